@@ -1,0 +1,5 @@
+#include "Classes/Application/ClassesApplicationRegistration.h"
+
+void registerClassesApplicationClasses()
+{
+}

@@ -1,0 +1,5 @@
+#include "Classes/Foundation/ClassesFoundationRegistration.h"
+
+void registerClassesFoundationClasses()
+{
+}

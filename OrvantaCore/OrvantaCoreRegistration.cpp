@@ -1,0 +1,5 @@
+#include "OrvantaCore/OrvantaCoreRegistration.h"
+
+void registerOrvantaCoreClasses()
+{
+}

@@ -1,0 +1,5 @@
+#include "Platform/Base/PlatformBaseRegistration.h"
+
+void registerPlatformBaseClasses()
+{
+}

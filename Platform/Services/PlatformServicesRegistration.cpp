@@ -1,0 +1,5 @@
+#include "Platform/Services/PlatformServicesRegistration.h"
+
+void registerPlatformServicesClasses()
+{
+}

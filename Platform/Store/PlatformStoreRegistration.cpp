@@ -1,0 +1,5 @@
+#include "Platform/Store/PlatformStoreRegistration.h"
+
+void registerPlatformStoreClasses()
+{
+}

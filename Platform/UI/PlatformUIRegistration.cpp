@@ -1,0 +1,5 @@
+#include "Platform/UI/PlatformUIRegistration.h"
+
+void registerPlatformUIClasses()
+{
+}

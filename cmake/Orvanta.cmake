@@ -1,0 +1,24 @@
+# One static library per folder: every .cpp below DIR, folders of their own
+# libraries excluded by listing them as EXCLUDE.
+function(orvanta_library NAME DIR)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${DIR}/*.h)
+  foreach(ex ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}/")
+  endforeach()
+  add_library(${NAME} STATIC ${sources})
+  target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${NAME} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# One GoogleTest executable per library: every .cpp in tests/DIR, with the
+# shared headless test main of KIND (Base or UI).
+function(orvanta_test NAME DIR KIND)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${DIR}/*.cpp)
+  add_executable(${NAME} ${sources})
+  target_link_libraries(${NAME} PRIVATE TestSupport${KIND} ${ARG_DEPS} GTest::gtest GTest::gmock)
+  add_test(NAME ${NAME} COMMAND ${NAME})
+  set_tests_properties(${NAME} PROPERTIES TIMEOUT 600)
+endfunction()

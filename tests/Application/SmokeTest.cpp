@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "Platform/Base/Ref.h"
+TEST(Smoke, Builds) { EXPECT_TRUE(true); }
