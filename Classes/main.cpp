@@ -1,11 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "Classes/Application/ApplicationMain.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle("Orvanta");
-    w.show();
-    return app.exec();
+    return orvantaMain(argc, argv);
 }

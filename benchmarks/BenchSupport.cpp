@@ -1,1 +1,93 @@
 #include "BenchSupport.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace Bench {
+
+namespace {
+
+void printLine(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Collects the runs instead of printing them.
+class CollectingReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit CollectingReporter(std::vector<Result>& results) : results_(results) {}
+
+    bool ReportContext(const Context&) override { return true; }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            Result result;
+            result.name = run.benchmark_name();
+            result.realTimeNs = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const auto items = run.counters.find("items_per_second");
+            if (items != run.counters.end()) result.itemsPerSecond = items->second.value;
+            results_.push_back(std::move(result));
+        }
+    }
+
+private:
+    std::vector<Result>& results_;
+};
+
+} // namespace
+
+void report(const QString& name, double value, int precision)
+{
+    printLine(name.toUtf8() + ": " + QByteArray::number(value, 'f', precision));
+}
+
+void report(const QString& name, const QString& value)
+{
+    printLine(name.toUtf8() + ": " + value.toUtf8());
+}
+
+double peakRssMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    // procfs files report size 0, so read to the end rather than line by line.
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith("VmHWM:")) {
+            const QByteArray kilobytes = line.mid(6).simplified().split(' ').value(0);
+            return kilobytes.toDouble() / 1024.0;
+        }
+    }
+    return 0;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<Result> runRegisteredBenchmarks(int argc, char** argv)
+{
+    char programName[] = "bench";
+    char* fallbackArgv[] = {programName, nullptr};
+    if (argc < 1 || !argv) {
+        argc = 1;
+        argv = fallbackArgv;
+    }
+    benchmark::Initialize(&argc, argv);
+    std::vector<Result> results;
+    CollectingReporter reporter(results);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return results;
+}
+
+} // namespace Bench

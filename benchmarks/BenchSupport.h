@@ -1,1 +1,35 @@
 #pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// Shared helpers of the bench-* programs: every figure is printed as one
+// "name: value" line on standard output.
+namespace Bench {
+
+// Prints "name: value" with `precision` digits after the point, and flushes.
+void report(const QString& name, double value, int precision = 3);
+void report(const QString& name, const QString& value);
+
+// The peak resident set size of this process (VmHWM), in megabytes; 0 when unknown.
+double peakRssMegabytes();
+
+double secondsSince(std::chrono::steady_clock::time_point start);
+
+// One Google Benchmark result: real time per iteration in nanoseconds and,
+// when the benchmark set items processed, items per second (else 0).
+struct Result {
+    std::string name;
+    double realTimeNs = 0;
+    double itemsPerSecond = 0;
+};
+
+// Runs the registered Google Benchmark functions (honouring --benchmark_*
+// options in argv) without the library's own console output, and returns
+// their results for the caller to report. Aggregates and failed runs are left out.
+std::vector<Result> runRegisteredBenchmarks(int argc, char** argv);
+
+} // namespace Bench

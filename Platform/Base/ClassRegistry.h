@@ -64,6 +64,7 @@ private:
     QHash<QString, QStringList> affecting_;
     QHash<QString, QStringList> settings_;
     mutable QHash<QString, QStringList> closureCache_;
+    friend class ClassRegistry;
 };
 
 template <class T, class Base = ClassObject>

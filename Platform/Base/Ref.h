@@ -28,7 +28,7 @@ public:
     Ref& operator=(T* p) noexcept { Ref(p).swap(*this); return *this; }
     Ref& operator=(std::nullptr_t) noexcept { Ref().swap(*this); return *this; }
 
-    // Adopts a pointer whose initial reference the caller owns (from `new`).
+    // Takes over a reference the caller holds (one given up with leak()).
     static Ref adopt(T* p) noexcept { Ref r; r.p_ = p; return r; }
 
     T* get() const noexcept { return p_; }
@@ -48,11 +48,11 @@ private:
     T* p_ = nullptr;
 };
 
-// Makes a new object and takes its first reference.
+// Makes a new object and takes its first reference (objects start at a count of 0).
 template <class T, class... Args>
 Ref<T> make(Args&&... args)
 {
-    return Ref<T>::adopt(new T(std::forward<Args>(args)...));
+    return Ref<T>(new T(std::forward<Args>(args)...));
 }
 
 template <class T, class U>

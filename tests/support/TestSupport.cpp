@@ -1,1 +1,131 @@
 #include "TestSupport.h"
+
+#include "Platform/Base/AppPaths.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Base/Workspace.h"
+#if ORVANTA_TEST_WIDGETS
+#include "Platform/UI/ScriptedAnswerer.h"
+#endif
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace Testing {
+
+namespace {
+
+QMutex logMutex;
+QStringList logLines;
+QTemporaryDir* runRoot = nullptr;
+QString currentRoot;
+int testCounter = 0;
+
+#if ORVANTA_TEST_WIDGETS
+Platform::ScriptedAnswerer* theAnswerer = nullptr;
+#endif
+
+void startFreshTest()
+{
+    currentRoot = runRoot->filePath(QStringLiteral("test-%1").arg(++testCounter));
+    QDir().mkpath(currentRoot);
+    Platform::AppPaths::setRootForTesting(currentRoot);
+    Platform::UserDefaults::resetStandardUserDefaults();
+    Platform::resetLocalizationCache();
+    Platform::RunLoop::main().cancelAll();
+    while (Platform::RunLoop::main().modalDepth() > 0) Platform::RunLoop::main().leaveModal();
+    clearCapturedLog();
+#if ORVANTA_TEST_WIDGETS
+    theAnswerer->reset();
+#endif
+}
+
+// Runs before the printer so that its failures land on the test that ends.
+class HarnessListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { startFreshTest(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+#if ORVANTA_TEST_WIDGETS
+        EXPECT_EQ(theAnswerer->pendingExpectations(), 0)
+            << "the test expected alerts or panels that never appeared";
+#endif
+        Platform::RunLoop::main().cancelAll();
+    }
+};
+
+} // namespace
+
+QString testRoot() { return currentRoot; }
+
+QStringList capturedLog()
+{
+    QMutexLocker lock(&logMutex);
+    return logLines;
+}
+
+bool logContains(const QString& text)
+{
+    QMutexLocker lock(&logMutex);
+    for (const QString& line : std::as_const(logLines))
+        if (line.contains(text)) return true;
+    return false;
+}
+
+void clearCapturedLog()
+{
+    QMutexLocker lock(&logMutex);
+    logLines.clear();
+}
+
+void advance(double seconds) { Platform::RunLoop::main().advance(seconds); }
+void runUntilIdle() { Platform::RunLoop::main().runUntilIdle(); }
+
+#if ORVANTA_TEST_WIDGETS
+Platform::ScriptedAnswerer& answerer() { return *theAnswerer; }
+#endif
+
+void prepareEnvironment()
+{
+    runRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvanta-test-XXXXXX"));
+    // Qt and the libraries beneath it (fontconfig's cache, say) write below
+    // these folders: keep them out of the user's home as well.
+    const char* variables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"};
+    for (const char* name : variables) {
+        const QString dir = runRoot->filePath(QStringLiteral("env/") + QString::fromLatin1(name).toLower());
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv(name, QFile::encodeName(dir));
+    }
+}
+
+void installHarness()
+{
+    Platform::AppPaths::setRootForTesting(runRoot->filePath(QStringLiteral("startup")));
+    Platform::RunLoop::main().setVirtualClock(true);
+    const bool echo = qEnvironmentVariableIsSet("ORVANTA_TEST_VERBOSE");
+    Platform::setLogHandler([echo](const QString& line) {
+        {
+            QMutexLocker lock(&logMutex);
+            logLines.append(line);
+        }
+        if (echo) fprintf(stderr, "log: %s\n", qPrintable(line));
+    });
+    // Nothing a test does may open a browser or a file manager.
+    Platform::Workspace::sharedWorkspace().setOpenHandlerForTesting([](const QUrl&) { return true; });
+#if ORVANTA_TEST_WIDGETS
+    theAnswerer = new Platform::ScriptedAnswerer;
+    theAnswerer->setUnexpectedHandler([](const QString& what) { ADD_FAILURE() << "unexpected " << qPrintable(what); });
+    Platform::ScriptedAnswerer::install(theAnswerer);
+#endif
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    auto* printer = listeners.Release(listeners.default_result_printer());
+    listeners.Append(new HarnessListener);
+    if (printer) listeners.Append(printer);
+}
+
+} // namespace Testing

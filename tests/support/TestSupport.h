@@ -1,1 +1,33 @@
 #pragma once
+
+#include <QString>
+#include <QStringList>
+
+#if ORVANTA_TEST_WIDGETS
+namespace Platform { class ScriptedAnswerer; }
+#endif
+
+// Helpers of the shared headless test main. Every test starts with a fresh
+// temporary folder holding all application paths, fresh user defaults, an
+// empty virtual run loop, an empty captured log and (for widget tests) an
+// answerer with no expectations.
+namespace Testing {
+
+QString testRoot();                     // this test's temporary folder
+
+QStringList capturedLog();              // log lines since the test started
+bool logContains(const QString& text);  // some captured line contains text
+void clearCapturedLog();
+
+void advance(double seconds);           // the virtual clock: runs what falls due
+void runUntilIdle();                    // until nothing is pending
+
+#if ORVANTA_TEST_WIDGETS
+Platform::ScriptedAnswerer& answerer();
+#endif
+
+// Used by the test main: before the application exists, then after.
+void prepareEnvironment();
+void installHarness();
+
+} // namespace Testing

@@ -1,0 +1,24 @@
+#include "Platform/Base/Object.h"
+
+namespace Platform {
+
+QString Object::description() const
+{
+    return QStringLiteral("<%1: 0x%2>").arg(className(), QString::number(quintptr(this), 16));
+}
+
+Object* objectFromVariant(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<ObjectRef>()) return value.value<ObjectRef>().get();
+    return nullptr;
+}
+
+QVariantList toVariantList(const QList<ObjectRef>& objects)
+{
+    QVariantList list;
+    list.reserve(objects.size());
+    for (const ObjectRef& o : objects) list.append(QVariant::fromValue(o));
+    return list;
+}
+
+} // namespace Platform

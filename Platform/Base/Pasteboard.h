@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QClipboard;
+class QMimeData;
+class QObject;
+
+namespace Platform {
+
+// Typed data to hand between programs (the general pasteboard, over the
+// system clipboard) or within this one (named pasteboards such as "drag").
+//
+// Writing follows the usual protocol: clearContents() takes ownership, then
+// any number of set...() calls add representations of one item; they reach
+// the clipboard together as one QMimeData. Writes fail once another program
+// has changed the clipboard since the last clearContents().
+//
+// Types map to MIME types: the constants below to their standard ones, a type
+// that already is a MIME type (it contains '/') to itself, and any other type
+// T to "application/x-orvanta-" + T with characters outside [A-Za-z0-9.+_-]
+// replaced by '_'. Main thread only.
+class Pasteboard {
+public:
+    static Pasteboard& generalPasteboard();
+    // An in-process pasteboard, made on first use; GeneralName answers the
+    // general pasteboard.
+    static Pasteboard& pasteboardWithName(const QString& name);
+
+    static const QString GeneralName;  // "general"
+    static const QString StringType;   // "public.utf8-plain-text"  <-> text/plain
+    static const QString URLType;      // "public.url"              <-> text/uri-list
+    static const QString FileURLType;  // "public.file-url"         <-> text/uri-list
+    static const QString PNGType;      // "public.png"              <-> image/png
+    static const QString PDFType;      // "com.adobe.pdf"           <-> application/pdf
+
+    // The MIME type a pasteboard type is stored under.
+    static QString mimeTypeForType(const QString& type);
+
+    Pasteboard(const Pasteboard&) = delete;
+    Pasteboard& operator=(const Pasteboard&) = delete;
+    ~Pasteboard();
+
+    const QString& name() const { return name_; }
+
+    // Empties the pasteboard and takes ownership; returns the new change count.
+    qint64 clearContents();
+    // Increments at every clearContents() and whenever another program
+    // changes the clipboard.
+    qint64 changeCount() const;
+
+    bool setData(const QByteArray& data, const QString& type);
+    // Strings are stored as UTF-8. For the URL types the string holds one URL
+    // per line and is stored as a URI list.
+    bool setString(const QString& string, const QString& type);
+    // Property-list values (maps, lists, strings, numbers, booleans, data,
+    // dates), stored as tagged JSON. Anything else is refused as a whole.
+    bool setPropertyList(const QVariant& plist, const QString& type);
+
+    QByteArray dataForType(const QString& type) const;
+    // A null string when the type is absent.
+    QString stringForType(const QString& type) const;
+    // An invalid QVariant when the type is absent or does not hold a property list.
+    QVariant propertyListForType(const QString& type) const;
+
+    // The types present, in the order they were written.
+    QStringList types() const;
+    // The first of types that is present, or a null string.
+    QString availableTypeFromArray(const QStringList& types) const;
+
+    // The tagged-JSON form of property lists; exposed for their tests and for
+    // callers that keep property lists elsewhere. encode returns an empty
+    // array (and logs why) for anything that is not a property list; decode
+    // an invalid QVariant for malformed input.
+    static QByteArray encodePropertyList(const QVariant& plist, QString* errorMessage = nullptr);
+    static QVariant decodePropertyList(const QByteArray& json, QString* errorMessage = nullptr);
+
+private:
+    Pasteboard(QString name, bool usesClipboard);
+
+    QClipboard* clipboard() const;
+    const QMimeData* currentMimeData() const;
+    bool canWrite(const QString& what) const;
+    bool store(const QString& mimeType, const QByteArray& data);
+    void clipboardChanged();
+
+    QString name_;
+    bool usesClipboard_ = false;
+    qint64 changeCount_ = 0;
+    qint64 ownedChangeCount_ = -1; // change count at our last clearContents
+    QStringList order_;            // MIME types in the order written
+    QMap<QString, QByteArray> items_;
+    mutable QPointer<QClipboard> connectedClipboard_;
+    QPointer<QMimeData> lastSet_;  // what we last handed to the clipboard (it owns it)
+    bool settingClipboard_ = false;
+    std::unique_ptr<QObject> connectionContext_;
+};
+
+} // namespace Platform

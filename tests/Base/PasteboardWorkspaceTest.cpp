@@ -1,0 +1,347 @@
+#include "Platform/Base/Pasteboard.h"
+#include "Platform/Base/Workspace.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+
+using namespace Platform;
+
+namespace {
+
+// --- Pasteboard: the same behaviour for the general (system clipboard) and
+// an in-process pasteboard.
+
+class PasteboardTest : public ::testing::TestWithParam<const char*> {
+protected:
+    Pasteboard& board() { return Pasteboard::pasteboardWithName(QString::fromLatin1(GetParam())); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Pasteboard, PasteboardTest, ::testing::Values("general", "pasteboard-test"),
+                         [](const auto& info) { return std::string(info.param) == "general" ? "General" : "Named"; });
+
+TEST_P(PasteboardTest, RoundTripsSeveralTypesAsOneItem)
+{
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0binary", 16);
+    const QVariantMap plist{{"ids", QVariantList{1, 2, 3}}, {"name", "Anna Lind"}};
+    const QString customType = QStringLiteral("com.orvanta.person ids!");
+
+    board().clearContents();
+    ASSERT_TRUE(board().setString(QStringLiteral("Anna Lind — 1850"), Pasteboard::StringType));
+    ASSERT_TRUE(board().setData(png, Pasteboard::PNGType));
+    ASSERT_TRUE(board().setPropertyList(plist, customType));
+    ASSERT_TRUE(board().setData("%PDF-1.4", Pasteboard::PDFType));
+    ASSERT_TRUE(board().setString(QStringLiteral("first"), QStringLiteral("text/html")));
+    ASSERT_TRUE(board().setString(QStringLiteral("<b>x</b>"), QStringLiteral("text/html"))); // replaces
+
+    EXPECT_EQ(board().types(), (QStringList{Pasteboard::StringType, Pasteboard::PNGType, customType,
+                                            Pasteboard::PDFType, QStringLiteral("text/html")}));
+    EXPECT_EQ(board().stringForType(Pasteboard::StringType), QStringLiteral("Anna Lind — 1850"));
+    EXPECT_EQ(board().dataForType(Pasteboard::PNGType), png);
+    EXPECT_EQ(board().propertyListForType(customType), QVariant(plist));
+    EXPECT_EQ(board().dataForType(Pasteboard::PDFType), QByteArray("%PDF-1.4"));
+    EXPECT_EQ(board().stringForType(QStringLiteral("text/html")), QStringLiteral("<b>x</b>"));
+
+    // Absent types read as nothing.
+    EXPECT_TRUE(board().stringForType(Pasteboard::URLType).isNull());
+    EXPECT_TRUE(board().dataForType(QStringLiteral("com.orvanta.absent")).isNull());
+    EXPECT_FALSE(board().propertyListForType(QStringLiteral("com.orvanta.absent")).isValid());
+}
+
+TEST_P(PasteboardTest, AvailableTypeFromArrayAnswersTheFirstPresent)
+{
+    board().clearContents();
+    ASSERT_TRUE(board().setString(QStringLiteral("x"), Pasteboard::StringType));
+    ASSERT_TRUE(board().setData("p", Pasteboard::PNGType));
+
+    struct Case {
+        QStringList wanted;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {{Pasteboard::PNGType, Pasteboard::StringType}, Pasteboard::PNGType},
+        {{Pasteboard::PDFType, Pasteboard::StringType}, Pasteboard::StringType},
+        {{Pasteboard::PDFType, Pasteboard::URLType}, QString()},
+        {{}, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.wanted.join(',')));
+        EXPECT_EQ(board().availableTypeFromArray(c.wanted), c.expected);
+    }
+    EXPECT_TRUE(board().availableTypeFromArray({Pasteboard::PDFType}).isNull());
+}
+
+TEST_P(PasteboardTest, URLsTravelAsURIListsAndFileURLsAreTellable)
+{
+    board().clearContents();
+    ASSERT_TRUE(board().setString(QStringLiteral("https://example.org/a?b=c"), Pasteboard::URLType));
+    EXPECT_EQ(board().stringForType(Pasteboard::URLType), QStringLiteral("https://example.org/a?b=c"));
+    EXPECT_EQ(board().dataForType(Pasteboard::URLType), QByteArray("https://example.org/a?b=c\r\n"));
+    EXPECT_EQ(board().availableTypeFromArray({Pasteboard::FileURLType, Pasteboard::URLType}), Pasteboard::URLType);
+    EXPECT_TRUE(board().stringForType(Pasteboard::FileURLType).isNull());
+    EXPECT_TRUE(board().dataForType(Pasteboard::FileURLType).isEmpty());
+
+    board().clearContents();
+    ASSERT_TRUE(board().setString(QStringLiteral("/tmp/photo 1.jpg\nfile:///tmp/b.ged"), Pasteboard::FileURLType));
+    EXPECT_EQ(board().types(), (QStringList{Pasteboard::FileURLType, Pasteboard::URLType}));
+    EXPECT_EQ(board().stringForType(Pasteboard::FileURLType),
+              QStringLiteral("file:///tmp/photo%201.jpg\nfile:///tmp/b.ged"));
+
+    // A bad URL is refused and what was written stays.
+    EXPECT_FALSE(board().setString(QStringLiteral("https://example.org"), Pasteboard::FileURLType));
+    EXPECT_FALSE(board().setString(QStringLiteral("  \n "), Pasteboard::URLType));
+    EXPECT_FALSE(board().setString(QStringLiteral("no scheme here"), Pasteboard::URLType));
+    EXPECT_EQ(board().stringForType(Pasteboard::FileURLType),
+              QStringLiteral("file:///tmp/photo%201.jpg\nfile:///tmp/b.ged"));
+}
+
+TEST_P(PasteboardTest, ChangeCountAndOwnership)
+{
+    const qint64 before = board().changeCount();
+    EXPECT_EQ(board().clearContents(), before + 1);
+    EXPECT_EQ(board().changeCount(), before + 1);
+    ASSERT_TRUE(board().setString(QStringLiteral("a"), Pasteboard::StringType));
+    ASSERT_TRUE(board().setData("b", QStringLiteral("com.orvanta.b")));
+    EXPECT_EQ(board().changeCount(), before + 1); // writes between clears do not count
+    EXPECT_EQ(board().clearContents(), before + 2);
+    EXPECT_TRUE(board().types().isEmpty());
+
+    EXPECT_FALSE(board().setData("x", QString())); // a type is required
+}
+
+TEST_P(PasteboardTest, UnsupportedPropertyListIsRefusedAndLosesNothing)
+{
+    board().clearContents();
+    ASSERT_TRUE(board().setPropertyList(QVariantList{1, "two"}, QStringLiteral("com.orvanta.list")));
+    EXPECT_FALSE(board().setPropertyList(QVariantMap{{"url", QUrl("https://example.org")}},
+                                         QStringLiteral("com.orvanta.list")));
+    EXPECT_FALSE(board().setPropertyList(QVariant(), QStringLiteral("com.orvanta.list")));
+    EXPECT_EQ(board().propertyListForType(QStringLiteral("com.orvanta.list")), QVariant(QVariantList{1, "two"}));
+
+    // Data that is not a property list does not read as one.
+    ASSERT_TRUE(board().setString(QStringLiteral("{\"not\": \"tagged\"}"), QStringLiteral("com.orvanta.text")));
+    EXPECT_FALSE(board().propertyListForType(QStringLiteral("com.orvanta.text")).isValid());
+}
+
+TEST(PasteboardGeneral, WritesReachTheSystemClipboardAsOneItem)
+{
+    Pasteboard& general = Pasteboard::generalPasteboard();
+    general.clearContents();
+    ASSERT_TRUE(general.setString(QStringLiteral("Hedvig"), Pasteboard::StringType));
+    ASSERT_TRUE(general.setData("img", Pasteboard::PNGType));
+    ASSERT_TRUE(general.setData("ids", QStringLiteral("com.orvanta.ids")));
+
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->text(), QStringLiteral("Hedvig"));
+    EXPECT_EQ(mime->data("image/png"), QByteArray("img"));
+    EXPECT_EQ(mime->data("application/x-orvanta-com.orvanta.ids"), QByteArray("ids"));
+}
+
+TEST(PasteboardGeneral, ChangesByOthersCountAndEndOwnership)
+{
+    Pasteboard& general = Pasteboard::generalPasteboard();
+    const qint64 mine = general.clearContents();
+    ASSERT_TRUE(general.setString(QStringLiteral("ours"), Pasteboard::StringType));
+    // Some platforms announce our own writes late; those are not changes by others.
+    emit QGuiApplication::clipboard()->dataChanged();
+    EXPECT_EQ(general.changeCount(), mine);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("from another program"));
+    EXPECT_EQ(general.changeCount(), mine + 1);
+    EXPECT_EQ(general.stringForType(Pasteboard::StringType), QStringLiteral("from another program"));
+    EXPECT_EQ(general.types(), QStringList{Pasteboard::StringType});
+
+    // Writing now would mix our data into someone else's item.
+    EXPECT_FALSE(general.setString(QStringLiteral("late"), Pasteboard::StringType));
+    EXPECT_EQ(general.stringForType(Pasteboard::StringType), QStringLiteral("from another program"));
+
+    EXPECT_EQ(general.clearContents(), mine + 2);
+    EXPECT_TRUE(general.setString(QStringLiteral("ours again"), Pasteboard::StringType));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ours again"));
+}
+
+TEST(PasteboardNamed, IsSeparateFromTheClipboardAndNeedsClearContentsFirst)
+{
+    Pasteboard& fresh = Pasteboard::pasteboardWithName(QStringLiteral("pasteboard-test-fresh"));
+    EXPECT_EQ(&fresh, &Pasteboard::pasteboardWithName(QStringLiteral("pasteboard-test-fresh")));
+    EXPECT_EQ(&Pasteboard::pasteboardWithName(Pasteboard::GeneralName), &Pasteboard::generalPasteboard());
+    EXPECT_FALSE(fresh.setString(QStringLiteral("x"), Pasteboard::StringType));
+
+    Pasteboard& drag = Pasteboard::pasteboardWithName(QStringLiteral("drag"));
+    const qint64 count = drag.clearContents();
+    ASSERT_TRUE(drag.setString(QStringLiteral("dragged"), Pasteboard::StringType));
+    QGuiApplication::clipboard()->setText(QStringLiteral("clipboard text"));
+    EXPECT_EQ(drag.changeCount(), count);
+    EXPECT_EQ(drag.stringForType(Pasteboard::StringType), QStringLiteral("dragged"));
+}
+
+TEST(PasteboardPropertyList, ValuesRoundTripWithTheirKinds)
+{
+    const QDateTime date(QDate(1850, 3, 14), QTime(12, 30, 15, 250), QTimeZone::utc());
+    const QList<QVariant> values = {
+        QVariantMap{{"a", QVariantList{QVariantMap{{"deep", true}}, QVariantList{}}}, {"b", QVariantMap{}}},
+        QVariant(std::numeric_limits<qint64>::max()),
+        QVariant(std::numeric_limits<qint64>::min()),
+        QVariant(std::numeric_limits<quint64>::max()),
+        QVariant(0.1),
+        QVariant(-1e300),
+        QVariant(std::numeric_limits<double>::infinity()),
+        QVariant(QByteArray("\0\xff bytes", 8)),
+        QVariant(date),
+        QVariant(false),
+        QVariant(QString()),
+        QVariant(QStringLiteral("Ålesund ✓")),
+    };
+    for (const QVariant& value : values) {
+        SCOPED_TRACE(qPrintable(value.toString()));
+        QString error;
+        const QByteArray json = Pasteboard::encodePropertyList(value, &error);
+        ASSERT_FALSE(json.isEmpty()) << error.toStdString();
+        const QVariant back = Pasteboard::decodePropertyList(json, &error);
+        ASSERT_TRUE(back.isValid()) << error.toStdString();
+        if (value.typeId() == QMetaType::QDateTime) {
+            EXPECT_EQ(back.toDateTime(), date);
+        } else if (value.typeId() == QMetaType::QString) {
+            EXPECT_EQ(back.toString(), value.toString());
+        } else {
+            EXPECT_EQ(back, value);
+        }
+    }
+    // Integers keep full precision, whatever their C++ type was.
+    EXPECT_EQ(Pasteboard::decodePropertyList(Pasteboard::encodePropertyList(QVariant(int(7)))).typeId(),
+              QMetaType::LongLong);
+    EXPECT_TRUE(std::isnan(Pasteboard::decodePropertyList(
+                               Pasteboard::encodePropertyList(std::numeric_limits<double>::quiet_NaN()))
+                               .toDouble()));
+    // Local times come back as the same instant.
+    const QDateTime local(QDate(2001, 1, 2), QTime(3, 4, 5), QTimeZone(3600));
+    EXPECT_EQ(Pasteboard::decodePropertyList(Pasteboard::encodePropertyList(local)).toDateTime(), local);
+}
+
+TEST(PasteboardPropertyList, MalformedInputIsRejected)
+{
+    const QList<QByteArray> inputs = {
+        "",
+        "not json",
+        R"({"root": {"string": "x"}})",                                   // no format marker
+        R"({"orvanta.plist": 2, "root": {"string": "x"}})",               // unknown format
+        R"({"orvanta.plist": 1, "root": "bare"})",                        // untagged value
+        R"({"orvanta.plist": 1, "root": {"string": "x", "bool": true}})", // two tags
+        R"({"orvanta.plist": 1, "root": {"integer": 3}})",                // integers are strings
+        R"({"orvanta.plist": 1, "root": {"integer": "3.5"}})",
+        R"({"orvanta.plist": 1, "root": {"data": "@@@"}})",
+        R"({"orvanta.plist": 1, "root": {"date": "yesterday"}})",
+        R"({"orvanta.plist": 1, "root": {"real": "huge"}})",
+        R"({"orvanta.plist": 1, "root": {"url": "https://example.org"}})",
+        R"({"orvanta.plist": 1, "root": {"array": [{"string": "ok"}, 5]}})",
+    };
+    for (const QByteArray& input : inputs) {
+        SCOPED_TRACE(input.toStdString());
+        QString error;
+        EXPECT_FALSE(Pasteboard::decodePropertyList(input, &error).isValid());
+        EXPECT_FALSE(error.isEmpty());
+    }
+
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i) deep += R"({"array": [)";
+    deep += R"({"bool": true})";
+    for (int i = 0; i < 300; ++i) deep += "]}";
+    EXPECT_FALSE(Pasteboard::decodePropertyList(R"({"orvanta.plist": 1, "root": )" + deep + "}").isValid());
+}
+
+// --- Workspace
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        previousHandler_ = Workspace::sharedWorkspace().setOpenHandlerForTesting([this](const QUrl& url) {
+            opened_.append(url);
+            return answer_;
+        });
+    }
+    void TearDown() override { Workspace::sharedWorkspace().setOpenHandlerForTesting(previousHandler_); }
+
+    QString makeFile(const QString& name)
+    {
+        QFile file(tmp_.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return file.fileName();
+    }
+
+    QTemporaryDir tmp_;
+    Workspace::OpenHandler previousHandler_;
+    QList<QUrl> opened_;
+    bool answer_ = true;
+};
+
+TEST_F(WorkspaceTest, OpensWebAddressesMailAndExistingFiles)
+{
+    Workspace& workspace = Workspace::sharedWorkspace();
+    const QString file = makeFile("Family Tree.pdf");
+
+    EXPECT_TRUE(workspace.openURL(QUrl("https://example.org/page?q=1")));
+    EXPECT_TRUE(workspace.openURL(QUrl("HTTP://example.org")));
+    EXPECT_TRUE(workspace.openURL(QUrl("mailto:anna@example.org")));
+    EXPECT_TRUE(workspace.openURL(QUrl::fromLocalFile(file)));
+    EXPECT_TRUE(workspace.openFile(file));
+    EXPECT_TRUE(workspace.selectFile(file));
+
+    ASSERT_EQ(opened_.size(), 6);
+    EXPECT_EQ(opened_[0], QUrl("https://example.org/page?q=1"));
+    EXPECT_EQ(opened_[2], QUrl("mailto:anna@example.org"));
+    EXPECT_EQ(opened_[3], QUrl::fromLocalFile(file));
+    EXPECT_EQ(opened_[4], QUrl::fromLocalFile(file));
+    EXPECT_EQ(opened_[5], QUrl::fromLocalFile(tmp_.path())); // the folder holding it
+
+    answer_ = false; // the desktop's failure is passed on
+    EXPECT_FALSE(workspace.openURL(QUrl("https://example.org")));
+}
+
+TEST_F(WorkspaceTest, RefusesOtherSchemesAndMalformedURLs)
+{
+    const QString file = makeFile("x.txt");
+    const QList<QUrl> refused = {
+        QUrl("javascript:alert(1)"),
+        QUrl("ftp://example.org/file"),
+        QUrl("smb://server/share"),
+        QUrl("data:text/html,<script>x</script>"),
+        QUrl("x-scheme-handler://run"),
+        QUrl("file://otherhost" + file),
+        QUrl("https://"),
+        QUrl("mailto:"),
+        QUrl("relative/path"),
+        QUrl(),
+    };
+    for (const QUrl& url : refused) {
+        SCOPED_TRACE(url.toString().toStdString());
+        EXPECT_FALSE(Workspace::sharedWorkspace().openURL(url));
+    }
+    EXPECT_TRUE(opened_.isEmpty());
+}
+
+TEST_F(WorkspaceTest, MissingFilesAreNotOpened)
+{
+    Workspace& workspace = Workspace::sharedWorkspace();
+    const QString missing = tmp_.filePath("gone.ged");
+    EXPECT_FALSE(workspace.openFile(missing));
+    EXPECT_FALSE(workspace.openFile(QString()));
+    EXPECT_FALSE(workspace.openURL(QUrl::fromLocalFile(missing)));
+    EXPECT_FALSE(workspace.selectFile(missing));
+    EXPECT_TRUE(opened_.isEmpty());
+}
+
+} // namespace
