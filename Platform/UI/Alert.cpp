@@ -2,12 +2,10 @@
 
 #include "Platform/Base/Error.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/Log.h"
-#include "Platform/Base/RunLoop.h"
 #include "Platform/UI/ScriptedAnswerer.h"
 
-#include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,16 +22,6 @@ QString platformText(const char* key)
 
 constexpr const char* ResponseProperty = "orvantaAlertResponse";
 
-// Raises the modal depth for the lifetime of the guard, also when the alert
-// is deleted while its dialog runs.
-class ModalDepthGuard {
-public:
-    ModalDepthGuard() { RunLoop::main().enterModal(); }
-    ~ModalDepthGuard() { RunLoop::main().leaveModal(); }
-    ModalDepthGuard(const ModalDepthGuard&) = delete;
-    ModalDepthGuard& operator=(const ModalDepthGuard&) = delete;
-};
-
 QMessageBox::Icon iconForStyle(AlertStyle style)
 {
     switch (style) {
@@ -47,19 +35,11 @@ QMessageBox::Icon iconForStyle(AlertStyle style)
 } // namespace AlertCpp
 
 Alert::Alert(QObject* parent)
-    : QObject(parent)
+    : ModalDialogController(parent)
 {
 }
 
-Alert::~Alert()
-{
-    // Closing the dialog here must not run the completion: drop it first.
-    completion_ = nullptr;
-    if (dialog_) {
-        dialog_->disconnect(this);
-        delete dialog_.data();
-    }
-}
+Alert::~Alert() = default;
 
 Alert* Alert::alertWithError(const Error& error)
 {
@@ -167,8 +147,9 @@ QMessageBox* Alert::buildDialog(QWidget* parent) const
     return box;
 }
 
-int Alert::responseFromDialog(QMessageBox* box)
+int Alert::responseFromDialog(QDialog* dialog)
 {
+    auto* box = qobject_cast<QMessageBox*>(dialog);
     if (!box) return cancelResponse();
     if (showsSuppressionButton_ && box->checkBox()) suppressionButtonState_ = box->checkBox()->isChecked();
     QAbstractButton* clicked = box->clickedButton();
@@ -176,100 +157,28 @@ int Alert::responseFromDialog(QMessageBox* box)
     return clicked->property(AlertCpp::ResponseProperty).toInt();
 }
 
-int Alert::runModal()
+QString Alert::logName() const
 {
-    if (shown_) {
-        log(QStringLiteral("Alert \"%1\": runModal while the alert is already shown; ignored").arg(messageText_));
-        return AlertErrorReturn;
-    }
-    QPointer<Alert> self(this);
-    RunLoop::main().flushEndOfPass();
-    int response = AlertErrorReturn;
-    {
-        AlertCpp::ModalDepthGuard modal;
-        shown_ = true;
-        if (ScriptedAnswerer* answerer = ScriptedAnswerer::current()) {
-            const auto answer = answerer->answerAlert(*this, false);
-            response = answer.response;
-            suppressionButtonState_ = answer.suppressionState;
-        } else {
-            QPointer<QMessageBox> box = buildDialog(QApplication::activeWindow());
-            box->setWindowModality(Qt::ApplicationModal);
-            dialog_ = box;
-            box->exec();
-            if (!self) {
-                delete box.data();
-                return AlertErrorReturn;
-            }
-            response = responseFromDialog(box);
-            dialog_ = nullptr;
-            delete box.data();
-        }
-        shown_ = false;
-    }
-    releaseIfOwnedByItself(false);
-    return response;
+    return QStringLiteral("Alert \"%1\"").arg(messageText_);
 }
 
-void Alert::beginSheetModalForWindow(QWidget* window, std::function<void(int response)> completion)
+int Alert::errorResponse() const
 {
-    if (shown_) {
-        log(QStringLiteral("Alert \"%1\": beginSheetModalForWindow while the alert is already shown; ignored").arg(messageText_));
-        return;
-    }
-    shown_ = true;
-    completion_ = std::move(completion);
-    if (ScriptedAnswerer* answerer = ScriptedAnswerer::current()) {
-        const auto answer = answerer->answerAlert(*this, true);
-        RunLoop::main().performAfterDelay(this, 0, [this, answer] {
-            suppressionButtonState_ = answer.suppressionState;
-            endSheet(answer.response);
-        }, RunLoopMode::Common);
-        return;
-    }
-
-    QMessageBox* box = buildDialog(window);
-    dialog_ = box;
-    connect(box, &QDialog::finished, this, [this, box] {
-        const int response = responseFromDialog(box);
-        dialog_ = nullptr;
-        box->disconnect(this);
-        box->deleteLater();
-        endSheet(response);
-    });
-    // A window closed under its sheet takes the dialog along: end without an answer.
-    connect(box, &QObject::destroyed, this, [this] {
-        completion_ = nullptr;
-        shown_ = false;
-        releaseIfOwnedByItself(true);
-    });
-    if (window) {
-        box->open();   // window-modal
-    } else {
-        box->setWindowModality(Qt::ApplicationModal);
-        box->show();
-    }
+    return AlertErrorReturn;
 }
 
-void Alert::endSheet(int response)
+std::function<int()> Alert::takeScriptedAnswer(ScriptedAnswerer& answerer, bool sheet)
 {
-    shown_ = false;
-    auto completion = std::move(completion_);
-    completion_ = nullptr;
-    QPointer<Alert> self(this);
-    if (completion) completion(response);
-    if (self) releaseIfOwnedByItself(true);
+    const auto answer = answerer.answerAlert(*this, sheet);
+    return [this, answer] {
+        suppressionButtonState_ = answer.suppressionState;
+        return answer.response;
+    };
 }
 
-void Alert::releaseIfOwnedByItself(bool afterSheet)
+QDialog* Alert::createDialog(QWidget* parent) const
 {
-    if (parent()) return;
-    if (afterSheet || madeByFactory_) deleteLater();
-}
-
-QWidget* Alert::window() const
-{
-    return dialog_.data();
+    return buildDialog(parent);
 }
 
 } // namespace Platform

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Platform/UI/ModalDialog.h"
+
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class QDialog;
 class QMessageBox;
 class QWidget;
 
@@ -40,7 +42,7 @@ constexpr int ModalResponseOK = 1, ModalResponseCancel = 0;
 //    stays its creator's (stack, parent or smart pointer).
 //  - Deleting an alert while it is shown closes it; its completion is not
 //    called then.
-class Alert : public QObject {
+class Alert : public ModalDialogController {
     Q_OBJECT
 public:
     explicit Alert(QObject* parent = nullptr);
@@ -92,14 +94,14 @@ public:
     // raises RunLoop::main()'s modal depth while shown. Returns
     // AlertErrorReturn when the alert is already shown, or is deleted while
     // shown.
-    int runModal();
+    using ModalDialogController::runModal;
     // As a sheet on window (null: application-modal look). Returns at once;
     // completion gets the response when the user answers (under the answerer:
     // on the next event-loop pass, see ScriptedAnswerer.h). Does not raise the
     // modal depth: a sheet blocks only its window.
-    void beginSheetModalForWindow(QWidget* window, std::function<void(int response)> completion);
+    using ModalDialogController::beginSheetModalForWindow;
     // The dialog while shown, else null (always null under the answerer).
-    QWidget* window() const;
+    using ModalDialogController::window;
 
     // The dialog runModal and beginSheet show, built and not shown: buttons
     // in order (each carrying its response), the informative text as plain
@@ -114,9 +116,13 @@ private:
     QStringList shownButtonTitles() const;   // the buttons, or "OK" when there are none
     QList<int> possibleResponses() const;
     int cancelResponse() const;               // what an unexpected alert answers
-    int responseFromDialog(QMessageBox* box);  // also reads the suppression state
-    void endSheet(int response);
-    void releaseIfOwnedByItself(bool afterSheet);
+
+    QString logName() const override;
+    QString logNoun() const override { return QStringLiteral("alert"); }
+    int errorResponse() const override;
+    std::function<int()> takeScriptedAnswer(ScriptedAnswerer& answerer, bool sheet) override;
+    QDialog* createDialog(QWidget* parent) const override;
+    int responseFromDialog(QDialog* dialog) override;   // also reads the suppression state
 
     QString messageText_, informativeText_, iconName_, suppressionButtonTitle_;
     AlertStyle alertStyle_ = AlertStyleWarning;
@@ -125,10 +131,6 @@ private:
     bool showsSuppressionButton_ = false;
     bool suppressionButtonState_ = false;
     bool showsHelp_ = false;
-    bool madeByFactory_ = false;
-    bool shown_ = false;
-    QPointer<QMessageBox> dialog_;
-    std::function<void(int)> completion_;
 };
 
 } // namespace Platform

@@ -1,10 +1,7 @@
 #include "Platform/UI/Panels.h"
 
-#include "Platform/Base/Log.h"
-#include "Platform/Base/RunLoop.h"
 #include "Platform/UI/ScriptedAnswerer.h"
 
-#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,14 +19,6 @@ QStringList& packageExtensions()
     static QStringList extensions{ QStringLiteral("qvzpkg") };
     return extensions;
 }
-
-class ModalDepthGuard {
-public:
-    ModalDepthGuard() { RunLoop::main().enterModal(); }
-    ~ModalDepthGuard() { RunLoop::main().leaveModal(); }
-    ModalDepthGuard(const ModalDepthGuard&) = delete;
-    ModalDepthGuard& operator=(const ModalDepthGuard&) = delete;
-};
 
 // The package a path lies inside (not the path itself), or empty.
 QString enclosingPackage(const QString& path)
@@ -102,18 +91,11 @@ private:
 // ---- SavePanel
 
 SavePanel::SavePanel(QObject* parent)
-    : QObject(parent)
+    : ModalDialogController(parent)
 {
 }
 
-SavePanel::~SavePanel()
-{
-    completion_ = nullptr;
-    if (dialog_) {
-        dialog_->disconnect(this);
-        delete dialog_.data();
-    }
-}
+SavePanel::~SavePanel() = default;
 
 SavePanel* SavePanel::savePanel()
 {
@@ -242,102 +224,13 @@ int SavePanel::responseFromDialog(QDialog* dialog)
     return ModalResponseOK;
 }
 
-int SavePanel::runModal()
+std::function<int()> SavePanel::takeScriptedAnswer(ScriptedAnswerer& answerer, bool sheet)
 {
-    if (shown_) {
-        log(QStringLiteral("%1 panel: runModal while the panel is already shown; ignored").arg(kind()));
-        return ModalResponseCancel;
-    }
-    clearChoice();
-    QPointer<SavePanel> self(this);
-    RunLoop::main().flushEndOfPass();
-    int response = ModalResponseCancel;
-    {
-        PanelsCpp::ModalDepthGuard modal;
-        shown_ = true;
-        if (ScriptedAnswerer* answerer = ScriptedAnswerer::current()) {
-            const auto answer = answerer->answerPanel(*this, false);
-            if (answer.response == ModalResponseOK) acceptChoice(answer.paths);
-            response = answer.response;
-        } else {
-            QPointer<QDialog> dialog = buildDialog(QApplication::activeWindow());
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog_ = dialog;
-            dialog->exec();
-            if (!self) {
-                delete dialog.data();
-                return ModalResponseCancel;
-            }
-            response = responseFromDialog(dialog);
-            dialog_ = nullptr;
-            delete dialog.data();
-        }
-        shown_ = false;
-    }
-    releaseIfOwnedByItself(false);
-    return response;
-}
-
-void SavePanel::beginSheetModalForWindow(QWidget* window, std::function<void(int response)> completion)
-{
-    if (shown_) {
-        log(QStringLiteral("%1 panel: beginSheetModalForWindow while the panel is already shown; ignored").arg(kind()));
-        return;
-    }
-    clearChoice();
-    shown_ = true;
-    completion_ = std::move(completion);
-    if (ScriptedAnswerer* answerer = ScriptedAnswerer::current()) {
-        const auto answer = answerer->answerPanel(*this, true);
-        RunLoop::main().performAfterDelay(this, 0, [this, answer] {
-            if (answer.response == ModalResponseOK) acceptChoice(answer.paths);
-            endSheet(answer.response);
-        }, RunLoopMode::Common);
-        return;
-    }
-
-    QDialog* dialog = buildDialog(window);
-    dialog_ = dialog;
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
-        const int response = responseFromDialog(dialog);
-        dialog_ = nullptr;
-        dialog->disconnect(this);
-        dialog->deleteLater();
-        endSheet(response);
-    });
-    // A window closed under its sheet takes the dialog along: end without an answer.
-    connect(dialog, &QObject::destroyed, this, [this] {
-        completion_ = nullptr;
-        shown_ = false;
-        releaseIfOwnedByItself(true);
-    });
-    if (window) {
-        dialog->open();   // window-modal
-    } else {
-        dialog->setWindowModality(Qt::ApplicationModal);
-        dialog->show();
-    }
-}
-
-void SavePanel::endSheet(int response)
-{
-    shown_ = false;
-    auto completion = std::move(completion_);
-    completion_ = nullptr;
-    QPointer<SavePanel> self(this);
-    if (completion) completion(response);
-    if (self) releaseIfOwnedByItself(true);
-}
-
-void SavePanel::releaseIfOwnedByItself(bool afterSheet)
-{
-    if (parent()) return;
-    if (afterSheet || madeByFactory_) deleteLater();
-}
-
-QWidget* SavePanel::window() const
-{
-    return dialog_.data();
+    const auto answer = answerer.answerPanel(*this, sheet);
+    return [this, answer] {
+        if (answer.response == ModalResponseOK) acceptChoice(answer.paths);
+        return answer.response;
+    };
 }
 
 // ---- OpenPanel

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Platform/UI/Alert.h"
+#include "Platform/UI/ModalDialog.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -25,7 +25,7 @@ namespace Platform {
 // without a parent deletes itself after runModal returns (readable until
 // control returns to the event loop). Deleting a panel while shown closes it
 // without calling its completion.
-class SavePanel : public QObject {
+class SavePanel : public ModalDialogController {
     Q_OBJECT
 public:
     explicit SavePanel(QObject* parent = nullptr);
@@ -55,12 +55,12 @@ public:
 
     // ModalResponseOK / ModalResponseCancel. Runs the end-of-pass calls first
     // and raises RunLoop::main()'s modal depth while shown.
-    int runModal();
+    using ModalDialogController::runModal;
     // As a sheet on window (null: application-modal look); completion gets
     // ModalResponseOK / ModalResponseCancel later, URL() is set by then.
-    void beginSheetModalForWindow(QWidget* window, std::function<void(int response)> completion);
+    using ModalDialogController::beginSheetModalForWindow;
     // The dialog while shown, else null (always null under the answerer).
-    QWidget* window() const;
+    using ModalDialogController::window;
 
     // The dialog runModal and beginSheet show, built and not shown; the
     // caller owns it. Its QFileDialog is a child; once accepted, the dialog's
@@ -85,21 +85,21 @@ protected:
     bool hasAllowedExtension(const QString& path) const;
 
     QString url_;
-    bool madeByFactory_ = false;
 
 private:
     friend class ScriptedAnswerer;
 
-    int responseFromDialog(QDialog* dialog);
-    void endSheet(int response);
-    void releaseIfOwnedByItself(bool afterSheet);
+    QString logName() const override { return kind() + QStringLiteral(" panel"); }
+    QString logNoun() const override { return QStringLiteral("panel"); }
+    int errorResponse() const override { return ModalResponseCancel; }
+    void prepareToShow() override { clearChoice(); }
+    std::function<int()> takeScriptedAnswer(ScriptedAnswerer& answerer, bool sheet) override;
+    QDialog* createDialog(QWidget* parent) const override { return buildDialog(parent); }
+    int responseFromDialog(QDialog* dialog) override;
 
     QString message_, prompt_, title_, nameFieldStringValue_, directoryURL_;
     QStringList allowedFileTypes_;
     bool canCreateDirectories_ = true;
-    bool shown_ = false;
-    QPointer<QDialog> dialog_;
-    std::function<void(int)> completion_;
 };
 
 // Picks existing files or folders.
