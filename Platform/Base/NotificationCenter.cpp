@@ -268,4 +268,10 @@ int NotificationCenter::observerCount() const
     return int(d_->byToken.size());
 }
 
+bool NotificationCenter::hasObserversForName(const QString& name) const
+{
+    QMutexLocker lock(&d_->mutex);
+    return d_->byName.contains(name) || d_->byName.contains(QString());
+}
+
 } // namespace Platform

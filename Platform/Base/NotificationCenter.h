@@ -57,6 +57,9 @@ public:
 
     // Observations currently registered (for diagnostics and tests).
     int observerCount() const;
+    // Whether a notification of this name would reach anyone (senders not
+    // considered); posters of costly notices check it first.
+    bool hasObserversForName(const QString& name) const;
 
 private:
     struct Private;

@@ -21,6 +21,7 @@ struct UndoGroup {
     };
     std::vector<Entry> entries;
     QString actionName;
+    quint64 serial = 0;
 };
 
 // Runs a group's actions, newest first, nested groups as a whole.
@@ -111,11 +112,17 @@ void UndoManager::endUndoGrouping()
     closeGroup();
 }
 
+quint64 UndoManager::openGroupSerial() const
+{
+    return open_.empty() ? 0 : open_.back()->serial;
+}
+
 void UndoManager::openGroup(bool automatic)
 {
     // Opening a top-level group is not a checkpoint.
     if (!open_.empty()) post(NSUndoManagerCheckpointNotification);
     open_.push_back(std::make_shared<UndoGroup>());
+    open_.back()->serial = ++lastGroupSerial_;
     if (automatic) {
         automaticGroupOpen_ = true;
         scheduleAutomaticClose();

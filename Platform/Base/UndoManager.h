@@ -91,6 +91,10 @@ public:
     void setLevelsOfUndo(int levels);
 
     // Top-level groups on each stack (diagnostics and tests).
+    // A number naming the innermost open group (0 when none is open); each
+    // group opened gets a new one. The object store leaves out undo actions
+    // that the undo of the group's own insertion makes redundant.
+    quint64 openGroupSerial() const;
     int undoCount() const { return int(undoStack_.size()); }
     int redoCount() const { return int(redoStack_.size()); }
 
@@ -119,6 +123,7 @@ private:
     bool redoing_ = false;
     int disableCount_ = 0;
     int levelsOfUndo_ = 0;
+    quint64 lastGroupSerial_ = 0;
 };
 
 } // namespace Platform

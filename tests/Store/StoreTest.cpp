@@ -1,1 +1,540 @@
+#include "Store/TestModel.h"
+
+#include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UndoManager.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/SqliteStore.h"
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Platform;
+using namespace TestModel;
+
+namespace {
+
+QByteArray fileDigest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerClasses();
+        model = makeModel();
+        path = QDir(Testing::testRoot()).filePath(QStringLiteral("tree.sqlite"));
+        context = open();
+        ASSERT_TRUE(context);
+    }
+
+    std::unique_ptr<ManagedObjectContext> open(std::shared_ptr<ManagedObjectModel> m = nullptr, Error* error = nullptr)
+    {
+        auto c = std::make_unique<ManagedObjectContext>(m ? m : model);
+        Error e;
+        if (!c->openStore(path, ManagedObjectContext::OpenMode::CreateIfMissing, &e)) {
+            if (error) *error = e;
+            return nullptr;
+        }
+        return c;
+    }
+
+    void reopen()
+    {
+        context.reset();
+        context = open();
+        ASSERT_TRUE(context);
+    }
+
+    ManagedObjectRef person(const QString& first, const QString& last)
+    {
+        ManagedObjectRef p = context->insertNewObject(QStringLiteral("TPerson"));
+        p->setValueForKey(first, QStringLiteral("firstName"));
+        p->setValueForKey(last, QStringLiteral("lastName"));
+        return p;
+    }
+
+    QList<ManagedObjectRef> fetch(const QString& entity, const QString& format = QString(), const QVariantList& args = {},
+                                  QList<SortDescriptor> sort = {})
+    {
+        FetchRequest request(entity, format.isEmpty() ? Predicate() : Predicate::predicateWithFormat(format, args), sort);
+        Error error;
+        auto result = context->executeFetchRequest(request, &error);
+        EXPECT_TRUE(error.isNull()) << qPrintable(error.description());
+        return result;
+    }
+
+    static QStringList names(const QList<ManagedObjectRef>& objects, const QString& key = QStringLiteral("firstName"))
+    {
+        QStringList list;
+        for (const auto& o : objects) list << o->valueForKey(key).toString();
+        return list;
+    }
+
+    std::shared_ptr<ManagedObjectModel> model;
+    QString path;
+    std::unique_ptr<ManagedObjectContext> context;
+};
+
+TEST_F(StoreTest, EveryAttributeTypeRoundTripsThroughTheFile)
+{
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(-1234567890123LL, QTimeZone::utc()); // before 1970, with milliseconds
+    const QByteArray bytes("a\0b\xff", 4);
+    const QVariantMap extras{{QStringLiteral("list"), QVariantList{1, QStringLiteral("x")}}, {QStringLiteral("n"), 2.5}};
+    {
+        ManagedObjectRef p = person(QStringLiteral("Åsa"), QString(QLatin1String("")));
+        p->setValueForKey(qint64(1) << 50, QStringLiteral("birthYear"));
+        p->setValueForKey(1.75, QStringLiteral("height"));
+        p->setValueForKey(false, QStringLiteral("isLiving"));
+        p->setValueForKey(date, QStringLiteral("birthDate"));
+        p->setValueForKey(bytes, QStringLiteral("portrait"));
+        p->setValueForKey(extras, QStringLiteral("extras"));
+        ASSERT_TRUE(context->save());
+    }
+    reopen();
+    const auto persons = fetch(QStringLiteral("TPerson"));
+    ASSERT_EQ(persons.size(), 1);
+    const ManagedObjectRef& p = persons.first();
+    EXPECT_EQ(p->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Åsa")));
+    const QVariant empty = p->valueForKey(QStringLiteral("lastName"));
+    EXPECT_TRUE(empty.isValid() && empty.toString().isEmpty()); // empty, not nil
+    EXPECT_FALSE(p->valueForKey(QStringLiteral("nickname")).isValid()); // nil stays nil
+    EXPECT_EQ(p->valueForKey(QStringLiteral("birthYear")), QVariant(qint64(1) << 50));
+    EXPECT_EQ(p->valueForKey(QStringLiteral("height")), QVariant(1.75));
+    EXPECT_EQ(p->valueForKey(QStringLiteral("isLiving")), QVariant(false));
+    EXPECT_EQ(p->valueForKey(QStringLiteral("isPrivate")), QVariant(false)); // default of the root entity
+    EXPECT_EQ(p->valueForKey(QStringLiteral("gender")), QVariant(qint64(0)));
+    EXPECT_EQ(p->valueForKey(QStringLiteral("birthDate")).toDateTime(), date);
+    EXPECT_EQ(p->valueForKey(QStringLiteral("portrait")).toByteArray(), bytes);
+    EXPECT_EQ(p->valueForKey(QStringLiteral("extras")).toMap(), extras);
+}
+
+TEST_F(StoreTest, RelationshipsKeepTheirInversesAndSurviveReopening)
+{
+    QString familyID;
+    {
+        ManagedObjectRef father = person(QStringLiteral("Karl"), QStringLiteral("Berg"));
+        ManagedObjectRef mother = person(QStringLiteral("Eva"), QStringLiteral("Lund"));
+        ManagedObjectRef family = context->insertNewObject(QStringLiteral("TFamily"));
+        family->setObjectForKey(father.get(), QStringLiteral("man"));
+        mother->addObject(family.get(), QStringLiteral("familiesAsWoman")); // from the to-many side
+        for (const char* name : {"Anna", "Bo", "Cia"}) family->addObject(person(QString::fromLatin1(name), QStringLiteral("Berg")).get(), QStringLiteral("children"));
+        ManagedObjectRef dan = person(QStringLiteral("Dan"), QStringLiteral("Berg"));
+        family->insertObject(dan.get(), 0, QStringLiteral("children"));
+        ManagedObjectRef label = context->insertNewObject(QStringLiteral("TLabel"));
+        label->setValueForKey(QStringLiteral("Emigrants"), QStringLiteral("name"));
+        father->addObject(label.get(), QStringLiteral("labels"));
+        family->addObject(label.get(), QStringLiteral("labels"));
+        ManagedObjectRef picture = context->insertNewObject(QStringLiteral("TPicture"));
+        picture->addObject(father.get(), QStringLiteral("persons"));
+
+        EXPECT_EQ(father->objectsForKey(QStringLiteral("familiesAsMan")).value(0), family);
+        EXPECT_EQ(family->objectForKey(QStringLiteral("woman")), mother);
+        EXPECT_EQ(dan->objectForKey(QStringLiteral("childOf")), family);
+        EXPECT_EQ(label->countForKey(QStringLiteral("objects")), 2);
+        familyID = family->objectIDString();
+        ASSERT_TRUE(context->save());
+    }
+    reopen();
+    ManagedObjectRef family = context->objectForID(familyID);
+    ASSERT_TRUE(family);
+    EXPECT_EQ(family->valueForKeyPath(QStringLiteral("man.firstName")), QVariant(QStringLiteral("Karl")));
+    EXPECT_EQ(family->valueForKeyPath(QStringLiteral("woman.firstName")), QVariant(QStringLiteral("Eva")));
+    EXPECT_EQ(names(family->objectsForKey(QStringLiteral("children"))),
+              (QStringList{QStringLiteral("Dan"), QStringLiteral("Anna"), QStringLiteral("Bo"), QStringLiteral("Cia")}));
+    ManagedObjectRef karl = family->objectForKey(QStringLiteral("man"));
+    EXPECT_EQ(karl->valueForKeyPath(QStringLiteral("labels.@count")), QVariant(qint64(1)));
+    EXPECT_EQ(karl->valueForKeyPath(QStringLiteral("media.@count")), QVariant(qint64(1)));
+    ManagedObjectRef label = karl->objectsForKey(QStringLiteral("labels")).value(0);
+    EXPECT_EQ(label->countForKey(QStringLiteral("objects")), 2);
+
+    // Moving a child to another family takes it out of the first one, order kept.
+    ManagedObjectRef other = context->insertNewObject(QStringLiteral("TFamily"));
+    ManagedObjectRef bo = family->objectsForKey(QStringLiteral("children")).value(2);
+    bo->setObjectForKey(other.get(), QStringLiteral("childOf"));
+    ASSERT_TRUE(context->save());
+    reopen();
+    family = context->objectForID(familyID);
+    EXPECT_EQ(names(family->objectsForKey(QStringLiteral("children"))),
+              (QStringList{QStringLiteral("Dan"), QStringLiteral("Anna"), QStringLiteral("Cia")}));
+}
+
+TEST_F(StoreTest, DeleteRulesNullifyCascadeAndDeny)
+{
+    ManagedObjectRef father = person(QStringLiteral("Karl"), QStringLiteral("Berg"));
+    ManagedObjectRef family = context->insertNewObject(QStringLiteral("TFamily"));
+    family->setObjectForKey(father.get(), QStringLiteral("man"));
+    ManagedObjectRef birth = context->insertNewObject(QStringLiteral("TEvent"));
+    birth->setObjectForKey(father.get(), QStringLiteral("person"));
+    ManagedObjectRef label = context->insertNewObject(QStringLiteral("TLabel"));
+    label->addObject(family.get(), QStringLiteral("objects"));
+    ASSERT_TRUE(context->save());
+
+    Error error;
+    EXPECT_FALSE(context->deleteObject(label.get(), &error)); // deny: it still labels the family
+    EXPECT_EQ(error.code(), StoreDeleteDeniedError);
+    EXPECT_FALSE(label->isDeleted());
+
+    ASSERT_TRUE(context->deleteObject(father.get()));
+    EXPECT_TRUE(father->isDeleted());
+    EXPECT_TRUE(birth->isDeleted());                                  // cascade
+    EXPECT_FALSE(family->objectForKey(QStringLiteral("man")));        // nullify
+    EXPECT_TRUE(fetch(QStringLiteral("TEvent")).isEmpty());           // a fetch no longer finds them
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(father->managedObjectContext(), nullptr);
+    reopen();
+    EXPECT_TRUE(fetch(QStringLiteral("TPerson")).isEmpty());
+    EXPECT_TRUE(fetch(QStringLiteral("TEvent")).isEmpty());
+    ASSERT_EQ(fetch(QStringLiteral("TFamily")).size(), 1);
+    label = fetch(QStringLiteral("TLabel")).value(0);
+    label->removeObject(fetch(QStringLiteral("TFamily")).value(0).get(), QStringLiteral("objects"));
+    EXPECT_TRUE(context->deleteObject(label.get())); // nothing left to deny it
+}
+
+TEST_F(StoreTest, IdentityMapLazyLoadingAndObjectIDs)
+{
+    QString anna;
+    {
+        anna = person(QStringLiteral("Anna"), QStringLiteral("Berg"))->objectIDString();
+        person(QStringLiteral("Bo"), QStringLiteral("Berg"));
+        ASSERT_TRUE(context->save());
+    }
+    reopen();
+    EXPECT_EQ(context->registeredObjectCount(), 0);
+    ManagedObjectRef a = context->objectForID(anna);
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->isFault());
+    EXPECT_EQ(context->objectForID(anna), a); // one object per ID
+    EXPECT_EQ(a->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Anna")));
+    EXPECT_FALSE(a->isFault());
+    EXPECT_EQ(fetch(QStringLiteral("TPerson"), QStringLiteral("firstName == 'Anna'")).value(0), a);
+    const qint64 id = a->objectID();
+    a = nullptr; // the map is weak
+    EXPECT_EQ(context->registeredObjectCount(), 0);
+    EXPECT_EQ(context->objectWithID(id)->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Anna")));
+
+    const QString foreign = QString(anna).replace(context->storeIdentifier(), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+    const QString wrongEntity = QString(anna).replace(QStringLiteral("/TPerson/"), QStringLiteral("/TFamily/"));
+    for (const QString& bad : {QString(), QStringLiteral("garbage"), foreign, wrongEntity,
+                               QString(anna).replace(QStringLiteral("/p"), QStringLiteral("/p9")),
+                               QString(anna).replace(QStringLiteral("/TPerson/"), QStringLiteral("/TRoot/")),
+                               anna + QStringLiteral("'; DROP TABLE e_TPerson; --")})
+        EXPECT_FALSE(context->objectForID(bad)) << qPrintable(bad);
+    EXPECT_EQ(fetch(QStringLiteral("TPerson")).size(), 2);
+}
+
+TEST_F(StoreTest, UndoAndRedoOfInsertsDeletesAttributesAndRelationships)
+{
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    ManagedObjectRef karl, family;
+    undo.beginUndoGrouping();
+    karl = person(QStringLiteral("Karl"), QStringLiteral("Berg"));
+    family = context->insertNewObject(QStringLiteral("TFamily"));
+    undo.beginUndoGrouping(); // nested: the relationship
+    family->setObjectForKey(karl.get(), QStringLiteral("man"));
+    undo.endUndoGrouping();
+    undo.endUndoGrouping();
+    RunLoop::main().flushEndOfPass();
+
+    karl->setValueForKey(QStringLiteral("Carl"), QStringLiteral("firstName"));
+    RunLoop::main().flushEndOfPass();
+    context->deleteObject(family.get());
+    RunLoop::main().flushEndOfPass();
+    EXPECT_TRUE(karl->objectsForKey(QStringLiteral("familiesAsMan")).isEmpty());
+
+    undo.undo(); // the delete
+    EXPECT_FALSE(family->isDeleted());
+    EXPECT_EQ(family->objectForKey(QStringLiteral("man")), karl);
+    EXPECT_EQ(karl->objectsForKey(QStringLiteral("familiesAsMan")).value(0), family);
+    undo.undo(); // the rename
+    EXPECT_EQ(karl->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Karl")));
+    undo.undo(); // the inserts and the nested relationship group
+    EXPECT_TRUE(karl->isDeleted());
+    EXPECT_TRUE(family->isDeleted());
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_TRUE(fetch(QStringLiteral("TPerson")).isEmpty());
+
+    undo.redo();
+    EXPECT_FALSE(karl->isDeleted());
+    EXPECT_EQ(karl->valueForKey(QStringLiteral("lastName")), QVariant(QStringLiteral("Berg"))); // set in the inserting group
+    EXPECT_EQ(family->objectForKey(QStringLiteral("man")), karl);
+    undo.redo();
+    EXPECT_EQ(karl->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Carl")));
+    undo.redo();
+    EXPECT_TRUE(family->isDeleted());
+    ASSERT_TRUE(context->save());
+    reopen();
+    EXPECT_EQ(names(fetch(QStringLiteral("TPerson"))), QStringList{QStringLiteral("Carl")});
+    EXPECT_TRUE(fetch(QStringLiteral("TFamily")).isEmpty());
+}
+
+TEST_F(StoreTest, ChangeNotificationsOncePerPass)
+{
+    ManagedObjectRef kept = person(QStringLiteral("Kept"), QStringLiteral("A"));
+    ManagedObjectRef gone = person(QStringLiteral("Gone"), QStringLiteral("B"));
+    ASSERT_TRUE(context->save());
+    QList<QVariantMap> notices;
+    QObject owner;
+    NotificationCenter::defaultCenter().addObserver(&owner, ManagedObjectContextObjectsDidChangeNotification,
+                                                    QVariant::fromValue<QObject*>(context.get()),
+                                                    [&](const Notification& n) { notices << n.userInfo; });
+    kept->setValueForKey(QStringLiteral("K"), QStringLiteral("firstName"));
+    kept->setValueForKey(QStringLiteral("Kept"), QStringLiteral("firstName"));
+    context->deleteObject(gone.get());
+    ManagedObjectRef fresh = person(QStringLiteral("New"), QStringLiteral("C"));
+    EXPECT_TRUE(notices.isEmpty()); // nothing before the end of the pass
+    Testing::advance(0);
+    ASSERT_EQ(notices.size(), 1);
+    auto ids = [](const QVariant& list) {
+        QList<Object*> objects;
+        for (const QVariant& v : list.toList()) objects << objectFromVariant(v);
+        return objects;
+    };
+    EXPECT_EQ(ids(notices[0].value(InsertedObjectsKey)), QList<Object*>{fresh.get()});
+    EXPECT_EQ(ids(notices[0].value(UpdatedObjectsKey)), QList<Object*>{kept.get()});
+    EXPECT_EQ(ids(notices[0].value(DeletedObjectsKey)), QList<Object*>{gone.get()});
+    Testing::advance(0);
+    EXPECT_EQ(notices.size(), 1);
+}
+
+TEST_F(StoreTest, ObservationPerObjectAndPerEntity)
+{
+    ManagedObjectRef karl = person(QStringLiteral("Karl"), QStringLiteral("Berg"));
+    ManagedObjectRef family = context->insertNewObject(QStringLiteral("TFamily"));
+    family->setObjectForKey(karl.get(), QStringLiteral("man"));
+    ManagedObjectRef birth = context->insertNewObject(QStringLiteral("TEvent"));
+    birth->setValueForKey(QStringLiteral("BIRT"), QStringLiteral("type"));
+    birth->setObjectForKey(karl.get(), QStringLiteral("person"));
+    ASSERT_TRUE(context->save());
+    Testing::advance(0);
+
+    // Per object: a key path across a relationship and a dependent key.
+    QObject owner;
+    QStringList perObject;
+    family->addObserver(&owner, QStringLiteral("familyName"), KeyValueObservingOptionNew,
+                        [&](KeyValueCoding*, const QString&, const KeyValueChange& c) { perObject << c.newValue.toString(); });
+    karl->setValueForKey(QStringLiteral("Lund"), QStringLiteral("lastName"));
+    EXPECT_EQ(perObject, QStringList{QStringLiteral("Lund")});
+
+    // Per entity: one notice per pass with the changed objects and keys, dependencies included.
+    QList<EntityChanges> personChanges, familyChanges;
+    context->addEntityObserver(&owner, QStringLiteral("TPerson"), {QStringLiteral("fullName"), QStringLiteral("birthPlace")},
+                               [&](const EntityChanges& c) { personChanges << c; });
+    context->addEntityObserver(&owner, QStringLiteral("TFamily"), {QStringLiteral("familyName")},
+                               [&](const EntityChanges& c) { familyChanges << c; });
+    karl->setValueForKey(QStringLiteral("Carl"), QStringLiteral("firstName"));
+    karl->setValueForKey(QStringLiteral("Berg"), QStringLiteral("lastName"));
+    birth->setValueForKey(QStringLiteral("Uppsala"), QStringLiteral("place")); // reaches the person through the inverse
+    Testing::advance(0);
+    ASSERT_EQ(personChanges.size(), 1);
+    ASSERT_EQ(personChanges[0].objects.size(), 1);
+    EXPECT_EQ(personChanges[0].objects[0], karl);
+    EXPECT_EQ(personChanges[0].keys[0], (QSet<QString>{QStringLiteral("fullName"), QStringLiteral("birthPlace")}));
+    ASSERT_EQ(familyChanges.size(), 1);
+    EXPECT_EQ(familyChanges[0].objects.value(0), family);
+    EXPECT_EQ(karl->valueForKey(QStringLiteral("birthPlace")), QVariant(QStringLiteral("Uppsala")));
+
+    // A setting the name depends on: one notice for every object.
+    personChanges.clear();
+    UserDefaults::standardUserDefaults()->setBool(true, ReversedNamesSetting);
+    Testing::advance(0);
+    ASSERT_EQ(personChanges.size(), 1);
+    EXPECT_TRUE(personChanges[0].allObjects);
+    EXPECT_EQ(personChanges[0].allObjectsKeys, QSet<QString>{QStringLiteral("fullName")});
+    EXPECT_EQ(karl->valueForKey(QStringLiteral("fullName")), QVariant(QStringLiteral("Berg, Carl")));
+}
+
+TEST_F(StoreTest, FetchesSeeUnsavedChangesSubentitiesSortingAndLimits)
+{
+    for (auto [first, last] : {std::pair{"Åsa", "Öberg"}, {"anna", "Berg"}, {"Bo", "berg"}, {"Cia", "Dahl"}}) person(QString::fromUtf8(first), QString::fromUtf8(last));
+    context->insertNewObject(QStringLiteral("TPicture"))->setValueForKey(QStringLiteral("Wedding"), QStringLiteral("caption"));
+    context->insertNewObject(QStringLiteral("TAudio"))->setValueForKey(QStringLiteral("Interview"), QStringLiteral("caption"));
+    ASSERT_TRUE(context->save());
+    // Unsaved: one rename that changes membership, one insert, one delete.
+    ManagedObjectRef cia = fetch(QStringLiteral("TPerson"), QStringLiteral("firstName == 'Cia'")).value(0);
+    cia->setValueForKey(QStringLiteral("Berg"), QStringLiteral("lastName"));
+    person(QStringLiteral("Dag"), QStringLiteral("BERG"));
+    context->deleteObject(fetch(QStringLiteral("TPerson"), QStringLiteral("firstName == 'Bo'")).value(0).get());
+
+    const auto bergs = fetch(QStringLiteral("TPerson"), QStringLiteral("lastName ==[c] %@"), {QStringLiteral("berg")},
+                             {SortDescriptor(QStringLiteral("firstName"), true, SortDescriptor::LocalizedCaseInsensitiveCompare)});
+    EXPECT_EQ(names(bergs), (QStringList{QStringLiteral("anna"), QStringLiteral("Cia"), QStringLiteral("Dag")}));
+    EXPECT_EQ(names(fetch(QStringLiteral("TPerson"), QStringLiteral("lastName CONTAINS[cd] 'OBE'"))), QStringList{QStringLiteral("Åsa")});
+    EXPECT_EQ(fetch(QStringLiteral("TMedia")).size(), 2); // both kinds under the abstract entity
+    EXPECT_EQ(fetch(QStringLiteral("TRoot")).size(), 6);
+
+    FetchRequest limited(QStringLiteral("TPerson"), Predicate(), {SortDescriptor(QStringLiteral("firstName"), false)});
+    limited.fetchLimit = 2;
+    limited.fetchOffset = 1;
+    // Plain comparison is by code unit: "Åsa" > "anna" > "Dag" > "Cia".
+    EXPECT_EQ(names(context->executeFetchRequest(limited)), (QStringList{QStringLiteral("anna"), QStringLiteral("Dag")}));
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("TPerson"))), 4);
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("TPerson"), Predicate::predicateWithFormat(QStringLiteral("lastName BEGINSWITH[cd] 'b'")))), 3);
+    QVariantList lastNames = context->distinctValuesForKey(QStringLiteral("TPerson"), QStringLiteral("lastName"));
+    std::sort(lastNames.begin(), lastNames.end(), [](const QVariant& a, const QVariant& b) { return a.toString() < b.toString(); });
+    EXPECT_EQ(lastNames, (QVariantList{QStringLiteral("BERG"), QStringLiteral("Berg"), QStringLiteral("Öberg")}));
+}
+
+// The same predicates through SQLite and in memory select the same objects.
+TEST_F(StoreTest, PredicatesAgreeBetweenTheStoreAndMemory)
+{
+    const char* people[][3] = {{"Müller", "Jörg", "1900"}, {"MULLER", "jorg", "1910"}, {"Mueller", "Anna", ""}, {"Smith", "Åsa", "1950"},
+                               {"smyth", "Bo", "1850"},   {"", "Empty", "2000"},     {"O'Brien", "Sean", "1920"}};
+    for (const auto& row : people) {
+        ManagedObjectRef p = person(QString::fromUtf8(row[1]), QString::fromUtf8(row[0]));
+        if (*row[2]) p->setValueForKey(QString::fromLatin1(row[2]).toLongLong(), QStringLiteral("birthYear"));
+    }
+    ManagedObjectRef nobody = context->insertNewObject(QStringLiteral("TPerson"));
+    ASSERT_TRUE(context->save());
+    reopen();
+    const QList<ManagedObjectRef> all = fetch(QStringLiteral("TPerson"));
+    const QStringList formats = {
+        QStringLiteral("lastName == 'Müller'"), QStringLiteral("lastName ==[cd] 'muller'"), QStringLiteral("lastName CONTAINS[cd] 'ULL'"),
+        QStringLiteral("lastName BEGINSWITH[c] 'm'"), QStringLiteral("lastName ENDSWITH 'er'"), QStringLiteral("lastName LIKE[c] 'sm?th'"),
+        QStringLiteral("lastName == NULL"), QStringLiteral("lastName != NULL"), QStringLiteral("lastName == ''"),
+        QStringLiteral("birthYear > 1900 AND birthYear <= 1950"), QStringLiteral("birthYear BETWEEN {1850, 1910}"),
+        QStringLiteral("NOT (birthYear < 1920) OR firstName ==[cd] 'asa'"), QStringLiteral("birthYear IN {1850, 2000}"),
+        QStringLiteral("firstName CONTAINS[cd] \"o'\" OR lastName CONTAINS \"'\""), QStringLiteral("fullName CONTAINS[cd] 'jorg'"),
+        QStringLiteral("lastName CONTAINS[cd] 'ull' AND fullName CONTAINS 'Anna'"), QStringLiteral("TRUEPREDICATE"),
+        QStringLiteral("kekule != NULL"), QStringLiteral("lastName MATCHES '[A-Z].*'"),
+    };
+    for (const QString& format : formats) {
+        const Predicate predicate = Predicate::predicateWithFormat(format);
+        ASSERT_FALSE(predicate.isNull()) << qPrintable(format);
+        QSet<qint64> memory, store;
+        for (const ManagedObjectRef& o : all)
+            if (predicate.evaluateWithObject(static_cast<const KeyValueCoding*>(o.get()))) memory.insert(o->objectID());
+        for (const ManagedObjectRef& o : fetch(QStringLiteral("TPerson"), format)) store.insert(o->objectID());
+        EXPECT_EQ(store, memory) << qPrintable(format);
+    }
+    Q_UNUSED(nobody);
+}
+
+TEST_F(StoreTest, AFailedSaveLeavesTheFileAndKeepsTheChanges)
+{
+    person(QStringLiteral("Saved"), QStringLiteral("A"));
+    ASSERT_TRUE(context->save());
+    ManagedObjectRef later = person(QStringLiteral("Later"), QStringLiteral("B"));
+    ManagedObjectRef clash = person(QStringLiteral("Clash"), QStringLiteral("C"));
+    // Another writer took the ID this context gave out: the save's insert fails half-way.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("INSERT INTO e_TPerson (id, a_firstName) VALUES (%1, 'Intruder')").arg(clash->objectID()).toUtf8();
+    ASSERT_EQ(sqlite3_exec(other, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    Error error;
+    EXPECT_FALSE(context->save(&error));
+    EXPECT_EQ(error.domain(), StoreErrorDomain);
+    EXPECT_TRUE(context->hasChanges());
+    EXPECT_TRUE(later->isInserted());
+
+    auto second = open();
+    ASSERT_TRUE(second);
+    QStringList stored;
+    for (const auto& o : second->executeFetchRequest(FetchRequest(QStringLiteral("TPerson")))) stored << o->valueForKey(QStringLiteral("firstName")).toString();
+    stored.sort();
+    EXPECT_EQ(stored, (QStringList{QStringLiteral("Intruder"), QStringLiteral("Saved")})); // nothing of the failed save
+}
+
+TEST_F(StoreTest, AProcessKilledMidSaveLeavesTheLastSavedState)
+{
+    person(QStringLiteral("Saved"), QStringLiteral("A"));
+    ASSERT_TRUE(context->save());
+    context.reset();
+    const pid_t child = fork();
+    if (child == 0) {
+        // Writes half a save straight through SQLite and dies without committing.
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db, "BEGIN; DELETE FROM e_TPerson; INSERT INTO e_TPerson (id, a_firstName) VALUES (99, 'Half');", nullptr, nullptr, nullptr);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    context = open();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(names(fetch(QStringLiteral("TPerson"))), QStringList{QStringLiteral("Saved")});
+}
+
+TEST_F(StoreTest, BadFilesAreRefusedAndLeftAsTheyWere)
+{
+    person(QStringLiteral("Saved"), QStringLiteral("A"));
+    ASSERT_TRUE(context->save());
+    context.reset();
+
+    // A newer model's store.
+    {
+        auto newer = open(makeModel(3));
+        ASSERT_TRUE(newer);
+        EXPECT_EQ(newer->store()->storedModelVersion(), 3);
+    }
+    const QByteArray before = fileDigest(path);
+    Error error;
+    EXPECT_FALSE(open(model, &error));
+    EXPECT_EQ(error.code(), StoreNewerModelError);
+    EXPECT_EQ(fileDigest(path), before);
+
+    struct Case { const char* name; QByteArray content; int code; };
+    QFile source(path);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray store = source.readAll();
+    const Case cases[] = {
+        {"text", QByteArray("0 HEAD\n1 CHAR UTF-8\n"), StoreNotAStoreError},
+        {"truncated", store.left(100), StoreNotAStoreError},
+        {"garbage pages", store.left(4096) + QByteArray(8192, '\x5a'), StoreDamagedError},
+    };
+    for (const Case& c : cases) {
+        const QString bad = QDir(Testing::testRoot()).filePath(QString::fromLatin1(c.name));
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+        ManagedObjectContext ctx(model);
+        Error e;
+        EXPECT_FALSE(ctx.openStore(bad, ManagedObjectContext::OpenMode::OpenExisting, &e)) << c.name;
+        EXPECT_TRUE(e.code() == StoreNotAStoreError || e.code() == StoreDamagedError) << c.name << " " << qPrintable(e.description());
+        EXPECT_FALSE(e.localizedDescription().isEmpty());
+        QFile check(bad);
+        ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+        EXPECT_EQ(check.readAll(), c.content) << c.name;
+        EXPECT_FALSE(QFile::exists(bad + QStringLiteral("-wal"))) << c.name;
+    }
+    ManagedObjectContext missing(model);
+    Error e;
+    EXPECT_FALSE(missing.openStore(path + QStringLiteral(".none"), ManagedObjectContext::OpenMode::OpenExisting, &e));
+    EXPECT_EQ(e.code(), StoreMissingError);
+}
+
+TEST_F(StoreTest, AdditiveModelChangesMigrateSilently)
+{
+    ManagedObjectRef label = context->insertNewObject(QStringLiteral("TLabel"));
+    label->setValueForKey(QStringLiteral("Old"), QStringLiteral("name"));
+    ASSERT_TRUE(context->save());
+    context.reset();
+    auto upgraded = open(makeModel(2));
+    ASSERT_TRUE(upgraded);
+    auto labels = upgraded->executeFetchRequest(FetchRequest(QStringLiteral("TLabel")));
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->valueForKey(QStringLiteral("name")), QVariant(QStringLiteral("Old")));
+    EXPECT_FALSE(labels[0]->valueForKey(QStringLiteral("color")).isValid());
+    labels[0]->setValueForKey(QStringLiteral("blue"), QStringLiteral("color"));
+    EXPECT_TRUE(upgraded->save());
+    EXPECT_EQ(upgraded->store()->storedModelVersion(), 2);
+}
+
+} // namespace

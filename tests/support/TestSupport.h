@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <ostream>
 
 #if ORVANTA_TEST_WIDGETS
 namespace Platform { class ScriptedAnswerer; }
@@ -31,3 +33,10 @@ void prepareEnvironment();
 void installHarness();
 
 } // namespace Testing
+
+// Readable values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QVariant& v, std::ostream* os)
+{
+    *os << "QVariant(" << (v.isValid() ? v.metaType().name() : "invalid") << ", " << v.toString().toStdString() << ')';
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "Platform/Base/Object.h"
+#include "Platform/Store/ManagedObjectModel.h"
+
+#include <QList>
+#include <memory>
+
+namespace Platform {
+
+class ManagedObjectContext;
+class ManagedObject;
+using ManagedObjectRef = Ref<ManagedObject>;
+
+// An object of a managed object context. Its values live in a slot array laid
+// out by its entity, filled when first touched (a fault until then). To-one
+// relationships hold the destination's ID and to-many relationships a list of
+// IDs, so objects never keep each other alive; the context's identity map
+// answers the objects.
+class ManagedObject : public Object {
+public:
+    ManagedObject();
+    ~ManagedObject() override;
+
+    QString className() const override;
+    const ClassObject* classObject() const override;
+    QString description() const override;
+
+    ManagedObjectContext* managedObjectContext() const { return context_; }
+    const EntityDescription* entity() const { return entity_; }
+    qint64 objectID() const { return id_; }
+    // "x-orvanta://<store identifier>/<Entity>/p<number>"; empty without a context.
+    QString objectIDString() const;
+
+    bool isFault() const { return !values_; }
+    bool isInserted() const { return state_ & Inserted; }
+    bool isDeleted() const { return state_ & Deleted; }
+    bool isUpdated() const { return state_ & Updated; }
+    bool hasChanges() const { return state_ & (Inserted | Deleted | Updated); }
+
+    // Key-value coding: attributes as values, to-one relationships as the
+    // object (Ref<Object>), to-many relationships as a list of objects.
+    QVariant valueForKey(const QString& key) const override;
+
+    // Typed access for the model classes.
+    ManagedObjectRef objectForKey(const QString& key) const;               // to-one
+    QList<ManagedObjectRef> objectsForKey(const QString& key) const;       // to-many (ordered ones in order)
+    qint64 countForKey(const QString& key) const;                          // to-many, without making objects
+    void setObjectForKey(ManagedObject* object, const QString& key);       // to-one
+    void addObject(ManagedObject* object, const QString& toManyKey);
+    void removeObject(ManagedObject* object, const QString& toManyKey);
+    void insertObject(ManagedObject* object, qint64 index, const QString& orderedKey);
+    void setObjects(const QList<ManagedObjectRef>& objects, const QString& toManyKey);
+
+    // The stored values without key-value notices, undo or change tracking (for
+    // derived caches the model keeps itself).
+    QVariant primitiveValueForKey(const QString& key) const;
+    void setPrimitiveValue(const QVariant& value, const QString& key);
+
+    // Hooks for model classes.
+    virtual void awakeFromInsert() {}
+    virtual void awakeFromFetch() {}
+    virtual void prepareForDeletion() {}
+
+protected:
+    void applyValueForKey(const QVariant& value, const QString& key) override;
+
+private:
+    friend class ManagedObjectContext;
+    friend class SqliteStore;
+
+    enum State : quint8 { Inserted = 1, Deleted = 2, Updated = 4, RowDirty = 8 };
+
+    void attach(ManagedObjectContext* context, const EntityDescription* entity, qint64 id);
+    void fireFault() const;
+    QVariant& slot(int index) const { return values_[index]; }
+    void allocateValues() const;
+    const QList<qint64>& toManyIDs(const EntityDescription::Property& property) const;
+
+    ManagedObjectContext* context_ = nullptr;
+    const EntityDescription* entity_ = nullptr;
+    qint64 id_ = 0;
+    mutable std::unique_ptr<QVariant[]> values_;
+    quint8 state_ = 0;
+    quint32 insertGroup_ = 0; // the undo group that inserted it, while that group is open
+};
+
+} // namespace Platform

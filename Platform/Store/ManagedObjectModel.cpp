@@ -1,0 +1,235 @@
+#include "Platform/Store/ManagedObjectModel.h"
+
+#include "Platform/Base/ClassRegistry.h"
+#include "Platform/Store/ManagedObject.h"
+
+#include <QRegularExpression>
+
+namespace Platform {
+
+namespace model_detail {
+bool isValidName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return pattern.match(name).hasMatch();
+}
+} // namespace model_detail
+
+EntityDescription::EntityDescription(QString name, QString superentityName, bool isAbstract)
+    : name_(std::move(name)), superentityName_(std::move(superentityName)), className_(name_), abstract_(isAbstract)
+{
+}
+
+EntityDescription& EntityDescription::addAttribute(AttributeDescription attribute)
+{
+    ownAttributes_.push_back(std::make_unique<AttributeDescription>(std::move(attribute)));
+    return *this;
+}
+
+EntityDescription& EntityDescription::addAttribute(const QString& name, AttributeType type, QVariant defaultValue, bool searchable)
+{
+    AttributeDescription a;
+    a.name = name;
+    a.type = type;
+    a.defaultValue = std::move(defaultValue);
+    a.searchable = searchable && type == AttributeType::String;
+    return addAttribute(std::move(a));
+}
+
+EntityDescription& EntityDescription::addToOne(const QString& name, const QString& destination, const QString& inverse, DeleteRule rule)
+{
+    auto r = std::make_unique<RelationshipDescription>();
+    r->name = name;
+    r->destinationEntityName = destination;
+    r->inverseName = inverse;
+    r->toMany = false;
+    r->deleteRule = rule;
+    ownRelationships_.push_back(std::move(r));
+    return *this;
+}
+
+EntityDescription& EntityDescription::addToMany(const QString& name, const QString& destination, const QString& inverse,
+                                                DeleteRule rule, bool ordered)
+{
+    auto r = std::make_unique<RelationshipDescription>();
+    r->name = name;
+    r->destinationEntityName = destination;
+    r->inverseName = inverse;
+    r->toMany = true;
+    r->ordered = ordered;
+    r->deleteRule = rule;
+    ownRelationships_.push_back(std::move(r));
+    return *this;
+}
+
+QStringList EntityDescription::attributeNames() const
+{
+    QStringList names;
+    for (const Property& p : properties_)
+        if (p.kind == PropertyKind::Attribute) names << p.attribute->name;
+    return names;
+}
+
+QStringList EntityDescription::relationshipNames() const
+{
+    QStringList names;
+    for (const Property& p : properties_)
+        if (p.kind != PropertyKind::Attribute) names << p.relationship->name;
+    return names;
+}
+
+bool EntityDescription::isKindOfEntity(const EntityDescription* other) const
+{
+    for (const EntityDescription* e = this; e; e = e->superentity_)
+        if (e == other) return true;
+    return false;
+}
+
+const ClassObject* EntityDescription::classObject() const
+{
+    // Classes register at start-up, before any object exists; a miss is asked again.
+    if (!classObject_) classObject_ = ClassRegistry::shared().classNamed(className_);
+    return classObject_;
+}
+
+ManagedObject* EntityDescription::instantiate() const
+{
+    if (!factory_) {
+        const QString cls = className_;
+        auto* self = const_cast<EntityDescription*>(this);
+        self->factory_ = [cls]() -> ManagedObject* {
+            if (const ClassObject* c = ClassRegistry::shared().classNamed(cls)) {
+                Ref<Object> made = c->createObject();
+                if (auto* managed = dynamic_cast<ManagedObject*>(made.get())) {
+                    made.leak(); // the caller adopts this first reference
+                    return managed;
+                }
+            }
+            ManagedObject* plain = new ManagedObject;
+            plain->retain();
+            return plain;
+        };
+    }
+    return factory_();
+}
+
+ManagedObjectModel::ManagedObjectModel(int version) : version_(version) {}
+
+EntityDescription& ManagedObjectModel::addEntity(const QString& name, const QString& superentity, bool isAbstract)
+{
+    auto entity = std::make_unique<EntityDescription>(name, superentity, isAbstract);
+    EntityDescription* raw = entity.get();
+    ordered_.push_back(std::move(entity));
+    entities_.insert(name, raw);
+    finalized_ = false;
+    return *raw;
+}
+
+QList<const EntityDescription*> ManagedObjectModel::entities() const
+{
+    QList<const EntityDescription*> list;
+    for (const auto& e : ordered_) list.append(e.get());
+    return list;
+}
+
+QList<const EntityDescription*> ManagedObjectModel::concreteEntities() const
+{
+    QList<const EntityDescription*> list;
+    for (const auto& e : ordered_)
+        if (!e->isAbstract()) list.append(e.get());
+    return list;
+}
+
+bool ManagedObjectModel::finalize(QString* problem)
+{
+    auto fail = [problem](const QString& why) {
+        if (problem) *problem = why;
+        return false;
+    };
+    // Superentities, without cycles.
+    for (auto& e : ordered_) {
+        if (!model_detail::isValidName(e->name_)) return fail(QStringLiteral("invalid entity name \"%1\"").arg(e->name_));
+        e->superentity_ = nullptr;
+        if (!e->superentityName_.isEmpty()) {
+            EntityDescription* super = entities_.value(e->superentityName_);
+            if (!super) return fail(QStringLiteral("entity %1: unknown superentity %2").arg(e->name_, e->superentityName_));
+            e->superentity_ = super;
+        }
+        e->selfAndSubentities_.clear();
+        e->tableName_ = e->abstract_ ? QString() : QStringLiteral("e_") + e->name_;
+    }
+    for (auto& e : ordered_) {
+        int depth = 0;
+        for (const EntityDescription* s = e.get(); s; s = s->superentity_)
+            if (++depth > 64) return fail(QStringLiteral("entity %1: superentity cycle").arg(e->name_));
+    }
+    // Properties: the superentity's first, so that slots of inherited properties agree.
+    QList<EntityDescription*> done;
+    std::function<bool(EntityDescription*)> layout = [&](EntityDescription* e) -> bool {
+        if (done.contains(e)) return true;
+        if (e->superentity_ && !layout(const_cast<EntityDescription*>(e->superentity_))) return false;
+        e->properties_ = e->superentity_ ? e->superentity_->properties_ : std::vector<EntityDescription::Property>();
+        e->propertyIndex_ = e->superentity_ ? e->superentity_->propertyIndex_ : QHash<QString, int>();
+        for (const auto& a : e->ownAttributes_) {
+            if (!model_detail::isValidName(a->name) || e->propertyIndex_.contains(a->name))
+                return fail(QStringLiteral("entity %1: invalid or duplicate property \"%2\"").arg(e->name_, a->name));
+            EntityDescription::Property p{EntityDescription::PropertyKind::Attribute, int(e->properties_.size())};
+            p.attribute = a.get();
+            e->propertyIndex_.insert(a->name, p.slot);
+            e->properties_.push_back(p);
+        }
+        for (const auto& r : e->ownRelationships_) {
+            if (!model_detail::isValidName(r->name) || e->propertyIndex_.contains(r->name))
+                return fail(QStringLiteral("entity %1: invalid or duplicate property \"%2\"").arg(e->name_, r->name));
+            r->entityName = e->name_;
+            EntityDescription::Property p{r->toMany ? EntityDescription::PropertyKind::ToMany : EntityDescription::PropertyKind::ToOne,
+                                          int(e->properties_.size())};
+            p.relationship = r.get();
+            e->propertyIndex_.insert(r->name, p.slot);
+            e->properties_.push_back(p);
+        }
+        done.append(e);
+        return true;
+    };
+    for (auto& e : ordered_)
+        if (!layout(e.get())) return false;
+    // Destinations and inverses (on every entity's copy of the property).
+    for (auto& e : ordered_) {
+        for (auto& p : e->properties_) {
+            if (p.kind == EntityDescription::PropertyKind::Attribute) continue;
+            const RelationshipDescription* r = p.relationship;
+            const EntityDescription* destination = entities_.value(r->destinationEntityName);
+            if (!destination)
+                return fail(QStringLiteral("relationship %1.%2: unknown destination %3").arg(e->name_, r->name, r->destinationEntityName));
+            p.destination = destination;
+            p.inverse = nullptr;
+            if (!r->inverseName.isEmpty()) {
+                const EntityDescription::Property* inverse = nullptr;
+                // The destination's property may be declared on it or inherited.
+                for (const auto& dp : destination->properties_)
+                    if (dp.kind != EntityDescription::PropertyKind::Attribute && dp.relationship->name == r->inverseName) inverse = &dp;
+                if (!inverse)
+                    return fail(QStringLiteral("relationship %1.%2: unknown inverse %3").arg(e->name_, r->name, r->inverseName));
+                p.inverse = inverse->relationship;
+                if (p.inverse->inverseName != r->name)
+                    return fail(QStringLiteral("relationship %1.%2: inverse %3 does not point back").arg(e->name_, r->name, r->inverseName));
+            }
+            if (r->toMany && p.inverse && p.inverse->toMany) {
+                const QString mine = p.inverse ? r->name + QLatin1Char('.') + p.inverse->name : r->name;
+                const QString theirs = p.inverse->name + QLatin1Char('.') + r->name;
+                p.ownsJoinTable = mine < theirs;
+            } else if (r->toMany && !p.inverse) {
+                p.ownsJoinTable = true; // a one-sided to-many keeps its own join table
+            }
+            p.storesInverseOrder = !r->toMany && p.inverse && p.inverse->toMany && p.inverse->ordered;
+        }
+    }
+    for (auto& e : ordered_) {
+        for (EntityDescription* s = e.get(); s; s = const_cast<EntityDescription*>(s->superentity_))
+            s->selfAndSubentities_.append(e.get());
+    }
+    finalized_ = true;
+    return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,886 @@
+#include "Platform/Store/SqliteStore.h"
+
+#include "Platform/Base/Pasteboard.h"
+#include "Platform/Base/ValueTransformer.h"
+#include "Platform/Store/ManagedObject.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/PredicateSql.h"
+#include "Platform/Store/TextFolding.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <QUuid>
+#include <sqlite3.h>
+
+namespace Platform {
+
+namespace sqlite_store_detail {
+
+const QString MetadataTable = QStringLiteral("orvanta_metadata");
+const QString EntitiesTable = QStringLiteral("orvanta_entities");
+const QString IdentifierKey = QStringLiteral("_storeIdentifier");
+const QString ModelVersionKey = QStringLiteral("_modelVersion");
+const QString SequenceKey = QStringLiteral("_nextSequence");
+
+QString quoted(const QString& identifier)
+{
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
+
+QString columnType(AttributeType type)
+{
+    switch (type) {
+    case AttributeType::String: return QStringLiteral("TEXT");
+    case AttributeType::Integer:
+    case AttributeType::Boolean:
+    case AttributeType::Date: return QStringLiteral("INTEGER");
+    case AttributeType::Double: return QStringLiteral("REAL");
+    case AttributeType::Binary:
+    case AttributeType::Transformable: return QStringLiteral("BLOB");
+    }
+    return QStringLiteral("BLOB");
+}
+
+bool bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    switch (value.metaType().id()) {
+    case QMetaType::QString: {
+        const QString s = value.toString();
+        return sqlite3_bind_text16(statement, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Char:
+        return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        return sqlite3_bind_blob(statement, index, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::QDateTime:
+        return sqlite3_bind_int64(statement, index, value.toDateTime().toMSecsSinceEpoch()) == SQLITE_OK;
+    default: {
+        const QString s = value.toString();
+        return sqlite3_bind_text16(statement, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    }
+}
+
+bool bindAll(sqlite3_stmt* statement, const QVariantList& values, int first = 1)
+{
+    for (int i = 0; i < values.size(); ++i)
+        if (!bindValue(statement, first + i, values[i])) return false;
+    return true;
+}
+
+QVariant readColumn(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return qint64(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT: {
+        const void* text = sqlite3_column_text16(statement, column);
+        const int bytes = sqlite3_column_bytes16(statement, column);
+        return QString(reinterpret_cast<const QChar*>(text), bytes / 2);
+    }
+    case SQLITE_BLOB: {
+        const void* blob = sqlite3_column_blob(statement, column);
+        return QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(statement, column));
+    }
+    default: return QVariant();
+    }
+}
+
+// Statement use: reset and clear bindings at the end of every use.
+struct StatementUse {
+    sqlite3_stmt* statement;
+    explicit StatementUse(sqlite3_stmt* s) : statement(s) {}
+    ~StatementUse()
+    {
+        if (statement) {
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
+    }
+};
+
+} // namespace sqlite_store_detail
+
+using namespace sqlite_store_detail;
+
+// ---------------------------------------------------------------- values
+
+QVariant SqliteStore::columnValue(const AttributeDescription& attribute, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        // An empty string is a value, not nil.
+        if (attribute.type == AttributeType::String && value.metaType().id() == QMetaType::QString && !value.toString().isNull())
+            return QString(QLatin1String(""));
+        return QVariant();
+    }
+    switch (attribute.type) {
+    case AttributeType::String: return value.toString();
+    case AttributeType::Integer: return value.toLongLong();
+    case AttributeType::Double: return value.toDouble();
+    case AttributeType::Boolean: return qint64(value.toBool() ? 1 : 0);
+    case AttributeType::Date: return qint64(value.toDateTime().toMSecsSinceEpoch());
+    case AttributeType::Binary: return value.toByteArray();
+    case AttributeType::Transformable: {
+        const QString name = attribute.valueTransformerName.isEmpty() ? QStringLiteral("PropertyListJSONTransformer")
+                                                                      : attribute.valueTransformerName;
+        ValueTransformer* transformer = ValueTransformer::valueTransformerForName(name);
+        return transformer ? transformer->transformedValue(value) : QVariant();
+    }
+    }
+    return QVariant();
+}
+
+QVariant SqliteStore::attributeValue(const AttributeDescription& attribute, const QVariant& column)
+{
+    if (!column.isValid()) return QVariant();
+    switch (attribute.type) {
+    case AttributeType::String: return column.toString();
+    case AttributeType::Integer: return column.toLongLong();
+    case AttributeType::Double: return column.toDouble();
+    case AttributeType::Boolean: return column.toLongLong() != 0;
+    case AttributeType::Date: return QDateTime::fromMSecsSinceEpoch(column.toLongLong(), QTimeZone::utc());
+    case AttributeType::Binary: return column.toByteArray();
+    case AttributeType::Transformable: {
+        const QString name = attribute.valueTransformerName.isEmpty() ? QStringLiteral("PropertyListJSONTransformer")
+                                                                      : attribute.valueTransformerName;
+        ValueTransformer* transformer = ValueTransformer::valueTransformerForName(name);
+        return transformer && transformer->allowsReverseTransformation() ? transformer->reverseTransformedValue(column.toByteArray())
+                                                                         : QVariant();
+    }
+    }
+    return QVariant();
+}
+
+// ---------------------------------------------------------------- opening
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
+                                               bool createIfMissing, Error* error)
+{
+    std::unique_ptr<SqliteStore> store(new SqliteStore);
+    store->path_ = path;
+    store->model_ = std::move(model);
+    const QFileInfo info(path);
+    const bool exists = info.exists();
+    if (!exists && !createIfMissing) {
+        store->fail(error, StoreMissingError, QStringLiteral("There is no store at %1.").arg(path));
+        return nullptr;
+    }
+    if (exists && !info.isFile()) {
+        store->fail(error, StoreNotAStoreError, QStringLiteral("%1 is not a store file.").arg(path));
+        return nullptr;
+    }
+    const bool isNew = !exists || (info.size() == 0 && createIfMissing);
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (!exists) flags |= SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &store->db_, flags, nullptr) != SQLITE_OK) {
+        store->fail(error, StoreIOError, QStringLiteral("The store %1 could not be opened.").arg(path));
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(store->db_, 1);
+    sqlite3_busy_timeout(store->db_, 2000);
+    registerPredicateSqlFunctions(store->db_);
+    if (isNew ? !store->create(error) : !store->load(error)) return nullptr;
+    return store;
+}
+
+SqliteStore::~SqliteStore()
+{
+    for (sqlite3_stmt* s : std::as_const(statements_)) sqlite3_finalize(s);
+    if (db_) sqlite3_close_v2(db_);
+}
+
+bool SqliteStore::fail(Error* error, int code, const QString& what)
+{
+    QString detail;
+    if (db_ && sqlite3_errcode(db_) != SQLITE_OK) detail = QString::fromUtf8(sqlite3_errmsg(db_));
+    int primary = db_ ? (sqlite3_extended_errcode(db_) & 0xff) : SQLITE_OK;
+    if (primary == SQLITE_CORRUPT) code = StoreDamagedError;
+    if (primary == SQLITE_NOTADB) code = StoreNotAStoreError;
+    if (error) {
+        QString description = what;
+        if (code == StoreDamagedError) description = QStringLiteral("The store %1 is damaged.").arg(path_);
+        if (code == StoreNotAStoreError && primary == SQLITE_NOTADB) description = QStringLiteral("%1 is not a store file.").arg(path_);
+        *error = Error(StoreErrorDomain, code, description, detail);
+    }
+    return false;
+}
+
+bool SqliteStore::exec(const QString& sql, Error* error)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+        sqlite3_free(message);
+        return fail(error, StoreIOError, QStringLiteral("A store command failed."));
+    }
+    return true;
+}
+
+sqlite3_stmt* SqliteStore::prepare(const QString& sql, Error* error)
+{
+    auto it = statements_.constFind(sql);
+    if (it != statements_.constEnd()) return it.value();
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr) != SQLITE_OK) {
+        fail(error, StoreIOError, QStringLiteral("A store query could not be prepared."));
+        return nullptr;
+    }
+    statements_.insert(sql, statement);
+    return statement;
+}
+
+bool SqliteStore::create(Error* error)
+{
+    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;"), error)) return false;
+    if (!exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
+    bool ok = exec(QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2;").arg(ApplicationID).arg(FormatVersion), error)
+        && exec(QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY, value BLOB)").arg(MetadataTable), error)
+        && exec(QStringLiteral("CREATE TABLE %1 (name TEXT PRIMARY KEY, code INTEGER UNIQUE NOT NULL)").arg(EntitiesTable), error);
+    identifier_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    storedModelVersion_ = model_->version();
+    metadata_.insert(IdentifierKey, identifier_);
+    metadata_.insert(ModelVersionKey, qint64(storedModelVersion_));
+    metadata_.insert(SequenceKey, qint64(1));
+    ok = ok && migrate(error) && writeMetadata({}, error);
+    if (!ok) {
+        exec(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    }
+    return exec(QStringLiteral("COMMIT"), error);
+}
+
+bool SqliteStore::load(Error* error)
+{
+    // Read-only checks first: nothing is written to a file that is not ours.
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, "PRAGMA application_id", -1, &statement, nullptr) != SQLITE_OK)
+        return fail(error, StoreNotAStoreError, QStringLiteral("%1 is not a store file.").arg(path_));
+    int applicationID = 0;
+    const int step = sqlite3_step(statement);
+    if (step == SQLITE_ROW) applicationID = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    if (step != SQLITE_ROW) return fail(error, StoreNotAStoreError, QStringLiteral("%1 is not a store file.").arg(path_));
+    if (applicationID != ApplicationID)
+        return fail(error, StoreNotAStoreError, QStringLiteral("%1 is not a store of this application.").arg(path_));
+
+    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM orvanta_metadata", -1, &statement, nullptr) != SQLITE_OK)
+        return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const QString key = readColumn(statement, 0).toString();
+        metadata_.insert(key, Pasteboard::decodePropertyList(readColumn(statement, 1).toByteArray()));
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
+    identifier_ = metadata_.value(IdentifierKey).toString();
+    storedModelVersion_ = int(metadata_.value(ModelVersionKey).toLongLong());
+    nextSequence_ = savedSequence_ = qMax<qint64>(1, metadata_.value(SequenceKey).toLongLong());
+    if (identifier_.isEmpty() || storedModelVersion_ <= 0)
+        return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
+    if (storedModelVersion_ > model_->version()) {
+        if (error)
+            *error = Error(StoreErrorDomain, StoreNewerModelError,
+                           QStringLiteral("The store %1 was made by a newer version of the application.").arg(path_));
+        return false;
+    }
+
+    if (sqlite3_prepare_v2(db_, "SELECT name, code FROM orvanta_entities", -1, &statement, nullptr) != SQLITE_OK)
+        return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const QString name = readColumn(statement, 0).toString();
+        const quint16 code = quint16(sqlite3_column_int(statement, 1));
+        if (const EntityDescription* e = model_->entity(name)) {
+            codes_.insert(e, code);
+            entitiesByCode_.insert(code, e);
+        } else {
+            entitiesByCode_.insert(code, nullptr); // an entity this model no longer has keeps its code
+        }
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
+
+    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;"), error)) return false;
+    // Additive changes of the model: new tables, columns and indexes.
+    if (!exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
+    const bool upgraded = storedModelVersion_ < model_->version();
+    if (upgraded) {
+        storedModelVersion_ = model_->version();
+        metadata_.insert(ModelVersionKey, qint64(storedModelVersion_));
+    }
+    if (!migrate(error) || (upgraded && !writeMetadata({}, error))) {
+        exec(QStringLiteral("ROLLBACK"), nullptr);
+        return false;
+    }
+    return exec(QStringLiteral("COMMIT"), error);
+}
+
+bool SqliteStore::migrate(Error* error)
+{
+    quint16 nextCode = 1;
+    for (auto it = entitiesByCode_.constBegin(); it != entitiesByCode_.constEnd(); ++it) nextCode = qMax<quint16>(nextCode, it.key() + 1);
+    for (const EntityDescription* e : model_->entities()) {
+        if (codes_.contains(e)) continue;
+        sqlite3_stmt* insert = prepare(QStringLiteral("INSERT INTO %1 (name, code) VALUES (?, ?)").arg(EntitiesTable), error);
+        if (!insert) return false;
+        StatementUse use(insert);
+        bindAll(insert, {e->name(), qint64(nextCode)});
+        if (sqlite3_step(insert) != SQLITE_DONE) return fail(error, StoreIOError, QStringLiteral("The store could not be upgraded."));
+        codes_.insert(e, nextCode);
+        entitiesByCode_.insert(nextCode, e);
+        ++nextCode;
+    }
+    auto existingColumns = [this](const QString& table) {
+        QSet<QString> columns;
+        sqlite3_stmt* s = nullptr;
+        const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)).toUtf8();
+        if (sqlite3_prepare_v2(db_, sql.constData(), -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW) columns.insert(readColumn(s, 1).toString());
+        sqlite3_finalize(s);
+        return columns;
+    };
+    for (const EntityDescription* e : model_->concreteEntities()) {
+        QStringList wanted;   // "name TYPE"
+        QStringList indexes;  // column names to index
+        for (const auto& p : e->properties()) {
+            if (p.kind == EntityDescription::PropertyKind::Attribute) {
+                wanted << QStringLiteral("a_") + p.attribute->name + QLatin1Char(' ') + columnType(p.attribute->type);
+                if (p.attribute->searchable) wanted << QStringLiteral("f_") + p.attribute->name + QStringLiteral(" TEXT");
+                if (p.attribute->indexed) indexes << QStringLiteral("a_") + p.attribute->name;
+            } else if (p.kind == EntityDescription::PropertyKind::ToOne) {
+                wanted << QStringLiteral("r_") + p.relationship->name + QStringLiteral(" INTEGER");
+                indexes << QStringLiteral("r_") + p.relationship->name;
+                if (p.storesInverseOrder) wanted << QStringLiteral("o_") + p.relationship->name + QStringLiteral(" INTEGER");
+            }
+        }
+        const QSet<QString> columns = existingColumns(e->tableName());
+        if (columns.isEmpty()) {
+            QStringList definitions{QStringLiteral("id INTEGER PRIMARY KEY")};
+            for (const QString& w : wanted) definitions << quoted(w.section(QLatin1Char(' '), 0, 0)) + QLatin1Char(' ') + w.section(QLatin1Char(' '), 1);
+            if (!exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(e->tableName()), definitions.join(QStringLiteral(", "))), error))
+                return false;
+        } else {
+            for (const QString& w : wanted) {
+                const QString name = w.section(QLatin1Char(' '), 0, 0);
+                if (columns.contains(name)) continue;
+                if (!exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(e->tableName()), quoted(name), w.section(QLatin1Char(' '), 1)), error))
+                    return false;
+            }
+        }
+        for (const QString& column : indexes) {
+            if (!exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(quoted(QStringLiteral("i_") + e->name() + QLatin1Char('_') + column), quoted(e->tableName()), quoted(column)),
+                      error))
+                return false;
+        }
+    }
+    // Join tables of many-to-many (and one-sided to-many) relationships, once per declaring entity.
+    QSet<QString> made;
+    for (const EntityDescription* e : model_->entities()) {
+        for (const auto& p : e->properties()) {
+            if (p.kind != EntityDescription::PropertyKind::ToMany || !p.ownsJoinTable) continue;
+            const QString table = joinTable(p);
+            if (made.contains(table)) continue;
+            made.insert(table);
+            if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (a INTEGER NOT NULL, b INTEGER NOT NULL, pos INTEGER NOT NULL)").arg(quoted(table)), error)
+                || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (a)").arg(quoted(table + QStringLiteral("_a")), quoted(table)), error)
+                || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (b)").arg(quoted(table + QStringLiteral("_b")), quoted(table)), error))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString SqliteStore::joinTable(const EntityDescription::Property& property) const
+{
+    // Named after the owning side, whichever side asks.
+    const RelationshipDescription* owner = property.ownsJoinTable || !property.inverse ? property.relationship : property.inverse;
+    return QStringLiteral("j_") + owner->entityName + QLatin1Char('_') + owner->name;
+}
+
+const EntityDescription* SqliteStore::entityForID(qint64 id) const
+{
+    return id > 0 ? entitiesByCode_.value(codeOfID(id)) : nullptr;
+}
+
+qint64 SqliteStore::allocateID(const EntityDescription* entity)
+{
+    return makeID(codes_.value(entity), nextSequence_++);
+}
+
+// ---------------------------------------------------------------- reading
+
+QString SqliteStore::selectColumns(const EntityDescription* concrete) const
+{
+    QStringList columns{QStringLiteral("id")};
+    for (const auto& p : concrete->properties()) {
+        if (p.kind == EntityDescription::PropertyKind::Attribute)
+            columns << quoted(QStringLiteral("a_") + p.attribute->name);
+        else if (p.kind == EntityDescription::PropertyKind::ToOne)
+            columns << quoted(QStringLiteral("r_") + p.relationship->name);
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+namespace sqlite_store_detail {
+void readRow(sqlite3_stmt* statement, const EntityDescription* concrete, QVariant* values)
+{
+    int column = 1;
+    for (const auto& p : concrete->properties()) {
+        if (p.kind == EntityDescription::PropertyKind::Attribute)
+            values[p.slot] = SqliteStore::attributeValue(*p.attribute, readColumn(statement, column++));
+        else if (p.kind == EntityDescription::PropertyKind::ToOne)
+            values[p.slot] = readColumn(statement, column++);
+    }
+}
+} // namespace sqlite_store_detail
+
+bool SqliteStore::loadRows(const EntityDescription* concrete, const QList<qint64>& ids, const RowHandler& handler, Error* error)
+{
+    const int batch = 64;
+    std::unique_ptr<QVariant[]> values(new QVariant[concrete->propertyCount()]);
+    for (int start = 0; start < ids.size(); start += batch) {
+        const int n = qMin(batch, int(ids.size()) - start);
+        QStringList marks;
+        for (int i = 0; i < n; ++i) marks << QStringLiteral("?");
+        sqlite3_stmt* statement = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE id IN (%3)")
+                                              .arg(selectColumns(concrete), quoted(concrete->tableName()), marks.join(QLatin1Char(','))),
+                                          error);
+        if (!statement) return false;
+        StatementUse use(statement);
+        for (int i = 0; i < n; ++i) sqlite3_bind_int64(statement, i + 1, ids[start + i]);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            for (int i = 0; i < concrete->propertyCount(); ++i) values[i] = QVariant();
+            readRow(statement, concrete, values.get());
+            handler(sqlite3_column_int64(statement, 0), values.get());
+        }
+        if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("Objects could not be read from the store."));
+    }
+    return true;
+}
+
+bool SqliteStore::selectRows(const EntityDescription* concrete, const QString& where, const QVariantList& bindings,
+                             const RowHandler& handler, Error* error)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectColumns(concrete), quoted(concrete->tableName()));
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    sqlite3_stmt* statement = prepare(sql, error);
+    if (!statement) return false;
+    StatementUse use(statement);
+    if (!bindAll(statement, bindings)) return fail(error, StoreFetchFailedError, QStringLiteral("A fetch could not be prepared."));
+    std::unique_ptr<QVariant[]> values(new QVariant[concrete->propertyCount()]);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        readRow(statement, concrete, values.get());
+        handler(sqlite3_column_int64(statement, 0), values.get());
+    }
+    if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("Objects could not be read from the store."));
+    return true;
+}
+
+bool SqliteStore::selectIDs(const EntityDescription* concrete, const QString& where, const QVariantList& bindings,
+                            QList<qint64>* ids, Error* error)
+{
+    QString sql = QStringLiteral("SELECT id FROM %1").arg(quoted(concrete->tableName()));
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    sqlite3_stmt* statement = prepare(sql, error);
+    if (!statement) return false;
+    StatementUse use(statement);
+    if (!bindAll(statement, bindings)) return fail(error, StoreFetchFailedError, QStringLiteral("A fetch could not be prepared."));
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) ids->append(sqlite3_column_int64(statement, 0));
+    if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("Objects could not be read from the store."));
+    return true;
+}
+
+qint64 SqliteStore::countRows(const EntityDescription* concrete, const QString& where, const QVariantList& bindings, Error* error)
+{
+    QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoted(concrete->tableName()));
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    sqlite3_stmt* statement = prepare(sql, error);
+    if (!statement) return -1;
+    StatementUse use(statement);
+    if (!bindAll(statement, bindings) || sqlite3_step(statement) != SQLITE_ROW) {
+        fail(error, StoreFetchFailedError, QStringLiteral("Objects could not be counted."));
+        return -1;
+    }
+    return sqlite3_column_int64(statement, 0);
+}
+
+bool SqliteStore::selectDistinct(const EntityDescription* concrete, const QString& attribute, const QString& where,
+                                 const QVariantList& bindings, QVariantList* values, Error* error)
+{
+    const EntityDescription::Property* p = concrete->property(attribute);
+    if (!p || p->kind != EntityDescription::PropertyKind::Attribute)
+        return fail(error, StoreFetchFailedError, QStringLiteral("%1 is not an attribute of %2.").arg(attribute, concrete->name()));
+    QString sql = QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(quoted(QStringLiteral("a_") + attribute), quoted(concrete->tableName()));
+    if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+    sqlite3_stmt* statement = prepare(sql, error);
+    if (!statement) return false;
+    StatementUse use(statement);
+    if (!bindAll(statement, bindings)) return fail(error, StoreFetchFailedError, QStringLiteral("A fetch could not be prepared."));
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) values->append(attributeValue(*p->attribute, readColumn(statement, 0)));
+    if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("Values could not be read from the store."));
+    return true;
+}
+
+bool SqliteStore::rowExists(qint64 id)
+{
+    const EntityDescription* e = entityForID(id);
+    if (!e || e->isAbstract()) return false;
+    sqlite3_stmt* statement = prepare(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(quoted(e->tableName())), nullptr);
+    if (!statement) return false;
+    StatementUse use(statement);
+    sqlite3_bind_int64(statement, 1, id);
+    return sqlite3_step(statement) == SQLITE_ROW;
+}
+
+bool SqliteStore::toManyIDs(const EntityDescription::Property& property, qint64 owner, QList<qint64>* ids, Error* error)
+{
+    if (property.ownsJoinTable || (property.inverse && property.inverse->toMany)) {
+        const bool ownerSide = property.ownsJoinTable;
+        const QString sql = ownerSide ? QStringLiteral("SELECT b FROM %1 WHERE a = ? ORDER BY pos").arg(quoted(joinTable(property)))
+                                      : QStringLiteral("SELECT a FROM %1 WHERE b = ? ORDER BY a").arg(quoted(joinTable(property)));
+        sqlite3_stmt* statement = prepare(sql, error);
+        if (!statement) return false;
+        StatementUse use(statement);
+        sqlite3_bind_int64(statement, 1, owner);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) ids->append(sqlite3_column_int64(statement, 0));
+        return rc == SQLITE_DONE || fail(error, StoreFetchFailedError, QStringLiteral("A relationship could not be read."));
+    }
+    if (!property.inverse) return true;
+    const QString fk = QStringLiteral("r_") + property.inverse->name;
+    for (const EntityDescription* d : property.destination->selfAndSubentities()) {
+        if (d->isAbstract()) continue;
+        const QString order = property.relationship->ordered ? QStringLiteral(" ORDER BY %1, id").arg(quoted(QStringLiteral("o_") + property.inverse->name))
+                                                             : QStringLiteral(" ORDER BY id");
+        sqlite3_stmt* statement = prepare(QStringLiteral("SELECT id FROM %1 WHERE %2 = ?%3").arg(quoted(d->tableName()), quoted(fk), order), error);
+        if (!statement) return false;
+        StatementUse use(statement);
+        sqlite3_bind_int64(statement, 1, owner);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) ids->append(sqlite3_column_int64(statement, 0));
+        if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("A relationship could not be read."));
+    }
+    if (property.relationship->ordered && property.destination->selfAndSubentities().size() > 1) {
+        // Members spread over several tables: order by their stored positions.
+        QHash<qint64, qint64> positions;
+        for (const EntityDescription* d : property.destination->selfAndSubentities()) {
+            if (d->isAbstract()) continue;
+            sqlite3_stmt* statement = prepare(QStringLiteral("SELECT id, %1 FROM %2 WHERE %3 = ?")
+                                                  .arg(quoted(QStringLiteral("o_") + property.inverse->name), quoted(d->tableName()), quoted(fk)),
+                                              error);
+            if (!statement) return false;
+            StatementUse use(statement);
+            sqlite3_bind_int64(statement, 1, owner);
+            while (sqlite3_step(statement) == SQLITE_ROW) positions.insert(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1));
+        }
+        std::stable_sort(ids->begin(), ids->end(), [&](qint64 a, qint64 b) { return positions.value(a) < positions.value(b); });
+    }
+    return true;
+}
+
+bool SqliteStore::allToManyIDs(const EntityDescription::Property& property, QHash<qint64, QList<qint64>>* byOwner, Error* error)
+{
+    if (property.ownsJoinTable || (property.inverse && property.inverse->toMany)) {
+        const bool ownerSide = property.ownsJoinTable;
+        const QString sql = ownerSide ? QStringLiteral("SELECT a, b FROM %1 ORDER BY a, pos").arg(quoted(joinTable(property)))
+                                      : QStringLiteral("SELECT b, a FROM %1 ORDER BY b, a").arg(quoted(joinTable(property)));
+        sqlite3_stmt* statement = prepare(sql, error);
+        if (!statement) return false;
+        StatementUse use(statement);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            (*byOwner)[sqlite3_column_int64(statement, 0)].append(sqlite3_column_int64(statement, 1));
+        return rc == SQLITE_DONE || fail(error, StoreFetchFailedError, QStringLiteral("A relationship could not be read."));
+    }
+    if (!property.inverse) return true;
+    const QString fk = QStringLiteral("r_") + property.inverse->name;
+    QHash<qint64, qint64> positions;
+    for (const EntityDescription* d : property.destination->selfAndSubentities()) {
+        if (d->isAbstract()) continue;
+        const QString orderColumn = property.relationship->ordered ? quoted(QStringLiteral("o_") + property.inverse->name) : QStringLiteral("0");
+        sqlite3_stmt* statement = prepare(QStringLiteral("SELECT %1, id, %2 FROM %3 WHERE %1 IS NOT NULL ORDER BY id")
+                                              .arg(quoted(fk), orderColumn, quoted(d->tableName())),
+                                          error);
+        if (!statement) return false;
+        StatementUse use(statement);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const qint64 member = sqlite3_column_int64(statement, 1);
+            (*byOwner)[sqlite3_column_int64(statement, 0)].append(member);
+            if (property.relationship->ordered) positions.insert(member, sqlite3_column_int64(statement, 2));
+        }
+        if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("A relationship could not be read."));
+    }
+    if (property.relationship->ordered)
+        for (auto& list : *byOwner)
+            std::stable_sort(list.begin(), list.end(), [&](qint64 a, qint64 b) { return positions.value(a) < positions.value(b); });
+    return true;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool SqliteStore::begin(Error* error)
+{
+    return exec(QStringLiteral("BEGIN IMMEDIATE"), error);
+}
+
+bool SqliteStore::commit(Error* error)
+{
+    if (!exec(QStringLiteral("COMMIT"), error)) {
+        rollbackTransaction();
+        return false;
+    }
+    savedSequence_ = nextSequence_;
+    return true;
+}
+
+void SqliteStore::rollbackTransaction()
+{
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+namespace sqlite_store_detail {
+QStringList rowColumns(const EntityDescription* e, bool withOrder)
+{
+    QStringList columns;
+    for (const auto& p : e->properties()) {
+        if (p.kind == EntityDescription::PropertyKind::Attribute) {
+            columns << quoted(QStringLiteral("a_") + p.attribute->name);
+            if (p.attribute->searchable) columns << quoted(QStringLiteral("f_") + p.attribute->name);
+        } else if (p.kind == EntityDescription::PropertyKind::ToOne) {
+            columns << quoted(QStringLiteral("r_") + p.relationship->name);
+            if (p.storesInverseOrder && withOrder) columns << quoted(QStringLiteral("o_") + p.relationship->name);
+        }
+    }
+    return columns;
+}
+
+// Binds an object's row in the order of rowColumns(); returns the next index.
+int bindRow(sqlite3_stmt* statement, const EntityDescription* e, const QVariant* values, int index, bool withOrder, bool* ok)
+{
+    for (const auto& p : e->properties()) {
+        if (p.kind == EntityDescription::PropertyKind::Attribute) {
+            const QVariant& value = values[p.slot];
+            if (p.attribute->type == AttributeType::String) {
+                // The common case without conversions.
+                if (value.isValid() && !value.isNull()) {
+                    const QString s = value.toString();
+                    *ok &= sqlite3_bind_text16(statement, index++, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+                    if (p.attribute->searchable) {
+                        const QString folded = foldString(s, FoldAll);
+                        *ok &= sqlite3_bind_text16(statement, index++, folded.utf16(), int(folded.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+                    }
+                } else {
+                    sqlite3_bind_null(statement, index++);
+                    if (p.attribute->searchable) sqlite3_bind_null(statement, index++);
+                }
+                continue;
+            }
+            *ok &= bindValue(statement, index++, SqliteStore::columnValue(*p.attribute, value));
+        } else if (p.kind == EntityDescription::PropertyKind::ToOne) {
+            const QVariant& value = values[p.slot];
+            if (value.isValid())
+                sqlite3_bind_int64(statement, index++, value.toLongLong());
+            else
+                sqlite3_bind_null(statement, index++);
+            if (p.storesInverseOrder && withOrder) sqlite3_bind_null(statement, index++); // written by the owner's list
+        }
+    }
+    return index;
+}
+} // namespace sqlite_store_detail
+
+bool SqliteStore::insertRow(const ManagedObject* object, Error* error)
+{
+    const EntityDescription* e = object->entity();
+    sqlite3_stmt* statement = insertStatements_.value(e);
+    if (!statement) {
+        const QStringList columns = rowColumns(e, true);
+        QStringList marks;
+        for (int i = 0; i <= columns.size(); ++i) marks << QStringLiteral("?");
+        statement = prepare(QStringLiteral("INSERT INTO %1 (id%2%3) VALUES (%4)")
+                                .arg(quoted(e->tableName()), columns.isEmpty() ? QString() : QStringLiteral(", "),
+                                     columns.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))),
+                            error);
+        if (!statement) return false;
+        insertStatements_.insert(e, statement);
+    }
+    StatementUse use(statement);
+    sqlite3_bind_int64(statement, 1, object->objectID());
+    bool ok = true;
+    bindRow(statement, e, object->values_.get(), 2, true, &ok);
+    if (!ok || sqlite3_step(statement) != SQLITE_DONE)
+        return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be saved."));
+    return true;
+}
+
+bool SqliteStore::updateRow(const ManagedObject* object, Error* error)
+{
+    const EntityDescription* e = object->entity();
+    sqlite3_stmt* statement = updateStatements_.value(e);
+    if (!statement) {
+        QStringList assignments;
+        for (const QString& c : rowColumns(e, false)) assignments << c + QStringLiteral(" = ?");
+        if (assignments.isEmpty()) return true;
+        statement = prepare(QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(quoted(e->tableName()), assignments.join(QStringLiteral(", "))),
+                            error);
+        if (!statement) return false;
+        updateStatements_.insert(e, statement);
+    }
+    StatementUse use(statement);
+    bool ok = true;
+    const int last = bindRow(statement, e, object->values_.get(), 1, false, &ok);
+    sqlite3_bind_int64(statement, last, object->objectID());
+    if (!ok || sqlite3_step(statement) != SQLITE_DONE)
+        return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be saved."));
+    return true;
+}
+
+bool SqliteStore::deleteRow(qint64 id, Error* error)
+{
+    const EntityDescription* e = entityForID(id);
+    if (!e || e->isAbstract()) return true;
+    sqlite3_stmt* statement = prepare(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoted(e->tableName())), error);
+    if (!statement) return false;
+    StatementUse use(statement);
+    sqlite3_bind_int64(statement, 1, id);
+    if (sqlite3_step(statement) != SQLITE_DONE) return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be deleted."));
+    // Join rows on either side go with it.
+    QSet<QString> tables;
+    for (const auto& p : e->properties())
+        if (p.kind == EntityDescription::PropertyKind::ToMany && (p.ownsJoinTable || (p.inverse && p.inverse->toMany)))
+            tables.insert(joinTable(p));
+    for (const QString& table : std::as_const(tables)) {
+        sqlite3_stmt* s = prepare(QStringLiteral("DELETE FROM %1 WHERE a = ? OR b = ?").arg(quoted(table)), error);
+        if (!s) return false;
+        StatementUse u(s);
+        sqlite3_bind_int64(s, 1, id);
+        sqlite3_bind_int64(s, 2, id);
+        if (sqlite3_step(s) != SQLITE_DONE) return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be deleted."));
+    }
+    return true;
+}
+
+bool SqliteStore::rewriteJoinRows(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error)
+{
+    const QString table = quoted(joinTable(property));
+    sqlite3_stmt* remove = prepare(QStringLiteral("DELETE FROM %1 WHERE a = ?").arg(table), error);
+    if (!remove) return false;
+    {
+        StatementUse use(remove);
+        sqlite3_bind_int64(remove, 1, owner);
+        if (sqlite3_step(remove) != SQLITE_DONE) return fail(error, StoreSaveFailedError, QStringLiteral("A relationship could not be saved."));
+    }
+    sqlite3_stmt* insert = prepare(QStringLiteral("INSERT INTO %1 (a, b, pos) VALUES (?, ?, ?)").arg(table), error);
+    if (!insert) return false;
+    for (int i = 0; i < destinations.size(); ++i) {
+        StatementUse use(insert);
+        sqlite3_bind_int64(insert, 1, owner);
+        sqlite3_bind_int64(insert, 2, destinations[i]);
+        sqlite3_bind_int64(insert, 3, i);
+        if (sqlite3_step(insert) != SQLITE_DONE) return fail(error, StoreSaveFailedError, QStringLiteral("A relationship could not be saved."));
+    }
+    return true;
+}
+
+bool SqliteStore::rewriteOrder(const EntityDescription::Property& orderedProperty, const QList<qint64>& members, Error* error)
+{
+    if (!orderedProperty.inverse) return true;
+    const QString column = quoted(QStringLiteral("o_") + orderedProperty.inverse->name);
+    for (int i = 0; i < members.size(); ++i) {
+        const EntityDescription* e = entityForID(members[i]);
+        if (!e || e->isAbstract()) continue;
+        sqlite3_stmt* statement = prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(quoted(e->tableName()), column), error);
+        if (!statement) return false;
+        StatementUse use(statement);
+        sqlite3_bind_int64(statement, 1, i);
+        sqlite3_bind_int64(statement, 2, members[i]);
+        if (sqlite3_step(statement) != SQLITE_DONE) return fail(error, StoreSaveFailedError, QStringLiteral("An order could not be saved."));
+    }
+    return true;
+}
+
+bool SqliteStore::writeMetadata(const QVariantMap& values, Error* error)
+{
+    QVariantMap all = values;
+    all.insert(SequenceKey, nextSequence_);
+    all.insert(IdentifierKey, identifier_);
+    all.insert(ModelVersionKey, qint64(storedModelVersion_));
+    sqlite3_stmt* statement = prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(MetadataTable), error);
+    if (!statement) return false;
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+        StatementUse use(statement);
+        const QByteArray encoded = Pasteboard::encodePropertyList(it.value());
+        bindAll(statement, {it.key(), encoded});
+        if (sqlite3_step(statement) != SQLITE_DONE) return fail(error, StoreSaveFailedError, QStringLiteral("The store's metadata could not be saved."));
+    }
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) metadata_.insert(it.key(), it.value());
+    return true;
+}
+
+// ---------------------------------------------------------------- predicates
+
+namespace sqlite_store_detail {
+class EntityResolver : public SqlColumnResolver {
+public:
+    explicit EntityResolver(const EntityDescription* e) : entity_(e) {}
+    std::optional<SqlColumn> columnForKeyPath(const QString& keyPath) const override
+    {
+        const EntityDescription::Property* p = entity_->property(keyPath);
+        if (!p) return std::nullopt;
+        SqlColumn column;
+        if (p->kind == EntityDescription::PropertyKind::Attribute) {
+            column.expression = quoted(QStringLiteral("a_") + p->attribute->name);
+            if (p->attribute->searchable) column.foldedExpression = quoted(QStringLiteral("f_") + p->attribute->name);
+            switch (p->attribute->type) {
+            case AttributeType::String: column.kind = SqlColumn::Text; break;
+            case AttributeType::Integer: column.kind = SqlColumn::Integer; break;
+            case AttributeType::Double: column.kind = SqlColumn::Real; break;
+            case AttributeType::Boolean: column.kind = SqlColumn::Boolean; break;
+            case AttributeType::Date: column.kind = SqlColumn::Date; break;
+            default: return std::nullopt; // binary and transformable values are compared in memory
+            }
+            return column;
+        }
+        if (p->kind == EntityDescription::PropertyKind::ToOne) {
+            column.expression = quoted(QStringLiteral("r_") + p->relationship->name);
+            column.kind = SqlColumn::ObjectID;
+            return column;
+        }
+        return std::nullopt;
+    }
+    std::optional<qint64> objectIDForValue(const QVariant& value) const override
+    {
+        if (auto* m = objectFromVariant<ManagedObject>(value)) return m->objectID();
+        return std::nullopt;
+    }
+
+private:
+    const EntityDescription* entity_;
+};
+} // namespace sqlite_store_detail
+
+std::unique_ptr<SqlColumnResolver> SqliteStore::resolverForEntity(const EntityDescription* concrete) const
+{
+    return std::make_unique<EntityResolver>(concrete);
+}
+
+} // namespace Platform

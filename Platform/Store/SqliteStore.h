@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Platform/Base/Error.h"
+#include "Platform/Store/ManagedObjectModel.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace Platform {
+
+class ManagedObject;
+class SqlColumnResolver;
+
+// The SQLite file of a store: one table per concrete entity ("e_<Entity>",
+// columns "a_<attribute>", "f_<attribute>" for the folded copy of searchable
+// text, "r_<to-one>", "o_<to-one>" for the position in an ordered inverse),
+// one join table per many-to-many relationship ("j_<Entity>_<relationship>"),
+// the entity codes and the metadata. Every statement is built from the model
+// and takes its values as bound parameters.
+class SqliteStore {
+public:
+    static constexpr int ApplicationID = 0x4F52565A; // "ORVZ"
+    static constexpr int FormatVersion = 1;          // PRAGMA user_version of the layout above
+
+    static std::unique_ptr<SqliteStore> open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
+                                             bool createIfMissing, Error* error);
+    ~SqliteStore();
+
+    const QString& path() const { return path_; }
+    const QString& identifier() const { return identifier_; }
+    int storedModelVersion() const { return storedModelVersion_; }
+    sqlite3* db() const { return db_; }
+
+    // Object IDs: the entity's code in the top bits, one sequence per store below.
+    static constexpr int SequenceBits = 40;
+    static qint64 makeID(quint16 code, qint64 sequence) { return (qint64(code) << SequenceBits) | sequence; }
+    static quint16 codeOfID(qint64 id) { return quint16(quint64(id) >> SequenceBits); }
+    static qint64 sequenceOfID(qint64 id) { return id & ((qint64(1) << SequenceBits) - 1); }
+    const EntityDescription* entityForID(qint64 id) const;
+    quint16 codeForEntity(const EntityDescription* entity) const { return codes_.value(entity); }
+    qint64 allocateID(const EntityDescription* entity);
+
+    // --- reading (values: the entity's slot array; attributes and to-one slots are filled)
+    using RowHandler = std::function<void(qint64 id, QVariant* values)>;
+    bool loadRows(const EntityDescription* concrete, const QList<qint64>& ids, const RowHandler& handler, Error* error);
+    bool selectRows(const EntityDescription* concrete, const QString& where, const QVariantList& bindings,
+                    const RowHandler& handler, Error* error);
+    bool selectIDs(const EntityDescription* concrete, const QString& where, const QVariantList& bindings, QList<qint64>* ids,
+                   Error* error);
+    qint64 countRows(const EntityDescription* concrete, const QString& where, const QVariantList& bindings, Error* error);
+    bool selectDistinct(const EntityDescription* concrete, const QString& attribute, const QString& where,
+                        const QVariantList& bindings, QVariantList* values, Error* error);
+    bool rowExists(qint64 id);
+    // The IDs of a to-many relationship of one owner, or of every owner (prefetching).
+    bool toManyIDs(const EntityDescription::Property& property, qint64 owner, QList<qint64>* ids, Error* error);
+    bool allToManyIDs(const EntityDescription::Property& property, QHash<qint64, QList<qint64>>* byOwner, Error* error);
+
+    // Column names for the predicate translator.
+    std::unique_ptr<SqlColumnResolver> resolverForEntity(const EntityDescription* concrete) const;
+
+    // --- writing (inside begin/commit)
+    bool begin(Error* error);
+    bool commit(Error* error);
+    void rollbackTransaction();
+    bool insertRow(const ManagedObject* object, Error* error);
+    bool updateRow(const ManagedObject* object, Error* error);
+    bool deleteRow(qint64 id, Error* error);
+    bool rewriteJoinRows(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error);
+    bool rewriteOrder(const EntityDescription::Property& orderedProperty, const QList<qint64>& members, Error* error);
+    bool writeMetadata(const QVariantMap& values, Error* error);   // also the ID sequence
+
+    QVariant metadataValue(const QString& key) const { return metadata_.value(key); }
+    QVariantMap metadata() const { return metadata_; }
+
+    // Values to and from columns.
+    static QVariant columnValue(const AttributeDescription& attribute, const QVariant& value);
+    static QVariant attributeValue(const AttributeDescription& attribute, const QVariant& column);
+
+private:
+    SqliteStore() = default;
+    bool create(Error* error);
+    bool load(Error* error);
+    bool migrate(Error* error);
+    bool exec(const QString& sql, Error* error);
+    sqlite3_stmt* prepare(const QString& sql, Error* error);    // cached
+    bool fail(Error* error, int code, const QString& what);
+    QString selectColumns(const EntityDescription* concrete) const;
+    QString joinTable(const EntityDescription::Property& property) const;
+
+    QString path_;
+    QString identifier_;
+    std::shared_ptr<const ManagedObjectModel> model_;
+    sqlite3* db_ = nullptr;
+    int storedModelVersion_ = 0;
+    qint64 nextSequence_ = 1;
+    qint64 savedSequence_ = 1;
+    QHash<const EntityDescription*, quint16> codes_;
+    QHash<quint16, const EntityDescription*> entitiesByCode_;
+    QVariantMap metadata_;
+    QHash<QString, sqlite3_stmt*> statements_;
+    QHash<const EntityDescription*, sqlite3_stmt*> insertStatements_;
+    QHash<const EntityDescription*, sqlite3_stmt*> updateStatements_;
+};
+
+} // namespace Platform
