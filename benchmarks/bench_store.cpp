@@ -32,7 +32,10 @@ double storeSave(const QString& path, bool undo)
     if (!context.openStore(path, ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create %s", qPrintable(path));
     const auto start = std::chrono::steady_clock::now();
     StoreBench::fillTree(context, Persons, Families, EventsPerPerson);
-    if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) Bench::report(QStringLiteral("fill-seconds"), Bench::secondsSince(start));
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+        Bench::report(QStringLiteral("fill-seconds"), Bench::secondsSince(start));
+        Bench::report(QStringLiteral("peak-rss-after-fill-mb"), Bench::peakRssMegabytes(), 1);
+    }
     if (!context.save()) qFatal("save failed");
     const double seconds = Bench::secondsSince(start);
     RunLoop::main().flushEndOfPass();
@@ -145,9 +148,13 @@ int main(int argc, char** argv)
     RunLoop::main().setVirtualClock(true);
     TestModel::registerClasses();
 
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     const double plain = plainSqlite(dir.filePath(QStringLiteral("plain.sqlite")));
+    if (verbose) Bench::report(QStringLiteral("peak-rss-after-plain-mb"), Bench::peakRssMegabytes(), 1);
     const double undoOff = storeSave(dir.filePath(QStringLiteral("store.sqlite")), false);
+    if (verbose) Bench::report(QStringLiteral("peak-rss-after-undo-off-mb"), Bench::peakRssMegabytes(), 1);
     const double undoOn = storeSave(dir.filePath(QStringLiteral("undo.sqlite")), true);
+    if (verbose) Bench::report(QStringLiteral("peak-rss-after-undo-on-mb"), Bench::peakRssMegabytes(), 1);
     Bench::report(QStringLiteral("plain-sqlite-seconds"), plain);
     Bench::report(QStringLiteral("store-save-seconds"), undoOff);
     Bench::report(QStringLiteral("save-ratio-vs-sqlite"), undoOff / plain, 2);

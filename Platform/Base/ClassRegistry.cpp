@@ -141,6 +141,8 @@ ClassObject* ClassRegistry::registerClass(std::unique_ptr<ClassObject> classObje
 {
     std::shared_ptr<ClassObject> shared(std::move(classObject));
     ClassObject* raw = shared.get();
+    // A replaced class object stays alive: callers may have cached it.
+    if (auto old = classes_.value(raw->className())) retired_.push_back(std::move(old));
     classes_.insert(raw->className(), std::move(shared));
     invalidateCaches();
     return raw;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Platform {
 
@@ -113,6 +114,7 @@ public:
 
 private:
     QHash<QString, std::shared_ptr<ClassObject>> classes_;
+    std::vector<std::shared_ptr<ClassObject>> retired_;
 };
 
 } // namespace Platform

@@ -95,6 +95,7 @@ void UndoManager::registerUndo(const void* target, std::function<void()> action)
         redoStack_.clear();
     }
     open_.back()->entries.push_back({target, std::move(action), nullptr});
+    ++registrations_;
 }
 
 void UndoManager::beginUndoGrouping()

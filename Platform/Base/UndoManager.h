@@ -95,6 +95,9 @@ public:
     // group opened gets a new one. The object store leaves out undo actions
     // that the undo of the group's own insertion makes redundant.
     quint64 openGroupSerial() const;
+    // Counts registered actions; a caller that sees it unchanged knows that its
+    // own last action is still the newest and may extend it.
+    quint64 registrationCount() const { return registrations_; }
     int undoCount() const { return int(undoStack_.size()); }
     int redoCount() const { return int(redoStack_.size()); }
 
@@ -124,6 +127,7 @@ private:
     int disableCount_ = 0;
     int levelsOfUndo_ = 0;
     quint64 lastGroupSerial_ = 0;
+    quint64 registrations_ = 0;
 };
 
 } // namespace Platform

@@ -45,6 +45,13 @@ ManagedObject::ManagedObject() = default;
 ManagedObject::~ManagedObject()
 {
     if (context_) context_->unregisterObject(this);
+    discardSlots();
+}
+
+void ManagedObject::discardSlots()
+{
+    if (slots_ && entity_) ObjectSlots::destroy(entity_, slots_);
+    slots_ = nullptr;
 }
 
 void ManagedObject::attach(ManagedObjectContext* context, const EntityDescription* entity, qint64 id)
@@ -74,30 +81,26 @@ QString ManagedObject::objectIDString() const
     return context_ ? context_->objectIDString(id_) : QString();
 }
 
-void ManagedObject::allocateValues() const
+void ManagedObject::allocateSlots() const
 {
-    if (!values_) values_.reset(new QVariant[entity_ ? entity_->propertyCount() : 0]);
+    if (!slots_ && entity_) slots_ = ObjectSlots::allocate(entity_);
 }
 
 void ManagedObject::fireFault() const
 {
-    if (values_) return;
+    if (slots_) return;
     if (context_) {
         context_->loadValues(const_cast<ManagedObject*>(this));
-        if (values_) return;
+        if (slots_) return;
     }
-    allocateValues();
+    allocateSlots();
 }
 
-const QList<qint64>& ManagedObject::toManyIDs(const EntityDescription::Property& property) const
+QList<qint64>& ManagedObject::toManyIDs(const Property& property) const
 {
     fireFault();
-    QVariant& v = slot(property.slot);
-    if (!v.isValid()) {
-        if (context_) context_->loadToMany(const_cast<ManagedObject*>(this), property);
-        if (!v.isValid()) v = QVariant::fromValue(QList<qint64>());
-    }
-    return *static_cast<const QList<qint64>*>(v.constData());
+    if (!ObjectSlots::toMany(slots_, property) && context_) context_->loadToMany(const_cast<ManagedObject*>(this), property);
+    return ObjectSlots::ensureToMany(slots_, property);
 }
 
 QVariant ManagedObject::valueForKey(const QString& key) const
@@ -107,7 +110,7 @@ QVariant ManagedObject::valueForKey(const QString& key) const
     switch (p->kind) {
     case EntityDescription::PropertyKind::Attribute:
         fireFault();
-        return slot(p->slot);
+        return slotValue(*p);
     case EntityDescription::PropertyKind::ToOne: {
         ManagedObjectRef object = objectForKey(key);
         return object ? toVariant(object) : QVariant();
@@ -126,9 +129,9 @@ ManagedObjectRef ManagedObject::objectForKey(const QString& key) const
     const EntityDescription::Property* p = entity_ ? entity_->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::ToOne) return {};
     fireFault();
-    const QVariant& id = slot(p->slot);
-    if (!id.isValid() || !context_) return {};
-    return context_->objectWithID(id.toLongLong());
+    const qint64 id = toOneID(*p);
+    if (!id || !context_) return {};
+    return context_->objectWithID(id);
 }
 
 QList<ManagedObjectRef> ManagedObject::objectsForKey(const QString& key) const
@@ -203,20 +206,20 @@ void ManagedObject::applyValueForKey(const QVariant& value, const QString& key)
     switch (p->kind) {
     case EntityDescription::PropertyKind::Attribute: {
         fireFault();
-        QVariant coerced = coerce(*p->attribute, value);
-        QVariant& current = slot(p->slot);
+        const QVariant coerced = coerce(*p->attribute, value);
+        const QVariant current = slotValue(*p);
         if (current == coerced && current.isValid() == coerced.isValid()) return;
         if (context_ && !isDeleted()) {
-            const QVariant old = current;
-            ManagedObjectRef self(this);
-            if (!context_->undoIsImpliedByInsertion(this))
-                context_->registerUndo(this, [self, key, old] { self->setValueForKey(old, key); });
-            current = std::move(coerced);
+            if (!context_->undoIsImpliedByInsertion(this)) {
+                ManagedObjectRef self(this);
+                context_->registerUndo(this, [self, key, current] { self->setValueForKey(current, key); });
+            }
+            setSlotValue(*p, coerced);
             context_->objectWillChange(this);
             state_ |= RowDirty;
             context_->noteKeyChanged(this, key);
         } else {
-            current = std::move(coerced);
+            setSlotValue(*p, coerced);
         }
         return;
     }
@@ -240,7 +243,7 @@ QVariant ManagedObject::primitiveValueForKey(const QString& key) const
     const EntityDescription::Property* p = entity_ ? entity_->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return valueForKey(key);
     fireFault();
-    return slot(p->slot);
+    return slotValue(*p);
 }
 
 void ManagedObject::setPrimitiveValue(const QVariant& value, const QString& key)
@@ -248,7 +251,7 @@ void ManagedObject::setPrimitiveValue(const QVariant& value, const QString& key)
     const EntityDescription::Property* p = entity_ ? entity_->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return;
     fireFault();
-    slot(p->slot) = coerce(*p->attribute, value);
+    setSlotValue(*p, coerce(*p->attribute, value));
     if (context_ && !isDeleted()) {
         context_->objectWillChange(this);
         state_ |= RowDirty;

@@ -2,6 +2,7 @@
 
 #include "Platform/Base/Object.h"
 #include "Platform/Store/ManagedObjectModel.h"
+#include "Platform/Store/ObjectSlots.h"
 
 #include <QList>
 #include <memory>
@@ -32,7 +33,7 @@ public:
     // "x-orvanta://<store identifier>/<Entity>/p<number>"; empty without a context.
     QString objectIDString() const;
 
-    bool isFault() const { return !values_; }
+    bool isFault() const { return !slots_; }
     bool isInserted() const { return state_ & Inserted; }
     bool isDeleted() const { return state_ & Deleted; }
     bool isUpdated() const { return state_ & Updated; }
@@ -72,15 +73,21 @@ private:
     enum State : quint8 { Inserted = 1, Deleted = 2, Updated = 4, RowDirty = 8 };
 
     void attach(ManagedObjectContext* context, const EntityDescription* entity, qint64 id);
+    using Property = EntityDescription::Property;
     void fireFault() const;
-    QVariant& slot(int index) const { return values_[index]; }
-    void allocateValues() const;
-    const QList<qint64>& toManyIDs(const EntityDescription::Property& property) const;
+    void allocateSlots() const;
+    void discardSlots();
+    QVariant slotValue(const Property& p) const { return ObjectSlots::value(slots_, p); }
+    void setSlotValue(const Property& p, const QVariant& v) { ObjectSlots::setValue(slots_, p, v); }
+    qint64 toOneID(const Property& p) const { return ObjectSlots::toOneID(slots_, p); }
+    void setToOneID(const Property& p, qint64 id) { ObjectSlots::setToOneID(slots_, p, id); }
+    // The IDs of a to-many relationship, loaded first when needed.
+    QList<qint64>& toManyIDs(const Property& property) const;
 
     ManagedObjectContext* context_ = nullptr;
     const EntityDescription* entity_ = nullptr;
     qint64 id_ = 0;
-    mutable std::unique_ptr<QVariant[]> values_;
+    mutable char* slots_ = nullptr;
     quint8 state_ = 0;
     quint32 insertGroup_ = 0; // the undo group that inserted it, while that group is open
 };

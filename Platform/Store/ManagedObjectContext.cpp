@@ -39,15 +39,17 @@ struct ManagedObjectContext::Pending {
     }
 };
 
-namespace context_detail {
-QList<qint64>& idList(QVariant& slot)
-{
-    if (!slot.isValid()) slot = QVariant::fromValue(QList<qint64>());
-    return *static_cast<QList<qint64>*>(slot.data());
-}
-} // namespace context_detail
-
+namespace context_detail {}
 using namespace context_detail;
+
+// A fault takes the values of its row.
+void ManagedObjectContext::fillFromRow(ManagedObject* object, const QVariant* values)
+{
+    object->allocateSlots();
+    for (const auto& p : object->entity()->properties())
+        if (p.kind != PropertyKind::ToMany) object->setSlotValue(p, values[p.slot]);
+    object->awakeFromFetch();
+}
 
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<const ManagedObjectModel> model, QObject* parent)
     : QObject(parent), model_(std::move(model)), pending_(std::make_unique<Pending>())
@@ -170,7 +172,7 @@ void ManagedObjectContext::loadValues(ManagedObject* object)
 {
     const EntityDescription* e = object->entity();
     if (!store_ || !e || object->isInserted()) {
-        object->allocateValues();
+        object->allocateSlots();
         return;
     }
     // The faults of the same entity registered right now come along, in one query.
@@ -181,20 +183,17 @@ void ManagedObjectContext::loadValues(ManagedObject* object)
     const bool ok = store_->loadRows(e, ids, [&](qint64 id, QVariant* values) {
         ManagedObject* target = registered_.value(id);
         if (!target || !target->isFault()) return;
-        target->allocateValues();
-        for (int i = 0; i < e->propertyCount(); ++i) target->values_[i] = values[i];
-        target->awakeFromFetch();
+        fillFromRow(target, values);
     }, &error);
     if (!ok) logf(QStringLiteral("Objects could not be read: %@"), error.description());
     if (object->isFault()) {
         logf(QStringLiteral("An object of %@ could not be read from the store (%@); it is shown empty."), e->name(), object->objectIDString());
-        object->allocateValues();
+        object->allocateSlots();
     }
 }
 
 void ManagedObjectContext::loadToMany(ManagedObject* object, const EntityDescription::Property& property)
 {
-    QVariant& slot = object->slot(property.slot);
     QList<qint64> ids;
     if (store_ && !object->isInserted()) {
         Error error;
@@ -203,7 +202,8 @@ void ManagedObjectContext::loadToMany(ManagedObject* object, const EntityDescrip
     }
     // Deleted members whose deletion is not saved yet are gone already.
     if (!deleted_.isEmpty()) ids.removeIf([this](qint64 id) { return deleted_.contains(id); });
-    slot = QVariant::fromValue(ids);
+    object->allocateSlots();
+    ObjectSlots::setToMany(object->slots_, property, std::move(ids));
 }
 
 // ---------------------------------------------------------------- changes
@@ -253,8 +253,7 @@ void ManagedObjectContext::setToOne(ManagedObject* object, const EntityDescripti
         return;
     }
     object->fireFault();
-    QVariant& own = object->slot(property.slot);
-    const qint64 oldID = own.isValid() ? own.toLongLong() : 0;
+    const qint64 oldID = object->toOneID(property);
     const qint64 newID = destination ? destination->objectID() : 0;
     if (oldID == newID) return;
     ManagedObjectRef keepObject(object);
@@ -267,9 +266,9 @@ void ManagedObjectContext::setToOne(ManagedObject* object, const EntityDescripti
     // One-to-one: the destination's current partner lets go first.
     if (newInverse && !inverse->toMany) {
         fresh->fireFault();
-        const QVariant& partner = fresh->slot(newInverse->slot);
-        if (partner.isValid() && partner.toLongLong() != object->objectID()) {
-            if (ManagedObjectRef previous = objectWithID(partner.toLongLong())) setToOne(previous.get(), property, nullptr, true);
+        const qint64 partner = fresh->toOneID(*newInverse);
+        if (partner && partner != object->objectID()) {
+            if (ManagedObjectRef previous = objectWithID(partner)) setToOne(previous.get(), property, nullptr, true);
         }
     }
 
@@ -286,25 +285,25 @@ void ManagedObjectContext::setToOne(ManagedObject* object, const EntityDescripti
     if (newInverse && !inverse->toMany) fresh->willChangeValueForKey(inverse->name);
     if (notifySelf) object->willChangeValueForKey(property.relationship->name);
 
-    own = newID ? QVariant(newID) : QVariant();
+    object->setToOneID(property, newID);
     objectWillChange(object);
     object->state_ |= ManagedObject::RowDirty;
     if (oldInverse) {
         if (inverse->toMany) {
-            idList(old->slot(oldInverse->slot)).removeAll(object->objectID());
+            old->toManyIDs(*oldInverse).removeAll(object->objectID());
             if (inverse->ordered) markToManyDirty(old.get(), oldInverse->slot);
         } else {
-            old->slot(oldInverse->slot) = QVariant();
+            old->setToOneID(*oldInverse, 0);
             old->state_ |= ManagedObject::RowDirty;
         }
         objectWillChange(old.get());
     }
     if (newInverse) {
         if (inverse->toMany) {
-            idList(fresh->slot(newInverse->slot)).append(object->objectID());
+            fresh->toManyIDs(*newInverse).append(object->objectID());
             if (inverse->ordered) markToManyDirty(fresh.get(), newInverse->slot);
         } else {
-            fresh->slot(newInverse->slot) = QVariant(object->objectID());
+            fresh->setToOneID(*newInverse, object->objectID());
             fresh->state_ |= ManagedObject::RowDirty;
         }
         objectWillChange(fresh.get());
@@ -339,7 +338,7 @@ void ManagedObjectContext::changeToMany(ManagedObject* owner, const EntityDescri
         if (add) {
             setToOne(other, *inverseProperty, owner, true);
             if (property.relationship->ordered && index >= 0) {
-                QList<qint64>& ids = idList(owner->slot(property.slot));
+                QList<qint64>& ids = owner->toManyIDs(property);
                 const qint64 from = ids.indexOf(other->objectID());
                 const qint64 to = qMin<qint64>(index, ids.size() - 1);
                 if (from >= 0 && from != to) {
@@ -354,14 +353,12 @@ void ManagedObjectContext::changeToMany(ManagedObject* owner, const EntityDescri
             }
         } else {
             other->fireFault();
-            const QVariant& current = other->slot(inverseProperty->slot);
-            if (current.isValid() && current.toLongLong() == owner->objectID()) setToOne(other, *inverseProperty, nullptr, true);
+            if (other->toOneID(*inverseProperty) == owner->objectID()) setToOne(other, *inverseProperty, nullptr, true);
         }
         return;
     }
     // Many-to-many (or one-sided): both lists change; the join table's owner records undo.
-    QList<qint64>& ownIDs = idList(owner->slot(property.slot));
-    owner->toManyIDs(property); // loaded
+    QList<qint64>& ownIDs = owner->toManyIDs(property);
     const qint64 present = ownIDs.indexOf(other->objectID());
     if ((add && present >= 0) || (!add && present < 0)) return;
     const qint64 ownIndex = add ? (index >= 0 ? qMin<qint64>(index, ownIDs.size()) : ownIDs.size()) : present;
@@ -373,13 +370,13 @@ void ManagedObjectContext::changeToMany(ManagedObject* owner, const EntityDescri
     const auto kind = add ? KeyValueChangeKind::Insertion : KeyValueChangeKind::Removal;
     owner->willChange(kind, {ownIndex}, property.relationship->name);
     if (inverseProperty && otherIndex >= 0) other->willChange(kind, {otherIndex}, inverse->name);
-    QList<qint64>& ownList = idList(owner->slot(property.slot));
+    QList<qint64>& ownList = owner->toManyIDs(property);
     if (add)
         ownList.insert(ownIndex, other->objectID());
     else
         ownList.removeAt(ownIndex);
     if (inverseProperty && otherIndex >= 0) {
-        QList<qint64>& otherList = idList(other->slot(inverseProperty->slot));
+        QList<qint64>& otherList = other->toManyIDs(*inverseProperty);
         if (add)
             otherList.append(owner->objectID());
         else
@@ -413,19 +410,32 @@ ManagedObjectRef ManagedObjectContext::insertNewObject(const QString& entityName
         return {};
     }
     ManagedObjectRef object = makeObject(e, store_->allocateID(e));
-    object->allocateValues();
+    object->allocateSlots();
     for (const auto& p : e->properties()) {
-        if (p.kind == PropertyKind::Attribute)
-            object->values_[p.slot] = p.attribute->defaultValue;
+        if (p.kind == PropertyKind::Attribute && p.attribute->defaultValue.isValid())
+            object->setSlotValue(p, p.attribute->defaultValue);
         else if (p.kind == PropertyKind::ToMany)
-            object->values_[p.slot] = QVariant::fromValue(QList<qint64>());
+            ObjectSlots::ensureToMany(object->slots_, p);
     }
     object->state_ |= ManagedObject::Inserted;
     inserted_.insert(object->objectID(), object);
     pending_->inserted.insert(object->objectID());
-    registerUndo(object.get(), [this, object] { deleteObject(object.get()); });
-    if (undoManager_ && undoManager_->isUndoRegistrationEnabled() && !undoManager_->isUndoing() && !undoManager_->isRedoing())
-        object->insertGroup_ = quint32(undoManager_->openGroupSerial());
+    if (undoManager_ && undoManager_->isUndoRegistrationEnabled()) {
+        const bool plain = !undoManager_->isUndoing() && !undoManager_->isRedoing();
+        if (plain && insertBatch_ && undoManager_->openGroupSerial() == insertBatchGroup_
+            && undoManager_->registrationCount() == insertBatchRegistration_) {
+            insertBatch_->append(object);
+        } else {
+            auto batch = std::make_shared<QList<ManagedObjectRef>>(QList<ManagedObjectRef>{object});
+            registerUndo(object.get(), [this, batch] {
+                for (qsizetype i = batch->size() - 1; i >= 0; --i) deleteObject(batch->at(i).get());
+            });
+            insertBatch_ = plain ? batch : nullptr;
+            insertBatchGroup_ = undoManager_->openGroupSerial();
+            insertBatchRegistration_ = undoManager_->registrationCount();
+        }
+        if (plain) object->insertGroup_ = quint32(undoManager_->openGroupSerial());
+    }
     object->awakeFromInsert();
     scheduleProcessing();
     return object;
@@ -482,7 +492,7 @@ bool ManagedObjectContext::deleteObject(ManagedObject* object, Error* error)
         for (const auto& p : o->entity()->properties()) {
             if (p.kind == PropertyKind::Attribute || p.relationship->deleteRule == DeleteRule::NoAction) continue;
             if (p.kind == PropertyKind::ToOne) {
-                if (o->slot(p.slot).isValid()) o->setValueForKey(QVariant(), p.relationship->name);
+                if (o->toOneID(p)) o->setValueForKey(QVariant(), p.relationship->name);
             } else {
                 for (const ManagedObjectRef& member : o->objectsForKey(p.relationship->name))
                     o->removeObject(member.get(), p.relationship->name);
@@ -778,7 +788,7 @@ void ManagedObjectContext::rollback()
     // Everything else is read again from the store when next touched.
     const auto objects = registered_;
     for (ManagedObject* o : objects) {
-        o->values_.reset();
+        o->discardSlots();
         o->state_ = 0;
     }
     inserted_.clear();
@@ -852,16 +862,10 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
             ManagedObjectRef ref;
             if (object) {
                 ref = ManagedObjectRef(object);
-                if (object->isFault()) {
-                    object->allocateValues();
-                    for (int i = 0; i < c->propertyCount(); ++i) object->values_[i] = std::move(values[i]);
-                    object->awakeFromFetch();
-                }
+                if (object->isFault()) fillFromRow(object, values);
             } else {
                 ref = makeObject(c, id);
-                ref->allocateValues();
-                for (int i = 0; i < c->propertyCount(); ++i) ref->values_[i] = std::move(values[i]);
-                ref->awakeFromFetch();
+                fillFromRow(ref.get(), values);
             }
             if (!exact && !request.predicate.evaluateWithObject(static_cast<const KeyValueCoding*>(ref.get()))) return;
             results.append(std::move(ref));
@@ -886,18 +890,18 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
             QHash<qint64, QList<qint64>> byOwner;
             if (!store_->allToManyIDs(*p, &byOwner, error)) return {};
             for (const ManagedObjectRef& o : std::as_const(results)) {
-                QVariant& slot = o->slot(o->entity()->property(key)->slot);
-                if (slot.isValid()) continue;
+                const EntityDescription::Property& own = *o->entity()->property(key);
+                if (ObjectSlots::toMany(o->slots_, own)) continue;
                 QList<qint64> ids = byOwner.value(o->objectID());
                 if (!deleted_.isEmpty()) ids.removeIf([this](qint64 id) { return deleted_.contains(id); });
-                slot = QVariant::fromValue(ids);
+                ObjectSlots::setToMany(o->slots_, own, std::move(ids));
             }
         } else {
             QHash<const EntityDescription*, QList<qint64>> faults;
             for (const ManagedObjectRef& o : std::as_const(results)) {
-                const QVariant& id = o->slot(o->entity()->property(key)->slot);
-                if (!id.isValid() || registered_.contains(id.toLongLong())) continue;
-                if (const EntityDescription* d = entityForObjectID(id.toLongLong())) faults[d].append(id.toLongLong());
+                const qint64 id = o->toOneID(*o->entity()->property(key));
+                if (!id || registered_.contains(id)) continue;
+                if (const EntityDescription* d = entityForObjectID(id)) faults[d].append(id);
             }
             QList<ManagedObjectRef> keep; // holds the prefetched objects until the caller has the results
             for (auto it = faults.constBegin(); it != faults.constEnd(); ++it) {

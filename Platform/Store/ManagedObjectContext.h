@@ -136,6 +136,7 @@ private:
     void registerObject(ManagedObject* object);
     void unregisterObject(ManagedObject* object);
     void loadValues(ManagedObject* object);
+    void fillFromRow(ManagedObject* object, const QVariant* values);
     void loadToMany(ManagedObject* object, const EntityDescription::Property& property);
     void objectWillChange(ManagedObject* object);
     void noteKeyChanged(ManagedObject* object, const QString& key);
@@ -167,6 +168,10 @@ private:
     std::unique_ptr<Pending> pending_;
     QHash<quint64, std::shared_ptr<EntityObservation>> entityObservers_;
     quint64 lastEntityObserverToken_ = 0;
+    // Inserts one after another in the same undo group share one undo action.
+    std::shared_ptr<QList<ManagedObjectRef>> insertBatch_;
+    quint64 insertBatchGroup_ = 0;
+    quint64 insertBatchRegistration_ = 0;
     bool processingScheduled_ = false;
     bool undoing_ = false;
 };

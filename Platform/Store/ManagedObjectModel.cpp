@@ -94,23 +94,16 @@ const ClassObject* EntityDescription::classObject() const
 
 ManagedObject* EntityDescription::instantiate() const
 {
-    if (!factory_) {
-        const QString cls = className_;
-        auto* self = const_cast<EntityDescription*>(this);
-        self->factory_ = [cls]() -> ManagedObject* {
-            if (const ClassObject* c = ClassRegistry::shared().classNamed(cls)) {
-                Ref<Object> made = c->createObject();
-                if (auto* managed = dynamic_cast<ManagedObject*>(made.get())) {
-                    made.leak(); // the caller adopts this first reference
-                    return managed;
-                }
-            }
-            ManagedObject* plain = new ManagedObject;
-            plain->retain();
-            return plain;
-        };
+    if (const ClassObject* c = classObject()) {
+        Ref<Object> made = c->createObject();
+        if (auto* managed = dynamic_cast<ManagedObject*>(made.get())) {
+            made.leak(); // the caller adopts this first reference
+            return managed;
+        }
     }
-    return factory_();
+    ManagedObject* plain = new ManagedObject;
+    plain->retain();
+    return plain;
 }
 
 ManagedObjectModel::ManagedObjectModel(int version) : version_(version) {}
@@ -227,6 +220,44 @@ bool ManagedObjectModel::finalize(QString* problem)
     for (auto& e : ordered_) {
         for (EntityDescription* s = e.get(); s; s = const_cast<EntityDescription*>(s->superentity_))
             s->selfAndSubentities_.append(e.get());
+    }
+    // Slot buffers: a bitmap of nils for the 8-byte scalars, then every value in
+    // its own type's size, 8-byte aligned.
+    using Storage = EntityDescription::Storage;
+    for (auto& e : ordered_) {
+        int scalars = 0;
+        for (auto& p : e->properties_) {
+            if (p.kind == EntityDescription::PropertyKind::ToOne) {
+                p.storage = Storage::ToOneID;
+            } else if (p.kind == EntityDescription::PropertyKind::ToMany) {
+                p.storage = Storage::ToManyList;
+            } else {
+                switch (p.attribute->type) {
+                case AttributeType::String: p.storage = Storage::String; break;
+                case AttributeType::Integer: p.storage = Storage::Int64; break;
+                case AttributeType::Double: p.storage = Storage::Double; break;
+                case AttributeType::Boolean: p.storage = Storage::Bool; break;
+                case AttributeType::Date: p.storage = Storage::DateMs; break;
+                case AttributeType::Binary: p.storage = Storage::Bytes; break;
+                case AttributeType::Transformable: p.storage = Storage::Variant; break;
+                }
+            }
+            const bool scalar = p.storage == Storage::Int64 || p.storage == Storage::Double || p.storage == Storage::Bool
+                || p.storage == Storage::DateMs || p.storage == Storage::ToManyList; // for lists: "not loaded"
+            p.nullBit = scalar ? scalars++ : -1;
+        }
+        auto align = [](int n) { return (n + 7) & ~7; };
+        int offset = align((scalars + 7) / 8);
+        for (auto& p : e->properties_) {
+            p.offset = offset;
+            int size = 8;
+            if (p.storage == Storage::String) size = int(sizeof(QString));
+            else if (p.storage == Storage::Bytes) size = int(sizeof(QByteArray));
+            else if (p.storage == Storage::Variant) size = int(sizeof(QVariant));
+            else if (p.storage == Storage::ToManyList) size = int(sizeof(QList<qint64>));
+            offset += align(size);
+        }
+        e->slotBufferSize_ = offset;
     }
     finalized_ = true;
     return true;

@@ -45,9 +45,14 @@ class ManagedObjectModel;
 class EntityDescription {
 public:
     enum class PropertyKind { Attribute, ToOne, ToMany };
+    // How a property's value is kept in an object's slot buffer.
+    enum class Storage : quint8 { String, Int64, Double, Bool, DateMs, Bytes, Variant, ToOneID, ToManyList };
     struct Property {
         PropertyKind kind;
         int slot;
+        Storage storage = Storage::Variant;
+        int offset = 0;    // in the slot buffer
+        int nullBit = -1;  // for 8-byte scalars: the bit that says "nil"
         const AttributeDescription* attribute = nullptr;        // for attributes
         const RelationshipDescription* relationship = nullptr;  // for relationships
         const EntityDescription* destination = nullptr;
@@ -90,6 +95,7 @@ public:
     QStringList relationshipNames() const;
     // This entity and every entity below it.
     const QList<const EntityDescription*>& selfAndSubentities() const { return selfAndSubentities_; }
+    int slotBufferSize() const { return slotBufferSize_; }
     bool isKindOfEntity(const EntityDescription* other) const;
     const QString& tableName() const { return tableName_; }
 
@@ -111,7 +117,7 @@ private:
     std::vector<Property> properties_;
     QHash<QString, int> propertyIndex_;
     QList<const EntityDescription*> selfAndSubentities_;
-    std::function<ManagedObject*()> factory_;
+    int slotBufferSize_ = 0;
     mutable const ClassObject* classObject_ = nullptr;
 };
 

@@ -901,8 +901,6 @@ public:
         throw ParseFailure{t.position, QStringLiteral("Unexpected character \"%1\"").arg(c)};
     }
 
-    qsizetype argumentsUsed() const { return nextArgument_; }
-
 private:
     QString identifierText()
     {

@@ -474,7 +474,9 @@ QVariant sqlBindingForValue(const QVariant& value, SqlColumn::Kind kind)
 {
     using namespace PredicateSqlDetail;
     const ValueKind valueKind = kindOf(value);
-    if (valueKind == NullValue) return QVariant();
+    // Objects take their IDs from the store's resolver; they, lists and other
+    // values no column holds bind as NULL.
+    if (valueKind == NullValue || valueKind == ObjectValue || valueKind == ListValue) return QVariant();
     if (kind == SqlColumn::Text) return value.toString();
     if (kind == SqlColumn::Binary) return value.toByteArray();
     if (valueKind == DateValue) return value.toDateTime().toMSecsSinceEpoch();
@@ -505,7 +507,7 @@ QVariant sqlBindingForValue(const QVariant& value, SqlColumn::Kind kind)
         if (ok) return d;
         return value.toString();
     }
-    return value;
+    return QVariant();
 }
 
 } // namespace Platform

@@ -80,7 +80,9 @@ bool registerPredicateSqlFunctions(sqlite3* db);
 
 // A value as bound for a column of kind: dates as qint64 milliseconds (UTC),
 // booleans as 0/1, integral numbers as qint64, other numbers as double, strings
-// as QString, data as QByteArray, NULL (a null value) as an invalid QVariant.
+// as QString (anything for a text column as its text), data as QByteArray,
+// NULL (a null value) as an invalid QVariant. Objects (whose IDs only the
+// store's resolver knows), lists and values no such column holds give NULL.
 QVariant sqlBindingForValue(const QVariant& value, SqlColumn::Kind kind);
 
 } // namespace Platform

@@ -9,66 +9,120 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numeric>
 #include <vector>
-#include <QElapsedTimer>
-#include <cstdio>
 
 namespace Platform {
 
 namespace SortDescriptorDetail {
 
-enum Rank { NullRank, NumberRank, StringRank, DateRank, OtherRank };
+enum Rank : quint8 { NullRank, NumberRank, StringRank, DateRank, OtherRank };
 
 // One value made ready for comparing: its kind, and its number, instant or
-// (folded) string.
+// string. A string's first comparison reads its primary form: the folded
+// string, or, for ASCII text, the raw string with A-Z lowered on the fly (the
+// fold of ASCII), so that the common case allocates nothing.
 struct SortKey {
-    int rank = NullRank;
+    quint8 rank = NullRank;
     bool integral = true;
     bool nan = false;
-    qint64 i = 0;
-    double d = 0;
-    QString primary; // strings: the form compared first
-    QString raw;     // strings: the unfolded value, for tie-breaks
+    bool lowerAscii = false; // the primary form is raw, lowered while reading
+    union {
+        qint64 i = 0; // integral numbers, instants
+        double d;     // other numbers
+    };
+    QString raw;     // strings: the unfolded value
+    QString primary; // strings: the folded value when it is not raw (null otherwise)
 };
+
+struct TextView {
+    const char16_t* p;
+    qsizetype n;
+    bool lower;
+};
+
+inline TextView primaryView(const SortKey& k)
+{
+    const QString& s = k.primary.isNull() ? k.raw : k.primary;
+    return {reinterpret_cast<const char16_t*>(s.constData()), s.size(), k.primary.isNull() && k.lowerAscii};
+}
+
+inline char16_t unitAt(const TextView& v, qsizetype i)
+{
+    const char16_t c = v.p[i];
+    return v.lower && char16_t(c - u'A') < 26 ? char16_t(c + 32) : c;
+}
 
 inline int sign(qint64 v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 inline int binary(const QString& a, const QString& b) { return sign(QStringView(a).compare(QStringView(b))); }
 
-inline bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+int compareViews(const TextView& a, const TextView& b)
+{
+    if (!a.lower && !b.lower) return sign(QStringView(a.p, a.n).compare(QStringView(b.p, b.n)));
+    const qsizetype n = qMin(a.n, b.n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = unitAt(a, i);
+        const char16_t y = unitAt(b, i);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.n < b.n ? -1 : (a.n > b.n ? 1 : 0);
+}
+
+inline bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // Runs of ASCII digits compare by numeric value, everything else by code unit.
-int numericCompare(QStringView a, QStringView b)
+int numericCompare(const TextView& a, const TextView& b)
 {
     qsizetype i = 0;
     qsizetype j = 0;
-    const qsizetype na = a.size();
-    const qsizetype nb = b.size();
-    while (i < na && j < nb) {
-        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+    while (i < a.n && j < b.n) {
+        const char16_t x = unitAt(a, i);
+        const char16_t y = unitAt(b, j);
+        if (isAsciiDigit(x) && isAsciiDigit(y)) {
             qsizetype ei = i;
-            while (ei < na && isAsciiDigit(a[ei])) ++ei;
+            while (ei < a.n && isAsciiDigit(a.p[ei])) ++ei;
             qsizetype ej = j;
-            while (ej < nb && isAsciiDigit(b[ej])) ++ej;
+            while (ej < b.n && isAsciiDigit(b.p[ej])) ++ej;
             qsizetype zi = i;
-            while (zi < ei - 1 && a[zi] == u'0') ++zi;
+            while (zi < ei - 1 && a.p[zi] == u'0') ++zi;
             qsizetype zj = j;
-            while (zj < ej - 1 && b[zj] == u'0') ++zj;
+            while (zj < ej - 1 && b.p[zj] == u'0') ++zj;
             if (ei - zi != ej - zj) return ei - zi < ej - zj ? -1 : 1;
             for (qsizetype k = 0; k < ei - zi; ++k)
-                if (a[zi + k] != b[zj + k]) return a[zi + k] < b[zj + k] ? -1 : 1;
+                if (a.p[zi + k] != b.p[zj + k]) return a.p[zi + k] < b.p[zj + k] ? -1 : 1;
             i = ei;
             j = ej;
             continue;
         }
-        if (a[i] != b[j]) return a[i] < b[j] ? -1 : 1;
+        if (x != y) return x < y ? -1 : 1;
         ++i;
         ++j;
     }
-    if (i < na) return 1;
-    if (j < nb) return -1;
+    if (i < a.n) return 1;
+    if (j < b.n) return -1;
     return 0;
+}
+
+void makeTextKey(SortKey& key, const QString& s, SortDescriptor::Comparison comparison)
+{
+    key.rank = StringRank;
+    key.raw = s;
+    switch (comparison) {
+    case SortDescriptor::Compare:
+    case SortDescriptor::NumericCompare:
+        return;
+    case SortDescriptor::CaseInsensitiveCompare:
+    case SortDescriptor::LocalizedCompare:
+    case SortDescriptor::LocalizedCaseInsensitiveCompare:
+    case SortDescriptor::LocalizedStandardCompare:
+        if (isAsciiText(s)) {
+            key.lowerAscii = true;
+        } else {
+            key.primary = foldString(s, comparison == SortDescriptor::CaseInsensitiveCompare ? unsigned(FoldCase) : unsigned(FoldAll));
+            if (key.primary.isNull()) key.primary = QStringLiteral("");
+        }
+        return;
+    }
 }
 
 SortKey makeKey(const QVariant& v, SortDescriptor::Comparison comparison)
@@ -108,25 +162,9 @@ SortKey makeKey(const QVariant& v, SortDescriptor::Comparison comparison)
         key.d = v.toDouble();
         key.nan = std::isnan(key.d);
         return key;
-    case QMetaType::QString: {
-        key.rank = StringRank;
-        key.raw = v.toString();
-        switch (comparison) {
-        case SortDescriptor::Compare:
-        case SortDescriptor::NumericCompare:
-            key.primary = key.raw;
-            break;
-        case SortDescriptor::CaseInsensitiveCompare:
-            key.primary = foldString(key.raw, FoldCase);
-            break;
-        case SortDescriptor::LocalizedCompare:
-        case SortDescriptor::LocalizedCaseInsensitiveCompare:
-        case SortDescriptor::LocalizedStandardCompare:
-            key.primary = foldString(key.raw, FoldAll);
-            break;
-        }
+    case QMetaType::QString:
+        makeTextKey(key, *static_cast<const QString*>(v.constData()), comparison);
         return key;
-    }
     case QMetaType::QDateTime:
         key.rank = DateRank;
         key.i = v.toDateTime().toMSecsSinceEpoch();
@@ -150,6 +188,11 @@ int compareNumbers(const SortKey& a, const SortKey& b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+inline bool hasBinaryPrimary(SortDescriptor::Comparison comparison)
+{
+    return comparison != SortDescriptor::LocalizedStandardCompare && comparison != SortDescriptor::NumericCompare;
+}
+
 // The first comparison: what the descriptor's comparison calls equal is 0.
 int comparePrimary(const SortKey& a, const SortKey& b, SortDescriptor::Comparison comparison)
 {
@@ -160,17 +203,8 @@ int comparePrimary(const SortKey& a, const SortKey& b, SortDescriptor::Compariso
     case DateRank:
         return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
     case StringRank:
-        switch (comparison) {
-        case SortDescriptor::Compare:
-        case SortDescriptor::CaseInsensitiveCompare:
-        case SortDescriptor::LocalizedCompare:
-        case SortDescriptor::LocalizedCaseInsensitiveCompare:
-            return binary(a.primary, b.primary);
-        case SortDescriptor::LocalizedStandardCompare:
-        case SortDescriptor::NumericCompare:
-            return numericCompare(a.primary, b.primary);
-        }
-        return 0;
+        if (hasBinaryPrimary(comparison)) return compareViews(primaryView(a), primaryView(b));
+        return numericCompare(primaryView(a), primaryView(b));
     default:
         return 0;
     }
@@ -199,6 +233,52 @@ int compareKeys(const SortKey& a, const SortKey& b, SortDescriptor::Comparison c
     return compareTieBreak(a, b, comparison);
 }
 
+// What the sort moves around: a row's index and, inline, enough of its first
+// two keys to order most pairs without reading the keys themselves (which lie
+// in row order, far apart once sorting has begun): the first eight code units
+// of a string's primary form, or an integer or instant.
+constexpr qsizetype inlineKeys = 2;
+constexpr quint8 inlineLong = 0xFF;    // a string longer than the prefix
+constexpr quint8 inlineNumber = 0xFE;  // an integer or instant: the prefix is exact
+constexpr quint8 inlineNothing = 0xFD; // nothing inline
+
+struct SortEntry {
+    quint64 prefix[inlineKeys][2];
+    quint32 index;
+    quint8 rank[inlineKeys];
+    quint8 length[inlineKeys]; // a string's length when at most 8 (the prefix then holds it all), or the above
+};
+
+void fillInline(SortEntry& e, qsizetype j, const SortKey& k, SortDescriptor::Comparison comparison)
+{
+    e.rank[j] = k.rank;
+    e.prefix[j][0] = 0;
+    e.prefix[j][1] = 0;
+    e.length[j] = inlineNothing;
+    if ((k.rank == NumberRank && k.integral) || k.rank == DateRank) {
+        e.length[j] = inlineNumber;
+        e.prefix[j][0] = quint64(k.i) ^ (quint64(1) << 63); // order-preserving for signed values
+    } else if (k.rank == StringRank && hasBinaryPrimary(comparison)) {
+        const TextView v = primaryView(k);
+        for (qsizetype i = 0; i < 8; ++i) {
+            const quint64 unit = i < v.n ? unitAt(v, i) : 0;
+            e.prefix[j][i / 4] |= unit << (48 - 16 * (i % 4));
+        }
+        e.length[j] = v.n <= 8 ? quint8(v.n) : inlineLong;
+    }
+}
+
+// <0, 0 or >0 as comparePrimary answers for key j; 2 when the inline parts cannot tell.
+inline int compareInline(const SortEntry& a, const SortEntry& b, qsizetype j)
+{
+    if (a.rank[j] != b.rank[j]) return a.rank[j] < b.rank[j] ? -1 : 1;
+    if (a.rank[j] == NullRank || a.rank[j] == OtherRank) return 0;
+    if (a.length[j] == inlineNothing || b.length[j] == inlineNothing) return 2;
+    if (a.prefix[j][0] != b.prefix[j][0]) return a.prefix[j][0] < b.prefix[j][0] ? -1 : 1;
+    if (a.prefix[j][1] != b.prefix[j][1]) return a.prefix[j][1] < b.prefix[j][1] ? -1 : 1;
+    return a.length[j] == b.length[j] && a.length[j] != inlineLong ? 0 : 2;
+}
+
 bool isSelfKey(const QString& key) { return key.isEmpty() || key.compare(QLatin1String("self"), Qt::CaseInsensitive) == 0; }
 
 // "self.rest" → "rest"; otherwise a null string.
@@ -225,18 +305,18 @@ double leadingNumber(const QString& s, bool integer)
     while (i < n && s[i].isSpace()) ++i;
     const qsizetype start = i;
     if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
-    while (i < n && isAsciiDigit(s[i])) ++i;
+    while (i < n && isAsciiDigit(s[i].unicode())) ++i;
     if (!integer) {
         if (i < n && s[i] == u'.') {
             ++i;
-            while (i < n && isAsciiDigit(s[i])) ++i;
+            while (i < n && isAsciiDigit(s[i].unicode())) ++i;
         }
         if (i < n && (s[i] == u'e' || s[i] == u'E')) {
             qsizetype j = i + 1;
             if (j < n && (s[j] == u'+' || s[j] == u'-')) ++j;
-            if (j < n && isAsciiDigit(s[j])) {
+            if (j < n && isAsciiDigit(s[j].unicode())) {
                 i = j;
-                while (i < n && isAsciiDigit(s[i])) ++i;
+                while (i < n && isAsciiDigit(s[i].unicode())) ++i;
             }
         }
     }
@@ -286,35 +366,39 @@ QVariant valueOfVariant(const QVariant& v, const QString& key)
     return QVariant();
 }
 
-// Decorate, sort the indexes stably, undecorate.
+// Decorate, sort stably, undecorate.
 template <class Value>
-std::vector<qsizetype> sortedOrder(const QList<Value>& items, const QList<SortDescriptor>& descriptors,
-                                  QVariant (*read)(const Value&, const QString&))
+std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDescriptor>& descriptors,
+                                   QVariant (*read)(const Value&, const QString&))
 {
-    QElapsedTimer timerX; timerX.start();
     const qsizetype n = items.size();
     const qsizetype d = descriptors.size();
-    std::vector<SortKey> keys(static_cast<size_t>(n * d));
-    for (qsizetype i = 0; i < n; ++i)
-        for (qsizetype j = 0; j < d; ++j)
-            keys[size_t(i * d + j)] = makeKey(read(items[i], descriptors[j].key()), descriptors[j].comparison());
-    fprintf(stderr, "decorate %lld\n", timerX.elapsed());
-    std::vector<qsizetype> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), qsizetype(0));
     std::vector<SortDescriptor::Comparison> comparisons;
     std::vector<bool> ascending;
     for (const SortDescriptor& s : descriptors) {
         comparisons.push_back(s.comparison());
         ascending.push_back(s.ascending());
     }
+    std::vector<SortKey> keys(static_cast<size_t>(n * d));
+    std::vector<SortEntry> entries(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        SortEntry& entry = entries[size_t(i)];
+        entry.index = quint32(i);
+        for (qsizetype j = 0; j < d; ++j) {
+            SortKey& key = keys[size_t(i * d + j)];
+            key = makeKey(read(items[i], descriptors[j].key()), comparisons[size_t(j)]);
+            if (j < inlineKeys) fillInline(entry, j, key, comparisons[size_t(j)]);
+        }
+    }
     // Every descriptor's first comparison, then (only among rows those call
     // equal) the tie-breaks in the same order: "MULLER, Anna" and "muller,
     // Hans" order by first name, and the order stays total.
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
-        const SortKey* kx = &keys[size_t(x * d)];
-        const SortKey* ky = &keys[size_t(y * d)];
+    std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& x, const SortEntry& y) {
+        const SortKey* kx = &keys[size_t(x.index) * size_t(d)];
+        const SortKey* ky = &keys[size_t(y.index) * size_t(d)];
         for (qsizetype j = 0; j < d; ++j) {
-            const int c = comparePrimary(kx[j], ky[j], comparisons[size_t(j)]);
+            int c = j < inlineKeys ? compareInline(x, y, j) : 2;
+            if (c == 2) c = comparePrimary(kx[j], ky[j], comparisons[size_t(j)]);
             if (c != 0) return ascending[size_t(j)] ? c < 0 : c > 0;
         }
         for (qsizetype j = 0; j < d; ++j) {
@@ -323,8 +407,7 @@ std::vector<qsizetype> sortedOrder(const QList<Value>& items, const QList<SortDe
         }
         return false;
     });
-    fprintf(stderr, "sorted %lld\n", timerX.elapsed());
-    return order;
+    return entries;
 }
 
 QVariant readObject(const Ref<Object>& object, const QString& key) { return valueOfObject(object.get(), key); }
@@ -365,20 +448,20 @@ int SortDescriptor::compareValues(const QVariant& a, const QVariant& b, Comparis
 void sortObjects(QList<Ref<Object>>& objects, const QList<SortDescriptor>& descriptors)
 {
     if (objects.size() < 2 || descriptors.isEmpty()) return;
-    const std::vector<qsizetype> order = SortDescriptorDetail::sortedOrder(objects, descriptors, &SortDescriptorDetail::readObject);
+    const auto order = SortDescriptorDetail::sortedOrder(objects, descriptors, &SortDescriptorDetail::readObject);
     QList<Ref<Object>> sorted;
     sorted.reserve(objects.size());
-    for (qsizetype i : order) sorted.append(std::move(objects[i]));
+    for (const auto& entry : order) sorted.append(std::move(objects[entry.index]));
     objects = std::move(sorted);
 }
 
 void sortVariants(QVariantList& values, const QList<SortDescriptor>& descriptors)
 {
     if (values.size() < 2 || descriptors.isEmpty()) return;
-    const std::vector<qsizetype> order = SortDescriptorDetail::sortedOrder(values, descriptors, &SortDescriptorDetail::readVariant);
+    const auto order = SortDescriptorDetail::sortedOrder(values, descriptors, &SortDescriptorDetail::readVariant);
     QVariantList sorted;
     sorted.reserve(values.size());
-    for (qsizetype i : order) sorted.append(std::move(values[i]));
+    for (const auto& entry : order) sorted.append(std::move(values[entry.index]));
     values = std::move(sorted);
 }
 

@@ -245,7 +245,7 @@ sqlite3_stmt* SqliteStore::prepare(const QString& sql, Error* error)
 
 bool SqliteStore::create(Error* error)
 {
-    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;"), error)) return false;
+    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;"), error)) return false;
     if (!exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
     bool ok = exec(QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2;").arg(ApplicationID).arg(FormatVersion), error)
         && exec(QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY, value BLOB)").arg(MetadataTable), error)
@@ -313,7 +313,7 @@ bool SqliteStore::load(Error* error)
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE) return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
 
-    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-32768;"), error)) return false;
+    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;"), error)) return false;
     // Additive changes of the model: new tables, columns and indexes.
     if (!exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
     const bool upgraded = storedModelVersion_ < model_->version();
@@ -674,11 +674,11 @@ QStringList rowColumns(const EntityDescription* e, bool withOrder)
 }
 
 // Binds an object's row in the order of rowColumns(); returns the next index.
-int bindRow(sqlite3_stmt* statement, const EntityDescription* e, const QVariant* values, int index, bool withOrder, bool* ok)
+int bindRow(sqlite3_stmt* statement, const EntityDescription* e, const char* buffer, int index, bool withOrder, bool* ok)
 {
     for (const auto& p : e->properties()) {
         if (p.kind == EntityDescription::PropertyKind::Attribute) {
-            const QVariant& value = values[p.slot];
+            const QVariant value = ObjectSlots::value(buffer, p);
             if (p.attribute->type == AttributeType::String) {
                 // The common case without conversions.
                 if (value.isValid() && !value.isNull()) {
@@ -696,9 +696,9 @@ int bindRow(sqlite3_stmt* statement, const EntityDescription* e, const QVariant*
             }
             *ok &= bindValue(statement, index++, SqliteStore::columnValue(*p.attribute, value));
         } else if (p.kind == EntityDescription::PropertyKind::ToOne) {
-            const QVariant& value = values[p.slot];
-            if (value.isValid())
-                sqlite3_bind_int64(statement, index++, value.toLongLong());
+            const qint64 id = ObjectSlots::toOneID(buffer, p);
+            if (id)
+                sqlite3_bind_int64(statement, index++, id);
             else
                 sqlite3_bind_null(statement, index++);
             if (p.storesInverseOrder && withOrder) sqlite3_bind_null(statement, index++); // written by the owner's list
@@ -726,7 +726,7 @@ bool SqliteStore::insertRow(const ManagedObject* object, Error* error)
     StatementUse use(statement);
     sqlite3_bind_int64(statement, 1, object->objectID());
     bool ok = true;
-    bindRow(statement, e, object->values_.get(), 2, true, &ok);
+    bindRow(statement, e, object->slots_, 2, true, &ok);
     if (!ok || sqlite3_step(statement) != SQLITE_DONE)
         return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be saved."));
     return true;
@@ -747,7 +747,7 @@ bool SqliteStore::updateRow(const ManagedObject* object, Error* error)
     }
     StatementUse use(statement);
     bool ok = true;
-    const int last = bindRow(statement, e, object->values_.get(), 1, false, &ok);
+    const int last = bindRow(statement, e, object->slots_, 1, false, &ok);
     sqlite3_bind_int64(statement, last, object->objectID());
     if (!ok || sqlite3_step(statement) != SQLITE_DONE)
         return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be saved."));

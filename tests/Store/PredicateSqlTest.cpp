@@ -4,6 +4,7 @@
 #include "PredicateFixture.h"
 
 #include <QElapsedTimer>
+#include <QSize>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -298,6 +299,10 @@ TEST(PredicateSql, BindingsForValues)
         {QVariant(), SqlColumn::Integer, QVariant()},
         {QByteArray("\0x", 2), SqlColumn::Binary, QByteArray("\0x", 2)},
         {std::numeric_limits<quint64>::max(), SqlColumn::Integer, double(std::numeric_limits<quint64>::max())},
+        {"12", SqlColumn::Integer, qint64(12)},
+        {QVariantList{1, 2}, SqlColumn::Integer, QVariant()},
+        {QVariant::fromValue(QSize(1, 2)), SqlColumn::Integer, QVariant()},
+        {toVariant(make<FixtureObject>("Person", QSet<QString>())), SqlColumn::ObjectID, QVariant()},
     };
     for (const Case& c : cases) {
         const QVariant b = sqlBindingForValue(c.value, c.kind);

@@ -1,5 +1,7 @@
 #include "Platform/Store/Predicate.h"
 
+#include "Platform/Store/TextFolding.h"
+
 #include "PredicateFixture.h"
 #include "support/TestSupport.h"
 

@@ -281,6 +281,32 @@ TEST_F(StoreTest, UndoAndRedoOfInsertsDeletesAttributesAndRelationships)
     EXPECT_TRUE(fetch(QStringLiteral("TFamily")).isEmpty());
 }
 
+TEST_F(StoreTest, InsertsOfOneGroupUndoTogetherAroundOtherChanges)
+{
+    ManagedObjectRef saved = person(QStringLiteral("Saved"), QStringLiteral("A"));
+    ASSERT_TRUE(context->save());
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    undo.beginUndoGrouping();
+    ManagedObjectRef a = person(QStringLiteral("A"), QStringLiteral("X"));
+    ManagedObjectRef b = person(QStringLiteral("B"), QStringLiteral("X"));
+    saved->setValueForKey(QStringLiteral("Renamed"), QStringLiteral("firstName"));
+    ManagedObjectRef c = person(QStringLiteral("C"), QStringLiteral("X"));
+    c->setObjectForKey(context->insertNewObject(QStringLiteral("TFamily")).get(), QStringLiteral("childOf"));
+    undo.endUndoGrouping();
+    RunLoop::main().flushEndOfPass();
+
+    undo.undo();
+    EXPECT_EQ(names(fetch(QStringLiteral("TPerson"))), QStringList{QStringLiteral("Saved")});
+    EXPECT_TRUE(fetch(QStringLiteral("TFamily")).isEmpty());
+    EXPECT_TRUE(context->insertedObjects().isEmpty());
+    undo.redo();
+    EXPECT_EQ(names(fetch(QStringLiteral("TPerson"), QString(), {}, {SortDescriptor(QStringLiteral("firstName"))})),
+              (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("Renamed")}));
+    EXPECT_EQ(c->valueForKeyPath(QStringLiteral("childOf.children.@count")), QVariant(qint64(1)));
+    EXPECT_EQ(b->valueForKey(QStringLiteral("lastName")), QVariant(QStringLiteral("X")));
+}
+
 TEST_F(StoreTest, ChangeNotificationsOncePerPass)
 {
     ManagedObjectRef kept = person(QStringLiteral("Kept"), QStringLiteral("A"));
