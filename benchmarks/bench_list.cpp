@@ -98,7 +98,10 @@ int main(int argc, char** argv)
     ManagedObjectContext context(TestModel::makeModel());
     if (!context.openStore(path, ManagedObjectContext::OpenMode::OpenExisting)) qFatal("open failed");
     const QList<ManagedObjectRef> persons = context.executeFetchRequest(FetchRequest(QStringLiteral("TPerson")));
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
+    if (verbose) Bench::report(QStringLiteral("fetch-seconds"), Bench::secondsSince(start));
     SectionedList list(persons);
+    if (verbose) Bench::report(QStringLiteral("sections-seconds"), Bench::secondsSince(start));
     QObject owner;
     int notices = 0;
     const QStringList keys = {QStringLiteral("firstName"), QStringLiteral("lastName"), QStringLiteral("fullName"), QStringLiteral("namePrefix"),

@@ -43,11 +43,10 @@ namespace context_detail {}
 using namespace context_detail;
 
 // A fault takes the values of its row.
-void ManagedObjectContext::fillFromRow(ManagedObject* object, const QVariant* values)
+void ManagedObjectContext::fillFromRow(ManagedObject* object, const SqliteStore::Row& row)
 {
     object->allocateSlots();
-    for (const auto& p : object->entity()->properties())
-        if (p.kind != PropertyKind::ToMany) object->setSlotValue(p, values[p.slot]);
+    row.fill(object->slots_);
     object->awakeFromFetch();
 }
 
@@ -180,10 +179,10 @@ void ManagedObjectContext::loadValues(ManagedObject* object)
     for (auto it = registered_.constBegin(); it != registered_.constEnd() && ids.size() < 64; ++it)
         if (it.value() != object && it.value()->isFault() && it.value()->entity() == e) ids.append(it.key());
     Error error;
-    const bool ok = store_->loadRows(e, ids, [&](qint64 id, QVariant* values) {
+    const bool ok = store_->loadRows(e, ids, [&](qint64 id, const SqliteStore::Row& row) {
         ManagedObject* target = registered_.value(id);
         if (!target || !target->isFault()) return;
-        fillFromRow(target, values);
+        fillFromRow(target, row);
     }, &error);
     if (!ok) logf(QStringLiteral("Objects could not be read: %@"), error.description());
     if (object->isFault()) {
@@ -713,12 +712,18 @@ bool ManagedObjectContext::save(Error* error)
         std::sort(ids.begin(), ids.end());
         return ids;
     };
-    for (qint64 id : sortedIDs(inserted_)) {
-        if (!(ok = store_->insertRow(inserted_.value(id).get(), error))) break;
+    auto byID = [](const QHash<qint64, ManagedObjectRef>& objects) {
+        std::vector<ManagedObject*> list;
+        list.reserve(size_t(objects.size()));
+        for (const ManagedObjectRef& o : objects) list.push_back(o.get());
+        std::sort(list.begin(), list.end(), [](const ManagedObject* a, const ManagedObject* b) { return a->objectID() < b->objectID(); });
+        return list;
+    };
+    for (ManagedObject* o : byID(inserted_)) {
+        if (!(ok = store_->insertRow(o, error))) break;
     }
-    for (qint64 id : sortedIDs(updated_)) {
+    for (ManagedObject* o : byID(updated_)) {
         if (!ok) break;
-        ManagedObject* o = updated_.value(id).get();
         if (o->state_ & ManagedObject::RowDirty) ok = store_->updateRow(o, error);
     }
     for (qint64 id : sortedIDs(deleted_)) {
@@ -856,16 +861,16 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
         SqlTranslation translation;
         if (hasPredicate) translation = translatePredicateToSql(request.predicate, *store_->resolverForEntity(c));
         const bool exact = !hasPredicate || translation.exact;
-        const bool ok = store_->selectRows(c, translation.where, translation.bindings, [&](qint64 id, QVariant* values) {
+        const bool ok = store_->selectRows(c, translation.where, translation.bindings, [&](qint64 id, const SqliteStore::Row& row) {
             if (deleted_.contains(id) || updated_.contains(id)) return; // changed objects are judged in memory below
             ManagedObject* object = registered_.value(id);
             ManagedObjectRef ref;
             if (object) {
                 ref = ManagedObjectRef(object);
-                if (object->isFault()) fillFromRow(object, values);
+                if (object->isFault()) fillFromRow(object, row);
             } else {
                 ref = makeObject(c, id);
-                fillFromRow(ref.get(), values);
+                fillFromRow(ref.get(), row);
             }
             if (!exact && !request.predicate.evaluateWithObject(static_cast<const KeyValueCoding*>(ref.get()))) return;
             results.append(std::move(ref));

@@ -5,6 +5,7 @@
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/Store/Predicate.h"
 #include "Platform/Store/SortDescriptor.h"
+#include "Platform/Store/SqliteStore.h"
 
 #include <QHash>
 #include <QObject>
@@ -15,7 +16,6 @@
 
 namespace Platform {
 
-class SqliteStore;
 class UndoManager;
 
 inline const QString ManagedObjectContextObjectsDidChangeNotification = QStringLiteral("NSManagedObjectContextObjectsDidChangeNotification");
@@ -136,7 +136,7 @@ private:
     void registerObject(ManagedObject* object);
     void unregisterObject(ManagedObject* object);
     void loadValues(ManagedObject* object);
-    void fillFromRow(ManagedObject* object, const QVariant* values);
+    void fillFromRow(ManagedObject* object, const SqliteStore::Row& row);
     void loadToMany(ManagedObject* object, const EntityDescription::Property& property);
     void objectWillChange(ManagedObject* object);
     void noteKeyChanged(ManagedObject* object, const QString& key);

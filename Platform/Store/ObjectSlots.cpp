@@ -122,6 +122,18 @@ void setValue(char* buffer, const Property& p, const QVariant& value)
     }
 }
 
+void setScalar(char* buffer, const Property& p, bool nil, qint64 value)
+{
+    *at<qint64>(buffer, p) = nil ? 0 : value;
+    if (p.nullBit >= 0) setNilBit(buffer, p.nullBit, nil);
+}
+
+void setDouble(char* buffer, const Property& p, bool nil, double value)
+{
+    *at<double>(buffer, p) = nil ? 0.0 : value;
+    setNilBit(buffer, p.nullBit, nil);
+}
+
 qint64 toOneID(const char* buffer, const Property& p)
 {
     return *at<qint64>(buffer, p);

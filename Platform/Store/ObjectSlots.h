@@ -21,6 +21,10 @@ QVariant value(const char* buffer, const Property& p);
 void setValue(char* buffer, const Property& p, const QVariant& value);
 bool isNil(const char* buffer, const Property& p);
 
+// Straight from a column: integers, booleans, dates (UTC milliseconds) and to-one IDs; doubles.
+void setScalar(char* buffer, const Property& p, bool nil, qint64 value);
+void setDouble(char* buffer, const Property& p, bool nil, double value);
+
 qint64 toOneID(const char* buffer, const Property& p); // 0 for nil
 void setToOneID(char* buffer, const Property& p, qint64 id);
 

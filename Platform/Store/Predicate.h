@@ -35,8 +35,9 @@ constexpr qint64 PredicateFormatError = 1;
 // Keywords are recognised in any case; a key named like one is written with a
 // leading '#' (#size). Arguments: %@ (any value, always a constant, never a
 // key), %K (a key path given as a string), %d %i %u %ld %lld %lu (integers),
-// %f %lf %g (doubles), %s (text), consumed in order. Inside quotes nothing is
-// substituted, except that %% stands for one %.
+// %f %lf %g (doubles), %s (text), consumed in order; extra arguments are
+// ignored. Inside quotes nothing is substituted, except that %% stands for one
+// %. Nesting deeper than 200 levels is refused as malformed.
 //
 // Comparisons follow Cocoa: numbers compare numerically whatever their type
 // (booleans as 0/1), strings in binary UTF-16 order (== is exact unless [c]/[d]
@@ -80,6 +81,8 @@ public:
     // QVariantMap (keys read from the map), or a plain value for SELF comparisons.
     // variables: the values of $name variables (an unknown variable is NULL).
     bool evaluateWithObject(const QVariant& object, const QVariantMap& variables = {}) const;
+    // The same for an object by pointer. SELF of a model object nobody holds a
+    // reference to yet (retain count 0) is NULL: wrapping it would free it.
     bool evaluateWithObject(const KeyValueCoding* object, const QVariantMap& variables = {}) const;
 
     // A canonical format string that parses back to the same predicate (except

@@ -435,23 +435,43 @@ QString SqliteStore::selectColumns(const EntityDescription* concrete) const
     return columns.join(QStringLiteral(", "));
 }
 
-namespace sqlite_store_detail {
-void readRow(sqlite3_stmt* statement, const EntityDescription* concrete, QVariant* values)
+void SqliteStore::Row::fill(char* buffer) const
 {
+    using Storage = EntityDescription::Storage;
     int column = 1;
-    for (const auto& p : concrete->properties()) {
-        if (p.kind == EntityDescription::PropertyKind::Attribute)
-            values[p.slot] = SqliteStore::attributeValue(*p.attribute, readColumn(statement, column++));
-        else if (p.kind == EntityDescription::PropertyKind::ToOne)
-            values[p.slot] = readColumn(statement, column++);
+    for (const auto& p : entity_->properties()) {
+        if (p.kind == EntityDescription::PropertyKind::ToMany) continue;
+        const int c = column++;
+        const bool null = sqlite3_column_type(statement_, c) == SQLITE_NULL;
+        switch (p.storage) {
+        case Storage::String:
+            if (null) {
+                ObjectSlots::setValue(buffer, p, QVariant());
+            } else {
+                const void* text = sqlite3_column_text16(statement_, c);
+                const int bytes = sqlite3_column_bytes16(statement_, c);
+                ObjectSlots::setValue(buffer, p, QVariant(QString(reinterpret_cast<const QChar*>(text), bytes / 2)));
+            }
+            break;
+        case Storage::Int64:
+        case Storage::Bool:
+        case Storage::DateMs:
+        case Storage::ToOneID:
+            ObjectSlots::setScalar(buffer, p, null, sqlite3_column_int64(statement_, c));
+            break;
+        case Storage::Double:
+            ObjectSlots::setDouble(buffer, p, null, sqlite3_column_double(statement_, c));
+            break;
+        default:
+            ObjectSlots::setValue(buffer, p, attributeValue(*p.attribute, readColumn(statement_, c)));
+            break;
+        }
     }
 }
-} // namespace sqlite_store_detail
 
 bool SqliteStore::loadRows(const EntityDescription* concrete, const QList<qint64>& ids, const RowHandler& handler, Error* error)
 {
     const int batch = 64;
-    std::unique_ptr<QVariant[]> values(new QVariant[concrete->propertyCount()]);
     for (int start = 0; start < ids.size(); start += batch) {
         const int n = qMin(batch, int(ids.size()) - start);
         QStringList marks;
@@ -463,11 +483,8 @@ bool SqliteStore::loadRows(const EntityDescription* concrete, const QList<qint64
         StatementUse use(statement);
         for (int i = 0; i < n; ++i) sqlite3_bind_int64(statement, i + 1, ids[start + i]);
         int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            for (int i = 0; i < concrete->propertyCount(); ++i) values[i] = QVariant();
-            readRow(statement, concrete, values.get());
-            handler(sqlite3_column_int64(statement, 0), values.get());
-        }
+        const Row row(statement, concrete);
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) handler(sqlite3_column_int64(statement, 0), row);
         if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("Objects could not be read from the store."));
     }
     return true;
@@ -482,12 +499,9 @@ bool SqliteStore::selectRows(const EntityDescription* concrete, const QString& w
     if (!statement) return false;
     StatementUse use(statement);
     if (!bindAll(statement, bindings)) return fail(error, StoreFetchFailedError, QStringLiteral("A fetch could not be prepared."));
-    std::unique_ptr<QVariant[]> values(new QVariant[concrete->propertyCount()]);
+    const Row row(statement, concrete);
     int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        readRow(statement, concrete, values.get());
-        handler(sqlite3_column_int64(statement, 0), values.get());
-    }
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) handler(sqlite3_column_int64(statement, 0), row);
     if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("Objects could not be read from the store."));
     return true;
 }

@@ -46,8 +46,17 @@ public:
     quint16 codeForEntity(const EntityDescription* entity) const { return codes_.value(entity); }
     qint64 allocateID(const EntityDescription* entity);
 
-    // --- reading (values: the entity's slot array; attributes and to-one slots are filled)
-    using RowHandler = std::function<void(qint64 id, QVariant* values)>;
+    // --- reading: the handler gets each row's ID and can fill an object's slot
+    // buffer from it (attributes and to-one IDs), straight from the columns.
+    class Row {
+    public:
+        Row(sqlite3_stmt* statement, const EntityDescription* entity) : statement_(statement), entity_(entity) {}
+        void fill(char* buffer) const;
+    private:
+        sqlite3_stmt* statement_;
+        const EntityDescription* entity_;
+    };
+    using RowHandler = std::function<void(qint64 id, const Row& row)>;
     bool loadRows(const EntityDescription* concrete, const QList<qint64>& ids, const RowHandler& handler, Error* error);
     bool selectRows(const EntityDescription* concrete, const QString& where, const QVariantList& bindings,
                     const RowHandler& handler, Error* error);

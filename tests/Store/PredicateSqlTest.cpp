@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+namespace PredicateSqlTests {
+
 using namespace Platform;
 using namespace PredicateFixture;
 
@@ -355,3 +357,5 @@ TEST(PredicateSql, FuzzedPredicatesAgreeWithMemory)
     }
     EXPECT_GT(checked, 0);
 }
+
+} // namespace PredicateSqlTests

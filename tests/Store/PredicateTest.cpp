@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+namespace PredicateTests {
+
 using namespace Platform;
 using namespace PredicateFixture;
 
@@ -394,3 +396,5 @@ TEST(Predicate, FuzzedFormatsNeverCrashOrHang)
     }
     EXPECT_GT(parsed, 0);
 }
+
+} // namespace PredicateTests

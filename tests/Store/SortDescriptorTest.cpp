@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <limits>
 
+namespace SortDescriptorTests {
+
 using namespace Platform;
 
 namespace SortDescriptorTestFixture {
@@ -180,3 +182,5 @@ TEST(SortDescriptor, SortsPlainValuesBySelf)
         EXPECT_EQ(stringsOf(values), c.expected) << c.descriptors.first().key().toStdString();
     }
 }
+
+} // namespace SortDescriptorTests

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace TextFoldingTests {
+
 using namespace Platform;
 
 TEST(TextFolding, FoldsByOption)
@@ -114,3 +116,5 @@ TEST(TextFolding, CompareFolded)
         EXPECT_EQ(compareFolded(c.a, c.b, c.options), full < 0 ? -1 : (full > 0 ? 1 : 0));
     }
 }
+
+} // namespace TextFoldingTests
