@@ -307,6 +307,48 @@ TEST_F(StoreTest, InsertsOfOneGroupUndoTogetherAroundOtherChanges)
     EXPECT_EQ(b->valueForKey(QStringLiteral("lastName")), QVariant(QStringLiteral("X")));
 }
 
+TEST_F(StoreTest, RollbackForgetsEveryUnsavedChange)
+{
+    ManagedObjectRef kept = person(QStringLiteral("Kept"), QStringLiteral("A"));
+    ManagedObjectRef gone = person(QStringLiteral("Gone"), QStringLiteral("B"));
+    ASSERT_TRUE(context->save());
+    kept->setValueForKey(QStringLiteral("Changed"), QStringLiteral("firstName"));
+    context->deleteObject(gone.get());
+    ManagedObjectRef fresh = person(QStringLiteral("New"), QStringLiteral("C"));
+    context->rollback();
+    EXPECT_FALSE(context->hasChanges());
+    EXPECT_EQ(kept->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Kept")));
+    EXPECT_FALSE(gone->isDeleted());
+    EXPECT_EQ(fresh->managedObjectContext(), nullptr);
+    QStringList all = names(fetch(QStringLiteral("TPerson")));
+    all.sort();
+    EXPECT_EQ(all, (QStringList{QStringLiteral("Gone"), QStringLiteral("Kept")}));
+}
+
+TEST_F(StoreTest, PrefetchedRelationshipsMatchTheLazyOnesWithUnsavedChanges)
+{
+    for (int i = 0; i < 3; ++i) {
+        ManagedObjectRef p = person(QStringLiteral("P%1").arg(i), QStringLiteral("X"));
+        for (int e = 0; e <= i; ++e) {
+            ManagedObjectRef event = context->insertNewObject(QStringLiteral("TEvent"));
+            event->setValueForKey(QStringLiteral("E%1%2").arg(i).arg(e), QStringLiteral("type"));
+            event->setObjectForKey(p.get(), QStringLiteral("person"));
+        }
+    }
+    ASSERT_TRUE(context->save());
+    reopen();
+    context->deleteObject(fetch(QStringLiteral("TEvent"), QStringLiteral("type == 'E21'")).value(0).get());
+    FetchRequest request(QStringLiteral("TPerson"), Predicate(), {SortDescriptor(QStringLiteral("firstName"))});
+    request.relationshipKeyPathsForPrefetching = {QStringLiteral("events"), QStringLiteral("childOf")};
+    const auto persons = context->executeFetchRequest(request);
+    ASSERT_EQ(persons.size(), 3);
+    QList<qint64> counts;
+    for (const auto& p : persons) counts << p->countForKey(QStringLiteral("events"));
+    EXPECT_EQ(counts, (QList<qint64>{1, 2, 2}));
+    EXPECT_EQ(names(persons[2]->objectsForKey(QStringLiteral("events")), QStringLiteral("type")),
+              (QStringList{QStringLiteral("E20"), QStringLiteral("E22")}));
+}
+
 TEST_F(StoreTest, ChangeNotificationsOncePerPass)
 {
     ManagedObjectRef kept = person(QStringLiteral("Kept"), QStringLiteral("A"));
