@@ -348,26 +348,6 @@ QString demangledClassName(const std::type_info& type)
     return name;
 }
 
-QVariantList toList(const QVariant& value, bool* ok)
-{
-    *ok = false;
-    if (!value.isValid()) return {};
-    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
-        *ok = true;
-        return value.toList();
-    }
-    if (value.metaType() == QMetaType::fromType<QString>() || value.metaType() == QMetaType::fromType<QByteArray>()
-        || value.metaType() == QMetaType::fromType<QVariantMap>())
-        return {};
-    if (value.canConvert<QVariantList>()) {
-        *ok = true;
-        QVariantList list;
-        const QSequentialIterable iterable = value.value<QSequentialIterable>();
-        for (const QVariant& v : iterable) list.append(v);
-        return list;
-    }
-    return {};
-}
 
 QVariant applyOperator(const QVariantList& list, const QString& op, const QString& rest)
 {
@@ -431,7 +411,7 @@ QVariant evaluatePath(const QVariant& start, const QStringList& keys, int from)
     for (int i = from; i < keys.size(); ++i) {
         const QString& key = keys[i];
         bool isList = false;
-        const QVariantList list = toList(value, &isList);
+        const QVariantList list = listFromVariant(value, &isList);
         if (key.startsWith(QLatin1Char('@'))) {
             if (!isList) return QVariant();
             const QString rest = keys.mid(i + 1).join(QLatin1Char('.'));
@@ -628,6 +608,36 @@ bool KeyValueCoding::isObserved(const QString& key) const
 }
 
 // ---------------------------------------------------------------- variants
+
+QVariantList listFromVariant(const QVariant& value, bool* ok)
+{
+    *ok = false;
+    if (!value.isValid()) return {};
+    const int id = value.metaType().id();
+    if (id == QMetaType::QVariantList) {
+        *ok = true;
+        return *static_cast<const QVariantList*>(value.constData());
+    }
+    if (id == QMetaType::QStringList) {
+        *ok = true;
+        QVariantList list;
+        const QStringList& strings = *static_cast<const QStringList*>(value.constData());
+        list.reserve(strings.size());
+        for (const QString& s : strings) list.append(s);
+        return list;
+    }
+    if (id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QVariantMap
+        || id == QMetaType::QVariantHash)
+        return {};
+    if (value.canConvert<QVariantList>()) {
+        *ok = true;
+        QVariantList list;
+        const QSequentialIterable iterable = value.value<QSequentialIterable>();
+        for (const QVariant& v : iterable) list.append(v);
+        return list;
+    }
+    return {};
+}
 
 KeyValueCoding* kvcFromVariant(const QVariant& value)
 {

@@ -112,6 +112,10 @@ private:
 // mixes in KeyValueCoding; null otherwise.
 KeyValueCoding* kvcFromVariant(const QVariant& value);
 
+// Lists (QVariantList, QStringList and other sequences) as a QVariantList;
+// *isList false (and an empty list) for anything else, strings and maps included.
+QVariantList listFromVariant(const QVariant& value, bool* isList);
+
 // Two values name the same object (pointer identity for objects, equality otherwise).
 bool isSameObject(const QVariant& a, const QVariant& b);
 

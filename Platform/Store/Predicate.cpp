@@ -45,7 +45,7 @@ namespace PredicateDetail {
 
 enum ValueClass { NullClass, NumberClass, StringClass, DateClass, ObjectClass, ListClass, BytesClass, OtherClass };
 
-bool isNumberType(int id)
+bool isNumberTypeImpl(int id)
 {
     switch (id) {
     case QMetaType::Bool:
@@ -76,7 +76,7 @@ ValueClass classify(const QVariant& v)
     const QMetaType type = v.metaType();
     const int id = type.id();
     if (id == QMetaType::QString) return stringOf(v).isNull() ? NullClass : StringClass;
-    if (isNumberType(id)) return NumberClass;
+    if (isNumberTypeImpl(id)) return NumberClass;
     if (id == QMetaType::QDateTime) return static_cast<const QDateTime*>(v.constData())->isValid() ? DateClass : NullClass;
     if (type == QMetaType::fromType<ObjectRef>())
         return static_cast<const ObjectRef*>(v.constData())->get() ? ObjectClass : NullClass;
@@ -174,32 +174,7 @@ inline int textOrder(const QString& a, const QString& b, unsigned options)
 
 QVariantList listOf(const QVariant& value, bool* ok)
 {
-    *ok = false;
-    if (!value.isValid()) return {};
-    const int id = value.metaType().id();
-    if (id == QMetaType::QVariantList) {
-        *ok = true;
-        return *static_cast<const QVariantList*>(value.constData());
-    }
-    if (id == QMetaType::QStringList) {
-        *ok = true;
-        QVariantList list;
-        const QStringList& strings = *static_cast<const QStringList*>(value.constData());
-        list.reserve(strings.size());
-        for (const QString& s : strings) list.append(s);
-        return list;
-    }
-    if (id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QVariantMap
-        || id == QMetaType::QVariantHash)
-        return {};
-    if (value.canConvert<QVariantList>()) {
-        *ok = true;
-        QVariantList list;
-        const QSequentialIterable iterable = value.value<QSequentialIterable>();
-        for (const QVariant& v : iterable) list.append(v);
-        return list;
-    }
-    return {};
+    return listFromVariant(value, ok);
 }
 
 bool valuesEqual(const QVariant& a, const QVariant& b, unsigned options)
@@ -1814,6 +1789,11 @@ int order(const QVariant& a, const QVariant& b, unsigned options, bool* ok)
 bool likeMatches(QStringView text, QStringView pattern)
 {
     return PredicateDetail::likeMatch(text, pattern);
+}
+
+bool isNumberType(int metaTypeId)
+{
+    return PredicateDetail::isNumberTypeImpl(metaTypeId);
 }
 
 QVariantList toList(const QVariant& value, bool* ok)

@@ -162,6 +162,8 @@ struct PredicateNode {
 
 // The comparison rules above, for the SQL translator and the sort code.
 namespace PredicateValues {
+// Booleans and every integer and floating-point type.
+bool isNumberType(int metaTypeId);
 // Invalid, null pointers and objects, a null QString or QByteArray, an invalid QDateTime.
 bool isNull(const QVariant& value);
 // == under options (FoldCase | FoldDiacritics for strings).

@@ -26,22 +26,8 @@ enum ValueKind { NullValue, NumberValue, StringValue, DateValue, ObjectValue, By
 ValueKind kindOf(const QVariant& v)
 {
     if (PredicateValues::isNull(v)) return NullValue;
+    if (PredicateValues::isNumberType(v.metaType().id())) return NumberValue;
     switch (v.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return NumberValue;
     case QMetaType::QString:
         return StringValue;
     case QMetaType::QDateTime:
