@@ -122,6 +122,15 @@ void setValue(char* buffer, const Property& p, const QVariant& value)
     }
 }
 
+void setString(char* buffer, const Property& p, const QChar* text, qsizetype length)
+{
+    QString& target = *at<QString>(buffer, p);
+    if (length == 0)
+        target = QString(QLatin1String(""));
+    else
+        target = QString(text, length);
+}
+
 void setScalar(char* buffer, const Property& p, bool nil, qint64 value)
 {
     *at<qint64>(buffer, p) = nil ? 0 : value;

@@ -21,6 +21,8 @@ QVariant value(const char* buffer, const Property& p);
 void setValue(char* buffer, const Property& p, const QVariant& value);
 bool isNil(const char* buffer, const Property& p);
 
+// Straight from a text column (never nil: the empty string stays a value).
+void setString(char* buffer, const Property& p, const QChar* text, qsizetype length);
 // Straight from a column: integers, booleans, dates (UTC milliseconds) and to-one IDs; doubles.
 void setScalar(char* buffer, const Property& p, bool nil, qint64 value);
 void setDouble(char* buffer, const Property& p, bool nil, double value);

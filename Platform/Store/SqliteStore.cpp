@@ -450,7 +450,7 @@ void SqliteStore::Row::fill(char* buffer) const
             } else {
                 const void* text = sqlite3_column_text16(statement_, c);
                 const int bytes = sqlite3_column_bytes16(statement_, c);
-                ObjectSlots::setValue(buffer, p, QVariant(QString(reinterpret_cast<const QChar*>(text), bytes / 2)));
+                ObjectSlots::setString(buffer, p, reinterpret_cast<const QChar*>(text), bytes / 2);
             }
             break;
         case Storage::Int64:
