@@ -303,15 +303,19 @@ TEST_F(KeyValueCodingTest, RemovalByOwnerAndKeyPathKeepsOtherObservations)
 TEST_F(KeyValueCodingTest, ObjectsDestroyedWhileObservedLeaveNoDanglingObservations)
 {
     QList<Notice> notices;
+    auto spouse = make<KvcPerson>();
     {
         auto temp = make<KvcPerson>();
         temp->addObserver(owner.get(), QStringLiteral("firstName"), KeyValueObservingOptionNew, recorder(&notices));
-        auto spouse = make<KvcPerson>();
         temp->setSpouse(spouse.get());
         temp->addObserver(owner.get(), QStringLiteral("spouse.firstName"), KeyValueObservingOptionNew, recorder(&notices));
-    } // both gone; the owner outlives them
-    owner.reset();
-    SUCCEED();
+        EXPECT_TRUE(spouse->hasObservers());
+        notices.clear();
+    } // the observed root is gone; its path no longer reaches the spouse
+    EXPECT_FALSE(spouse->hasObservers());
+    spouse->setFirstName(QStringLiteral("Later"));
+    EXPECT_TRUE(notices.isEmpty());
+    owner.reset(); // removing the owner's (already ended) observations is harmless
 }
 
 TEST_F(KeyValueCodingTest, QObjectControllersTakePartInKeyPaths)
