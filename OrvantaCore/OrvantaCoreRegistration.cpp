@@ -1,5 +1,8 @@
 #include "OrvantaCore/OrvantaCoreRegistration.h"
 
+#include "OrvantaCore/Model/ModelClasses.h"
+
 void registerOrvantaCoreClasses()
 {
+    registerModelClasses();
 }

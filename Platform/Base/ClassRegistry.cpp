@@ -144,6 +144,7 @@ ClassObject* ClassRegistry::registerClass(std::unique_ptr<ClassObject> classObje
     // A replaced class object stays alive: callers may have cached it.
     if (auto old = classes_.value(raw->className())) retired_.push_back(std::move(old));
     classes_.insert(raw->className(), std::move(shared));
+    ++generation_;
     invalidateCaches();
     return raw;
 }

@@ -111,10 +111,14 @@ public:
     QStringList subclassesOfClass(const QString& name) const;
 
     void invalidateCaches();
+    // Goes up with every registration, so that callers caching class objects
+    // can tell when to look again.
+    quint64 generation() const { return generation_; }
 
 private:
     QHash<QString, std::shared_ptr<ClassObject>> classes_;
     std::vector<std::shared_ptr<ClassObject>> retired_;
+    quint64 generation_ = 0;
 };
 
 } // namespace Platform

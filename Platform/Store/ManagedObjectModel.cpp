@@ -87,8 +87,12 @@ bool EntityDescription::isKindOfEntity(const EntityDescription* other) const
 
 const ClassObject* EntityDescription::classObject() const
 {
-    // Classes register at start-up, before any object exists; a miss is asked again.
-    if (!classObject_) classObject_ = ClassRegistry::shared().classNamed(className_);
+    // Looked up again after any registration (tests register classes anew).
+    const ClassRegistry& registry = ClassRegistry::shared();
+    if (!classObject_ || classGeneration_ != registry.generation()) {
+        classObject_ = registry.classNamed(className_);
+        classGeneration_ = registry.generation();
+    }
     return classObject_;
 }
 

@@ -119,6 +119,7 @@ private:
     QList<const EntityDescription*> selfAndSubentities_;
     int slotBufferSize_ = 0;
     mutable const ClassObject* classObject_ = nullptr;
+    mutable quint64 classGeneration_ = 0;
 };
 
 // The description of every entity of a store, written once in code. Its

@@ -1,0 +1,8 @@
+#include "OrvantaCore/Model/BaseObject.h"
+
+#include "OrvantaCore/Model/ModelClasses.h"
+
+void registerBaseObjectClasses()
+{
+    registerModelClass<BaseObject>(QStringLiteral("BaseObject"));
+}

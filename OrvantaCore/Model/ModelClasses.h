@@ -1,0 +1,11 @@
+#pragma once
+
+// Registers every model class of the tree, then a plain class object for each
+// entity without a class of its own, so that the class chain follows the
+// entity chain. Called by registerOrvantaCoreClasses() and by tests.
+void registerModelClasses();
+
+// Per area, each defined in its own file.
+void registerBaseObjectClasses(); // BaseObject.cpp
+void registerPersonClasses();     // Person.cpp
+void registerPlaceClasses();      // Place.cpp
