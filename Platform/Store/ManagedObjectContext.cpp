@@ -258,6 +258,9 @@ void ManagedObjectContext::setToOne(ManagedObject* object, const EntityDescripti
     ManagedObjectRef keepObject(object);
     ManagedObjectRef old = oldID ? objectWithID(oldID) : ManagedObjectRef();
     ManagedObjectRef fresh(destination);
+    // Both ends are written below: they must hold their values first.
+    if (old) old->fireFault();
+    if (fresh) fresh->fireFault();
     const RelationshipDescription* inverse = property.inverse;
     const EntityDescription::Property* oldInverse = old && inverse ? old->entity()->property(inverse->name) : nullptr;
     const EntityDescription::Property* newInverse = fresh && inverse ? fresh->entity()->property(inverse->name) : nullptr;
@@ -521,6 +524,12 @@ bool ManagedObjectContext::deleteObject(ManagedObject* object, Error* error)
 void ManagedObjectContext::undelete(const ManagedObjectRef& object, bool wasInserted)
 {
     const qint64 id = object->objectID();
+    if (!object->context_) {
+        // The deletion was saved: the object comes back as a new row.
+        object->context_ = this;
+        registerObject(object.get());
+        wasInserted = true;
+    }
     object->state_ = quint8(object->state_ & ~ManagedObject::Deleted);
     deleted_.remove(id);
     pending_->deleted.remove(id);

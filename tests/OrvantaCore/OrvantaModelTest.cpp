@@ -329,7 +329,7 @@ TEST_F(OrvantaModelStoreTest, EveryConcreteEntityRoundTripsOneValueOfEachType)
     for (const EntityDescription* entity : concrete) {
         ManagedObjectRef object = context->insertNewObject(entity->name());
         ASSERT_TRUE(object) << qPrintable(entity->name());
-        for (const AttributeDescription* a : oneAttributePerType(entity)) object->setValueForKey(sampleValue(a->type), a->name);
+        for (const AttributeDescription* a : oneAttributePerType(entity)) object->setPrimitiveValue(sampleValue(a->type), a->name);
     }
     saveAndReopen();
     for (const EntityDescription* entity : concrete) {

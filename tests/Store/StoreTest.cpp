@@ -307,6 +307,29 @@ TEST_F(StoreTest, InsertsOfOneGroupUndoTogetherAroundOtherChanges)
     EXPECT_EQ(b->valueForKey(QStringLiteral("lastName")), QVariant(QStringLiteral("X")));
 }
 
+TEST_F(StoreTest, UndoingASavedDeletionBringsTheObjectBack)
+{
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    ManagedObjectRef karl = person(QStringLiteral("Karl"), QStringLiteral("Berg"));
+    ManagedObjectRef family = context->insertNewObject(QStringLiteral("TFamily"));
+    family->setObjectForKey(karl.get(), QStringLiteral("man"));
+    RunLoop::main().flushEndOfPass();
+    ASSERT_TRUE(context->save());
+    context->deleteObject(karl.get());
+    RunLoop::main().flushEndOfPass();
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(karl->managedObjectContext(), nullptr);
+
+    undo.undo();
+    EXPECT_EQ(karl->managedObjectContext(), context.get());
+    EXPECT_EQ(family->objectForKey(QStringLiteral("man")), karl);
+    ASSERT_TRUE(context->save());
+    reopen();
+    EXPECT_EQ(names(fetch(QStringLiteral("TPerson"))), QStringList{QStringLiteral("Karl")});
+    EXPECT_EQ(fetch(QStringLiteral("TFamily")).value(0)->valueForKeyPath(QStringLiteral("man.lastName")), QVariant(QStringLiteral("Berg")));
+}
+
 TEST_F(StoreTest, RollbackForgetsEveryUnsavedChange)
 {
     ManagedObjectRef kept = person(QStringLiteral("Kept"), QStringLiteral("A"));

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "OrvantaCore/Model/BaseObject.h"
+
+#include <QString>
+
+namespace Platform { class ManagedObjectContext; }
+
+// The parts of a person's (or an additional name's) name as stored.
+struct PersonNameParts {
+    QString firstName;
+    QString nameMiddle;
+    QString lastName;
+    QString namePrefix;
+    QString nameSuffix;
+};
+
+// A person of the tree: names and gender.
+//
+// Name formats. The integer stored under
+// coreDataPackageController_NameFormatUserDefaultsKey (default 0) is read as
+// three flags:
+//   bit 0 (1): leave out the middle names ("nameMiddle");
+//   bit 1 (2): leave out the title parts ("namePrefix" and "nameSuffix");
+//   bit 2 (4): last name first, followed by a comma.
+// So the formats are, for prefix "Dr.", first "John", middle "Paul", last
+// "Smith", suffix "Jr.":
+//   0  Dr. John Paul Smith Jr.        4  Smith, Dr. John Paul Jr.
+//   1  Dr. John Smith Jr.             5  Smith, Dr. John Jr.
+//   2  John Paul Smith                6  Smith, John Paul
+//   3  John Smith                     7  Smith, John
+// Any other value (negative, above 7, not a number) reads as 0. Parts are
+// trimmed; empty and nil parts are left out together with their blank, and
+// the comma appears only when there is a last name and something after it.
+//
+// The sorting form ("cached_fullNameForSorting") uses the format under
+// coreDataPackageController_NameFormatForSortingUserDefaultsKey, falling back
+// to the name format when that key has no value, and leaves out the prefix
+// when coreDataPackageController_NameFormatForSortingIncludesNamePrefixUserDefaultsKey
+// is NO (absent reads as YES).
+//
+// Caches. "cached_fullName" and "cached_fullNameForSorting" are stored so that
+// fetches can search and sort by them in SQL. They follow every change of a
+// name key (undo included, since undo sets the name key again). They do not
+// follow a change of the format settings by themselves: whoever changes a
+// format setting calls Person::updateAllCachedNames(context) for each open
+// context, in the same pass (for example from its user-defaults observer).
+// The computed key "fullName" and both caches declare the settings, so a list
+// observing them per entity hears one notice for all persons at the end of
+// that pass, when the caches are already fresh. The same call fills the
+// caches of persons written without them (by an older store, say).
+//
+// Gender: "isFemale" (false: male). "genderIcon" answers the name of the
+// gender's image (looked up in Resources/images by the views).
+class Person : public BaseObject {
+public:
+    // --- stored name keys
+    QString firstName() const { return stringValue(QStringLiteral("firstName")); }
+    void setFirstName(const QString& v) { setValueForKey(v, QStringLiteral("firstName")); }
+    QString lastName() const { return stringValue(QStringLiteral("lastName")); }
+    void setLastName(const QString& v) { setValueForKey(v, QStringLiteral("lastName")); }
+    QString nameMiddle() const { return stringValue(QStringLiteral("nameMiddle")); }
+    void setNameMiddle(const QString& v) { setValueForKey(v, QStringLiteral("nameMiddle")); }
+    QString namePrefix() const { return stringValue(QStringLiteral("namePrefix")); }
+    void setNamePrefix(const QString& v) { setValueForKey(v, QStringLiteral("namePrefix")); }
+    QString nameSuffix() const { return stringValue(QStringLiteral("nameSuffix")); }
+    void setNameSuffix(const QString& v) { setValueForKey(v, QStringLiteral("nameSuffix")); }
+    QString marriedName() const { return stringValue(QStringLiteral("marriedName")); }
+    void setMarriedName(const QString& v) { setValueForKey(v, QStringLiteral("marriedName")); }
+
+    bool isFemale() const { return boolValue(QStringLiteral("isFemale")); }
+    void setIsFemale(bool v) { setValueForKey(v, QStringLiteral("isFemale")); }
+    // The Kekule (ancestor) number, or an invalid QVariant when none.
+    QVariant kekule() const { return valueForKey(QStringLiteral("kekule")); }
+
+    // --- display
+    PersonNameParts nameParts() const;
+    // The name in the current name format.
+    QString fullName() const;
+    // fullName, then the married name in parentheses when there is one that
+    // differs from the last name: "Jane Smith (Miller)".
+    QString fullNameWithMarriedName() const;
+    // fullName (fullNameWithMarriedName) followed by " [n]" when the person
+    // has a Kekule number.
+    QString fullNameWithKekule() const;
+    QString fullNameWithMarriedNameAndKekule() const;
+    // The sorting form (see above).
+    QString fullNameForSorting() const;
+
+    QString genderIcon() const { return genderIconForGender(isFemale() ? 1 : 0); }
+    // 1: female, anything else: male.
+    static QString genderIconForGender(qint64 gender);
+
+    // --- caches
+    // Recomputes both caches; true when either changed.
+    bool updateCachedNames();
+    // Recomputes the caches of every person of the context; answers how many
+    // persons changed.
+    static qint64 updateAllCachedNames(Platform::ManagedObjectContext& context);
+
+    // --- formatting, shared with additional names
+    static QString formattedName(const PersonNameParts& parts, qint64 format);
+    // The current settings.
+    static qint64 nameFormat();
+    static qint64 nameFormatForSorting();
+    static bool nameFormatForSortingIncludesNamePrefix();
+    // The name keys that fullName and the caches derive from.
+    static const QStringList& nameKeys();
+
+    // Lists and menus show the person by the full name.
+    QString objectDescription() const override { return fullName(); }
+
+    void awakeFromInsert() override;
+
+protected:
+    void applyValueForKey(const QVariant& value, const QString& key) override;
+
+private:
+    void writeCache(const QString& key, const QString& value, bool* changed);
+};
+
+// An additional name of a person (maiden, artist's, married, ...).
+// "fullAdditionalName" is its name in the current name format.
+class AdditionalName : public BaseObject {
+public:
+    QString fullAdditionalName() const;
+    QString objectDescription() const override { return fullAdditionalName(); }
+};

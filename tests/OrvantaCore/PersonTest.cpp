@@ -1,0 +1,298 @@
+#include "OrvantaCore/Model/ModelClasses.h"
+#include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/OrvantaCoreConstants.h"
+#include "Platform/Base/KeyValueCoding.h"
+#include "Platform/Base/UndoManager.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using namespace Platform;
+
+namespace PersonTestSupport {
+
+UserDefaults* defaults() { return UserDefaults::standardUserDefaults(); }
+
+class PersonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerModelClasses();
+        context = std::make_unique<ManagedObjectContext>(orvantaModel());
+        ASSERT_TRUE(context->openStore(path(), ManagedObjectContext::OpenMode::CreateIfMissing));
+    }
+
+    static QString path() { return QDir(Testing::testRoot()).filePath(QStringLiteral("tree.sqlite")); }
+
+    Ref<Person> person(const QString& first, const QString& last, const QString& middle = QString(),
+                       const QString& prefix = QString(), const QString& suffix = QString())
+    {
+        ManagedObjectRef object = context->insertNewObject(QStringLiteral("Person"));
+        Ref<Person> p(dynamic_cast<Person*>(object.get()));
+        EXPECT_TRUE(p);
+        if (!p) return p;
+        p->setFirstName(first);
+        p->setLastName(last);
+        p->setNameMiddle(middle);
+        p->setNamePrefix(prefix);
+        p->setNameSuffix(suffix);
+        return p;
+    }
+
+    static QString cached(const Ref<Person>& p) { return p->valueForKey(QStringLiteral("cached_fullName")).toString(); }
+    static QString cachedForSorting(const Ref<Person>& p)
+    {
+        return p->valueForKey(QStringLiteral("cached_fullNameForSorting")).toString();
+    }
+
+    std::unique_ptr<ManagedObjectContext> context;
+};
+
+const PersonNameParts fullParts{QStringLiteral("John"), QStringLiteral("Paul"), QStringLiteral("Smith"),
+                                QStringLiteral("Dr."), QStringLiteral("Jr.")};
+
+} // namespace PersonTestSupport
+
+using PersonTestSupport::PersonTest;
+
+TEST(PersonNames, FormatsWithAndWithoutEachPart)
+{
+    using PersonTestSupport::fullParts;
+    PersonNameParts noMiddle = fullParts;
+    noMiddle.nameMiddle = QString();
+    PersonNameParts onlyLast{QString(), QString(), QStringLiteral("Smith"), QString(), QString()};
+    PersonNameParts noLast{QStringLiteral("John"), QStringLiteral("Paul"), QString(), QString(), QStringLiteral("Jr.")};
+    PersonNameParts blanks{QStringLiteral("  John "), QStringLiteral("   "), QStringLiteral(" Smith"), QStringLiteral(""),
+                           QStringLiteral(" ")};
+    PersonNameParts titlesOnly{QString(), QString(), QString(), QStringLiteral("Dr."), QStringLiteral("Jr.")};
+
+    struct Case {
+        PersonNameParts parts;
+        qint64 format;
+        const char* expected;
+    } cases[] = {
+        {fullParts, 0, "Dr. John Paul Smith Jr."},
+        {fullParts, 1, "Dr. John Smith Jr."},
+        {fullParts, 2, "John Paul Smith"},
+        {fullParts, 3, "John Smith"},
+        {fullParts, 4, "Smith, Dr. John Paul Jr."},
+        {fullParts, 5, "Smith, Dr. John Jr."},
+        {fullParts, 6, "Smith, John Paul"},
+        {fullParts, 7, "Smith, John"},
+        {fullParts, 8, "Dr. John Paul Smith Jr."},  // unknown formats read as 0
+        {fullParts, -1, "Dr. John Paul Smith Jr."},
+        {noMiddle, 0, "Dr. John Smith Jr."},
+        {noMiddle, 4, "Smith, Dr. John Jr."},
+        {onlyLast, 0, "Smith"},
+        {onlyLast, 4, "Smith"},                      // no dangling comma
+        {noLast, 0, "John Paul Jr."},
+        {noLast, 4, "John Paul Jr."},
+        {blanks, 0, "John Smith"},                   // trimmed, blank parts dropped
+        {blanks, 4, "Smith, John"},
+        {titlesOnly, 0, "Dr. Jr."},
+        {titlesOnly, 3, ""},
+        {PersonNameParts{}, 0, ""},
+        {PersonNameParts{}, 4, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Person::formattedName(c.parts, c.format), QString::fromUtf8(c.expected)) << "format " << c.format;
+}
+
+TEST(PersonNames, GenderIcons)
+{
+    EXPECT_EQ(Person::genderIconForGender(0), QStringLiteral("GenderMale"));
+    EXPECT_EQ(Person::genderIconForGender(1), QStringLiteral("GenderFemale"));
+    EXPECT_EQ(Person::genderIconForGender(7), QStringLiteral("GenderMale"));
+}
+
+TEST_F(PersonTest, FullNameFollowsTheNameFormatSetting)
+{
+    Ref<Person> p = person(QStringLiteral("John"), QStringLiteral("Smith"), QStringLiteral("Paul"), QStringLiteral("Dr."),
+                           QStringLiteral("Jr."));
+    EXPECT_EQ(p->valueForKey(QStringLiteral("fullName")).toString(), QStringLiteral("Dr. John Paul Smith Jr."));
+    PersonTestSupport::defaults()->setInteger(7, coreDataPackageController_NameFormatUserDefaultsKey);
+    EXPECT_EQ(p->valueForKey(QStringLiteral("fullName")).toString(), QStringLiteral("Smith, John"));
+    EXPECT_EQ(p->valueForKey(QStringLiteral("objectDescription")).toString(), QStringLiteral("Smith, John"));
+    PersonTestSupport::defaults()->setObject(QStringLiteral("garbage"), coreDataPackageController_NameFormatUserDefaultsKey);
+    EXPECT_EQ(p->fullName(), QStringLiteral("Dr. John Paul Smith Jr."));
+
+    // Nil parts (never set, or set to nil) are left out like empty ones.
+    ManagedObjectRef bare = context->insertNewObject(QStringLiteral("Person"));
+    EXPECT_EQ(bare->valueForKey(QStringLiteral("fullName")).toString(), QString());
+    bare->setValueForKey(QStringLiteral("Anna"), QStringLiteral("firstName"));
+    bare->setValueForKey(QVariant(), QStringLiteral("lastName"));
+    EXPECT_EQ(bare->valueForKey(QStringLiteral("fullName")).toString(), QStringLiteral("Anna"));
+}
+
+TEST_F(PersonTest, MarriedNameKekuleAndGenderKeys)
+{
+    Ref<Person> p = person(QStringLiteral("Jane"), QStringLiteral("Smith"));
+    struct Case {
+        const char* married;
+        QVariant kekule;
+        const char* withMarried;
+        const char* withMarriedAndKekule;
+    } cases[] = {
+        {"", QVariant(), "Jane Smith", "Jane Smith"},
+        {"Miller", QVariant(), "Jane Smith (Miller)", "Jane Smith (Miller)"},
+        {" Miller ", QVariant(qint64(12)), "Jane Smith (Miller)", "Jane Smith (Miller) [12]"},
+        {"Smith", QVariant(qint64(3)), "Jane Smith", "Jane Smith [3]"}, // same as the last name: not repeated
+        {"Miller", QVariant(qint64(0)), "Jane Smith (Miller)", "Jane Smith (Miller)"},
+    };
+    for (const auto& c : cases) {
+        p->setMarriedName(QString::fromUtf8(c.married));
+        p->setValueForKey(c.kekule, QStringLiteral("kekule"));
+        EXPECT_EQ(p->valueForKey(QStringLiteral("fullNameWithMarriedName")).toString(), QString::fromUtf8(c.withMarried));
+        EXPECT_EQ(p->valueForKey(QStringLiteral("fullNameWithMarriedNameAndKekule")).toString(),
+                  QString::fromUtf8(c.withMarriedAndKekule));
+    }
+    p->setValueForKey(qint64(5), QStringLiteral("kekule"));
+    EXPECT_EQ(p->valueForKey(QStringLiteral("fullNameWithKekule")).toString(), QStringLiteral("Jane Smith [5]"));
+
+    ManagedObjectRef unnamed = context->insertNewObject(QStringLiteral("Person"));
+    unnamed->setValueForKey(QStringLiteral("Miller"), QStringLiteral("marriedName"));
+    EXPECT_EQ(unnamed->valueForKey(QStringLiteral("fullNameWithMarriedName")).toString(), QStringLiteral("(Miller)"));
+
+    // Per-object observers of the derived keys hear the keys they derive from.
+    QStringList heard;
+    QObject owner;
+    for (const char* key : {"genderIcon", "fullNameWithMarriedName"})
+        p->addObserver(&owner, QString::fromLatin1(key), 0,
+                       [&](KeyValueCoding*, const QString& keyPath, const KeyValueChange&) { heard << keyPath; });
+    EXPECT_EQ(p->valueForKey(QStringLiteral("genderIcon")).toString(), QStringLiteral("GenderMale"));
+    p->setIsFemale(true);
+    EXPECT_EQ(p->valueForKey(QStringLiteral("genderIcon")).toString(), QStringLiteral("GenderFemale"));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("genderIcon")});
+    heard.clear();
+    p->setMarriedName(QStringLiteral("Berg"));
+    EXPECT_EQ(heard, QStringList{QStringLiteral("fullNameWithMarriedName")});
+}
+
+TEST_F(PersonTest, SortingFormFollowsItsOwnSettings)
+{
+    Ref<Person> p = person(QStringLiteral("John"), QStringLiteral("Smith"), QStringLiteral("Paul"), QStringLiteral("von"),
+                           QStringLiteral("Jr."));
+    // Without a sorting format, the name format is used.
+    PersonTestSupport::defaults()->setInteger(4, coreDataPackageController_NameFormatUserDefaultsKey);
+    EXPECT_EQ(p->fullNameForSorting(), QStringLiteral("Smith, von John Paul Jr."));
+    PersonTestSupport::defaults()->setInteger(6, coreDataPackageController_NameFormatForSortingUserDefaultsKey);
+    EXPECT_EQ(p->fullNameForSorting(), QStringLiteral("Smith, John Paul"));
+    PersonTestSupport::defaults()->setInteger(5, coreDataPackageController_NameFormatForSortingUserDefaultsKey);
+    EXPECT_EQ(p->fullNameForSorting(), QStringLiteral("Smith, von John Jr."));
+    PersonTestSupport::defaults()->setBool(false, coreDataPackageController_NameFormatForSortingIncludesNamePrefixUserDefaultsKey);
+    EXPECT_EQ(p->fullNameForSorting(), QStringLiteral("Smith, John Jr."));
+    EXPECT_EQ(p->fullName(), QStringLiteral("Smith, von John Paul Jr.")); // the display form keeps the prefix
+}
+
+TEST_F(PersonTest, CachesFollowEditsUndoAndRedoWithoutUndoOfTheirOwn)
+{
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    Ref<Person> p = person(QStringLiteral("John"), QStringLiteral("Smith"));
+    EXPECT_EQ(cached(p), QStringLiteral("John Smith"));
+    EXPECT_EQ(cachedForSorting(p), QStringLiteral("John Smith"));
+    ASSERT_TRUE(context->save());
+    Testing::advance(0);
+    undo.removeAllActions();
+
+    // Observers of a cache hear it change.
+    int heard = 0;
+    QObject owner;
+    p->addObserver(&owner, QStringLiteral("cached_fullName"), 0,
+                   [&](KeyValueCoding*, const QString&, const KeyValueChange&) { ++heard; });
+
+    undo.beginUndoGrouping();
+    p->setFirstName(QStringLiteral("Jack"));
+    undo.endUndoGrouping();
+    Testing::advance(0);
+    EXPECT_EQ(cached(p), QStringLiteral("Jack Smith"));
+    EXPECT_GE(heard, 1);
+    EXPECT_EQ(undo.undoCount(), 1);
+
+    undo.undo();
+    EXPECT_EQ(p->firstName(), QStringLiteral("John"));
+    EXPECT_EQ(cached(p), QStringLiteral("John Smith"));
+    EXPECT_EQ(cachedForSorting(p), QStringLiteral("John Smith"));
+    undo.redo();
+    EXPECT_EQ(cached(p), QStringLiteral("Jack Smith"));
+
+    // A name part set to nil drops out of the caches.
+    p->setValueForKey(QVariant(), QStringLiteral("firstName"));
+    EXPECT_EQ(cached(p), QStringLiteral("Smith"));
+
+    // The caches are stored: a fresh context finds them in SQL.
+    ASSERT_TRUE(context->save());
+    p = Ref<Person>();
+    context.reset();
+    ManagedObjectContext reopened(orvantaModel());
+    ASSERT_TRUE(reopened.openStore(path(), ManagedObjectContext::OpenMode::OpenExisting));
+    const auto found = reopened.executeFetchRequest(FetchRequest(
+        QStringLiteral("Person"), Predicate::predicateWithFormat(QStringLiteral("cached_fullName == %@"), {QStringLiteral("Smith")})));
+    EXPECT_EQ(found.size(), 1);
+}
+
+TEST_F(PersonTest, FormatChangeGivesOneNoticeForAllPersonsAfterTheCachesAreRefreshed)
+{
+    Ref<Person> a = person(QStringLiteral("John"), QStringLiteral("Smith"));
+    Ref<Person> b = person(QStringLiteral("Anna"), QStringLiteral("Berg"), QString(), QStringLiteral("Dr."));
+    Testing::advance(0);
+
+    QList<EntityChanges> notices;
+    QStringList sortingAtNotice;
+    QObject owner;
+    context->addEntityObserver(&owner, QStringLiteral("Person"),
+                               {QStringLiteral("fullName"), QStringLiteral("cached_fullNameForSorting")},
+                               [&](const EntityChanges& changes) {
+                                   notices << changes;
+                                   sortingAtNotice = {cachedForSorting(a), cachedForSorting(b)};
+                               });
+
+    // A name edit reaches the list as a change of the object's derived keys.
+    b->setNameMiddle(QStringLiteral("Maria"));
+    Testing::advance(0);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_FALSE(notices[0].allObjects);
+    ASSERT_EQ(notices[0].objects.size(), 1);
+    EXPECT_EQ(notices[0].objects[0].get(), b.get());
+    EXPECT_EQ(notices[0].keys[0], (QSet<QString>{QStringLiteral("fullName"), QStringLiteral("cached_fullNameForSorting")}));
+    notices.clear();
+
+    // The format changes; the caller refreshes the caches in the same pass.
+    PersonTestSupport::defaults()->setInteger(4, coreDataPackageController_NameFormatUserDefaultsKey);
+    EXPECT_EQ(Person::updateAllCachedNames(*context), 2);
+    EXPECT_EQ(Person::updateAllCachedNames(*context), 0); // nothing left to refresh
+    Testing::advance(0);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].allObjects);
+    EXPECT_TRUE(notices[0].objects.isEmpty());
+    EXPECT_EQ(notices[0].allObjectsKeys,
+              (QSet<QString>{QStringLiteral("fullName"), QStringLiteral("cached_fullNameForSorting")}));
+    EXPECT_EQ(sortingAtNotice, (QStringList{QStringLiteral("Smith, John"), QStringLiteral("Berg, Dr. Anna Maria")}));
+    EXPECT_EQ(cached(a), QStringLiteral("Smith, John"));
+    notices.clear();
+
+    // The prefix setting reaches only keys that depend on it.
+    PersonTestSupport::defaults()->setBool(false, coreDataPackageController_NameFormatForSortingIncludesNamePrefixUserDefaultsKey);
+    EXPECT_EQ(Person::updateAllCachedNames(*context), 1);
+    Testing::advance(0);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0].allObjectsKeys, QSet<QString>{QStringLiteral("cached_fullNameForSorting")});
+    EXPECT_EQ(cachedForSorting(b), QStringLiteral("Berg, Anna Maria"));
+    EXPECT_EQ(cached(b), QStringLiteral("Berg, Dr. Anna Maria"));
+}
+
+TEST_F(PersonTest, AdditionalNamesUseTheNameFormat)
+{
+    Ref<Person> p = person(QStringLiteral("Jane"), QStringLiteral("Smith"));
+    ManagedObjectRef name = context->insertNewObject(QStringLiteral("AdditionalName"));
+    name->setValueForKey(QStringLiteral("Jane"), QStringLiteral("firstName"));
+    name->setValueForKey(QStringLiteral("Miller"), QStringLiteral("lastName"));
+    name->setObjectForKey(p.get(), QStringLiteral("person"));
+    EXPECT_EQ(name->valueForKey(QStringLiteral("fullAdditionalName")).toString(), QStringLiteral("Jane Miller"));
+    PersonTestSupport::defaults()->setInteger(7, coreDataPackageController_NameFormatUserDefaultsKey);
+    EXPECT_EQ(p->valueForKeyPath(QStringLiteral("additionalNames.fullAdditionalName")).toList().value(0).toString(),
+              QStringLiteral("Miller, Jane"));
+}
