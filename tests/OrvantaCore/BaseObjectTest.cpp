@@ -10,31 +10,16 @@
 #include <QObject>
 #include <gtest/gtest.h>
 
+#include "TreeFixture.h"
+
 using namespace Platform;
 using namespace ContextAdditions;
 
 namespace BaseObjectTestFile {
 
 // A fresh tree with the model classes registered.
-class BaseObjectTest : public ::testing::Test {
+class BaseObjectTest : public TreeFixture {
 protected:
-    void SetUp() override
-    {
-        registerModelClasses();
-        context = std::make_unique<ManagedObjectContext>(orvantaModel());
-        ASSERT_TRUE(context->openStore(path(), ManagedObjectContext::OpenMode::CreateIfMissing));
-    }
-
-    static QString path() { return QDir(Testing::testRoot()).filePath(QStringLiteral("tree.sqlite")); }
-
-    // Saves, closes and reopens the tree, so that values come from the file.
-    void reopen()
-    {
-        ASSERT_TRUE(context->save());
-        context = std::make_unique<ManagedObjectContext>(orvantaModel());
-        ASSERT_TRUE(context->openStore(path(), ManagedObjectContext::OpenMode::OpenExisting));
-    }
-
     BaseObjectRef insert(const char* entity)
     {
         return BaseObjectRef(dynamic_cast<BaseObject*>(context->insertNewObject(QString::fromLatin1(entity)).get()));
@@ -53,7 +38,6 @@ protected:
 
     static QDateTime longAgo() { return QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC); }
 
-    std::unique_ptr<ManagedObjectContext> context;
 };
 
 TEST_F(BaseObjectTest, NewRecordsGetEqualCreationAndChangeDatesThatSurviveSaving)

@@ -10,23 +10,16 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "TreeFixture.h"
+
 using namespace Platform;
 
 namespace PersonTestSupport {
 
 UserDefaults* defaults() { return UserDefaults::standardUserDefaults(); }
 
-class PersonTest : public ::testing::Test {
+class PersonTest : public TreeFixture {
 protected:
-    void SetUp() override
-    {
-        registerModelClasses();
-        context = std::make_unique<ManagedObjectContext>(orvantaModel());
-        ASSERT_TRUE(context->openStore(path(), ManagedObjectContext::OpenMode::CreateIfMissing));
-    }
-
-    static QString path() { return QDir(Testing::testRoot()).filePath(QStringLiteral("tree.sqlite")); }
-
     Ref<Person> person(const QString& first, const QString& last, const QString& middle = QString(),
                        const QString& prefix = QString(), const QString& suffix = QString())
     {
@@ -48,7 +41,6 @@ protected:
         return p->valueForKey(QStringLiteral("cached_fullNameForSorting")).toString();
     }
 
-    std::unique_ptr<ManagedObjectContext> context;
 };
 
 const PersonNameParts fullParts{QStringLiteral("John"), QStringLiteral("Paul"), QStringLiteral("Smith"),

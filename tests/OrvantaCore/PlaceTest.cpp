@@ -8,6 +8,8 @@
 #include <QDir>
 #include <cmath>
 #include <gtest/gtest.h>
+
+#include "TreeFixture.h"
 #include <limits>
 #include <memory>
 
@@ -15,16 +17,8 @@ using namespace Platform;
 
 namespace PlaceTestSupport {
 
-class PlaceTest : public ::testing::Test {
+class PlaceTest : public TreeFixture {
 protected:
-    void SetUp() override
-    {
-        registerModelClasses();
-        context = std::make_unique<ManagedObjectContext>(orvantaModel());
-        ASSERT_TRUE(context->openStore(QDir(Testing::testRoot()).filePath(QStringLiteral("tree.sqlite")),
-                                       ManagedObjectContext::OpenMode::CreateIfMissing));
-    }
-
     Ref<Place> makePlace(const QString& name, const QString& county = {}, const QString& state = {},
                          const QString& country = {})
     {
@@ -56,7 +50,6 @@ protected:
         return c;
     }
 
-    std::unique_ptr<ManagedObjectContext> context;
     QList<Ref<Place>> places;
 };
 
