@@ -7,6 +7,8 @@ void registerModelClasses()
     registerBaseObjectClasses();
     registerPersonClasses();
     registerPlaceClasses();
+    registerFamilyClasses();
+    registerEventClasses();
     // Entities without a class of their own: records of the tree are made as
     // BaseObjects, the rest as plain managed objects. Model order puts
     // superentities first.

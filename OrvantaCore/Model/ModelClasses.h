@@ -9,3 +9,6 @@ void registerModelClasses();
 void registerBaseObjectClasses(); // BaseObject.cpp
 void registerPersonClasses();     // Person.cpp
 void registerPlaceClasses();      // Place.cpp
+// Categories on persons register after the Person class itself.
+void registerFamilyClasses();     // Family.cpp: families, child relations, relatives of persons
+void registerEventClasses();      // Event.cpp: events, facts, dates and ages of persons

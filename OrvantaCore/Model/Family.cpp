@@ -1,0 +1,5 @@
+#include "OrvantaCore/Model/ModelClasses.h"
+
+void registerFamilyClasses()
+{
+}
