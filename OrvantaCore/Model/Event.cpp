@@ -1,5 +1,484 @@
+#include "OrvantaCore/Model/Event.h"
+
+#include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/ModelClasses.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
+
+#include <cmath>
+
+using Platform::ManagedObject;
+using Platform::ManagedObjectRef;
+
+namespace EventModel {
+
+const QString kType = QStringLiteral("type");
+const QString kDate = QStringLiteral("date");
+const QString kPerson = QStringLiteral("person");
+const QString kEvents = QStringLiteral("events");
+const QString kFacts = QStringLiteral("facts");
+const QString kCachedBirthDate = QStringLiteral("cached_birthDate");
+const QString kCachedDeathDate = QStringLiteral("cached_deathDate");
+const QString kCachedBirthDateAsDate = QStringLiteral("cached_birthDateAsDate");
+const QString kCachedDeathDateAsDate = QStringLiteral("cached_deathDateAsDate");
+
+// Catalogue types, in order of preference, that give the birth and death dates.
+const QList<qint64>& birthTypes()
+{
+    static const QList<qint64> types{
+        EventCatalogue::eventTypeForKey(EventKind::Person, QStringLiteral("_PersonEvent_Birth")),
+        EventCatalogue::eventTypeForKey(EventKind::Person, QStringLiteral("_PersonEvent_Christening")),
+        EventCatalogue::eventTypeForKey(EventKind::Person, QStringLiteral("_PersonEvent_Baptism"))};
+    return types;
+}
+
+const QList<qint64>& deathTypes()
+{
+    static const QList<qint64> types{
+        EventCatalogue::eventTypeForKey(EventKind::Person, QStringLiteral("_PersonEvent_Death")),
+        EventCatalogue::eventTypeForKey(EventKind::Person, QStringLiteral("_PersonEvent_Burial")),
+        EventCatalogue::eventTypeForKey(EventKind::Person, QStringLiteral("_PersonEvent_Cremation"))};
+    return types;
+}
+
+// The date text of the first event of the most preferred type that has one.
+QString dateTextFromEvents(const QList<ManagedObjectRef>& events, const QList<qint64>& types,
+                           const ManagedObject* ignore)
+{
+    for (qint64 type : types) {
+        for (const ManagedObjectRef& e : events) {
+            if (!e || e.get() == ignore || e->isDeleted()) continue;
+            if (e->valueForKey(kType).toLongLong() != type) continue;
+            const QString text = e->valueForKey(kDate).toString();
+            if (!text.trimmed().isEmpty()) return text;
+        }
+    }
+    return QString();
+}
+
+bool hasEventOfTypes(const BaseObject* person, const QList<qint64>& types)
+{
+    for (const ManagedObjectRef& e : person->objectsForKey(kEvents))
+        if (e && !e->isDeleted() && types.contains(e->valueForKey(kType).toLongLong())) return true;
+    return false;
+}
+
+QVariant dateOrNil(const QString& text)
+{
+    if (text.isEmpty()) return QVariant();
+    const QDateTime d = DateParser::dateFromString(text);
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
+// Years between two dates: whole years plus the elapsed share of the next one.
+double yearsBetween(const QDate& from, const QDate& to)
+{
+    if (!from.isValid() || !to.isValid() || to < from) return -1.0;
+    int years = to.year() - from.year();
+    if (from.addYears(years) > to) --years;
+    const QDate start = from.addYears(years);
+    const QDate next = from.addYears(years + 1);
+    const double span = double(start.daysTo(next));
+    return years + (span > 0 ? double(start.daysTo(to)) / span : 0.0);
+}
+
+QDate todayUtc()
+{
+    return QDateTime::currentDateTimeUtc().date();
+}
+
+QDateTime utcMidnight(const QDate& date)
+{
+    return QDateTime(date, QTime(0, 0), Qt::UTC);
+}
+
+BaseObject* ownerOf(const ManagedObject* event)
+{
+    return Platform::objectFromVariant<BaseObject>(event->valueForKey(kPerson));
+}
+
+} // namespace EventModel
+
+// ---------------------------------------------------------------- Event
+
+QDateTime Event::dateAsDate() const
+{
+    const QString text = date();
+    if (text.trimmed().isEmpty()) return {};
+    return DateParser::dateFromString(text);
+}
+
+QString Event::eventKey() const
+{
+    return EventCatalogue::eventKeyForType(eventKind(), type());
+}
+
+void Event::setEventKey(const QString& eventKey)
+{
+    const qint64 t = EventCatalogue::eventTypeForKey(eventKind(), eventKey);
+    if (t >= 0) setType(t);
+}
+
+QString Event::localizedEventTypeString() const
+{
+    return EventCatalogue::localizedNameForType(eventKind(), type());
+}
+
+int Event::naturalSortingOrder() const
+{
+    return EventCatalogue::baseNaturalSortingOrderForEventType(eventKind(), type());
+}
+
+QString Event::objectDescription() const
+{
+    QString name = localizedEventTypeString();
+    if (name.isEmpty()) name = BaseObject::objectDescription();
+    const QString d = date().trimmed();
+    return d.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, d);
+}
+
+// ---------------------------------------------------------------- PersonEvent
+
+BaseObjectRef PersonEvent::person() const
+{
+    return BaseObjectRef(EventModel::ownerOf(this));
+}
+
+void PersonEvent::applyValueForKey(const QVariant& value, const QString& key)
+{
+    if (key == EventModel::kPerson) {
+        BaseObjectRef old(EventModel::ownerOf(this));
+        Event::applyValueForKey(value, key);
+        BaseObjectRef fresh(EventModel::ownerOf(this));
+        if (old && old != fresh) PersonDates::updateCachedDates(old.get(), this);
+        if (fresh) PersonDates::updateCachedDates(fresh.get());
+        return;
+    }
+    Event::applyValueForKey(value, key);
+    if (key == EventModel::kDate || key == EventModel::kType) {
+        if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p);
+    }
+}
+
+void PersonEvent::prepareForDeletion()
+{
+    Event::prepareForDeletion();
+    if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p, this);
+}
+
+// ---------------------------------------------------------------- FamilyEvent
+
+BaseObjectRef FamilyEvent::family() const
+{
+    return BaseObjectRef(Platform::objectFromVariant<BaseObject>(valueForKey(QStringLiteral("family"))));
+}
+
+// ---------------------------------------------------------------- PersonFact
+
+BaseObjectRef PersonFact::person() const
+{
+    return BaseObjectRef(EventModel::ownerOf(this));
+}
+
+QString PersonFact::localizedFactTypeString() const
+{
+    const QString key = factKey();
+    return key.isEmpty() ? QString() : EventCatalogue::localizedStringForFactKey(key);
+}
+
+QString PersonFact::objectDescription() const
+{
+    QString name = localizedFactTypeString();
+    if (name.isEmpty()) name = BaseObject::objectDescription();
+    const QString v = value().trimmed();
+    return v.isEmpty() ? name : QStringLiteral("%1: %2").arg(name, v);
+}
+
+// ---------------------------------------------------------------- PersonDates
+
+namespace PersonDates {
+
+QString birthDate(const BaseObject* person)
+{
+    return person ? person->stringValue(EventModel::kCachedBirthDate) : QString();
+}
+
+QString deathDate(const BaseObject* person)
+{
+    return person ? person->stringValue(EventModel::kCachedDeathDate) : QString();
+}
+
+QDateTime birthDateAsDate(const BaseObject* person)
+{
+    return person ? person->valueForKey(EventModel::kCachedBirthDateAsDate).toDateTime() : QDateTime();
+}
+
+QDateTime deathDateAsDate(const BaseObject* person)
+{
+    return person ? person->valueForKey(EventModel::kCachedDeathDateAsDate).toDateTime() : QDateTime();
+}
+
+static void setDateOfFirstEvent(BaseObject* person, qint64 type, const QString& date)
+{
+    if (!person) return;
+    EventRef event = firstEventOfType(person, type);
+    if (!event) {
+        if (date.trimmed().isEmpty()) return;
+        event = createNewPersonEvent(person);
+        if (!event) return;
+        event->setType(type);
+    }
+    event->setDate(date);
+}
+
+void setBirthDate(BaseObject* person, const QString& date)
+{
+    setDateOfFirstEvent(person, EventModel::birthTypes().first(), date);
+}
+
+void setDeathDate(BaseObject* person, const QString& date)
+{
+    setDateOfFirstEvent(person, EventModel::deathTypes().first(), date);
+}
+
+bool updateCachedDates(BaseObject* person, const ManagedObject* eventToIgnore)
+{
+    if (!person || person->isDeleted()) return false;
+    const QList<ManagedObjectRef> all = person->objectsForKey(EventModel::kEvents);
+    const QString birth = EventModel::dateTextFromEvents(all, EventModel::birthTypes(), eventToIgnore);
+    const QString death = EventModel::dateTextFromEvents(all, EventModel::deathTypes(), eventToIgnore);
+    const QVariant values[4] = {birth.isEmpty() ? QVariant() : QVariant(birth),
+                                death.isEmpty() ? QVariant() : QVariant(death),
+                                EventModel::dateOrNil(birth), EventModel::dateOrNil(death)};
+    const QString keys[4] = {EventModel::kCachedBirthDate, EventModel::kCachedDeathDate,
+                             EventModel::kCachedBirthDateAsDate, EventModel::kCachedDeathDateAsDate};
+    bool changed = false;
+    for (int i = 0; i < 4; ++i) {
+        const QVariant current = person->primitiveValueForKey(keys[i]);
+        if (current.isValid() == values[i].isValid() && current == values[i]) continue;
+        person->changeValueForKey(keys[i], [&] { person->setPrimitiveValue(values[i], keys[i]); });
+        changed = true;
+    }
+    return changed;
+}
+
+qint64 updateAllCachedDates(Platform::ManagedObjectContext& context)
+{
+    qint64 count = 0;
+    Platform::FetchRequest request(QStringLiteral("Person"));
+    for (const ManagedObjectRef& o : context.executeFetchRequest(request))
+        if (auto* p = dynamic_cast<BaseObject*>(o.get()); p && updateCachedDates(p)) ++count;
+    return count;
+}
+
+qint64 maxPersonAge()
+{
+    const QVariant v = Platform::UserDefaults::standardUserDefaults()->objectForKey(MaxPersonAgeUserDefaultsKey);
+    bool ok = false;
+    const qint64 years = v.toLongLong(&ok);
+    return ok && years > 0 ? years : 100;
+}
+
+bool isLiving(const BaseObject* person)
+{
+    if (!person || EventModel::hasEventOfTypes(person, EventModel::deathTypes())) return false;
+    const QDateTime birth = birthDateAsDate(person);
+    if (!birth.isValid()) return false;
+    return birth.date().addYears(int(maxPersonAge())) > EventModel::todayUtc();
+}
+
+double ageAtDate(const BaseObject* person, const QDateTime& date)
+{
+    const QDateTime birth = birthDateAsDate(person);
+    if (!birth.isValid() || !date.isValid()) return -1.0;
+    return EventModel::yearsBetween(birth.toUTC().date(), date.toUTC().date());
+}
+
+double ageAtEvent(const BaseObject* person, const Event* event)
+{
+    return event ? ageAtDate(person, event->dateAsDate()) : -1.0;
+}
+
+double getPersonAgeIfBirthAndDeathEventPresent(const BaseObject* person)
+{
+    const QDateTime death = deathDateAsDate(person);
+    if (death.isValid()) return ageAtDate(person, death);
+    if (isLiving(person)) return ageAtDate(person, EventModel::utcMidnight(EventModel::todayUtc()));
+    return -1.0;
+}
+
+QString displayPersonAge(const BaseObject* person)
+{
+    const double age = getPersonAgeIfBirthAndDeathEventPresent(person);
+    if (!(age >= 0)) return QString();
+    const QString text = DateParser::stringFromAge(float(age));
+    return text.isEmpty() ? QString() : text;
+}
+
+QDateTime projectedDeathDateAsDate(const BaseObject* person, bool useTodayForLiving)
+{
+    const QDateTime death = deathDateAsDate(person);
+    if (death.isValid()) return death;
+    const QDateTime birth = birthDateAsDate(person);
+    if (!birth.isValid()) return {};
+    if (useTodayForLiving && isLiving(person)) return EventModel::utcMidnight(EventModel::todayUtc());
+    return EventModel::utcMidnight(birth.toUTC().date().addYears(int(maxPersonAge())));
+}
+
+QList<EventRef> events(const BaseObject* person)
+{
+    QList<EventRef> result;
+    if (!person) return result;
+    for (const ManagedObjectRef& o : person->objectsForKey(EventModel::kEvents))
+        if (auto* e = dynamic_cast<Event*>(o.get()); e && !e->isDeleted()) result.append(EventRef(e));
+    return result;
+}
+
+EventRef firstEventOfType(const BaseObject* person, qint64 type)
+{
+    for (const EventRef& e : events(person))
+        if (e->type() == type) return e;
+    return {};
+}
+
+EventRef createNewPersonEvent(BaseObject* person)
+{
+    if (!person || !person->managedObjectContext() || person->isDeleted()) return {};
+    ManagedObjectRef o = person->managedObjectContext()->insertNewObject(QStringLiteral("PersonEvent"));
+    auto* event = dynamic_cast<Event*>(o.get());
+    if (!event) return {};
+    event->setObjectForKey(person, EventModel::kPerson);
+    return EventRef(event);
+}
+
+EventRef createNewPersonEventAndSetDefaultTypeFromPrefs(BaseObject* person, bool setDefaultType)
+{
+    QList<qint64> existing;
+    for (const EventRef& e : events(person)) existing.append(e->type());
+    EventRef event = createNewPersonEvent(person);
+    if (event && setDefaultType) event->setType(EventCatalogue::defaultTypeForNewEvent(EventKind::Person, existing));
+    return event;
+}
+
+bool removePersonEvent(BaseObject* person, ManagedObject* event)
+{
+    auto* e = dynamic_cast<PersonEvent*>(event);
+    if (!person || !e || e->isDeleted() || EventModel::ownerOf(e) != person) return false;
+    Platform::ManagedObjectContext* context = person->managedObjectContext();
+    if (!context) return false;
+    // The type change is recorded for undo before the delete, so undoing runs
+    // it after the event is back and the person's dates are recomputed.
+    e->setType(-1);
+    return context->deleteObject(e);
+}
+
+Platform::Ref<PersonFact> createNewPersonFact(BaseObject* person)
+{
+    if (!person || !person->managedObjectContext() || person->isDeleted()) return {};
+    ManagedObjectRef o = person->managedObjectContext()->insertNewObject(QStringLiteral("PersonFact"));
+    auto* fact = dynamic_cast<PersonFact*>(o.get());
+    if (!fact) return {};
+    fact->setObjectForKey(person, EventModel::kPerson);
+    return Platform::Ref<PersonFact>(fact);
+}
+
+bool removePersonFact(BaseObject* person, ManagedObject* fact)
+{
+    auto* f = dynamic_cast<PersonFact*>(fact);
+    if (!person || !f || f->isDeleted() || EventModel::ownerOf(f) != person) return false;
+    Platform::ManagedObjectContext* context = person->managedObjectContext();
+    return context && context->deleteObject(f);
+}
+
+} // namespace PersonDates
+
+// ---------------------------------------------------------------- registration
 
 void registerEventClasses()
 {
+    using Platform::KeyValueCoding;
+    auto eventGetter = [](auto fn) {
+        return [fn](const KeyValueCoding* o) -> QVariant {
+            const auto* e = dynamic_cast<const Event*>(o);
+            return e ? fn(e) : QVariant();
+        };
+    };
+    Platform::ClassObject* event = registerModelClass<Event>(QStringLiteral("Event"));
+    event->addComputedKey(QStringLiteral("dateAsDate"), eventGetter([](const Event* e) {
+        const QDateTime d = e->dateAsDate();
+        return d.isValid() ? QVariant(d) : QVariant();
+    }), {EventModel::kDate});
+    event->addComputedKey(QStringLiteral("hasValidDate"), eventGetter([](const Event* e) { return QVariant(e->hasValidDate()); }),
+                          {EventModel::kDate});
+    event->addComputedKey(QStringLiteral("eventKey"), eventGetter([](const Event* e) { return QVariant(e->eventKey()); }),
+                          {EventModel::kType});
+    event->addComputedKey(QStringLiteral("localizedEventTypeString"),
+                          eventGetter([](const Event* e) { return QVariant(e->localizedEventTypeString()); }), {EventModel::kType});
+    event->addComputedKey(QStringLiteral("naturalSortingOrder"),
+                          eventGetter([](const Event* e) { return QVariant(e->naturalSortingOrder()); }), {EventModel::kType});
+    event->setKeyPathsForValuesAffectingKey(QStringLiteral("objectDescription"), {EventModel::kType, EventModel::kDate});
+    registerModelClass<PersonEvent>(QStringLiteral("PersonEvent"));
+    registerModelClass<FamilyEvent>(QStringLiteral("FamilyEvent"));
+
+    auto factGetter = [](auto fn) {
+        return [fn](const KeyValueCoding* o) -> QVariant {
+            const auto* f = dynamic_cast<const PersonFact*>(o);
+            return f ? fn(f) : QVariant();
+        };
+    };
+    Platform::ClassObject* fact = registerModelClass<PersonFact>(QStringLiteral("PersonFact"));
+    fact->addComputedKey(QStringLiteral("factKey"), factGetter([](const PersonFact* f) { return QVariant(f->factKey()); }),
+                         {EventModel::kType});
+    fact->addComputedKey(QStringLiteral("localizedFactTypeString"),
+                         factGetter([](const PersonFact* f) { return QVariant(f->localizedFactTypeString()); }), {EventModel::kType});
+    fact->setKeyPathsForValuesAffectingKey(QStringLiteral("objectDescription"), {EventModel::kType, QStringLiteral("value")});
+
+    // The person's dates and ages, as a category on the Person class.
+    Platform::ClassObject* person = Platform::ClassRegistry::shared().mutableClassNamed(QStringLiteral("Person"));
+    if (!person) return;
+    auto personGetter = [](auto fn) {
+        return [fn](const KeyValueCoding* o) -> QVariant {
+            const auto* p = dynamic_cast<const BaseObject*>(o);
+            return p ? fn(p) : QVariant();
+        };
+    };
+    auto dateOrNil = [](const QDateTime& d) { return d.isValid() ? QVariant(d) : QVariant(); };
+    auto textOrNil = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    const QStringList birthAndDeath{EventModel::kCachedBirthDateAsDate, EventModel::kCachedDeathDateAsDate,
+                                    QStringLiteral("events.type")};
+    const QStringList maxAge{MaxPersonAgeUserDefaultsKey};
+
+    Platform::ComputedKey birth;
+    birth.getter = personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::birthDate(p)); });
+    birth.setter = [](KeyValueCoding* o, const QVariant& v) {
+        if (auto* p = dynamic_cast<BaseObject*>(o)) PersonDates::setBirthDate(p, v.toString());
+    };
+    birth.dependentKeyPaths = {EventModel::kCachedBirthDate};
+    person->addComputedKey(QStringLiteral("birthDate"), birth);
+
+    Platform::ComputedKey death;
+    death.getter = personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::deathDate(p)); });
+    death.setter = [](KeyValueCoding* o, const QVariant& v) {
+        if (auto* p = dynamic_cast<BaseObject*>(o)) PersonDates::setDeathDate(p, v.toString());
+    };
+    death.dependentKeyPaths = {EventModel::kCachedDeathDate};
+    person->addComputedKey(QStringLiteral("deathDate"), death);
+
+    person->addComputedKey(QStringLiteral("birthDateAsDate"),
+                           personGetter([dateOrNil](const BaseObject* p) { return dateOrNil(PersonDates::birthDateAsDate(p)); }),
+                           {EventModel::kCachedBirthDateAsDate});
+    person->addComputedKey(QStringLiteral("deathDateAsDate"),
+                           personGetter([dateOrNil](const BaseObject* p) { return dateOrNil(PersonDates::deathDateAsDate(p)); }),
+                           {EventModel::kCachedDeathDateAsDate});
+    person->addComputedKey(QStringLiteral("isLiving"),
+                           personGetter([](const BaseObject* p) { return QVariant(PersonDates::isLiving(p)); }), birthAndDeath,
+                           maxAge);
+    person->addComputedKey(QStringLiteral("getPersonAgeIfBirthAndDeathEventPresent"),
+                           personGetter([](const BaseObject* p) {
+                               return QVariant(PersonDates::getPersonAgeIfBirthAndDeathEventPresent(p));
+                           }),
+                           birthAndDeath, maxAge);
+    person->addComputedKey(QStringLiteral("displayPersonAge"),
+                           personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::displayPersonAge(p)); }),
+                           birthAndDeath, maxAge);
 }

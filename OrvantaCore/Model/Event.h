@@ -1,0 +1,157 @@
+#pragma once
+
+#include "OrvantaCore/Model/BaseObject.h"
+#include "OrvantaCore/Model/EventCatalogue.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace Platform { class ManagedObjectContext; }
+
+// An event of a person or a family (abstract: the store makes PersonEvents and
+// FamilyEvents). "type" is a number of the event catalogue of its kind; "date"
+// is the text as the user typed it, read by DateParser whenever a date is
+// needed ("dateAsDate").
+//
+// Keys reachable by key-value coding (with their dependencies declared):
+// "dateAsDate", "hasValidDate", "eventKey", "localizedEventTypeString",
+// "naturalSortingOrder", "objectDescription".
+class Event : public BaseObject {
+public:
+    // The catalogue the type belongs to (the entity is abstract; the store
+    // only makes the subclasses).
+    virtual EventKind eventKind() const { return EventKind::Person; }
+
+    qint64 type() const { return integerValue(QStringLiteral("type")); }
+    void setType(qint64 type) { setValueForKey(type, QStringLiteral("type")); }
+    QString date() const { return stringValue(QStringLiteral("date")); }
+    void setDate(const QString& date) { setValueForKey(date, QStringLiteral("date")); }
+
+    // The date the text means (partial dates included), or an invalid QDateTime.
+    QDateTime dateAsDate() const;
+    bool hasValidDate() const { return dateAsDate().isValid(); }
+
+    // The catalogue key of the type ("_PersonEvent_Birth"); empty when unknown.
+    QString eventKey() const;
+    void setEventKey(const QString& eventKey);
+    QString localizedEventTypeString() const;
+    // Where the type stands among the others (birth before christening ...
+    // death before burial); unknown types last.
+    int naturalSortingOrder() const;
+
+    // "Birth" or, with a date, "Birth (12 May 1900)".
+    QString objectDescription() const override;
+};
+using EventRef = Platform::Ref<Event>;
+
+class PersonEvent : public Event {
+public:
+    EventKind eventKind() const override { return EventKind::Person; }
+    BaseObjectRef person() const;
+
+    void prepareForDeletion() override;
+
+protected:
+    // A change of date, type or owner keeps the owner's stored birth and death
+    // dates right (old and new owner alike, undo and redo included).
+    void applyValueForKey(const QVariant& value, const QString& key) override;
+};
+
+class FamilyEvent : public Event {
+public:
+    EventKind eventKind() const override { return EventKind::Family; }
+    BaseObjectRef family() const;
+};
+
+// A fact of a person (eye colour, height, ...): "type" from the fact catalogue
+// and the "value" as typed. Keys: "factKey", "localizedFactTypeString",
+// "objectDescription".
+class PersonFact : public BaseObject {
+public:
+    qint64 type() const { return integerValue(QStringLiteral("type")); }
+    void setType(qint64 type) { setValueForKey(type, QStringLiteral("type")); }
+    QString value() const { return stringValue(QStringLiteral("value")); }
+    void setValue(const QString& value) { setValueForKey(value, QStringLiteral("value")); }
+    BaseObjectRef person() const;
+
+    QString factKey() const { return EventCatalogue::factKeyForType(type()); }
+    QString localizedFactTypeString() const;
+    // "Eye colour: blue"; the type alone without a value.
+    QString objectDescription() const override;
+};
+
+// The "maxPersonAge" setting: how many years after birth a person without a
+// death event still counts as living.
+inline const QString MaxPersonAgeUserDefaultsKey = QStringLiteral("maxPersonAge");
+
+// Dates, ages and events of persons (a category on Person; the same answers are
+// reachable by key on every person: "birthDate", "deathDate",
+// "birthDateAsDate", "deathDateAsDate", "isLiving", "displayPersonAge",
+// "getPersonAgeIfBirthAndDeathEventPresent").
+//
+// The birth date is the date text of the person's first birth event with a
+// date, or failing that of the first christening (then baptism) event with a
+// date; the death date likewise from death, then burial, then cremation
+// events. "First" is the order of the person's events. They are stored in
+// "cached_birthDate"/"cached_deathDate" (text) and
+// "cached_birthDateAsDate"/"cached_deathDateAsDate" (the text read by
+// DateParser, nil when unreadable) so that lists can sort and search by them.
+//
+// Ages are floating-point years (whole years plus the elapsed part of the
+// current year); a negative number means "no age".
+namespace PersonDates {
+
+QString birthDate(const BaseObject* person);
+QString deathDate(const BaseObject* person);
+QDateTime birthDateAsDate(const BaseObject* person);
+QDateTime deathDateAsDate(const BaseObject* person);
+// Writes the date of the first birth (death) event, making one when the person
+// has none. An empty text clears the date but keeps the event.
+void setBirthDate(BaseObject* person, const QString& date);
+void setDeathDate(BaseObject* person, const QString& date);
+
+// Recomputes the four caches from the events; eventToIgnore (an event on its
+// way out) is left out. True when any cache changed.
+bool updateCachedDates(BaseObject* person, const Platform::ManagedObject* eventToIgnore = nullptr);
+// The same for every person of the context; answers how many changed.
+qint64 updateAllCachedDates(Platform::ManagedObjectContext& context);
+
+// "maxPersonAge", 100 when absent or not positive.
+qint64 maxPersonAge();
+// A person is living when they have no death, burial or cremation event (dated
+// or not), and a readable birth date less than maxPersonAge years before
+// today. Without a readable birth date the person is not known to be living.
+bool isLiving(const BaseObject* person);
+
+// Years from the birth date to date; negative when the birth date or date is
+// unreadable or date lies before the birth.
+double ageAtDate(const BaseObject* person, const QDateTime& date);
+double ageAtEvent(const BaseObject* person, const Event* event);
+// Age at death when both dates are readable; age today for a living person
+// with a readable birth date; otherwise negative (a death before the birth
+// gives a negative age as well).
+double getPersonAgeIfBirthAndDeathEventPresent(const BaseObject* person);
+// getPersonAgeIfBirthAndDeathEventPresent as text ("42 years"); a null string
+// when there is no age.
+QString displayPersonAge(const BaseObject* person);
+// The death date when readable. Otherwise, with a readable birth date: today
+// when useTodayForLiving is true and the person is living, else the birth date
+// plus maxPersonAge years. Invalid when nothing is known.
+QDateTime projectedDeathDateAsDate(const BaseObject* person, bool useTodayForLiving);
+
+// --- events and facts
+QList<EventRef> events(const BaseObject* person);
+// The first event of the type in the order of the person's events, or null.
+EventRef firstEventOfType(const BaseObject* person, qint64 type);
+// A new event of the person with the model's default type.
+EventRef createNewPersonEvent(BaseObject* person);
+// The same, its type taken from the creation order in the settings when
+// setDefaultType is true (see EventCatalogue::defaultTypeForNewEvent).
+EventRef createNewPersonEventAndSetDefaultTypeFromPrefs(BaseObject* person, bool setDefaultType);
+// Deletes an event of the person (its type set to -1 first); false, changing
+// nothing, for null or an event that belongs to someone else.
+bool removePersonEvent(BaseObject* person, Platform::ManagedObject* event);
+Platform::Ref<PersonFact> createNewPersonFact(BaseObject* person);
+bool removePersonFact(BaseObject* person, Platform::ManagedObject* fact);
+
+} // namespace PersonDates
