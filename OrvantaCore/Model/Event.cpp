@@ -144,16 +144,22 @@ BaseObjectRef PersonEvent::person() const
     return BaseObjectRef(EventModel::ownerOf(this));
 }
 
+void PersonEvent::toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination)
+{
+    Event::toOneRelationshipDidChange(key, oldDestination, newDestination);
+    if (key != EventModel::kPerson) return;
+    if (auto* old = dynamic_cast<BaseObject*>(oldDestination); old && old != newDestination) PersonDates::updateCachedDates(old, this);
+    if (auto* fresh = dynamic_cast<BaseObject*>(newDestination)) PersonDates::updateCachedDates(fresh);
+}
+
+void PersonEvent::awakeFromUndelete()
+{
+    Event::awakeFromUndelete();
+    if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p);
+}
+
 void PersonEvent::applyValueForKey(const QVariant& value, const QString& key)
 {
-    if (key == EventModel::kPerson) {
-        BaseObjectRef old(EventModel::ownerOf(this));
-        Event::applyValueForKey(value, key);
-        BaseObjectRef fresh(EventModel::ownerOf(this));
-        if (old && old != fresh) PersonDates::updateCachedDates(old.get(), this);
-        if (fresh) PersonDates::updateCachedDates(fresh.get());
-        return;
-    }
     Event::applyValueForKey(value, key);
     if (key == EventModel::kDate || key == EventModel::kType) {
         if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p);

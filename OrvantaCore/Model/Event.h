@@ -50,10 +50,14 @@ public:
     BaseObjectRef person() const;
 
     void prepareForDeletion() override;
+    // A change of owner, from either side, keeps both owners' stored birth and
+    // death dates right, and so does an undone deletion.
+    void toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination) override;
+    void awakeFromUndelete() override;
 
 protected:
-    // A change of date, type or owner keeps the owner's stored birth and death
-    // dates right (old and new owner alike, undo and redo included).
+    // A change of date or type keeps the owner's stored birth and death dates
+    // right (undo and redo included).
     void applyValueForKey(const QVariant& value, const QString& key) override;
 };
 

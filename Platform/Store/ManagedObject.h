@@ -62,6 +62,16 @@ public:
     virtual void awakeFromInsert() {}
     virtual void awakeFromFetch() {}
     virtual void prepareForDeletion() {}
+    // Called on the stored side of a to-one relationship after it changed,
+    // wherever the change came from (its setter, the inverse to-many, undo).
+    virtual void toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination)
+    {
+        Q_UNUSED(key);
+        Q_UNUSED(oldDestination);
+        Q_UNUSED(newDestination);
+    }
+    // Called after undo brought a deleted object back.
+    virtual void awakeFromUndelete() {}
 
 protected:
     void applyValueForKey(const QVariant& value, const QString& key) override;

@@ -324,6 +324,7 @@ void ManagedObjectContext::setToOne(ManagedObject* object, const EntityDescripti
     noteKeyChanged(object, key);
     if (old && inverse) noteKeyChanged(old.get(), inverse->name);
     if (fresh && inverse) noteKeyChanged(fresh.get(), inverse->name);
+    object->toOneRelationshipDidChange(key, old.get(), fresh.get());
 }
 
 void ManagedObjectContext::changeToMany(ManagedObject* owner, const EntityDescription::Property& property, ManagedObject* other,
@@ -544,6 +545,7 @@ void ManagedObjectContext::undelete(const ManagedObjectRef& object, bool wasInse
     }
     registerUndo(object.get(), [this, object] { deleteObject(object.get()); });
     scheduleProcessing();
+    object->awakeFromUndelete();
 }
 
 // ---------------------------------------------------------------- entity observation

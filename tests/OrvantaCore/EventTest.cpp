@@ -152,6 +152,37 @@ TEST_F(EventTest, CachesFollowAdditionsRemovalsAndMoves)
     EXPECT_EQ(p->countForKey(QStringLiteral("facts")), 0);
 }
 
+// Changes made from the person's side of the relationship, and deletions
+// straight through the context, keep the caches right as well.
+TEST_F(EventTest, CachesFollowThePersonsSideAndPlainDeletion)
+{
+    Platform::UndoManager undo;
+    context->setUndoManager(&undo);
+    Ref<BaseObject> p = newPerson();
+    Ref<BaseObject> other = newPerson();
+    EventRef birth = addEvent(other.get(), "_PersonEvent_Birth", QStringLiteral("3 Mar 1901"));
+    ASSERT_TRUE(context->save());
+    Testing::advance(0);
+    undo.removeAllActions();
+
+    p->addObject(birth.get(), QStringLiteral("events"));
+    EXPECT_EQ(PersonDates::birthDate(p.get()), QStringLiteral("3 Mar 1901"));
+    EXPECT_TRUE(PersonDates::birthDate(other.get()).isEmpty());
+    p->removeObject(birth.get(), QStringLiteral("events"));
+    EXPECT_TRUE(PersonDates::birthDate(p.get()).isEmpty());
+    p->addObject(birth.get(), QStringLiteral("events"));
+    Testing::advance(0);
+
+    undo.beginUndoGrouping();
+    ASSERT_TRUE(context->deleteObject(birth.get()));
+    undo.endUndoGrouping();
+    EXPECT_TRUE(PersonDates::birthDate(p.get()).isEmpty());
+    undo.undo();
+    EXPECT_FALSE(birth->isDeleted());
+    EXPECT_EQ(PersonDates::birthDate(p.get()), QStringLiteral("3 Mar 1901"));
+    EXPECT_EQ(cached(p.get(), "cached_birthDateAsDate").toDateTime(), utc(1901, 3, 3));
+}
+
 TEST_F(EventTest, CachesFollowUndoAndRedo)
 {
     Platform::UndoManager undo;
