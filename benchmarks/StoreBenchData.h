@@ -6,6 +6,8 @@
 
 #include "Store/TestModel.h"
 
+#include "Platform/Base/AppPaths.h"
+#include "Platform/Base/RunLoop.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
 #include <QDateTime>
@@ -13,6 +15,14 @@
 #include <QTimeZone>
 
 namespace StoreBench {
+
+// Every path in the benchmark's own folder, the virtual clock, the test model's classes.
+inline void prepareRun(const QString& folder)
+{
+    Platform::AppPaths::setRootForTesting(folder);
+    Platform::RunLoop::main().setVirtualClock(true);
+    TestModel::registerClasses();
+}
 
 inline const QStringList& firstNames()
 {

@@ -81,9 +81,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    AppPaths::setRootForTesting(dir.path());
-    RunLoop::main().setVirtualClock(true);
-    TestModel::registerClasses();
+    StoreBench::prepareRun(dir.path());
     const QString path = dir.filePath(QStringLiteral("list.sqlite"));
     {
         ManagedObjectContext context(TestModel::makeModel());

@@ -144,9 +144,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    AppPaths::setRootForTesting(dir.path());
-    RunLoop::main().setVirtualClock(true);
-    TestModel::registerClasses();
+    StoreBench::prepareRun(dir.path());
 
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     const double plain = plainSqlite(dir.filePath(QStringLiteral("plain.sqlite")));
