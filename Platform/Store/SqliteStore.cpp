@@ -566,84 +566,57 @@ bool SqliteStore::rowExists(qint64 id)
 
 bool SqliteStore::toManyIDs(const EntityDescription::Property& property, qint64 owner, QList<qint64>* ids, Error* error)
 {
-    if (property.ownsJoinTable || (property.inverse && property.inverse->toMany)) {
-        const bool ownerSide = property.ownsJoinTable;
-        const QString sql = ownerSide ? QStringLiteral("SELECT b FROM %1 WHERE a = ? ORDER BY pos").arg(quoted(joinTable(property)))
-                                      : QStringLiteral("SELECT a FROM %1 WHERE b = ? ORDER BY a").arg(quoted(joinTable(property)));
-        sqlite3_stmt* statement = prepare(sql, error);
-        if (!statement) return false;
-        StatementUse use(statement);
-        sqlite3_bind_int64(statement, 1, owner);
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) ids->append(sqlite3_column_int64(statement, 0));
-        return rc == SQLITE_DONE || fail(error, StoreFetchFailedError, QStringLiteral("A relationship could not be read."));
-    }
-    if (!property.inverse) return true;
-    const QString fk = QStringLiteral("r_") + property.inverse->name;
-    for (const EntityDescription* d : property.destination->selfAndSubentities()) {
-        if (d->isAbstract()) continue;
-        const QString order = property.relationship->ordered ? QStringLiteral(" ORDER BY %1, id").arg(quoted(QStringLiteral("o_") + property.inverse->name))
-                                                             : QStringLiteral(" ORDER BY id");
-        sqlite3_stmt* statement = prepare(QStringLiteral("SELECT id FROM %1 WHERE %2 = ?%3").arg(quoted(d->tableName()), quoted(fk), order), error);
-        if (!statement) return false;
-        StatementUse use(statement);
-        sqlite3_bind_int64(statement, 1, owner);
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) ids->append(sqlite3_column_int64(statement, 0));
-        if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("A relationship could not be read."));
-    }
-    if (property.relationship->ordered && property.destination->selfAndSubentities().size() > 1) {
-        // Members spread over several tables: order by their stored positions.
-        QHash<qint64, qint64> positions;
-        for (const EntityDescription* d : property.destination->selfAndSubentities()) {
-            if (d->isAbstract()) continue;
-            sqlite3_stmt* statement = prepare(QStringLiteral("SELECT id, %1 FROM %2 WHERE %3 = ?")
-                                                  .arg(quoted(QStringLiteral("o_") + property.inverse->name), quoted(d->tableName()), quoted(fk)),
-                                              error);
-            if (!statement) return false;
-            StatementUse use(statement);
-            sqlite3_bind_int64(statement, 1, owner);
-            while (sqlite3_step(statement) == SQLITE_ROW) positions.insert(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1));
-        }
-        std::stable_sort(ids->begin(), ids->end(), [&](qint64 a, qint64 b) { return positions.value(a) < positions.value(b); });
-    }
+    QHash<qint64, QList<qint64>> byOwner;
+    if (!readToMany(property, &owner, &byOwner, error)) return false;
+    ids->append(byOwner.value(owner));
     return true;
 }
 
 bool SqliteStore::allToManyIDs(const EntityDescription::Property& property, QHash<qint64, QList<qint64>>* byOwner, Error* error)
 {
-    if (property.ownsJoinTable || (property.inverse && property.inverse->toMany)) {
-        const bool ownerSide = property.ownsJoinTable;
-        const QString sql = ownerSide ? QStringLiteral("SELECT a, b FROM %1 ORDER BY a, pos").arg(quoted(joinTable(property)))
-                                      : QStringLiteral("SELECT b, a FROM %1 ORDER BY b, a").arg(quoted(joinTable(property)));
+    return readToMany(property, nullptr, byOwner, error);
+}
+
+bool SqliteStore::readToMany(const EntityDescription::Property& property, const qint64* owner,
+                             QHash<qint64, QList<qint64>>* byOwner, Error* error)
+{
+    auto run = [&](const QString& sql, bool ordered, QHash<qint64, qint64>* positions) {
         sqlite3_stmt* statement = prepare(sql, error);
         if (!statement) return false;
         StatementUse use(statement);
-        int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
-            (*byOwner)[sqlite3_column_int64(statement, 0)].append(sqlite3_column_int64(statement, 1));
-        return rc == SQLITE_DONE || fail(error, StoreFetchFailedError, QStringLiteral("A relationship could not be read."));
-    }
-    if (!property.inverse) return true;
-    const QString fk = QStringLiteral("r_") + property.inverse->name;
-    QHash<qint64, qint64> positions;
-    for (const EntityDescription* d : property.destination->selfAndSubentities()) {
-        if (d->isAbstract()) continue;
-        const QString orderColumn = property.relationship->ordered ? quoted(QStringLiteral("o_") + property.inverse->name) : QStringLiteral("0");
-        sqlite3_stmt* statement = prepare(QStringLiteral("SELECT %1, id, %2 FROM %3 WHERE %1 IS NOT NULL ORDER BY id")
-                                              .arg(quoted(fk), orderColumn, quoted(d->tableName())),
-                                          error);
-        if (!statement) return false;
-        StatementUse use(statement);
+        if (owner) sqlite3_bind_int64(statement, 1, *owner);
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
             const qint64 member = sqlite3_column_int64(statement, 1);
             (*byOwner)[sqlite3_column_int64(statement, 0)].append(member);
-            if (property.relationship->ordered) positions.insert(member, sqlite3_column_int64(statement, 2));
+            if (ordered) positions->insert(member, sqlite3_column_int64(statement, 2));
         }
-        if (rc != SQLITE_DONE) return fail(error, StoreFetchFailedError, QStringLiteral("A relationship could not be read."));
+        return rc == SQLITE_DONE || fail(error, StoreFetchFailedError, QStringLiteral("A relationship could not be read."));
+    };
+    if (property.ownsJoinTable || (property.inverse && property.inverse->toMany)) {
+        // The join table's owner keeps the positions; the other side reads in ID order.
+        const bool ownerSide = property.ownsJoinTable;
+        const QString self = ownerSide ? QStringLiteral("a") : QStringLiteral("b");
+        const QString other = ownerSide ? QStringLiteral("b") : QStringLiteral("a");
+        const QString order = ownerSide ? QStringLiteral("pos") : QStringLiteral("a");
+        const QString where = owner ? QStringLiteral(" WHERE %1 = ?").arg(self) : QString();
+        return run(QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %1, %5").arg(self, other, quoted(joinTable(property)), where, order),
+                   false, nullptr);
     }
-    if (property.relationship->ordered)
+    if (!property.inverse) return true;
+    // One-to-many: the members' rows point at their owner; ordered ones carry their position.
+    const bool ordered = property.relationship->ordered;
+    const QString fk = quoted(QStringLiteral("r_") + property.inverse->name);
+    const QString orderColumn = ordered ? quoted(QStringLiteral("o_") + property.inverse->name) : QStringLiteral("0");
+    const QString where = owner ? fk + QStringLiteral(" = ?") : fk + QStringLiteral(" IS NOT NULL");
+    QHash<qint64, qint64> positions;
+    for (const EntityDescription* d : property.destination->selfAndSubentities()) {
+        if (d->isAbstract()) continue;
+        if (!run(QStringLiteral("SELECT %1, id, %2 FROM %3 WHERE %4 ORDER BY id").arg(fk, orderColumn, quoted(d->tableName()), where),
+                 ordered, &positions))
+            return false;
+    }
+    if (ordered)
         for (auto& list : *byOwner)
             std::stable_sort(list.begin(), list.end(), [&](qint64 a, qint64 b) { return positions.value(a) < positions.value(b); });
     return true;

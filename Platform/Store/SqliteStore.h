@@ -99,6 +99,9 @@ private:
     bool exec(const QString& sql, Error* error);
     sqlite3_stmt* prepare(const QString& sql, Error* error);    // cached
     bool fail(Error* error, int code, const QString& what);
+    // A to-many relationship's members per owner: of one owner, or of all when owner is null.
+    bool readToMany(const EntityDescription::Property& property, const qint64* owner, QHash<qint64, QList<qint64>>* byOwner,
+                    Error* error);
     QString selectColumns(const EntityDescription* concrete) const;
     QString joinTable(const EntityDescription::Property& property) const;
 
