@@ -45,6 +45,7 @@ using namespace context_detail;
 // A fault takes the values of its row.
 void ManagedObjectContext::fillFromRow(ManagedObject* object, const SqliteStore::Row& row)
 {
+    if (!faults_.isEmpty()) faults_[object->entity()].remove(object->objectID());
     object->allocateSlots();
     row.fill(object->slots_);
     object->awakeFromFetch();
@@ -68,6 +69,7 @@ ManagedObjectContext::~ManagedObjectContext()
     const auto objects = registered_;
     for (ManagedObject* o : objects) o->context_ = nullptr;
     registered_.clear();
+    faults_.clear();
 }
 
 bool ManagedObjectContext::openStore(const QString& path, OpenMode mode, Error* error)
@@ -88,6 +90,7 @@ void ManagedObjectContext::closeStore()
     const auto objects = registered_;
     for (ManagedObject* o : objects) o->context_ = nullptr;
     registered_.clear();
+    faults_.clear();
     store_.reset();
 }
 
@@ -111,7 +114,10 @@ void ManagedObjectContext::registerObject(ManagedObject* object)
 void ManagedObjectContext::unregisterObject(ManagedObject* object)
 {
     auto it = registered_.find(object->objectID());
-    if (it != registered_.end() && it.value() == object) registered_.erase(it);
+    if (it != registered_.end() && it.value() == object) {
+        registered_.erase(it);
+        if (object->isFault()) faults_[object->entity()].remove(object->objectID());
+    }
 }
 
 ManagedObjectRef ManagedObjectContext::makeObject(const EntityDescription* entity, qint64 id)
@@ -133,6 +139,7 @@ ManagedObjectRef ManagedObjectContext::objectWithID(qint64 id)
     if (ManagedObject* o = registered_.value(id)) return ManagedObjectRef(o);
     const EntityDescription* e = entityForObjectID(id);
     if (!e || e->isAbstract()) return {};
+    faults_[e].insert(id);
     return makeObject(e, id); // a fault, filled when touched
 }
 
@@ -175,9 +182,10 @@ void ManagedObjectContext::loadValues(ManagedObject* object)
         return;
     }
     // The faults of the same entity registered right now come along, in one query.
+    QSet<qint64>& pending = faults_[e];
+    pending.remove(object->objectID());
     QList<qint64> ids{object->objectID()};
-    for (auto it = registered_.constBegin(); it != registered_.constEnd() && ids.size() < 64; ++it)
-        if (it.value() != object && it.value()->isFault() && it.value()->entity() == e) ids.append(it.key());
+    for (auto it = pending.constBegin(); it != pending.constEnd() && ids.size() < 64; ++it) ids.append(*it);
     Error error;
     const bool ok = store_->loadRows(e, ids, [&](qint64 id, const SqliteStore::Row& row) {
         ManagedObject* target = registered_.value(id);
@@ -806,6 +814,7 @@ void ManagedObjectContext::rollback()
     for (ManagedObject* o : objects) {
         o->discardSlots();
         o->state_ = 0;
+        faults_[o->entity()].insert(o->objectID());
     }
     inserted_.clear();
     updated_.clear();
@@ -898,11 +907,12 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
     considerChanged(updated_);
     considerChanged(inserted_);
 
-    // Prefetching: the named relationships of every result, in one query each.
+    // Prefetching: the named to-many relationships of every result, in one
+    // query each. To-one destinations are read when first touched, together
+    // with the other faults of their entity.
     for (const QString& key : request.relationshipKeyPathsForPrefetching) {
         const EntityDescription::Property* p = e->property(key);
-        if (!p || p->kind == PropertyKind::Attribute) continue;
-        if (p->kind == PropertyKind::ToMany) {
+        if (p && p->kind == PropertyKind::ToMany) {
             QHash<qint64, QList<qint64>> byOwner;
             if (!store_->allToManyIDs(*p, &byOwner, error)) return {};
             for (const ManagedObjectRef& o : std::as_const(results)) {
@@ -912,19 +922,6 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
                 if (!deleted_.isEmpty()) ids.removeIf([this](qint64 id) { return deleted_.contains(id); });
                 ObjectSlots::setToMany(o->slots_, own, std::move(ids));
             }
-        } else {
-            QHash<const EntityDescription*, QList<qint64>> faults;
-            for (const ManagedObjectRef& o : std::as_const(results)) {
-                const qint64 id = o->toOneID(*o->entity()->property(key));
-                if (!id || registered_.contains(id)) continue;
-                if (const EntityDescription* d = entityForObjectID(id)) faults[d].append(id);
-            }
-            QList<ManagedObjectRef> keep; // holds the prefetched objects until the caller has the results
-            for (auto it = faults.constBegin(); it != faults.constEnd(); ++it) {
-                for (qint64 id : it.value()) keep << objectWithID(id);
-                if (!it.value().isEmpty()) loadValues(registered_.value(it.value().first()));
-            }
-            Q_UNUSED(keep);
         }
     }
 

@@ -44,7 +44,7 @@ struct FetchRequest {
     qint64 fetchLimit = 0;                     // 0: no limit
     qint64 fetchOffset = 0;
     bool includesSubentities = true;
-    QStringList relationshipKeyPathsForPrefetching; // to-many or to-one keys of the entity, loaded in bulk
+    QStringList relationshipKeyPathsForPrefetching; // to-many keys of the entity, loaded in bulk
 
     FetchRequest() = default;
     explicit FetchRequest(QString entity, Predicate p = Predicate(), QList<SortDescriptor> sort = {})
@@ -162,6 +162,7 @@ private:
     std::unique_ptr<SqliteStore> store_;
     QPointer<UndoManager> undoManager_;
     QHash<qint64, ManagedObject*> registered_;              // weak identity map
+    QHash<const EntityDescription*, QSet<qint64>> faults_;   // registered objects not read yet, per entity
     QHash<qint64, ManagedObjectRef> inserted_, updated_, deleted_;
     QHash<qint64, QSet<int>> dirtyToMany_;                   // owner id → to-many slots whose join rows or order changed
     QVariantMap pendingMetadata_;

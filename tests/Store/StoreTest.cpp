@@ -225,6 +225,16 @@ TEST_F(StoreTest, IdentityMapLazyLoadingAndObjectIDs)
     EXPECT_EQ(context->registeredObjectCount(), 0);
     EXPECT_EQ(context->objectWithID(id)->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Anna")));
 
+    // Faults of one entity are read together: touching one fills the others.
+    reopen();
+    ManagedObjectRef first = context->objectForID(anna);
+    ManagedObjectRef second = context->objectWithID(id + 1);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(second->isFault());
+    first->valueForKey(QStringLiteral("firstName"));
+    EXPECT_FALSE(second->isFault());
+    EXPECT_EQ(second->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Bo")));
+
     const QString foreign = QString(anna).replace(context->storeIdentifier(), QStringLiteral("00000000-0000-0000-0000-000000000000"));
     const QString wrongEntity = QString(anna).replace(QStringLiteral("/TPerson/"), QStringLiteral("/TFamily/"));
     for (const QString& bad : {QString(), QStringLiteral("garbage"), foreign, wrongEntity,
