@@ -117,29 +117,28 @@ QString ChildRelation::keyForType(qint64 type)
     }
 }
 
-void ChildRelation::applyValueForKey(const QVariant& value, const QString& key)
+void ChildRelation::toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination)
 {
-    if (key != FamilyModel::childKey && key != FamilyModel::familyKey) {
-        ManagedObject::applyValueForKey(value, key);
+    ManagedObject::toOneRelationshipDidChange(key, oldDestination, newDestination);
+    QList<ManagedObjectRef> persons = FamilyModel::personsOfRelation(this);
+    if (key == FamilyModel::childKey && oldDestination) {
+        persons.append(ManagedObjectRef(oldDestination));
+    } else if (key == FamilyModel::familyKey) {
+        if (auto* oldFamily = dynamic_cast<Family*>(oldDestination)) persons += oldFamily->allPersonsInFamily();
+    } else if (key != FamilyModel::childKey) {
         return;
     }
-    QList<ManagedObjectRef> persons = FamilyModel::personsOfRelation(this);
-    ManagedObject::applyValueForKey(value, key);
-    persons += FamilyModel::personsOfRelation(this);
     FamilyModel::notifyRelatives(persons);
 }
 
 // ---- Family -----------------------------------------------------------------
 
-void Family::applyValueForKey(const QVariant& value, const QString& key)
+void Family::toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination)
 {
-    if (key != FamilyModel::manKey && key != FamilyModel::womanKey) {
-        BaseObject::applyValueForKey(value, key);
-        return;
-    }
+    BaseObject::toOneRelationshipDidChange(key, oldDestination, newDestination);
+    if (key != FamilyModel::manKey && key != FamilyModel::womanKey) return;
     QList<ManagedObjectRef> persons = allPersonsInFamily();
-    BaseObject::applyValueForKey(value, key);
-    persons += allPersonsInFamily();
+    if (oldDestination) persons.append(ManagedObjectRef(oldDestination));
     FamilyModel::notifyRelatives(persons);
 }
 

@@ -36,8 +36,9 @@ public:
     // "CoreChildRelations"); unknown types read as biological.
     static QString keyForType(qint64 type);
 
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override;
+    // The persons on both ends of a changed child or family hear that their
+    // relatives changed, whichever side the change came from.
+    void toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination) override;
 };
 
 // A couple and their children. Either partner may be missing; the children
@@ -98,8 +99,9 @@ public:
     void willChangeValueForKey(const QString& key) override;
     void didChangeValueForKey(const QString& key) override;
 
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override;
+    // Old and new partners and the family's persons hear that their relatives
+    // changed, whichever side the change came from.
+    void toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination) override;
 
 private:
     QList<Platform::ManagedObjectRef> personsToNotify_;

@@ -392,6 +392,12 @@ TEST_F(FamilyTest, ObserversFollowRelationshipChanges)
     ASSERT_TRUE(f->removeChild(kid.get()));
     EXPECT_GT(parentNotices, 0);
     EXPECT_GT(maryChildren, 0);
+
+    // A change made from the person's side is heard as well.
+    partnerNotices = 0;
+    john->addObject(f.get(), QStringLiteral("familiesAsMan"));
+    EXPECT_GT(partnerNotices, 0);
+    EXPECT_EQ(names(PersonRelatives::allPartners(john.get())), QStringList({"Mary"}));
 }
 
 TEST_F(FamilyTest, PersonListsHearWhenFamiliesChange)
