@@ -9,6 +9,9 @@ void registerModelClasses()
     registerPlaceClasses();
     registerFamilyClasses();
     registerEventClasses();
+    registerSourceClasses();
+    registerMediaClasses();
+    registerAssociateClasses();
     // Entities without a class of their own: records of the tree are made as
     // BaseObjects, the rest as plain managed objects. Model order puts
     // superentities first.

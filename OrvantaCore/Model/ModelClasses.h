@@ -12,3 +12,6 @@ void registerPlaceClasses();      // Place.cpp
 // Categories on persons register after the Person class itself.
 void registerFamilyClasses();     // Family.cpp: families, child relations, relatives of persons
 void registerEventClasses();      // Event.cpp: events, facts, dates and ages of persons
+void registerSourceClasses();     // Source.cpp: sources, citations, repositories, to-dos
+void registerMediaClasses();      // Media.cpp: media, media relations, media containers
+void registerAssociateClasses();  // Associate.cpp: associates, labels, additional-name extras

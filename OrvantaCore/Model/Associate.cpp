@@ -1,0 +1,7 @@
+#include "OrvantaCore/Model/Associate.h"
+
+#include "OrvantaCore/Model/ModelClasses.h"
+
+void registerAssociateClasses()
+{
+}

@@ -1,0 +1,7 @@
+#include "OrvantaCore/Model/Media.h"
+
+#include "OrvantaCore/Model/ModelClasses.h"
+
+void registerMediaClasses()
+{
+}

@@ -1,0 +1,7 @@
+#include "OrvantaCore/Model/Source.h"
+
+#include "OrvantaCore/Model/ModelClasses.h"
+
+void registerSourceClasses()
+{
+}
