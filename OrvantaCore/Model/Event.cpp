@@ -97,6 +97,73 @@ BaseObject* ownerOf(const ManagedObject* event)
     return Platform::objectFromVariant<BaseObject>(event->valueForKey(kPerson));
 }
 
+const QString kFamily = QStringLiteral("family");
+const QString kCachedMarriageDate = QStringLiteral("cached_marriageDate");
+const QString kCachedMarriageDateAsDate = QStringLiteral("cached_marriageDateAsDate");
+
+BaseObject* familyOf(const ManagedObject* event)
+{
+    return Platform::objectFromVariant<BaseObject>(event->valueForKey(kFamily));
+}
+
+const QList<qint64>& marriageTypes()
+{
+    static const QList<qint64> types{
+        EventCatalogue::eventTypeForKey(EventKind::Family, QStringLiteral("_FamilyEvent_Marriage"))};
+    return types;
+}
+
+// Writes the caches whose values differ, so that observers hear each change
+// and undo records none of them (undoing the source change recomputes them).
+bool writeCaches(BaseObject* object, const QString* keys, const QVariant* values, int count)
+{
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        const QVariant current = object->primitiveValueForKey(keys[i]);
+        if (current.isValid() == values[i].isValid() && current == values[i]) continue;
+        object->changeValueForKey(keys[i], [&] { object->setPrimitiveValue(values[i], keys[i]); });
+        changed = true;
+    }
+    return changed;
+}
+
+QList<EventRef> liveEvents(const BaseObject* owner)
+{
+    QList<EventRef> result;
+    if (!owner) return result;
+    for (const ManagedObjectRef& o : owner->objectsForKey(kEvents))
+        if (auto* e = dynamic_cast<Event*>(o.get()); e && !e->isDeleted()) result.append(EventRef(e));
+    return result;
+}
+
+EventRef firstOfType(const QList<EventRef>& events, qint64 type)
+{
+    for (const EventRef& e : events)
+        if (e->type() == type) return e;
+    return {};
+}
+
+EventRef insertEvent(BaseObject* owner, const QString& entity, const QString& ownerKey)
+{
+    if (!owner || !owner->managedObjectContext() || owner->isDeleted()) return {};
+    ManagedObjectRef o = owner->managedObjectContext()->insertNewObject(entity);
+    auto* event = dynamic_cast<Event*>(o.get());
+    if (!event) return {};
+    event->setObjectForKey(owner, ownerKey);
+    return EventRef(event);
+}
+
+bool deleteEvent(BaseObject* owner, Event* event, BaseObject* actualOwner)
+{
+    if (!owner || !event || event->isDeleted() || actualOwner != owner) return false;
+    Platform::ManagedObjectContext* context = owner->managedObjectContext();
+    if (!context) return false;
+    // The type change is recorded for undo before the delete, so undoing runs
+    // it after the event is back and the owner's dates are recomputed.
+    event->setType(-1);
+    return context->deleteObject(event);
+}
+
 } // namespace EventModel
 
 // ---------------------------------------------------------------- Event
@@ -176,7 +243,36 @@ void PersonEvent::prepareForDeletion()
 
 BaseObjectRef FamilyEvent::family() const
 {
-    return BaseObjectRef(Platform::objectFromVariant<BaseObject>(valueForKey(QStringLiteral("family"))));
+    return BaseObjectRef(EventModel::familyOf(this));
+}
+
+void FamilyEvent::toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination)
+{
+    Event::toOneRelationshipDidChange(key, oldDestination, newDestination);
+    if (key != EventModel::kFamily) return;
+    if (auto* old = dynamic_cast<BaseObject*>(oldDestination); old && old != newDestination)
+        FamilyDates::updateCachedMarriageDate(old, this);
+    if (auto* fresh = dynamic_cast<BaseObject*>(newDestination)) FamilyDates::updateCachedMarriageDate(fresh);
+}
+
+void FamilyEvent::awakeFromUndelete()
+{
+    Event::awakeFromUndelete();
+    if (BaseObject* f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f);
+}
+
+void FamilyEvent::applyValueForKey(const QVariant& value, const QString& key)
+{
+    Event::applyValueForKey(value, key);
+    if (key == EventModel::kDate || key == EventModel::kType) {
+        if (BaseObject* f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f);
+    }
+}
+
+void FamilyEvent::prepareForDeletion()
+{
+    Event::prepareForDeletion();
+    if (BaseObject* f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f, this);
 }
 
 // ---------------------------------------------------------------- PersonFact
@@ -258,14 +354,7 @@ bool updateCachedDates(BaseObject* person, const ManagedObject* eventToIgnore)
                                 EventModel::dateOrNil(birth), EventModel::dateOrNil(death)};
     const QString keys[4] = {EventModel::kCachedBirthDate, EventModel::kCachedDeathDate,
                              EventModel::kCachedBirthDateAsDate, EventModel::kCachedDeathDateAsDate};
-    bool changed = false;
-    for (int i = 0; i < 4; ++i) {
-        const QVariant current = person->primitiveValueForKey(keys[i]);
-        if (current.isValid() == values[i].isValid() && current == values[i]) continue;
-        person->changeValueForKey(keys[i], [&] { person->setPrimitiveValue(values[i], keys[i]); });
-        changed = true;
-    }
-    return changed;
+    return EventModel::writeCaches(person, keys, values, 4);
 }
 
 qint64 updateAllCachedDates(Platform::ManagedObjectContext& context)
@@ -333,28 +422,17 @@ QDateTime projectedDeathDateAsDate(const BaseObject* person, bool useTodayForLiv
 
 QList<EventRef> events(const BaseObject* person)
 {
-    QList<EventRef> result;
-    if (!person) return result;
-    for (const ManagedObjectRef& o : person->objectsForKey(EventModel::kEvents))
-        if (auto* e = dynamic_cast<Event*>(o.get()); e && !e->isDeleted()) result.append(EventRef(e));
-    return result;
+    return EventModel::liveEvents(person);
 }
 
 EventRef firstEventOfType(const BaseObject* person, qint64 type)
 {
-    for (const EventRef& e : events(person))
-        if (e->type() == type) return e;
-    return {};
+    return EventModel::firstOfType(events(person), type);
 }
 
 EventRef createNewPersonEvent(BaseObject* person)
 {
-    if (!person || !person->managedObjectContext() || person->isDeleted()) return {};
-    ManagedObjectRef o = person->managedObjectContext()->insertNewObject(QStringLiteral("PersonEvent"));
-    auto* event = dynamic_cast<Event*>(o.get());
-    if (!event) return {};
-    event->setObjectForKey(person, EventModel::kPerson);
-    return EventRef(event);
+    return EventModel::insertEvent(person, QStringLiteral("PersonEvent"), EventModel::kPerson);
 }
 
 EventRef createNewPersonEventAndSetDefaultTypeFromPrefs(BaseObject* person, bool setDefaultType)
@@ -369,13 +447,7 @@ EventRef createNewPersonEventAndSetDefaultTypeFromPrefs(BaseObject* person, bool
 bool removePersonEvent(BaseObject* person, ManagedObject* event)
 {
     auto* e = dynamic_cast<PersonEvent*>(event);
-    if (!person || !e || e->isDeleted() || EventModel::ownerOf(e) != person) return false;
-    Platform::ManagedObjectContext* context = person->managedObjectContext();
-    if (!context) return false;
-    // The type change is recorded for undo before the delete, so undoing runs
-    // it after the event is back and the person's dates are recomputed.
-    e->setType(-1);
-    return context->deleteObject(e);
+    return e && EventModel::deleteEvent(person, e, EventModel::ownerOf(e));
 }
 
 Platform::Ref<PersonFact> createNewPersonFact(BaseObject* person)
@@ -397,6 +469,114 @@ bool removePersonFact(BaseObject* person, ManagedObject* fact)
 }
 
 } // namespace PersonDates
+
+// ---------------------------------------------------------------- FamilyDates
+
+namespace FamilyDates {
+
+QString marriageDate(const BaseObject* family)
+{
+    return family ? family->stringValue(EventModel::kCachedMarriageDate) : QString();
+}
+
+QDateTime marriageDateAsDate(const BaseObject* family)
+{
+    return family ? family->valueForKey(EventModel::kCachedMarriageDateAsDate).toDateTime() : QDateTime();
+}
+
+void setMarriageDate(BaseObject* family, const QString& date)
+{
+    if (!family) return;
+    const qint64 type = EventModel::marriageTypes().first();
+    EventRef event = firstEventOfType(family, type);
+    if (!event) {
+        if (date.trimmed().isEmpty()) return;
+        event = createNewFamilyEvent(family);
+        if (!event) return;
+        event->setType(type);
+    }
+    event->setDate(date);
+}
+
+bool updateCachedMarriageDate(BaseObject* family, const ManagedObject* eventToIgnore)
+{
+    if (!family || family->isDeleted()) return false;
+    const QString text = EventModel::dateTextFromEvents(family->objectsForKey(EventModel::kEvents),
+                                                        EventModel::marriageTypes(), eventToIgnore);
+    const QVariant values[2] = {text.isEmpty() ? QVariant() : QVariant(text), EventModel::dateOrNil(text)};
+    const QString keys[2] = {EventModel::kCachedMarriageDate, EventModel::kCachedMarriageDateAsDate};
+    return EventModel::writeCaches(family, keys, values, 2);
+}
+
+qint64 updateAllCachedMarriageDates(Platform::ManagedObjectContext& context)
+{
+    qint64 count = 0;
+    Platform::FetchRequest request(QStringLiteral("Family"));
+    for (const ManagedObjectRef& o : context.executeFetchRequest(request))
+        if (auto* f = dynamic_cast<BaseObject*>(o.get()); f && updateCachedMarriageDate(f)) ++count;
+    return count;
+}
+
+QList<EventRef> events(const BaseObject* family)
+{
+    return EventModel::liveEvents(family);
+}
+
+EventRef firstEventOfType(const BaseObject* family, qint64 type)
+{
+    return EventModel::firstOfType(events(family), type);
+}
+
+EventRef createNewFamilyEvent(BaseObject* family)
+{
+    return EventModel::insertEvent(family, QStringLiteral("FamilyEvent"), EventModel::kFamily);
+}
+
+EventRef createNewFamilyEventAndSetDefaultTypeFromPrefs(BaseObject* family, bool setDefaultType)
+{
+    QList<qint64> existing;
+    for (const EventRef& e : events(family)) existing.append(e->type());
+    EventRef event = createNewFamilyEvent(family);
+    if (event && setDefaultType) event->setType(EventCatalogue::defaultTypeForNewEvent(EventKind::Family, existing));
+    return event;
+}
+
+bool removeFamilyEvent(BaseObject* family, ManagedObject* event)
+{
+    auto* e = dynamic_cast<FamilyEvent*>(event);
+    return e && EventModel::deleteEvent(family, e, EventModel::familyOf(e));
+}
+
+static QList<const BaseObject*> partnersOf(const BaseObject* family)
+{
+    QList<const BaseObject*> partners;
+    if (!family) return partners;
+    for (const char* key : {"man", "woman"})
+        if (auto* p = Platform::objectFromVariant<BaseObject>(family->valueForKey(QLatin1String(key)))) partners.append(p);
+    return partners;
+}
+
+QDateTime earliestDateOfPartners(const BaseObject* family)
+{
+    QDateTime earliest;
+    for (const BaseObject* p : partnersOf(family)) {
+        const QDateTime d = PersonDates::birthDateAsDate(p);
+        if (d.isValid() && (!earliest.isValid() || d < earliest)) earliest = d;
+    }
+    return earliest;
+}
+
+QDateTime latestDateOfPartners(const BaseObject* family)
+{
+    QDateTime latest;
+    for (const BaseObject* p : partnersOf(family)) {
+        const QDateTime d = PersonDates::projectedDeathDateAsDate(p, true);
+        if (d.isValid() && (!latest.isValid() || d > latest)) latest = d;
+    }
+    return latest;
+}
+
+} // namespace FamilyDates
 
 // ---------------------------------------------------------------- registration
 
@@ -487,4 +667,18 @@ void registerEventClasses()
     person->addComputedKey(QStringLiteral("displayPersonAge"),
                            personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::displayPersonAge(p)); }),
                            birthAndDeath, maxAge);
+
+    // The family's marriage date, as a category on the Family class.
+    Platform::ClassObject* family = Platform::ClassRegistry::shared().mutableClassNamed(QStringLiteral("Family"));
+    if (!family) return;
+    Platform::ComputedKey marriage;
+    marriage.getter = personGetter([textOrNil](const BaseObject* f) { return textOrNil(FamilyDates::marriageDate(f)); });
+    marriage.setter = [](KeyValueCoding* o, const QVariant& v) {
+        if (auto* f = dynamic_cast<BaseObject*>(o)) FamilyDates::setMarriageDate(f, v.toString());
+    };
+    marriage.dependentKeyPaths = {EventModel::kCachedMarriageDate};
+    family->addComputedKey(QStringLiteral("marriageDate"), marriage);
+    family->addComputedKey(QStringLiteral("marriageDateAsDate"),
+                           personGetter([dateOrNil](const BaseObject* f) { return dateOrNil(FamilyDates::marriageDateAsDate(f)); }),
+                           {EventModel::kCachedMarriageDateAsDate});
 }

@@ -65,6 +65,15 @@ class FamilyEvent : public Event {
 public:
     EventKind eventKind() const override { return EventKind::Family; }
     BaseObjectRef family() const;
+
+    // As for person events: the family's stored marriage date stays right
+    // whichever side changes, and through undo.
+    void prepareForDeletion() override;
+    void toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination) override;
+    void awakeFromUndelete() override;
+
+protected:
+    void applyValueForKey(const QVariant& value, const QString& key) override;
 };
 
 // A fact of a person (eye colour, height, ...): "type" from the fact catalogue
@@ -159,3 +168,39 @@ Platform::Ref<PersonFact> createNewPersonFact(BaseObject* person);
 bool removePersonFact(BaseObject* person, Platform::ManagedObject* fact);
 
 } // namespace PersonDates
+
+// Dates and events of families (a category on Family; by key on every family:
+// "marriageDate", "marriageDateAsDate").
+//
+// The marriage date is the date text of the family's first marriage event with
+// a date (other events of the marriage, such as banns or a licence, do not
+// stand in for it). It is stored in "cached_marriageDate" and
+// "cached_marriageDateAsDate" (nil when unreadable), which order a person's
+// families and sort family lists.
+namespace FamilyDates {
+
+QString marriageDate(const BaseObject* family);
+QDateTime marriageDateAsDate(const BaseObject* family);
+// Writes the date of the first marriage event, making one when there is none
+// (an empty text then changes nothing).
+void setMarriageDate(BaseObject* family, const QString& date);
+// Recomputes both caches, leaving eventToIgnore out; true when one changed.
+bool updateCachedMarriageDate(BaseObject* family, const Platform::ManagedObject* eventToIgnore = nullptr);
+qint64 updateAllCachedMarriageDates(Platform::ManagedObjectContext& context);
+
+QList<EventRef> events(const BaseObject* family);
+EventRef firstEventOfType(const BaseObject* family, qint64 type);
+EventRef createNewFamilyEvent(BaseObject* family);
+// Its type taken from the creation order in the settings when setDefaultType is true.
+EventRef createNewFamilyEventAndSetDefaultTypeFromPrefs(BaseObject* family, bool setDefaultType);
+// Deletes an event of the family (type set to -1 first); false, changing
+// nothing, for null or an event of another family.
+bool removeFamilyEvent(BaseObject* family, Platform::ManagedObject* event);
+
+// The earliest readable birth date and the latest death date of the man and
+// the woman (a partner without a death date counts with their projected one,
+// today for the living). Either is invalid when nothing is known.
+QDateTime earliestDateOfPartners(const BaseObject* family);
+QDateTime latestDateOfPartners(const BaseObject* family);
+
+} // namespace FamilyDates

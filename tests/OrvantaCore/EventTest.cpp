@@ -324,3 +324,100 @@ TEST_F(EventTest, BirthAndDeathDatesCanBeWrittenByKey)
     p->setValueForKey(QString(), QStringLiteral("deathDate"));   // nothing to clear: no event made
     EXPECT_EQ(PersonDates::events(p.get()).size(), 1);
 }
+
+// ---------------------------------------------------------------- families
+
+namespace {
+
+qint64 familyType(const char* key)
+{
+    return EventCatalogue::eventTypeForKey(EventKind::Family, QString::fromLatin1(key));
+}
+
+} // namespace
+
+TEST_F(EventTest, MarriageDateFollowsFamilyEventsThroughUndo)
+{
+    Platform::UndoManager undo;
+    context->setUndoManager(&undo);
+    Ref<BaseObject> f(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Family")).get()));
+    ASSERT_TRUE(context->save());
+    Testing::advance(0);
+    undo.removeAllActions();
+
+    // Banns do not stand in for the marriage; an undated marriage gives nothing.
+    EventRef banns = FamilyDates::createNewFamilyEvent(f.get());
+    banns->setType(familyType("_FamilyEvent_MarriageBanns"));
+    banns->setDate(QStringLiteral("1 Jan 1920"));
+    EventRef marriage = FamilyDates::createNewFamilyEvent(f.get());
+    marriage->setType(familyType("_FamilyEvent_Marriage"));
+    EXPECT_FALSE(f->valueForKey(QStringLiteral("marriageDate")).isValid());
+
+    int notices = 0;
+    {
+    QObject owner;
+    f->addObserver(&owner, QStringLiteral("marriageDateAsDate"), 0,
+                   [&](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange&) { ++notices; });
+    marriage->setDate(QStringLiteral("12 Jun 1920"));
+    EXPECT_EQ(FamilyDates::marriageDate(f.get()), QStringLiteral("12 Jun 1920"));
+    EXPECT_EQ(f->valueForKey(QStringLiteral("marriageDateAsDate")).toDateTime(), utc(1920, 6, 12));
+    EXPECT_GE(notices, 1);
+    }
+    Testing::advance(0);
+    undo.removeAllActions();
+
+    // Removing the event clears the caches; undo brings event and date back.
+    undo.beginUndoGrouping();
+    ASSERT_TRUE(FamilyDates::removeFamilyEvent(f.get(), marriage.get()));
+    undo.endUndoGrouping();
+    EXPECT_FALSE(f->primitiveValueForKey(QStringLiteral("cached_marriageDateAsDate")).isValid());
+    undo.undo();
+    EXPECT_FALSE(marriage->isDeleted());
+    EXPECT_EQ(FamilyDates::marriageDateAsDate(f.get()), utc(1920, 6, 12));
+
+    // Moving the event to another family moves the date with it.
+    Ref<BaseObject> g(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Family")).get()));
+    marriage->setObjectForKey(g.get(), QStringLiteral("family"));
+    EXPECT_FALSE(FamilyDates::marriageDateAsDate(f.get()).isValid());
+    EXPECT_EQ(FamilyDates::marriageDateAsDate(g.get()), utc(1920, 6, 12));
+
+    // Refusals: an event of another family, a person's event, null.
+    EXPECT_FALSE(FamilyDates::removeFamilyEvent(f.get(), marriage.get()));
+    Ref<BaseObject> p = newPerson();
+    EventRef personal = addEvent(p.get(), "_PersonEvent_Birth", QStringLiteral("1900"));
+    EXPECT_FALSE(FamilyDates::removeFamilyEvent(f.get(), personal.get()));
+    EXPECT_FALSE(FamilyDates::removeFamilyEvent(f.get(), nullptr));
+
+    // Writing the key makes a marriage event when there is none.
+    f->setValueForKey(QStringLiteral("ABT 1930"), QStringLiteral("marriageDate"));
+    EventRef made = FamilyDates::firstEventOfType(f.get(), familyType("_FamilyEvent_Marriage"));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->date(), QStringLiteral("ABT 1930"));
+
+    const qint64 id = g->objectID();
+    reopen();
+    ManagedObjectRef again = context->objectWithID(id);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->valueForKey(QStringLiteral("cached_marriageDate")).toString(), QStringLiteral("12 Jun 1920"));
+}
+
+TEST_F(EventTest, NewFamilyEventTakesDefaultTypeAndPartnersGiveLifeSpan)
+{
+    Ref<BaseObject> f(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Family")).get()));
+    EventRef first = FamilyDates::createNewFamilyEventAndSetDefaultTypeFromPrefs(f.get(), true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->type(), EventCatalogue::defaultTypeForNewEvent(EventKind::Family, {}));
+    EXPECT_EQ(FamilyDates::events(f.get()).size(), 1);
+
+    EXPECT_FALSE(FamilyDates::earliestDateOfPartners(f.get()).isValid());
+    Ref<BaseObject> man = newPerson();
+    Ref<BaseObject> woman = newPerson();
+    f->setObjectForKey(man.get(), QStringLiteral("man"));
+    f->setObjectForKey(woman.get(), QStringLiteral("woman"));
+    addEvent(man.get(), "_PersonEvent_Birth", QStringLiteral("1890"));
+    addEvent(man.get(), "_PersonEvent_Death", QStringLiteral("1950"));
+    addEvent(woman.get(), "_PersonEvent_Birth", QStringLiteral("1885"));
+    // The woman has no death date: her projected one (birth + maxPersonAge) counts.
+    EXPECT_EQ(FamilyDates::earliestDateOfPartners(f.get()), utc(1885, 1, 1));
+    EXPECT_EQ(FamilyDates::latestDateOfPartners(f.get()), utc(1985, 1, 1));
+}
