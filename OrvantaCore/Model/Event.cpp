@@ -2,6 +2,7 @@
 
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/ModelClasses.h"
+#include "OrvantaCore/Model/Place.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
@@ -603,6 +604,20 @@ void registerEventClasses()
     event->addComputedKey(QStringLiteral("naturalSortingOrder"),
                           eventGetter([](const Event* e) { return QVariant(e->naturalSortingOrder()); }), {EventModel::kType});
     event->setKeyPathsForValuesAffectingKey(QStringLiteral("objectDescription"), {EventModel::kType, EventModel::kDate});
+    const QStringList placeText{QStringLiteral("place"), QStringLiteral("county"), QStringLiteral("state"),
+                                QStringLiteral("country")};
+    event->addComputedKey(QStringLiteral("locationString"), eventGetter([](const Event* e) { return QVariant(e->locationString()); }),
+                          placeText, {Place::showCompleteLocationStringKey});
+    Platform::ComputedKey components;
+    components.getter = eventGetter([](const Event* e) { return QVariant(e->placeComponentsDictionary()); });
+    components.setter = [](KeyValueCoding* o, const QVariant& v) {
+        if (auto* e = dynamic_cast<Event*>(o)) e->setPlaceComponentsDictionary(v.toMap());
+    };
+    components.dependentKeyPaths = placeText + QStringList{QStringLiteral("assignedPlace"), QStringLiteral("assignedPlace.coordinate"),
+                                                           QStringLiteral("assignedPlace.coordinate.latitude"),
+                                                           QStringLiteral("assignedPlace.coordinate.longitude")};
+    components.dependentSettings = {Place::showCompleteLocationStringKey};
+    event->addComputedKey(QStringLiteral("placeComponentsDictionary"), components);
     registerModelClass<PersonEvent>(QStringLiteral("PersonEvent"));
     registerModelClass<FamilyEvent>(QStringLiteral("FamilyEvent"));
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 namespace Platform { class ManagedObjectContext; }
+class Place;
 
 // An event of a person or a family (abstract: the store makes PersonEvents and
 // FamilyEvents). "type" is a number of the event catalogue of its kind; "date"
@@ -41,6 +42,50 @@ public:
 
     // "Birth" or, with a date, "Birth (12 May 1900)".
     QString objectDescription() const override;
+
+    // --- where it happened
+    // The event keeps the place as text ("place", "county", "state",
+    // "country") and refers to the tree's Place with exactly these components
+    // ("assignedPlace"), which holds the coordinate and gathers the events.
+    //
+    // The components as one dictionary: "place", "county", "state", "country"
+    // (absent when empty), "latitude" and "longitude" (of the assigned place's
+    // coordinate, when it has one), "locationString" and "assignedPlace".
+    QVariantMap placeComponentsDictionary() const;
+    // Takes the four components of the dictionary (absent ones become empty)
+    // and assigns the place with exactly these components, making one when the
+    // tree has none (no place when all are empty). A "latitude" and
+    // "longitude" in the dictionary become the place's coordinate. Entries
+    // "locationString" and "assignedPlace" are ignored: the place follows
+    // from the components.
+    void setPlaceComponentsDictionary(const QVariantMap& components);
+    // The components composed as a place's location string is.
+    QString locationString() const;
+    Platform::Ref<Place> assignedPlace() const;
+    // Assigns place (null: none) and takes its components as the event's text.
+    void setAssignedPlace(Place* place);
+
+    // The place of the context whose components equal these (trimmed, an
+    // empty component equal to an absent one); prefer is answered when it
+    // matches. Null when there is none.
+    static Platform::Ref<Place> placeMatchingComponents(Platform::ManagedObjectContext* context, const QStringList& components,
+                                                        Place* prefer = nullptr);
+
+protected:
+    // Writing a component by key (as a form bound to the event does) keeps the
+    // event on a place matching its text: the existing one, or none; places
+    // are only made from whole dictionaries, so that typing the components
+    // one by one leaves no half-named places behind. Writing "assignedPlace"
+    // by key takes the place's text. Undo and redo restore both as recorded.
+    void applyValueForKey(const QVariant& value, const QString& key) override;
+    // Assigned from either side, the event takes the place's text.
+    void toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination) override;
+
+private:
+    bool settingPlace_ = false;
+    QStringList components() const;
+    void writeComponents(const QStringList& components);
+    void assignPlace(Place* place);
 };
 using EventRef = Platform::Ref<Event>;
 

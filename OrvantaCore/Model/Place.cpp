@@ -131,6 +131,25 @@ QString readable(float value, double limit, QChar positive, QChar negative)
 
 const QString Place::showCompleteLocationStringKey = QStringLiteral("showCompleteLocationString");
 
+bool Place::showsCompleteLocationString()
+{
+    return PlaceModel::showsCompleteLocationString();
+}
+
+void Place::applyValueForKey(const QVariant& value, const QString& key)
+{
+    BaseObject::applyValueForKey(value, key);
+    if (!PlaceModel::componentKeys().contains(key) || isDeleted()) return;
+    const Platform::ManagedObjectContext* context = managedObjectContext();
+    const Platform::UndoManager* undo = context ? context->undoManager() : nullptr;
+    // Undo puts the events' own text back as it recorded it.
+    if (undo && (undo->isUndoing() || undo->isRedoing())) return;
+    const QString text = value.toString().trimmed();
+    for (const ManagedObjectRef& event : events())
+        if (event && !event->isDeleted() && event->valueForKey(key).toString().trimmed() != text)
+            event->setValueForKey(text.isEmpty() ? QVariant() : QVariant(text), key);
+}
+
 QString Place::locationStringForComponents(const QString& place, const QString& county, const QString& state,
                                            const QString& country, bool complete)
 {

@@ -20,6 +20,7 @@ public:
     // component) and the short one (the most specific component and the
     // country). Absent means complete.
     static const QString showCompleteLocationStringKey; // "showCompleteLocationString"
+    static bool showsCompleteLocationString();
 
     QString place() const { return stringValue(QStringLiteral("place")); }
     void setPlace(const QString& v) { setValueForKey(v, QStringLiteral("place")); }
@@ -54,6 +55,9 @@ public:
     // in the list; places of another context are ignored. Returns false (and
     // changes nothing) without a kept place in a context.
     static bool mergePlaces(const QList<Place*>& places, Place* keepingPlace);
+
+    // A renamed place renames the events that refer to it.
+    void applyValueForKey(const QVariant& value, const QString& key) override;
 
     // The composition used by locationString, exposed for callers composing
     // components that are not stored on a place (an event's own text).
