@@ -1,5 +1,7 @@
 #include "OrvantaCore/Model/BaseObject.h"
 
+#include "OrvantaCore/Model/DateParser.h"
+
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/NotificationCenter.h"
@@ -215,6 +217,32 @@ QString BaseObject::privateLabelImage()
     return QStringLiteral("IsPrivateLockIcon");
 }
 
+QString BaseObject::dateStringForSearching() const
+{
+    static const QString dateKey = QStringLiteral("date");
+    const Platform::EntityDescription::Property* p = entity() ? entity()->property(dateKey) : nullptr;
+    if (!p || p->kind != Platform::EntityDescription::PropertyKind::Attribute) return QString();
+    return valueForKey(dateKey).toString();
+}
+
+QDateTime BaseObject::dateForSearching() const
+{
+    const QString text = dateStringForSearching();
+    return text.trimmed().isEmpty() ? QDateTime() : DateParser::dateFromString(text);
+}
+
+bool BaseObject::hasNotesMediaOrCitations() const
+{
+    static const QString keys[] = {QStringLiteral("notes"), QStringLiteral("mediaRelations"), QStringLiteral("sourceRelations")};
+    for (const QString& key : keys) {
+        const Platform::EntityDescription::Property* p = entity() ? entity()->property(key) : nullptr;
+        if (!p || p->kind != Platform::EntityDescription::PropertyKind::ToMany) continue;
+        for (const Platform::ManagedObjectRef& o : objectsForKey(key))
+            if (o && !o->isDeleted()) return true;
+    }
+    return false;
+}
+
 void registerBaseObjectClasses()
 {
     using namespace BaseObjectFile;
@@ -228,6 +256,23 @@ void registerBaseObjectClasses()
     addRecordKey(base, QStringLiteral("hasMedia"), [](const BaseObject* r) { return r->hasMedia(); });
     addRecordKey(base, QStringLiteral("labelsSorting"), [](const BaseObject* r) { return r->labelsSorting(); },
                  {labelsKey});
+    // Model classes carry their entity's name, as pickers compare it.
+    addRecordKey(base, QStringLiteral("className"), [](const BaseObject* r) {
+        return r->entity() ? r->entity()->name() : QString();
+    });
+    addRecordKey(base, QStringLiteral("isEmpty"), [](const BaseObject* r) { return r->isEmpty(); },
+                 {notesKey, mediaRelationsKey, QStringLiteral("sourceRelations")});
+    addRecordKey(base, QStringLiteral("dateStringForSearching"), [](const BaseObject* r) {
+        const QString s = r->dateStringForSearching();
+        return s.isEmpty() ? QVariant() : QVariant(s);
+    }, {QStringLiteral("date")});
+    base->addComputedKey(QStringLiteral("dateForSearching"),
+                         [](const Platform::KeyValueCoding* object) -> QVariant {
+                             const BaseObject* r = record(object);
+                             const QDateTime d = r ? r->dateForSearching() : QDateTime();
+                             return d.isValid() ? QVariant(d) : QVariant();
+                         },
+                         {QStringLiteral("dateStringForSearching")});
 
     // The abstract kinds of records get their class objects here, so that what
     // only they have is declared once for every entity below them.

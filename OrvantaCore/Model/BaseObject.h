@@ -86,6 +86,16 @@ public:
     // The text searches match words against; by default the object description.
     virtual QString stringForSearching() const;
 
+    // --- emptiness and searching
+    // True for a record that holds nothing worth keeping (maintenance lists
+    // and removes such records). The base answers false.
+    virtual bool isEmpty() const { return false; }
+    // The record's date as text and as a moment, for searches and result
+    // columns: the stored "date" text when the entity has one; persons answer
+    // their birth date, families their marriage date.
+    virtual QString dateStringForSearching() const;
+    QDateTime dateForSearching() const;
+
     // The image name of the mark shown for private records.
     static QString privateLabelImage();
 
@@ -95,6 +105,10 @@ public:
     void awakeFromInsert() override;
 
 protected:
+    // The record has notes, media or citations (each only where its entity
+    // has the relationship).
+    bool hasNotesMediaOrCitations() const;
+
     void applyValueForKey(const QVariant& value, const QString& key) override;
 
     // Writes the change date (and posts its notification) without recording

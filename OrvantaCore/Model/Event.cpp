@@ -1,6 +1,7 @@
 #include "OrvantaCore/Model/Event.h"
 
 #include "OrvantaCore/Model/DateParser.h"
+#include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/Model/Place.h"
 #include "Platform/Base/UserDefaults.h"
@@ -55,6 +56,25 @@ QString dateTextFromEvents(const QList<ManagedObjectRef>& events, const QList<qi
         }
     }
     return QString();
+}
+
+// The location text of the event of the most preferred type: the one that
+// gives the date when it has a place, else the first with a place.
+QString placeTextFromEvents(const QList<ManagedObjectRef>& events, const QList<qint64>& types)
+{
+    const QString dated = dateTextFromEvents(events, types, nullptr);
+    QString fallback;
+    for (qint64 type : types) {
+        for (const ManagedObjectRef& o : events) {
+            auto* e = dynamic_cast<Event*>(o.get());
+            if (!e || e->isDeleted() || e->type() != type) continue;
+            const QString where = e->locationString();
+            if (where.isEmpty()) continue;
+            if (!dated.isEmpty() && e->date() == dated) return where;
+            if (fallback.isEmpty()) fallback = where;
+        }
+    }
+    return fallback;
 }
 
 bool hasEventOfTypes(const BaseObject* person, const QList<qint64>& types)
@@ -205,6 +225,20 @@ QString Event::objectDescription() const
     return d.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, d);
 }
 
+bool Event::isEmpty() const
+{
+    static const QString keys[] = {QStringLiteral("date"), QStringLiteral("userDescription"), QStringLiteral("place"),
+                                   QStringLiteral("county"), QStringLiteral("state"), QStringLiteral("country")};
+    for (const QString& key : keys)
+        if (!valueForKey(key).toString().trimmed().isEmpty()) return false;
+    return !hasNotesMediaOrCitations();
+}
+
+int Event::yearOfDate(const QDateTime& date)
+{
+    return date.isValid() ? date.toUTC().date().year() : 0;
+}
+
 // ---------------------------------------------------------------- PersonEvent
 
 BaseObjectRef PersonEvent::person() const
@@ -295,6 +329,11 @@ QString PersonFact::objectDescription() const
     if (name.isEmpty()) name = BaseObject::objectDescription();
     const QString v = value().trimmed();
     return v.isEmpty() ? name : QStringLiteral("%1: %2").arg(name, v);
+}
+
+bool PersonFact::isEmpty() const
+{
+    return value().trimmed().isEmpty() && !hasNotesMediaOrCitations();
 }
 
 // ---------------------------------------------------------------- PersonDates
@@ -421,9 +460,27 @@ QDateTime projectedDeathDateAsDate(const BaseObject* person, bool useTodayForLiv
     return EventModel::utcMidnight(birth.toUTC().date().addYears(int(maxPersonAge())));
 }
 
+QString birthPlace(const BaseObject* person)
+{
+    return person ? EventModel::placeTextFromEvents(person->objectsForKey(EventModel::kEvents), EventModel::birthTypes()) : QString();
+}
+
+QString deathPlace(const BaseObject* person)
+{
+    return person ? EventModel::placeTextFromEvents(person->objectsForKey(EventModel::kEvents), EventModel::deathTypes()) : QString();
+}
+
 QList<EventRef> events(const BaseObject* person)
 {
     return EventModel::liveEvents(person);
+}
+
+QList<EventRef> allFamilyEvents(const BaseObject* person)
+{
+    QList<EventRef> result;
+    for (const FamilyRef& family : PersonRelatives::familiesWithPersonAsParent(person))
+        result += EventModel::liveEvents(family.get());
+    return result;
 }
 
 EventRef firstEventOfType(const BaseObject* person, qint64 type)
@@ -478,6 +535,11 @@ namespace FamilyDates {
 QString marriageDate(const BaseObject* family)
 {
     return family ? family->stringValue(EventModel::kCachedMarriageDate) : QString();
+}
+
+QString marriagePlace(const BaseObject* family)
+{
+    return family ? EventModel::placeTextFromEvents(family->objectsForKey(EventModel::kEvents), EventModel::marriageTypes()) : QString();
 }
 
 QDateTime marriageDateAsDate(const BaseObject* family)
@@ -618,6 +680,7 @@ void registerEventClasses()
                                                            QStringLiteral("assignedPlace.coordinate.longitude")};
     components.dependentSettings = {Place::showCompleteLocationStringKey};
     event->addComputedKey(QStringLiteral("placeComponentsDictionary"), components);
+    event->setKeyPathsForValuesAffectingKey(QStringLiteral("isEmpty"), placeText + QStringList{EventModel::kDate, QStringLiteral("userDescription")});
     registerModelClass<PersonEvent>(QStringLiteral("PersonEvent"));
     registerModelClass<FamilyEvent>(QStringLiteral("FamilyEvent"));
 
@@ -633,6 +696,7 @@ void registerEventClasses()
     fact->addComputedKey(QStringLiteral("localizedFactTypeString"),
                          factGetter([](const PersonFact* f) { return QVariant(f->localizedFactTypeString()); }), {EventModel::kType});
     fact->setKeyPathsForValuesAffectingKey(QStringLiteral("objectDescription"), {EventModel::kType, QStringLiteral("value")});
+    fact->setKeyPathsForValuesAffectingKey(QStringLiteral("isEmpty"), {QStringLiteral("value")});
 
     // The person's dates and ages, as a category on the Person class.
     Platform::ClassObject* person = Platform::ClassRegistry::shared().mutableClassNamed(QStringLiteral("Person"));
@@ -671,6 +735,21 @@ void registerEventClasses()
     person->addComputedKey(QStringLiteral("deathDateAsDate"),
                            personGetter([dateOrNil](const BaseObject* p) { return dateOrNil(PersonDates::deathDateAsDate(p)); }),
                            {EventModel::kCachedDeathDateAsDate});
+    const QStringList eventPlaces{QStringLiteral("events.type"), QStringLiteral("events.date"), QStringLiteral("events.place"),
+                                  QStringLiteral("events.county"), QStringLiteral("events.state"), QStringLiteral("events.country")};
+    person->addComputedKey(QStringLiteral("birthPlace"),
+                           personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::birthPlace(p)); }),
+                           eventPlaces, {Place::showCompleteLocationStringKey});
+    person->addComputedKey(QStringLiteral("deathPlace"),
+                           personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::deathPlace(p)); }),
+                           eventPlaces, {Place::showCompleteLocationStringKey});
+    person->addComputedKey(QStringLiteral("allFamilyEvents"), personGetter([](const BaseObject* p) {
+                               QVariantList list;
+                               for (const EventRef& e : PersonDates::allFamilyEvents(p)) list.append(Platform::toVariant(e));
+                               return QVariant(list);
+                           }),
+                           {QStringLiteral("familiesWithPersonAsParent"), QStringLiteral("familiesAsMan.events"),
+                            QStringLiteral("familiesAsWoman.events")});
     person->addComputedKey(QStringLiteral("isLiving"),
                            personGetter([](const BaseObject* p) { return QVariant(PersonDates::isLiving(p)); }), birthAndDeath,
                            maxAge);
@@ -693,6 +772,10 @@ void registerEventClasses()
     };
     marriage.dependentKeyPaths = {EventModel::kCachedMarriageDate};
     family->addComputedKey(QStringLiteral("marriageDate"), marriage);
+    family->addComputedKey(QStringLiteral("marriagePlace"),
+                           personGetter([textOrNil](const BaseObject* f) { return textOrNil(FamilyDates::marriagePlace(f)); }),
+                           eventPlaces, {Place::showCompleteLocationStringKey});
+    family->setKeyPathsForValuesAffectingKey(QStringLiteral("dateStringForSearching"), {EventModel::kCachedMarriageDate});
     family->addComputedKey(QStringLiteral("marriageDateAsDate"),
                            personGetter([dateOrNil](const BaseObject* f) { return dateOrNil(FamilyDates::marriageDateAsDate(f)); }),
                            {EventModel::kCachedMarriageDateAsDate});

@@ -43,6 +43,13 @@ public:
     // "Birth" or, with a date, "Birth (12 May 1900)".
     QString objectDescription() const override;
 
+    // No date, no place text, no description, no notes, media or citations
+    // (the type alone does not count).
+    bool isEmpty() const override;
+    QString dateStringForSearching() const override { return date(); }
+    // The calendar year of a date (UTC, as parsed dates are); 0 for an invalid one.
+    static int yearOfDate(const QDateTime& date);
+
     // --- where it happened
     // The event keeps the place as text ("place", "county", "state",
     // "country") and refers to the tree's Place with exactly these components
@@ -136,6 +143,8 @@ public:
     QString localizedFactTypeString() const;
     // "Eye colour: blue"; the type alone without a value.
     QString objectDescription() const override;
+    // No value, no notes, media or citations.
+    bool isEmpty() const override;
 };
 
 // The "maxPersonAge" setting: how many years after birth a person without a
@@ -197,8 +206,16 @@ QString displayPersonAge(const BaseObject* person);
 // plus maxPersonAge years. Invalid when nothing is known.
 QDateTime projectedDeathDateAsDate(const BaseObject* person, bool useTodayForLiving);
 
+// The location text of the event that gives the birth (death) date by the
+// same preference, or failing that of the first such event with a place.
+QString birthPlace(const BaseObject* person);
+QString deathPlace(const BaseObject* person);
+
 // --- events and facts
 QList<EventRef> events(const BaseObject* person);
+// The events of every family in which the person is a partner, family by
+// family in the order of familiesWithPersonAsParent.
+QList<EventRef> allFamilyEvents(const BaseObject* person);
 // The first event of the type in the order of the person's events, or null.
 EventRef firstEventOfType(const BaseObject* person, qint64 type);
 // A new event of the person with the model's default type.
@@ -225,6 +242,8 @@ bool removePersonFact(BaseObject* person, Platform::ManagedObject* fact);
 namespace FamilyDates {
 
 QString marriageDate(const BaseObject* family);
+// The location text of the marriage event, as birthPlace does for persons.
+QString marriagePlace(const BaseObject* family);
 QDateTime marriageDateAsDate(const BaseObject* family);
 // Writes the date of the first marriage event, making one when there is none
 // (an empty text then changes nothing).

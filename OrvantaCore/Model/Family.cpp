@@ -316,7 +316,7 @@ bool Family::isDivorced() const
 bool Family::isEmpty() const
 {
     return !man() && !woman() && countForKey(FamilyModel::childRelationsKey) == 0
-        && countForKey(FamilyModel::eventsKey) == 0;
+        && countForKey(FamilyModel::eventsKey) == 0 && !hasNotesMediaOrCitations();
 }
 
 ManagedObjectRef Family::representativePerson() const

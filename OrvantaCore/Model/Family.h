@@ -88,8 +88,10 @@ public:
     // --- state
     bool isMarried() const;
     bool isDivorced() const;
-    // No partner, no child, no event.
-    bool isEmpty() const;
+    // No partner, no child, no event, no notes, media or citations.
+    bool isEmpty() const override;
+    // The marriage date.
+    QString dateStringForSearching() const override { return stringValue(QStringLiteral("cached_marriageDate")); }
     // The man, else the woman, else the first child; null for an empty family.
     Platform::ManagedObjectRef representativePerson() const;
 

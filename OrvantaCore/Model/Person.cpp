@@ -1,6 +1,7 @@
 #include "OrvantaCore/Model/Person.h"
 
 #include "OrvantaCore/Model/ModelClasses.h"
+#include "Platform/Base/Localization.h"
 #include "OrvantaCore/OrvantaCoreConstants.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -208,6 +209,77 @@ QString AdditionalName::fullAdditionalName() const
     return Person::formattedName(PersonNames::partsOf(this), Person::nameFormat());
 }
 
+void AdditionalName::setType(qint64 type)
+{
+    if (type < 0 || type > 10) return;
+    setValueForKey(type, QStringLiteral("type"));
+}
+
+QString AdditionalName::typeStringForType(qint64 type)
+{
+    static const char* const keys[] = {
+        "_AdditionalName_Type_MaidenName",     "_AdditionalName_Type_ArtistsName", "_AdditionalName_Type_Other",
+        "_AdditionalName_Type_MarriedName",    "_AdditionalName_Type_DoubleBarrelledName",
+        "_AdditionalName_Type_FamilyName",     "_AdditionalName_Type_NameVariation",
+        "_AdditionalName_Type_Nickname",       "_AdditionalName_Type_AdoptiveName",
+        "_AdditionalName_Type_FormalName",     "_AdditionalName_Type_ReligiousName"};
+    if (type < 0 || type > 10) return QString();
+    return Platform::localizedString(QString::fromLatin1(keys[type]), QStringLiteral("CoreAdditionalNames"),
+                                     QStringLiteral("OrvantaCore"));
+}
+
+QList<qint64> AdditionalName::allTypes()
+{
+    QList<qint64> types;
+    for (qint64 t = 0; t <= 10; ++t) types.append(t);
+    return types;
+}
+
+bool AdditionalName::isEmpty() const
+{
+    for (const QString& key : Person::nameKeys())
+        if (entity() && entity()->property(key) && !valueForKey(key).toString().trimmed().isEmpty()) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------- additional names and emptiness of persons
+
+Platform::Ref<AdditionalName> Person::addAdditionName(qint64 type)
+{
+    if (type < 0 || type > 10 || !managedObjectContext() || isDeleted()) return {};
+    Platform::ManagedObjectRef made = managedObjectContext()->insertNewObject(QStringLiteral("AdditionalName"));
+    auto* name = dynamic_cast<AdditionalName*>(made.get());
+    if (!name) return {};
+    name->setValueForKey(type, QStringLiteral("type"));
+    name->setObjectForKey(this, QStringLiteral("person"));
+    return Platform::Ref<AdditionalName>(name);
+}
+
+bool Person::removeAdditionalName(Platform::ManagedObject* name)
+{
+    auto* n = dynamic_cast<AdditionalName*>(name);
+    if (!n || n->isDeleted() || n->objectForKey(QStringLiteral("person")).get() != this || !managedObjectContext())
+        return false;
+    return managedObjectContext()->deleteObject(n);
+}
+
+bool Person::isEmpty() const
+{
+    for (const QString& key : nameKeys())
+        if (!valueForKey(key).toString().trimmed().isEmpty()) return false;
+    static const QString relations[] = {QStringLiteral("events"), QStringLiteral("facts"), QStringLiteral("additionalNames"),
+                                        QStringLiteral("familiesAsMan"), QStringLiteral("familiesAsWoman"),
+                                        QStringLiteral("childRelations")};
+    for (const QString& key : relations)
+        if (countForKey(key) > 0) return false;
+    return !hasNotesMediaOrCitations();
+}
+
+QString Person::dateStringForSearching() const
+{
+    return stringValue(QStringLiteral("cached_birthDate"));
+}
+
 // ---------------------------------------------------------------- registration
 
 void registerPersonClasses()
@@ -258,5 +330,17 @@ void registerPersonClasses()
         },
         names, formatSetting);
     additionalName->setKeyPathsForValuesAffectingKey(QStringLiteral("objectDescription"), names);
+    additionalName->addComputedKey(QStringLiteral("typeString"),
+                                   [](const Platform::KeyValueCoding* object) -> QVariant {
+                                       const AdditionalName* n = asModel<AdditionalName>(object);
+                                       return n ? QVariant(n->typeString()) : QVariant();
+                                   },
+                                   {QStringLiteral("type")});
+    additionalName->setKeyPathsForValuesAffectingKey(QStringLiteral("isEmpty"), names);
+    person->setKeyPathsForValuesAffectingKey(QStringLiteral("isEmpty"),
+                                             names + QStringList{QStringLiteral("events"), QStringLiteral("facts"),
+                                                                 QStringLiteral("additionalNames"), QStringLiteral("familiesAsMan"),
+                                                                 QStringLiteral("familiesAsWoman"), QStringLiteral("childRelations")});
+    person->setKeyPathsForValuesAffectingKey(QStringLiteral("dateStringForSearching"), {QStringLiteral("cached_birthDate")});
     additionalName->setSettingsAffectingKey(QStringLiteral("objectDescription"), formatSetting);
 }

@@ -52,6 +52,8 @@ struct PersonNameParts {
 //
 // Gender: "isFemale" (false: male). "genderIcon" answers the name of the
 // gender's image (looked up in Resources/images by the views).
+class AdditionalName;
+
 class Person : public BaseObject {
 public:
     // --- stored name keys
@@ -110,6 +112,19 @@ public:
     // Lists and menus show the person by the full name.
     QString objectDescription() const override { return fullName(); }
 
+    // --- additional names
+    // A new additional name of the type (null for a type outside 0...10 or
+    // a person without a context). Spelled as its callers know it.
+    Platform::Ref<AdditionalName> addAdditionName(qint64 type = 0);
+    // Deletes one of the person's additional names; false for anything else.
+    bool removeAdditionalName(Platform::ManagedObject* name);
+
+    // No name, no event, fact, additional name or family, no notes, media or
+    // citations.
+    bool isEmpty() const override;
+    // The birth date.
+    QString dateStringForSearching() const override;
+
     void awakeFromInsert() override;
 
 protected:
@@ -121,8 +136,24 @@ private:
 
 // An additional name of a person (maiden, artist's, married, ...).
 // "fullAdditionalName" is its name in the current name format.
+//
+// Types (stored "type", table "CoreAdditionalNames"): 0 maiden name, 1
+// artist's name, 2 other, 3 married name, 4 double-barrelled name, 5 family
+// name, 6 name variation, 7 nickname, 8 adoptive name, 9 formal name, 10
+// religious name.
 class AdditionalName : public BaseObject {
 public:
     QString fullAdditionalName() const;
     QString objectDescription() const override { return fullAdditionalName(); }
+
+    qint64 type() const { return integerValue(QStringLiteral("type")); }
+    // Types outside 0...10 are refused (nothing changes).
+    void setType(qint64 type);
+    QString typeString() const { return typeStringForType(type()); }
+    // The localised name of a type; null outside 0...10.
+    static QString typeStringForType(qint64 type);
+    static QList<qint64> allTypes();
+
+    // No name part.
+    bool isEmpty() const override;
 };
