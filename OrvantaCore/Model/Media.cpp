@@ -1,7 +1,793 @@
 #include "OrvantaCore/Model/Media.h"
 
+#include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/ModelClasses.h"
+#include "Platform/Base/UndoManager.h"
+#include "Platform/Store/ManagedObjectContext.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSet>
+#include <QUrl>
+#include <algorithm>
+#include <limits>
+
+namespace MediaFile {
+
+const QString titleKey = QStringLiteral("title");
+const QString originalFileNameKey = QStringLiteral("originalFileName");
+const QString mediaRelationsKey = QStringLiteral("mediaRelations");
+const QString mediaContainerRelationsKey = QStringLiteral("mediaContainerRelations");
+const QString baseMediaKey = QStringLiteral("baseMedia");
+const QString mediaContainerKey = QStringLiteral("mediaContainer");
+const QString orderKey = QStringLiteral("order");
+const QString assignmentKey = QStringLiteral("mediaRelationAssignment");
+const QString pictureDataKey = QStringLiteral("pictureData");
+const QString pictureFileIdentifierKey = QStringLiteral("pictureFileIdentifier");
+const QString thumbnailDataKey = QStringLiteral("thumbnailData");
+// Dynamic property of a context holding its media folder when one was set.
+const char* const mediaFolderProperty = "orvantaMediaFolder";
+
+constexpr int thumbnailMaximum = 256;
+
+template <class T>
+Platform::Ref<T> as(const Platform::ManagedObjectRef& object)
+{
+    return Platform::Ref<T>(dynamic_cast<T*>(object.get()));
+}
+
+QImage fitted(const QImage& image, const QSize& size)
+{
+    if (image.isNull() || size.isEmpty()) return QImage();
+    if (image.width() <= size.width() && image.height() <= size.height()) return image;
+    return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// Reads a picture, turned upright, decoding no more than needed for the
+// largest side asked for (0: full size). Null when unreadable.
+QImage readPicture(QImageReader& reader, int largestSide)
+{
+    reader.setAutoTransform(true);
+    if (largestSide > 0) {
+        const QSize full = reader.size();
+        // Rotated pictures report their stored size; scaling keeps proportions either way.
+        if (full.isValid() && (full.width() > largestSide || full.height() > largestSide))
+            reader.setScaledSize(full.scaled(largestSide, largestSide, Qt::KeepAspectRatio));
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return image;
+    return largestSide > 0 ? fitted(image, QSize(largestSide, largestSide)) : image;
+}
+
+QImage readPictureFile(const QString& path, int largestSide = 0)
+{
+    if (path.isEmpty()) return QImage();
+    QImageReader reader(path);
+    return readPicture(reader, largestSide);
+}
+
+QImage readPictureData(const QByteArray& data, int largestSide = 0)
+{
+    if (data.isEmpty()) return QImage();
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly)) return QImage();
+    QImageReader reader(&buffer);
+    return readPicture(reader, largestSide);
+}
+
+QByteArray pngData(const QImage& image)
+{
+    if (image.isNull()) return QByteArray();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Extensions by kind, lower case.
+const QSet<QString>& pictureExtensions()
+{
+    static const QSet<QString> set{QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                                   QStringLiteral("jpe"), QStringLiteral("gif"),  QStringLiteral("bmp"),
+                                   QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("webp"),
+                                   QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("ppm"),
+                                   QStringLiteral("pgm"), QStringLiteral("pbm"),  QStringLiteral("xpm")};
+    return set;
+}
+
+const QSet<QString>& audioExtensions()
+{
+    static const QSet<QString> set{QStringLiteral("mp3"), QStringLiteral("m4a"),  QStringLiteral("aac"),
+                                   QStringLiteral("wav"), QStringLiteral("aif"),  QStringLiteral("aiff"),
+                                   QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("oga"),
+                                   QStringLiteral("opus"), QStringLiteral("wma"), QStringLiteral("caf")};
+    return set;
+}
+
+const QSet<QString>& videoExtensions()
+{
+    static const QSet<QString> set{QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("m4v"),
+                                   QStringLiteral("avi"), QStringLiteral("mkv"), QStringLiteral("webm"),
+                                   QStringLiteral("mpg"), QStringLiteral("mpeg"), QStringLiteral("wmv"),
+                                   QStringLiteral("3gp"), QStringLiteral("ogv")};
+    return set;
+}
+
+bool isWebAddress(const QString& path)
+{
+    const QUrl url(path.trimmed(), QUrl::StrictMode);
+    if (!url.isValid()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("mailto")) return !url.path().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))
+           && !url.host().isEmpty();
+}
+
+// A "file:" URL becomes its local path; anything else stays as it is.
+QString localPath(const QString& path)
+{
+    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QUrl(path).toLocalFile();
+    return path;
+}
+
+// Whether the file can be taken as a medium of the entity: readable, and for
+// pictures and PDF documents of the format its name claims.
+bool fileFitsEntity(const QString& path, const QString& entity)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile() || !info.isReadable()) return false;
+    if (entity == QLatin1String("MediaPicture")) {
+        QImageReader reader(path);
+        return reader.canRead();
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (entity == QLatin1String("MediaPDF")) return file.read(5) == QByteArrayLiteral("%PDF-");
+    return file.size() > 0;
+}
+
+// A file name that stays inside the folder it is joined to.
+QString safeFileName(const QString& name)
+{
+    QString result;
+    result.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')
+            || c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<')
+            || c == QLatin1Char('>') || c == QLatin1Char('|'))
+            result.append(QLatin1Char('_'));
+        else
+            result.append(c);
+    }
+    result = result.trimmed();
+    while (result.startsWith(QLatin1Char('.'))) result.remove(0, 1);
+    return result;
+}
+
+bool isPlainFileName(const QString& identifier)
+{
+    return !identifier.isEmpty() && identifier != QLatin1String(".") && identifier != QLatin1String("..")
+           && !identifier.contains(QLatin1Char('/')) && !identifier.contains(QLatin1Char('\\'))
+           && !identifier.contains(QChar(0));
+}
+
+const Platform::EntityDescription* mediaContainerEntity(const Platform::ManagedObject* object)
+{
+    if (object->managedObjectContext()) return object->managedObjectContext()->entity(QStringLiteral("MediaContainer"));
+    return orvantaModel()->entity(QStringLiteral("MediaContainer"));
+}
+
+bool usable(const BaseObject* container)
+{
+    return container && !container->isDeleted() && container->managedObjectContext()
+           && MediaContainer::isMediaContainer(container);
+}
+
+// One undo step for operations made of several changes.
+class UndoGroup {
+public:
+    explicit UndoGroup(Platform::ManagedObjectContext* context)
+        : undo_(context ? context->undoManager() : nullptr)
+    {
+        if (undo_) undo_->beginUndoGrouping();
+    }
+    ~UndoGroup()
+    {
+        if (undo_) undo_->endUndoGrouping();
+    }
+    UndoGroup(const UndoGroup&) = delete;
+    UndoGroup& operator=(const UndoGroup&) = delete;
+
+private:
+    Platform::UndoManager* undo_;
+};
+
+} // namespace MediaFile
+
+// --- BaseMedia
+
+QList<MediaRelationRef> BaseMedia::mediaContainerRelations() const
+{
+    QList<MediaRelationRef> result;
+    for (const Platform::ManagedObjectRef& o : objectsForKey(MediaFile::mediaContainerRelationsKey))
+        if (MediaRelationRef r = MediaFile::as<MediaRelation>(o)) result.append(r);
+    return result;
+}
+
+QList<BaseObjectRef> BaseMedia::allMediaContainers() const
+{
+    QList<BaseObjectRef> result;
+    for (const MediaRelationRef& r : mediaContainerRelations())
+        if (BaseObjectRef c = r->mediaContainer()) result.append(c);
+    return result;
+}
+
+QString BaseMedia::objectDescriptionsForAllRelatedMediaContainers() const
+{
+    QStringList names;
+    for (const BaseObjectRef& c : allMediaContainers()) names.append(c->objectDescription());
+    return names.join(QStringLiteral(", "));
+}
+
+QString BaseMedia::fileIdentifier() const
+{
+    const QString key = fileIdentifierKey();
+    return key.isEmpty() ? QString() : stringValue(key);
+}
+
+QString BaseMedia::filePath() const
+{
+    const QString path = MediaStorage::pathForFileIdentifier(managedObjectContext(), fileIdentifier());
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+QImage BaseMedia::thumbnailFromData() const
+{
+    const Platform::EntityDescription* e = entity();
+    if (!e || !e->property(MediaFile::thumbnailDataKey)) return QImage();
+    return MediaFile::readPictureData(valueForKey(MediaFile::thumbnailDataKey).toByteArray(), MediaFile::thumbnailMaximum);
+}
+
+QImage BaseMedia::thumbnail() const
+{
+    return thumbnailFromData();
+}
+
+QDateTime BaseMedia::dateForSearching() const
+{
+    const QString text = date();
+    return text.isEmpty() ? QDateTime() : DateParser::dateFromString(text);
+}
+
+QString BaseMedia::objectDescription() const
+{
+    const QString t = title();
+    if (!t.isEmpty()) return t;
+    const QString original = originalFileName();
+    if (!original.isEmpty()) return original;
+    if (const MediaURL* link = dynamic_cast<const MediaURL*>(this); link && !link->url().isEmpty()) return link->url();
+    return BaseObject::objectDescription();
+}
+
+QString BaseMedia::objectIcon() const
+{
+    // One icon per kind, named after the kind's entity.
+    return entity() ? entity()->name() + QLatin1String("Icon") : QStringLiteral("BaseMediaIcon");
+}
+
+// --- MediaPicture
+
+QImage MediaPicture::picture() const
+{
+    QImage image = MediaFile::readPictureData(pictureData());
+    if (image.isNull()) image = MediaFile::readPictureFile(filePath());
+    return image;
+}
+
+QImage MediaPicture::thumbnail() const
+{
+    QImage image = thumbnailFromData();
+    if (image.isNull()) image = MediaFile::fitted(picture(), QSize(MediaFile::thumbnailMaximum, MediaFile::thumbnailMaximum));
+    return image;
+}
+
+void MediaPicture::applyValueForKey(const QVariant& value, const QString& key)
+{
+    BaseMedia::applyValueForKey(value, key);
+    if (key != MediaFile::pictureDataKey && key != MediaFile::pictureFileIdentifierKey) return;
+    QImage image = MediaFile::readPictureData(pictureData(), MediaFile::thumbnailMaximum);
+    if (image.isNull()) image = MediaFile::readPictureFile(filePath(), MediaFile::thumbnailMaximum);
+    const QByteArray thumbnail = MediaFile::pngData(image);
+    const QVariant stored = thumbnail.isEmpty() ? QVariant() : QVariant(thumbnail);
+    changeValueForKey(MediaFile::thumbnailDataKey, [&] { setPrimitiveValue(stored, MediaFile::thumbnailDataKey); });
+}
+
+// --- MediaPDF
+
+QByteArray MediaPDF::pdfData() const
+{
+    QFile file(pdfFilePath());
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return QByteArray();
+    return file.readAll();
+}
+
+// --- MediaRelation
+
+BaseMediaRef MediaRelation::baseMedia() const
+{
+    return MediaFile::as<BaseMedia>(objectForKey(MediaFile::baseMediaKey));
+}
+
+BaseObjectRef MediaRelation::mediaContainer() const
+{
+    return MediaFile::as<BaseObject>(objectForKey(MediaFile::mediaContainerKey));
+}
+
+Platform::Ref<MediaRelationAssignmentPicture> MediaRelation::mediaRelationAssignment() const
+{
+    return MediaFile::as<MediaRelationAssignmentPicture>(objectForKey(MediaFile::assignmentKey));
+}
+
+void MediaRelation::applyValueForKey(const QVariant& value, const QString& key)
+{
+    BaseObjectRef container = key == MediaFile::orderKey ? mediaContainer() : BaseObjectRef();
+    if (container) container->willChangeValueForKey(MediaFile::mediaRelationsKey);
+    ManagedObject::applyValueForKey(value, key);
+    if (container) container->didChangeValueForKey(MediaFile::mediaRelationsKey);
+}
+
+bool MediaRelation::hasMediaRelationAssignment() const
+{
+    return bool(objectForKey(MediaFile::assignmentKey));
+}
+
+bool MediaRelation::setHasMediaRelationAssignment(bool flag)
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context || isDeleted()) return false;
+    if (!flag) {
+        if (Platform::ManagedObjectRef region = objectForKey(MediaFile::assignmentKey)) context->deleteObject(region.get());
+        return true;
+    }
+    if (hasMediaRelationAssignment()) return true;
+    if (!dynamic_cast<MediaPicture*>(baseMedia().get())) return false;
+    Platform::Ref<MediaRelationAssignmentPicture> region =
+        MediaFile::as<MediaRelationAssignmentPicture>(context->insertNewObject(QStringLiteral("MediaRelationAssignmentPicture")));
+    if (!region) return false;
+    region->setRect(QRectF(0.25, 0.25, 0.5, 0.5));
+    setObjectForKey(region.get(), MediaFile::assignmentKey);
+    return true;
+}
+
+// --- MediaRelationAssignmentPicture
+
+QRectF MediaRelationAssignmentPicture::rect() const
+{
+    return QRectF(valueForKey(QStringLiteral("x")).toDouble(), valueForKey(QStringLiteral("y")).toDouble(),
+                  valueForKey(QStringLiteral("width")).toDouble(), valueForKey(QStringLiteral("height")).toDouble());
+}
+
+void MediaRelationAssignmentPicture::setRect(const QRectF& rect)
+{
+    const QRectF r = rect.normalized().intersected(QRectF(0.0, 0.0, 1.0, 1.0));
+    setValueForKey(r.x(), QStringLiteral("x"));
+    setValueForKey(r.y(), QStringLiteral("y"));
+    setValueForKey(r.width(), QStringLiteral("width"));
+    setValueForKey(r.height(), QStringLiteral("height"));
+}
+
+MediaRelationRef MediaRelationAssignmentPicture::mediaRelation() const
+{
+    return MediaFile::as<MediaRelation>(objectForKey(QStringLiteral("mediaRelation")));
+}
+
+// --- MediaContainer
+
+namespace MediaContainer {
+
+bool isMediaContainer(const Platform::ManagedObject* object)
+{
+    if (!object || !object->entity()) return false;
+    const Platform::EntityDescription* container = MediaFile::mediaContainerEntity(object);
+    return container && object->entity()->isKindOfEntity(container);
+}
+
+QList<MediaRelationRef> mediaRelations(const BaseObject* container)
+{
+    QList<MediaRelationRef> result;
+    if (!isMediaContainer(container)) return result;
+    for (const Platform::ManagedObjectRef& o : container->objectsForKey(MediaFile::mediaRelationsKey))
+        if (MediaRelationRef r = MediaFile::as<MediaRelation>(o)) result.append(r);
+    std::stable_sort(result.begin(), result.end(), [](const MediaRelationRef& a, const MediaRelationRef& b) {
+        const qint64 oa = a->order(), ob = b->order();
+        return oa != ob ? oa < ob : a->objectID() < b->objectID();
+    });
+    return result;
+}
+
+QList<BaseMediaRef> allMedia(const BaseObject* container)
+{
+    QList<BaseMediaRef> result;
+    for (const MediaRelationRef& r : mediaRelations(container))
+        if (BaseMediaRef m = r->baseMedia()) result.append(m);
+    return result;
+}
+
+MediaRelationRef relationForMedia(const BaseObject* container, const BaseMedia* media)
+{
+    if (!media) return {};
+    for (const MediaRelationRef& r : mediaRelations(container))
+        if (r->baseMedia().get() == media) return r;
+    return {};
+}
+
+MediaRelationRef addMedia(BaseObject* container, BaseMedia* media)
+{
+    if (!MediaFile::usable(container) || !media || media->isDeleted()
+        || media->managedObjectContext() != container->managedObjectContext())
+        return {};
+    const QList<MediaRelationRef> relations = mediaRelations(container);
+    for (const MediaRelationRef& r : relations)
+        if (r->baseMedia().get() == media) return r;
+    MediaFile::UndoGroup group(container->managedObjectContext());
+    MediaRelationRef relation =
+        MediaFile::as<MediaRelation>(container->managedObjectContext()->insertNewObject(QStringLiteral("MediaRelation")));
+    if (!relation) return {};
+    relation->setOrder(relations.isEmpty() ? 0 : relations.last()->order() + 1);
+    relation->setObjectForKey(media, MediaFile::baseMediaKey);
+    relation->setObjectForKey(container, MediaFile::mediaContainerKey);
+    return relation;
+}
+
+bool removeMediaRelation(BaseObject* container, MediaRelation* relation)
+{
+    if (!MediaFile::usable(container) || !relation || relation->isDeleted()
+        || relation->mediaContainer().get() != container)
+        return false;
+    return container->managedObjectContext()->deleteObject(relation);
+}
+
+bool removeMedia(BaseObject* container, BaseMedia* media)
+{
+    MediaRelationRef relation = relationForMedia(container, media);
+    return relation && removeMediaRelation(container, relation.get());
+}
+
+bool removeMediaRelationAndMediaIfEmpty(BaseObject* container, MediaRelation* relation)
+{
+    if (!MediaFile::usable(container) || !relation || relation->isDeleted()
+        || relation->mediaContainer().get() != container)
+        return false;
+    BaseMediaRef media = relation->baseMedia();
+    bool shownElsewhere = false;
+    if (media)
+        for (const MediaRelationRef& r : media->mediaContainerRelations())
+            if (r.get() != relation) shownElsewhere = true;
+    Platform::ManagedObjectContext* context = container->managedObjectContext();
+    MediaFile::UndoGroup group(context);
+    if (!context->deleteObject(relation)) return false;
+    if (media && !shownElsewhere) context->deleteObject(media.get());
+    return true;
+}
+
+void orderMedia(BaseObject* container, BaseMedia* media, qint64 toIndex)
+{
+    QList<MediaRelationRef> relations = mediaRelations(container);
+    qsizetype from = -1;
+    for (qsizetype i = 0; i < relations.size(); ++i)
+        if (relations[i]->baseMedia().get() == media) from = i;
+    if (from < 0) return;
+    const qsizetype to = qBound<qsizetype>(0, qsizetype(toIndex), relations.size() - 1);
+    relations.move(from, to);
+    MediaFile::UndoGroup group(container->managedObjectContext());
+    for (qsizetype i = 0; i < relations.size(); ++i)
+        if (relations[i]->order() != i) relations[i]->setOrder(i);
+}
+
+void orderMediaToFront(BaseObject* container, BaseMedia* media)
+{
+    orderMedia(container, media, 0);
+}
+
+void orderMediaToBack(BaseObject* container, BaseMedia* media)
+{
+    orderMedia(container, media, std::numeric_limits<qint64>::max());
+}
+
+bool isMediaFrontMedia(const BaseObject* container, const BaseMedia* media)
+{
+    const QList<MediaRelationRef> relations = mediaRelations(container);
+    return media && !relations.isEmpty() && relations.first()->baseMedia().get() == media;
+}
+
+Platform::Ref<MediaPicture> findBestMediaPictureRepresentation(const BaseObject* container)
+{
+    for (const MediaRelationRef& r : mediaRelations(container))
+        if (auto picture = MediaFile::as<MediaPicture>(r->objectForKey(MediaFile::baseMediaKey))) return picture;
+    return {};
+}
+
+QImage bestThumbnailImageWithSize(const BaseObject* container, const QSize& size)
+{
+    if (size.isEmpty()) return QImage();
+    Platform::Ref<MediaPicture> best = findBestMediaPictureRepresentation(container);
+    if (!best) return QImage();
+    QImage image = best->thumbnail();
+    if (image.isNull() || (image.width() < size.width() && image.height() < size.height())) {
+        const QImage full = best->picture();
+        if (!full.isNull()) image = full;
+    }
+    if (image.isNull()) return QImage();
+    return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+bool canCreateNewMediaWithPath(const BaseObject* container, const QString& path)
+{
+    if (!MediaFile::usable(container)) return false;
+    const QString entity = MediaStorage::mediaEntityForPath(path);
+    if (entity.isEmpty()) return false;
+    if (entity == QLatin1String("MediaURL")) return true;
+    return MediaFile::fileFitsEntity(MediaFile::localPath(path), entity);
+}
+
+} // namespace MediaContainer
+
+namespace MediaFile {
+
+template <class T>
+Platform::Ref<T> insertLinkedMedia(BaseObject* container, const QString& entity)
+{
+    Platform::ManagedObjectContext* context = container->managedObjectContext();
+    Platform::Ref<T> media = as<T>(context->insertNewObject(entity));
+    if (!media) return {};
+    MediaContainer::addMedia(container, media.get());
+    return media;
+}
+
+// Makes a medium of the entity from a file; null when the file does not fit.
+template <class T>
+Platform::Ref<T> createFromFile(BaseObject* container, const QString& path, const QString& entity)
+{
+    if (!usable(container)) return {};
+    const QString local = localPath(path);
+    if (MediaStorage::mediaEntityForPath(local) != entity || !fileFitsEntity(local, entity)) return {};
+    Platform::ManagedObjectContext* context = container->managedObjectContext();
+    const QString identifier = MediaStorage::copyFileIntoMediaFolder(context, local);
+    if (identifier.isEmpty()) return {};
+    UndoGroup group(context);
+    Platform::Ref<T> media = insertLinkedMedia<T>(container, entity);
+    if (!media) {
+        QFile::remove(MediaStorage::pathForFileIdentifier(context, identifier));
+        return {};
+    }
+    const QFileInfo info(local);
+    media->setOriginalFileName(info.fileName());
+    media->setTitle(info.completeBaseName());
+    media->setValueForKey(identifier, media->fileIdentifierKey());
+    return media;
+}
+
+} // namespace MediaFile
+
+namespace MediaContainer {
+
+Platform::Ref<MediaPicture> createNewMediaPictureWithPath(BaseObject* container, const QString& path)
+{
+    return MediaFile::createFromFile<MediaPicture>(container, path, QStringLiteral("MediaPicture"));
+}
+
+Platform::Ref<MediaPDF> createNewMediaPDFWithPath(BaseObject* container, const QString& path)
+{
+    return MediaFile::createFromFile<MediaPDF>(container, path, QStringLiteral("MediaPDF"));
+}
+
+Platform::Ref<MediaAudio> createNewMediaAudioWithPath(BaseObject* container, const QString& path)
+{
+    return MediaFile::createFromFile<MediaAudio>(container, path, QStringLiteral("MediaAudio"));
+}
+
+Platform::Ref<MediaVideo> createNewMediaVideoWithPath(BaseObject* container, const QString& path)
+{
+    return MediaFile::createFromFile<MediaVideo>(container, path, QStringLiteral("MediaVideo"));
+}
+
+BaseMediaRef createNewMediaWithPath(BaseObject* container, const QString& path)
+{
+    const QString entity = MediaStorage::mediaEntityForPath(path);
+    if (entity == QLatin1String("MediaPicture")) return BaseMediaRef(createNewMediaPictureWithPath(container, path).get());
+    if (entity == QLatin1String("MediaPDF")) return BaseMediaRef(createNewMediaPDFWithPath(container, path).get());
+    if (entity == QLatin1String("MediaAudio")) return BaseMediaRef(createNewMediaAudioWithPath(container, path).get());
+    if (entity == QLatin1String("MediaVideo")) return BaseMediaRef(createNewMediaVideoWithPath(container, path).get());
+    if (entity == QLatin1String("MediaURL") && MediaFile::usable(container)) {
+        MediaFile::UndoGroup group(container->managedObjectContext());
+        Platform::Ref<MediaURL> link = MediaFile::insertLinkedMedia<MediaURL>(container, entity);
+        if (!link) return {};
+        const QString address = path.trimmed();
+        link->setUrl(address);
+        const QUrl url(address);
+        link->setTitle(url.host().isEmpty() ? address : url.host());
+        return BaseMediaRef(link.get());
+    }
+    return {};
+}
+
+Platform::Ref<MediaPicture> createNewMediaPicture(BaseObject* container)
+{
+    if (!MediaFile::usable(container)) return {};
+    MediaFile::UndoGroup group(container->managedObjectContext());
+    return MediaFile::insertLinkedMedia<MediaPicture>(container, QStringLiteral("MediaPicture"));
+}
+
+Platform::Ref<MediaURL> createNewMediaURL(BaseObject* container)
+{
+    if (!MediaFile::usable(container)) return {};
+    MediaFile::UndoGroup group(container->managedObjectContext());
+    return MediaFile::insertLinkedMedia<MediaURL>(container, QStringLiteral("MediaURL"));
+}
+
+} // namespace MediaContainer
+
+// --- MediaStorage
+
+namespace MediaStorage {
+
+QString mediaEntityForPath(const QString& path)
+{
+    if (path.trimmed().isEmpty()) return QString();
+    if (MediaFile::isWebAddress(path)) return QStringLiteral("MediaURL");
+    const QString suffix = QFileInfo(MediaFile::localPath(path)).suffix().toLower();
+    if (suffix.isEmpty()) return QString();
+    if (MediaFile::pictureExtensions().contains(suffix)) return QStringLiteral("MediaPicture");
+    if (suffix == QLatin1String("pdf")) return QStringLiteral("MediaPDF");
+    if (MediaFile::audioExtensions().contains(suffix)) return QStringLiteral("MediaAudio");
+    if (MediaFile::videoExtensions().contains(suffix)) return QStringLiteral("MediaVideo");
+    return QString();
+}
+
+QString mediaFolder(const Platform::ManagedObjectContext* context)
+{
+    if (!context) return QString();
+    const QString set = context->property(MediaFile::mediaFolderProperty).toString();
+    if (!set.isEmpty()) return QDir::cleanPath(set);
+    const QString store = context->storePath();
+    if (store.isEmpty()) return QString();
+    return QFileInfo(store).absoluteDir().filePath(QStringLiteral("Media"));
+}
+
+void setMediaFolder(Platform::ManagedObjectContext* context, const QString& path)
+{
+    if (!context) return;
+    context->setProperty(MediaFile::mediaFolderProperty,
+                         path.isEmpty() ? QVariant() : QVariant(QFileInfo(path).absoluteFilePath()));
+}
+
+QString pathForFileIdentifier(const Platform::ManagedObjectContext* context, const QString& identifier)
+{
+    if (!MediaFile::isPlainFileName(identifier)) return QString();
+    const QString folder = mediaFolder(context);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(identifier);
+}
+
+QString copyFileIntoMediaFolder(const Platform::ManagedObjectContext* context, const QString& sourcePath)
+{
+    const QString folder = mediaFolder(context);
+    const QFileInfo source(sourcePath);
+    if (folder.isEmpty() || !source.isFile() || !QDir().mkpath(folder)) return QString();
+    QString base = MediaFile::safeFileName(source.completeBaseName()).left(100);
+    const QString suffix = MediaFile::safeFileName(source.suffix()).left(16);
+    if (base.isEmpty()) base = QStringLiteral("Media");
+    const QDir dir(folder);
+    for (int n = 1; n < 10000; ++n) {
+        QString name = n == 1 ? base : QStringLiteral("%1 %2").arg(base).arg(n);
+        if (!suffix.isEmpty()) name += QLatin1Char('.') + suffix;
+        const QString target = dir.filePath(name);
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
+        // QFile::copy never replaces an existing file.
+        if (QFile::copy(source.absoluteFilePath(), target)) return name;
+        if (!QFileInfo::exists(target)) return QString(); // a failure of its own, not a taken name
+    }
+    return QString();
+}
+
+QStringList unusedMediaFiles(Platform::ManagedObjectContext* context)
+{
+    const QString folder = mediaFolder(context);
+    if (folder.isEmpty()) return {};
+    QSet<QString> named;
+    for (const Platform::ManagedObjectRef& o : context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("BaseMedia"))))
+        if (const BaseMedia* media = dynamic_cast<const BaseMedia*>(o.get())) {
+            const QString identifier = media->fileIdentifier();
+            if (!identifier.isEmpty()) named.insert(identifier);
+        }
+    QStringList unused;
+    const QDir dir(folder);
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        if (!named.contains(file.fileName())) unused.append(file.absoluteFilePath());
+    return unused;
+}
+
+} // namespace MediaStorage
+
+// --- registration
+
+namespace MediaFile {
+
+template <class T, class F>
+void addKey(Platform::ClassObject* cls, const QString& key, F answer, QStringList dependencies = {})
+{
+    cls->addComputedKey(
+        key,
+        [answer](const Platform::KeyValueCoding* object) -> QVariant {
+            const T* o = dynamic_cast<const T*>(object);
+            return o ? answer(o) : QVariant();
+        },
+        std::move(dependencies));
+}
+
+} // namespace MediaFile
 
 void registerMediaClasses()
 {
+    using namespace MediaFile;
+    using Platform::ClassObject;
+
+    // Every record: the image name of the has-media mark, empty without media.
+    if (ClassObject* base = Platform::ClassRegistry::shared().mutableClassNamed(QStringLiteral("BaseObject")))
+        addKey<BaseObject>(base, QStringLiteral("hasMediaIcon"),
+                           [](const BaseObject* r) { return QVariant(r->hasMedia() ? QStringLiteral("HasMediaIcon") : QString()); },
+                           {QStringLiteral("hasMedia")});
+
+    const QStringList order{mediaRelationsKey, QStringLiteral("mediaRelations.order"), QStringLiteral("mediaRelations.baseMedia")};
+    if (ClassObject* container = Platform::ClassRegistry::shared().mutableClassNamed(QStringLiteral("MediaContainer")))
+        addKey<BaseObject>(container, QStringLiteral("findBestMediaPictureRepresentation"),
+                           [](const BaseObject* r) {
+                               Platform::Ref<MediaPicture> best = MediaContainer::findBestMediaPictureRepresentation(r);
+                               return best ? Platform::toVariant(best) : QVariant();
+                           },
+                           order);
+
+    ClassObject* media = registerModelClass<BaseMedia>(QStringLiteral("BaseMedia"));
+    media->setKeyPathsForValuesAffectingKey(QStringLiteral("objectDescription"),
+                                            {titleKey, originalFileNameKey});
+    addKey<BaseMedia>(media, QStringLiteral("thumbnail"), [](const BaseMedia* m) { return QVariant::fromValue(m->thumbnail()); },
+                      {thumbnailDataKey, pictureDataKey, pictureFileIdentifierKey});
+    addKey<BaseMedia>(media, QStringLiteral("picture"), [](const BaseMedia* m) { return QVariant::fromValue(m->picture()); },
+                      {pictureDataKey, pictureFileIdentifierKey});
+    addKey<BaseMedia>(media, QStringLiteral("dateForSearching"), [](const BaseMedia* m) {
+        const QDateTime d = m->dateForSearching();
+        return d.isValid() ? QVariant(d) : QVariant();
+    }, {QStringLiteral("date")});
+    addKey<BaseMedia>(media, QStringLiteral("objectDescriptionsForAllRelatedMediaContainers"),
+                      [](const BaseMedia* m) { return QVariant(m->objectDescriptionsForAllRelatedMediaContainers()); },
+                      {mediaContainerRelationsKey, QStringLiteral("mediaContainerRelations.mediaContainer")});
+
+    registerModelClass<MediaPicture>(QStringLiteral("MediaPicture"));
+    registerModelClass<MediaPDF>(QStringLiteral("MediaPDF"));
+    registerModelClass<MediaAudio>(QStringLiteral("MediaAudio"));
+    registerModelClass<MediaVideo>(QStringLiteral("MediaVideo"));
+    registerModelClass<MediaURL>(QStringLiteral("MediaURL"))
+        ->setKeyPathsForValuesAffectingKey(QStringLiteral("objectDescription"), {QStringLiteral("url")});
+
+    ClassObject* relation = registerModelClass<MediaRelation>(QStringLiteral("MediaRelation"));
+    Platform::ComputedKey hasRegion;
+    hasRegion.getter = [](const Platform::KeyValueCoding* object) -> QVariant {
+        const MediaRelation* r = dynamic_cast<const MediaRelation*>(object);
+        return r ? QVariant(r->hasMediaRelationAssignment()) : QVariant();
+    };
+    hasRegion.setter = [](Platform::KeyValueCoding* object, const QVariant& value) {
+        if (MediaRelation* r = dynamic_cast<MediaRelation*>(object)) r->setHasMediaRelationAssignment(value.toBool());
+    };
+    hasRegion.dependentKeyPaths = {assignmentKey};
+    relation->addComputedKey(QStringLiteral("hasMediaRelationAssignment"), std::move(hasRegion));
+
+    ClassObject* region = registerModelClass<MediaRelationAssignmentPicture>(QStringLiteral("MediaRelationAssignmentPicture"));
+    addKey<MediaRelationAssignmentPicture>(region, QStringLiteral("rect"),
+                                           [](const MediaRelationAssignmentPicture* r) { return QVariant(r->rect()); },
+                                           {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"),
+                                            QStringLiteral("height")});
 }
