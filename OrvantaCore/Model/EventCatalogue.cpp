@@ -1,5 +1,7 @@
 #include "OrvantaCore/Model/EventCatalogue.h"
 
+#include "OrvantaCore/Model/Source.h"
+
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/UserDefaults.h"
 
@@ -122,17 +124,6 @@ const EntryRow associateRows[] = {
     {"_AssociateRelation_Informant", ""},
     {"_AssociateRelation_Other", ""},
 };
-
-const char* const toDoTypeKeys[] = {"_ToDo_Type_General", "_ToDo_Type_Research", "_ToDo_Type_MissingData",
-                                    "_ToDo_Type_Verification", "_ToDo_Type_Correspondence", "_ToDo_Type_ArchiveVisit"};
-const char* const toDoPriorityNames[] = {"Low", "Normal", "High"};
-const char* const toDoStatusNames[] = {"Open", "Waiting", "InProgress", "Closed"};
-const char* const qualityKeys[] = {"_SourceRelation_Quality_Unreliable", "_SourceRelation_Quality_Questionable",
-                                   "_SourceRelation_Quality_Secondary", "_SourceRelation_Quality_Primary"};
-const char* const informationKeys[] = {"_SourceRelation_Information_Undetermined", "_SourceRelation_Information_Primary",
-                                       "_SourceRelation_Information_Secondary"};
-const char* const evidenceKeys[] = {"_SourceRelation_Evidence_Undetermined", "_SourceRelation_Evidence_Direct",
-                                    "_SourceRelation_Evidence_Indirect", "_SourceRelation_Evidence_Negative"};
 
 const char* const templeCodes[] = {"SLAKE", "LOGAN", "MANTI", "SGEOR", "PROVO", "OGDEN", "JORDA", "LANGE",
                                    "OAKLA", "IFALL", "MESA", "LAIE", "WASHI", "TORON", "MEXIC", "SPAUL",
@@ -670,38 +661,32 @@ QString EventCatalogue::localizedInvertedAssociateRelationType(qint64 type)
 }
 
 // ---- To-dos -----------------------------------------------------------------
+// The codes and their texts are the to-do's own (Source.h); the catalogue
+// answers them for the menus.
 
 QString EventCatalogue::localizedToDoTypeForType(qint64 type)
 {
-    return textAt(toDoTypeKeys, type);
+    return ToDo::localizedToDoTypeForType(type);
 }
 
 QString EventCatalogue::localizedToDoTypeForPriority(qint64 priority)
 {
-    if (priority < 0 || priority >= qint64(std::size(toDoPriorityNames)))
-        return QString();
-    return localizedString(QStringLiteral("_ToDo_Priority_") + QLatin1String(toDoPriorityNames[priority]));
+    return ToDo::localizedToDoTypeForPriority(priority);
 }
 
 QString EventCatalogue::localizedToDoStatusForStatus(qint64 status)
 {
-    if (status < 0 || status >= qint64(std::size(toDoStatusNames)))
-        return QString();
-    return localizedString(QStringLiteral("_ToDo_Status_") + QLatin1String(toDoStatusNames[status]));
+    return ToDo::localizedToDoStatusForStatus(status);
 }
 
 QString EventCatalogue::iconNameForPriority(qint64 priority)
 {
-    if (priority < 0 || priority >= qint64(std::size(toDoPriorityNames)))
-        return QString();
-    return QStringLiteral("ToDoPriority_") + QLatin1String(toDoPriorityNames[priority]);
+    return ToDo::iconForPriority(priority);
 }
 
 QString EventCatalogue::iconNameForStatus(qint64 status)
 {
-    if (status < 0 || status >= qint64(std::size(toDoStatusNames)))
-        return QString();
-    return QStringLiteral("ToDoStatus_") + QLatin1String(toDoStatusNames[status]);
+    return ToDo::iconForStatus(status);
 }
 
 QList<CatalogueMenuItem> EventCatalogue::toDoTypeMenu()
@@ -720,20 +705,21 @@ QList<CatalogueMenuItem> EventCatalogue::toDoStatusMenu()
 }
 
 // ---- Source citations -------------------------------------------------------
+// Likewise the citation's own codes (Source.h).
 
 QString EventCatalogue::localizedStringForSourceRelationQuality(qint64 quality)
 {
-    return textAt(qualityKeys, quality);
+    return SourceRelation::localizedStringForSourceRelationQuality(quality);
 }
 
 QString EventCatalogue::localizedStringForSourceRelationInformation(qint64 information)
 {
-    return textAt(informationKeys, information);
+    return SourceRelation::localizedStringForSourceRelationInformation(information);
 }
 
 QString EventCatalogue::localizedStringForSourceRelationEvidence(qint64 evidence)
 {
-    return textAt(evidenceKeys, evidence);
+    return SourceRelation::localizedStringForSourceRelationEvidence(evidence);
 }
 
 QList<CatalogueMenuItem> EventCatalogue::sourceRelationQualityMenu()

@@ -174,7 +174,8 @@ public:
     static QString localizedInvertedAssociateRelationType(qint64 type);
 
     // ---- To-dos ------------------------------------------------------------
-    // Each answers an empty string past the last value, which ends the lists.
+    // The to-do's own codes and texts (ToDo in Source.h). Each answers an
+    // empty string past the last value, which ends the lists.
     static QString localizedToDoTypeForType(qint64 type);
     static QString localizedToDoTypeForPriority(qint64 priority);
     static QString localizedToDoStatusForStatus(qint64 status);
@@ -186,8 +187,8 @@ public:
     static QList<CatalogueMenuItem> toDoStatusMenu();
 
     // ---- Source citations --------------------------------------------------
-    // Quality 0...3 (unreliable, questionable, secondary, primary), the
-    // GEDCOM QUAY values; information 0...2; evidence 0...3. Empty outside.
+    // The citation's own codes and texts (SourceRelation in Source.h):
+    // quality 0...2, information 0...2, evidence 0...3. Empty outside.
     static QString localizedStringForSourceRelationQuality(qint64 quality);
     static QString localizedStringForSourceRelationInformation(qint64 information);
     static QString localizedStringForSourceRelationEvidence(qint64 evidence);
