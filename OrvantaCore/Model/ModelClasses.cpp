@@ -12,6 +12,7 @@ void registerModelClasses()
     registerSourceClasses();
     registerMediaClasses();
     registerAssociateClasses();
+    registerBookClasses();
     // Entities without a class of their own: records of the tree are made as
     // BaseObjects, the rest as plain managed objects. Model order puts
     // superentities first.

@@ -14,4 +14,5 @@ void registerFamilyClasses();     // Family.cpp: families, child relations, rela
 void registerEventClasses();      // Event.cpp: events, facts, dates and ages of persons
 void registerSourceClasses();     // Source.cpp: sources, citations, repositories, to-dos
 void registerMediaClasses();      // Media.cpp: media, media relations, media containers
-void registerAssociateClasses();  // Associate.cpp: associates, labels, additional-name extras
+void registerAssociateClasses();  // Associate.cpp: associates and labels
+void registerBookClasses();       // Book.cpp: books, chapters, sections and report entries

@@ -1,0 +1,7 @@
+#include "OrvantaCore/Model/Book.h"
+
+#include "OrvantaCore/Model/ModelClasses.h"
+
+void registerBookClasses()
+{
+}

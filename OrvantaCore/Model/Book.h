@@ -1,0 +1,3 @@
+#pragma once
+
+#include "OrvantaCore/Model/BaseObject.h"
