@@ -236,46 +236,51 @@ int compareKeys(const SortKey& a, const SortKey& b, SortDescriptor::Comparison c
 // What the sort moves around: a row's index and, inline, enough of its first
 // two keys to order most pairs without reading the keys themselves (which lie
 // in row order, far apart once sorting has begun): the first eight code units
-// of a string's primary form, or an integer or instant.
+// of a string's primary form (sixteen for a single key), or an integer or instant.
 constexpr qsizetype inlineKeys = 2;
 constexpr quint8 inlineLong = 0xFF;    // a string longer than the prefix
 constexpr quint8 inlineNumber = 0xFE;  // an integer or instant: the prefix is exact
 constexpr quint8 inlineNothing = 0xFD; // nothing inline
 
 struct SortEntry {
-    quint64 prefix[inlineKeys][2];
+    quint64 prefix[inlineKeys * 2]; // two words a key; a single key may take all four
     quint32 index;
     quint8 rank[inlineKeys];
-    quint8 length[inlineKeys]; // a string's length when at most 8 (the prefix then holds it all), or the above
+    quint8 length[inlineKeys]; // a string's length when the prefix holds it all, or the above
 };
 
-void fillInline(SortEntry& e, qsizetype j, const SortKey& k, SortDescriptor::Comparison comparison)
+// units: how many code units of a string fit: 8, or 16 when a sort has a
+// single descriptor and its string takes both slots (names then rarely need
+// the keys themselves).
+void fillInline(SortEntry& e, qsizetype j, const SortKey& k, SortDescriptor::Comparison comparison, qsizetype units)
 {
     e.rank[j] = k.rank;
-    e.prefix[j][0] = 0;
-    e.prefix[j][1] = 0;
+    quint64* words = e.prefix + 2 * j;
+    for (qsizetype w = 0; w < units / 4; ++w) words[w] = 0;
     e.length[j] = inlineNothing;
     if ((k.rank == NumberRank && k.integral) || k.rank == DateRank) {
         e.length[j] = inlineNumber;
-        e.prefix[j][0] = quint64(k.i) ^ (quint64(1) << 63); // order-preserving for signed values
+        words[0] = quint64(k.i) ^ (quint64(1) << 63); // order-preserving for signed values
     } else if (k.rank == StringRank && hasBinaryPrimary(comparison)) {
         const TextView v = primaryView(k);
-        for (qsizetype i = 0; i < 8; ++i) {
+        for (qsizetype i = 0; i < units; ++i) {
             const quint64 unit = i < v.n ? unitAt(v, i) : 0;
-            e.prefix[j][i / 4] |= unit << (48 - 16 * (i % 4));
+            words[i / 4] |= unit << (48 - 16 * (i % 4));
         }
-        e.length[j] = v.n <= 8 ? quint8(v.n) : inlineLong;
+        e.length[j] = v.n <= units ? quint8(v.n) : inlineLong;
     }
 }
 
 // <0, 0 or >0 as comparePrimary answers for key j; 2 when the inline parts cannot tell.
-inline int compareInline(const SortEntry& a, const SortEntry& b, qsizetype j)
+inline int compareInline(const SortEntry& a, const SortEntry& b, qsizetype j, qsizetype units)
 {
     if (a.rank[j] != b.rank[j]) return a.rank[j] < b.rank[j] ? -1 : 1;
     if (a.rank[j] == NullRank || a.rank[j] == OtherRank) return 0;
     if (a.length[j] == inlineNothing || b.length[j] == inlineNothing) return 2;
-    if (a.prefix[j][0] != b.prefix[j][0]) return a.prefix[j][0] < b.prefix[j][0] ? -1 : 1;
-    if (a.prefix[j][1] != b.prefix[j][1]) return a.prefix[j][1] < b.prefix[j][1] ? -1 : 1;
+    const quint64* x = a.prefix + 2 * j;
+    const quint64* y = b.prefix + 2 * j;
+    for (qsizetype w = 0; w < units / 4; ++w)
+        if (x[w] != y[w]) return x[w] < y[w] ? -1 : 1;
     return a.length[j] == b.length[j] && a.length[j] != inlineLong ? 0 : 2;
 }
 
@@ -380,6 +385,8 @@ std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDe
         ascending.push_back(s.ascending());
     }
     std::vector<SortKey> keys(static_cast<size_t>(n * d));
+    // One descriptor: its key takes both inline slots.
+    const qsizetype inlineUnits = d == 1 ? 16 : 8;
     std::vector<SortEntry> entries(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         SortEntry& entry = entries[size_t(i)];
@@ -387,7 +394,7 @@ std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDe
         for (qsizetype j = 0; j < d; ++j) {
             SortKey& key = keys[size_t(i * d + j)];
             key = makeKey(read(items[i], descriptors[j].key()), comparisons[size_t(j)]);
-            if (j < inlineKeys) fillInline(entry, j, key, comparisons[size_t(j)]);
+            if (j < inlineKeys) fillInline(entry, j, key, comparisons[size_t(j)], inlineUnits);
         }
     }
     // Every descriptor's first comparison, then (only among rows those call
@@ -397,7 +404,7 @@ std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDe
         const SortKey* kx = &keys[size_t(x.index) * size_t(d)];
         const SortKey* ky = &keys[size_t(y.index) * size_t(d)];
         for (qsizetype j = 0; j < d; ++j) {
-            int c = j < inlineKeys ? compareInline(x, y, j) : 2;
+            int c = j < inlineKeys ? compareInline(x, y, j, inlineUnits) : 2;
             if (c == 2) c = comparePrimary(kx[j], ky[j], comparisons[size_t(j)]);
             if (c != 0) return ascending[size_t(j)] ? c < 0 : c > 0;
         }
