@@ -1,22 +1,17 @@
 #include "Platform/Base/Pasteboard.h"
 
 #include "Platform/Base/Log.h"
+#include "Platform/Base/PropertyList.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMimeData>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
 
-#include <cmath>
-#include <limits>
 
 namespace Platform {
 
@@ -34,9 +29,6 @@ const QString uriListMime = QStringLiteral("text/uri-list");
 const QString pngMime = QStringLiteral("image/png");
 const QString pdfMime = QStringLiteral("application/pdf");
 const QString customPrefix = QStringLiteral("application/x-orvanta-");
-const QString plistFormatKey = QStringLiteral("orvanta.plist");
-const QString plistRootKey = QStringLiteral("root");
-constexpr int plistMaxDepth = 256;
 
 void logLine(const QString& line)
 {
@@ -99,209 +91,6 @@ QString typeForMime(const QString& mime)
         return c.typeForMime.value(mime, mime.mid(customPrefix.size()));
     }
     return mime;
-}
-
-// --- property lists as tagged JSON: every value is an object with exactly one
-// key naming its kind, so that the kinds JSON lacks (integers beyond 2^53,
-// data, dates, non-finite reals) survive the trip.
-
-bool encodeValue(const QVariant& value, QJsonValue& out, QString& error, int depth)
-{
-    if (depth > plistMaxDepth) {
-        error = QStringLiteral("nested deeper than %1 levels").arg(plistMaxDepth);
-        return false;
-    }
-    const int typeId = value.metaType().id();
-    switch (typeId) {
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-        QJsonObject dict;
-        const QVariantMap map = typeId == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
-        const QVariantHash hash = typeId == QMetaType::QVariantHash ? value.toHash() : QVariantHash();
-        auto add = [&](const QString& key, const QVariant& element) {
-            QJsonValue encoded;
-            if (!encodeValue(element, encoded, error, depth + 1)) {
-                error = QStringLiteral("in \"%1\": %2").arg(key, error);
-                return false;
-            }
-            dict.insert(key, encoded);
-            return true;
-        };
-        for (auto it = map.begin(); it != map.end(); ++it)
-            if (!add(it.key(), it.value())) return false;
-        for (auto it = hash.begin(); it != hash.end(); ++it)
-            if (!add(it.key(), it.value())) return false;
-        out = QJsonObject{{QStringLiteral("dict"), dict}};
-        return true;
-    }
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList: {
-        QJsonArray array;
-        const QVariantList list = value.toList();
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            QJsonValue encoded;
-            if (!encodeValue(list.at(i), encoded, error, depth + 1)) {
-                error = QStringLiteral("at index %1: %2").arg(i).arg(error);
-                return false;
-            }
-            array.append(encoded);
-        }
-        out = QJsonObject{{QStringLiteral("array"), array}};
-        return true;
-    }
-    case QMetaType::QString:
-        out = QJsonObject{{QStringLiteral("string"), value.toString()}};
-        return true;
-    case QMetaType::Bool:
-        out = QJsonObject{{QStringLiteral("bool"), value.toBool()}};
-        return true;
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        out = QJsonObject{{QStringLiteral("integer"), QString::number(value.toLongLong())}};
-        return true;
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        out = QJsonObject{{QStringLiteral("integer"), QString::number(value.toULongLong())}};
-        return true;
-    case QMetaType::Float:
-    case QMetaType::Double: {
-        const double d = value.toDouble();
-        QJsonValue payload;
-        if (std::isnan(d))
-            payload = QStringLiteral("nan");
-        else if (std::isinf(d))
-            payload = d > 0 ? QStringLiteral("+inf") : QStringLiteral("-inf");
-        else
-            payload = d;
-        out = QJsonObject{{QStringLiteral("real"), payload}};
-        return true;
-    }
-    case QMetaType::QByteArray:
-        out = QJsonObject{{QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64())}};
-        return true;
-    case QMetaType::QDateTime: {
-        const QDateTime date = value.toDateTime();
-        if (!date.isValid()) {
-            error = QStringLiteral("an invalid date");
-            return false;
-        }
-        out = QJsonObject{{QStringLiteral("date"), date.toUTC().toString(Qt::ISODateWithMs)}};
-        return true;
-    }
-    default:
-        error = value.isValid()
-            ? QStringLiteral("a value of type %1 is not a property-list value")
-                  .arg(QString::fromLatin1(value.metaType().name()))
-            : QStringLiteral("an empty value is not a property-list value");
-        return false;
-    }
-}
-
-bool decodeValue(const QJsonValue& in, QVariant& out, QString& error, int depth)
-{
-    if (depth > plistMaxDepth) {
-        error = QStringLiteral("nested deeper than %1 levels").arg(plistMaxDepth);
-        return false;
-    }
-    if (!in.isObject() || in.toObject().size() != 1) {
-        error = QStringLiteral("a value is not a tagged object");
-        return false;
-    }
-    const QJsonObject tagged = in.toObject();
-    const QString tag = tagged.begin().key();
-    const QJsonValue payload = tagged.begin().value();
-    auto wrongPayload = [&] {
-        error = QStringLiteral("malformed \"%1\" value").arg(tag);
-        return false;
-    };
-
-    if (tag == QLatin1String("dict")) {
-        if (!payload.isObject()) return wrongPayload();
-        const QJsonObject dict = payload.toObject();
-        QVariantMap map;
-        for (auto it = dict.begin(); it != dict.end(); ++it) {
-            QVariant element;
-            if (!decodeValue(it.value(), element, error, depth + 1)) return false;
-            map.insert(it.key(), element);
-        }
-        out = map;
-        return true;
-    }
-    if (tag == QLatin1String("array")) {
-        if (!payload.isArray()) return wrongPayload();
-        const QJsonArray array = payload.toArray();
-        QVariantList list;
-        list.reserve(array.size());
-        for (const QJsonValue& element : array) {
-            QVariant decoded;
-            if (!decodeValue(element, decoded, error, depth + 1)) return false;
-            list.append(decoded);
-        }
-        out = list;
-        return true;
-    }
-    if (tag == QLatin1String("string")) {
-        if (!payload.isString()) return wrongPayload();
-        out = payload.toString();
-        return true;
-    }
-    if (tag == QLatin1String("bool")) {
-        if (!payload.isBool()) return wrongPayload();
-        out = payload.toBool();
-        return true;
-    }
-    if (tag == QLatin1String("integer")) {
-        if (!payload.isString()) return wrongPayload();
-        const QString text = payload.toString();
-        bool ok = false;
-        const qint64 signedValue = text.toLongLong(&ok);
-        if (ok) {
-            out = signedValue;
-            return true;
-        }
-        const quint64 unsignedValue = text.toULongLong(&ok);
-        if (ok) {
-            out = unsignedValue;
-            return true;
-        }
-        return wrongPayload();
-    }
-    if (tag == QLatin1String("real")) {
-        if (payload.isDouble()) {
-            out = payload.toDouble();
-            return true;
-        }
-        const QString text = payload.toString();
-        if (text == QLatin1String("nan")) out = std::numeric_limits<double>::quiet_NaN();
-        else if (text == QLatin1String("+inf")) out = std::numeric_limits<double>::infinity();
-        else if (text == QLatin1String("-inf")) out = -std::numeric_limits<double>::infinity();
-        else return wrongPayload();
-        return true;
-    }
-    if (tag == QLatin1String("data")) {
-        if (!payload.isString()) return wrongPayload();
-        const auto decoded = QByteArray::fromBase64Encoding(payload.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded) return wrongPayload();
-        out = *decoded;
-        return true;
-    }
-    if (tag == QLatin1String("date")) {
-        if (!payload.isString()) return wrongPayload();
-        const QDateTime date = QDateTime::fromString(payload.toString(), Qt::ISODateWithMs);
-        if (!date.isValid()) return wrongPayload();
-        out = date;
-        return true;
-    }
-    error = QStringLiteral("unknown kind \"%1\"").arg(tag);
-    return false;
 }
 
 } // namespace PasteboardDetail
@@ -493,7 +282,7 @@ bool Pasteboard::setString(const QString& string, const QString& type)
 bool Pasteboard::setPropertyList(const QVariant& plist, const QString& type)
 {
     QString error;
-    const QByteArray json = encodePropertyList(plist, &error);
+    const QByteArray json = PropertyList::encodeDocument(plist, &error);
     if (json.isEmpty()) {
         PasteboardDetail::logLine(QStringLiteral("Pasteboard %1: cannot write %2: %3").arg(name_, type, error));
         return false;
@@ -592,44 +381,10 @@ QVariant Pasteboard::propertyListForType(const QString& type) const
     if (!types().contains(type))
         return QVariant();
     QString error;
-    const QVariant plist = decodePropertyList(dataForType(type), &error);
+    const QVariant plist = PropertyList::decodeDocument(dataForType(type), &error);
     if (!plist.isValid())
         PasteboardDetail::logLine(QStringLiteral("Pasteboard %1: %2 does not hold a property list: %3").arg(name_, type, error));
     return plist;
-}
-
-// --- property lists
-
-QByteArray Pasteboard::encodePropertyList(const QVariant& plist, QString* errorMessage)
-{
-    QString error;
-    QJsonValue root;
-    if (!PasteboardDetail::encodeValue(plist, root, error, 0)) {
-        if (errorMessage) *errorMessage = error;
-        return QByteArray();
-    }
-    const QJsonObject document{{PasteboardDetail::plistFormatKey, 1}, {PasteboardDetail::plistRootKey, root}};
-    return QJsonDocument(document).toJson(QJsonDocument::Compact);
-}
-
-QVariant Pasteboard::decodePropertyList(const QByteArray& json, QString* errorMessage)
-{
-    auto fail = [&](const QString& error) {
-        if (errorMessage) *errorMessage = error;
-        return QVariant();
-    };
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return fail(QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
-    const QJsonObject top = document.object();
-    if (!document.isObject() || top.value(PasteboardDetail::plistFormatKey) != QJsonValue(1) || !top.contains(PasteboardDetail::plistRootKey))
-        return fail(QStringLiteral("not a property list of a known format"));
-    QString error;
-    QVariant value;
-    if (!PasteboardDetail::decodeValue(top.value(PasteboardDetail::plistRootKey), value, error, 0))
-        return fail(error);
-    return value;
 }
 
 } // namespace Platform

@@ -61,7 +61,8 @@ public:
     // per line and is stored as a URI list.
     bool setString(const QString& string, const QString& type);
     // Property-list values (maps, lists, strings, numbers, booleans, data,
-    // dates), stored as tagged JSON. Anything else is refused as a whole.
+    // dates), stored as a PropertyList document. Anything else is refused as
+    // a whole.
     bool setPropertyList(const QVariant& plist, const QString& type);
 
     QByteArray dataForType(const QString& type) const;
@@ -74,13 +75,6 @@ public:
     QStringList types() const;
     // The first of types that is present, or a null string.
     QString availableTypeFromArray(const QStringList& types) const;
-
-    // The tagged-JSON form of property lists; exposed for their tests and for
-    // callers that keep property lists elsewhere. encode returns an empty
-    // array (and logs why) for anything that is not a property list; decode
-    // an invalid QVariant for malformed input.
-    static QByteArray encodePropertyList(const QVariant& plist, QString* errorMessage = nullptr);
-    static QVariant decodePropertyList(const QByteArray& json, QString* errorMessage = nullptr);
 
 private:
     Pasteboard(QString name, bool usesClipboard);

@@ -2,18 +2,8 @@
 //
 //   { "format": "orvanta-settings", "version": 1, "values": { "<key>": <tagged value>, ... } }
 //
-// Every value is a JSON object with exactly one member whose name is its type,
-// so that each type comes back exactly as stored:
-//
-//   {"bool": true}
-//   {"integer": "123456789012345678"}  64-bit integer, as a decimal string
-//   {"real": 0.1}                      double; shortest round-trip text; "nan", "inf", "-inf", "-0" as strings
-//   {"float": 0.1}                     float; the float's shortest text, same special strings
-//   {"string": "..."}
-//   {"date": "2026-12-14T17:00:00.123Z"} UTC, milliseconds
-//   {"data": "<base64>"}
-//   {"array": [<tagged value>, ...]}
-//   {"dict": {"<key>": <tagged value>, ...}}
+// Every value is tagged JSON as written by Platform::PropertyList, so that each
+// type comes back exactly as stored.
 //
 // The registration domain is never written. The file is replaced atomically
 // (QSaveFile); a damaged file is left alone until a value is set, and then
@@ -23,20 +13,19 @@
 
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/PropertyList.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMutex>
 #include <QObject>
 #include <QSaveFile>
-#include <QVariantHash>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -49,12 +38,6 @@ constexpr int fileVersion = 1;
 const QLatin1String formatName("orvanta-settings");
 
 // ---------------------------------------------------------------- values
-
-QString typeNameOf(const QVariant& value)
-{
-    const char* name = value.metaType().name();
-    return name ? QString::fromLatin1(name) : QStringLiteral("unknown type");
-}
 
 // Strict equality: same stored type and same value (NaN equals NaN), so that
 // "did the visible value change" does not treat true and 1 as the same.
@@ -91,16 +74,6 @@ bool sameValue(const QVariant& a, const QVariant& b)
     default:
         return a == b;
     }
-}
-
-QString nonNull(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
-QByteArray nonNull(const QByteArray& b)
-{
-    return b.isNull() ? QByteArray("") : b;
 }
 
 // The shortest text that reads back as the same float.
@@ -188,197 +161,17 @@ double stringDoubleValue(const QString& s)
     return text.toDouble();
 }
 
-// ---------------------------------------------------------------- encoding
-
-QJsonValue encodeSpecialDouble(double d, bool* special)
-{
-    *special = true;
-    if (std::isnan(d)) return QStringLiteral("nan");
-    if (std::isinf(d)) return d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    if (d == 0 && std::signbit(d)) return QStringLiteral("-0");
-    *special = false;
-    return {};
-}
-
-QJsonObject encode(const QVariant& value);
-
-QJsonValue encodeMember(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::LongLong:
-        return QString::number(value.toLongLong());
-    case QMetaType::Double: {
-        bool special = false;
-        const QJsonValue text = encodeSpecialDouble(value.toDouble(), &special);
-        return special ? text : QJsonValue(value.toDouble());
-    }
-    case QMetaType::Float: {
-        const float f = value.toFloat();
-        bool special = false;
-        const QJsonValue text = encodeSpecialDouble(f, &special);
-        // The float's own shortest text, read as a double: it reads back as the same float.
-        return special ? text : QJsonValue(floatText(f).toDouble());
-    }
-    case QMetaType::QString:
-        return value.toString();
-    case QMetaType::QDateTime:
-        return value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
-    case QMetaType::QByteArray:
-        return QString::fromLatin1(value.toByteArray().toBase64());
-    case QMetaType::QVariantList: {
-        QJsonArray array;
-        for (const QVariant& element : value.toList()) array.append(encode(element));
-        return array;
-    }
-    case QMetaType::QVariantMap: {
-        QJsonObject object;
-        const QVariantMap map = value.toMap();
-        for (auto it = map.constBegin(); it != map.constEnd(); ++it) object.insert(it.key(), encode(it.value()));
-        return object;
-    }
-    default:
-        return {};
-    }
-}
-
-const char* tagFor(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Bool: return "bool";
-    case QMetaType::LongLong: return "integer";
-    case QMetaType::Double: return "real";
-    case QMetaType::Float: return "float";
-    case QMetaType::QString: return "string";
-    case QMetaType::QDateTime: return "date";
-    case QMetaType::QByteArray: return "data";
-    case QMetaType::QVariantList: return "array";
-    case QMetaType::QVariantMap: return "dict";
-    default: return "";
-    }
-}
-
-// value is in stored form (see UserDefaults::propertyListValue).
-QJsonObject encode(const QVariant& value)
-{
-    QJsonObject tagged;
-    tagged.insert(QLatin1String(tagFor(value.metaType().id())), encodeMember(value));
-    return tagged;
-}
+// ---------------------------------------------------------------- the file
 
 QByteArray encodeFile(const QVariantMap& values)
 {
     QJsonObject encodedValues;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) encodedValues.insert(it.key(), encode(it.value()));
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) encodedValues.insert(it.key(), PropertyList::encode(it.value()));
     QJsonObject root;
     root.insert(QStringLiteral("format"), formatName);
     root.insert(QStringLiteral("version"), fileVersion);
     root.insert(QStringLiteral("values"), encodedValues);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
-}
-
-// ---------------------------------------------------------------- decoding
-
-bool decodeDouble(const QJsonValue& json, double* out)
-{
-    if (json.isDouble()) {
-        *out = json.toDouble();
-        return true;
-    }
-    const QString s = json.toString();
-    if (s == QLatin1String("nan")) *out = std::numeric_limits<double>::quiet_NaN();
-    else if (s == QLatin1String("inf")) *out = std::numeric_limits<double>::infinity();
-    else if (s == QLatin1String("-inf")) *out = -std::numeric_limits<double>::infinity();
-    else if (s == QLatin1String("-0")) *out = -0.0;
-    else return false;
-    return true;
-}
-
-// Decodes one tagged value; on failure fills *problem and answers an invalid QVariant.
-QVariant decode(const QJsonValue& json, QString* problem)
-{
-    if (!json.isObject() || json.toObject().size() != 1) {
-        *problem = QStringLiteral("not a tagged value");
-        return {};
-    }
-    const QJsonObject object = json.toObject();
-    const QString tag = object.begin().key();
-    const QJsonValue member = object.begin().value();
-    auto fail = [&](const char* what) {
-        *problem = QStringLiteral("bad \"%1\" value (%2)").arg(tag, QLatin1String(what));
-        return QVariant();
-    };
-    if (tag == QLatin1String("bool")) {
-        if (!member.isBool()) return fail("not true or false");
-        return member.toBool();
-    }
-    if (tag == QLatin1String("integer")) {
-        bool ok = false;
-        const qint64 n = member.toString().toLongLong(&ok);
-        if (!member.isString() || !ok) return fail("not a 64-bit integer in a string");
-        return n;
-    }
-    if (tag == QLatin1String("real") || tag == QLatin1String("float")) {
-        double d = 0;
-        if (!decodeDouble(member, &d)) return fail("not a number");
-        if (tag == QLatin1String("real")) return d;
-        if (std::isfinite(d) && std::fabs(d) > double(std::numeric_limits<float>::max())) {
-            // Up to half a unit beyond the largest float still rounds to it.
-            if (std::fabs(d) >= std::ldexp(1.0, 128) - std::ldexp(1.0, 103)) return fail("out of float range");
-            return std::copysign(std::numeric_limits<float>::max(), float(d > 0 ? 1 : -1));
-        }
-        return float(d);
-    }
-    if (tag == QLatin1String("string")) {
-        if (!member.isString()) return fail("not a string");
-        return nonNull(member.toString());
-    }
-    if (tag == QLatin1String("date")) {
-        const QDateTime date = QDateTime::fromString(member.toString(), Qt::ISODateWithMs);
-        if (!member.isString() || !date.isValid()) return fail("not an ISO 8601 date");
-        return date.toUTC();
-    }
-    if (tag == QLatin1String("data")) {
-        if (!member.isString()) return fail("not base64 text");
-        const auto decoded = QByteArray::fromBase64Encoding(member.toString().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded) return fail("not base64 text");
-        return nonNull(*decoded);
-    }
-    if (tag == QLatin1String("array")) {
-        if (!member.isArray()) return fail("not a JSON array");
-        QVariantList list;
-        const QJsonArray array = member.toArray();
-        list.reserve(array.size());
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            QString inner;
-            QVariant element = decode(array.at(i), &inner);
-            if (!element.isValid()) {
-                *problem = QStringLiteral("element %1: %2").arg(i).arg(inner);
-                return {};
-            }
-            list.append(element);
-        }
-        return list;
-    }
-    if (tag == QLatin1String("dict")) {
-        if (!member.isObject()) return fail("not a JSON object");
-        QVariantMap map;
-        const QJsonObject dict = member.toObject();
-        for (auto it = dict.begin(); it != dict.end(); ++it) {
-            QString inner;
-            QVariant element = decode(it.value(), &inner);
-            if (!element.isValid()) {
-                *problem = QStringLiteral("key \"%1\": %2").arg(it.key(), inner);
-                return {};
-            }
-            map.insert(it.key(), element);
-        }
-        return map;
-    }
-    *problem = QStringLiteral("unknown type \"%1\"").arg(tag);
-    return {};
 }
 
 // ---------------------------------------------------------------- the shared instance
@@ -587,93 +380,6 @@ QVariantMap UserDefaults::dictionaryRepresentation() const
     return all;
 }
 
-// ---------------------------------------------------------------- values
-
-QVariant UserDefaults::propertyListValue(const QVariant& value, QString* why)
-{
-    auto reject = [why](const QString& reason) {
-        if (why) *why = reason;
-        return QVariant();
-    };
-    if (!value.isValid() || value.isNull()) return reject(QStringLiteral("a null value"));
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return value.toLongLong();
-    case QMetaType::ULong:
-    case QMetaType::ULongLong: {
-        const qulonglong n = value.toULongLong();
-        if (n > qulonglong(std::numeric_limits<qint64>::max()))
-            return reject(QStringLiteral("an unsigned integer beyond the 64-bit signed range"));
-        return qint64(n);
-    }
-    case QMetaType::Double:
-        return value.toDouble();
-    case QMetaType::Float:
-        return value.toFloat();
-    case QMetaType::QString:
-        // A null string is stored as the empty one, which is what the file gives back.
-        return UserDefaultsDetail::nonNull(value.toString());
-    case QMetaType::QByteArray:
-        return UserDefaultsDetail::nonNull(value.toByteArray());
-    case QMetaType::QDateTime: {
-        const QDateTime date = value.toDateTime();
-        if (!date.isValid()) return reject(QStringLiteral("an invalid date"));
-        const QDateTime utc = date.toUTC();
-        if (utc.date().year() < 1 || utc.date().year() > 9999)
-            return reject(QStringLiteral("a date outside the years 1 to 9999"));
-        return utc;
-    }
-    case QMetaType::QStringList: {
-        QVariantList list;
-        for (const QString& s : value.toStringList()) list.append(UserDefaultsDetail::nonNull(s));
-        return list;
-    }
-    case QMetaType::QVariantList: {
-        QVariantList list;
-        const QVariantList input = value.toList();
-        list.reserve(input.size());
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            QString inner;
-            QVariant element = propertyListValue(input.at(i), &inner);
-            if (!element.isValid()) return reject(QStringLiteral("element %1 is %2").arg(i).arg(inner));
-            list.append(element);
-        }
-        return list;
-    }
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash: {
-        QVariantMap map;
-        const QVariantMap input = value.metaType().id() == QMetaType::QVariantMap
-                                      ? value.toMap()
-                                      : [&value] {
-                                            QVariantMap m;
-                                            const QVariantHash h = value.toHash();
-                                            for (auto it = h.constBegin(); it != h.constEnd(); ++it) m.insert(it.key(), it.value());
-                                            return m;
-                                        }();
-        for (auto it = input.constBegin(); it != input.constEnd(); ++it) {
-            QString inner;
-            QVariant element = propertyListValue(it.value(), &inner);
-            if (!element.isValid()) return reject(QStringLiteral("the value for \"%1\" is %2").arg(it.key(), inner));
-            map.insert(it.key(), element);
-        }
-        return map;
-    }
-    default:
-        return reject(QStringLiteral("a %1, not a property-list type").arg(UserDefaultsDetail::typeNameOf(value)));
-    }
-}
-
 // ---------------------------------------------------------------- writing values
 
 void UserDefaults::setObject(const QVariant& value, const QString& key)
@@ -687,7 +393,7 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
         return;
     }
     QString why;
-    const QVariant stored = propertyListValue(value, &why);
+    const QVariant stored = PropertyList::normalized(value, &why, PropertyList::LargeUnsigned::Refused);
     if (!stored.isValid()) {
         log(QStringLiteral("UserDefaults: not storing the value for key \"%1\": it is %2").arg(key, why));
         return;
@@ -738,7 +444,7 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
     QVariantMap accepted;
     for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it) {
         QString why;
-        const QVariant stored = propertyListValue(it.value(), &why);
+        const QVariant stored = PropertyList::normalized(it.value(), &why, PropertyList::LargeUnsigned::Refused);
         if (!stored.isValid()) {
             log(QStringLiteral("UserDefaults: not registering a default for key \"%1\": it is %2").arg(it.key(), why));
             continue;
@@ -822,7 +528,7 @@ UserDefaults::LoadResult UserDefaults::readFile(QVariantMap* values, QByteArray*
     QStringList bad;
     for (auto it = encoded.begin(); it != encoded.end(); ++it) {
         QString why;
-        const QVariant value = UserDefaultsDetail::decode(it.value(), &why);
+        const QVariant value = PropertyList::decode(it.value(), &why);
         if (value.isValid())
             values->insert(it.key(), value);
         else

@@ -88,11 +88,6 @@ public:
     QVariant valueForKey(const QString& key) const override;
     bool automaticallyNotifiesObserversForKey(const QString& key) const override;
 
-    // A value converted to its stored form (qint64, double, float, bool,
-    // QString, UTC QDateTime, QByteArray, QVariantList, QVariantMap), or an
-    // invalid QVariant with *why filled when it is not a property-list value.
-    static QVariant propertyListValue(const QVariant& value, QString* why = nullptr);
-
 protected:
     void applyValueForKey(const QVariant& value, const QString& key) override;
 

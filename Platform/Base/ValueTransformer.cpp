@@ -1,6 +1,6 @@
 #include "Platform/Base/ValueTransformer.h"
 
-#include "Platform/Base/Pasteboard.h"
+#include "Platform/Base/PropertyList.h"
 
 #include <QMutex>
 
@@ -43,12 +43,12 @@ QStringList ValueTransformer::valueTransformerNames()
     return names;
 }
 
-// The pasteboard's tagged JSON already keeps every property-list type exactly.
+// A PropertyList document keeps every property-list type exactly.
 QVariant PropertyListJSONTransformer::transformedValue(const QVariant& value) const
 {
     if (!value.isValid()) return QVariant();
     QString problem;
-    const QByteArray bytes = Pasteboard::encodePropertyList(value, &problem);
+    const QByteArray bytes = PropertyList::encodeDocument(value, &problem);
     return problem.isEmpty() ? QVariant(bytes) : QVariant();
 }
 
@@ -56,7 +56,7 @@ QVariant PropertyListJSONTransformer::reverseTransformedValue(const QVariant& va
 {
     if (!value.isValid()) return QVariant();
     QString problem;
-    const QVariant decoded = Pasteboard::decodePropertyList(value.toByteArray(), &problem);
+    const QVariant decoded = PropertyList::decodeDocument(value.toByteArray(), &problem);
     return problem.isEmpty() ? decoded : QVariant();
 }
 

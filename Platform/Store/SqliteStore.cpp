@@ -1,6 +1,6 @@
 #include "Platform/Store/SqliteStore.h"
 
-#include "Platform/Base/Pasteboard.h"
+#include "Platform/Base/PropertyList.h"
 #include "Platform/Base/ValueTransformer.h"
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -282,7 +282,7 @@ bool SqliteStore::load(Error* error)
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         const QString key = readColumn(statement, 0).toString();
-        metadata_.insert(key, Pasteboard::decodePropertyList(readColumn(statement, 1).toByteArray()));
+        metadata_.insert(key, PropertyList::decodeDocument(readColumn(statement, 1).toByteArray()));
     }
     sqlite3_finalize(statement);
     if (rc != SQLITE_DONE) return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
@@ -815,7 +815,7 @@ bool SqliteStore::writeMetadata(const QVariantMap& values, Error* error)
     if (!statement) return false;
     for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
         StatementUse use(statement);
-        const QByteArray encoded = Pasteboard::encodePropertyList(it.value());
+        const QByteArray encoded = PropertyList::encodeDocument(it.value());
         bindAll(statement, {it.key(), encoded});
         if (sqlite3_step(statement) != SQLITE_DONE) return fail(error, StoreSaveFailedError, QStringLiteral("The store's metadata could not be saved."));
     }

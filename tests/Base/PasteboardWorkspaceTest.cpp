@@ -4,17 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QTimeZone>
 #include <QUrl>
-
-#include <cmath>
-#include <limits>
 
 using namespace Platform;
 
@@ -185,80 +180,6 @@ TEST(PasteboardNamed, IsSeparateFromTheClipboardAndNeedsClearContentsFirst)
     QGuiApplication::clipboard()->setText(QStringLiteral("clipboard text"));
     EXPECT_EQ(drag.changeCount(), count);
     EXPECT_EQ(drag.stringForType(Pasteboard::StringType), QStringLiteral("dragged"));
-}
-
-TEST(PasteboardPropertyList, ValuesRoundTripWithTheirKinds)
-{
-    const QDateTime date(QDate(1850, 3, 14), QTime(12, 30, 15, 250), QTimeZone::utc());
-    const QList<QVariant> values = {
-        QVariantMap{{"a", QVariantList{QVariantMap{{"deep", true}}, QVariantList{}}}, {"b", QVariantMap{}}},
-        QVariant(std::numeric_limits<qint64>::max()),
-        QVariant(std::numeric_limits<qint64>::min()),
-        QVariant(std::numeric_limits<quint64>::max()),
-        QVariant(0.1),
-        QVariant(-1e300),
-        QVariant(std::numeric_limits<double>::infinity()),
-        QVariant(QByteArray("\0\xff bytes", 8)),
-        QVariant(date),
-        QVariant(false),
-        QVariant(QString()),
-        QVariant(QStringLiteral("Ålesund ✓")),
-    };
-    for (const QVariant& value : values) {
-        SCOPED_TRACE(qPrintable(value.toString()));
-        QString error;
-        const QByteArray json = Pasteboard::encodePropertyList(value, &error);
-        ASSERT_FALSE(json.isEmpty()) << error.toStdString();
-        const QVariant back = Pasteboard::decodePropertyList(json, &error);
-        ASSERT_TRUE(back.isValid()) << error.toStdString();
-        if (value.typeId() == QMetaType::QDateTime) {
-            EXPECT_EQ(back.toDateTime(), date);
-        } else if (value.typeId() == QMetaType::QString) {
-            EXPECT_EQ(back.toString(), value.toString());
-        } else {
-            EXPECT_EQ(back, value);
-        }
-    }
-    // Integers keep full precision, whatever their C++ type was.
-    EXPECT_EQ(Pasteboard::decodePropertyList(Pasteboard::encodePropertyList(QVariant(int(7)))).typeId(),
-              QMetaType::LongLong);
-    EXPECT_TRUE(std::isnan(Pasteboard::decodePropertyList(
-                               Pasteboard::encodePropertyList(std::numeric_limits<double>::quiet_NaN()))
-                               .toDouble()));
-    // Local times come back as the same instant.
-    const QDateTime local(QDate(2001, 1, 2), QTime(3, 4, 5), QTimeZone(3600));
-    EXPECT_EQ(Pasteboard::decodePropertyList(Pasteboard::encodePropertyList(local)).toDateTime(), local);
-}
-
-TEST(PasteboardPropertyList, MalformedInputIsRejected)
-{
-    const QList<QByteArray> inputs = {
-        "",
-        "not json",
-        R"({"root": {"string": "x"}})",                                   // no format marker
-        R"({"orvanta.plist": 2, "root": {"string": "x"}})",               // unknown format
-        R"({"orvanta.plist": 1, "root": "bare"})",                        // untagged value
-        R"({"orvanta.plist": 1, "root": {"string": "x", "bool": true}})", // two tags
-        R"({"orvanta.plist": 1, "root": {"integer": 3}})",                // integers are strings
-        R"({"orvanta.plist": 1, "root": {"integer": "3.5"}})",
-        R"({"orvanta.plist": 1, "root": {"data": "@@@"}})",
-        R"({"orvanta.plist": 1, "root": {"date": "yesterday"}})",
-        R"({"orvanta.plist": 1, "root": {"real": "huge"}})",
-        R"({"orvanta.plist": 1, "root": {"url": "https://example.org"}})",
-        R"({"orvanta.plist": 1, "root": {"array": [{"string": "ok"}, 5]}})",
-    };
-    for (const QByteArray& input : inputs) {
-        SCOPED_TRACE(input.toStdString());
-        QString error;
-        EXPECT_FALSE(Pasteboard::decodePropertyList(input, &error).isValid());
-        EXPECT_FALSE(error.isEmpty());
-    }
-
-    QByteArray deep;
-    for (int i = 0; i < 300; ++i) deep += R"({"array": [)";
-    deep += R"({"bool": true})";
-    for (int i = 0; i < 300; ++i) deep += "]}";
-    EXPECT_FALSE(Pasteboard::decodePropertyList(R"({"orvanta.plist": 1, "root": )" + deep + "}").isValid());
 }
 
 // --- Workspace

@@ -133,34 +133,18 @@ TEST_F(UserDefaultsTest, EveryTypeRoundTripsThroughTheFile)
         QVariant input;
         QVariant stored; // what objectForKey answers, before and after the file
     };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
+    // One of each kind through the file; the codec's own table covers the extremes.
     const std::vector<Case> cases = {
         {"true", true, true},
-        {"false", false, false},
         {"int", 42, qint64(42)},
-        {"uint", 4000000000u, qint64(4000000000)},
-        {"int64", qint64(123456789012345678), qint64(123456789012345678)},
-        {"int64 max", std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()},
         {"int64 min", std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min()},
         {"0.1", 0.1, 0.1},
-        {"1e300", 1e300, 1e300},
-        {"denormal", 5e-324, 5e-324},
-        {"integral double", 1e18, 1e18},
-        {"2^63 as double", 9223372036854775808.0, 9223372036854775808.0},
-        {"2^60 as double", 1152921504606846976.0, 1152921504606846976.0},
-        {"one third", 1.0 / 3, 1.0 / 3},
         {"negative zero", -0.0, -0.0},
-        {"nan", nan, nan},
-        {"inf", inf, inf},
-        {"-inf", -inf, -inf},
+        {"nan", std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()},
         {"float", 0.1f, 0.1f},
-        {"float max", std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
-        {"empty string", QString(""), QString("")},
         {"string", QStringLiteral("Åsa \"Ö\" \\ \n✓ 𝄞"), QStringLiteral("Åsa \"Ö\" \\ \n✓ 𝄞")},
         {"date with ms and offset", withMs, withMsUtc},
         {"data with zero bytes", QByteArray("\0a\0\xff", 4), QByteArray("\0a\0\xff", 4)},
-        {"empty data", QByteArray(), QByteArray()},
         {"string list", QStringList{QStringLiteral("a"), QString()},
          QVariantList{QStringLiteral("a"), QString()}},
         {"nested", nested, nested},
@@ -240,9 +224,6 @@ TEST_F(UserDefaultsTest, DamagedFileIsLoggedKeptAndOnlyReplacedAfterACopy)
         {"foreign JSON", R"({"values": {}})", {}},
         {"newer version", R"({"format":"orvanta-settings","version":99,"values":{}})", {}},
         {"unknown tag", good + R"("Bad":{"colour":"red"}}})", {QStringLiteral("Good")}},
-        {"integer not a string", good + R"("Bad":{"integer":12}}})", {QStringLiteral("Good")}},
-        {"bad date", good + R"("Bad":{"date":"yesterday"}}})", {QStringLiteral("Good")}},
-        {"bad base64", good + R"("Bad":{"data":"***"}}})", {QStringLiteral("Good")}},
         {"bad nested element", good + R"("Bad":{"array":[{"bool":true},{"bool":"yes"}]}}})", {QStringLiteral("Good")}},
     };
     for (const Case& c : cases) {
@@ -370,13 +351,7 @@ TEST_F(UserDefaultsTest, NonPropertyListValuesAreRejectedAndLoseNothing)
     };
     const std::vector<Case> cases = {
         {"object", toVariant(object)},
-        {"QObject", QVariant::fromValue(owner.get())},
-        {"URL", QUrl(QStringLiteral("https://example.org/"))},
-        {"point", QPointF(1, 2)},
-        {"invalid date", QDateTime()},
         {"unsigned beyond int64", std::numeric_limits<quint64>::max()},
-        {"object in a list", QVariantList{1, toVariant(object)}},
-        {"absent element in a list", QVariantList{1, QVariant()}},
         {"point deep in a dict", QVariantMap{{QStringLiteral("a"), QVariantMap{{QStringLiteral("b"), QPointF()}}}}},
     };
     for (const Case& c : cases) {
