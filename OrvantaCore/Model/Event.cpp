@@ -225,6 +225,18 @@ QString Event::objectDescription() const
     return d.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, d);
 }
 
+QString Event::icon() const
+{
+    if (!EventCatalogue::eventTypeInfo(eventKind(), type())) return QString();
+    return EventCatalogue::iconNameForEvent(eventKind(), type());
+}
+
+bool Event::isLDSEvent() const
+{
+    const EventTypeInfo* info = EventCatalogue::eventTypeInfo(eventKind(), type());
+    return info && info->isLDS;
+}
+
 bool Event::isEmpty() const
 {
     static const QString keys[] = {QStringLiteral("date"), QStringLiteral("userDescription"), QStringLiteral("place"),
@@ -274,7 +286,90 @@ void PersonEvent::prepareForDeletion()
     if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p, this);
 }
 
+namespace EventModel {
+
+QString ageText(double age)
+{
+    return age >= 0 ? DateParser::stringFromAge(float(age)) : QString();
+}
+
+QList<const BaseObject*> partners(const ManagedObject* event)
+{
+    QList<const BaseObject*> result;
+    const BaseObject* family = familyOf(event);
+    if (!family) return result;
+    for (const char* key : {"man", "woman"})
+        if (auto* p = Platform::objectFromVariant<BaseObject>(family->valueForKey(QLatin1String(key)))) result.append(p);
+    return result;
+}
+
+// The partners' ages at the event, man first; unknown ages left out.
+QList<double> partnerAges(const Event* event, bool clamped)
+{
+    QList<double> ages;
+    const QDateTime date = event->dateAsDate();
+    for (const BaseObject* p : partners(event)) {
+        const double age = clamped ? PersonDates::ageAtDateClampedAtDeath(p, date) : PersonDates::ageAtDate(p, date);
+        if (age >= 0) ages.append(age);
+    }
+    return ages;
+}
+
+QString partnerAgesText(const Event* event, bool clamped)
+{
+    QStringList texts;
+    for (double age : partnerAges(event, clamped)) {
+        const QString text = ageText(age);
+        if (!text.isEmpty()) texts.append(text);
+    }
+    return texts.isEmpty() ? QString() : texts.join(QStringLiteral(" / "));
+}
+
+} // namespace EventModel
+
+double PersonEvent::ageOfPersonAtEvent() const
+{
+    return PersonDates::ageAtEvent(EventModel::ownerOf(this), this);
+}
+
+double PersonEvent::ageOfPersonAtEventClampedAtDeath() const
+{
+    return PersonDates::ageAtDateClampedAtDeath(EventModel::ownerOf(this), dateAsDate());
+}
+
+QString PersonEvent::ageOfPersonAtEventString() const
+{
+    return EventModel::ageText(ageOfPersonAtEvent());
+}
+
+QString PersonEvent::ageOfPersonAtEventStringClampedAtDeath() const
+{
+    return EventModel::ageText(ageOfPersonAtEventClampedAtDeath());
+}
+
 // ---------------------------------------------------------------- FamilyEvent
+
+double FamilyEvent::ageOfPersonAtEvent() const
+{
+    const QList<double> ages = EventModel::partnerAges(this, false);
+    return ages.isEmpty() ? -1.0 : ages.first();
+}
+
+double FamilyEvent::ageOfPersonAtEventClampedAtDeath() const
+{
+    const QList<double> ages = EventModel::partnerAges(this, true);
+    return ages.isEmpty() ? -1.0 : ages.first();
+}
+
+QString FamilyEvent::ageOfPersonAtEventString() const
+{
+    return EventModel::partnerAgesText(this, false);
+}
+
+QString FamilyEvent::ageOfPersonAtEventStringClampedAtDeath() const
+{
+    return EventModel::partnerAgesText(this, true);
+}
 
 BaseObjectRef FamilyEvent::family() const
 {
@@ -434,6 +529,13 @@ double ageAtEvent(const BaseObject* person, const Event* event)
     return event ? ageAtDate(person, event->dateAsDate()) : -1.0;
 }
 
+double ageAtDateClampedAtDeath(const BaseObject* person, const QDateTime& date)
+{
+    const QDateTime death = deathDateAsDate(person);
+    if (death.isValid() && date.isValid() && date > death) return ageAtDate(person, death);
+    return ageAtDate(person, date);
+}
+
 double getPersonAgeIfBirthAndDeathEventPresent(const BaseObject* person)
 {
     const QDateTime death = deathDateAsDate(person);
@@ -468,6 +570,60 @@ QString birthPlace(const BaseObject* person)
 QString deathPlace(const BaseObject* person)
 {
     return person ? EventModel::placeTextFromEvents(person->objectsForKey(EventModel::kEvents), EventModel::deathTypes()) : QString();
+}
+
+// The event whose place birthPlace (deathPlace) reads, or the one to give a
+// place: see setBirthPlace.
+static EventRef eventForPlace(const BaseObject* person, const QList<qint64>& types)
+{
+    const QList<EventRef> all = events(person);
+    EventRef dated;
+    for (qint64 type : types) {
+        for (const EventRef& e : all)
+            if (e->type() == type && !e->date().trimmed().isEmpty()) { dated = e; break; }
+        if (dated) break;
+    }
+    if (dated && !dated->locationString().isEmpty()) return dated;
+    for (qint64 type : types)
+        for (const EventRef& e : all)
+            if (e->type() == type && !e->locationString().isEmpty()) return e;
+    if (dated) return dated;
+    return EventModel::firstOfType(all, types.first());
+}
+
+static void setPlaceOfEvent(BaseObject* person, const QList<qint64>& types, const QString& text)
+{
+    if (!person || person->isDeleted()) return;
+    const QString trimmed = text.trimmed();
+    EventRef event = eventForPlace(person, types);
+    if (!event) {
+        if (trimmed.isEmpty()) return;
+        event = createNewPersonEvent(person);
+        if (!event) return;
+        event->setType(types.first());
+    }
+    // A text written as a complete location string gives all four parts;
+    // anything else names the place alone.
+    QVariantMap components;
+    const QStringList parts = trimmed.split(QLatin1Char(','));
+    if (parts.size() == 4) {
+        const char* const keys[] = {"place", "county", "state", "country"};
+        for (int i = 0; i < 4; ++i)
+            if (!parts.at(i).trimmed().isEmpty()) components.insert(QLatin1String(keys[i]), parts.at(i).trimmed());
+    } else if (!trimmed.isEmpty()) {
+        components.insert(QStringLiteral("place"), trimmed);
+    }
+    event->setPlaceComponentsDictionary(components);
+}
+
+void setBirthPlace(BaseObject* person, const QString& place)
+{
+    setPlaceOfEvent(person, EventModel::birthTypes(), place);
+}
+
+void setDeathPlace(BaseObject* person, const QString& place)
+{
+    setPlaceOfEvent(person, EventModel::deathTypes(), place);
 }
 
 QList<EventRef> events(const BaseObject* person)
@@ -681,8 +837,36 @@ void registerEventClasses()
     components.dependentSettings = {Place::showCompleteLocationStringKey};
     event->addComputedKey(QStringLiteral("placeComponentsDictionary"), components);
     event->setKeyPathsForValuesAffectingKey(QStringLiteral("isEmpty"), placeText + QStringList{EventModel::kDate, QStringLiteral("userDescription")});
-    registerModelClass<PersonEvent>(QStringLiteral("PersonEvent"));
-    registerModelClass<FamilyEvent>(QStringLiteral("FamilyEvent"));
+    event->addComputedKey(QStringLiteral("icon"), eventGetter([](const Event* e) {
+        const QString name = e->icon();
+        return name.isEmpty() ? QVariant() : QVariant(name);
+    }), {EventModel::kType}, {EventCatalogue::eventInfosUserDefaultsKey()});
+    event->addComputedKey(QStringLiteral("isLDSEvent"), eventGetter([](const Event* e) { return QVariant(e->isLDSEvent()); }),
+                          {EventModel::kType});
+
+    // Ages follow the event's date and the owner's (partners') birth and death.
+    auto addAgeKeys = [eventGetter](Platform::ClassObject* cls, const QStringList& dependencies) {
+        auto textOrNil = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+        cls->addComputedKey(QStringLiteral("ageOfPersonAtEvent"),
+                            eventGetter([](const Event* e) { return QVariant(e->ageOfPersonAtEvent()); }), dependencies);
+        cls->addComputedKey(QStringLiteral("ageOfPersonAtEventClampedAtDeath"),
+                            eventGetter([](const Event* e) { return QVariant(e->ageOfPersonAtEventClampedAtDeath()); }),
+                            dependencies);
+        cls->addComputedKey(QStringLiteral("ageOfPersonAtEventString"),
+                            eventGetter([textOrNil](const Event* e) { return textOrNil(e->ageOfPersonAtEventString()); }),
+                            dependencies);
+        cls->addComputedKey(QStringLiteral("ageOfPersonAtEventStringClampedAtDeath"),
+                            eventGetter([textOrNil](const Event* e) { return textOrNil(e->ageOfPersonAtEventStringClampedAtDeath()); }),
+                            dependencies);
+    };
+    addAgeKeys(registerModelClass<PersonEvent>(QStringLiteral("PersonEvent")),
+               {EventModel::kDate, EventModel::kPerson, QStringLiteral("person.cached_birthDateAsDate"),
+                QStringLiteral("person.cached_deathDateAsDate")});
+    addAgeKeys(registerModelClass<FamilyEvent>(QStringLiteral("FamilyEvent")),
+               {EventModel::kDate, EventModel::kFamily, QStringLiteral("family.man"), QStringLiteral("family.woman"),
+                QStringLiteral("family.man.cached_birthDateAsDate"), QStringLiteral("family.man.cached_deathDateAsDate"),
+                QStringLiteral("family.woman.cached_birthDateAsDate"),
+                QStringLiteral("family.woman.cached_deathDateAsDate")});
 
     auto factGetter = [](auto fn) {
         return [fn](const KeyValueCoding* o) -> QVariant {
@@ -737,12 +921,20 @@ void registerEventClasses()
                            {EventModel::kCachedDeathDateAsDate});
     const QStringList eventPlaces{QStringLiteral("events.type"), QStringLiteral("events.date"), QStringLiteral("events.place"),
                                   QStringLiteral("events.county"), QStringLiteral("events.state"), QStringLiteral("events.country")};
-    person->addComputedKey(QStringLiteral("birthPlace"),
-                           personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::birthPlace(p)); }),
-                           eventPlaces, {Place::showCompleteLocationStringKey});
-    person->addComputedKey(QStringLiteral("deathPlace"),
-                           personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::deathPlace(p)); }),
-                           eventPlaces, {Place::showCompleteLocationStringKey});
+    Platform::ComputedKey birthPlace;
+    birthPlace.getter = personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::birthPlace(p)); });
+    birthPlace.setter = [](KeyValueCoding* o, const QVariant& v) {
+        if (auto* p = dynamic_cast<BaseObject*>(o)) PersonDates::setBirthPlace(p, v.toString());
+    };
+    birthPlace.dependentKeyPaths = eventPlaces;
+    birthPlace.dependentSettings = {Place::showCompleteLocationStringKey};
+    person->addComputedKey(QStringLiteral("birthPlace"), birthPlace);
+    Platform::ComputedKey deathPlace = birthPlace;
+    deathPlace.getter = personGetter([textOrNil](const BaseObject* p) { return textOrNil(PersonDates::deathPlace(p)); });
+    deathPlace.setter = [](KeyValueCoding* o, const QVariant& v) {
+        if (auto* p = dynamic_cast<BaseObject*>(o)) PersonDates::setDeathPlace(p, v.toString());
+    };
+    person->addComputedKey(QStringLiteral("deathPlace"), deathPlace);
     person->addComputedKey(QStringLiteral("allFamilyEvents"), personGetter([](const BaseObject* p) {
                                QVariantList list;
                                for (const EventRef& e : PersonDates::allFamilyEvents(p)) list.append(Platform::toVariant(e));

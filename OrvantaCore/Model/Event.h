@@ -43,6 +43,25 @@ public:
     // "Birth" or, with a date, "Birth (12 May 1900)".
     QString objectDescription() const override;
 
+    // The image name of the type's icon (the user's own picture when there is
+    // one, see EventCatalogue::iconNameForEvent); null for an unknown type.
+    QString icon() const;
+    // An LDS ordinance (temple and status apply).
+    bool isLDSEvent() const;
+
+    // --- ages at the event
+    // A person event: the owner's age at the event's date. A family event:
+    // the man's age, or the woman's when the man's is unknown (the text names
+    // both, see ageOfPersonAtEventString). Negative when unknown: no owner or
+    // partner, an unreadable date or birth date, or an event before the birth.
+    virtual double ageOfPersonAtEvent() const { return -1.0; }
+    // The same, but an event after the death gives the age at death.
+    virtual double ageOfPersonAtEventClampedAtDeath() const { return -1.0; }
+    // The age as text ("42 years"); for a family event the partners' known
+    // ages, man first, joined by " / ". Null when no age is known.
+    virtual QString ageOfPersonAtEventString() const { return QString(); }
+    virtual QString ageOfPersonAtEventStringClampedAtDeath() const { return QString(); }
+
     // No date, no place text, no description, no notes, media or citations
     // (the type alone does not count).
     bool isEmpty() const override;
@@ -101,6 +120,11 @@ public:
     EventKind eventKind() const override { return EventKind::Person; }
     BaseObjectRef person() const;
 
+    double ageOfPersonAtEvent() const override;
+    double ageOfPersonAtEventClampedAtDeath() const override;
+    QString ageOfPersonAtEventString() const override;
+    QString ageOfPersonAtEventStringClampedAtDeath() const override;
+
     void prepareForDeletion() override;
     // A change of owner, from either side, keeps both owners' stored birth and
     // death dates right, and so does an undone deletion.
@@ -117,6 +141,11 @@ class FamilyEvent : public Event {
 public:
     EventKind eventKind() const override { return EventKind::Family; }
     BaseObjectRef family() const;
+
+    double ageOfPersonAtEvent() const override;
+    double ageOfPersonAtEventClampedAtDeath() const override;
+    QString ageOfPersonAtEventString() const override;
+    QString ageOfPersonAtEventStringClampedAtDeath() const override;
 
     // As for person events: the family's stored marriage date stays right
     // whichever side changes, and through undo.
@@ -210,6 +239,19 @@ QDateTime projectedDeathDateAsDate(const BaseObject* person, bool useTodayForLiv
 // same preference, or failing that of the first such event with a place.
 QString birthPlace(const BaseObject* person);
 QString deathPlace(const BaseObject* person);
+// Writes the place of the event birthPlace (deathPlace) reads: the event
+// giving the date, else the first such event with a place, else the first
+// birth (death) event, made when the person has none (an empty text then
+// changes nothing). The text is the event's placeComponentsDictionary, so the
+// tree's Place is found or made: four comma-separated parts are taken as
+// place, county, state and country; any other text is the place alone. An
+// empty text clears the event's place but keeps the event.
+void setBirthPlace(BaseObject* person, const QString& place);
+void setDeathPlace(BaseObject* person, const QString& place);
+
+// Age at the date, but a date after the readable death date gives the age at
+// death. Negative when unknown.
+double ageAtDateClampedAtDeath(const BaseObject* person, const QDateTime& date);
 
 // --- events and facts
 QList<EventRef> events(const BaseObject* person);

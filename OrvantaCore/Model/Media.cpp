@@ -307,6 +307,209 @@ void MediaPicture::applyValueForKey(const QVariant& value, const QString& key)
     changeValueForKey(MediaFile::thumbnailDataKey, [&] { setPrimitiveValue(stored, MediaFile::thumbnailDataKey); });
 }
 
+namespace MediaExif {
+
+// A bounds-checked view of the TIFF block inside an EXIF segment. Every read
+// says whether it stayed inside the block.
+struct TiffReader {
+    const uchar* data = nullptr;
+    qint64 size = 0;
+    bool littleEndian = false;
+
+    bool fits(qint64 offset, qint64 length) const { return offset >= 0 && length >= 0 && offset <= size - length; }
+
+    bool u16(qint64 offset, quint32* out) const
+    {
+        if (!fits(offset, 2)) return false;
+        const quint32 a = data[offset], b = data[offset + 1];
+        *out = littleEndian ? (a | (b << 8)) : ((a << 8) | b);
+        return true;
+    }
+
+    bool u32(qint64 offset, quint32* out) const
+    {
+        quint32 first = 0, second = 0;
+        if (!u16(offset, &first) || !u16(offset + 2, &second)) return false;
+        *out = littleEndian ? (first | (second << 16)) : ((first << 16) | second);
+        return true;
+    }
+};
+
+constexpr quint32 typeAscii = 2;
+constexpr quint32 typeLong = 4;
+constexpr quint32 typeRational = 5;
+constexpr quint32 typeIfd = 13;
+constexpr quint32 gpsIfdTag = 0x8825;
+constexpr quint32 gpsLatitudeRefTag = 1;
+constexpr quint32 gpsLatitudeTag = 2;
+constexpr quint32 gpsLongitudeRefTag = 3;
+constexpr quint32 gpsLongitudeTag = 4;
+
+struct IfdEntry {
+    quint32 type = 0;
+    quint32 count = 0;
+    qint64 valueOffset = 0; // where the value (inline) or its offset field lies
+};
+
+// The entry of tag in the directory at offset.
+bool findEntry(const TiffReader& tiff, qint64 ifdOffset, quint32 tag, IfdEntry* entry)
+{
+    quint32 count = 0;
+    if (!tiff.u16(ifdOffset, &count)) return false;
+    if (!tiff.fits(ifdOffset + 2, qint64(count) * 12)) return false;
+    for (quint32 i = 0; i < count; ++i) {
+        const qint64 at = ifdOffset + 2 + qint64(i) * 12;
+        quint32 entryTag = 0;
+        if (!tiff.u16(at, &entryTag) || entryTag != tag) continue;
+        if (!tiff.u16(at + 2, &entry->type) || !tiff.u32(at + 4, &entry->count)) return false;
+        entry->valueOffset = at + 8;
+        return true;
+    }
+    return false;
+}
+
+// A reference letter ('N', 'S', 'E', 'W') stored inline as ASCII.
+bool readRef(const TiffReader& tiff, qint64 ifd, quint32 tag, char* letter)
+{
+    IfdEntry entry;
+    if (!findEntry(tiff, ifd, tag, &entry)) return false;
+    if (entry.type != typeAscii || entry.count < 1 || !tiff.fits(entry.valueOffset, 1)) return false;
+    *letter = char(tiff.data[entry.valueOffset]);
+    return true;
+}
+
+// Degrees, minutes and seconds as three rationals, combined into degrees.
+bool readDegrees(const TiffReader& tiff, qint64 ifd, quint32 tag, double* degrees)
+{
+    IfdEntry entry;
+    if (!findEntry(tiff, ifd, tag, &entry)) return false;
+    if (entry.type != typeRational || entry.count < 3) return false;
+    quint32 offset = 0;
+    if (!tiff.u32(entry.valueOffset, &offset) || !tiff.fits(offset, 24)) return false;
+    double parts[3];
+    for (int i = 0; i < 3; ++i) {
+        quint32 numerator = 0, denominator = 0;
+        if (!tiff.u32(qint64(offset) + i * 8, &numerator) || !tiff.u32(qint64(offset) + i * 8 + 4, &denominator)) return false;
+        if (denominator == 0) return false;
+        parts[i] = double(numerator) / double(denominator);
+    }
+    *degrees = parts[0] + parts[1] / 60.0 + parts[2] / 3600.0;
+    return true;
+}
+
+bool readAxis(const TiffReader& tiff, qint64 ifd, quint32 refTag, quint32 valueTag, char positive, char negative,
+              double limit, double* value)
+{
+    double degrees = 0;
+    if (!readDegrees(tiff, ifd, valueTag, &degrees)) return false;
+    char ref = positive;
+    if (!readRef(tiff, ifd, refTag, &ref)) ref = positive; // writers that leave it out mean north and east
+    if (ref != positive && ref != negative) return false;
+    if (!(degrees <= limit)) return false;
+    *value = ref == negative ? -degrees : degrees;
+    return true;
+}
+
+bool coordinateFromTiff(const uchar* data, qint64 size, double* latitude, double* longitude)
+{
+    TiffReader tiff{data, size, false};
+    if (size < 8) return false;
+    if (data[0] == 'I' && data[1] == 'I') tiff.littleEndian = true;
+    else if (!(data[0] == 'M' && data[1] == 'M')) return false;
+    quint32 magic = 0, ifd0 = 0;
+    if (!tiff.u16(2, &magic) || magic != 42 || !tiff.u32(4, &ifd0)) return false;
+
+    IfdEntry pointer;
+    if (!findEntry(tiff, ifd0, gpsIfdTag, &pointer)) return false;
+    if ((pointer.type != typeLong && pointer.type != typeIfd) || pointer.count != 1) return false;
+    quint32 gps = 0;
+    if (!tiff.u32(pointer.valueOffset, &gps)) return false;
+
+    double lat = 0, lon = 0;
+    if (!readAxis(tiff, gps, gpsLatitudeRefTag, gpsLatitudeTag, 'N', 'S', 90.0, &lat)) return false;
+    if (!readAxis(tiff, gps, gpsLongitudeRefTag, gpsLongitudeTag, 'E', 'W', 180.0, &lon)) return false;
+    *latitude = lat;
+    *longitude = lon;
+    return true;
+}
+
+// Walks the JPEG's marker segments up to the image data and reads the first
+// EXIF segment that holds a position.
+bool coordinateFromJpeg(const QByteArray& bytes, double* latitude, double* longitude)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return false;
+    qint64 pos = 2;
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF) return false;
+        while (pos + 1 < size && data[pos + 1] == 0xFF) ++pos; // fill bytes
+        if (pos + 1 >= size) return false;
+        const uchar marker = data[pos + 1];
+        pos += 2;
+        if (marker == 0xDA || marker == 0xD9) return false; // image data or end: no EXIF before it
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue; // no length
+        if (pos + 2 > size) return false;
+        const qint64 length = (qint64(data[pos]) << 8) | data[pos + 1];
+        if (length < 2 || pos + length > size) return false;
+        const uchar* payload = data + pos + 2;
+        const qint64 payloadSize = length - 2;
+        static const char exifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+        if (marker == 0xE1 && payloadSize >= 6 && std::equal(exifHeader, exifHeader + 6, payload)
+            && coordinateFromTiff(payload + 6, payloadSize - 6, latitude, longitude))
+            return true;
+        pos += length;
+    }
+    return false;
+}
+
+// APP segments come before the image data, so the head of a file suffices.
+constexpr qint64 fileHeadLimit = 1 << 20;
+
+} // namespace MediaExif
+
+bool MediaPicture::coordinateFromExifData(const QByteArray& data, double* latitude, double* longitude)
+{
+    double lat = 0, lon = 0;
+    if (!MediaExif::coordinateFromJpeg(data, &lat, &lon)) return false;
+    if (latitude) *latitude = lat;
+    if (longitude) *longitude = lon;
+    return true;
+}
+
+namespace MediaExif {
+
+bool pictureCoordinate(const MediaPicture* picture, double* latitude, double* longitude)
+{
+    QByteArray bytes = picture->pictureData();
+    if (bytes.isEmpty()) {
+        QFile file(picture->filePath());
+        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+        bytes = file.read(fileHeadLimit);
+    }
+    return MediaPicture::coordinateFromExifData(bytes, latitude, longitude);
+}
+
+} // namespace MediaExif
+
+bool MediaPicture::hasCoordinateFromExif() const
+{
+    double lat = 0, lon = 0;
+    return MediaExif::pictureCoordinate(this, &lat, &lon);
+}
+
+double MediaPicture::latitudeFromExifData() const
+{
+    double lat = 0, lon = 0;
+    return MediaExif::pictureCoordinate(this, &lat, &lon) ? lat : 0.0;
+}
+
+double MediaPicture::longitudeFromExifData() const
+{
+    double lat = 0, lon = 0;
+    return MediaExif::pictureCoordinate(this, &lat, &lon) ? lon : 0.0;
+}
+
 // --- MediaPDF
 
 QByteArray MediaPDF::pdfData() const

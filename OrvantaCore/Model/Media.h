@@ -84,8 +84,19 @@ public:
     QImage picture() const override;
     QImage thumbnail() const override;
 
-    // No positions are read from picture files yet.
-    bool hasCoordinateFromExif() const { return false; }
+    // The position a camera recorded in the picture's EXIF data (the GPS
+    // latitude and longitude, in decimal degrees, negative south and west).
+    // The bytes are the stored "pictureData" when there are any, else the
+    // picture's file. Pictures without EXIF, without a position in it, or
+    // with malformed or cut-off data have no coordinate; the latitude and
+    // longitude then answer 0.
+    bool hasCoordinateFromExif() const;
+    double latitudeFromExifData() const;
+    double longitudeFromExifData() const;
+
+    // Reads the GPS position from JPEG bytes; false (outputs untouched) when
+    // there is none or the data is malformed. Never reads outside data.
+    static bool coordinateFromExifData(const QByteArray& data, double* latitude, double* longitude);
 
 protected:
     // The stored thumbnail follows the picture.

@@ -159,6 +159,86 @@ QString Person::genderIconForGender(qint64 gender)
     return gender == 1 ? QStringLiteral("GenderFemale") : QStringLiteral("GenderMale");
 }
 
+// ---------------------------------------------------------------- birth date and pictures
+
+QString Person::fullNameWithBirthDateIfAvailable() const
+{
+    const QString name = fullName();
+    const QString birth = stringValue(QStringLiteral("cached_birthDate")).trimmed();
+    if (birth.isEmpty()) return name;
+    const QString tag = QStringLiteral("(") + birth + QStringLiteral(")");
+    return name.isEmpty() ? tag : name + QLatin1Char(' ') + tag;
+}
+
+QString Person::birthDateDecadeString() const
+{
+    const QDateTime birth = valueForKey(QStringLiteral("cached_birthDateAsDate")).toDateTime();
+    if (!birth.isValid()) return QString();
+    const int year = birth.toUTC().date().year();
+    // Round towards the earlier decade, before the year 1 as well.
+    const int decade = (year >= 0 ? year / 10 : -((-year + 9) / 10)) * 10;
+    return QString::number(decade);
+}
+
+QString Person::defaultSmallPersonPicture() const
+{
+    return isFemale() ? QStringLiteral("DefaultSmallPersonPictureFemale") : QStringLiteral("DefaultSmallPersonPictureMale");
+}
+
+// ---------------------------------------------------------------- FamilySearch
+
+namespace PersonNames {
+const QString knownBadMatchesKey = QStringLiteral("knownBadFamilySearchPersonMatches");
+const QString familySearchIDKey = QStringLiteral("familySearchID");
+} // namespace PersonNames
+
+bool Person::isConnectedToFamilySearch() const
+{
+    return !familySearchID().trimmed().isEmpty();
+}
+
+QString Person::isConnectedToFamilySearchIcon() const
+{
+    return isConnectedToFamilySearch() ? QStringLiteral("FamilySearchListIcon") : QString();
+}
+
+QStringList Person::knownBadFamilySearchPersonMatches() const
+{
+    QStringList ids;
+    for (const QVariant& v : valueForKey(PersonNames::knownBadMatchesKey).toList()) {
+        const QString id = v.toString();
+        if (!id.isEmpty()) ids.append(id);
+    }
+    return ids;
+}
+
+bool Person::hasFamilySearchIDsMarkedAsBadPersonPatches() const
+{
+    return !knownBadFamilySearchPersonMatches().isEmpty();
+}
+
+bool Person::addFamilySearchIDToKnownBadPersonMatches(const QString& familySearchID)
+{
+    const QString id = familySearchID.trimmed();
+    if (id.isEmpty() || isDeleted()) return false;
+    QStringList ids = knownBadFamilySearchPersonMatches();
+    if (ids.contains(id)) return false;
+    ids.append(id);
+    setValueForKey(QVariant(ids), PersonNames::knownBadMatchesKey);
+    return true;
+}
+
+bool Person::allPersonsInTreeConnectedToFamilySearch() const
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return false;
+    for (const Platform::ManagedObjectRef& object : context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person")))) {
+        auto* person = dynamic_cast<Person*>(object.get());
+        if (person && !person->isDeleted() && !person->isConnectedToFamilySearch()) return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- caches
 
 void Person::writeCache(const QString& key, const QString& value, bool* changed)
@@ -312,6 +392,37 @@ void registerPersonClasses()
     person->addComputedKey(QStringLiteral("fullNameWithMarriedNameAndKekule"),
                            string(&Person::fullNameWithMarriedNameAndKekule), withMarriedAndKekule, formatSetting);
     person->addComputedKey(QStringLiteral("genderIcon"), string(&Person::genderIcon), {QStringLiteral("isFemale")});
+    person->addComputedKey(QStringLiteral("fullNameWithBirthDateIfAvailable"),
+                           string(&Person::fullNameWithBirthDateIfAvailable),
+                           names + QStringList{QStringLiteral("cached_birthDate")}, formatSetting);
+    person->addComputedKey(QStringLiteral("birthDateDecadeString"),
+                           [](const Platform::KeyValueCoding* object) -> QVariant {
+                               const Person* p = asModel<Person>(object);
+                               const QString decade = p ? p->birthDateDecadeString() : QString();
+                               return decade.isEmpty() ? QVariant() : QVariant(decade);
+                           },
+                           {QStringLiteral("cached_birthDateAsDate")});
+    person->addComputedKey(QStringLiteral("defaultSmallPersonPicture"), string(&Person::defaultSmallPersonPicture),
+                           {QStringLiteral("isFemale")});
+    person->addComputedKey(QStringLiteral("isConnectedToFamilySearch"),
+                           [](const Platform::KeyValueCoding* object) -> QVariant {
+                               const Person* p = asModel<Person>(object);
+                               return p ? QVariant(p->isConnectedToFamilySearch()) : QVariant();
+                           },
+                           {PersonNames::familySearchIDKey});
+    person->addComputedKey(QStringLiteral("isConnectedToFamilySearchIcon"),
+                           [](const Platform::KeyValueCoding* object) -> QVariant {
+                               const Person* p = asModel<Person>(object);
+                               const QString icon = p ? p->isConnectedToFamilySearchIcon() : QString();
+                               return icon.isEmpty() ? QVariant() : QVariant(icon);
+                           },
+                           {PersonNames::familySearchIDKey});
+    person->addComputedKey(QStringLiteral("hasFamilySearchIDsMarkedAsBadPersonPatches"),
+                           [](const Platform::KeyValueCoding* object) -> QVariant {
+                               const Person* p = asModel<Person>(object);
+                               return p ? QVariant(p->hasFamilySearchIDsMarkedAsBadPersonPatches()) : QVariant();
+                           },
+                           {PersonNames::knownBadMatchesKey});
     // The caches change with the names (written by the person itself) and with
     // the settings (rewritten by updateAllCachedNames in the same pass).
     person->setKeyPathsForValuesAffectingKey(PersonNames::cachedFullNameKey, names);

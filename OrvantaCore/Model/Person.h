@@ -93,6 +93,35 @@ public:
     // 1: female, anything else: male.
     static QString genderIconForGender(qint64 gender);
 
+    // fullName followed by " (birth date)" when the person has a birth date
+    // (the text as typed): "John Smith (12 May 1900)".
+    QString fullNameWithBirthDateIfAvailable() const;
+    // The decade of the readable birth date as text ("1900" for 1905, "-10"
+    // for 5 BC); null without one. Lists group by it and sort the groups by
+    // its number.
+    QString birthDateDecadeString() const;
+    // The image name of the person's standard small picture, by gender.
+    QString defaultSmallPersonPicture() const;
+
+    // --- FamilySearch
+    QString familySearchID() const { return stringValue(QStringLiteral("familySearchID")); }
+    void setFamilySearchID(const QString& v) { setValueForKey(v, QStringLiteral("familySearchID")); }
+    // Linked to a FamilySearch person: a "familySearchID" that is not blank.
+    bool isConnectedToFamilySearch() const;
+    // The image name for lists ("FamilySearchListIcon"), null when not connected.
+    QString isConnectedToFamilySearchIcon() const;
+    // The FamilySearch IDs the user rejected as matches of this person
+    // (stored "knownBadFamilySearchPersonMatches", a list of strings).
+    QStringList knownBadFamilySearchPersonMatches() const;
+    bool hasFamilySearchIDsMarkedAsBadPersonPatches() const;
+    // Records a rejected match. The ID is trimmed; an empty ID or one already
+    // recorded changes nothing and answers false.
+    bool addFamilySearchIDToKnownBadPersonMatches(const QString& familySearchID);
+    // Asked of the root person of a download: true when every person of the
+    // person's tree (all persons of its context, itself included) is
+    // connected to FamilySearch. False without a context.
+    bool allPersonsInTreeConnectedToFamilySearch() const;
+
     // --- caches
     // Recomputes both caches; true when either changed.
     bool updateCachedNames();

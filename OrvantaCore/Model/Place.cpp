@@ -458,6 +458,14 @@ void registerPlaceClasses()
         QStringLiteral("hasCoordinate"),
         [](const Platform::KeyValueCoding* o) { return QVariant(static_cast<const Place*>(o)->hasCoordinate()); },
         {QStringLiteral("coordinate")});
+    // The mark of the has-coordinate column in place lists; nil without one.
+    place->addComputedKey(
+        QStringLiteral("hasCoordinateIcon"),
+        [](const Platform::KeyValueCoding* o) -> QVariant {
+            const auto* p = dynamic_cast<const Place*>(o);
+            return p && p->hasCoordinate() ? QVariant(Place::hasCoordinateIconName()) : QVariant();
+        },
+        {QStringLiteral("coordinate"), QStringLiteral("coordinate.latitude"), QStringLiteral("coordinate.longitude")});
 
     Platform::ClassObject* coordinate = registerModelClass<Coordinate>(QStringLiteral("Coordinate"));
     coordinate->addComputedKey(

@@ -39,6 +39,9 @@ public:
     // A reference: the identity map does not keep unchanged objects alive.
     Platform::Ref<Coordinate> coordinate() const;
     bool hasCoordinate() const;
+    // The image name the key "hasCoordinateIcon" answers when the place has a
+    // coordinate (nil otherwise).
+    static QString hasCoordinateIconName() { return QStringLiteral("HasCoordinateIcon"); }
     // The coordinate to fill in: the existing one, else a new empty one.
     Platform::Ref<Coordinate> createCoordinate();
     // Deletes the coordinate, if any.

@@ -131,3 +131,76 @@ TEST_F(EventPlaceTest, UndoOfADictionaryRemovesTheMadePlace)
     EXPECT_EQ(event->locationString(), QStringLiteral("Oslo, Norway"));
     context->setUndoManager(nullptr);
 }
+
+// ---------------------------------------------------------------- birth and death places written by key
+
+namespace EventPlaceTestSupport {
+
+qint64 personEventType(const char* key)
+{
+    return EventCatalogue::eventTypeForKey(EventKind::Person, QString::fromLatin1(key));
+}
+
+} // namespace EventPlaceTestSupport
+
+TEST_F(EventPlaceTest, BirthPlaceByKeyMakesTheEventAndFindsOrMakesThePlace)
+{
+    using EventPlaceTestSupport::personEventType;
+    Ref<BaseObject> a(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Person")).get()));
+    Ref<BaseObject> b(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Person")).get()));
+
+    // Clearing a place nobody has makes nothing.
+    a->setValueForKey(QString(), QStringLiteral("birthPlace"));
+    EXPECT_TRUE(PersonDates::events(a.get()).isEmpty());
+
+    a->setValueForKey(QStringLiteral("Bergen"), QStringLiteral("birthPlace"));
+    ASSERT_EQ(PersonDates::events(a.get()).size(), 1);
+    EventRef birth = PersonDates::events(a.get()).first();
+    EXPECT_EQ(birth->type(), personEventType("_PersonEvent_Birth"));
+    EXPECT_EQ(a->valueForKey(QStringLiteral("birthPlace")).toString(), QStringLiteral("Bergen"));
+    ASSERT_TRUE(birth->assignedPlace());
+    EXPECT_EQ(placeCount(), 1);
+
+    // The same text for someone else reuses the tree's place.
+    b->setValueForKey(QStringLiteral("Bergen"), QStringLiteral("deathPlace"));
+    ASSERT_EQ(PersonDates::events(b.get()).size(), 1);
+    EXPECT_EQ(PersonDates::events(b.get()).first()->type(), personEventType("_PersonEvent_Death"));
+    EXPECT_EQ(PersonDates::events(b.get()).first()->assignedPlace().get(), birth->assignedPlace().get());
+    EXPECT_EQ(placeCount(), 1);
+
+    // A complete location string fills the four components.
+    a->setValueForKey(QStringLiteral("Fana, Hordaland, Vestland, Norway"), QStringLiteral("birthPlace"));
+    EXPECT_EQ(PersonDates::events(a.get()).size(), 1) << "the same birth event again";
+    EXPECT_EQ(birth->valueForKey(QStringLiteral("county")).toString(), QStringLiteral("Hordaland"));
+    EXPECT_EQ(birth->valueForKey(QStringLiteral("country")).toString(), QStringLiteral("Norway"));
+    ASSERT_TRUE(birth->assignedPlace());
+    EXPECT_EQ(birth->assignedPlace()->state(), QStringLiteral("Vestland"));
+    EXPECT_EQ(placeCount(), 2);
+
+    // Clearing keeps the event but drops its place.
+    a->setValueForKey(QString(), QStringLiteral("birthPlace"));
+    EXPECT_EQ(PersonDates::events(a.get()).size(), 1);
+    EXPECT_FALSE(a->valueForKey(QStringLiteral("birthPlace")).isValid());
+    EXPECT_FALSE(birth->assignedPlace());
+}
+
+TEST_F(EventPlaceTest, BirthPlaceByKeyGoesToTheEventItIsReadFrom)
+{
+    using EventPlaceTestSupport::personEventType;
+    Ref<BaseObject> p(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Person")).get()));
+    // Only a dated christening: it gives the birth date, so it takes the place.
+    EventRef christening = PersonDates::createNewPersonEvent(p.get());
+    christening->setType(personEventType("_PersonEvent_Christening"));
+    christening->setDate(QStringLiteral("1 May 1800"));
+    p->setValueForKey(QStringLiteral("Voss"), QStringLiteral("birthPlace"));
+    EXPECT_EQ(PersonDates::events(p.get()).size(), 1);
+    EXPECT_EQ(christening->locationString(), QStringLiteral("Voss"));
+
+    // An undated birth without place does not take over.
+    EventRef birth = PersonDates::createNewPersonEvent(p.get());
+    birth->setType(personEventType("_PersonEvent_Birth"));
+    p->setValueForKey(QStringLiteral("Odda"), QStringLiteral("birthPlace"));
+    EXPECT_EQ(christening->locationString(), QStringLiteral("Odda"));
+    EXPECT_TRUE(birth->locationString().isEmpty());
+    EXPECT_EQ(p->valueForKey(QStringLiteral("birthPlace")).toString(), QStringLiteral("Odda"));
+}

@@ -421,3 +421,127 @@ TEST_F(EventTest, NewFamilyEventTakesDefaultTypeAndPartnersGiveLifeSpan)
     EXPECT_EQ(FamilyDates::earliestDateOfPartners(f.get()), utc(1885, 1, 1));
     EXPECT_EQ(FamilyDates::latestDateOfPartners(f.get()), utc(1985, 1, 1));
 }
+
+// ---------------------------------------------------------------- ages, icons and LDS
+
+TEST_F(EventTest, AgeOfOwnerAtPersonEventsClampedAtDeath)
+{
+    Ref<BaseObject> p = newPerson();
+    addEvent(p.get(), "_PersonEvent_Birth", QStringLiteral("1 Jan 1900"));
+    addEvent(p.get(), "_PersonEvent_Death", QStringLiteral("1 Jan 1950"));
+
+    struct Case {
+        const char* date;
+        double age;          // negative: none
+        double clampedAge;
+    };
+    const Case cases[] = {
+        {"1 Jan 1930", 30, 30},
+        {"1 Jan 1950", 50, 50},
+        {"1 Jan 1960", 60, 50},   // buried ten years later: the age stops at death
+        {"1890", -1, -1},         // before the birth
+        {"", -1, -1},             // no date
+        {"not a date", -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date);
+        EventRef e = addEvent(p.get(), "_PersonEvent_Occupation", QString::fromLatin1(c.date));
+        const QVariant text = e->valueForKey(QStringLiteral("ageOfPersonAtEventString"));
+        const QVariant clampedText = e->valueForKey(QStringLiteral("ageOfPersonAtEventStringClampedAtDeath"));
+        const double clamped = e->valueForKey(QStringLiteral("ageOfPersonAtEventClampedAtDeath")).toDouble();
+        if (c.age < 0) {
+            EXPECT_FALSE(text.isValid());
+            EXPECT_FALSE(clampedText.isValid());
+            EXPECT_LT(clamped, 0);
+        } else {
+            EXPECT_EQ(text.toString(), DateParser::stringFromAge(float(c.age)));
+            EXPECT_EQ(clampedText.toString(), DateParser::stringFromAge(float(c.clampedAge)));
+            EXPECT_DOUBLE_EQ(clamped, c.clampedAge);
+        }
+        PersonDates::removePersonEvent(p.get(), e.get());
+    }
+
+    // Without a readable birth date there is no age at all.
+    Ref<BaseObject> unknown = newPerson();
+    EventRef e = addEvent(unknown.get(), "_PersonEvent_Occupation", QStringLiteral("1930"));
+    EXPECT_FALSE(e->valueForKey(QStringLiteral("ageOfPersonAtEventString")).isValid());
+    EXPECT_LT(e->valueForKey(QStringLiteral("ageOfPersonAtEventClampedAtDeath")).toDouble(), 0);
+}
+
+TEST_F(EventTest, AgeTextIsHeardWhenTheOwnersBirthDateChanges)
+{
+    Ref<BaseObject> p = newPerson();
+    EventRef birth = addEvent(p.get(), "_PersonEvent_Birth", QStringLiteral("1900"));
+    EventRef job = addEvent(p.get(), "_PersonEvent_Occupation", QStringLiteral("1930"));
+    QObject owner;
+    QStringList heard;
+    job->addObserver(&owner, QStringLiteral("ageOfPersonAtEventString"), 0,
+                     [&](Platform::KeyValueCoding* o, const QString& key, const Platform::KeyValueChange&) {
+                         heard << o->valueForKey(key).toString();
+                     });
+    birth->setDate(QStringLiteral("1910"));
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_EQ(heard.last(), DateParser::stringFromAge(20));
+    job->setDate(QStringLiteral("1935"));
+    EXPECT_EQ(heard.last(), DateParser::stringFromAge(25));
+}
+
+TEST_F(EventTest, AgesAtAFamilyEventAreThePartnersAges)
+{
+    Ref<BaseObject> man = newPerson();
+    Ref<BaseObject> woman = newPerson();
+    addEvent(man.get(), "_PersonEvent_Birth", QStringLiteral("1900"));
+    addEvent(woman.get(), "_PersonEvent_Birth", QStringLiteral("1905"));
+    BaseObjectRef family(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Family")).get()));
+    family->setObjectForKey(woman.get(), QStringLiteral("woman"));
+    EventRef marriage = FamilyDates::createNewFamilyEvent(family.get());
+    marriage->setType(familyType("_FamilyEvent_Marriage"));
+    marriage->setDate(QStringLiteral("1930"));
+    const QString key = QStringLiteral("ageOfPersonAtEventString");
+
+    // Only the woman is known: her age alone.
+    EXPECT_EQ(marriage->valueForKey(key).toString(), DateParser::stringFromAge(25));
+    EXPECT_DOUBLE_EQ(marriage->valueForKey(QStringLiteral("ageOfPersonAtEventClampedAtDeath")).toDouble(), 25.0);
+
+    family->setObjectForKey(man.get(), QStringLiteral("man"));
+    EXPECT_EQ(marriage->valueForKey(key).toString(),
+              DateParser::stringFromAge(30) + QStringLiteral(" / ") + DateParser::stringFromAge(25));
+    EXPECT_DOUBLE_EQ(marriage->valueForKey(QStringLiteral("ageOfPersonAtEventClampedAtDeath")).toDouble(), 30.0);
+
+    // A partner who died before the event is counted at the age of death.
+    addEvent(man.get(), "_PersonEvent_Death", QStringLiteral("1920"));
+    EXPECT_EQ(marriage->valueForKey(QStringLiteral("ageOfPersonAtEventStringClampedAtDeath")).toString(),
+              DateParser::stringFromAge(20) + QStringLiteral(" / ") + DateParser::stringFromAge(25));
+
+    // No date: no age.
+    marriage->setDate(QString());
+    EXPECT_FALSE(marriage->valueForKey(key).isValid());
+}
+
+TEST_F(EventTest, IconAndLDSFollowTheType)
+{
+    Ref<BaseObject> p = newPerson();
+    EventRef e = addEvent(p.get(), "_PersonEvent_Birth", QString());
+    QObject owner;
+    int heard = 0;
+    e->addObserver(&owner, QStringLiteral("icon"), 0,
+                   [&](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange&) { ++heard; });
+
+    const struct {
+        const char* key;
+        bool lds;
+    } cases[] = {{"_PersonEvent_Birth", false}, {"_PersonEvent_LDSBaptism", true}, {"_PersonEvent_Burial", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        e->setType(personType(c.key));
+        const QString icon = e->valueForKey(QStringLiteral("icon")).toString();
+        EXPECT_FALSE(icon.isEmpty());
+        EXPECT_EQ(icon, EventCatalogue::iconNameForEvent(EventKind::Person, personType(c.key)));
+        EXPECT_EQ(e->valueForKey(QStringLiteral("isLDSEvent")).toBool(), c.lds);
+    }
+    EXPECT_GE(heard, 2);
+
+    e->setType(9999);
+    EXPECT_FALSE(e->valueForKey(QStringLiteral("icon")).isValid());
+    EXPECT_FALSE(e->valueForKey(QStringLiteral("isLDSEvent")).toBool());
+}

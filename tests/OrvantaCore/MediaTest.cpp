@@ -426,3 +426,228 @@ TEST_F(MediaTest, SaveAndReopenKeepsMediaOrderAndRegions)
     EXPECT_EQ(back[1]->picture().size(), QSize(20, 10));
     EXPECT_EQ(back[1]->thumbnail().size(), QSize(20, 10));
 }
+
+// ---------------------------------------------------------------- positions from EXIF data
+
+namespace MediaExifTestSupport {
+
+// Writes TIFF numbers in either byte order.
+struct TiffWriter {
+    bool little = true;
+    QByteArray bytes;
+    void u16(quint32 v)
+    {
+        if (little) bytes.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+        else bytes.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+    }
+    void u32(quint32 v)
+    {
+        if (little) { u16(v & 0xFFFF); u16(v >> 16); }
+        else { u16(v >> 16); u16(v & 0xFFFF); }
+    }
+    void entry(quint32 tag, quint32 type, quint32 count, quint32 value)
+    {
+        u16(tag);
+        u16(type);
+        u32(count);
+        u32(value);
+    }
+    void asciiEntry(quint32 tag, char letter)
+    {
+        u16(tag);
+        u16(2);
+        u32(2);
+        bytes.append(letter).append('\0').append('\0').append('\0');
+    }
+};
+
+struct GpsOptions {
+    bool little = true;
+    bool withGps = true;
+    char latRef = 'N';
+    char lonRef = 'E';
+    quint32 latDegrees = 60;
+    quint32 secondsDenominator = 100;
+    quint32 gpsOffsetShift = 0;   // added to the GPS directory's offset
+};
+
+// A TIFF block: IFD0 with a camera make and (optionally) the GPS pointer;
+// the GPS directory with 60°23'24" and 5°19'12" in the chosen hemispheres.
+QByteArray tiffBlock(const GpsOptions& o)
+{
+    TiffWriter w;
+    w.little = o.little;
+    w.bytes.append(o.little ? "II" : "MM");
+    w.u16(42);
+    w.u32(8);
+    const quint32 ifd0Entries = o.withGps ? 2 : 1;
+    const quint32 gpsAt = 8 + 2 + 12 * ifd0Entries + 4;
+    const quint32 rationalsAt = gpsAt + 2 + 12 * 4 + 4;
+    w.u16(ifd0Entries);
+    w.u16(0x010F);   // Make, "Cam" inline
+    w.u16(2);
+    w.u32(4);
+    w.bytes.append("Cam", 4);
+    if (o.withGps) w.entry(0x8825, 4, 1, gpsAt + o.gpsOffsetShift);
+    w.u32(0);
+    if (!o.withGps) return w.bytes;
+    w.u16(4);
+    w.asciiEntry(1, o.latRef);
+    w.entry(2, 5, 3, rationalsAt);
+    w.asciiEntry(3, o.lonRef);
+    w.entry(4, 5, 3, rationalsAt + 24);
+    w.u32(0);
+    const quint32 rationals[12] = {o.latDegrees, 1, 23, 1, 2400, o.secondsDenominator, 5, 1, 19, 1, 12, 1};
+    for (quint32 v : rationals) w.u32(v);
+    return w.bytes;
+}
+
+QByteArray segment(uchar marker, const QByteArray& payload)
+{
+    QByteArray s;
+    const int length = payload.size() + 2;
+    s.append(char(0xFF)).append(char(marker)).append(char(length >> 8)).append(char(length & 0xFF));
+    return s + payload;
+}
+
+QByteArray exifSegment(const GpsOptions& o)
+{
+    return segment(0xE1, QByteArray("Exif\0\0", 6) + tiffBlock(o));
+}
+
+// SOI, a JFIF segment, an XMP segment (also APP1), the EXIF segment, then
+// image data and EOI. exifEnd receives where the EXIF segment ends.
+QByteArray jpegWithExif(const GpsOptions& o, int* exifEnd = nullptr)
+{
+    QByteArray jpeg("\xFF\xD8", 2);
+    jpeg += segment(0xE0, QByteArray("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14));
+    jpeg += segment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 33));
+    jpeg += exifSegment(o);
+    if (exifEnd) *exifEnd = int(jpeg.size());
+    jpeg += segment(0xDA, QByteArray(10, '\x11'));
+    jpeg += QByteArray("\xFF\xD9", 2);
+    return jpeg;
+}
+
+constexpr double expectedLatitude = 60.0 + 23.0 / 60 + 24.0 / 3600;
+constexpr double expectedLongitude = 5.0 + 19.0 / 60 + 12.0 / 3600;
+
+} // namespace MediaExifTestSupport
+
+TEST(MediaExif, ReadsThePositionInEitherByteOrderAndHemisphere)
+{
+    using namespace MediaExifTestSupport;
+    struct Case {
+        bool little;
+        char latRef, lonRef;
+        double latSign, lonSign;
+    };
+    const Case cases[] = {{true, 'N', 'E', 1, 1}, {false, 'N', 'E', 1, 1}, {true, 'S', 'W', -1, -1}, {false, 'S', 'E', -1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.little ? "II " : "MM ") + c.latRef + c.lonRef);
+        GpsOptions o;
+        o.little = c.little;
+        o.latRef = c.latRef;
+        o.lonRef = c.lonRef;
+        double lat = 0, lon = 0;
+        ASSERT_TRUE(MediaPicture::coordinateFromExifData(jpegWithExif(o), &lat, &lon));
+        EXPECT_NEAR(lat, c.latSign * expectedLatitude, 1e-9);
+        EXPECT_NEAR(lon, c.lonSign * expectedLongitude, 1e-9);
+    }
+}
+
+TEST(MediaExif, MissingOrMalformedDataHasNoPosition)
+{
+    using namespace MediaExifTestSupport;
+    auto with = [](auto change) {
+        GpsOptions o;
+        change(o);
+        return jpegWithExif(o);
+    };
+    QByteArray lengthTooLong = jpegWithExif(GpsOptions());
+    lengthTooLong[4] = char(0x7F);   // the JFIF segment claims more than there is
+    const struct {
+        const char* name;
+        QByteArray data;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"not a JPEG", QByteArray("\x89PNG\r\n\x1a\n0000000000000000", 24)},
+        {"EXIF without GPS", with([](GpsOptions& o) { o.withGps = false; })},
+        {"zero denominator", with([](GpsOptions& o) { o.secondsDenominator = 0; })},
+        {"unknown hemisphere", with([](GpsOptions& o) { o.latRef = 'X'; })},
+        {"latitude beyond 90", with([](GpsOptions& o) { o.latDegrees = 95; })},
+        {"GPS directory beyond the block", with([](GpsOptions& o) { o.gpsOffsetShift = 100000; })},
+        {"GPS directory at the block's last bytes", with([](GpsOptions& o) { o.gpsOffsetShift = 96; })},
+        {"segment length beyond the data", lengthTooLong},
+        {"EXIF after the image data",
+         QByteArray("\xFF\xD8", 2) + segment(0xDA, QByteArray(4, '\0')) + exifSegment(GpsOptions())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        double lat = 7, lon = 7;
+        EXPECT_FALSE(MediaPicture::coordinateFromExifData(c.data, &lat, &lon));
+        EXPECT_EQ(lat, 7) << "outputs stay untouched";
+        EXPECT_EQ(lon, 7);
+    }
+}
+
+TEST(MediaExif, TruncatedOrDamagedDataNeverReadsOutOfBounds)
+{
+    using namespace MediaExifTestSupport;
+    int exifEnd = 0;
+    const QByteArray full = jpegWithExif(GpsOptions(), &exifEnd);
+    // Cut at every point: only a complete EXIF segment gives the position.
+    for (int cut = 0; cut < full.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        // A copy of exactly the cut length, so that reading past it is a real overrun.
+        const QByteArray head(full.constData(), cut);
+        double lat = 0, lon = 0;
+        EXPECT_EQ(MediaPicture::coordinateFromExifData(head, &lat, &lon), cut >= exifEnd);
+    }
+    // Every single byte set to 0xFF or 0x00: any answer must be a real position.
+    for (int i = 0; i < exifEnd; ++i) {
+        for (char value : {char(0xFF), char(0x00)}) {
+            QByteArray damaged = full;
+            damaged[i] = value;
+            double lat = 0, lon = 0;
+            if (MediaPicture::coordinateFromExifData(damaged, &lat, &lon)) {
+                EXPECT_LE(std::abs(lat), 90.0) << i;
+                EXPECT_LE(std::abs(lon), 180.0) << i;
+            }
+        }
+    }
+}
+
+TEST_F(MediaTest, PictureAnswersThePositionOfItsFileOrStoredData)
+{
+    using namespace MediaExifTestSupport;
+    // A real JPEG with the EXIF segment put in right after the start marker.
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray plain;
+    QBuffer buffer(&plain);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&buffer, "JPEG"));
+    GpsOptions south;
+    south.latRef = 'S';
+    const QByteArray tagged = plain.left(2) + exifSegment(south) + plain.mid(2);
+
+    BaseObjectRef person = insert("Person");
+    BaseMediaRef media = MediaContainer::createNewMediaWithPath(person.get(), writeFile(QStringLiteral("gps"), QStringLiteral("pos.jpg"), tagged));
+    auto* picture = dynamic_cast<MediaPicture*>(media.get());
+    ASSERT_TRUE(picture);
+    EXPECT_FALSE(picture->picture().isNull()) << "the tagged file is still a picture";
+    ASSERT_TRUE(picture->hasCoordinateFromExif());
+    EXPECT_NEAR(picture->latitudeFromExifData(), -expectedLatitude, 1e-9);
+    EXPECT_NEAR(picture->longitudeFromExifData(), expectedLongitude, 1e-9);
+
+    // Stored picture bytes (an edited picture, written as PNG) win: no position.
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    ASSERT_TRUE(pngBuffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(image.save(&pngBuffer, "PNG"));
+    picture->setValueForKey(png, QStringLiteral("pictureData"));
+    EXPECT_FALSE(picture->hasCoordinateFromExif());
+    EXPECT_EQ(picture->latitudeFromExifData(), 0.0);
+    EXPECT_EQ(picture->longitudeFromExifData(), 0.0);
+}

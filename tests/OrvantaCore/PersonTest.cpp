@@ -288,3 +288,132 @@ TEST_F(PersonTest, AdditionalNamesUseTheNameFormat)
     EXPECT_EQ(p->valueForKeyPath(QStringLiteral("additionalNames.fullAdditionalName")).toList().value(0).toString(),
               QStringLiteral("Miller, Jane"));
 }
+
+// ---------------------------------------------------------------- birth date display and decades
+
+TEST_F(PersonTest, BirthDateNameAndDecadeFollowTheBirthDate)
+{
+    struct Case {
+        const char* birth;      // written by key; null: none
+        const char* labelled;   // fullNameWithBirthDateIfAvailable
+        const char* decade;     // birthDateDecadeString; null: nil
+    };
+    const Case cases[] = {
+        {nullptr, "John Smith", nullptr},
+        {"12 May 1905", "John Smith (12 May 1905)", "1900"},
+        {"1899", "John Smith (1899)", "1890"},
+        {"1 Jan 1910", "John Smith (1 Jan 1910)", "1910"},
+        {"no date at all", "John Smith (no date at all)", nullptr},   // shown as typed, but no decade
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.birth ? c.birth : "none");
+        Ref<Person> p = person(QStringLiteral("John"), QStringLiteral("Smith"));
+        if (c.birth) p->setValueForKey(QString::fromLatin1(c.birth), QStringLiteral("birthDate"));
+        EXPECT_EQ(p->valueForKey(QStringLiteral("fullNameWithBirthDateIfAvailable")).toString(), QString::fromLatin1(c.labelled));
+        const QVariant decade = p->valueForKey(QStringLiteral("birthDateDecadeString"));
+        if (c.decade) EXPECT_EQ(decade.toString(), QString::fromLatin1(c.decade));
+        else EXPECT_FALSE(decade.isValid());
+    }
+
+    // A person without a name still shows the date.
+    Ref<Person> nameless = person(QString(), QString());
+    nameless->setValueForKey(QStringLiteral("1850"), QStringLiteral("birthDate"));
+    EXPECT_EQ(nameless->fullNameWithBirthDateIfAvailable(), QStringLiteral("(1850)"));
+}
+
+TEST_F(PersonTest, BirthDateNameIsObservableThroughDateAndNameChanges)
+{
+    Ref<Person> p = person(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    QObject owner;
+    QStringList heard;
+    p->addObserver(&owner, QStringLiteral("fullNameWithBirthDateIfAvailable"), 0,
+                   [&](KeyValueCoding* o, const QString& key, const KeyValueChange&) { heard << o->valueForKey(key).toString(); });
+    p->setValueForKey(QStringLiteral("3 Mar 1921"), QStringLiteral("birthDate"));
+    p->setFirstName(QStringLiteral("Anna"));
+    ASSERT_FALSE(heard.isEmpty());
+    EXPECT_TRUE(heard.contains(QStringLiteral("Ann Lee (3 Mar 1921)")));
+    EXPECT_EQ(heard.last(), QStringLiteral("Anna Lee (3 Mar 1921)"));
+
+    // The decade follows the same change.
+    QStringList decades;
+    p->addObserver(&owner, QStringLiteral("birthDateDecadeString"), 0,
+                   [&](KeyValueCoding* o, const QString& key, const KeyValueChange&) { decades << o->valueForKey(key).toString(); });
+    p->setValueForKey(QStringLiteral("1948"), QStringLiteral("birthDate"));
+    ASSERT_FALSE(decades.isEmpty());
+    EXPECT_EQ(decades.last(), QStringLiteral("1940"));
+}
+
+TEST_F(PersonTest, DefaultSmallPictureByGender)
+{
+    Ref<Person> p = person(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const QString male = p->valueForKey(QStringLiteral("defaultSmallPersonPicture")).toString();
+    p->setIsFemale(true);
+    const QString female = p->valueForKey(QStringLiteral("defaultSmallPersonPicture")).toString();
+    EXPECT_FALSE(male.isEmpty());
+    EXPECT_FALSE(female.isEmpty());
+    EXPECT_NE(male, female);
+}
+
+// ---------------------------------------------------------------- FamilySearch
+
+TEST_F(PersonTest, ConnectionToFamilySearchFollowsTheID)
+{
+    Ref<Person> p = person(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    QObject owner;
+    int heard = 0;
+    p->addObserver(&owner, QStringLiteral("isConnectedToFamilySearchIcon"), 0,
+                   [&](KeyValueCoding*, const QString&, const KeyValueChange&) { ++heard; });
+
+    const struct {
+        const char* id;
+        bool connected;
+    } cases[] = {{nullptr, false}, {"", false}, {"   ", false}, {"KWCB-1QX", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id ? c.id : "nil");
+        p->setValueForKey(c.id ? QVariant(QString::fromLatin1(c.id)) : QVariant(), QStringLiteral("familySearchID"));
+        EXPECT_EQ(p->valueForKey(QStringLiteral("isConnectedToFamilySearch")).toBool(), c.connected);
+        const QVariant icon = p->valueForKey(QStringLiteral("isConnectedToFamilySearchIcon"));
+        EXPECT_EQ(icon.isValid() && !icon.toString().isEmpty(), c.connected);
+    }
+    EXPECT_GE(heard, 3);
+}
+
+TEST_F(PersonTest, RejectedMatchesRefuseEmptyAndDuplicateIDsAndSurviveReopening)
+{
+    Ref<Person> p = person(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    EXPECT_FALSE(p->hasFamilySearchIDsMarkedAsBadPersonPatches());
+    EXPECT_FALSE(p->addFamilySearchIDToKnownBadPersonMatches(QString()));
+    EXPECT_FALSE(p->addFamilySearchIDToKnownBadPersonMatches(QStringLiteral("   ")));
+    EXPECT_FALSE(p->hasFamilySearchIDsMarkedAsBadPersonPatches());
+
+    EXPECT_TRUE(p->addFamilySearchIDToKnownBadPersonMatches(QStringLiteral("AAAA-111")));
+    EXPECT_TRUE(p->addFamilySearchIDToKnownBadPersonMatches(QStringLiteral(" BBBB-222 ")));
+    EXPECT_FALSE(p->addFamilySearchIDToKnownBadPersonMatches(QStringLiteral("AAAA-111")));
+    EXPECT_FALSE(p->addFamilySearchIDToKnownBadPersonMatches(QStringLiteral("BBBB-222")));
+    EXPECT_EQ(p->knownBadFamilySearchPersonMatches(), (QStringList{QStringLiteral("AAAA-111"), QStringLiteral("BBBB-222")}));
+    EXPECT_TRUE(p->valueForKey(QStringLiteral("hasFamilySearchIDsMarkedAsBadPersonPatches")).toBool());
+
+    const QString id = p->objectIDString();
+    p = nullptr;
+    reopen();
+    Ref<Person> again(dynamic_cast<Person*>(context->objectForID(id).get()));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->knownBadFamilySearchPersonMatches(), (QStringList{QStringLiteral("AAAA-111"), QStringLiteral("BBBB-222")}));
+    EXPECT_FALSE(again->addFamilySearchIDToKnownBadPersonMatches(QStringLiteral("AAAA-111")));
+}
+
+TEST_F(PersonTest, AllPersonsInTreeConnectedOnlyWhenEveryPersonHasAnID)
+{
+    Ref<Person> root = person(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    root->setFamilySearchID(QStringLiteral("ROOT-001"));
+    EXPECT_TRUE(root->allPersonsInTreeConnectedToFamilySearch());
+
+    Ref<Person> other = person(QStringLiteral("Bob"), QStringLiteral("Lee"));
+    EXPECT_FALSE(root->allPersonsInTreeConnectedToFamilySearch()) << "an unconnected person anywhere in the tree counts";
+    other->setFamilySearchID(QStringLiteral("OTHR-002"));
+    EXPECT_TRUE(root->allPersonsInTreeConnectedToFamilySearch());
+
+    Ref<Person> third = person(QStringLiteral("Cy"), QStringLiteral("Lee"));
+    ASSERT_TRUE(context->deleteObject(third.get()));
+    EXPECT_TRUE(root->allPersonsInTreeConnectedToFamilySearch()) << "deleted persons do not count";
+}

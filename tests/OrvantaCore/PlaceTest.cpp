@@ -355,3 +355,24 @@ TEST_F(PlaceTest, UndoOfACoordinateChangeKeepsBothFormsInStep)
     EXPECT_NEAR(c->latitude(), 52 + 31 / 60.0 + 12 / 3600.0, 1e-9);
     EXPECT_EQ(c->valueForKey(QStringLiteral("latitudeMinutes")), text("31"));
 }
+
+TEST_F(PlaceTest, HasCoordinateIconFollowsTheCoordinate)
+{
+    Ref<Place> p = makePlace(QStringLiteral("Bergen"));
+    QObject owner;
+    int heard = 0;
+    p->addObserver(&owner, QStringLiteral("hasCoordinateIcon"), 0,
+                   [&](KeyValueCoding*, const QString&, const KeyValueChange&) { ++heard; });
+    EXPECT_FALSE(p->valueForKey(QStringLiteral("hasCoordinateIcon")).isValid());
+
+    Ref<Coordinate> c = p->createCoordinate();
+    c->setLatitude(60.39);
+    c->setLongitude(5.32);
+    EXPECT_EQ(p->valueForKey(QStringLiteral("hasCoordinateIcon")).toString(), Place::hasCoordinateIconName());
+    EXPECT_GE(heard, 1);
+
+    const int before = heard;
+    p->removeCoordinate();
+    EXPECT_FALSE(p->valueForKey(QStringLiteral("hasCoordinateIcon")).isValid());
+    EXPECT_GT(heard, before);
+}
