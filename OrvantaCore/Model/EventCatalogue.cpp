@@ -99,17 +99,17 @@ const EntryRow personFactRows[] = {
 
 // The tag is the GEDCOM name type where one exists.
 const EntryRow additionalNameRows[] = {
-    {"_AdditionalName_Maiden", "maiden"},
-    {"_AdditionalName_ArtistName", ""},
-    {"_AdditionalName_Other", "aka"},
-    {"_AdditionalName_Married", "married"},
-    {"_AdditionalName_DoubleBarrelled", ""},
-    {"_AdditionalName_Family", ""},
-    {"_AdditionalName_Variation", ""},
-    {"_AdditionalName_Nickname", ""},
-    {"_AdditionalName_Adoptive", ""},
-    {"_AdditionalName_Formal", ""},
-    {"_AdditionalName_Religious", ""},
+    {"_AdditionalName_Type_MaidenName", "maiden"},
+    {"_AdditionalName_Type_ArtistsName", ""},
+    {"_AdditionalName_Type_Other", "aka"},
+    {"_AdditionalName_Type_MarriedName", "married"},
+    {"_AdditionalName_Type_DoubleBarrelledName", ""},
+    {"_AdditionalName_Type_FamilyName", ""},
+    {"_AdditionalName_Type_NameVariation", ""},
+    {"_AdditionalName_Type_Nickname", ""},
+    {"_AdditionalName_Type_AdoptiveName", ""},
+    {"_AdditionalName_Type_FormalName", ""},
+    {"_AdditionalName_Type_ReligiousName", ""},
 };
 
 // An associate type's inverted name is its key with "_Inverted" appended.
@@ -625,7 +625,8 @@ QString EventCatalogue::additionalNameTypeStringForType(qint64 type)
     const QList<CatalogueEntry>& types = additionalNameTypes();
     if (type < 0 || type >= types.size())
         return QString();
-    return localizedString(types.at(type).key);
+    // Their own table, which the name-type menus read as well.
+    return Platform::localizedString(types.at(type).key, QStringLiteral("CoreAdditionalNames"), bundle());
 }
 
 // ---- Associate relations ----------------------------------------------------

@@ -38,8 +38,6 @@ QList<NamedKey> everyLocalisationKey()
     }
     for (const CatalogueEntry& entry : EventCatalogue::personFactTypes())
         keys.append({QStringLiteral("fact"), entry.key});
-    for (const CatalogueEntry& entry : EventCatalogue::additionalNameTypes())
-        keys.append({QStringLiteral("additional name"), entry.key});
     for (const CatalogueEntry& entry : EventCatalogue::associateRelationTypes()) {
         keys.append({QStringLiteral("associate"), entry.key});
         keys.append({QStringLiteral("inverted associate"), entry.key + QStringLiteral("_Inverted")});
@@ -371,7 +369,8 @@ TEST(EventCatalogue, NamesAssociatesAndOrdinances)
     // Additional name types 0...10 are stored; each has its own text.
     const QList<qint64> nameTypes = EventCatalogue::allAdditionalNameTypes();
     ASSERT_EQ(nameTypes.size(), 11);
-    EXPECT_EQ(EventCatalogue::additionalNameTypeStringForType(0), QStringLiteral("Birth Name"));
+    for (qint64 type : nameTypes) EXPECT_FALSE(EventCatalogue::additionalNameTypeStringForType(type).isEmpty()) << type;
+    EXPECT_EQ(EventCatalogue::additionalNameTypeStringForType(0), QStringLiteral("Maiden Name"));
     EXPECT_EQ(EventCatalogue::additionalNameTypeStringForType(3), QStringLiteral("Married Name"));
     EXPECT_EQ(EventCatalogue::additionalNameTypeStringForType(7), QStringLiteral("Nickname"));
     EXPECT_EQ(EventCatalogue::additionalNameTypeStringForType(11), QString());
