@@ -23,6 +23,7 @@ const QString kCachedBirthDate = QStringLiteral("cached_birthDate");
 const QString kCachedDeathDate = QStringLiteral("cached_deathDate");
 const QString kCachedBirthDateAsDate = QStringLiteral("cached_birthDateAsDate");
 const QString kCachedDeathDateAsDate = QStringLiteral("cached_deathDateAsDate");
+const QString kCachedHasDeathEvent = QStringLiteral("cached_hasDeathEvent");
 
 // Catalogue types, in order of preference, that give the birth and death dates.
 const QList<qint64>& birthTypes()
@@ -75,13 +76,6 @@ QString placeTextFromEvents(const QList<ManagedObjectRef>& events, const QList<q
         }
     }
     return fallback;
-}
-
-bool hasEventOfTypes(const BaseObject* person, const QList<qint64>& types)
-{
-    for (const ManagedObjectRef& e : person->objectsForKey(kEvents))
-        if (e && !e->isDeleted() && types.contains(e->valueForKey(kType).toLongLong())) return true;
-    return false;
 }
 
 QVariant dateOrNil(const QString& text)
@@ -484,12 +478,20 @@ bool updateCachedDates(BaseObject* person, const ManagedObject* eventToIgnore)
     const QList<ManagedObjectRef> all = person->objectsForKey(EventModel::kEvents);
     const QString birth = EventModel::dateTextFromEvents(all, EventModel::birthTypes(), eventToIgnore);
     const QString death = EventModel::dateTextFromEvents(all, EventModel::deathTypes(), eventToIgnore);
-    const QVariant values[4] = {birth.isEmpty() ? QVariant() : QVariant(birth),
+    bool hasDeathEvent = false;
+    for (const ManagedObjectRef& e : all)
+        if (e && e.get() != eventToIgnore && !e->isDeleted()
+            && EventModel::deathTypes().contains(e->valueForKey(EventModel::kType).toLongLong())) {
+            hasDeathEvent = true;
+            break;
+        }
+    const QVariant values[5] = {birth.isEmpty() ? QVariant() : QVariant(birth),
                                 death.isEmpty() ? QVariant() : QVariant(death),
-                                EventModel::dateOrNil(birth), EventModel::dateOrNil(death)};
-    const QString keys[4] = {EventModel::kCachedBirthDate, EventModel::kCachedDeathDate,
-                             EventModel::kCachedBirthDateAsDate, EventModel::kCachedDeathDateAsDate};
-    return EventModel::writeCaches(person, keys, values, 4);
+                                EventModel::dateOrNil(birth), EventModel::dateOrNil(death), QVariant(hasDeathEvent)};
+    const QString keys[5] = {EventModel::kCachedBirthDate, EventModel::kCachedDeathDate,
+                             EventModel::kCachedBirthDateAsDate, EventModel::kCachedDeathDateAsDate,
+                             EventModel::kCachedHasDeathEvent};
+    return EventModel::writeCaches(person, keys, values, 5);
 }
 
 qint64 updateAllCachedDates(Platform::ManagedObjectContext& context)
@@ -511,7 +513,8 @@ qint64 maxPersonAge()
 
 bool isLiving(const BaseObject* person)
 {
-    if (!person || EventModel::hasEventOfTypes(person, EventModel::deathTypes())) return false;
+    // The stored flag, so that lists of every person need not load events.
+    if (!person || person->valueForKey(EventModel::kCachedHasDeathEvent).toBool()) return false;
     const QDateTime birth = birthDateAsDate(person);
     if (!birth.isValid()) return false;
     return birth.date().addYears(int(maxPersonAge())) > EventModel::todayUtc();
@@ -894,7 +897,7 @@ void registerEventClasses()
     auto dateOrNil = [](const QDateTime& d) { return d.isValid() ? QVariant(d) : QVariant(); };
     auto textOrNil = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
     const QStringList birthAndDeath{EventModel::kCachedBirthDateAsDate, EventModel::kCachedDeathDateAsDate,
-                                    QStringLiteral("events.type")};
+                                    EventModel::kCachedHasDeathEvent};
     const QStringList maxAge{MaxPersonAgeUserDefaultsKey};
 
     Platform::ComputedKey birth;

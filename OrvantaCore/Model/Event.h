@@ -191,7 +191,9 @@ inline const QString MaxPersonAgeUserDefaultsKey = QStringLiteral("maxPersonAge"
 // events. "First" is the order of the person's events. They are stored in
 // "cached_birthDate"/"cached_deathDate" (text) and
 // "cached_birthDateAsDate"/"cached_deathDateAsDate" (the text read by
-// DateParser, nil when unreadable) so that lists can sort and search by them.
+// DateParser, nil when unreadable) so that lists can sort and search by them;
+// "cached_hasDeathEvent" records a death, burial or cremation event, dated or
+// not. Living and ages read only these, never the events.
 //
 // Ages are floating-point years (whole years plus the elapsed part of the
 // current year); a negative number means "no age".

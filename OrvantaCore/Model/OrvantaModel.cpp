@@ -81,6 +81,9 @@ void addRecords(ManagedObjectModel& m)
         .addAttribute("cached_deathDate", Text)
         .addAttribute("cached_birthDateAsDate", Date)
         .addAttribute("cached_deathDateAsDate", Date)
+        // A death, burial or cremation event, dated or not: whether the
+        // person can be living, without loading the events.
+        .addAttribute("cached_hasDeathEvent", Bool, false)
         .addToMany("events", "PersonEvent", "person", DeleteRule::Cascade)
         .addToMany("facts", "PersonFact", "person", DeleteRule::Cascade)
         .addToMany("additionalNames", "AdditionalName", "person", DeleteRule::Cascade)

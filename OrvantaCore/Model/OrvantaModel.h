@@ -10,7 +10,7 @@
 // classes so that lists sort and search without touching related objects.
 
 // Bump for every change of the model; additive changes migrate silently.
-constexpr int OrvantaModelVersion = 1;
+constexpr int OrvantaModelVersion = 2;
 
 // Built and finalised once (thread-safe), then shared by every context.
 std::shared_ptr<const Platform::ManagedObjectModel> orvantaModel();

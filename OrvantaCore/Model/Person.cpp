@@ -1,7 +1,7 @@
 #include "OrvantaCore/Model/Person.h"
 
+#include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/ModelClasses.h"
-#include "Platform/Base/Localization.h"
 #include "OrvantaCore/OrvantaCoreConstants.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -297,22 +297,12 @@ void AdditionalName::setType(qint64 type)
 
 QString AdditionalName::typeStringForType(qint64 type)
 {
-    static const char* const keys[] = {
-        "_AdditionalName_Type_MaidenName",     "_AdditionalName_Type_ArtistsName", "_AdditionalName_Type_Other",
-        "_AdditionalName_Type_MarriedName",    "_AdditionalName_Type_DoubleBarrelledName",
-        "_AdditionalName_Type_FamilyName",     "_AdditionalName_Type_NameVariation",
-        "_AdditionalName_Type_Nickname",       "_AdditionalName_Type_AdoptiveName",
-        "_AdditionalName_Type_FormalName",     "_AdditionalName_Type_ReligiousName"};
-    if (type < 0 || type > 10) return QString();
-    return Platform::localizedString(QString::fromLatin1(keys[type]), QStringLiteral("CoreAdditionalNames"),
-                                     QStringLiteral("OrvantaCore"));
+    return EventCatalogue::additionalNameTypeStringForType(type);
 }
 
 QList<qint64> AdditionalName::allTypes()
 {
-    QList<qint64> types;
-    for (qint64 t = 0; t <= 10; ++t) types.append(t);
-    return types;
+    return EventCatalogue::allAdditionalNameTypes();
 }
 
 bool AdditionalName::isEmpty() const
