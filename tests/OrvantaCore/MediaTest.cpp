@@ -93,6 +93,9 @@ TEST_F(MediaTest, KindIsChosenFromTheFileAndTheFileIsCopied)
         {"MediaPDF", pdfPath, QStringLiteral("pdfFileIdentifier")},
         {"MediaAudio", writeFile(QStringLiteral("k"), QStringLiteral("Interview.mp3"), "ID3 sound"), QStringLiteral("audioFileIdentifier")},
         {"MediaVideo", writeFile(QStringLiteral("k"), QStringLiteral("Wedding.mov"), "moov"), QStringLiteral("videoFileIdentifier")},
+        // Dropped picture data arrives as TIFF.
+        {"MediaPicture", writePicture(QStringLiteral("k"), QStringLiteral("Dropped.tif"), QSize(30, 20), Qt::blue, "TIFF"),
+         QStringLiteral("pictureFileIdentifier")},
     };
     BaseObjectRef person = insert("Person");
     for (const Case& c : cases) {
@@ -115,7 +118,7 @@ TEST_F(MediaTest, KindIsChosenFromTheFileAndTheFileIsCopied)
     EXPECT_EQ(mediaFolder(), QDir(Testing::testRoot()).filePath(QStringLiteral("Media")));
 
     const QList<BaseMediaRef> media = MediaContainer::allMedia(person.get());
-    ASSERT_EQ(media.size(), 5);
+    ASSERT_EQ(media.size(), cases.size());
     // Pictures get a PNG thumbnail of at most 256 px keeping proportions; the rest none.
     EXPECT_EQ(media[0]->thumbnail().size(), QSize(256, 128));
     EXPECT_TRUE(media[0]->valueForKey(QStringLiteral("thumbnailData")).toByteArray().startsWith("\x89PNG"));
@@ -128,7 +131,8 @@ TEST_F(MediaTest, KindIsChosenFromTheFileAndTheFileIsCopied)
     BaseMediaRef link = MediaContainer::createNewMediaWithPath(person.get(), QStringLiteral("https://example.org/records/1"));
     ASSERT_TRUE(dynamic_cast<MediaURL*>(link.get()));
     EXPECT_EQ(dynamic_cast<MediaURL*>(link.get())->url(), QStringLiteral("https://example.org/records/1"));
-    EXPECT_EQ(MediaContainer::allMedia(person.get()).size(), 6);
+    EXPECT_EQ(media[5]->picture().size(), QSize(30, 20));
+    EXPECT_EQ(MediaContainer::allMedia(person.get()).size(), cases.size() + 1);
 }
 
 TEST_F(MediaTest, UnknownMissingAndFalseFilesAreRefused)
