@@ -131,36 +131,6 @@ BookBaseItemRef copyItem(const BookBaseItem* source)
     return copy;
 }
 
-// Registers with the context's undo manager an action that puts owner's
-// children back in order (members it no longer has are skipped, new ones
-// follow). Undone, it arranges to be registered again by the redo, so the
-// order survives any number of undo and redo.
-void registerChildrenOrderRestore(const Platform::ManagedObjectRef& owner, const QList<Platform::ManagedObjectRef>& order)
-{
-    Platform::ManagedObjectContext* context = owner->managedObjectContext();
-    Platform::UndoManager* undo = context ? context->undoManager() : nullptr;
-    if (!undo) return;
-    QPointer<Platform::UndoManager> manager(undo);
-    undo->registerUndo(owner.get(), [manager, owner, order] {
-        if (owner->isDeleted() || !owner->managedObjectContext()) return;
-        const QList<Platform::ManagedObjectRef> current = owner->objectsForKey(childrenKey);
-        QSet<qint64> present;
-        for (const Platform::ManagedObjectRef& c : current) present.insert(c->objectID());
-        QList<Platform::ManagedObjectRef> wanted;
-        QSet<qint64> placed;
-        for (const Platform::ManagedObjectRef& o : order)
-            if (present.contains(o->objectID()) && !placed.contains(o->objectID())) {
-                wanted.append(o);
-                placed.insert(o->objectID());
-            }
-        for (const Platform::ManagedObjectRef& c : current)
-            if (!placed.contains(c->objectID())) wanted.append(c);
-        owner->setObjects(wanted, childrenKey);
-        if (manager)
-            manager->registerUndo(owner.get(), [owner, order] { registerChildrenOrderRestore(owner, order); });
-    });
-}
-
 qint64 clampedIndex(qint64 index, qint64 low, qint64 high)
 {
     if (index < 0 || index > high) return high;
@@ -445,18 +415,6 @@ bool Book::addItems(const QList<BookBaseItemRef>& items, Platform::ManagedObject
             BookBaseItemRef copy = copyItem(item.get());
             if (!copy) return false;
             placed.append(copy);
-        }
-    }
-    // Undo puts an item taken from another parent back at that parent's end;
-    // an action registered first (so undone last) restores their order.
-    if (!makeCopy) {
-        QSet<qint64> seen;
-        for (const BookBaseItemRef& item : items) {
-            Platform::ManagedObjectRef from = item->parent() ? Platform::ManagedObjectRef(item->parent().get())
-                                                             : item->objectForKey(bookKey);
-            if (!from || from.get() == target || seen.contains(from->objectID())) continue;
-            seen.insert(from->objectID());
-            registerChildrenOrderRestore(from, from->objectsForKey(childrenKey));
         }
     }
     // Setting the whole order moves each item once and records undo for it.

@@ -325,10 +325,19 @@ void ManagedObjectContext::setToOne(ManagedObject* object, const EntityDescripti
     if (newInverse && inverse->toMany) fresh->didChange(KeyValueChangeKind::Insertion, {newIndex}, inverse->name);
     if (oldInverse && inverse->toMany) old->didChange(KeyValueChangeKind::Removal, {oldIndex}, inverse->name);
 
-    // Undo is recorded on this side only; undoing restores the inverse with it.
+    // Undo is recorded on this side only; undoing restores the inverse with it,
+    // back at its old position in an ordered list.
     const QString key = property.relationship->name;
-    if (!undoIsImpliedByInsertion(object))
-        registerUndo(object, [keepObject, key, old] { keepObject->setValueForKey(old ? toVariant(old) : QVariant(), key); });
+    if (!undoIsImpliedByInsertion(object)) {
+        const bool restorePosition = oldInverse && inverse->toMany && inverse->ordered && oldIndex >= 0;
+        const QString inverseName = inverse ? inverse->name : QString();
+        registerUndo(object, [keepObject, key, old, restorePosition, oldIndex, inverseName] {
+            if (restorePosition && !old->isDeleted())
+                old->insertObject(keepObject.get(), oldIndex, inverseName);
+            else
+                keepObject->setValueForKey(old ? toVariant(old) : QVariant(), key);
+        });
+    }
     noteKeyChanged(object, key);
     if (old && inverse) noteKeyChanged(old.get(), inverse->name);
     if (fresh && inverse) noteKeyChanged(fresh.get(), inverse->name);

@@ -169,6 +169,27 @@ TEST_F(StoreTest, RelationshipsKeepTheirInversesAndSurviveReopening)
     family = context->objectForID(familyID);
     EXPECT_EQ(names(family->objectsForKey(QStringLiteral("children"))),
               (QStringList{QStringLiteral("Dan"), QStringLiteral("Anna"), QStringLiteral("Cia")}));
+
+    // Undoing a move puts the child back where it stood, and redo moves it again.
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    ManagedObjectRef anna = family->objectsForKey(QStringLiteral("children")).value(1);
+    other = context->insertNewObject(QStringLiteral("TFamily"));
+    RunLoop::main().flushEndOfPass();
+    undo.removeAllActions();
+    anna->setObjectForKey(other.get(), QStringLiteral("childOf"));
+    RunLoop::main().flushEndOfPass();
+    undo.undo();
+    EXPECT_EQ(names(family->objectsForKey(QStringLiteral("children"))),
+              (QStringList{QStringLiteral("Dan"), QStringLiteral("Anna"), QStringLiteral("Cia")}));
+    EXPECT_TRUE(other->objectsForKey(QStringLiteral("children")).isEmpty());
+    undo.redo();
+    EXPECT_EQ(names(family->objectsForKey(QStringLiteral("children"))), (QStringList{QStringLiteral("Dan"), QStringLiteral("Cia")}));
+    EXPECT_EQ(names(other->objectsForKey(QStringLiteral("children"))), QStringList{QStringLiteral("Anna")});
+    undo.undo();
+    EXPECT_EQ(names(family->objectsForKey(QStringLiteral("children"))),
+              (QStringList{QStringLiteral("Dan"), QStringLiteral("Anna"), QStringLiteral("Cia")}));
+    context->setUndoManager(nullptr);
 }
 
 TEST_F(StoreTest, DeleteRulesNullifyCascadeAndDeny)
