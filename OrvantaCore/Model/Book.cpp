@@ -7,7 +7,6 @@
 #include "Platform/Base/UndoManager.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QSet>
 
 namespace BookFile {

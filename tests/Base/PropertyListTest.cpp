@@ -22,62 +22,6 @@ using namespace Platform;
 
 namespace {
 
-// Same type and same value, recursively; NaN equals NaN, -0 differs from 0 and
-// dates must be UTC: the codec promises values come back exactly as stored.
-::testing::AssertionResult plSameTypedValue(const QVariant& actual, const QVariant& expected)
-{
-    if (actual.isValid() != expected.isValid())
-        return ::testing::AssertionFailure() << "validity " << actual.isValid() << " vs " << expected.isValid();
-    if (!actual.isValid()) return ::testing::AssertionSuccess();
-    if (actual.metaType() != expected.metaType())
-        return ::testing::AssertionFailure() << "type " << actual.metaType().name() << ", expected " << expected.metaType().name();
-    switch (expected.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double a = actual.toDouble(), e = expected.toDouble();
-        if ((std::isnan(a) && std::isnan(e)) || (a == e && std::signbit(a) == std::signbit(e)))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << std::setprecision(17) << a << " != " << e;
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList a = actual.toList(), e = expected.toList();
-        if (a.size() != e.size()) return ::testing::AssertionFailure() << "list sizes " << a.size() << " vs " << e.size();
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            auto r = plSameTypedValue(a[i], e[i]);
-            if (!r) return r << " (at element " << i << ")";
-        }
-        return ::testing::AssertionSuccess();
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap a = actual.toMap(), e = expected.toMap();
-        if (a.keys() != e.keys())
-            return ::testing::AssertionFailure() << "keys " << qPrintable(a.keys().join(u',')) << " vs "
-                                                 << qPrintable(e.keys().join(u','));
-        for (auto it = e.constBegin(); it != e.constEnd(); ++it) {
-            auto r = plSameTypedValue(a.value(it.key()), it.value());
-            if (!r) return r << " (at key " << qPrintable(it.key()) << ")";
-        }
-        return ::testing::AssertionSuccess();
-    }
-    case QMetaType::QDateTime:
-        if (actual.toDateTime() == expected.toDateTime() && actual.toDateTime().timeSpec() == Qt::UTC)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << qPrintable(actual.toDateTime().toString(Qt::ISODateWithMs)) << " vs "
-                                             << qPrintable(expected.toDateTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QString:
-        // A null string must have become the empty one.
-        if (actual.toString() == expected.toString() && !actual.toString().isNull()) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "\"" << qPrintable(actual.toString()) << "\" (null: " << actual.toString().isNull() << ")";
-    case QMetaType::QByteArray:
-        if (actual.toByteArray() == expected.toByteArray() && !actual.toByteArray().isNull())
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "data " << actual.toByteArray().toHex().constData();
-    default:
-        if (actual == expected) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << qPrintable(actual.toString()) << " != " << qPrintable(expected.toString());
-    }
-}
-
 QJsonValue plJson(const char* text)
 {
     QJsonParseError error;
@@ -176,11 +120,11 @@ TEST(PropertyList, EveryKindEncodesToItsTaggedFormAndComesBackAsStored)
         const QJsonValue encoded = PropertyList::encode(c.input, &why);
         ASSERT_FALSE(encoded.isUndefined()) << why.toStdString();
         EXPECT_EQ(plText(encoded), plText(plJson(c.json)));
-        EXPECT_TRUE(plSameTypedValue(PropertyList::normalized(c.input), c.stored)) << "normalized";
+        EXPECT_TRUE(Testing::sameTypedValue(PropertyList::normalized(c.input), c.stored)) << "normalized";
 
         QString problem;
-        EXPECT_TRUE(plSameTypedValue(PropertyList::decode(plJson(c.json), &problem), c.stored)) << problem.toStdString();
-        EXPECT_TRUE(plSameTypedValue(PropertyList::decodeDocument(PropertyList::encodeDocument(c.input), &problem), c.stored))
+        EXPECT_TRUE(Testing::sameTypedValue(PropertyList::decode(plJson(c.json), &problem), c.stored)) << problem.toStdString();
+        EXPECT_TRUE(Testing::sameTypedValue(PropertyList::decodeDocument(PropertyList::encodeDocument(c.input), &problem), c.stored))
             << "document: " << problem.toStdString();
     }
 }
@@ -208,11 +152,11 @@ TEST(PropertyList, FormsOlderWritersProducedStillDecode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString problem;
-        EXPECT_TRUE(plSameTypedValue(PropertyList::decode(plJson(c.json), &problem), c.decoded)) << problem.toStdString();
+        EXPECT_TRUE(Testing::sameTypedValue(PropertyList::decode(plJson(c.json), &problem), c.decoded)) << problem.toStdString();
     }
     // As a whole document, as pasteboards and tree files hold it; encoding again writes today's form.
     const QVariant old = PropertyList::decodeDocument(R"({"orvanta.plist":1,"root":{"real":"+inf"}})");
-    EXPECT_TRUE(plSameTypedValue(old, inf));
+    EXPECT_TRUE(Testing::sameTypedValue(old, inf));
     EXPECT_EQ(PropertyList::encodeDocument(old), QByteArray(R"({"orvanta.plist":1,"root":{"real":"inf"}})"));
 }
 
@@ -306,7 +250,7 @@ TEST(PropertyList, NonPropertyListValuesAreRefusedNamingWhere)
     QString why;
     EXPECT_FALSE(PropertyList::normalized(big, &why, PropertyList::LargeUnsigned::Refused).isValid());
     EXPECT_TRUE(why.contains(QStringLiteral("beyond the 64-bit signed range (at [0])"))) << why.toStdString();
-    EXPECT_TRUE(plSameTypedValue(PropertyList::normalized(big), QVariantList{std::numeric_limits<quint64>::max()}));
+    EXPECT_TRUE(Testing::sameTypedValue(PropertyList::normalized(big), QVariantList{std::numeric_limits<quint64>::max()}));
 }
 
 TEST(PropertyList, NestingBeyondTheLimitIsRefusedBothWays)
@@ -316,7 +260,7 @@ TEST(PropertyList, NestingBeyondTheLimitIsRefusedBothWays)
     const QVariant deepest = plNestedList(PropertyList::maxDepth);
     const QByteArray document = PropertyList::encodeDocument(deepest, &problem);
     ASSERT_FALSE(document.isEmpty()) << problem.toStdString();
-    EXPECT_TRUE(plSameTypedValue(PropertyList::decodeDocument(document, &problem), deepest)) << problem.toStdString();
+    EXPECT_TRUE(Testing::sameTypedValue(PropertyList::decodeDocument(document, &problem), deepest)) << problem.toStdString();
 
     // One level more is refused, with a short error text however deep the input.
     for (const QVariant& tooDeep : {plNestedList(PropertyList::maxDepth + 1), plNestedList(5000)}) {

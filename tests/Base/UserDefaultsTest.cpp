@@ -26,54 +26,6 @@ using namespace Platform;
 
 namespace {
 
-// Same stored type and same value, recursively; NaN equals NaN and -0 differs from 0,
-// because the store promises values come back exactly as stored.
-::testing::AssertionResult udSameTypedValue(const QVariant& actual, const QVariant& expected)
-{
-    if (actual.isValid() != expected.isValid())
-        return ::testing::AssertionFailure() << "validity differs: " << actual.isValid() << " vs " << expected.isValid();
-    if (!actual.isValid()) return ::testing::AssertionSuccess();
-    if (actual.metaType() != expected.metaType())
-        return ::testing::AssertionFailure() << "type " << actual.metaType().name() << ", expected " << expected.metaType().name();
-    switch (expected.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double a = actual.toDouble(), e = expected.toDouble();
-        if ((std::isnan(a) && std::isnan(e)) || (a == e && std::signbit(a) == std::signbit(e)))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << std::setprecision(17) << a << " != " << e;
-    }
-    case QMetaType::QVariantList: {
-        const QVariantList a = actual.toList(), e = expected.toList();
-        if (a.size() != e.size()) return ::testing::AssertionFailure() << "list sizes " << a.size() << " vs " << e.size();
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            auto r = udSameTypedValue(a[i], e[i]);
-            if (!r) return r << " (at element " << i << ")";
-        }
-        return ::testing::AssertionSuccess();
-    }
-    case QMetaType::QVariantMap: {
-        const QVariantMap a = actual.toMap(), e = expected.toMap();
-        if (a.keys() != e.keys())
-            return ::testing::AssertionFailure() << "keys " << qPrintable(a.keys().join(u',')) << " vs "
-                                                 << qPrintable(e.keys().join(u','));
-        for (auto it = e.constBegin(); it != e.constEnd(); ++it) {
-            auto r = udSameTypedValue(a.value(it.key()), it.value());
-            if (!r) return r << " (at key " << qPrintable(it.key()) << ")";
-        }
-        return ::testing::AssertionSuccess();
-    }
-    case QMetaType::QDateTime:
-        if (actual.toDateTime() == expected.toDateTime() && actual.toDateTime().timeSpec() == Qt::UTC)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << qPrintable(actual.toDateTime().toString(Qt::ISODateWithMs)) << " vs "
-                                             << qPrintable(expected.toDateTime().toString(Qt::ISODateWithMs));
-    default:
-        if (actual == expected) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << qPrintable(actual.toString()) << " != " << qPrintable(expected.toString());
-    }
-}
-
 QByteArray udReadAll(const QString& path)
 {
     QFile f(path);
@@ -154,13 +106,13 @@ TEST_F(UserDefaultsTest, EveryTypeRoundTripsThroughTheFile)
         UserDefaults writer(path());
         for (const Case& c : cases) {
             writer.setObject(c.input, QString::fromLatin1(c.name));
-            EXPECT_TRUE(udSameTypedValue(writer.objectForKey(QString::fromLatin1(c.name)), c.stored)) << c.name << " in memory";
+            EXPECT_TRUE(Testing::sameTypedValue(writer.objectForKey(QString::fromLatin1(c.name)), c.stored)) << c.name << " in memory";
         }
         ASSERT_TRUE(writer.synchronize());
     }
     UserDefaults reader(path());
     for (const Case& c : cases)
-        EXPECT_TRUE(udSameTypedValue(reader.objectForKey(QString::fromLatin1(c.name)), c.stored)) << c.name << " from the file";
+        EXPECT_TRUE(Testing::sameTypedValue(reader.objectForKey(QString::fromLatin1(c.name)), c.stored)) << c.name << " from the file";
     EXPECT_EQ(reader.persistentDomain().size(), qsizetype(cases.size()));
     EXPECT_DOUBLE_EQ(reader.doubleForKey(QStringLiteral("float")), 0.100000001490116119384765625);
     EXPECT_EQ(reader.floatForKey(QStringLiteral("float")), 0.1f);
@@ -293,10 +245,10 @@ TEST_F(UserDefaultsTest, AbsentIsNotFalseOrZeroOrEmpty)
 
     defaults.setBool(false, key);
     EXPECT_TRUE(defaults.hasPersistentValueForKey(key));
-    EXPECT_TRUE(udSameTypedValue(defaults.objectForKey(key), false));
+    EXPECT_TRUE(Testing::sameTypedValue(defaults.objectForKey(key), false));
 
     defaults.setObject(QString(), key); // a null string is still a string: the empty one
-    EXPECT_TRUE(udSameTypedValue(defaults.objectForKey(key), QString("")));
+    EXPECT_TRUE(Testing::sameTypedValue(defaults.objectForKey(key), QString("")));
     EXPECT_FALSE(defaults.stringForKey(key).isNull());
 
     // Null values remove the key.
@@ -313,7 +265,7 @@ TEST_F(UserDefaultsTest, RegisteredDefaultsShowBeneathPersistentValuesAndAreNeve
     {
         UserDefaults defaults(path());
         defaults.registerDefaults({{QStringLiteral("A"), 1}, {QStringLiteral("B"), QStringLiteral("x")}});
-        EXPECT_TRUE(udSameTypedValue(defaults.objectForKey(QStringLiteral("A")), qint64(1)));
+        EXPECT_TRUE(Testing::sameTypedValue(defaults.objectForKey(QStringLiteral("A")), qint64(1)));
         EXPECT_FALSE(defaults.hasPersistentValueForKey(QStringLiteral("A")));
 
         defaults.setInteger(2, QStringLiteral("A"));
@@ -358,7 +310,7 @@ TEST_F(UserDefaultsTest, NonPropertyListValuesAreRejectedAndLoseNothing)
         SCOPED_TRACE(c.name);
         Testing::clearCapturedLog();
         defaults.setObject(c.value, QStringLiteral("Key"));
-        EXPECT_TRUE(udSameTypedValue(defaults.objectForKey(QStringLiteral("Key")), qint64(5)));
+        EXPECT_TRUE(Testing::sameTypedValue(defaults.objectForKey(QStringLiteral("Key")), qint64(5)));
         EXPECT_TRUE(Testing::logContains(QStringLiteral("not storing the value for key \"Key\"")))
             << qPrintable(Testing::capturedLog().join(u'\n'));
     }
@@ -464,11 +416,11 @@ TEST_F(UserDefaultsTest, ObserversHearChangesOfTheirKeyOnly)
     defaults.setObject(QUrl(QStringLiteral("https://example.org")), key); // rejected: no notice
 
     ASSERT_EQ(notices.size(), 4);
-    EXPECT_TRUE(udSameTypedValue(notices[1].oldValue, QVariant()));
-    EXPECT_TRUE(udSameTypedValue(notices[1].newValue, true));
-    EXPECT_TRUE(udSameTypedValue(notices[2].oldValue, true));
-    EXPECT_TRUE(udSameTypedValue(notices[2].newValue, false));
-    EXPECT_TRUE(udSameTypedValue(notices[3].oldValue, false));
+    EXPECT_TRUE(Testing::sameTypedValue(notices[1].oldValue, QVariant()));
+    EXPECT_TRUE(Testing::sameTypedValue(notices[1].newValue, true));
+    EXPECT_TRUE(Testing::sameTypedValue(notices[2].oldValue, true));
+    EXPECT_TRUE(Testing::sameTypedValue(notices[2].newValue, false));
+    EXPECT_TRUE(Testing::sameTypedValue(notices[3].oldValue, false));
     EXPECT_FALSE(notices[3].newValue.isValid());
     for (const UdNotice& n : notices) EXPECT_EQ(n.keyPath, key);
     EXPECT_EQ(defaults.valueForKey(QStringLiteral("OtherKey")), QVariant(qint64(5)));
@@ -493,20 +445,20 @@ TEST_F(UserDefaultsTest, RegisteringDefaultsNotifiesOnlyWhenTheVisibleValueChang
     ASSERT_EQ(notices.size(), 1);
     EXPECT_EQ(notices[0].keyPath, QStringLiteral("Registered"));
     EXPECT_FALSE(notices[0].oldValue.isValid());
-    EXPECT_TRUE(udSameTypedValue(notices[0].newValue, qint64(1)));
+    EXPECT_TRUE(Testing::sameTypedValue(notices[0].newValue, qint64(1)));
 
     // The same value again, or a value of another type that compares equal loosely.
     defaults.registerDefaults({{QStringLiteral("Registered"), 1}});
     EXPECT_EQ(notices.size(), 1);
     defaults.registerDefaults({{QStringLiteral("Registered"), true}});
     ASSERT_EQ(notices.size(), 2);
-    EXPECT_TRUE(udSameTypedValue(notices[1].newValue, true));
+    EXPECT_TRUE(Testing::sameTypedValue(notices[1].newValue, true));
 
     // Removing the persistent value reveals the registered one.
     defaults.removeObjectForKey(QStringLiteral("Persistent"));
     ASSERT_EQ(notices.size(), 3);
-    EXPECT_TRUE(udSameTypedValue(notices[2].oldValue, qint64(9)));
-    EXPECT_TRUE(udSameTypedValue(notices[2].newValue, qint64(1)));
+    EXPECT_TRUE(Testing::sameTypedValue(notices[2].oldValue, qint64(9)));
+    EXPECT_TRUE(Testing::sameTypedValue(notices[2].newValue, qint64(1)));
 }
 
 // ---------------------------------------------------------------- the shared instance and threads

@@ -1,3 +1,5 @@
+#include <iomanip>
+#include <cmath>
 #include "TestSupport.h"
 
 #include "Platform/Base/AppPaths.h"
@@ -126,6 +128,60 @@ void installHarness()
     auto* printer = listeners.Release(listeners.default_result_printer());
     listeners.Append(new HarnessListener);
     if (printer) listeners.Append(printer);
+}
+
+::testing::AssertionResult sameTypedValue(const QVariant& actual, const QVariant& expected)
+{
+    if (actual.isValid() != expected.isValid())
+        return ::testing::AssertionFailure() << "validity " << actual.isValid() << " vs " << expected.isValid();
+    if (!actual.isValid()) return ::testing::AssertionSuccess();
+    if (actual.metaType() != expected.metaType())
+        return ::testing::AssertionFailure() << "type " << actual.metaType().name() << ", expected " << expected.metaType().name();
+    switch (expected.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double a = actual.toDouble(), e = expected.toDouble();
+        if ((std::isnan(a) && std::isnan(e)) || (a == e && std::signbit(a) == std::signbit(e)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << std::setprecision(17) << a << " != " << e;
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList a = actual.toList(), e = expected.toList();
+        if (a.size() != e.size()) return ::testing::AssertionFailure() << "list sizes " << a.size() << " vs " << e.size();
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            auto r = sameTypedValue(a[i], e[i]);
+            if (!r) return r << " (at element " << i << ")";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap a = actual.toMap(), e = expected.toMap();
+        if (a.keys() != e.keys())
+            return ::testing::AssertionFailure() << "keys " << qPrintable(a.keys().join(u',')) << " vs "
+                                                 << qPrintable(e.keys().join(u','));
+        for (auto it = e.constBegin(); it != e.constEnd(); ++it) {
+            auto r = sameTypedValue(a.value(it.key()), it.value());
+            if (!r) return r << " (at key " << qPrintable(it.key()) << ")";
+        }
+        return ::testing::AssertionSuccess();
+    }
+    case QMetaType::QDateTime:
+        if (actual.toDateTime() == expected.toDateTime() && actual.toDateTime().timeSpec() == Qt::UTC)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << qPrintable(actual.toDateTime().toString(Qt::ISODateWithMs)) << " vs "
+                                             << qPrintable(expected.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QString:
+        // A null string must have become the empty one.
+        if (actual.toString() == expected.toString() && !actual.toString().isNull()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "\"" << qPrintable(actual.toString()) << "\" (null: " << actual.toString().isNull() << ")";
+    case QMetaType::QByteArray:
+        if (actual.toByteArray() == expected.toByteArray() && !actual.toByteArray().isNull())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "data " << actual.toByteArray().toHex().constData();
+    default:
+        if (actual == expected) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << qPrintable(actual.toString()) << " != " << qPrintable(expected.toString());
+    }
 }
 
 } // namespace Testing

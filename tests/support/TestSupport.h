@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <gtest/gtest.h>
 #include <ostream>
 
 #if ORVANTA_TEST_WIDGETS
@@ -27,6 +28,11 @@ void runUntilIdle();                    // until nothing is pending
 #if ORVANTA_TEST_WIDGETS
 Platform::ScriptedAnswerer& answerer();
 #endif
+
+// Same type and same value, recursively: NaN equals NaN, -0 differs from 0,
+// dates must be UTC and strings must not be null. For codecs and stores that
+// promise values come back exactly as stored.
+::testing::AssertionResult sameTypedValue(const QVariant& actual, const QVariant& expected);
 
 // Used by the test main: before the application exists, then after.
 void prepareEnvironment();
