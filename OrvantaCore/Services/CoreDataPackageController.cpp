@@ -1,0 +1,786 @@
+#include "OrvantaCore/Services/CoreDataPackageController.h"
+
+#include "OrvantaCore/Model/DateParser.h"
+#include "OrvantaCore/Model/Event.h"
+#include "OrvantaCore/Model/Media.h"
+#include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/OrvantaCoreConstants.h"
+#include "OrvantaCore/Services/CoreDataModelHelper.h"
+#include "Platform/Base/AppPaths.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/PropertyList.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/SqliteStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QUrl>
+#include <QUuid>
+#include <sqlite3.h>
+
+using Platform::Error;
+
+namespace CoreDataPackageControllerDetail {
+
+// The store keeps its model version under this metadata key (see SqliteStore).
+const QString StoreModelVersionKey = QStringLiteral("_modelVersion");
+const QString InfoFormat = QStringLiteral("orvanta-tree");
+constexpr int PackageVersion = 1;
+
+Error packageError(qint64 code, const QString& description, const QString& suggestion = QString())
+{
+    return Error(OrvantaErrorDomain, code, description, suggestion);
+}
+
+QString registryKey(const QString& path)
+{
+    if (path.isEmpty()) return QString();
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The canonical form of a path that may not exist yet: its nearest existing
+// ancestor resolved, the rest appended.
+QString canonicalPathOf(const QString& path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList rest;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        rest.prepend(info.fileName());
+        const QString parent = info.absolutePath();
+        if (parent == existing) break;
+        existing = parent;
+    }
+    QString canonical = QFileInfo(existing).canonicalFilePath();
+    if (canonical.isEmpty()) canonical = existing;
+    for (const QString& part : rest) canonical = QDir(canonical).filePath(part);
+    return QDir::cleanPath(canonical);
+}
+
+// Whether path lies strictly inside folder, judged by whole path components.
+bool isInsideFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty()) return false;
+    const QStringList inner = canonicalPathOf(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList outer = canonicalPathOf(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (inner.size() <= outer.size()) return false;
+    for (int i = 0; i < outer.size(); ++i)
+        if (inner[i] != outer[i]) return false;
+    return true;
+}
+
+// A read-only connection that writes nothing into the package: no journal,
+// no shared-memory file. Without a write-ahead log beside the store the file
+// is opened as immutable; with one (an open or crashed tree) it must be read
+// through the log, whose files then exist already.
+sqlite3* openReadOnly(const QString& storePath)
+{
+    const bool hasLog = QFileInfo::exists(storePath + QStringLiteral("-wal"));
+    QUrl url = QUrl::fromLocalFile(QFileInfo(storePath).absoluteFilePath());
+    url.setQuery(hasLog ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
+    sqlite3* db = nullptr;
+    const QByteArray uri = url.toString(QUrl::FullyEncoded).toUtf8();
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// What a read-only look at a store tells.
+struct StoreProbe {
+    Error error;
+    QVariantMap metadata;   // decoded values, internal keys included
+    int modelVersion = 0;
+    int databaseVersion = 0;
+};
+
+StoreProbe probeStore(const QString& packagePath)
+{
+    StoreProbe probe;
+    const QString storePath = CoreDataPackageController::storePathForPackage(packagePath);
+    const QString name = CoreDataPackageController::displayNameForPackageAtURL(packagePath);
+    if (!QFileInfo(storePath).isFile()) {
+        probe.error = packageError(CoreDataPackageControllerNotAPackageError,
+                                   QStringLiteral("“%1” is not a family tree: its database file is missing.").arg(name));
+        return probe;
+    }
+    const Error notATree = packageError(CoreDataPackageControllerNotAPackageError,
+                                        QStringLiteral("“%1” is not a family tree database.").arg(name));
+    const Error damaged = packageError(CoreDataPackageControllerDamagedError,
+                                       QStringLiteral("The family tree “%1” is damaged and cannot be opened.").arg(name),
+                                       QStringLiteral("Restore the tree from a backup."));
+    sqlite3* db = openReadOnly(storePath);
+    if (!db) {
+        probe.error = damaged;
+        return probe;
+    }
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &statement, nullptr);
+    int applicationID = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(statement);
+        if (rc == SQLITE_ROW) applicationID = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW) {
+        probe.error = (sqlite3_errcode(db) & 0xff) == SQLITE_NOTADB ? notATree : damaged;
+        sqlite3_close_v2(db);
+        return probe;
+    }
+    if (applicationID != Platform::SqliteStore::ApplicationID) {
+        probe.error = notATree;
+        sqlite3_close_v2(db);
+        return probe;
+    }
+    rc = sqlite3_prepare_v2(db, "SELECT key, value FROM orvanta_metadata", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            const QByteArray value(static_cast<const char*>(sqlite3_column_blob(statement, 1)), sqlite3_column_bytes(statement, 1));
+            probe.metadata.insert(key, Platform::PropertyList::decodeDocument(value));
+        }
+    }
+    sqlite3_finalize(statement);
+    // The entity table must be readable too; a store whose pages are garbage fails here.
+    if (rc == SQLITE_DONE) {
+        rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM orvanta_entities", -1, &statement, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(statement) == SQLITE_ROW ? SQLITE_DONE : SQLITE_ERROR;
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_DONE) {
+        probe.error = damaged;
+        return probe;
+    }
+    probe.modelVersion = int(probe.metadata.value(StoreModelVersionKey).toLongLong());
+    const QVariant databaseVersion = probe.metadata.value(CoreDataModelHelper::DatabaseVersionKey);
+    probe.databaseVersion = databaseVersion.isValid() ? int(databaseVersion.toLongLong()) : CoreDataModelHelper::currentDatabaseVersion();
+    if (probe.modelVersion <= 0) {
+        probe.error = damaged;
+    } else if (probe.databaseVersion > CoreDataModelHelper::currentDatabaseVersion()
+               || probe.modelVersion > CoreDataModelHelper::currentModelVersion()) {
+        probe.error = packageError(CoreDataPackageControllerNewerDatabaseVersionError,
+                                   QStringLiteral("The family tree “%1” was made by a newer version of the application.").arg(name),
+                                   QStringLiteral("Open it with the newest version of the application."));
+    } else if (probe.databaseVersion < CoreDataModelHelper::currentDatabaseVersion()) {
+        probe.error = packageError(CoreDataPackageControllerNeedsMigrationError,
+                                   QStringLiteral("The family tree “%1” must be converted before it can be opened.").arg(name));
+    }
+    return probe;
+}
+
+// A store error as the framework reports it.
+Error errorFromStore(const Error& storeError, const QString& name)
+{
+    switch (storeError.code()) {
+    case Platform::StoreNewerModelError:
+        return packageError(CoreDataPackageControllerNewerDatabaseVersionError,
+                            QStringLiteral("The family tree “%1” was made by a newer version of the application.").arg(name),
+                            QStringLiteral("Open it with the newest version of the application."));
+    case Platform::StoreNotAStoreError:
+    case Platform::StoreMissingError:
+        return packageError(CoreDataPackageControllerNotAPackageError,
+                            QStringLiteral("“%1” is not a family tree database.").arg(name));
+    case Platform::StoreDamagedError:
+        return packageError(CoreDataPackageControllerDamagedError,
+                            QStringLiteral("The family tree “%1” is damaged and cannot be opened.").arg(name),
+                            QStringLiteral("Restore the tree from a backup."));
+    default:
+        return packageError(CoreDataPackageControllerFileError,
+                            QStringLiteral("The family tree “%1” could not be read or written.").arg(name),
+                            storeError.localizedDescription());
+    }
+}
+
+// Info.json's values when it is a valid info file, else empty.
+QVariantMap readInfoFile(const QString& packagePath)
+{
+    QFile file(QDir(packagePath).filePath(CoreDataPackageController::InfoFileName));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) return {};
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) return {};
+    const QVariantMap info = document.object().toVariantMap();
+    if (info.value(QStringLiteral("format")).toString() != InfoFormat) return {};
+    if (info.value(coreDataPackageController_MetadataDatabaseIDKey).toString().isEmpty()) return {};
+    return info;
+}
+
+// The public metadata of a store (internal keys start with "_").
+QVariantMap publicMetadata(const QVariantMap& metadata)
+{
+    QVariantMap result;
+    for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it)
+        if (!it.key().startsWith(QLatin1Char('_'))) result.insert(it.key(), it.value());
+    return result;
+}
+
+bool copyFolderContents(const QString& from, const QString& to)
+{
+    QDir source(from);
+    if (!source.exists()) return true;
+    if (!QDir().mkpath(to)) return false;
+    const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isSymLink()) continue; // never follow links out of the package
+        if (entry.isDir()) {
+            if (!copyFolderContents(entry.absoluteFilePath(), target)) return false;
+        } else if (!QFile::copy(entry.absoluteFilePath(), target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies the whole database of source into a new file at targetPath.
+bool backupDatabase(sqlite3* source, const QString& targetPath, QString* why)
+{
+    sqlite3* target = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(targetPath).constData(), &target,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        *why = QString::fromUtf8(sqlite3_errmsg(target));
+        sqlite3_close_v2(target);
+        return false;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+    int rc = SQLITE_ERROR;
+    if (backup) {
+        rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+    }
+    if (rc != SQLITE_DONE) *why = QString::fromUtf8(sqlite3_errmsg(target));
+    // The copy is a tree of its own: let its log go with the connection.
+    if (rc == SQLITE_DONE) sqlite3_exec(target, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(target);
+    return rc == SQLITE_DONE;
+}
+
+// Open and registered controllers, main thread only.
+struct RegistryEntry {
+    std::shared_ptr<CoreDataPackageController> controller;
+    int uses = 0;
+};
+
+QHash<QString, RegistryEntry>& registry()
+{
+    static QHash<QString, RegistryEntry> entries;
+    return entries;
+}
+
+QString registryKeyOf(const CoreDataPackageController* controller)
+{
+    const auto& entries = registry();
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it)
+        if (it.value().controller.get() == controller) return it.key();
+    return QString();
+}
+
+QString applicationVersionText()
+{
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("1.0") : version;
+}
+
+} // namespace CoreDataPackageControllerDetail
+
+namespace Detail = CoreDataPackageControllerDetail;
+
+// ---------------------------------------------------------------- registry
+
+std::shared_ptr<CoreDataPackageController> CoreDataPackageController::getOrCreatePackageControllerForURL(const QString& path)
+{
+    QString packagePath = path;
+    if (packagePath.isEmpty()) {
+        // A new untitled tree: its own folder in the temporary folder, so that
+        // the package keeps the plain name the user sees.
+        const QString temporary = Platform::AppPaths::temporaryDirectory();
+        if (temporary.isEmpty()) return nullptr;
+        const QString folder = QDir(temporary).filePath(QStringLiteral("Untitled Trees/")
+                                                        + QUuid::createUuid().toString(QUuid::WithoutBraces));
+        if (Platform::AppPaths::ensureDirectory(folder).isEmpty()) return nullptr;
+        packagePath = QDir(folder).filePath(QStringLiteral("Untitled.") + PackageExtension);
+    }
+    const QString key = Detail::registryKey(packagePath);
+    auto& entries = Detail::registry();
+    auto it = entries.find(key);
+    if (it == entries.end()) it = entries.insert(key, {std::make_shared<CoreDataPackageController>(packagePath), 0});
+    ++it->uses;
+    return it->controller;
+}
+
+std::shared_ptr<CoreDataPackageController> CoreDataPackageController::getPackageControllerForURL(const QString& path)
+{
+    auto& entries = Detail::registry();
+    auto it = entries.find(Detail::registryKey(path));
+    if (it == entries.end() || !it->controller->isOpen()) return nullptr;
+    ++it->uses;
+    return it->controller;
+}
+
+void CoreDataPackageController::removePackageController(const std::shared_ptr<CoreDataPackageController>& controller)
+{
+    removePackageController(controller.get());
+}
+
+void CoreDataPackageController::removePackageController(CoreDataPackageController* controller)
+{
+    if (!controller) return;
+    auto& entries = Detail::registry();
+    const QString key = Detail::registryKeyOf(controller);
+    auto it = entries.find(key);
+    if (it == entries.end()) return;
+    if (--it->uses > 0) return;
+    // Keep the controller alive until the entry is gone: erasing may drop the last reference.
+    const std::shared_ptr<CoreDataPackageController> keep = it->controller;
+    entries.erase(it);
+}
+
+bool CoreDataPackageController::isAnyPackageControllerInUse()
+{
+    const auto& entries = Detail::registry();
+    for (const auto& entry : entries)
+        if (entry.controller->isOpen()) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- life
+
+CoreDataPackageController::CoreDataPackageController(const QString& path) : path_(Detail::registryKey(path)) {}
+
+CoreDataPackageController::~CoreDataPackageController()
+{
+    close();
+}
+
+QString CoreDataPackageController::storePathForPackage(const QString& packagePath)
+{
+    return QDir(packagePath).filePath(StoreFileName);
+}
+
+QString CoreDataPackageController::displayNameForPackageAtURL(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(path));
+    return info.suffix().compare(PackageExtension, Qt::CaseInsensitive) == 0 ? info.completeBaseName() : info.fileName();
+}
+
+Error CoreDataPackageController::open()
+{
+    if (isOpen()) return Error();
+    if (path_.isEmpty())
+        return Detail::packageError(CoreDataPackageControllerNotAPackageError, QStringLiteral("No family tree was given."));
+    const QFileInfo info(path_);
+    if (!info.exists() && !info.isSymLink()) return createPackage();
+    return openExisting();
+}
+
+Error CoreDataPackageController::createPackage()
+{
+    const QString name = displayNameForPackageAtURL(path_);
+    const Error failed = Detail::packageError(CoreDataPackageControllerFileError,
+                                              QStringLiteral("The family tree “%1” could not be created.").arg(name));
+    if (!QFileInfo(QFileInfo(path_).absolutePath()).isDir()) return failed;
+    if (!QDir().mkdir(path_)) return failed;
+    // From here on the folder is ours: a failure removes it again.
+    auto undo = [this](const Error& error) {
+        context_.reset();
+        releaseLock();
+        QDir(path_).removeRecursively();
+        return error;
+    };
+    if (!QDir(path_).mkdir(MediaFolderName)) return undo(failed);
+    lock_ = std::make_unique<QLockFile>(QDir(path_).filePath(LockFileName));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) return undo(failed);
+    auto context = std::make_unique<Platform::ManagedObjectContext>(CoreDataModelHelper::mainCurrentDatabaseModel());
+    Error storeError;
+    if (!context->openStore(storePathForPackage(path_), Platform::ManagedObjectContext::OpenMode::CreateIfMissing, &storeError))
+        return undo(Detail::errorFromStore(storeError, name));
+    MediaStorage::setMediaFolder(context.get(), QDir(path_).filePath(MediaFolderName));
+    context_ = std::move(context);
+    databaseID_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const Error saveError = save();
+    if (!saveError.isNull()) return undo(saveError);
+    return Error();
+}
+
+Error CoreDataPackageController::openExisting()
+{
+    const QString name = displayNameForPackageAtURL(path_);
+    const QFileInfo info(path_);
+    if (!info.isDir() || info.isSymLink())
+        return Detail::packageError(CoreDataPackageControllerNotAPackageError,
+                                    QStringLiteral("“%1” is not a family tree.").arg(name));
+    // Everything that can refuse the package is checked before anything is written.
+    const Detail::StoreProbe probe = Detail::probeStore(path_);
+    if (!probe.error.isNull()) return probe.error;
+
+    lock_ = std::make_unique<QLockFile>(QDir(path_).filePath(LockFileName));
+    lock_->setStaleLockTime(0);
+    if (!lock_->tryLock(0)) {
+        lock_.reset();
+        return Detail::packageError(CoreDataPackageControllerInUseError,
+                                    QStringLiteral("The family tree “%1” is already open.").arg(name),
+                                    QStringLiteral("Close it in the other window or application first."));
+    }
+    auto context = std::make_unique<Platform::ManagedObjectContext>(CoreDataModelHelper::mainCurrentDatabaseModel());
+    Error storeError;
+    if (!context->openStore(storePathForPackage(path_), Platform::ManagedObjectContext::OpenMode::OpenExisting, &storeError)) {
+        releaseLock();
+        return Detail::errorFromStore(storeError, name);
+    }
+    const QString media = QDir(path_).filePath(MediaFolderName);
+    QDir().mkpath(media);
+    MediaStorage::setMediaFolder(context.get(), media);
+    context_ = std::move(context);
+
+    databaseID_ = context_->metadataValueForKey(coreDataPackageController_MetadataDatabaseIDKey).toString();
+    bool mustSave = false;
+    if (databaseID_.isEmpty()) {
+        // A store made elsewhere (a converted file) keeps its store identifier as the tree's.
+        databaseID_ = context_->storeIdentifier();
+        mustSave = true;
+    }
+    if (probe.modelVersion < CoreDataModelHelper::currentModelVersion()) {
+        // The upgraded store has new cache columns: fill them from the records.
+        const qint64 dates = PersonDates::updateAllCachedDates(*context_);
+        const qint64 marriages = FamilyDates::updateAllCachedMarriageDates(*context_);
+        const qint64 names = Person::updateAllCachedNames(*context_);
+        Platform::logf(QStringLiteral("Upgraded tree model from version %d to %d (%ld dates, %ld marriages, %ld names updated)"),
+                       probe.modelVersion, CoreDataModelHelper::currentModelVersion(), dates, marriages, names);
+        mustSave = true;
+    }
+    if (mustSave) {
+        const Error error = save();
+        if (!error.isNull()) {
+            close();
+            return error;
+        }
+        return Error();
+    }
+    // Info.json is a cache of the store's metadata: rebuild it when missing, damaged or stale.
+    const QVariantMap cached = Detail::readInfoFile(path_);
+    const QVariantMap expected = currentMetadata();
+    bool stale = cached.isEmpty();
+    for (auto it = expected.constBegin(); !stale && it != expected.constEnd(); ++it)
+        if (cached.value(it.key()) != it.value()) stale = true;
+    if (stale) writeInfoFile();
+    return Error();
+}
+
+// The metadata Info.json holds, from the open store as last saved.
+QVariantMap CoreDataPackageController::currentMetadata() const
+{
+    QVariantMap values;
+    values.insert(QStringLiteral("format"), Detail::InfoFormat);
+    values.insert(QStringLiteral("packageVersion"), Detail::PackageVersion);
+    values.insert(coreDataPackageController_MetadataDatabaseIDKey, databaseID_);
+    const QVariant databaseVersion = context_->metadataValueForKey(MetadataDatabaseVersionKey);
+    values.insert(MetadataDatabaseVersionKey,
+                  databaseVersion.isValid() ? databaseVersion.toLongLong() : qint64(CoreDataModelHelper::currentDatabaseVersion()));
+    for (const QString& key : {coreDataPackageController_MetadataPersonCount, coreDataPackageController_MetadataFamilyCount}) {
+        const QVariant count = context_->metadataValueForKey(key);
+        if (count.isValid()) values.insert(key, count.toLongLong());
+    }
+    for (const QString& key : {MetadataApplicationVersionKey, MetadataModificationDateKey}) {
+        const QVariant value = context_->metadataValueForKey(key);
+        if (value.isValid()) values.insert(key, value.toString());
+    }
+    // Compare as JSON would read them back.
+    return QJsonObject::fromVariantMap(values).toVariantMap();
+}
+
+void CoreDataPackageController::writeInfoFile() const
+{
+    QSaveFile file(QDir(path_).filePath(InfoFileName));
+    if (!file.open(QIODevice::WriteOnly)) {
+        Platform::logf(QStringLiteral("Could not write %@"), file.fileName());
+        return;
+    }
+    file.write(QJsonDocument(QJsonObject::fromVariantMap(currentMetadata())).toJson(QJsonDocument::Indented));
+    if (!file.commit()) Platform::logf(QStringLiteral("Could not write %@"), file.fileName());
+}
+
+Error CoreDataPackageController::save()
+{
+    const QString name = displayNameForPackageAtURL(path_);
+    if (!isOpen())
+        return Detail::packageError(CoreDataPackageControllerNotOpenError,
+                                    QStringLiteral("The family tree “%1” is not open.").arg(name));
+    Error error;
+    const qint64 persons = context_->countForFetchRequest(Platform::FetchRequest(QStringLiteral("Person")), &error);
+    const qint64 families = error.isNull() ? context_->countForFetchRequest(Platform::FetchRequest(QStringLiteral("Family")), &error) : 0;
+    if (!error.isNull()) return Detail::errorFromStore(error, name);
+    const QVariantMap values{
+        {coreDataPackageController_MetadataDatabaseIDKey, databaseID_},
+        {MetadataDatabaseVersionKey, qint64(CoreDataModelHelper::currentDatabaseVersion())},
+        {coreDataPackageController_MetadataPersonCount, persons},
+        {coreDataPackageController_MetadataFamilyCount, families},
+        {MetadataApplicationVersionKey, Detail::applicationVersionText()},
+    };
+    bool changed = context_->hasChanges();
+    for (auto it = values.constBegin(); !changed && it != values.constEnd(); ++it)
+        if (context_->metadataValueForKey(it.key()) != it.value()) changed = true;
+    const bool hasInfo = QFileInfo::exists(QDir(path_).filePath(InfoFileName));
+    if (!changed && hasInfo) return Error(); // nothing new: keep the modification date
+    if (changed) {
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) context_->setMetadataValueForKey(it.value(), it.key());
+        context_->setMetadataValueForKey(QDateTime::currentDateTimeUtc().toString(Qt::ISODate), MetadataModificationDateKey);
+        if (!context_->save(&error)) return Detail::errorFromStore(error, name);
+    }
+    writeInfoFile();
+    return Error();
+}
+
+void CoreDataPackageController::releaseLock()
+{
+    if (lock_) lock_->unlock();
+    lock_.reset();
+}
+
+void CoreDataPackageController::close()
+{
+    if (context_) {
+        context_->closeStore();
+        context_.reset();
+    }
+    releaseLock();
+}
+
+Error CoreDataPackageController::deletePackage()
+{
+    close();
+    const QFileInfo info(path_);
+    if (!info.exists()) return Error();
+    const bool looksLikePackage = info.isDir() && !info.isSymLink()
+        && (info.suffix().compare(PackageExtension, Qt::CaseInsensitive) == 0 || QFileInfo(storePathForPackage(path_)).isFile());
+    if (!looksLikePackage)
+        return Detail::packageError(CoreDataPackageControllerNotAPackageError,
+                                    QStringLiteral("“%1” is not a family tree.").arg(displayNameForPackageAtURL(path_)));
+    const bool temporary = isTemporaryURL();
+    if (!QDir(path_).removeRecursively())
+        return Detail::packageError(CoreDataPackageControllerFileError,
+                                    QStringLiteral("The family tree “%1” could not be deleted.").arg(displayNameForPackageAtURL(path_)));
+    if (temporary) QDir().rmdir(info.absolutePath()); // the untitled tree's own folder, when empty
+    return Error();
+}
+
+bool CoreDataPackageController::isTemporaryURL() const
+{
+    return Detail::isInsideFolder(path_, Platform::AppPaths::temporaryDirectory());
+}
+
+Error CoreDataPackageController::changeURLTo(const QString& path)
+{
+    const QString target = Detail::registryKey(path);
+    if (target.isEmpty() || target == path_) return Error();
+    const QString name = displayNameForPackageAtURL(path_);
+    const QFileInfo targetInfo(target);
+    const QFileInfo sourceInfo(path_);
+    if (sourceInfo.exists()) {
+        // Move the package. On Linux an open store keeps working across a rename
+        // in the same file system: SQLite holds its files open. The lock is
+        // taken again at the new place.
+        if (targetInfo.exists() || targetInfo.isSymLink() || !QFileInfo(targetInfo.absolutePath()).isDir())
+            return Detail::packageError(CoreDataPackageControllerFileError,
+                                        QStringLiteral("The family tree “%1” could not be moved: the place is taken.").arg(name));
+        const bool wasLocked = lock_ != nullptr;
+        releaseLock();
+        const bool wasTemporary = isTemporaryURL();
+        const bool moved = QDir().rename(path_, target);
+        if (wasLocked) {
+            lock_ = std::make_unique<QLockFile>(QDir(moved ? target : path_).filePath(LockFileName));
+            lock_->setStaleLockTime(0);
+            if (!lock_->tryLock(0)) Platform::logf(QStringLiteral("Could not lock %@ again"), moved ? target : path_);
+        }
+        if (!moved)
+            return Detail::packageError(CoreDataPackageControllerFileError,
+                                        QStringLiteral("The family tree “%1” could not be moved.").arg(name));
+        if (wasTemporary) QDir().rmdir(sourceInfo.absolutePath());
+    } else if (!targetInfo.isDir()) {
+        return Detail::packageError(CoreDataPackageControllerNotAPackageError,
+                                    QStringLiteral("There is no family tree at the new place of “%1”.").arg(name));
+    }
+    // Registered under the new path from now on.
+    auto& entries = Detail::registry();
+    auto it = entries.find(path_);
+    if (it != entries.end() && it->controller.get() == this) {
+        Detail::RegistryEntry entry = *it;
+        entries.erase(it);
+        entries.insert(target, entry);
+    }
+    path_ = target;
+    if (context_) MediaStorage::setMediaFolder(context_.get(), QDir(path_).filePath(MediaFolderName));
+    Platform::NotificationCenter::defaultCenter().postNotificationName(CoreDataPackageControllerURLDidChange,
+                                                                       QVariant::fromValue<QObject*>(this));
+    return Error();
+}
+
+QVariant CoreDataPackageController::metadataValueForKey(const QString& key) const
+{
+    if (context_) {
+        if (key == coreDataPackageController_MetadataDatabaseIDKey) return databaseID_;
+        return context_->metadataValueForKey(key);
+    }
+    return metadataForPackageAtURL(path_).value(key);
+}
+
+Error CoreDataPackageController::copyToURL(const QString& path, bool includingResources) const
+{
+    const QString name = displayNameForPackageAtURL(path_);
+    const QString target = Detail::registryKey(path);
+    const QFileInfo targetInfo(target);
+    const Error failed = Detail::packageError(CoreDataPackageControllerFileError,
+                                              QStringLiteral("The family tree “%1” could not be copied.").arg(name));
+    if (target.isEmpty() || targetInfo.exists() || targetInfo.isSymLink() || !QFileInfo(targetInfo.absolutePath()).isDir())
+        return failed;
+    sqlite3* source = context_ && context_->store() ? context_->store()->db() : nullptr;
+    sqlite3* ownConnection = nullptr;
+    if (!source) {
+        const Detail::StoreProbe probe = Detail::probeStore(path_);
+        if (!probe.error.isNull() && probe.error.code() != CoreDataPackageControllerNeedsMigrationError) return probe.error;
+        source = ownConnection = Detail::openReadOnly(storePathForPackage(path_));
+        if (!source) return failed;
+    }
+    // Built under a hidden name beside the target, then moved into place.
+    const QString partial = QDir(targetInfo.absolutePath())
+                                .filePath(QStringLiteral(".") + targetInfo.fileName() + QStringLiteral(".partial-")
+                                          + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QString why;
+    bool ok = QDir().mkdir(partial);
+    ok = ok && Detail::backupDatabase(source, storePathForPackage(partial), &why);
+    if (ownConnection) sqlite3_close_v2(ownConnection);
+    const QString info = QDir(path_).filePath(InfoFileName);
+    if (ok && QFileInfo::exists(info)) ok = QFile::copy(info, QDir(partial).filePath(InfoFileName));
+    const QString media = QDir(path_).filePath(MediaFolderName);
+    if (ok) ok = includingResources ? Detail::copyFolderContents(media, QDir(partial).filePath(MediaFolderName))
+                                    : QDir(partial).mkdir(MediaFolderName);
+    if (ok && includingResources && !QFileInfo::exists(QDir(partial).filePath(MediaFolderName)))
+        ok = QDir(partial).mkdir(MediaFolderName);
+    ok = ok && QDir().rename(partial, target);
+    if (!ok) {
+        QDir(partial).removeRecursively();
+        if (!why.isEmpty()) Platform::logf(QStringLiteral("Copying %@ failed: %@"), path_, why);
+        return failed;
+    }
+    return Error();
+}
+
+// ---------------------------------------------------------------- packages on disk
+
+QVariantMap CoreDataPackageController::metadataForPackageAtURL(const QString& path)
+{
+    const QVariantMap info = Detail::readInfoFile(path);
+    if (!info.isEmpty()) return info;
+    const Detail::StoreProbe probe = Detail::probeStore(path);
+    if (probe.metadata.isEmpty()) return {};
+    if (probe.error.code() == CoreDataPackageControllerNotAPackageError || probe.error.code() == CoreDataPackageControllerDamagedError)
+        return {};
+    return Detail::publicMetadata(probe.metadata);
+}
+
+QImage CoreDataPackageController::generateIconForPackageControllerAtURL(const QString& path)
+{
+    return generateIconForPackageControllerAtURL(path, QSize(256, 256), 0);
+}
+
+QImage CoreDataPackageController::generateIconForPackageControllerAtURL(const QString& path, const QSize& size, int mode)
+{
+    if (size.isEmpty()) return QImage();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QString name = displayNameForPackageAtURL(path);
+    const QVariantMap metadata = metadataForPackageAtURL(path);
+
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const qreal side = qMin(size.width(), size.height());
+    const QRectF card = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(side * 0.06, side * 0.06, -side * 0.06, -side * 0.06);
+    // Each tree keeps its colour: the hue follows its identifier (or name).
+    const QString seed = metadata.value(coreDataPackageController_MetadataDatabaseIDKey).toString() + name;
+    const int hue = int(qHash(seed) % 360);
+    QLinearGradient gradient(card.topLeft(), card.bottomLeft());
+    gradient.setColorAt(0, QColor::fromHsv(hue, 90, 235));
+    gradient.setColorAt(1, QColor::fromHsv(hue, 150, 180));
+    QPainterPath outline;
+    outline.addRoundedRect(card, side * 0.08, side * 0.08);
+    painter.fillPath(outline, gradient);
+    painter.setPen(QPen(QColor::fromHsv(hue, 160, 130), qMax(1.0, side * 0.01)));
+    painter.drawPath(outline);
+
+    const QRectF upper = mode == 1 ? QRectF(card.left(), card.top(), card.width(), card.height() * 0.62) : card;
+    const qreal circleSide = qMin(upper.width(), upper.height()) * 0.7;
+    const QRectF circle(upper.center() - QPointF(circleSide / 2, circleSide / 2), QSizeF(circleSide, circleSide));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 220));
+    painter.drawEllipse(circle);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(qMax(1, int(circleSide * 0.55)));
+    painter.setFont(font);
+    painter.setPen(QColor::fromHsv(hue, 170, 110));
+    const QString initial = name.trimmed().isEmpty() ? QStringLiteral("?") : name.trimmed().left(1).toUpper();
+    painter.drawText(circle, Qt::AlignCenter, initial);
+
+    if (mode == 1) {
+        const QRectF lower(card.left() + side * 0.05, upper.bottom(), card.width() - side * 0.1, card.bottom() - upper.bottom());
+        QFont nameFont;
+        nameFont.setBold(true);
+        nameFont.setPixelSize(qMax(1, int(side * 0.075)));
+        painter.setFont(nameFont);
+        painter.setPen(Qt::white);
+        const QRectF nameRect(lower.left(), lower.top(), lower.width(), lower.height() * 0.5);
+        painter.drawText(nameRect, Qt::AlignCenter, QFontMetricsF(nameFont).elidedText(name, Qt::ElideMiddle, nameRect.width()));
+        const QVariant persons = metadata.value(coreDataPackageController_MetadataPersonCount);
+        if (persons.isValid()) {
+            // A small person figure and the number, free of any language.
+            const qreal figure = lower.height() * 0.32;
+            QFont countFont;
+            countFont.setPixelSize(qMax(1, int(side * 0.065)));
+            const QString count = QLocale().toString(persons.toLongLong());
+            const qreal textWidth = QFontMetricsF(countFont).horizontalAdvance(count);
+            const qreal total = figure + side * 0.02 + textWidth;
+            const qreal left = lower.center().x() - total / 2;
+            const qreal top = lower.top() + lower.height() * 0.55;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QRectF(left + figure * 0.3, top, figure * 0.4, figure * 0.4));
+            painter.drawRoundedRect(QRectF(left + figure * 0.1, top + figure * 0.45, figure * 0.8, figure * 0.55), figure * 0.2,
+                                    figure * 0.2);
+            painter.setFont(countFont);
+            painter.setPen(Qt::white);
+            painter.drawText(QRectF(left + figure + side * 0.02, top, textWidth + 2, figure), Qt::AlignLeft | Qt::AlignVCenter, count);
+        }
+    }
+    painter.end();
+    return image;
+}
+
+void CoreDataPackageController::setStandardUserDefaults()
+{
+    Platform::UserDefaults* defaults = Platform::UserDefaults::standardUserDefaults();
+    const QVariant nameFormat = defaults->objectForKey(coreDataPackageController_NameFormatUserDefaultsKey);
+    defaults->registerDefaults({
+        {coreDataPackageController_NameFormatUserDefaultsKey, qint64(0)},
+        {coreDataPackageController_NameFormatForSortingUserDefaultsKey, nameFormat.isValid() ? nameFormat : QVariant(qint64(0))},
+        {coreDataPackageController_NameFormatForSortingIncludesNamePrefixUserDefaultsKey, true},
+    });
+    DateParser::setStandardDateFormatsIfNecessary();
+}

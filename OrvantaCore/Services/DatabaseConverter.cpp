@@ -1,0 +1,368 @@
+#include "OrvantaCore/Services/DatabaseConverter.h"
+
+#include "OrvantaCore/Model/OrvantaModel.h"
+#include "OrvantaCore/OrvantaCoreConstants.h"
+#include "OrvantaCore/Services/BackupManager.h"
+#include "OrvantaCore/Services/CoreDataModelHelper.h"
+#include "OrvantaCore/Services/ProgressWindowProtocol.h"
+#include "Platform/Base/AppPaths.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/PropertyList.h"
+#include "Platform/Store/ManagedObjectContext.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace DatabaseConverterDetail {
+
+const QByteArray CompressedMagic = QByteArrayLiteral("ORVZQVZ1");
+// A compressed tree is read whole; beyond this it is not one of ours.
+constexpr qint64 MaximumCompressedSize = qint64(2) << 30;
+
+enum class Layout { Unknown, BareStore, CompressedStore, Package };
+
+Layout layoutOfPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (info.isDir()) return suffix == QLatin1String("qvzpkg") ? Layout::Package : Layout::Unknown;
+    if (!info.isFile()) return Layout::Unknown;
+    if (suffix == QLatin1String("qvzsql")) return Layout::BareStore;
+    if (suffix == QLatin1String("qvz")) return Layout::CompressedStore;
+    return Layout::Unknown;
+}
+
+Platform::Error converterError(const QString& description, int code = DatabaseConverter::ErrorCode)
+{
+    return Platform::Error(QStringLiteral("Orvanta"), code, description);
+}
+
+// Reads a store with a connection of its own that never writes.
+class StoreReader {
+public:
+    explicit StoreReader(const QString& path)
+    {
+        db_ = BackupManagerFiles::openStoreForReading(path);
+        if (!db_) return;
+        sqlite3_busy_timeout(db_, 5000);
+    }
+    ~StoreReader() { sqlite3_close(db_); }
+    StoreReader(const StoreReader&) = delete;
+    StoreReader& operator=(const StoreReader&) = delete;
+
+    bool isStore()
+    {
+        bool ok = false;
+        return db_ && integer(QStringLiteral("PRAGMA application_id"), &ok) == 0x4F52565A && ok;
+    }
+
+    qint64 integer(const QString& sql, bool* ok)
+    {
+        *ok = false;
+        if (!db_) return 0;
+        sqlite3_stmt* statement = nullptr;
+        qint64 value = 0;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW) {
+            value = sqlite3_column_int64(statement, 0);
+            *ok = true;
+        }
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+    QVariant metadata(const QString& key)
+    {
+        if (!db_) return {};
+        sqlite3_stmt* statement = nullptr;
+        QVariant value;
+        if (sqlite3_prepare_v2(db_, "SELECT value FROM orvanta_metadata WHERE key = ?", -1, &statement, nullptr) == SQLITE_OK) {
+            const QByteArray k = key.toUtf8();
+            sqlite3_bind_text(statement, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(statement) == SQLITE_ROW) {
+                const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                                       sqlite3_column_bytes(statement, 0));
+                value = Platform::PropertyList::decodeDocument(bytes);
+            }
+        }
+        sqlite3_finalize(statement);
+        return value;
+    }
+
+    // Rows per concrete entity of the current model; entities without a
+    // table count zero. False when the store cannot be read.
+    bool countObjects(QHash<QString, qint64>* counts)
+    {
+        for (const Platform::EntityDescription* entity : orvantaModel()->entities()) {
+            if (entity->isAbstract()) continue;
+            bool ok = false;
+            const QString table = QStringLiteral("e_") + entity->name();
+            const qint64 exists = integer(
+                QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(table), &ok);
+            if (!ok) return false;
+            qint64 rows = 0;
+            if (exists) {
+                rows = integer(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table), &ok);
+                if (!ok) return false;
+            }
+            counts->insert(entity->name(), rows);
+        }
+        return true;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The store file of a tree in an earlier layout, written as a plain file
+// into workFolder (the original is only read).
+bool extractStore(const QString& path, Layout layout, const QString& destination, Platform::Error* e)
+{
+    switch (layout) {
+    case Layout::Package:
+        return BackupManagerFiles::copyStore(QDir(path).filePath(QStringLiteral("Tree.sqlite")), destination, e);
+    case Layout::BareStore:
+        return BackupManagerFiles::copyStore(path, destination, e);
+    case Layout::CompressedStore: {
+        QFile file(path);
+        if (file.size() > MaximumCompressedSize || !file.open(QIODevice::ReadOnly)) {
+            *e = converterError(QStringLiteral("%1 could not be read.").arg(path));
+            return false;
+        }
+        if (file.read(CompressedMagic.size()) != CompressedMagic) {
+            *e = converterError(QStringLiteral("%1 is not a compressed family tree.").arg(path));
+            return false;
+        }
+        const QByteArray store = qUncompress(file.readAll());
+        if (store.isEmpty()) {
+            *e = converterError(QStringLiteral("%1 is damaged: it could not be uncompressed.").arg(path));
+            return false;
+        }
+        // Written beside the destination, then copied through SQLite so that
+        // the store is checked like the other layouts.
+        const QString raw = destination + QStringLiteral(".raw");
+        QFile out(raw);
+        const bool written = out.open(QIODevice::WriteOnly) && out.write(store) == store.size() && out.flush();
+        out.close();
+        const bool ok = written && BackupManagerFiles::copyStore(raw, destination, e);
+        if (!written) *e = converterError(QStringLiteral("%1 could not be written.").arg(raw));
+        QFile::remove(raw);
+        return ok;
+    }
+    case Layout::Unknown:
+        break;
+    }
+    *e = converterError(QStringLiteral("%1 is not a family tree.").arg(path));
+    return false;
+}
+
+bool writeInfo(const QString& package, const QString& databaseID, qint64 persons, qint64 families, Platform::Error* e)
+{
+    QJsonObject info;
+    info.insert(QStringLiteral("format"), QStringLiteral("orvanta-tree"));
+    info.insert(QStringLiteral("packageVersion"), 1);
+    info.insert(QStringLiteral("databaseVersion"), CoreDataModelHelper::currentDatabaseVersion());
+    info.insert(QStringLiteral("databaseID"), databaseID);
+    info.insert(QStringLiteral("personCount"), persons);
+    info.insert(QStringLiteral("familyCount"), families);
+    info.insert(QStringLiteral("applicationVersion"), QCoreApplication::applicationVersion());
+    info.insert(QStringLiteral("modificationDate"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    QSaveFile file(QDir(package).filePath(QStringLiteral("Info.json")));
+    if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(info).toJson()) >= 0 && file.commit()) return true;
+    *e = converterError(QStringLiteral("The tree's Info.json could not be written."));
+    return false;
+}
+
+} // namespace DatabaseConverterDetail
+
+namespace DatabaseConverterDetailNs = DatabaseConverterDetail;
+
+QString DatabaseConverter::temporaryFolder()
+{
+    return QDir(Platform::AppPaths::cacheDirectory()).filePath(QStringLiteral("orvanta-temp"));
+}
+
+int DatabaseConverter::checkIfDatabaseAtPathNeedsMigration(const QString& path)
+{
+    const DatabaseConverterDetailNs::Layout layout = DatabaseConverterDetailNs::layoutOfPath(path);
+    if (layout == DatabaseConverterDetailNs::Layout::Unknown) return -1;
+    const int current = CoreDataModelHelper::currentDatabaseVersion();
+    auto versionOf = [&](const QString& storePath, int absent) {
+        DatabaseConverterDetailNs::StoreReader reader(storePath);
+        if (!reader.isStore()) return -1;
+        const QVariant version = reader.metadata(CoreDataModelHelper::DatabaseVersionKey);
+        return version.isValid() ? int(version.toLongLong()) : absent;
+    };
+    switch (layout) {
+    case DatabaseConverterDetailNs::Layout::Package: {
+        const int version = versionOf(QDir(path).filePath(QStringLiteral("Tree.sqlite")), current);
+        return version == current ? -1 : version;
+    }
+    case DatabaseConverterDetailNs::Layout::BareStore:
+        return versionOf(path, 0);
+    case DatabaseConverterDetailNs::Layout::CompressedStore: {
+        // Bare layouts always convert; their version is read from a copy.
+        const QString work = Platform::AppPaths::ensureDirectory(temporaryFolder());
+        if (work.isEmpty()) return 0;
+        const QString copy = QDir(work).filePath(QStringLiteral("check-%1.sqlite").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        Platform::Error e;
+        int version = 0;
+        if (DatabaseConverterDetailNs::extractStore(path, layout, copy, &e)) version = qMax(0, versionOf(copy, 0));
+        QFile::remove(copy);
+        return version;
+    }
+    case DatabaseConverterDetailNs::Layout::Unknown:
+        break;
+    }
+    return -1;
+}
+
+QString DatabaseConverter::changesStringForConversionFromVersion(int version)
+{
+    if (version < 0 || version >= CoreDataModelHelper::currentDatabaseVersion()) return QString();
+    return QCoreApplication::translate(
+        "DatabaseConverter",
+        "The family tree is now kept as a package holding its store, its media files and a summary that "
+        "lists show without opening it.");
+}
+
+QString DatabaseConverter::randomIntermediateTargetPathForMigration()
+{
+    const QString folder = Platform::AppPaths::ensureDirectory(temporaryFolder());
+    QString path;
+    do {
+        path = QDir(folder).filePath(QStringLiteral("Migration-%1.qvzpkg").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+bool DatabaseConverter::isCancelled() const
+{
+    if (cancelled_.load()) return true;
+    if (auto* proxy = dynamic_cast<const ProgressWindowProxy*>(progressWindow_)) return proxy->isCancelled();
+    return false;
+}
+
+Platform::Error DatabaseConverter::convertDatabaseAtPath(const QString& path, int version, const QString& targetPath)
+{
+    ProgressWindowProtocol* window = progressWindow_;
+    auto progress = [&](float value, const QString& text) {
+        if (!window) return;
+        if (!text.isEmpty()) window->setInformativeTextString(text);
+        window->setProgress(value);
+    };
+    if (window) window->setCancelAction([this] { cancel(); });
+
+    const QString source = QDir::cleanPath(path);
+    const QString target = QDir::cleanPath(targetPath);
+    const QString work = QDir(Platform::AppPaths::ensureDirectory(temporaryFolder()))
+                             .filePath(QStringLiteral("convert-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    const QString building = QFileInfo(target).dir().filePath(
+        QStringLiteral(".%1.converting-%2").arg(QFileInfo(target).fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    bool madeBuilding = false;
+
+    auto finish = [&](Platform::Error result) {
+        // Failures of the shared file work are reported as conversion failures.
+        if (result && result.code() != CancelledErrorCode && result.code() != ErrorCode)
+            result = DatabaseConverterDetailNs::converterError(result.localizedDescription());
+        QDir(work).removeRecursively();
+        if (madeBuilding) QDir(building).removeRecursively();
+        if (window) window->setCancelAction({});
+        if (result) Platform::log(QStringLiteral("Conversion of %1 failed: %2").arg(source, result.localizedDescription()));
+        else Platform::log(QStringLiteral("Converted %1 (database version %2) to %3").arg(source).arg(version).arg(target));
+        return result;
+    };
+    auto cancelled = [&] { return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The conversion was cancelled."), CancelledErrorCode)); };
+
+    const DatabaseConverterDetailNs::Layout layout = DatabaseConverterDetailNs::layoutOfPath(source);
+    if (layout == DatabaseConverterDetailNs::Layout::Unknown) return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 is not a family tree.").arg(path)));
+    if (version > CoreDataModelHelper::currentDatabaseVersion())
+        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 was made by a newer version of the application.").arg(path)));
+    if (target.isEmpty() || QFileInfo::exists(target) || QFileInfo(target).suffix() != QLatin1String("qvzpkg"))
+        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The converted tree cannot be written to %1.").arg(targetPath)));
+    if (!QFileInfo(target).dir().exists())
+        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The folder of %1 does not exist.").arg(targetPath)));
+    if (!QDir().mkpath(work)) return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The temporary folder could not be made.")));
+
+    // 1. A working copy of the store.
+    progress(0, QCoreApplication::translate("DatabaseConverter", "Copying the family tree…"));
+    Platform::Error e;
+    const QString copy = QDir(work).filePath(QStringLiteral("Tree.sqlite"));
+    if (!DatabaseConverterDetailNs::extractStore(source, layout, copy, &e)) return finish(e);
+    QHash<QString, qint64> sourceCounts;
+    {
+        DatabaseConverterDetailNs::StoreReader reader(copy);
+        if (!reader.isStore() || !reader.countObjects(&sourceCounts))
+            return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 is damaged.").arg(path)));
+    }
+    if (isCancelled()) return cancelled();
+
+    // 2. Brought up to the current model and database version.
+    progress(25, QCoreApplication::translate("DatabaseConverter", "Converting the family tree…"));
+    QString databaseID;
+    {
+        Platform::ManagedObjectContext context(orvantaModel());
+        if (!context.openStore(copy, Platform::ManagedObjectContext::OpenMode::OpenExisting, &e))
+            return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 could not be converted: %2").arg(path, e.localizedDescription())));
+        databaseID = context.metadataValueForKey(coreDataPackageController_MetadataDatabaseIDKey).toString();
+        if (databaseID.isEmpty()) databaseID = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        context.setMetadataValueForKey(databaseID, coreDataPackageController_MetadataDatabaseIDKey);
+        context.setMetadataValueForKey(qint64(CoreDataModelHelper::currentDatabaseVersion()), CoreDataModelHelper::DatabaseVersionKey);
+        context.setMetadataValueForKey(sourceCounts.value(QStringLiteral("Person")), coreDataPackageController_MetadataPersonCount);
+        context.setMetadataValueForKey(sourceCounts.value(QStringLiteral("Family")), coreDataPackageController_MetadataFamilyCount);
+        if (!context.save(&e))
+            return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 could not be converted: %2").arg(path, e.localizedDescription())));
+        context.closeStore();
+    }
+    if (isCancelled()) return cancelled();
+
+    // 3. The new package, beside the target under a hidden name.
+    progress(50, QCoreApplication::translate("DatabaseConverter", "Writing the new family tree…"));
+    if (!QDir().mkdir(building)) return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 could not be made.").arg(building)));
+    madeBuilding = true;
+    if (!BackupManagerFiles::copyStore(copy, QDir(building).filePath(QStringLiteral("Tree.sqlite")), &e)) return finish(e);
+    const QString media = QDir(building).filePath(QStringLiteral("Media"));
+    if (layout == DatabaseConverterDetailNs::Layout::Package) {
+        if (!BackupManagerFiles::copyFolder(QDir(source).filePath(QStringLiteral("Media")), media, &e)) return finish(e);
+    } else if (!QDir().mkpath(media)) {
+        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 could not be made.").arg(media)));
+    }
+    if (!DatabaseConverterDetailNs::writeInfo(building, databaseID, sourceCounts.value(QStringLiteral("Person")),
+                   sourceCounts.value(QStringLiteral("Family")), &e))
+        return finish(e);
+    if (isCancelled()) return cancelled();
+
+    // 4. It opens with the current model and holds every object.
+    progress(75, QCoreApplication::translate("DatabaseConverter", "Checking the new family tree…"));
+    {
+        const QString store = QDir(building).filePath(QStringLiteral("Tree.sqlite"));
+        {
+            Platform::ManagedObjectContext context(orvantaModel());
+            if (!context.openStore(store, Platform::ManagedObjectContext::OpenMode::OpenExisting, &e))
+                return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The converted tree does not open: %1").arg(e.localizedDescription())));
+            context.closeStore();
+        }
+        QHash<QString, qint64> counts;
+        DatabaseConverterDetailNs::StoreReader reader(store);
+        if (!reader.countObjects(&counts) || counts != sourceCounts)
+            return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The converted tree does not hold every object of %1.").arg(path)));
+    }
+    if (isCancelled()) return cancelled();
+
+    // 5. Into place.
+    if (QFileInfo::exists(target) || !QDir().rename(building, target))
+        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The converted tree could not be moved to %1.").arg(targetPath)));
+    madeBuilding = false;
+    progress(100, QString());
+    return finish(Platform::Error());
+}

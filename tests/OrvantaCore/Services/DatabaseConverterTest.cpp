@@ -1,0 +1,208 @@
+#include "OrvantaCore/Model/ModelClasses.h"
+#include "OrvantaCore/Model/OrvantaModel.h"
+#include "OrvantaCore/Services/CoreDataModelHelper.h"
+#include "OrvantaCore/Services/DatabaseConverter.h"
+#include "OrvantaCore/Services/ProgressWindowProtocol.h"
+#include "Platform/Base/PropertyList.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QMap>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+class DatabaseConverterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerModelClasses();
+        root = QDir(Testing::testRoot());
+        ASSERT_TRUE(root.mkpath(QStringLiteral("sources")));
+        ASSERT_TRUE(root.mkpath(QStringLiteral("Databases")));
+    }
+
+    // A store with persons and families, written and closed.
+    QString makeStore(const QString& path)
+    {
+        Platform::ManagedObjectContext context(orvantaModel());
+        EXPECT_TRUE(context.openStore(path, Platform::ManagedObjectContext::OpenMode::CreateIfMissing));
+        for (int i = 0; i < 5; ++i) context.insertNewObject(QStringLiteral("Person"));
+        for (int i = 0; i < 2; ++i) context.insertNewObject(QStringLiteral("Family"));
+        EXPECT_TRUE(context.save());
+        return path;
+    }
+
+    // Lowers the versions a store records, as an older application wrote them.
+    static void makeOlder(const QString& path)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        const QList<QPair<QString, qint64>> values{{QStringLiteral("_modelVersion"), 1},
+                                                    {CoreDataModelHelper::DatabaseVersionKey,
+                                                     CoreDataModelHelper::currentDatabaseVersion() - 1}};
+        for (const auto& [key, value] : values) {
+            sqlite3_stmt* statement = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO orvanta_metadata(key, value) VALUES (?, ?)", -1,
+                                         &statement, nullptr),
+                      SQLITE_OK);
+            const QByteArray k = key.toUtf8();
+            const QByteArray v = Platform::PropertyList::encodeDocument(value);
+            sqlite3_bind_text(statement, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(statement, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+    }
+
+    // Every file below path with its bytes, to show a source is untouched.
+    static QMap<QString, QByteArray> snapshot(const QString& path)
+    {
+        QMap<QString, QByteArray> files;
+        if (QFileInfo(path).isFile()) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            files.insert(QString(), file.readAll());
+            return files;
+        }
+        QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile f(file);
+            f.open(QIODevice::ReadOnly);
+            files.insert(file, f.readAll());
+        }
+        return files;
+    }
+
+    static qint64 count(const QString& package, const QString& entity)
+    {
+        Platform::ManagedObjectContext context(orvantaModel());
+        if (!context.openStore(QDir(package).filePath(QStringLiteral("Tree.sqlite")),
+                               Platform::ManagedObjectContext::OpenMode::OpenExisting))
+            return -1;
+        return context.countForFetchRequest(Platform::FetchRequest(entity));
+    }
+
+    QStringList databasesEntries() const
+    {
+        return QDir(root.filePath(QStringLiteral("Databases"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QDir root;
+};
+
+TEST_F(DatabaseConverterTest, EarlierLayoutsBecomeCurrentPackagesAndTheOriginalStaysAsItWas)
+{
+    const QString sources = root.filePath(QStringLiteral("sources"));
+    // Bare store file.
+    const QString bare = makeStore(QDir(sources).filePath(QStringLiteral("Bare.qvzsql")));
+    // Compressed store.
+    const QString compressed = QDir(sources).filePath(QStringLiteral("Packed.qvz"));
+    {
+        const QString plain = makeStore(QDir(sources).filePath(QStringLiteral("plain.sqlite")));
+        QFile in(plain);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QFile out(compressed);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArrayLiteral("ORVZQVZ1") + qCompress(in.readAll()));
+    }
+    // A package of an older database and model version, with media.
+    const QString older = QDir(sources).filePath(QStringLiteral("Older.qvzpkg"));
+    ASSERT_TRUE(QDir().mkpath(QDir(older).filePath(QStringLiteral("Media"))));
+    makeStore(QDir(older).filePath(QStringLiteral("Tree.sqlite")));
+    makeOlder(QDir(older).filePath(QStringLiteral("Tree.sqlite")));
+    {
+        QFile media(QDir(older).filePath(QStringLiteral("Media/scan.png")));
+        ASSERT_TRUE(media.open(QIODevice::WriteOnly));
+        media.write("scan");
+    }
+
+    struct Case {
+        QString source;
+        int expectedVersion;
+    };
+    const int current = CoreDataModelHelper::currentDatabaseVersion();
+    for (const Case& c : {Case{bare, 0}, Case{compressed, 0}, Case{older, current - 1}}) {
+        SCOPED_TRACE(c.source.toStdString());
+        const auto before = snapshot(c.source);
+        const int version = DatabaseConverter::checkIfDatabaseAtPathNeedsMigration(c.source);
+        EXPECT_EQ(version, c.expectedVersion);
+        EXPECT_FALSE(DatabaseConverter::changesStringForConversionFromVersion(version).isEmpty());
+
+        const QString target = root.filePath(QStringLiteral("Databases/") + QFileInfo(c.source).completeBaseName() + ".qvzpkg");
+        RecordingProgressWindow window;
+        DatabaseConverter converter;
+        converter.setProgressWindow(&window);
+        const Platform::Error error = converter.convertDatabaseAtPath(c.source, version, target);
+        ASSERT_FALSE(error) << error.localizedDescription().toStdString();
+
+        EXPECT_EQ(count(target, QStringLiteral("Person")), 5);
+        EXPECT_EQ(count(target, QStringLiteral("Family")), 2);
+        EXPECT_EQ(DatabaseConverter::checkIfDatabaseAtPathNeedsMigration(target), -1);
+        EXPECT_TRUE(QFileInfo(QDir(target).filePath(QStringLiteral("Info.json"))).isFile());
+        EXPECT_TRUE(QFileInfo(QDir(target).filePath(QStringLiteral("Media"))).isDir());
+        EXPECT_EQ(snapshot(c.source), before);
+        EXPECT_EQ(window.progressValues().last(), 100.f);
+        EXPECT_FALSE(window.hasCancelAction());
+    }
+    EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("Databases/Older.qvzpkg/Media/scan.png"))).isFile());
+    EXPECT_EQ(databasesEntries(), (QStringList{"Bare.qvzpkg", "Older.qvzpkg", "Packed.qvzpkg"}));
+    EXPECT_EQ(QDir(DatabaseConverter::temporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+TEST_F(DatabaseConverterTest, FailureHalfWayLeavesTheOriginalAndNoTarget)
+{
+    const QString sources = root.filePath(QStringLiteral("sources"));
+    const QString good = makeStore(QDir(sources).filePath(QStringLiteral("Good.qvzsql")));
+    const QString damaged = QDir(sources).filePath(QStringLiteral("Damaged.qvzsql"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    }
+    const QString badCompressed = QDir(sources).filePath(QStringLiteral("Bad.qvz"));
+    {
+        QFile file(badCompressed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArrayLiteral("ORVZQVZ1") + QByteArray(100, '\7'));
+    }
+    const QString notATree = QDir(sources).filePath(QStringLiteral("Folder.qvzpkg"));
+    ASSERT_TRUE(QDir().mkpath(notATree));
+
+    struct Case {
+        QString source;
+        float cancelAt; // < 0: no cancel
+    };
+    for (const Case& c : {Case{damaged, -1}, Case{badCompressed, -1}, Case{notATree, -1}, Case{good, 50}, Case{good, 75}}) {
+        SCOPED_TRACE(c.source.toStdString() + " cancel at " + std::to_string(c.cancelAt));
+        const auto before = snapshot(c.source);
+        RecordingProgressWindow window;
+        if (c.cancelAt >= 0)
+            window.onCall = [&window, c](const RecordingProgressWindow::Call& call) {
+                if (call.name == QLatin1String("setProgress") && call.value.toFloat() >= c.cancelAt) window.pressCancel();
+            };
+        DatabaseConverter converter;
+        converter.setProgressWindow(&window);
+        const QString target = root.filePath(QStringLiteral("Databases/Converted.qvzpkg"));
+        const Platform::Error error = converter.convertDatabaseAtPath(c.source, 0, target);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error.domain(), QStringLiteral("Orvanta"));
+        EXPECT_EQ(error.code(), c.cancelAt >= 0 ? DatabaseConverter::CancelledErrorCode : DatabaseConverter::ErrorCode);
+        EXPECT_EQ(snapshot(c.source), before);
+        EXPECT_TRUE(databasesEntries().isEmpty()) << databasesEntries().join(", ").toStdString();
+        EXPECT_EQ(QDir(DatabaseConverter::temporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // An existing target is never replaced.
+    const QString existing = root.filePath(QStringLiteral("Databases/Taken.qvzpkg"));
+    ASSERT_TRUE(QDir().mkpath(existing));
+    DatabaseConverter converter;
+    EXPECT_TRUE(converter.convertDatabaseAtPath(good, 0, existing));
+    EXPECT_TRUE(QDir(existing).isEmpty());
+}
