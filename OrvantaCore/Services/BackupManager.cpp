@@ -2,6 +2,8 @@
 
 #include "OrvantaCore/OrvantaCoreConstants.h"
 #include "Platform/Base/AppPaths.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/UserDefaults.h"
@@ -22,6 +24,14 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+
+// User-visible texts of this file live in the "CoreServices" table.
+namespace BackupManagerTexts {
+QString text(const char* key)
+{
+    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore"));
+}
+} // namespace BackupManagerTexts
 
 namespace BackupManagerDetail {
 
@@ -45,7 +55,7 @@ bool writeJson(const QString& path, const QJsonObject& object, Platform::Error* 
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0 || !file.commit()) {
-        if (error) *error = BackupManagerFiles::makeError(QStringLiteral("Could not write %1.").arg(path));
+        if (error) *error = BackupManagerFiles::makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_CouldNotWrite"), path));
         return false;
     }
     return true;
@@ -106,11 +116,11 @@ bool copyStore(const QString& source, const QString& destination, Platform::Erro
         Platform::log(QStringLiteral("Store copy failed: %1").arg(what));
         return false;
     };
-    if (!QFileInfo(source).isFile()) return fail(QStringLiteral("The store %1 does not exist.").arg(source));
-    if (QFileInfo::exists(destination)) return fail(QStringLiteral("%1 already exists.").arg(destination));
+    if (!QFileInfo(source).isFile()) return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_StoreMissing"), source));
+    if (QFileInfo::exists(destination)) return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_AlreadyExists"), destination));
 
     sqlite3* from = openStoreForReading(source);
-    if (!from) return fail(QStringLiteral("The store %1 could not be opened.").arg(source));
+    if (!from) return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_StoreNotOpened"), source));
     sqlite3_busy_timeout(from, 10000);
     int applicationID = 0;
     {
@@ -122,7 +132,7 @@ bool copyStore(const QString& source, const QString& destination, Platform::Erro
     }
     if (applicationID != 0x4F52565A) {
         sqlite3_close(from);
-        return fail(QStringLiteral("%1 is not a family tree store or is damaged.").arg(source));
+        return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotAStore"), source));
     }
 
     sqlite3* to = nullptr;
@@ -131,7 +141,7 @@ bool copyStore(const QString& source, const QString& destination, Platform::Erro
         sqlite3_close(to);
         sqlite3_close(from);
         QFile::remove(destination);
-        return fail(QStringLiteral("%1 could not be created.").arg(destination));
+        return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotCreated"), destination));
     }
     // One step copies every page inside one read transaction of the source,
     // so a writer saving meanwhile is either wholly in the copy or not at all.
@@ -158,7 +168,7 @@ bool copyStore(const QString& source, const QString& destination, Platform::Erro
         QFile::remove(destination);
         QFile::remove(destination + QStringLiteral("-wal"));
         QFile::remove(destination + QStringLiteral("-shm"));
-        return fail(QStringLiteral("The store %1 could not be copied (%2).").arg(source, sqliteMessage));
+        return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_StoreNotCopied"), source, sqliteMessage));
     }
     return true;
 }
@@ -166,7 +176,7 @@ bool copyStore(const QString& source, const QString& destination, Platform::Erro
 bool copyFolder(const QString& source, const QString& destination, Platform::Error* error)
 {
     if (!QDir().mkpath(destination)) {
-        if (error) *error = makeError(QStringLiteral("The folder %1 could not be made.").arg(destination));
+        if (error) *error = makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_FolderNotMade"), destination));
         return false;
     }
     const QDir from(source);
@@ -177,7 +187,7 @@ bool copyFolder(const QString& source, const QString& destination, Platform::Err
         if (entry.isDir()) {
             if (!copyFolder(entry.filePath(), target, error)) return false;
         } else if (!QFile::copy(entry.filePath(), target)) {
-            if (error) *error = makeError(QStringLiteral("%1 could not be copied.").arg(entry.filePath()));
+            if (error) *error = makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotCopied"), entry.filePath()));
             return false;
         }
     }
@@ -278,17 +288,17 @@ QString BackupManager::copyDatabaseAtURLToBackupSynchronously(const QString& url
         return QString();
     };
     if (isAutomaticBackup && !backupManagerAutomaticBackupsOn())
-        return fail(BackupManagerFiles::makeError(QStringLiteral("Automatic backups are switched off.")));
+        return fail(BackupManagerFiles::makeError(BackupManagerTexts::text("_BackupManager_Error_AutomaticBackupsOff")));
     const QString package = QDir::cleanPath(url);
     if (!BackupManagerDetailNs::isPackage(package))
-        return fail(BackupManagerFiles::makeError(QStringLiteral("%1 is not a family tree.").arg(url)));
+        return fail(BackupManagerFiles::makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotATree"), url)));
     const QString treeName = BackupManagerDetailNs::treeNameOfPackage(package);
     if (!BackupManagerDetailNs::isUsableName(treeName))
-        return fail(BackupManagerFiles::makeError(QStringLiteral("%1 has no usable tree name.").arg(url)));
+        return fail(BackupManagerFiles::makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NoUsableTreeName"), url)));
 
     const QString treeFolder = Platform::AppPaths::ensureDirectory(QDir(backupsFolder()).filePath(treeName));
     if (treeFolder.isEmpty())
-        return fail(BackupManagerFiles::makeError(QStringLiteral("The backups folder could not be made.")));
+        return fail(BackupManagerFiles::makeError(BackupManagerTexts::text("_BackupManager_Error_BackupsFolderNotMade")));
 
     const QDateTime date = QDateTime::currentDateTimeUtc();
     QString stamp = date.toString(BackupManagerDetailNs::StampFormat);
@@ -301,7 +311,7 @@ QString BackupManager::copyDatabaseAtURLToBackupSynchronously(const QString& url
         QStringLiteral(".partial-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     auto discard = [&] { QDir(partial).removeRecursively(); };
     Platform::Error e;
-    if (!QDir().mkpath(partial)) return fail(BackupManagerFiles::makeError(QStringLiteral("Could not make %1.").arg(partial)));
+    if (!QDir().mkpath(partial)) return fail(BackupManagerFiles::makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_CouldNotMake"), partial)));
     if (!BackupManagerFiles::copyStore(QDir(package).filePath(BackupManagerDetailNs::StoreFileName), QDir(partial).filePath(BackupManagerDetailNs::StoreFileName), &e)) {
         discard();
         return fail(e);
@@ -314,7 +324,7 @@ QString BackupManager::copyDatabaseAtURLToBackupSynchronously(const QString& url
     const QString info = QDir(package).filePath(BackupManagerDetailNs::InfoFileName);
     if (QFileInfo(info).isFile() && !QFile::copy(info, QDir(partial).filePath(BackupManagerDetailNs::InfoFileName))) {
         discard();
-        return fail(BackupManagerFiles::makeError(QStringLiteral("%1 could not be copied.").arg(info)));
+        return fail(BackupManagerFiles::makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotCopied"), info)));
     }
     QJsonObject backupInfo;
     backupInfo.insert(QStringLiteral("treeName"), treeName);
@@ -327,7 +337,7 @@ QString BackupManager::copyDatabaseAtURLToBackupSynchronously(const QString& url
     }
     if (!QDir().rename(partial, finalPath)) {
         discard();
-        return fail(BackupManagerFiles::makeError(QStringLiteral("The backup could not be moved to %1.").arg(finalPath)));
+        return fail(BackupManagerFiles::makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_BackupNotMoved"), finalPath)));
     }
     Platform::log(QStringLiteral("Backup of %1 written to %2").arg(treeName, finalPath));
     if (isAutomaticBackup) pruneAutomaticBackups(treeName);
@@ -439,11 +449,11 @@ bool BackupManager::deleteBackupAtURL(const QString& url, Platform::Error* error
                                == QFileInfo(backupsFolder()).canonicalFilePath();
     if (!placed) {
         if (error)
-            *error = BackupManagerFiles::makeError(QStringLiteral("%1 is not a backup and was not removed.").arg(url));
+            *error = BackupManagerFiles::makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotABackupNotRemoved"), url));
         return false;
     }
     if (!QDir(path).removeRecursively()) {
-        if (error) *error = BackupManagerFiles::makeError(QStringLiteral("The backup %1 could not be removed.").arg(url));
+        if (error) *error = BackupManagerFiles::makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_BackupNotRemoved"), url));
         return false;
     }
     QDir().rmdir(treeFolder); // only when it is empty now
@@ -459,12 +469,12 @@ QString BackupManager::restoreBackupFromDatabaseURL(const QString& url, Platform
     };
     const QString backup = QDir::cleanPath(url);
     if (!BackupManagerFiles::isInsideFolder(backup, backupsFolder()) || !BackupManagerDetailNs::isPackage(backup))
-        return fail(QStringLiteral("%1 is not a backup.").arg(url));
+        return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotABackup"), url));
 
     const QString treeName = displayNameForURL(backup);
-    if (!BackupManagerDetailNs::isUsableName(treeName)) return fail(QStringLiteral("The backup %1 has no usable tree name.").arg(url));
+    if (!BackupManagerDetailNs::isUsableName(treeName)) return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_BackupNoUsableTreeName"), url));
     const QString databases = Platform::AppPaths::ensureDirectory(localDatabasesFolder());
-    if (databases.isEmpty()) return fail(QStringLiteral("The databases folder could not be made."));
+    if (databases.isEmpty()) return fail(BackupManagerTexts::text("_BackupManager_Error_DatabasesFolderNotMade"));
 
     // The original is open while its package lock is held by anyone.
     QStringList originals{QDir(databases).filePath(treeName + QLatin1Char('.') + BackupManagerDetailNs::PackageExtension)};
@@ -477,8 +487,8 @@ QString BackupManager::restoreBackupFromDatabaseURL(const QString& url, Platform
         QLockFile lock(lockPath);
         lock.setStaleLockTime(0);
         if (!lock.tryLock(0))
-            return fail(QStringLiteral("The tree “%1” is open.").arg(treeName),
-                        QStringLiteral("Close the tree before restoring one of its backups."));
+            return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_TreeIsOpen"), treeName),
+                        BackupManagerTexts::text("_BackupManager_Recovery_CloseTreeBeforeRestore"));
         lock.unlock();
     }
 
@@ -499,7 +509,7 @@ QString BackupManager::restoreBackupFromDatabaseURL(const QString& url, Platform
     if (ok) ok = QDir().rename(partial, target);
     if (!ok) {
         QDir(partial).removeRecursively();
-        return fail(e ? e.localizedDescription() : QStringLiteral("The backup could not be copied to %1.").arg(target));
+        return fail(e ? e.localizedDescription() : Platform::format(BackupManagerTexts::text("_BackupManager_Error_BackupNotCopied"), target));
     }
     Platform::log(QStringLiteral("Backup %1 restored to %2").arg(backup, target));
     Platform::NotificationCenter::defaultCenter().postNotificationName(AvailableDatabasesChangedNotification);

@@ -7,6 +7,8 @@
 #include "OrvantaCore/OrvantaCoreConstants.h"
 #include "OrvantaCore/Services/CoreDataModelHelper.h"
 #include "Platform/Base/AppPaths.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/PropertyList.h"
@@ -32,6 +34,14 @@
 #include <QUrl>
 #include <QUuid>
 #include <sqlite3.h>
+
+// User-visible texts of this file live in the "CoreServices" table.
+namespace CoreDataPackageControllerTexts {
+QString text(const char* key)
+{
+    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore"));
+}
+} // namespace CoreDataPackageControllerTexts
 
 using Platform::Error;
 
@@ -117,14 +127,14 @@ StoreProbe probeStore(const QString& packagePath)
     const QString name = CoreDataPackageController::displayNameForPackageAtURL(packagePath);
     if (!QFileInfo(storePath).isFile()) {
         probe.error = packageError(CoreDataPackageControllerNotAPackageError,
-                                   QStringLiteral("“%1” is not a family tree: its database file is missing.").arg(name));
+                                   Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_DatabaseFileMissing"), name));
         return probe;
     }
     const Error notATree = packageError(CoreDataPackageControllerNotAPackageError,
-                                        QStringLiteral("“%1” is not a family tree database.").arg(name));
+                                        Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotATreeDatabase"), name));
     const Error damaged = packageError(CoreDataPackageControllerDamagedError,
-                                       QStringLiteral("The family tree “%1” is damaged and cannot be opened.").arg(name),
-                                       QStringLiteral("Restore the tree from a backup."));
+                                       Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_Damaged"), name),
+                                       CoreDataPackageControllerTexts::text("_CoreDataPackageController_Recovery_RestoreFromBackup"));
     sqlite3* db = openReadOnly(storePath);
     if (!db) {
         probe.error = damaged;
@@ -176,11 +186,11 @@ StoreProbe probeStore(const QString& packagePath)
     } else if (probe.databaseVersion > CoreDataModelHelper::currentDatabaseVersion()
                || probe.modelVersion > CoreDataModelHelper::currentModelVersion()) {
         probe.error = packageError(CoreDataPackageControllerNewerDatabaseVersionError,
-                                   QStringLiteral("The family tree “%1” was made by a newer version of the application.").arg(name),
-                                   QStringLiteral("Open it with the newest version of the application."));
+                                   Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NewerVersion"), name),
+                                   CoreDataPackageControllerTexts::text("_CoreDataPackageController_Recovery_OpenWithNewestVersion"));
     } else if (probe.databaseVersion < CoreDataModelHelper::currentDatabaseVersion()) {
         probe.error = packageError(CoreDataPackageControllerNeedsMigrationError,
-                                   QStringLiteral("The family tree “%1” must be converted before it can be opened.").arg(name));
+                                   Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NeedsConversion"), name));
     }
     return probe;
 }
@@ -191,19 +201,19 @@ Error errorFromStore(const Error& storeError, const QString& name)
     switch (storeError.code()) {
     case Platform::StoreNewerModelError:
         return packageError(CoreDataPackageControllerNewerDatabaseVersionError,
-                            QStringLiteral("The family tree “%1” was made by a newer version of the application.").arg(name),
-                            QStringLiteral("Open it with the newest version of the application."));
+                            Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NewerVersion"), name),
+                            CoreDataPackageControllerTexts::text("_CoreDataPackageController_Recovery_OpenWithNewestVersion"));
     case Platform::StoreNotAStoreError:
     case Platform::StoreMissingError:
         return packageError(CoreDataPackageControllerNotAPackageError,
-                            QStringLiteral("“%1” is not a family tree database.").arg(name));
+                            Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotATreeDatabase"), name));
     case Platform::StoreDamagedError:
         return packageError(CoreDataPackageControllerDamagedError,
-                            QStringLiteral("The family tree “%1” is damaged and cannot be opened.").arg(name),
-                            QStringLiteral("Restore the tree from a backup."));
+                            Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_Damaged"), name),
+                            CoreDataPackageControllerTexts::text("_CoreDataPackageController_Recovery_RestoreFromBackup"));
     default:
         return packageError(CoreDataPackageControllerFileError,
-                            QStringLiteral("The family tree “%1” could not be read or written.").arg(name),
+                            Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_ReadWrite"), name),
                             storeError.localizedDescription());
     }
 }
@@ -384,7 +394,7 @@ Error CoreDataPackageController::open()
 {
     if (isOpen()) return Error();
     if (path_.isEmpty())
-        return Detail::packageError(CoreDataPackageControllerNotAPackageError, QStringLiteral("No family tree was given."));
+        return Detail::packageError(CoreDataPackageControllerNotAPackageError, CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NoTreeGiven"));
     const QFileInfo info(path_);
     if (!info.exists() && !info.isSymLink()) return createPackage();
     return openExisting();
@@ -394,7 +404,7 @@ Error CoreDataPackageController::createPackage()
 {
     const QString name = displayNameForPackageAtURL(path_);
     const Error failed = Detail::packageError(CoreDataPackageControllerFileError,
-                                              QStringLiteral("The family tree “%1” could not be created.").arg(name));
+                                              Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotCreated"), name));
     if (!QFileInfo(QFileInfo(path_).absolutePath()).isDir()) return failed;
     if (!QDir().mkdir(path_)) return failed;
     // From here on the folder is ours: a failure removes it again.
@@ -426,7 +436,7 @@ Error CoreDataPackageController::openExisting()
     const QFileInfo info(path_);
     if (!info.isDir() || info.isSymLink())
         return Detail::packageError(CoreDataPackageControllerNotAPackageError,
-                                    QStringLiteral("“%1” is not a family tree.").arg(name));
+                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotATree"), name));
     // Everything that can refuse the package is checked before anything is written.
     const Detail::StoreProbe probe = Detail::probeStore(path_);
     if (!probe.error.isNull()) return probe.error;
@@ -436,8 +446,8 @@ Error CoreDataPackageController::openExisting()
     if (!lock_->tryLock(0)) {
         lock_.reset();
         return Detail::packageError(CoreDataPackageControllerInUseError,
-                                    QStringLiteral("The family tree “%1” is already open.").arg(name),
-                                    QStringLiteral("Close it in the other window or application first."));
+                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_AlreadyOpen"), name),
+                                    CoreDataPackageControllerTexts::text("_CoreDataPackageController_Recovery_CloseElsewhere"));
     }
     auto context = std::make_unique<Platform::ManagedObjectContext>(CoreDataModelHelper::mainCurrentDatabaseModel());
     Error storeError;
@@ -522,7 +532,7 @@ Error CoreDataPackageController::save()
     const QString name = displayNameForPackageAtURL(path_);
     if (!isOpen())
         return Detail::packageError(CoreDataPackageControllerNotOpenError,
-                                    QStringLiteral("The family tree “%1” is not open.").arg(name));
+                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotOpen"), name));
     Error error;
     const qint64 persons = context_->countForFetchRequest(Platform::FetchRequest(QStringLiteral("Person")), &error);
     const qint64 families = error.isNull() ? context_->countForFetchRequest(Platform::FetchRequest(QStringLiteral("Family")), &error) : 0;
@@ -572,11 +582,11 @@ Error CoreDataPackageController::deletePackage()
         && (info.suffix().compare(PackageExtension, Qt::CaseInsensitive) == 0 || QFileInfo(storePathForPackage(path_)).isFile());
     if (!looksLikePackage)
         return Detail::packageError(CoreDataPackageControllerNotAPackageError,
-                                    QStringLiteral("“%1” is not a family tree.").arg(displayNameForPackageAtURL(path_)));
+                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotATree"), displayNameForPackageAtURL(path_)));
     const bool temporary = isTemporaryURL();
     if (!QDir(path_).removeRecursively())
         return Detail::packageError(CoreDataPackageControllerFileError,
-                                    QStringLiteral("The family tree “%1” could not be deleted.").arg(displayNameForPackageAtURL(path_)));
+                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotDeleted"), displayNameForPackageAtURL(path_)));
     if (temporary) QDir().rmdir(info.absolutePath()); // the untitled tree's own folder, when empty
     return Error();
 }
@@ -599,7 +609,7 @@ Error CoreDataPackageController::changeURLTo(const QString& path)
         // taken again at the new place.
         if (targetInfo.exists() || targetInfo.isSymLink() || !QFileInfo(targetInfo.absolutePath()).isDir())
             return Detail::packageError(CoreDataPackageControllerFileError,
-                                        QStringLiteral("The family tree “%1” could not be moved: the place is taken.").arg(name));
+                                        Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_MovePlaceTaken"), name));
         const bool wasLocked = lock_ != nullptr;
         releaseLock();
         const bool wasTemporary = isTemporaryURL();
@@ -611,11 +621,11 @@ Error CoreDataPackageController::changeURLTo(const QString& path)
         }
         if (!moved)
             return Detail::packageError(CoreDataPackageControllerFileError,
-                                        QStringLiteral("The family tree “%1” could not be moved.").arg(name));
+                                        Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotMoved"), name));
         if (wasTemporary) QDir().rmdir(sourceInfo.absolutePath());
     } else if (!targetInfo.isDir()) {
         return Detail::packageError(CoreDataPackageControllerNotAPackageError,
-                                    QStringLiteral("There is no family tree at the new place of “%1”.").arg(name));
+                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NothingAtNewPlace"), name));
     }
     // Registered under the new path from now on.
     auto& entries = Detail::registry();
@@ -647,7 +657,7 @@ Error CoreDataPackageController::copyToURL(const QString& path, bool includingRe
     const QString target = Detail::registryKey(path);
     const QFileInfo targetInfo(target);
     const Error failed = Detail::packageError(CoreDataPackageControllerFileError,
-                                              QStringLiteral("The family tree “%1” could not be copied.").arg(name));
+                                              Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotCopied"), name));
     if (target.isEmpty() || targetInfo.exists() || targetInfo.isSymLink() || !QFileInfo(targetInfo.absolutePath()).isDir())
         return failed;
     sqlite3* source = context_ && context_->store() ? context_->store()->db() : nullptr;

@@ -6,6 +6,8 @@
 #include "OrvantaCore/Services/CoreDataModelHelper.h"
 #include "OrvantaCore/Services/ProgressWindowProtocol.h"
 #include "Platform/Base/AppPaths.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/PropertyList.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -22,6 +24,14 @@
 #include <QUuid>
 
 #include <sqlite3.h>
+
+// User-visible texts of this file live in the "CoreServices" table.
+namespace DatabaseConverterTexts {
+QString text(const char* key)
+{
+    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore"));
+}
+} // namespace DatabaseConverterTexts
 
 namespace DatabaseConverterDetail {
 
@@ -136,16 +146,16 @@ bool extractStore(const QString& path, Layout layout, const QString& destination
     case Layout::CompressedStore: {
         QFile file(path);
         if (file.size() > MaximumCompressedSize || !file.open(QIODevice::ReadOnly)) {
-            *e = converterError(QStringLiteral("%1 could not be read.").arg(path));
+            *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotRead"), path));
             return false;
         }
         if (file.read(CompressedMagic.size()) != CompressedMagic) {
-            *e = converterError(QStringLiteral("%1 is not a compressed family tree.").arg(path));
+            *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotCompressed"), path));
             return false;
         }
         const QByteArray store = qUncompress(file.readAll());
         if (store.isEmpty()) {
-            *e = converterError(QStringLiteral("%1 is damaged: it could not be uncompressed.").arg(path));
+            *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotUncompressed"), path));
             return false;
         }
         // Written beside the destination, then copied through SQLite so that
@@ -155,14 +165,14 @@ bool extractStore(const QString& path, Layout layout, const QString& destination
         const bool written = out.open(QIODevice::WriteOnly) && out.write(store) == store.size() && out.flush();
         out.close();
         const bool ok = written && BackupManagerFiles::copyStore(raw, destination, e);
-        if (!written) *e = converterError(QStringLiteral("%1 could not be written.").arg(raw));
+        if (!written) *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotWritten"), raw));
         QFile::remove(raw);
         return ok;
     }
     case Layout::Unknown:
         break;
     }
-    *e = converterError(QStringLiteral("%1 is not a family tree.").arg(path));
+    *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotATree"), path));
     return false;
 }
 
@@ -179,7 +189,7 @@ bool writeInfo(const QString& package, const QString& databaseID, qint64 persons
     info.insert(QStringLiteral("modificationDate"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     QSaveFile file(QDir(package).filePath(QStringLiteral("Info.json")));
     if (file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(info).toJson()) >= 0 && file.commit()) return true;
-    *e = converterError(QStringLiteral("The tree's Info.json could not be written."));
+    *e = converterError(DatabaseConverterTexts::text("_DatabaseConverter_Error_InfoNotWritten"));
     return false;
 }
 
@@ -230,10 +240,7 @@ int DatabaseConverter::checkIfDatabaseAtPathNeedsMigration(const QString& path)
 QString DatabaseConverter::changesStringForConversionFromVersion(int version)
 {
     if (version < 0 || version >= CoreDataModelHelper::currentDatabaseVersion()) return QString();
-    return QCoreApplication::translate(
-        "DatabaseConverter",
-        "The family tree is now kept as a package holding its store, its media files and a summary that "
-        "lists show without opening it.");
+    return DatabaseConverterTexts::text("_DatabaseConverter_Changes_PackageLayout");
 }
 
 QString DatabaseConverter::randomIntermediateTargetPathForMigration()
@@ -282,20 +289,20 @@ Platform::Error DatabaseConverter::convertDatabaseAtPath(const QString& path, in
         else Platform::log(QStringLiteral("Converted %1 (database version %2) to %3").arg(source).arg(version).arg(target));
         return result;
     };
-    auto cancelled = [&] { return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The conversion was cancelled."), CancelledErrorCode)); };
+    auto cancelled = [&] { return finish(DatabaseConverterDetailNs::converterError(DatabaseConverterTexts::text("_DatabaseConverter_Error_Cancelled"), CancelledErrorCode)); };
 
     const DatabaseConverterDetailNs::Layout layout = DatabaseConverterDetailNs::layoutOfPath(source);
-    if (layout == DatabaseConverterDetailNs::Layout::Unknown) return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 is not a family tree.").arg(path)));
+    if (layout == DatabaseConverterDetailNs::Layout::Unknown) return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotATree"), path)));
     if (version > CoreDataModelHelper::currentDatabaseVersion())
-        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 was made by a newer version of the application.").arg(path)));
+        return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NewerVersion"), path)));
     if (target.isEmpty() || QFileInfo::exists(target) || QFileInfo(target).suffix() != QLatin1String("qvzpkg"))
-        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The converted tree cannot be written to %1.").arg(targetPath)));
+        return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_TargetNotWritable"), targetPath)));
     if (!QFileInfo(target).dir().exists())
-        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The folder of %1 does not exist.").arg(targetPath)));
-    if (!QDir().mkpath(work)) return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The temporary folder could not be made.")));
+        return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_TargetFolderMissing"), targetPath)));
+    if (!QDir().mkpath(work)) return finish(DatabaseConverterDetailNs::converterError(DatabaseConverterTexts::text("_DatabaseConverter_Error_TemporaryFolderNotMade")));
 
     // 1. A working copy of the store.
-    progress(0, QCoreApplication::translate("DatabaseConverter", "Copying the family tree…"));
+    progress(0, DatabaseConverterTexts::text("_DatabaseConverter_Progress_Copying"));
     Platform::Error e;
     const QString copy = QDir(work).filePath(QStringLiteral("Tree.sqlite"));
     if (!DatabaseConverterDetailNs::extractStore(source, layout, copy, &e)) return finish(e);
@@ -303,17 +310,17 @@ Platform::Error DatabaseConverter::convertDatabaseAtPath(const QString& path, in
     {
         DatabaseConverterDetailNs::StoreReader reader(copy);
         if (!reader.isStore() || !reader.countObjects(&sourceCounts))
-            return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 is damaged.").arg(path)));
+            return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_Damaged"), path)));
     }
     if (isCancelled()) return cancelled();
 
     // 2. Brought up to the current model and database version.
-    progress(25, QCoreApplication::translate("DatabaseConverter", "Converting the family tree…"));
+    progress(25, DatabaseConverterTexts::text("_DatabaseConverter_Progress_Converting"));
     QString databaseID;
     {
         Platform::ManagedObjectContext context(orvantaModel());
         if (!context.openStore(copy, Platform::ManagedObjectContext::OpenMode::OpenExisting, &e))
-            return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 could not be converted: %2").arg(path, e.localizedDescription())));
+            return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotConverted"), path, e.localizedDescription())));
         databaseID = context.metadataValueForKey(coreDataPackageController_MetadataDatabaseIDKey).toString();
         if (databaseID.isEmpty()) databaseID = QUuid::createUuid().toString(QUuid::WithoutBraces);
         context.setMetadataValueForKey(databaseID, coreDataPackageController_MetadataDatabaseIDKey);
@@ -321,21 +328,21 @@ Platform::Error DatabaseConverter::convertDatabaseAtPath(const QString& path, in
         context.setMetadataValueForKey(sourceCounts.value(QStringLiteral("Person")), coreDataPackageController_MetadataPersonCount);
         context.setMetadataValueForKey(sourceCounts.value(QStringLiteral("Family")), coreDataPackageController_MetadataFamilyCount);
         if (!context.save(&e))
-            return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 could not be converted: %2").arg(path, e.localizedDescription())));
+            return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotConverted"), path, e.localizedDescription())));
         context.closeStore();
     }
     if (isCancelled()) return cancelled();
 
     // 3. The new package, beside the target under a hidden name.
-    progress(50, QCoreApplication::translate("DatabaseConverter", "Writing the new family tree…"));
-    if (!QDir().mkdir(building)) return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 could not be made.").arg(building)));
+    progress(50, DatabaseConverterTexts::text("_DatabaseConverter_Progress_Writing"));
+    if (!QDir().mkdir(building)) return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotMade"), building)));
     madeBuilding = true;
     if (!BackupManagerFiles::copyStore(copy, QDir(building).filePath(QStringLiteral("Tree.sqlite")), &e)) return finish(e);
     const QString media = QDir(building).filePath(QStringLiteral("Media"));
     if (layout == DatabaseConverterDetailNs::Layout::Package) {
         if (!BackupManagerFiles::copyFolder(QDir(source).filePath(QStringLiteral("Media")), media, &e)) return finish(e);
     } else if (!QDir().mkpath(media)) {
-        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("%1 could not be made.").arg(media)));
+        return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotMade"), media)));
     }
     if (!DatabaseConverterDetailNs::writeInfo(building, databaseID, sourceCounts.value(QStringLiteral("Person")),
                    sourceCounts.value(QStringLiteral("Family")), &e))
@@ -343,25 +350,25 @@ Platform::Error DatabaseConverter::convertDatabaseAtPath(const QString& path, in
     if (isCancelled()) return cancelled();
 
     // 4. It opens with the current model and holds every object.
-    progress(75, QCoreApplication::translate("DatabaseConverter", "Checking the new family tree…"));
+    progress(75, DatabaseConverterTexts::text("_DatabaseConverter_Progress_Checking"));
     {
         const QString store = QDir(building).filePath(QStringLiteral("Tree.sqlite"));
         {
             Platform::ManagedObjectContext context(orvantaModel());
             if (!context.openStore(store, Platform::ManagedObjectContext::OpenMode::OpenExisting, &e))
-                return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The converted tree does not open: %1").arg(e.localizedDescription())));
+                return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_ConvertedDoesNotOpen"), e.localizedDescription())));
             context.closeStore();
         }
         QHash<QString, qint64> counts;
         DatabaseConverterDetailNs::StoreReader reader(store);
         if (!reader.countObjects(&counts) || counts != sourceCounts)
-            return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The converted tree does not hold every object of %1.").arg(path)));
+            return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_ObjectsMissing"), path)));
     }
     if (isCancelled()) return cancelled();
 
     // 5. Into place.
     if (QFileInfo::exists(target) || !QDir().rename(building, target))
-        return finish(DatabaseConverterDetailNs::converterError(QStringLiteral("The converted tree could not be moved to %1.").arg(targetPath)));
+        return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotMovedToTarget"), targetPath)));
     madeBuilding = false;
     progress(100, QString());
     return finish(Platform::Error());

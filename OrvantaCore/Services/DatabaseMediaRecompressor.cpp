@@ -2,6 +2,8 @@
 
 #include "OrvantaCore/Services/CoreDataModelHelper.h"
 #include "OrvantaCore/Services/CoreDataPackageController.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -13,6 +15,14 @@
 #include <QImageReader>
 #include <QUrl>
 #include <sqlite3.h>
+
+// User-visible texts of this file live in the "CoreServices" table.
+namespace DatabaseMediaRecompressorTexts {
+QString text(const char* key)
+{
+    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore"));
+}
+} // namespace DatabaseMediaRecompressorTexts
 
 namespace DatabaseMediaRecompressorDetail {
 
@@ -87,7 +97,7 @@ qint64 DatabaseMediaRecompressor::recompressMedia()
     CoreDataPackageController controller(path_);
     if (!QFileInfo(path_).isDir()) {
         lastError_ = Platform::Error(OrvantaErrorDomain, CoreDataPackageControllerNotAPackageError,
-                                     QStringLiteral("“%1” is not a family tree.").arg(CoreDataPackageController::displayNameForPackageAtURL(path_)));
+                                     Platform::format(DatabaseMediaRecompressorTexts::text("_DatabaseMediaRecompressor_Error_NotATree"), CoreDataPackageController::displayNameForPackageAtURL(path_)));
         return -1;
     }
     lastError_ = controller.open();

@@ -2,6 +2,8 @@
 
 #include "OrvantaCore/OrvantaCoreConstants.h"
 #include "Platform/Base/AppPaths.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/UserDefaults.h"
@@ -16,6 +18,14 @@
 #include <QThread>
 
 #include <algorithm>
+
+// User-visible texts of this file live in the "CoreServices" table.
+namespace DatabasesManagerTexts {
+QString text(const char* key)
+{
+    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore"));
+}
+} // namespace DatabasesManagerTexts
 
 // Names used below; qualified on purpose, since sources share unity batches.
 namespace DatabasesManagerDetail {
@@ -231,19 +241,19 @@ QString DatabasesManager::bringIntoContainer(const QString& url, bool move, Plat
     const QString path = Platform::PackageFiles::pathFromURLString(url);
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists() || info.isSymLink()) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, QStringLiteral("The database “%1” does not exist.").arg(url), url);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_DatabaseMissing"), url), url);
         return QString();
     }
     const bool isPackage = info.isDir() && Platform::PackageFiles::looksLikePackage(path);
     const bool isEarlierLayout = info.isFile() && DatabasesManagerDetail::earlierLayoutExtensions.contains(info.suffix());
     if (!isPackage && !isEarlierLayout) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadCorruptFileError, QStringLiteral("“%1” is not a tree database.").arg(info.fileName()), path);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadCorruptFileError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotATreeDatabase"), info.fileName()), path);
         return QString();
     }
     const QString folder = localDatabasesURL();
     if (Platform::PackageFiles::isDirectChildOfFolder(path, folder)) return path;
     if (move && isPackage && Platform::PackageFiles::isPackageInUse(path)) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, QStringLiteral("The tree “%1” is open and cannot be moved.").arg(Platform::PackageFiles::displayName(path)), path);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotMove"), Platform::PackageFiles::displayName(path)), path);
         return QString();
     }
     QString name = Platform::PackageFiles::displayName(path);
@@ -390,11 +400,11 @@ Platform::Error DatabasesManager::moveDatabaseAtURLToiCloud(const QString& url)
 {
     const QString path = Platform::PackageFiles::pathFromURLString(url);
     Platform::CloudFolder& cloud = Platform::CloudFolder::sharedCloudFolder();
-    if (!cloud.isAvailable()) return DatabasesManagerDetail::managerError(Platform::FeatureUnsupportedError, QStringLiteral("The cloud folder is not available."));
+    if (!cloud.isAvailable()) return DatabasesManagerDetail::managerError(Platform::FeatureUnsupportedError, DatabasesManagerTexts::text("_DatabasesManager_Error_CloudUnavailable"));
     if (locationOfPackage(path) != Location::Local || !QFileInfo(path).isDir())
-        return DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, QStringLiteral("“%1” is not a tree of the databases folder.").arg(url), url);
+        return DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotInDatabasesFolder"), url), url);
     if (Platform::PackageFiles::isPackageInUse(path))
-        return DatabasesManagerDetail::managerError(Platform::FileLockingError, QStringLiteral("The tree “%1” is open and cannot be moved.").arg(Platform::PackageFiles::displayName(path)), path);
+        return DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotMove"), Platform::PackageFiles::displayName(path)), path);
     // A name neither present nor announced by a placeholder in the cloud folder.
     const QString folder = cloud.databasesFolderPath(), base = Platform::PackageFiles::displayName(path);
     QString target = folder + QLatin1Char('/') + base + QLatin1Char('.') + Platform::PackageFiles::packageExtension;
@@ -412,11 +422,11 @@ Platform::Error DatabasesManager::moveDatabaseAtURLFromiCloud(const QString& url
     const QString path = Platform::PackageFiles::pathFromURLString(url);
     Platform::CloudItem item;
     if (locationOfPackage(path) != Location::Cloud || !Platform::CloudFolder::sharedCloudFolder().itemAtPath(path, &item))
-        return DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, QStringLiteral("“%1” is not a tree of the cloud folder.").arg(url), url);
+        return DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotInCloudFolder"), url), url);
     if (!item.isDownloaded())
-        return DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, QStringLiteral("The tree “%1” is not downloaded yet.").arg(Platform::PackageFiles::displayName(path)), path);
+        return DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotDownloaded"), Platform::PackageFiles::displayName(path)), path);
     if (Platform::PackageFiles::isPackageInUse(path))
-        return DatabasesManagerDetail::managerError(Platform::FileLockingError, QStringLiteral("The tree “%1” is open and cannot be moved.").arg(Platform::PackageFiles::displayName(path)), path);
+        return DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotMove"), Platform::PackageFiles::displayName(path)), path);
     const QString target = Platform::PackageFiles::uniquePath(localDatabasesURL(), Platform::PackageFiles::displayName(path), Platform::PackageFiles::packageExtension);
     Platform::Error error;
     if (!Platform::PackageFiles::moveItem(path, target, &error)) return error;
@@ -432,7 +442,7 @@ bool DatabasesManager::rescueDatabaseAtURLFromiCloud(const QString& url, Platfor
     Platform::CloudFolder& cloud = Platform::CloudFolder::sharedCloudFolder();
     Platform::CloudItem item;
     if (locationOfPackage(path) != Location::Cloud || !cloud.itemAtPath(path, &item)) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, QStringLiteral("“%1” is not a tree of the cloud folder.").arg(url), url);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotInCloudFolder"), url), url);
         return false;
     }
     if (!item.isPresent) {
@@ -440,7 +450,7 @@ bool DatabasesManager::rescueDatabaseAtURLFromiCloud(const QString& url, Platfor
         cloud.requestDownload(path, &ignored);
         if (error)
             *error = DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError,
-                                  QStringLiteral("Nothing of the tree “%1” has arrived yet; it was asked for again.").arg(Platform::PackageFiles::displayName(path)), path);
+                                  Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NothingArrived"), Platform::PackageFiles::displayName(path)), path);
         return false;
     }
     const QString target = Platform::PackageFiles::uniquePath(localDatabasesURL(), Platform::PackageFiles::displayName(path), Platform::PackageFiles::packageExtension);
@@ -458,7 +468,7 @@ bool DatabasesManager::renameDatabaseAtURL(const QString& url, const QString& ne
     const QString path = Platform::PackageFiles::pathFromURLString(url);
     const Location location = locationOfPackage(path);
     if (location != Location::Local && location != Location::Cloud) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteNoPermissionError, QStringLiteral("Only trees of the databases folders can be renamed."), url);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteNoPermissionError, DatabasesManagerTexts::text("_DatabasesManager_Error_OnlyDatabasesFolderRename"), url);
         return false;
     }
     QString reason;
@@ -468,22 +478,22 @@ bool DatabasesManager::renameDatabaseAtURL(const QString& url, const QString& ne
     }
     const QFileInfo info(path);
     if (!info.exists()) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, QStringLiteral("The tree “%1” is not here.").arg(Platform::PackageFiles::displayName(path)), path);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_TreeNotHere"), Platform::PackageFiles::displayName(path)), path);
         return false;
     }
     const QString target = info.absolutePath() + QLatin1Char('/') + newName + (info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix());
     if (target == path) return true;
     const bool announcedInCloud = location == Location::Cloud && Platform::CloudFolder::sharedCloudFolder().itemAtPath(target, nullptr);
     if (QFileInfo(target).exists() || QFileInfo(target).isSymLink() || announcedInCloud) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteFileExistsError, QStringLiteral("A tree named “%1” already exists.").arg(newName), target);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteFileExistsError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NameTaken"), newName), target);
         return false;
     }
     if (info.isDir() && Platform::PackageFiles::isPackageInUse(path)) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, QStringLiteral("The tree “%1” is open and cannot be renamed.").arg(Platform::PackageFiles::displayName(path)), path);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotRename"), Platform::PackageFiles::displayName(path)), path);
         return false;
     }
     if (!QDir().rename(path, target)) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteUnknownError, QStringLiteral("The tree “%1” could not be renamed.").arg(Platform::PackageFiles::displayName(path)), path);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteUnknownError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotRenamed"), Platform::PackageFiles::displayName(path)), path);
         return false;
     }
     if (location == Location::Cloud) Platform::CloudFolder::sharedCloudFolder().renameItemState(path, target);
@@ -498,17 +508,17 @@ bool DatabasesManager::deleteDatabaseAtURL(const QString& url, Platform::Error* 
     const Location location = locationOfPackage(path);
     const QFileInfo info(path);
     if ((location != Location::Local && location != Location::Cloud) || (info.exists() && !DatabasesManagerDetail::isDatabaseEntry(info))) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteNoPermissionError, QStringLiteral("Only trees of the databases folders can be deleted."), url);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteNoPermissionError, DatabasesManagerTexts::text("_DatabasesManager_Error_OnlyDatabasesFolderDelete"), url);
         return false;
     }
     Platform::CloudItem item;
     const bool inCloud = location == Location::Cloud && Platform::CloudFolder::sharedCloudFolder().itemAtPath(path, &item);
     if (!info.exists() && !inCloud) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, QStringLiteral("The tree “%1” is not here.").arg(Platform::PackageFiles::displayName(path)), path);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_TreeNotHere"), Platform::PackageFiles::displayName(path)), path);
         return false;
     }
     if (info.isDir() && Platform::PackageFiles::isPackageInUse(path)) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, QStringLiteral("The tree “%1” is open and cannot be deleted.").arg(Platform::PackageFiles::displayName(path)), path);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotDelete"), Platform::PackageFiles::displayName(path)), path);
         return false;
     }
     if (!Platform::PackageFiles::removeItem(path, movesToTrash_, error)) return false;
@@ -533,18 +543,18 @@ bool DatabasesManager::setCustomLocalDatabaseURL(const QString& url, bool migrat
 {
     const QString path = Platform::PackageFiles::pathFromURLString(url);
     if (path.isEmpty()) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, QStringLiteral("“%1” is not a folder path.").arg(url), url);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotAFolderPath"), url), url);
         return false;
     }
     const QString canonical = Platform::PackageFiles::canonicalPath(path);
     for (const QString& component : canonical.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (QFileInfo(component).suffix() == Platform::PackageFiles::packageExtension) {
-            if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteInvalidFileNameError, QStringLiteral("A tree package cannot hold the databases folder."), path);
+            if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteInvalidFileNameError, DatabasesManagerTexts::text("_DatabasesManager_Error_FolderInsidePackage"), path);
             return false;
         }
     }
     if (canonical.isEmpty() || Platform::AppPaths::ensureDirectory(path).isEmpty() || !QFileInfo(path).isDir()) {
-        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteUnknownError, QStringLiteral("The folder “%1” could not be made.").arg(path), path);
+        if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteUnknownError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_FolderNotMade"), path), path);
         return false;
     }
     const QString current = localDatabasesURL();
@@ -554,7 +564,7 @@ bool DatabasesManager::setCustomLocalDatabaseURL(const QString& url, bool migrat
             const QString source = QDir::cleanPath(entry.absoluteFilePath());
             Platform::Error moveError;
             if (entry.isDir() && Platform::PackageFiles::isPackageInUse(source)) {
-                moveError = DatabasesManagerDetail::managerError(Platform::FileLockingError, QStringLiteral("The tree “%1” is open and was not moved.").arg(entry.completeBaseName()), source);
+                moveError = DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenNotMoved"), entry.completeBaseName()), source);
             } else {
                 const QString target = Platform::PackageFiles::uniquePath(path, Platform::PackageFiles::displayName(source), entry.suffix());
                 if (Platform::PackageFiles::moveItem(source, target, &moveError)) {

@@ -3,6 +3,7 @@
 #include "OrvantaCore/Model/DateParser.h"
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/ClassRegistry.h"
+#include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
@@ -16,6 +17,14 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
+
+// User-visible texts of this file live in the "CoreServices" table.
+namespace HistoryDatabaseTexts {
+QString text(const char* key)
+{
+    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore"));
+}
+} // namespace HistoryDatabaseTexts
 
 namespace HistoryDatabaseFile {
 
@@ -94,7 +103,7 @@ QString displayTextForDateText(const QString& text)
     if (!date.isValid()) return text.trimmed();
     switch (precision) {
     case 1: return DateParser::stringFromDateInDefaultFormat(date);
-    case 2: return DateParser::stringFromDate(date, QStringLiteral("MMMM yyyy"));
+    case 2: return DateParser::stringFromDate(date, HistoryDatabaseTexts::text("_HistoryEvent_MonthYearDateFormat"));
     default: return QString::number(date.date().year());
     }
 }
@@ -264,7 +273,7 @@ QString HistoryEvent::dateString() const
     const QString start = displayTextForDateText(valueForKey(QStringLiteral("startText")).toString());
     const QString end = displayTextForDateText(valueForKey(QStringLiteral("endText")).toString());
     if (end.isEmpty() || end == start) return start;
-    return start + QStringLiteral(" – ") + end;
+    return Platform::format(HistoryDatabaseTexts::text("_HistoryEvent_DateRange"), start, end);
 }
 
 double HistoryEvent::ageAtStartSinceDate(const QDateTime& date) const
@@ -416,7 +425,7 @@ bool HistoryDatabase::collectFilesAndRebuildDatabase(bool force)
     QList<ParsedEvent> customEvents;
     readCustomFile(custom, QFileInfo(customEventsFilePath()).fileName(), &customEvents, &problems);
     if (!customEvents.isEmpty()) {
-        categories.append(ParsedCategory{HistoryDatabaseCustomCategoryName, QStringLiteral("My Events"),
+        categories.append(ParsedCategory{HistoryDatabaseCustomCategoryName, HistoryDatabaseTexts::text("_HistoryDatabase_CustomCategoryTitle"),
                                    QStringLiteral("HistoryCategory_Custom")});
         events += customEvents;
     }

@@ -1,6 +1,8 @@
 #include "Platform/Services/Cloud/CloudFolder.h"
 
 #include "Platform/Base/AppPaths.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/UserDefaults.h"
@@ -17,6 +19,14 @@
 #include <QUuid>
 
 #include <algorithm>
+
+// User-visible texts of this file live in the "CoreServices" table.
+namespace CloudFolderTexts {
+QString text(const char* key)
+{
+    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore"));
+}
+} // namespace CloudFolderTexts
 
 namespace Platform {
 
@@ -76,7 +86,7 @@ bool writeSmallJson(const QString& path, const QJsonObject& object, Error* error
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) < 0 ||
         !file.commit()) {
         if (error)
-            *error = PackageFiles::fileError(FileWriteUnknownError, QStringLiteral("The cloud state file “%1” could not be written.").arg(path), path);
+            *error = PackageFiles::fileError(FileWriteUnknownError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_StateFileNotWritten"), path), path);
         return false;
     }
     return true;
@@ -161,7 +171,7 @@ bool CloudFolder::checkItemPath(const QString& path, QString* name, Error* error
 {
     const QString folder = databasesFolderPath();
     if (folder.isEmpty()) {
-        if (error) *error = PackageFiles::fileError(FeatureUnsupportedError, QStringLiteral("The cloud folder is not available."));
+        if (error) *error = PackageFiles::fileError(FeatureUnsupportedError, CloudFolderTexts::text("_CloudFolder_Error_Unavailable"));
         return false;
     }
     const QString clean = PackageFiles::pathFromURLString(path);
@@ -170,7 +180,7 @@ bool CloudFolder::checkItemPath(const QString& path, QString* name, Error* error
         !PackageFiles::isValidItemName(PackageFiles::displayName(clean)) || !PackageFiles::isDirectChildOfFolder(clean, folder)) {
         if (error)
             *error = PackageFiles::fileError(FileReadInvalidFileNameError,
-                                             QStringLiteral("“%1” is not a database in the cloud folder.").arg(path), path);
+                                             Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NotADatabase"), path), path);
         return false;
     }
     *name = info.fileName();
@@ -206,7 +216,7 @@ bool CloudFolder::writeState(const CloudItem& item, Error* error)
             state.insert(QStringLiteral("modificationDate"), item.modificationDate.toUTC().toString(Qt::ISODateWithMs));
         return CloudFolderDetail::writeSmallJson(stateFilePath(item.name), state, error);
     }
-    if (error) *error = PackageFiles::fileError(FileWriteUnknownError, QStringLiteral("The cloud state folder could not be made."));
+    if (error) *error = PackageFiles::fileError(FileWriteUnknownError, CloudFolderTexts::text("_CloudFolder_Error_StateFolderNotMade"));
     return false;
 }
 
@@ -262,7 +272,7 @@ bool CloudFolder::requestDownload(const QString& path, Error* error)
     CloudItem item;
     if (!itemAtPath(path, &item)) {
         if (error && checkItemPath(path, &item.name, error))
-            *error = PackageFiles::fileError(FileReadNoSuchFileError, QStringLiteral("“%1” is not in the cloud folder.").arg(path), path);
+            *error = PackageFiles::fileError(FileReadNoSuchFileError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NotInCloud"), path), path);
         return false;
     }
     if (item.isDownloaded()) return true;
@@ -285,7 +295,7 @@ bool CloudFolder::setPlaceholder(const QString& name, qint64 size, const QDateTi
     const QString path = databasesFolderPath() + QLatin1Char('/') + name + QLatin1Char('.') + PackageFiles::packageExtension;
     if (!checkItemPath(path, &fileName, error)) return false;
     if (QFileInfo(path).exists()) {
-        if (error) *error = PackageFiles::fileError(FileWriteFileExistsError, QStringLiteral("“%1” is already here.").arg(fileName), path);
+        if (error) *error = PackageFiles::fileError(FileWriteFileExistsError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_AlreadyHere"), fileName), path);
         return false;
     }
     CloudItem item;
@@ -304,7 +314,7 @@ bool CloudFolder::setDownloading(const QString& path, double percent, Error* err
     if (!checkItemPath(path, &name, error)) return false;
     CloudItem item;
     if (!itemAtPath(path, &item)) {
-        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, QStringLiteral("“%1” is not in the cloud folder.").arg(name), path);
+        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NotInCloud"), name), path);
         return false;
     }
     // A placeholder keeps what it announced; a present package keeps its own date.
@@ -325,7 +335,7 @@ bool CloudFolder::setUploading(const QString& path, double percent, Error* error
     if (!checkItemPath(path, &name, error)) return false;
     CloudItem item;
     if (!itemAtPath(path, &item) || !item.isPresent) {
-        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, QStringLiteral("“%1” is not here to upload.").arg(name), path);
+        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NothingToUpload"), name), path);
         return false;
     }
     item.status = CloudItemStatus::Uploading;
@@ -340,7 +350,7 @@ bool CloudFolder::markCurrent(const QString& path, Error* error)
     QString name;
     if (!checkItemPath(path, &name, error)) return false;
     if (!QFileInfo(path).isDir()) {
-        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, QStringLiteral("“%1” is not here.").arg(name), path);
+        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NotHere"), name), path);
         return false;
     }
     if (!PackageFiles::removeItem(stateFilePath(name), false, error)) return false;
@@ -354,11 +364,11 @@ bool CloudFolder::completeDownload(const QString& path, const QString& contentsP
     if (!checkItemPath(path, &name, error)) return false;
     CloudItem item;
     if (!itemAtPath(path, &item) || item.isDownloaded()) {
-        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, QStringLiteral("“%1” is not waiting for a download.").arg(name), path);
+        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NotWaitingForDownload"), name), path);
         return false;
     }
     if (!PackageFiles::looksLikePackage(contentsPackage)) {
-        if (error) *error = PackageFiles::fileError(FileReadCorruptFileError, QStringLiteral("“%1” is not a tree package.").arg(contentsPackage), contentsPackage);
+        if (error) *error = PackageFiles::fileError(FileReadCorruptFileError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NotATreePackage"), contentsPackage), contentsPackage);
         return false;
     }
     const QString target = databasesFolderPath() + QLatin1Char('/') + name;
@@ -446,12 +456,12 @@ CloudFileVersion CloudFolder::addConflictVersion(const QString& path, const QStr
     QString name;
     if (!checkItemPath(path, &name, error)) return {};
     if (!PackageFiles::looksLikePackage(contentsPackage)) {
-        if (error) *error = PackageFiles::fileError(FileReadCorruptFileError, QStringLiteral("“%1” is not a tree package.").arg(contentsPackage), contentsPackage);
+        if (error) *error = PackageFiles::fileError(FileReadCorruptFileError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NotATreePackage"), contentsPackage), contentsPackage);
         return {};
     }
     const QString folder = AppPaths::ensureDirectory(conflictsFolderPath(name));
     if (folder.isEmpty()) {
-        if (error) *error = PackageFiles::fileError(FileWriteUnknownError, QStringLiteral("The conflicts folder could not be made."));
+        if (error) *error = PackageFiles::fileError(FileWriteUnknownError, CloudFolderTexts::text("_CloudFolder_Error_ConflictsFolderNotMade"));
         return {};
     }
     int number = 1;
@@ -476,7 +486,7 @@ CloudFileVersion CloudFolder::addConflictVersion(const QString& path, const QStr
 bool CloudFolder::replaceItem(const CloudFileVersion& version, const QString& target, Error* error)
 {
     if (version.isNull() || !QFileInfo(version.contentPath).isDir()) {
-        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, QStringLiteral("The version is no longer stored."));
+        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, CloudFolderTexts::text("_CloudFolder_Error_VersionGone"));
         return false;
     }
     if (PackageFiles::canonicalPath(version.contentPath) == PackageFiles::canonicalPath(target)) return true;
@@ -493,7 +503,7 @@ bool CloudFolder::setResolved(const CloudFileVersion& version, bool resolved, Er
     const QString infoPath = conflictsFolderPath(name) + QStringLiteral("/%1.json").arg(version.number);
     QJsonObject info = CloudFolderDetail::readSmallJson(infoPath);
     if (!QFileInfo(version.contentPath).isDir()) {
-        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, QStringLiteral("The version is no longer stored."));
+        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, CloudFolderTexts::text("_CloudFolder_Error_VersionGone"));
         return false;
     }
     info.insert(QStringLiteral("resolved"), resolved);
@@ -505,14 +515,14 @@ bool CloudFolder::setResolved(const CloudFileVersion& version, bool resolved, Er
 bool CloudFolder::removeVersion(const CloudFileVersion& version, Error* error)
 {
     if (!version.isConflict) {
-        if (error) *error = PackageFiles::fileError(FeatureUnsupportedError, QStringLiteral("The current version cannot be removed."));
+        if (error) *error = PackageFiles::fileError(FeatureUnsupportedError, CloudFolderTexts::text("_CloudFolder_Error_CurrentVersionNotRemovable"));
         return false;
     }
     QString name;
     if (!checkItemPath(version.itemPath, &name, error)) return false;
     const QString folder = conflictsFolderPath(name);
     if (!PackageFiles::isDirectChildOfFolder(version.contentPath, folder)) {
-        if (error) *error = PackageFiles::fileError(FileReadInvalidFileNameError, QStringLiteral("The version does not belong to this database."));
+        if (error) *error = PackageFiles::fileError(FileReadInvalidFileNameError, CloudFolderTexts::text("_CloudFolder_Error_ForeignVersion"));
         return false;
     }
     if (!PackageFiles::removeItem(version.contentPath, false, error)) return false;
@@ -530,13 +540,13 @@ QString CloudFolder::checkOutItem(const QString& path, Error* error)
     QString name;
     if (!checkItemPath(path, &name, error)) return QString();
     if (!itemAtPath(path, &item) || !item.isDownloaded() || !PackageFiles::looksLikePackage(item.path)) {
-        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, QStringLiteral("“%1” is not downloaded.").arg(name), path);
+        if (error) *error = PackageFiles::fileError(FileReadNoSuchFileError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NotDownloaded"), name), path);
         return QString();
     }
     const QString folder = AppPaths::ensureDirectory(AppPaths::cacheDirectory() + QStringLiteral("/Cloud Working Copies/") +
                                                      QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (folder.isEmpty()) {
-        if (error) *error = PackageFiles::fileError(FileWriteUnknownError, QStringLiteral("No folder for the working copy."));
+        if (error) *error = PackageFiles::fileError(FileWriteUnknownError, CloudFolderTexts::text("_CloudFolder_Error_NoWorkingCopyFolder"));
         return QString();
     }
     const QString copy = folder + QLatin1Char('/') + name;
@@ -549,7 +559,7 @@ bool CloudFolder::checkInItem(const QString& workingCopy, const QString& path, E
     QString name;
     if (!checkItemPath(path, &name, error)) return false;
     if (!PackageFiles::looksLikePackage(workingCopy)) {
-        if (error) *error = PackageFiles::fileError(FileReadCorruptFileError, QStringLiteral("“%1” is not a tree package.").arg(workingCopy), workingCopy);
+        if (error) *error = PackageFiles::fileError(FileReadCorruptFileError, Platform::format(CloudFolderTexts::text("_CloudFolder_Error_NotATreePackage"), workingCopy), workingCopy);
         return false;
     }
     if (!PackageFiles::replaceItem(databasesFolderPath() + QLatin1Char('/') + name, workingCopy, error)) return false;

@@ -1,5 +1,7 @@
 #include "Platform/Services/Cloud/PackageFiles.h"
 
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 
 #include <QDir>
@@ -11,6 +13,14 @@
 #include <QLockFile>
 #include <QUrl>
 #include <QUuid>
+
+// User-visible texts of this file live in the "CoreServices" table.
+namespace PackageFilesTexts {
+QString text(const char* key)
+{
+    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore"));
+}
+} // namespace PackageFilesTexts
 
 namespace Platform::PackageFiles {
 
@@ -35,7 +45,7 @@ bool copyFileKeepingDate(const QString& source, const QString& destination, Erro
     if (!in.copy(destination)) {
         if (error)
             *error = fileError(FileWriteUnknownError,
-                               QStringLiteral("The file “%1” could not be copied: %2").arg(QFileInfo(source).fileName(), in.errorString()),
+                               Platform::format(PackageFilesTexts::text("_PackageFiles_Error_FileNotCopied"), QFileInfo(source).fileName(), in.errorString()),
                                source);
         return false;
     }
@@ -52,7 +62,7 @@ bool copyTree(const QString& source, const QString& destination, Error* error)
     const QFileInfo info(source);
     if (!info.isDir()) return copyFileKeepingDate(source, destination, error);
     if (!QDir().mkdir(destination)) {
-        if (error) *error = fileError(FileWriteUnknownError, QStringLiteral("The folder “%1” could not be created.").arg(destination), destination);
+        if (error) *error = fileError(FileWriteUnknownError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_FolderNotCreated"), destination), destination);
         return false;
     }
     QDir dir(source);
@@ -138,18 +148,18 @@ bool isValidItemName(const QString& name, QString* reason)
         if (reason) *reason = why;
         return false;
     };
-    if (name.trimmed().isEmpty()) return refuse(QStringLiteral("The name is empty."));
+    if (name.trimmed().isEmpty()) return refuse(PackageFilesTexts::text("_PackageFiles_Error_NameEmpty"));
     if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
-        return refuse(QStringLiteral("The name may not contain “/” or “\\”."));
-    if (name.contains(QLatin1String(".."))) return refuse(QStringLiteral("The name may not contain “..”."));
-    if (name.startsWith(QLatin1Char('.'))) return refuse(QStringLiteral("The name may not begin with a dot."));
+        return refuse(PackageFilesTexts::text("_PackageFiles_Error_NameHasSlash"));
+    if (name.contains(QLatin1String(".."))) return refuse(PackageFilesTexts::text("_PackageFiles_Error_NameHasDots"));
+    if (name.startsWith(QLatin1Char('.'))) return refuse(PackageFilesTexts::text("_PackageFiles_Error_NameBeginsWithDot"));
     for (const QChar c : name) {
         const auto category = c.category();
         if (category == QChar::Other_Control || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
-            return refuse(QStringLiteral("The name may not contain control characters."));
+            return refuse(PackageFilesTexts::text("_PackageFiles_Error_NameHasControlCharacters"));
     }
     // Room for the extension within the 255 bytes a file name may have.
-    if (name.toUtf8().size() + 1 + packageExtension.size() > 255) return refuse(QStringLiteral("The name is too long."));
+    if (name.toUtf8().size() + 1 + packageExtension.size() > 255) return refuse(PackageFilesTexts::text("_PackageFiles_Error_NameTooLong"));
     return true;
 }
 
@@ -180,22 +190,22 @@ bool copyItem(const QString& source, const QString& destination, Error* error)
 {
     const QFileInfo from(source);
     if (!from.exists() || from.isSymLink()) {
-        if (error) *error = fileError(FileReadNoSuchFileError, QStringLiteral("“%1” does not exist.").arg(source), source);
+        if (error) *error = fileError(FileReadNoSuchFileError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_Missing"), source), source);
         return false;
     }
     if (QFileInfo(destination).exists() || QFileInfo(destination).isSymLink()) {
-        if (error) *error = fileError(FileWriteFileExistsError, QStringLiteral("“%1” already exists.").arg(destination), destination);
+        if (error) *error = fileError(FileWriteFileExistsError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_AlreadyExists"), destination), destination);
         return false;
     }
     if (from.isDir() && isInsideFolder(destination, source)) {
-        if (error) *error = fileError(FileWriteInvalidFileNameError, QStringLiteral("A folder cannot be copied into itself."), destination);
+        if (error) *error = fileError(FileWriteInvalidFileNameError, PackageFilesTexts::text("_PackageFiles_Error_CopyIntoItself"), destination);
         return false;
     }
     const QString partial = PackageFilesDetail::hiddenSiblingPath(destination, QStringLiteral("partial"));
     Error copyError;
     if (!PackageFilesDetail::copyTree(source, partial, &copyError) || !QDir().rename(partial, destination)) {
         if (copyError.isNull())
-            copyError = fileError(FileWriteUnknownError, QStringLiteral("The copy could not be put at “%1”.").arg(destination), destination);
+            copyError = fileError(FileWriteUnknownError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_CopyNotPlaced"), destination), destination);
         removeItem(partial, false);
         if (error) *error = copyError;
         return false;
@@ -207,11 +217,11 @@ bool moveItem(const QString& source, const QString& destination, Error* error)
 {
     const QFileInfo from(source);
     if (!from.exists() || from.isSymLink()) {
-        if (error) *error = fileError(FileReadNoSuchFileError, QStringLiteral("“%1” does not exist.").arg(source), source);
+        if (error) *error = fileError(FileReadNoSuchFileError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_Missing"), source), source);
         return false;
     }
     if (QFileInfo(destination).exists() || QFileInfo(destination).isSymLink()) {
-        if (error) *error = fileError(FileWriteFileExistsError, QStringLiteral("“%1” already exists.").arg(destination), destination);
+        if (error) *error = fileError(FileWriteFileExistsError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_AlreadyExists"), destination), destination);
         return false;
     }
     if (QDir().rename(source, destination)) return true;
@@ -230,13 +240,13 @@ bool replaceItem(const QString& target, const QString& source, Error* error)
     const QString old = PackageFilesDetail::hiddenSiblingPath(target, QStringLiteral("old"));
     if (hadTarget && !QDir().rename(target, old)) {
         removeItem(incoming, false);
-        if (error) *error = fileError(FileWriteUnknownError, QStringLiteral("“%1” could not be replaced.").arg(target), target);
+        if (error) *error = fileError(FileWriteUnknownError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_NotReplaced"), target), target);
         return false;
     }
     if (!QDir().rename(incoming, target)) {
         if (hadTarget) QDir().rename(old, target);
         removeItem(incoming, false);
-        if (error) *error = fileError(FileWriteUnknownError, QStringLiteral("“%1” could not be replaced.").arg(target), target);
+        if (error) *error = fileError(FileWriteUnknownError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_NotReplaced"), target), target);
         return false;
     }
     if (hadTarget && !removeItem(old, false)) log(QStringLiteral("Could not remove the replaced copy %1").arg(old));
@@ -251,7 +261,7 @@ bool removeItem(const QString& path, bool useTrash, Error* error)
     bool ok = false;
     if (info.isDir() && !info.isSymLink()) ok = QDir(path).removeRecursively();
     else ok = QFile::remove(path);
-    if (!ok && error) *error = fileError(FileWriteNoPermissionError, QStringLiteral("“%1” could not be removed.").arg(path), path);
+    if (!ok && error) *error = fileError(FileWriteNoPermissionError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_NotRemoved"), path), path);
     return ok;
 }
 
