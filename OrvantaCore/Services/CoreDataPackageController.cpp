@@ -1,5 +1,7 @@
 #include "OrvantaCore/Services/CoreDataPackageController.h"
 
+#include "Platform/Services/Cloud/CloudFolder.h"
+
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Media.h"
@@ -395,9 +397,52 @@ Error CoreDataPackageController::open()
     if (isOpen()) return Error();
     if (path_.isEmpty())
         return Detail::packageError(CoreDataPackageControllerNotAPackageError, CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NoTreeGiven"));
+    const Platform::CloudFolder& cloud = Platform::CloudFolder::sharedCloudFolder();
+    if (cloudPath_.isEmpty() && cloud.isAvailable() && Detail::isInsideFolder(path_, cloud.databasesFolderPath()))
+        return openFromCloudFolder();
     const QFileInfo info(path_);
     if (!info.exists() && !info.isSymLink()) return createPackage();
     return openExisting();
+}
+
+// A sync tool may replace the files of the cloud folder at any moment, and a
+// store's journal must never be synchronised half-written: the tree is opened
+// from a working copy, and every save puts a clean copy of it back whole.
+Error CoreDataPackageController::openFromCloudFolder()
+{
+    Error error;
+    const QString workingCopy = Platform::CloudFolder::sharedCloudFolder().checkOutItem(path_, &error);
+    if (workingCopy.isEmpty()) return error;
+    cloudPath_ = path_;
+    path_ = workingCopy;
+    const Error opened = openExisting();
+    if (!opened.isNull()) discardWorkingCopy();
+    return opened;
+}
+
+Error CoreDataPackageController::checkInToCloudFolder()
+{
+    // The copy leaves out the lock and the journal of the open store.
+    const QString folder = QDir(QFileInfo(path_).absolutePath()).filePath(QStringLiteral("check-in-") +
+                                                                          QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString clean = QDir(folder).filePath(QFileInfo(path_).fileName());
+    if (!QDir().mkpath(folder))
+        return Detail::packageError(CoreDataPackageControllerFileError,
+                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotCopied"),
+                                                     displayNameForPackageAtURL(cloudPath_)));
+    Error error = copyToURL(clean, true);
+    if (error.isNull()) Platform::CloudFolder::sharedCloudFolder().checkInItem(clean, cloudPath_, &error);
+    QDir(folder).removeRecursively();
+    return error;
+}
+
+void CoreDataPackageController::discardWorkingCopy()
+{
+    if (cloudPath_.isEmpty()) return;
+    // The working copy lies alone in a folder of its own.
+    QDir(QFileInfo(path_).absolutePath()).removeRecursively();
+    path_ = cloudPath_;
+    cloudPath_.clear();
 }
 
 Error CoreDataPackageController::createPackage()
@@ -555,6 +600,7 @@ Error CoreDataPackageController::save()
         if (!context_->save(&error)) return Detail::errorFromStore(error, name);
     }
     writeInfoFile();
+    if (!cloudPath_.isEmpty()) return checkInToCloudFolder();
     return Error();
 }
 
@@ -571,6 +617,7 @@ void CoreDataPackageController::close()
         context_.reset();
     }
     releaseLock();
+    discardWorkingCopy();
 }
 
 Error CoreDataPackageController::deletePackage()

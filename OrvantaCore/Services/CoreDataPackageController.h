@@ -84,7 +84,8 @@ public:
     // Closes, then removes the package folder. Null on success.
     Platform::Error deletePackage();
 
-    QString url() const { return path_; }
+    // A tree of the cloud folder answers its place there, not its working copy.
+    QString url() const { return cloudPath_.isEmpty() ? path_ : cloudPath_; }
     // Moves the package (open or not) to a new path and posts
     // CoreDataPackageControllerURLDidChange with this controller. Moving to
     // the current path does nothing. Null on success.
@@ -124,11 +125,16 @@ public:
 private:
     Platform::Error createPackage();
     Platform::Error openExisting();
+    Platform::Error openFromCloudFolder();
+    Platform::Error checkInToCloudFolder();
+    void discardWorkingCopy();
     void writeInfoFile() const;
     QVariantMap currentMetadata() const;
     void releaseLock();
 
     QString path_;
+    // Set while a tree of the cloud folder is open from its working copy (path_).
+    QString cloudPath_;
     std::unique_ptr<Platform::ManagedObjectContext> context_;
     std::unique_ptr<QLockFile> lock_;
     QString databaseID_;
