@@ -7,6 +7,8 @@
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/UserDefaults.h"
+#include "Platform/Services/Cloud/PackageFiles.h"
+#include "Platform/Store/SqliteStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,9 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QLockFile>
 #include <QSaveFile>
-#include <QUrl>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -35,12 +35,11 @@ QString text(const char* key)
 
 namespace BackupManagerDetail {
 
-const QString PackageExtension = QStringLiteral("qvzpkg");
+const QString& PackageExtension = Platform::PackageFiles::packageExtension;
 const QString StoreFileName = QStringLiteral("Tree.sqlite");
 const QString MediaFolderName = QStringLiteral("Media");
 const QString InfoFileName = QStringLiteral("Info.json");
 const QString BackupInfoFileName = QStringLiteral("Backup.json");
-const QString LockFileName = QStringLiteral(".orvanta-lock");
 const QString StampFormat = QStringLiteral("yyyyMMdd-HHmmss-zzz");
 
 QJsonObject readJson(const QString& path)
@@ -95,20 +94,6 @@ Platform::Error makeError(const QString& description, const QString& suggestion)
     return Platform::Error(QStringLiteral("Orvanta"), BackupManager::ErrorCode, description, suggestion);
 }
 
-sqlite3* openStoreForReading(const QString& path)
-{
-    const bool open = QFileInfo::exists(path + QStringLiteral("-wal"));
-    QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/"));
-    if (!open) uri += QStringLiteral("?immutable=1");
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(uri.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
-}
-
 bool copyStore(const QString& source, const QString& destination, Platform::Error* error)
 {
     auto fail = [&](const QString& what) {
@@ -119,7 +104,7 @@ bool copyStore(const QString& source, const QString& destination, Platform::Erro
     if (!QFileInfo(source).isFile()) return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_StoreMissing"), source));
     if (QFileInfo::exists(destination)) return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_AlreadyExists"), destination));
 
-    sqlite3* from = openStoreForReading(source);
+    sqlite3* from = Platform::SqliteStore::openConnectionForReading(source);
     if (!from) return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_StoreNotOpened"), source));
     sqlite3_busy_timeout(from, 10000);
     int applicationID = 0;
@@ -170,47 +155,6 @@ bool copyStore(const QString& source, const QString& destination, Platform::Erro
         QFile::remove(destination + QStringLiteral("-shm"));
         return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_StoreNotCopied"), source, sqliteMessage));
     }
-    return true;
-}
-
-bool copyFolder(const QString& source, const QString& destination, Platform::Error* error)
-{
-    if (!QDir().mkpath(destination)) {
-        if (error) *error = makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_FolderNotMade"), destination));
-        return false;
-    }
-    const QDir from(source);
-    const QFileInfoList entries =
-        from.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        const QString target = QDir(destination).filePath(entry.fileName());
-        if (entry.isDir()) {
-            if (!copyFolder(entry.filePath(), target, error)) return false;
-        } else if (!QFile::copy(entry.filePath(), target)) {
-            if (error) *error = makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotCopied"), entry.filePath()));
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isInsideFolder(const QString& path, const QString& folder)
-{
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    if (canonicalFolder.isEmpty() || path.isEmpty()) return false;
-    const QFileInfo info(QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path)));
-    QString canonicalPath = info.canonicalFilePath();
-    if (canonicalPath.isEmpty()) {
-        const QString name = info.fileName();
-        const QString parent = info.dir().canonicalPath();
-        if (parent.isEmpty() || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-        canonicalPath = parent + QLatin1Char('/') + name;
-    }
-    const QStringList folderParts = canonicalFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QStringList pathParts = canonicalPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (pathParts.size() <= folderParts.size()) return false;
-    for (qsizetype i = 0; i < folderParts.size(); ++i)
-        if (pathParts[i] != folderParts[i]) return false;
     return true;
 }
 
@@ -317,7 +261,7 @@ QString BackupManager::copyDatabaseAtURLToBackupSynchronously(const QString& url
         return fail(e);
     }
     const QString media = QDir(package).filePath(BackupManagerDetailNs::MediaFolderName);
-    if (!BackupManagerFiles::copyFolder(media, QDir(partial).filePath(BackupManagerDetailNs::MediaFolderName), &e)) {
+    if (!Platform::PackageFiles::copyFolderContents(media, QDir(partial).filePath(BackupManagerDetailNs::MediaFolderName), &e)) {
         discard();
         return fail(e);
     }
@@ -444,7 +388,7 @@ bool BackupManager::deleteBackupAtURL(const QString& url, Platform::Error* error
     const QString treeFolder = info.dir().absolutePath();
     // Exactly Backups/<tree>/<backup>.qvzpkg, and a real folder (not a link out).
     const bool placed = !info.isSymLink() && info.isDir() && info.suffix() == BackupManagerDetailNs::PackageExtension
-                        && BackupManagerFiles::isInsideFolder(path, backupsFolder())
+                        && Platform::PackageFiles::isInsideFolder(path, backupsFolder())
                         && QFileInfo(QFileInfo(treeFolder).dir().absolutePath()).canonicalFilePath()
                                == QFileInfo(backupsFolder()).canonicalFilePath();
     if (!placed) {
@@ -468,7 +412,7 @@ QString BackupManager::restoreBackupFromDatabaseURL(const QString& url, Platform
         return QString();
     };
     const QString backup = QDir::cleanPath(url);
-    if (!BackupManagerFiles::isInsideFolder(backup, backupsFolder()) || !BackupManagerDetailNs::isPackage(backup))
+    if (!Platform::PackageFiles::isInsideFolder(backup, backupsFolder()) || !BackupManagerDetailNs::isPackage(backup))
         return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotABackup"), url));
 
     const QString treeName = displayNameForURL(backup);
@@ -481,29 +425,21 @@ QString BackupManager::restoreBackupFromDatabaseURL(const QString& url, Platform
     const QString recorded = BackupManagerDetailNs::readJson(QDir(backup).filePath(BackupManagerDetailNs::BackupInfoFileName)).value(QStringLiteral("originalPath")).toString();
     if (!recorded.isEmpty()) originals.append(recorded);
     for (const QString& original : originals) {
-        if (!QFileInfo(original).isDir()) continue;
-        const QString lockPath = QDir(original).filePath(BackupManagerDetailNs::LockFileName);
-        if (!QFileInfo::exists(lockPath)) continue;
-        QLockFile lock(lockPath);
-        lock.setStaleLockTime(0);
-        if (!lock.tryLock(0))
+        if (QFileInfo(original).isDir() && Platform::PackageFiles::isPackageInUse(original))
             return fail(Platform::format(BackupManagerTexts::text("_BackupManager_Error_TreeIsOpen"), treeName),
                         BackupManagerTexts::text("_BackupManager_Recovery_CloseTreeBeforeRestore"));
-        lock.unlock();
     }
 
     const QString stamp = backupDateForURL(backup).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     const QString baseName = QStringLiteral("%1 (restored %2)").arg(treeName, stamp);
-    QString target = QDir(databases).filePath(baseName + QLatin1Char('.') + BackupManagerDetailNs::PackageExtension);
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = QDir(databases).filePath(QStringLiteral("%1 %2.%3").arg(baseName).arg(n).arg(BackupManagerDetailNs::PackageExtension));
+    const QString target = Platform::PackageFiles::uniquePath(QDir::cleanPath(databases), baseName, BackupManagerDetailNs::PackageExtension);
 
     const QString partial = QDir(databases).filePath(
         QStringLiteral(".restoring-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     Platform::Error e;
     bool ok = QDir().mkpath(partial)
               && BackupManagerFiles::copyStore(QDir(backup).filePath(BackupManagerDetailNs::StoreFileName), QDir(partial).filePath(BackupManagerDetailNs::StoreFileName), &e)
-              && BackupManagerFiles::copyFolder(QDir(backup).filePath(BackupManagerDetailNs::MediaFolderName), QDir(partial).filePath(BackupManagerDetailNs::MediaFolderName), &e);
+              && Platform::PackageFiles::copyFolderContents(QDir(backup).filePath(BackupManagerDetailNs::MediaFolderName), QDir(partial).filePath(BackupManagerDetailNs::MediaFolderName), &e);
     const QString info = QDir(backup).filePath(BackupManagerDetailNs::InfoFileName);
     if (ok && QFileInfo(info).isFile()) ok = QFile::copy(info, QDir(partial).filePath(BackupManagerDetailNs::InfoFileName));
     if (ok) ok = QDir().rename(partial, target);

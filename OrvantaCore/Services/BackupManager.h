@@ -10,7 +10,6 @@
 
 #include <functional>
 
-struct sqlite3;
 
 // Posted on the main thread when a backup started by copyDatabaseAtURLToBackup
 // has ended. userInfo: "url" (the tree), "backupURL" (empty on failure),
@@ -85,15 +84,6 @@ namespace BackupManagerFiles {
 // the online backup API, reading from a connection of its own. The source
 // must be a store of ours; it is never written.
 bool copyStore(const QString& source, const QString& destination, Platform::Error* error);
-// Copies a folder's files and subfolders (symbolic links are skipped).
-bool copyFolder(const QString& source, const QString& destination, Platform::Error* error);
-// True when path lies strictly inside folder, decided on canonical path
-// components (path need not exist; its existing parent is resolved).
-bool isInsideFolder(const QString& path, const QString& folder);
-// Opens a store for reading without leaving anything beside it: a store
-// nobody has open (no "-wal" file) is read as immutable, an open one through
-// its write-ahead log so that its last saved state is seen.
-struct sqlite3* openStoreForReading(const QString& path);
 Platform::Error makeError(const QString& description, const QString& suggestion = {});
 
 } // namespace BackupManagerFiles

@@ -1,6 +1,7 @@
 #include "OrvantaCore/Services/CoreDataPackageController.h"
 
 #include "Platform/Services/Cloud/CloudFolder.h"
+#include "Platform/Services/Cloud/PackageFiles.h"
 
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/Event.h"
@@ -33,7 +34,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSaveFile>
-#include <QUrl>
 #include <QUuid>
 #include <sqlite3.h>
 
@@ -65,55 +65,6 @@ QString registryKey(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// The canonical form of a path that may not exist yet: its nearest existing
-// ancestor resolved, the rest appended.
-QString canonicalPathOf(const QString& path)
-{
-    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QStringList rest;
-    while (!QFileInfo::exists(existing)) {
-        const QFileInfo info(existing);
-        rest.prepend(info.fileName());
-        const QString parent = info.absolutePath();
-        if (parent == existing) break;
-        existing = parent;
-    }
-    QString canonical = QFileInfo(existing).canonicalFilePath();
-    if (canonical.isEmpty()) canonical = existing;
-    for (const QString& part : rest) canonical = QDir(canonical).filePath(part);
-    return QDir::cleanPath(canonical);
-}
-
-// Whether path lies strictly inside folder, judged by whole path components.
-bool isInsideFolder(const QString& path, const QString& folder)
-{
-    if (path.isEmpty() || folder.isEmpty()) return false;
-    const QStringList inner = canonicalPathOf(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QStringList outer = canonicalPathOf(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (inner.size() <= outer.size()) return false;
-    for (int i = 0; i < outer.size(); ++i)
-        if (inner[i] != outer[i]) return false;
-    return true;
-}
-
-// A read-only connection that writes nothing into the package: no journal,
-// no shared-memory file. Without a write-ahead log beside the store the file
-// is opened as immutable; with one (an open or crashed tree) it must be read
-// through the log, whose files then exist already.
-sqlite3* openReadOnly(const QString& storePath)
-{
-    const bool hasLog = QFileInfo::exists(storePath + QStringLiteral("-wal"));
-    QUrl url = QUrl::fromLocalFile(QFileInfo(storePath).absoluteFilePath());
-    url.setQuery(hasLog ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
-    sqlite3* db = nullptr;
-    const QByteArray uri = url.toString(QUrl::FullyEncoded).toUtf8();
-    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        return nullptr;
-    }
-    return db;
-}
-
 // What a read-only look at a store tells.
 struct StoreProbe {
     Error error;
@@ -137,7 +88,7 @@ StoreProbe probeStore(const QString& packagePath)
     const Error damaged = packageError(CoreDataPackageControllerDamagedError,
                                        Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_Damaged"), name),
                                        CoreDataPackageControllerTexts::text("_CoreDataPackageController_Recovery_RestoreFromBackup"));
-    sqlite3* db = openReadOnly(storePath);
+    sqlite3* db = Platform::SqliteStore::openConnectionForReading(storePath);
     if (!db) {
         probe.error = damaged;
         return probe;
@@ -241,24 +192,6 @@ QVariantMap publicMetadata(const QVariantMap& metadata)
     for (auto it = metadata.constBegin(); it != metadata.constEnd(); ++it)
         if (!it.key().startsWith(QLatin1Char('_'))) result.insert(it.key(), it.value());
     return result;
-}
-
-bool copyFolderContents(const QString& from, const QString& to)
-{
-    QDir source(from);
-    if (!source.exists()) return true;
-    if (!QDir().mkpath(to)) return false;
-    const QFileInfoList entries = source.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        const QString target = QDir(to).filePath(entry.fileName());
-        if (entry.isSymLink()) continue; // never follow links out of the package
-        if (entry.isDir()) {
-            if (!copyFolderContents(entry.absoluteFilePath(), target)) return false;
-        } else if (!QFile::copy(entry.absoluteFilePath(), target)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Copies the whole database of source into a new file at targetPath.
@@ -398,7 +331,7 @@ Error CoreDataPackageController::open()
     if (path_.isEmpty())
         return Detail::packageError(CoreDataPackageControllerNotAPackageError, CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NoTreeGiven"));
     const Platform::CloudFolder& cloud = Platform::CloudFolder::sharedCloudFolder();
-    if (cloudPath_.isEmpty() && cloud.isAvailable() && Detail::isInsideFolder(path_, cloud.databasesFolderPath()))
+    if (cloudPath_.isEmpty() && cloud.isAvailable() && Platform::PackageFiles::isInsideFolder(path_, cloud.databasesFolderPath()))
         return openFromCloudFolder();
     const QFileInfo info(path_);
     if (!info.exists() && !info.isSymLink()) return createPackage();
@@ -640,7 +573,7 @@ Error CoreDataPackageController::deletePackage()
 
 bool CoreDataPackageController::isTemporaryURL() const
 {
-    return Detail::isInsideFolder(path_, Platform::AppPaths::temporaryDirectory());
+    return Platform::PackageFiles::isInsideFolder(path_, Platform::AppPaths::temporaryDirectory());
 }
 
 Error CoreDataPackageController::changeURLTo(const QString& path)
@@ -712,7 +645,7 @@ Error CoreDataPackageController::copyToURL(const QString& path, bool includingRe
     if (!source) {
         const Detail::StoreProbe probe = Detail::probeStore(path_);
         if (!probe.error.isNull() && probe.error.code() != CoreDataPackageControllerNeedsMigrationError) return probe.error;
-        source = ownConnection = Detail::openReadOnly(storePathForPackage(path_));
+        source = ownConnection = Platform::SqliteStore::openConnectionForReading(storePathForPackage(path_));
         if (!source) return failed;
     }
     // Built under a hidden name beside the target, then moved into place.
@@ -726,10 +659,8 @@ Error CoreDataPackageController::copyToURL(const QString& path, bool includingRe
     const QString info = QDir(path_).filePath(InfoFileName);
     if (ok && QFileInfo::exists(info)) ok = QFile::copy(info, QDir(partial).filePath(InfoFileName));
     const QString media = QDir(path_).filePath(MediaFolderName);
-    if (ok) ok = includingResources ? Detail::copyFolderContents(media, QDir(partial).filePath(MediaFolderName))
+    if (ok) ok = includingResources ? Platform::PackageFiles::copyFolderContents(media, QDir(partial).filePath(MediaFolderName))
                                     : QDir(partial).mkdir(MediaFolderName);
-    if (ok && includingResources && !QFileInfo::exists(QDir(partial).filePath(MediaFolderName)))
-        ok = QDir(partial).mkdir(MediaFolderName);
     ok = ok && QDir().rename(partial, target);
     if (!ok) {
         QDir(partial).removeRecursively();

@@ -10,7 +10,9 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/PropertyList.h"
+#include "Platform/Services/Cloud/PackageFiles.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/SqliteStore.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -62,7 +64,7 @@ class StoreReader {
 public:
     explicit StoreReader(const QString& path)
     {
-        db_ = BackupManagerFiles::openStoreForReading(path);
+        db_ = Platform::SqliteStore::openConnectionForReading(path);
         if (!db_) return;
         sqlite3_busy_timeout(db_, 5000);
     }
@@ -340,7 +342,7 @@ Platform::Error DatabaseConverter::convertDatabaseAtPath(const QString& path, in
     if (!BackupManagerFiles::copyStore(copy, QDir(building).filePath(QStringLiteral("Tree.sqlite")), &e)) return finish(e);
     const QString media = QDir(building).filePath(QStringLiteral("Media"));
     if (layout == DatabaseConverterDetailNs::Layout::Package) {
-        if (!BackupManagerFiles::copyFolder(QDir(source).filePath(QStringLiteral("Media")), media, &e)) return finish(e);
+        if (!Platform::PackageFiles::copyFolderContents(QDir(source).filePath(QStringLiteral("Media")), media, &e)) return finish(e);
     } else if (!QDir().mkpath(media)) {
         return finish(DatabaseConverterDetailNs::converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotMade"), media)));
     }

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTimeZone>
+#include <QUrl>
 #include <QUuid>
 #include <sqlite3.h>
 
@@ -116,6 +117,22 @@ struct StatementUse {
 } // namespace sqlite_store_detail
 
 using namespace sqlite_store_detail;
+
+// ---------------------------------------------------------------- reading from outside
+
+sqlite3* SqliteStore::openConnectionForReading(const QString& path)
+{
+    const bool hasLog = QFileInfo::exists(path + QStringLiteral("-wal"));
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(hasLog ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
+    const QByteArray uri = url.toString(QUrl::FullyEncoded).toUtf8();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return db;
+}
 
 // ---------------------------------------------------------------- values
 

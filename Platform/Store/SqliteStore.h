@@ -32,6 +32,13 @@ public:
                                              bool createIfMissing, Error* error);
     ~SqliteStore();
 
+    // A read-only connection to the store file at path that leaves nothing
+    // beside it: a store nobody has open (no "-wal" file) is read as
+    // immutable, an open or crashed one through its write-ahead log so that
+    // its last saved state is seen. Null when it cannot be opened; the caller
+    // closes it.
+    static sqlite3* openConnectionForReading(const QString& path);
+
     const QString& path() const { return path_; }
     const QString& identifier() const { return identifier_; }
     int storedModelVersion() const { return storedModelVersion_; }

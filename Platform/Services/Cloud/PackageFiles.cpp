@@ -57,6 +57,24 @@ bool copyFileKeepingDate(const QString& source, const QString& destination, Erro
     return true;
 }
 
+bool copyTree(const QString& source, const QString& destination, Error* error);
+
+// Copies the entries of the folder source into the existing folder destination.
+bool copyEntries(const QString& source, const QString& destination, Error* error)
+{
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink()) {
+            // A link inside a package could lead anywhere; a copy never follows it.
+            log(QStringLiteral("Skipped the symbolic link %1 while copying %2").arg(entry.filePath(), source));
+            continue;
+        }
+        if (!copyTree(entry.filePath(), destination + QLatin1Char('/') + entry.fileName(), error)) return false;
+    }
+    return true;
+}
+
 bool copyTree(const QString& source, const QString& destination, Error* error)
 {
     const QFileInfo info(source);
@@ -65,17 +83,20 @@ bool copyTree(const QString& source, const QString& destination, Error* error)
         if (error) *error = fileError(FileWriteUnknownError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_FolderNotCreated"), destination), destination);
         return false;
     }
-    QDir dir(source);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        const QString target = destination + QLatin1Char('/') + entry.fileName();
-        if (entry.isSymLink()) {
-            // A link inside a package could lead anywhere; a copy never follows it.
-            log(QStringLiteral("Skipped the symbolic link %1 while copying %2").arg(entry.filePath(), source));
-            continue;
-        }
-        if (!copyTree(entry.filePath(), target, error)) return false;
+    return copyEntries(source, destination, error);
+}
+
+// A copy or move needs a real source and a free destination.
+bool canPlace(const QString& source, const QString& destination, Error* error)
+{
+    const QFileInfo from(source);
+    if (!from.exists() || from.isSymLink()) {
+        if (error) *error = fileError(FileReadNoSuchFileError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_Missing"), source), source);
+        return false;
+    }
+    if (QFileInfo(destination).exists() || QFileInfo(destination).isSymLink()) {
+        if (error) *error = fileError(FileWriteFileExistsError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_AlreadyExists"), destination), destination);
+        return false;
     }
     return true;
 }
@@ -188,15 +209,8 @@ bool looksLikePackage(const QString& path)
 
 bool copyItem(const QString& source, const QString& destination, Error* error)
 {
+    if (!PackageFilesDetail::canPlace(source, destination, error)) return false;
     const QFileInfo from(source);
-    if (!from.exists() || from.isSymLink()) {
-        if (error) *error = fileError(FileReadNoSuchFileError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_Missing"), source), source);
-        return false;
-    }
-    if (QFileInfo(destination).exists() || QFileInfo(destination).isSymLink()) {
-        if (error) *error = fileError(FileWriteFileExistsError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_AlreadyExists"), destination), destination);
-        return false;
-    }
     if (from.isDir() && isInsideFolder(destination, source)) {
         if (error) *error = fileError(FileWriteInvalidFileNameError, PackageFilesTexts::text("_PackageFiles_Error_CopyIntoItself"), destination);
         return false;
@@ -213,17 +227,20 @@ bool copyItem(const QString& source, const QString& destination, Error* error)
     return true;
 }
 
+bool copyFolderContents(const QString& source, const QString& destination, Error* error)
+{
+    if (!QDir().mkpath(destination)) {
+        if (error) *error = fileError(FileWriteUnknownError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_FolderNotCreated"), destination), destination);
+        return false;
+    }
+    const QFileInfo from(source);
+    if (!from.isDir() || from.isSymLink()) return true;
+    return PackageFilesDetail::copyEntries(source, destination, error);
+}
+
 bool moveItem(const QString& source, const QString& destination, Error* error)
 {
-    const QFileInfo from(source);
-    if (!from.exists() || from.isSymLink()) {
-        if (error) *error = fileError(FileReadNoSuchFileError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_Missing"), source), source);
-        return false;
-    }
-    if (QFileInfo(destination).exists() || QFileInfo(destination).isSymLink()) {
-        if (error) *error = fileError(FileWriteFileExistsError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_AlreadyExists"), destination), destination);
-        return false;
-    }
+    if (!PackageFilesDetail::canPlace(source, destination, error)) return false;
     if (QDir().rename(source, destination)) return true;
     // Another file system: copy, then remove the original only once the copy is in place.
     if (!copyItem(source, destination, error)) return false;

@@ -49,6 +49,11 @@ bool looksLikePackage(const QString& path);
 // beside the destination and renamed into place, so a failed copy leaves
 // nothing at destination and removes its half-made copy.
 bool copyItem(const QString& source, const QString& destination, Error* error = nullptr);
+// Copies the entries of folder source (recursively, symbolic links skipped)
+// into destination, which is made when missing; a missing source copies
+// nothing. For copies into a folder that is itself still being built under a
+// hidden name, so no hidden name of its own is needed.
+bool copyFolderContents(const QString& source, const QString& destination, Error* error = nullptr);
 // Renames, or copies and then removes the source when the two lie on different
 // file systems. destination must not exist.
 bool moveItem(const QString& source, const QString& destination, Error* error = nullptr);
