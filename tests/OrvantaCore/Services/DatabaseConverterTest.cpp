@@ -12,6 +12,9 @@
 #include <QMap>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -205,4 +208,33 @@ TEST_F(DatabaseConverterTest, FailureHalfWayLeavesTheOriginalAndNoTarget)
     DatabaseConverter converter;
     EXPECT_TRUE(converter.convertDatabaseAtPath(good, 0, existing));
     EXPECT_TRUE(QDir(existing).isEmpty());
+}
+
+// A migration runs on a worker thread with its own connections; the progress
+// window hears of it on the main thread, in order.
+TEST_F(DatabaseConverterTest, ConvertsOnAWorkerThreadReportingThroughTheProxy)
+{
+    const QString bare = makeStore(root.filePath(QStringLiteral("sources/Worker.qvzsql")));
+    const QString target = root.filePath(QStringLiteral("Databases/Worker.qvzpkg"));
+    RecordingProgressWindow window;
+    ProgressWindowProxy proxy(&window);
+    std::atomic<bool> done{false};
+    Platform::Error result;
+    std::thread worker([&] {
+        DatabaseConverter converter;
+        converter.setProgressWindow(&proxy);
+        result = converter.convertDatabaseAtPath(bare, DatabaseConverter::checkIfDatabaseAtPathNeedsMigration(bare), target);
+        done = true;
+    });
+    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    Testing::runUntilIdle();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(result.isNull()) << result.localizedDescription().toStdString();
+    EXPECT_TRUE(QFileInfo(QDir(target).filePath(QStringLiteral("Tree.sqlite"))).isFile());
+    ASSERT_FALSE(window.calls().isEmpty());
+    for (const auto& call : window.calls()) EXPECT_TRUE(call.onMainThread) << call.name.toStdString();
+    const QList<float> values = window.progressValues();
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
 }
