@@ -279,6 +279,13 @@ std::shared_ptr<CoreDataPackageController> CoreDataPackageController::getPackage
     return it->controller;
 }
 
+bool CoreDataPackageController::isPackageOpen(const QString& path)
+{
+    const auto& entries = Detail::registry();
+    auto it = entries.find(Detail::registryKey(path));
+    return it != entries.end() && it->controller->isOpen();
+}
+
 void CoreDataPackageController::removePackageController(const std::shared_ptr<CoreDataPackageController>& controller)
 {
     removePackageController(controller.get());

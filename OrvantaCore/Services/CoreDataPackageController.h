@@ -62,6 +62,9 @@ public:
     // The controller of a tree that is open now, else null.
     static std::shared_ptr<CoreDataPackageController> getPackageControllerForURL(const QString& path);
     static void removePackageController(const std::shared_ptr<CoreDataPackageController>& controller);
+    // Whether the tree at path is open in this process now (also a tree of
+    // the cloud folder, whose lock lies in its working copy). Takes no use.
+    static bool isPackageOpen(const QString& path);
     static void removePackageController(CoreDataPackageController* controller);
     // Whether any registered controller has its tree open.
     static bool isAnyPackageControllerInUse();

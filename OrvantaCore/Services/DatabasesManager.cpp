@@ -1,5 +1,7 @@
 #include "OrvantaCore/Services/DatabasesManager.h"
 
+#include "OrvantaCore/Services/CoreDataPackageController.h"
+
 #include "OrvantaCore/OrvantaCoreConstants.h"
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/Format.h"
@@ -36,6 +38,14 @@ namespace PackageFiles = Platform::PackageFiles;
 } // namespace DatabasesManagerDetail
 
 namespace DatabasesManagerDetail {
+
+// Open here or in another process (its lock held); a tree of the cloud folder
+// is open from a working copy, so only the registry knows.
+bool isTreeInUse(const QString& path)
+{
+    return PackageFiles::isPackageInUse(path) || CoreDataPackageController::isPackageOpen(path);
+}
+
 
 const QStringList earlierLayoutExtensions = {QStringLiteral("qvz"), QStringLiteral("qvzsql")};
 
@@ -252,7 +262,7 @@ QString DatabasesManager::bringIntoContainer(const QString& url, bool move, Plat
     }
     const QString folder = localDatabasesURL();
     if (Platform::PackageFiles::isDirectChildOfFolder(path, folder)) return path;
-    if (move && isPackage && Platform::PackageFiles::isPackageInUse(path)) {
+    if (move && isPackage && DatabasesManagerDetail::isTreeInUse(path)) {
         if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotMove"), Platform::PackageFiles::displayName(path)), path);
         return QString();
     }
@@ -403,7 +413,7 @@ Platform::Error DatabasesManager::moveDatabaseAtURLToiCloud(const QString& url)
     if (!cloud.isAvailable()) return DatabasesManagerDetail::managerError(Platform::FeatureUnsupportedError, DatabasesManagerTexts::text("_DatabasesManager_Error_CloudUnavailable"));
     if (locationOfPackage(path) != Location::Local || !QFileInfo(path).isDir())
         return DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotInDatabasesFolder"), url), url);
-    if (Platform::PackageFiles::isPackageInUse(path))
+    if (DatabasesManagerDetail::isTreeInUse(path))
         return DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotMove"), Platform::PackageFiles::displayName(path)), path);
     // A name neither present nor announced by a placeholder in the cloud folder.
     const QString folder = cloud.databasesFolderPath(), base = Platform::PackageFiles::displayName(path);
@@ -425,7 +435,7 @@ Platform::Error DatabasesManager::moveDatabaseAtURLFromiCloud(const QString& url
         return DatabasesManagerDetail::managerError(Platform::FileReadInvalidFileNameError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotInCloudFolder"), url), url);
     if (!item.isDownloaded())
         return DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NotDownloaded"), Platform::PackageFiles::displayName(path)), path);
-    if (Platform::PackageFiles::isPackageInUse(path))
+    if (DatabasesManagerDetail::isTreeInUse(path))
         return DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotMove"), Platform::PackageFiles::displayName(path)), path);
     const QString target = Platform::PackageFiles::uniquePath(localDatabasesURL(), Platform::PackageFiles::displayName(path), Platform::PackageFiles::packageExtension);
     Platform::Error error;
@@ -488,7 +498,7 @@ bool DatabasesManager::renameDatabaseAtURL(const QString& url, const QString& ne
         if (error) *error = DatabasesManagerDetail::managerError(Platform::FileWriteFileExistsError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_NameTaken"), newName), target);
         return false;
     }
-    if (info.isDir() && Platform::PackageFiles::isPackageInUse(path)) {
+    if (info.isDir() && DatabasesManagerDetail::isTreeInUse(path)) {
         if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotRename"), Platform::PackageFiles::displayName(path)), path);
         return false;
     }
@@ -517,7 +527,7 @@ bool DatabasesManager::deleteDatabaseAtURL(const QString& url, Platform::Error* 
         if (error) *error = DatabasesManagerDetail::managerError(Platform::FileReadNoSuchFileError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_TreeNotHere"), Platform::PackageFiles::displayName(path)), path);
         return false;
     }
-    if (info.isDir() && Platform::PackageFiles::isPackageInUse(path)) {
+    if (info.isDir() && DatabasesManagerDetail::isTreeInUse(path)) {
         if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotDelete"), Platform::PackageFiles::displayName(path)), path);
         return false;
     }
@@ -563,7 +573,7 @@ bool DatabasesManager::setCustomLocalDatabaseURL(const QString& url, bool migrat
         for (const QFileInfo& entry : DatabasesManagerDetail::databaseEntries(current)) {
             const QString source = QDir::cleanPath(entry.absoluteFilePath());
             Platform::Error moveError;
-            if (entry.isDir() && Platform::PackageFiles::isPackageInUse(source)) {
+            if (entry.isDir() && DatabasesManagerDetail::isTreeInUse(source)) {
                 moveError = DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenNotMoved"), entry.completeBaseName()), source);
             } else {
                 const QString target = Platform::PackageFiles::uniquePath(path, Platform::PackageFiles::displayName(source), entry.suffix());

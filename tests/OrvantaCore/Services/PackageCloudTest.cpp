@@ -3,6 +3,7 @@
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/OrvantaCoreConstants.h"
 #include "OrvantaCore/Services/CoreDataPackageController.h"
+#include "OrvantaCore/Services/DatabasesManager.h"
 #include "Platform/Services/Cloud/CloudFolder.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "support/TestSupport.h"
@@ -80,6 +81,23 @@ TEST_F(PackageCloudTest, ATreeNotDownloadedIsNotOpened)
     EXPECT_FALSE(controller.open().isNull());
     EXPECT_FALSE(controller.isOpen());
     EXPECT_FALSE(QFileInfo::exists(away));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PackageCloudTest, AnOpenCloudTreeIsNotRenamedOrDeleted)
+{
+    auto controller = CoreDataPackageController::getOrCreatePackageControllerForURL(cloudPackage);
+    ASSERT_TRUE(controller->open().isNull());
+    DatabasesManager& manager = *DatabasesManager::sharedDatabasesManager();
+    EXPECT_FALSE(manager.renameDatabaseAtURL(cloudPackage, QStringLiteral("Near")));
+    EXPECT_FALSE(manager.deleteDatabaseAtURL(cloudPackage));
+    EXPECT_TRUE(QFileInfo::exists(cloudPackage));
+    controller->close();
+    CoreDataPackageController::removePackageController(controller);
+    EXPECT_TRUE(manager.renameDatabaseAtURL(cloudPackage, QStringLiteral("Near")));
 }
 
 } // namespace
