@@ -1,0 +1,175 @@
+#pragma once
+
+#include "OrvantaCore/Gedcom/GedcomEncoding.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <vector>
+
+class QIODevice;
+class GedcomParser;
+
+// One line of a GEDCOM file, taken apart. Cross-references are kept without
+// their @ delimiters ("I1" for "@I1@"); `pointer` is set, and `value` left
+// empty, when the whole value is a reference. "@@" in a value reads as "@".
+struct GedcomLine {
+    qint64 lineNumber = 0;
+    int level = -1;
+    QString xref;
+    QString tag;
+    QString value;
+    QString pointer;
+};
+
+// A line the parser could not place in the record tree. `superTags` are the
+// tags of the lines above it, innermost first.
+struct GedcomDroppedLine {
+    qint64 lineNumber = 0;
+    QString text;
+    QString reason;
+    QStringList superTags;
+
+    // The super tags for display: "NOTE (INDI)", "DATE (BIRT, INDI)"; empty
+    // for a line outside any record.
+    QString context() const;
+};
+
+// A node of the record tree: a light handle into the parser that made it, and
+// valid while that parser lives and parses nothing else. CONT and CONC lines
+// are joined into their parent's value and are not children.
+class GedcomNode {
+public:
+    GedcomNode() = default;
+
+    bool isValid() const { return parser_ != nullptr; }
+    qint64 lineNumber() const;
+    int level() const;
+    const QString& tag() const;
+    QString xref() const { return xrefView().toString(); }
+    QString value() const { return valueView().toString(); }
+    QString pointer() const { return pointerView().toString(); }
+    QStringView xrefView() const;
+    QStringView valueView() const;
+    QStringView pointerView() const;
+
+    // Children in file order.
+    QList<GedcomNode> children() const;
+    qsizetype childCount() const;
+    bool hasChildren() const;
+    // The first child with the tag, or an invalid node.
+    GedcomNode child(QStringView tag) const;
+    QList<GedcomNode> childrenWithTag(QStringView tag) const;
+    // The first child's value, or an empty string.
+    QString childValue(QStringView tag) const;
+
+    friend bool operator==(const GedcomNode& a, const GedcomNode& b)
+    {
+        return a.parser_ == b.parser_ && a.index_ == b.index_;
+    }
+
+private:
+    friend class GedcomParser;
+    GedcomNode(const GedcomParser* parser, quint32 index) : parser_(parser), index_(index) {}
+
+    const GedcomParser* parser_ = nullptr;
+    quint32 index_ = 0;
+};
+
+// Reads GEDCOM bytes into level-0 records. Bad lines never stop the parse:
+// each goes to droppedLines() with its reason, and so do the lines under it.
+// Of two records with the same cross-reference the first is kept.
+//
+// Memory is kept small for files of many megabytes: nodes are fixed-size
+// slots in one array (pre-order, each knowing where its subtree ends), texts
+// live in one shared character pool, tags are interned.
+class GedcomParser {
+public:
+    using Encoding = GedcomEncoding::Encoding;
+    // Called after each chunk read from a device; answering false cancels.
+    using ProgressHandler = std::function<bool(qint64 bytesRead, qint64 bytesTotal)>;
+
+    GedcomParser();
+    ~GedcomParser();
+    GedcomParser(const GedcomParser&) = delete;
+    GedcomParser& operator=(const GedcomParser&) = delete;
+
+    // Parse a whole file in memory. False only when the file is too large to
+    // index (more than 4 G characters of text); bad lines are not failures.
+    bool parse(const QByteArray& bytes);
+    // Parse from an open device in chunks. False on a read error, when the
+    // handler cancels, or when the file is too large; errorString() says why.
+    bool parse(QIODevice* device, const ProgressHandler& progress = {});
+
+    // Take one line apart (without its line end). Answers the reason it does
+    // not parse, or an empty string.
+    static QString parseLine(QStringView text, GedcomLine& line);
+
+    const QList<GedcomNode>& records() const { return records_; }
+    // The level-0 record with the cross-reference ("I1" or "@I1@").
+    GedcomNode recordForXref(QStringView xref) const;
+    GedcomNode header() const;
+    Encoding encoding() const { return encoding_; }
+    // Physical lines read, blank ones included.
+    qint64 lineCount() const { return lineNumber_; }
+    const QList<GedcomDroppedLine>& droppedLines() const { return dropped_; }
+    // The dropped lines as text for saving: "Line N: reason [context]: text".
+    QString droppedLinesText() const;
+    bool wasCancelled() const { return cancelled_; }
+    QString errorString() const { return error_; }
+
+private:
+    friend class GedcomNode;
+
+    struct TextRef {
+        quint32 offset = 0;
+        quint32 length = 0;
+    };
+    struct Slot {
+        quint32 line = 0;
+        quint16 level = 0;
+        quint16 tag = 0;
+        quint32 end = 0; // one past the last slot of the subtree
+        TextRef value;
+        TextRef xref;
+        TextRef pointer;
+    };
+    struct Parts;
+
+    void reset();
+    void begin(Encoding encoding, qsizetype sizeHint);
+    void processText(QStringView text);
+    void finish();
+    void handleLine(QStringView raw, bool hasControl);
+    void drop(QStringView raw, const QString& reason, int level);
+    void closeTo(qsizetype depth);
+    quint16 internTag(QStringView tag, bool* ok);
+    bool store(QStringView text, TextRef& ref, bool unescape);
+    bool extend(TextRef& ref, QStringView separator, QStringView text);
+    QStringView view(const TextRef& ref) const { return QStringView(pool_).mid(ref.offset, ref.length); }
+
+    Encoding encoding_ = Encoding::UTF8;
+    std::vector<Slot> slots_;
+    std::vector<quint32> stack_;
+    QString pool_;
+    QList<QString> tags_;
+    QHash<QString, quint16> tagIds_;
+    QString tagBuffer_;
+    quint16 contTag_ = 0;
+    quint16 concTag_ = 0;
+    QList<GedcomNode> records_;
+    QHash<QString, quint32> xrefs_;
+    QList<GedcomDroppedLine> dropped_;
+    qint64 lineNumber_ = 0;
+    int skipDeeperThan_ = -1;
+    bool pendingCR_ = false;
+    bool firstText_ = true;
+    bool overflow_ = false;
+    bool cancelled_ = false;
+    QString error_;
+};
