@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include "RealGedcomFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace GedcomEncodingTestSupport {
@@ -143,15 +145,10 @@ TEST(GedcomEncodingNames, EveryEncodingHasAName)
 
 TEST(GedcomEncodingRealFiles, HonestFilesDecodeCleanly)
 {
-    const QDir folder(QStringLiteral("/work/shared/gedcom"));
-    if (!folder.exists())
-        GTEST_SKIP() << "no sample GEDCOM folder at /work/shared/gedcom";
-    const QStringList files = folder.entryList({QStringLiteral("*.ged")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString& name : files) {
-        QFile file(folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QByteArray data = file.readAll();
+    const auto files = RealGedcomFiles::all();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no GEDCOM files of other programs at " << RealGedcomFiles::folder().toStdString();
+    for (const auto& [name, data] : files) {
         const GedcomEncoding::Encoding encoding = GedcomEncoding::detect(data.left(8192));
         const QString text = GedcomEncoding::decode(data, encoding);
         EXPECT_TRUE(text.startsWith(QStringLiteral("0 HEAD"))) << name.toStdString();

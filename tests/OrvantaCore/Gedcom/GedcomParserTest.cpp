@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include "RealGedcomFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -388,15 +390,10 @@ TEST(GedcomParserDevice, LargeFileParsesInReasonableTime)
 
 TEST(GedcomParserRealFiles, RecordCountsMatchTheFiles)
 {
-    const QDir folder(QStringLiteral("/work/shared/gedcom"));
-    if (!folder.exists())
-        GTEST_SKIP() << "no sample GEDCOM folder at /work/shared/gedcom";
-    const QStringList files = folder.entryList({QStringLiteral("*.ged")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(files.isEmpty());
-    for (const QString& name : files) {
-        QFile file(folder.filePath(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        const QByteArray data = file.readAll();
+    const auto files = RealGedcomFiles::all();
+    if (files.isEmpty())
+        GTEST_SKIP() << "no GEDCOM files of other programs at " << RealGedcomFiles::folder().toStdString();
+    for (const auto& [name, data] : files) {
         // Count the records in the raw text, independently of the parser.
         qsizetype persons = 0, families = 0;
         for (const QByteArray& raw : data.split('\n')) {
