@@ -9,6 +9,7 @@
 #include "Platform/Store/PredicateSql.h"
 #include "Platform/Store/SqliteStore.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace Platform {
@@ -39,7 +40,17 @@ struct ManagedObjectContext::Pending {
     }
 };
 
-namespace context_detail {}
+namespace context_detail {
+
+// The main run loop belongs to the main thread; a context a worker made
+// processes its changes when it saves (or when asked) instead.
+bool isOnMainThread(const QObject* object)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || object->thread() == app->thread();
+}
+
+} // namespace context_detail
 using namespace context_detail;
 
 // A fault takes the values of its row.
@@ -58,7 +69,7 @@ ManagedObjectContext::ManagedObjectContext(std::shared_ptr<const ManagedObjectMo
 
 ManagedObjectContext::~ManagedObjectContext()
 {
-    RunLoop::main().cancelPreviousPerformRequests(this);
+    if (isOnMainThread(this)) RunLoop::main().cancelPreviousPerformRequests(this);
     for (auto it = entityObservers_.begin(); it != entityObservers_.end(); ++it)
         for (quint64 t : it.value()->settingsTokens) UserDefaults::standardUserDefaults()->removeObserver(t);
     pending_.reset(new Pending);
@@ -219,6 +230,7 @@ void ManagedObjectContext::scheduleProcessing()
 {
     if (processingScheduled_) return;
     processingScheduled_ = true;
+    if (!isOnMainThread(this)) return;
     RunLoop::main().callAtEndOfPass(this, QStringLiteral("processPendingChanges"), [this] { processPendingChanges(); });
 }
 

@@ -1,0 +1,1556 @@
+#include "OrvantaCore/Gedcom/GedcomImporter.h"
+
+#include "OrvantaCore/Model/Associate.h"
+#include "OrvantaCore/Model/DateParser.h"
+#include "OrvantaCore/Model/Event.h"
+#include "OrvantaCore/Model/EventCatalogue.h"
+#include "OrvantaCore/Model/Family.h"
+#include "OrvantaCore/Model/Label.h"
+#include "OrvantaCore/Model/Media.h"
+#include "OrvantaCore/Model/OrvantaModel.h"
+#include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Model/Place.h"
+#include "OrvantaCore/Model/Source.h"
+#include "OrvantaCore/Services/ProgressWindowProtocol.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UndoManager.h"
+#include "Platform/Store/ManagedObjectContext.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QThread>
+#include <QUrl>
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using Platform::ManagedObject;
+using Platform::ManagedObjectRef;
+
+namespace GedcomImporterDetail {
+
+// The chain of tags above a line, kept on the stack while records are walked;
+// turned into a list only when a line is dropped.
+struct Where {
+    const Where* up = nullptr;
+    QStringView tag;
+};
+
+QStringList superTagsOf(const Where* where)
+{
+    QStringList tags;
+    for (; where; where = where->up)
+        if (!where->tag.isEmpty()) tags << where->tag.toString();
+    return tags;
+}
+
+QString lineText(const GedcomNode& node)
+{
+    QString text = QString::number(node.level());
+    if (!node.xrefView().isEmpty()) text += QLatin1String(" @") + node.xref() + QLatin1Char('@');
+    text += QLatin1Char(' ') + node.tag();
+    if (!node.pointerView().isEmpty()) text += QLatin1String(" @") + node.pointer() + QLatin1Char('@');
+    else if (!node.valueView().isEmpty()) text += QLatin1Char(' ') + node.value();
+    return text;
+}
+
+bool is(const GedcomNode& node, const char* tag)
+{
+    return node.tag() == QLatin1String(tag);
+}
+
+// Lines of other programs' bookkeeping that hold nothing of the tree.
+bool isBookkeeping(const QString& tag)
+{
+    static const QSet<QString> tags = {QStringLiteral("CHAN"), QStringLiteral("RIN"), QStringLiteral("_UID"), QStringLiteral("UID"),
+                                       QStringLiteral("_UPD"), QStringLiteral("SUBM"), QStringLiteral("_PRIM"), QStringLiteral("_CUTOUT"),
+                                       QStringLiteral("_PARENTRIN"), QStringLiteral("_PERSONALPHOTO"), QStringLiteral("_PHOTO_RIN"),
+                                       QStringLiteral("_FILESIZE"), QStringLiteral("_PRIM_CUTOUT"), QStringLiteral("_POSITION"),
+                                       QStringLiteral("_ALBUM"), QStringLiteral("_CREAT"), QStringLiteral("CREA"),
+                                       // interest flags towards the submitter, the preferred parents of several
+                                       QStringLiteral("ANCI"), QStringLiteral("DESI"), QStringLiteral("_PREF")};
+    return tags.contains(tag);
+}
+
+QString stripCalendarEscape(QString date)
+{
+    date = date.trimmed();
+    if (date.startsWith(QLatin1String("@#DGREGORIAN@"), Qt::CaseInsensitive)) date = date.mid(13).trimmed();
+    return date;
+}
+
+qint64 pedigreeType(const QString& value)
+{
+    const QString v = value.trimmed().toLower();
+    if (v.startsWith(QLatin1String("adopt"))) return 1;
+    if (v.startsWith(QLatin1String("step"))) return 2;
+    if (v.startsWith(QLatin1String("foster"))) return 3;
+    return 0;
+}
+
+// The additional-name type of a NAME TYPE value; -1 for the married name,
+// which the person keeps in "marriedName" when free.
+qint64 additionalNameType(const QString& value)
+{
+    const QString v = value.trimmed().toLower();
+    if (v == QLatin1String("birth") || v == QLatin1String("maiden")) return 0;
+    if (v == QLatin1String("artist") || v == QLatin1String("artist's")) return 1;
+    if (v == QLatin1String("married")) return -1;
+    if (v == QLatin1String("double-barrelled")) return 4;
+    if (v == QLatin1String("family")) return 5;
+    if (v == QLatin1String("variation") || v == QLatin1String("fone") || v == QLatin1String("romn")) return 6;
+    if (v == QLatin1String("nickname") || v == QLatin1String("nick")) return 7;
+    if (v == QLatin1String("adoptive") || v == QLatin1String("adopted")) return 8;
+    if (v == QLatin1String("formal")) return 9;
+    if (v == QLatin1String("religious")) return 10;
+    return 2; // aka, immigrant and everything else
+}
+
+class Builder {
+public:
+    struct Settings {
+        bool importMedia = true;
+        QString gedFolder;
+        QString mediaFolder;
+    };
+
+    Builder(Platform::ManagedObjectContext& context, const GedcomParser& parser, Settings settings, QList<GedcomDroppedLine>& dropped,
+            QList<GedcomInvalidDate>& invalid, GedcomImportStatistics& statistics)
+        : context_(context), parser_(parser), settings_(std::move(settings)), dropped_(dropped), invalid_(invalid), stats_(statistics)
+    {
+        records_ = parser_.records();
+    }
+
+    void prepare();
+    // Applies up to budget records; true when all is done.
+    bool step(int budget);
+    double fraction() const
+    {
+        const double total = double(records_.size()) * 3;
+        if (total <= 0) return 1;
+        return std::min(1.0, (double(int(phase_)) * records_.size() + index_) / total);
+    }
+
+private:
+    enum class Phase { Create = 0, Link = 1, Fill = 2, Done = 3 };
+
+    bool citesSources(const BaseObject* record) const
+    {
+        return record && record->entity()->isKindOfEntity(context_.entity(QStringLiteral("SourceContainer")));
+    }
+    ManagedObjectRef insert(const char* entity) { return context_.insertNewObject(QLatin1String(entity)); }
+    void set(ManagedObject* object, const char* key, const QString& value)
+    {
+        if (!value.isEmpty()) object->setValueForKey(value, QLatin1String(key));
+    }
+
+    void drop(const GedcomNode& node, const QString& reason, const Where* where)
+    {
+        GedcomDroppedLine line;
+        line.lineNumber = node.lineNumber();
+        line.text = lineText(node);
+        line.reason = reason;
+        line.superTags = superTagsOf(where);
+        dropped_.append(std::move(line));
+    }
+    // The line and every line under it.
+    void dropSubtree(const GedcomNode& node, const QString& reason, const Where* where)
+    {
+        drop(node, reason, where);
+        const Where here{where, node.tag()};
+        for (const GedcomNode& child : node.children()) dropSubtree(child, reason, &here);
+    }
+    void notImported(const GedcomNode& node, const Where* where) { dropSubtree(node, QStringLiteral("not imported"), where); }
+
+    void create(const GedcomNode& record);
+    void link(const GedcomNode& record);
+    void fill(const GedcomNode& record);
+    void finish();
+
+    void fillPerson(Person* person, const GedcomNode& record);
+    void fillFamily(Family* family, const GedcomNode& record);
+    void fillSource(ManagedObject* source, const GedcomNode& record);
+    void fillRepository(ManagedObject* repository, const GedcomNode& record);
+    // The first medium of the record reports what it could not place.
+    void fillMediaRecord(BaseMedia* media, const GedcomNode& record, bool report);
+    void fillNoteRecord(const GedcomNode& record);
+
+    bool handleCommon(BaseObject* record, const GedcomNode& child, const Where& where, bool citations, bool media);
+    void addNote(BaseObject* record, const GedcomNode& node, const Where& where);
+    void addNoteText(BaseObject* record, const QString& text);
+    void addCitation(BaseObject* container, const GedcomNode& node, const Where& where);
+    void addMediaLink(BaseObject* container, const GedcomNode& node, const Where& where);
+    void addToDo(BaseObject* record, const GedcomNode& node, const Where& where);
+    void addLabel(BaseObject* record, const QString& title);
+    void addName(Person* person, const GedcomNode& node, bool primary, const Where& where);
+    void addEvent(BaseObject* owner, EventKind kind, qint64 type, const GedcomNode& node, const Where& where);
+    void addFact(Person* person, qint64 type, const GedcomNode& node, const Where& where);
+    void addAssociate(Person* person, const GedcomNode& node, const Where& where);
+    void addChildOf(Person* person, const GedcomNode& node, const Where& where);
+    void addSpouseOf(Person* person, const GedcomNode& node, const Where& where);
+    Platform::Ref<ManagedObject> childRelation(Family* family, Person* child);
+    Platform::Ref<Place> placeFor(const QStringList& components);
+    // One medium per FILE of an OBJE structure.
+    QList<BaseMediaRef> makeMedia(const GedcomNode& node, const Where& where, bool isRecord);
+    QString resolveMediaFile(const QString& file) const;
+    QString addressText(const GedcomNode& node, QStringList* extras) const;
+    QString noteRecordText(const QString& xref);
+    ManagedObjectRef inlineSource(const QString& text);
+    ManagedObjectRef repositoryNamed(const QString& name);
+
+    Platform::ManagedObjectContext& context_;
+    const GedcomParser& parser_;
+    Settings settings_;
+    QList<GedcomDroppedLine>& dropped_;
+    QList<GedcomInvalidDate>& invalid_;
+    GedcomImportStatistics& stats_;
+    QList<GedcomNode> records_;
+    Phase phase_ = Phase::Create;
+    qsizetype index_ = 0;
+
+    QHash<QString, Platform::Ref<Person>> persons_;
+    QHash<QString, Platform::Ref<Family>> families_;
+    QHash<QString, ManagedObjectRef> sources_;
+    QHash<QString, ManagedObjectRef> repositories_;
+    QHash<QString, QList<BaseMediaRef>> media_;   // OBJE records; empty when no file was imported
+    QHash<QString, GedcomNode> noteRecords_;
+    QSet<QString> usedNoteRecords_;
+    QHash<QString, Platform::Ref<Place>> places_;
+    QHash<QString, LabelRef> labels_;
+    QHash<QString, ManagedObjectRef> toDos_;
+    QHash<QString, ManagedObjectRef> inlineSources_;
+    QHash<QString, ManagedObjectRef> repositoriesByName_;
+    QHash<QString, BaseMediaRef> mediaByFile_;
+    QHash<QPair<qint64, qint64>, ManagedObjectRef> childRelations_;
+};
+
+QString placeKey(const QStringList& components)
+{
+    return components.join(QChar(0x1f));
+}
+
+void Builder::prepare()
+{
+    // Places and labels of an open tree are reused, looked up in memory: one
+    // query per event would not do for a hundred thousand events.
+    for (const ManagedObjectRef& object : context_.executeFetchRequest(Platform::FetchRequest(QStringLiteral("Place")))) {
+        auto* place = dynamic_cast<Place*>(object.get());
+        if (!place) continue;
+        const QStringList components = {place->place().trimmed(), place->county().trimmed(), place->state().trimmed(), place->country().trimmed()};
+        const QString key = placeKey(components);
+        if (!places_.contains(key)) places_.insert(key, Platform::Ref<Place>(place));
+    }
+    for (const ManagedObjectRef& object : context_.executeFetchRequest(Platform::FetchRequest(QStringLiteral("Label")))) {
+        LabelRef label = Platform::ref_cast<Label>(object);
+        if (label && !labels_.contains(label->title())) labels_.insert(label->title(), label);
+    }
+}
+
+bool Builder::step(int budget)
+{
+    while (budget-- > 0 && phase_ != Phase::Done) {
+        if (index_ >= records_.size()) {
+            index_ = 0;
+            phase_ = Phase(int(phase_) + 1);
+            if (phase_ == Phase::Done) finish();
+            continue;
+        }
+        const GedcomNode& record = records_.at(index_++);
+        switch (phase_) {
+        case Phase::Create: create(record); break;
+        case Phase::Link: link(record); break;
+        case Phase::Fill: fill(record); break;
+        case Phase::Done: break;
+        }
+    }
+    return phase_ == Phase::Done;
+}
+
+void Builder::create(const GedcomNode& record)
+{
+    const QString xref = record.xref();
+    const Where where{nullptr, QStringView()};
+    if (is(record, "INDI")) {
+        Platform::Ref<Person> person = Platform::ref_cast<Person>(insert("Person"));
+        if (!xref.isEmpty()) {
+            person->setValueForKey(xref, QStringLiteral("gedcomID"));
+            persons_.insert(xref, person);
+        }
+        ++stats_.persons;
+        if (xref.isEmpty()) fillPerson(person.get(), record); // nothing points at it; fill now
+    } else if (is(record, "FAM")) {
+        Platform::Ref<Family> family = Platform::ref_cast<Family>(insert("Family"));
+        families_.insert(xref, family);
+        ++stats_.families;
+    } else if (is(record, "SOUR")) {
+        sources_.insert(xref, insert("Source"));
+        ++stats_.sources;
+    } else if (is(record, "REPO")) {
+        repositories_.insert(xref, insert("SourceRepository"));
+        ++stats_.repositories;
+    } else if (is(record, "OBJE")) {
+        media_.insert(xref, makeMedia(record, where, true));
+    } else if (is(record, "NOTE")) {
+        if (!xref.isEmpty()) noteRecords_.insert(xref, record);
+    } else if (is(record, "HEAD") || is(record, "TRLR") || is(record, "SUBM") || is(record, "SUBN")) {
+        // The file's own description: nothing of the tree.
+    } else {
+        dropSubtree(record, QStringLiteral("record kind not imported"), nullptr);
+    }
+}
+
+void Builder::link(const GedcomNode& record)
+{
+    if (!is(record, "FAM")) return;
+    Family* family = families_.value(record.xref()).get();
+    if (!family) return;
+    const Where where{nullptr, record.tag()};
+    for (const GedcomNode& child : record.children()) {
+        const bool husband = is(child, "HUSB"), wife = is(child, "WIFE"), kid = is(child, "CHIL");
+        if (!husband && !wife && !kid) continue;
+        Person* person = persons_.value(child.pointer()).get();
+        if (!person) {
+            drop(child, child.pointerView().isEmpty() ? QStringLiteral("no person named") : QStringLiteral("the person it names is not in the file"), &where);
+            continue;
+        }
+        if (husband || wife) {
+            const char* key = husband ? "man" : "woman";
+            if (family->objectForKey(QLatin1String(key))) drop(child, QStringLiteral("the family has this partner already"), &where);
+            else family->setObjectForKey(person, QLatin1String(key));
+            continue;
+        }
+        ManagedObjectRef relation = childRelation(family, person);
+        qint64 type = 0;
+        for (const GedcomNode& sub : child.children()) {
+            if (is(sub, "_FREL") || is(sub, "_MREL")) type = std::max(type, pedigreeType(sub.value()));
+            else if (is(sub, "SLGC")) {
+                // The child's sealing to these parents is the child's event.
+                const Where here{&where, child.tag()};
+                addEvent(person, EventKind::Person, EventCatalogue::eventTypeForGedcomTag(EventKind::Person, sub.tag()), sub, here);
+            } else if (!isBookkeeping(sub.tag())) {
+                const Where here{&where, child.tag()};
+                notImported(sub, &here);
+            }
+        }
+        if (type) relation->setValueForKey(type, QStringLiteral("type"));
+    }
+}
+
+Platform::Ref<ManagedObject> Builder::childRelation(Family* family, Person* child)
+{
+    const QPair<qint64, qint64> key(family->objectID(), child->objectID());
+    ManagedObjectRef relation = childRelations_.value(key);
+    if (relation) return relation;
+    relation = insert("ChildRelation");
+    relation->setObjectForKey(child, QStringLiteral("child"));
+    family->addObject(relation.get(), QStringLiteral("childRelations"));
+    childRelations_.insert(key, relation);
+    return relation;
+}
+
+void Builder::fill(const GedcomNode& record)
+{
+    const QString xref = record.xref();
+    if (is(record, "INDI")) {
+        if (Person* person = persons_.value(xref).get()) fillPerson(person, record);
+    } else if (is(record, "FAM")) {
+        if (Family* family = families_.value(xref).get()) fillFamily(family, record);
+    } else if (is(record, "SOUR")) {
+        if (ManagedObject* source = sources_.value(xref).get()) fillSource(source, record);
+    } else if (is(record, "REPO")) {
+        if (ManagedObject* repository = repositories_.value(xref).get()) fillRepository(repository, record);
+    } else if (is(record, "OBJE")) {
+        const QList<BaseMediaRef> media = media_.value(xref);
+        for (qsizetype i = 0; i < media.size(); ++i) fillMediaRecord(media.at(i).get(), record, i == 0);
+    } else if (is(record, "NOTE")) {
+        fillNoteRecord(record);
+    }
+}
+
+void Builder::finish()
+{
+    for (auto it = noteRecords_.cbegin(); it != noteRecords_.cend(); ++it)
+        if (!usedNoteRecords_.contains(it.key())) drop(it.value(), QStringLiteral("note not attached to any record"), nullptr);
+}
+
+// ---- records ------------------------------------------------------------------
+
+void Builder::fillPerson(Person* person, const GedcomNode& record)
+{
+    const Where where{nullptr, record.tag()};
+    bool hadName = false;
+    QStringList references;
+    for (const GedcomNode& child : record.children()) {
+        const QString& tag = child.tag();
+        if (tag == QLatin1String("NAME")) {
+            addName(person, child, !hadName, where);
+            hadName = true;
+        } else if (tag == QLatin1String("SEX")) {
+            person->setIsFemale(child.valueView().trimmed().startsWith(QLatin1Char('F'), Qt::CaseInsensitive));
+        } else if (const qint64 type = EventCatalogue::eventTypeForGedcomTag(EventKind::Person, tag); type >= 0) {
+            addEvent(person, EventKind::Person, type, child, where);
+        } else if (const qint64 fact = EventCatalogue::factTypeForGedcomTag(tag); fact >= 0) {
+            addFact(person, fact, child, where);
+        } else if (tag == QLatin1String("FAMC")) {
+            addChildOf(person, child, where);
+        } else if (tag == QLatin1String("FAMS")) {
+            addSpouseOf(person, child, where);
+        } else if (tag == QLatin1String("ASSO")) {
+            addAssociate(person, child, where);
+        } else if (tag == QLatin1String("REFN")) {
+            if (!child.value().trimmed().isEmpty()) references << child.value().trimmed();
+        } else if (tag == QLatin1String("AFN")) {
+            set(person, "ancestralFileNumberID", child.value().trimmed());
+        } else if (tag == QLatin1String("_FSFTID") || tag == QLatin1String("_FSID") || tag == QLatin1String("_FID")
+                   || tag == QLatin1String("FSID")) {
+            set(person, "familySearchID", child.value().trimmed());
+        } else if (tag == QLatin1String("ALIA") && child.pointerView().isEmpty() && !child.value().trimmed().isEmpty()) {
+            const GedcomImporter::NameParts parts = GedcomImporter::splitNameValue(child.value());
+            Platform::Ref<AdditionalName> name = person->addAdditionName(2);
+            if (name) {
+                set(name.get(), "firstName", parts.given.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty));
+                set(name.get(), "nameMiddle", parts.given.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty));
+                set(name.get(), "lastName", parts.surname);
+                set(name.get(), "nameSuffix", parts.suffix);
+            }
+        } else if (tag == QLatin1String("_MARNM")) {
+            if (person->marriedName().isEmpty()) set(person, "marriedName", child.value().trimmed());
+            else {
+                Platform::Ref<AdditionalName> name = person->addAdditionName(3);
+                if (name) set(name.get(), "lastName", child.value().trimmed());
+            }
+        } else if (!handleCommon(person, child, where, true, true)) {
+            notImported(child, &where);
+        }
+    }
+    if (!references.isEmpty()) set(person, "referenceNumberID", references.join(QStringLiteral(", ")));
+}
+
+void Builder::fillFamily(Family* family, const GedcomNode& record)
+{
+    const Where where{nullptr, record.tag()};
+    for (const GedcomNode& child : record.children()) {
+        const QString& tag = child.tag();
+        if (tag == QLatin1String("HUSB") || tag == QLatin1String("WIFE") || tag == QLatin1String("CHIL")) continue; // linked before
+        if (const qint64 type = EventCatalogue::eventTypeForGedcomTag(EventKind::Family, tag); type >= 0)
+            addEvent(family, EventKind::Family, type, child, where);
+        else if (!handleCommon(family, child, where, true, true))
+            notImported(child, &where);
+    }
+}
+
+void Builder::fillSource(ManagedObject* source, const GedcomNode& record)
+{
+    const Where where{nullptr, record.tag()};
+    auto* base = dynamic_cast<BaseObject*>(source);
+    for (const GedcomNode& child : record.children()) {
+        const QString& tag = child.tag();
+        if (tag == QLatin1String("TITL")) set(source, "title", child.value());
+        else if (tag == QLatin1String("AUTH")) set(source, "author", child.value());
+        else if (tag == QLatin1String("PUBL")) set(source, "publication", child.value());
+        else if (tag == QLatin1String("ABBR")) set(source, "abbreviation", child.value());
+        else if (tag == QLatin1String("TEXT")) set(source, "text", child.value());
+        else if (tag == QLatin1String("DATA")) {
+            const Where data{&where, child.tag()};
+            for (const GedcomNode& sub : child.children()) {
+                if (is(sub, "EVEN")) {
+                    const Where even{&data, sub.tag()};
+                    for (const GedcomNode& e : sub.children()) {
+                        if (is(e, "DATE")) set(source, "date", stripCalendarEscape(e.value()));
+                        else if (is(e, "PLAC")) set(source, "place", e.value().trimmed());
+                        else notImported(e, &even);
+                    }
+                } else if (is(sub, "DATE")) {
+                    set(source, "date", stripCalendarEscape(sub.value()));
+                } else if (is(sub, "AGNC")) {
+                    set(source, "agency", sub.value());
+                } else if (is(sub, "NOTE")) {
+                    addNote(base, sub, data);
+                } else {
+                    notImported(sub, &data);
+                }
+            }
+        } else if (tag == QLatin1String("REPO")) {
+            ManagedObjectRef repository;
+            if (!child.pointerView().isEmpty()) {
+                repository = repositories_.value(child.pointer());
+                if (!repository) drop(child, QStringLiteral("the repository it names is not in the file"), &where);
+            } else if (!child.value().trimmed().isEmpty()) {
+                repository = repositoryNamed(child.value().trimmed());
+            }
+            if (repository) source->setObjectForKey(repository.get(), QStringLiteral("sourceRepository"));
+            const Where repo{&where, child.tag()};
+            for (const GedcomNode& sub : child.children()) {
+                if (is(sub, "CALN")) {
+                    if (source->valueForKey(QStringLiteral("referenceNumber")).toString().isEmpty()) set(source, "referenceNumber", sub.value().trimmed());
+                    const GedcomNode medium = sub.child(u"MEDI");
+                    if (medium.isValid() && source->valueForKey(QStringLiteral("referenceType")).toString().isEmpty())
+                        set(source, "referenceType", medium.value().trimmed());
+                } else if (is(sub, "NOTE")) {
+                    addNote(base, sub, repo);
+                } else {
+                    notImported(sub, &repo);
+                }
+            }
+        } else if (tag == QLatin1String("REFN")) {
+            set(source, "referenceNumber", child.value().trimmed());
+            set(source, "referenceType", child.childValue(u"TYPE").trimmed());
+        } else if (!handleCommon(base, child, where, false, true)) {
+            notImported(child, &where);
+        }
+    }
+}
+
+void Builder::fillRepository(ManagedObject* repository, const GedcomNode& record)
+{
+    const Where where{nullptr, record.tag()};
+    auto* base = dynamic_cast<BaseObject*>(repository);
+    for (const GedcomNode& child : record.children()) {
+        const QString& tag = child.tag();
+        if (tag == QLatin1String("NAME")) set(repository, "name", child.value().trimmed());
+        else if (tag == QLatin1String("ADDR")) {
+            QStringList extras;
+            set(repository, "address", addressText(child, &extras));
+            for (const QString& extra : extras) {
+                const QString key = extra.section(QLatin1Char('\t'), 0, 0), value = extra.section(QLatin1Char('\t'), 1);
+                if (repository->valueForKey(key).toString().isEmpty()) repository->setValueForKey(value, key);
+            }
+        } else if (tag == QLatin1String("PHON")) set(repository, "phoneNumber", child.value().trimmed());
+        else if (tag == QLatin1String("EMAIL") || tag == QLatin1String("_EMAIL")) set(repository, "email", child.value().trimmed());
+        else if (tag == QLatin1String("WWW") || tag == QLatin1String("_WWW") || tag == QLatin1String("_URL"))
+            set(repository, "url", child.value().trimmed());
+        else if (!handleCommon(base, child, where, false, false)) notImported(child, &where);
+    }
+}
+
+void Builder::fillMediaRecord(BaseMedia* media, const GedcomNode& record, bool report)
+{
+    const Where where{nullptr, record.tag()};
+    for (const GedcomNode& child : record.children()) {
+        const QString& tag = child.tag();
+        // FILE, FORM, TITL and the date were read when the medium was made.
+        if (tag == QLatin1String("FILE") || tag == QLatin1String("FORM") || tag == QLatin1String("TITL") || tag == QLatin1String("_DATE")
+            || tag == QLatin1String("DATE") || tag == QLatin1String("_TYPE") || tag == QLatin1String("TYPE"))
+            continue;
+        if (tag == QLatin1String("NOTE") && child.pointerView().isEmpty()) {
+            if (media->userDescription().isEmpty()) media->setUserDescription(child.value());
+            else addNote(media, child, where);
+        } else if (tag == QLatin1String("BLOB")) {
+            if (report) dropSubtree(child, QStringLiteral("embedded media data is not imported"), &where);
+        } else if (!handleCommon(media, child, where, true, false)) {
+            if (report) notImported(child, &where);
+        }
+    }
+}
+
+void Builder::fillNoteRecord(const GedcomNode& record)
+{
+    const Where where{nullptr, record.tag()};
+    for (const GedcomNode& child : record.children()) {
+        if (isBookkeeping(child.tag()) || is(child, "REFN")) continue;
+        notImported(child, &where);
+    }
+}
+
+// ---- structures of every record -------------------------------------------------
+
+bool Builder::handleCommon(BaseObject* record, const GedcomNode& child, const Where& where, bool citations, bool media)
+{
+    const QString& tag = child.tag();
+    if (tag == QLatin1String("NOTE")) {
+        addNote(record, child, where);
+    } else if (tag == QLatin1String("SOUR")) {
+        if (!citations) return false;
+        addCitation(record, child, where);
+    } else if (tag == QLatin1String("OBJE")) {
+        if (!media) return false;
+        addMediaLink(record, child, where);
+    } else if (tag == QLatin1String("RESN")) {
+        const QString v = child.value().trimmed().toLower();
+        if (v == QLatin1String("privacy") || v == QLatin1String("confidential")) record->setValueForKey(true, QStringLiteral("isPrivate"));
+        else if (v != QLatin1String("locked")) return false;
+    } else if (tag == QLatin1String("_BOOKMARK")) {
+        const QString v = child.value().trimmed().toUpper();
+        record->setValueForKey(v.isEmpty() || v == QLatin1String("Y") || v == QLatin1String("YES"), QStringLiteral("isBookmarked"));
+    } else if (tag == QLatin1String("_LABEL")) {
+        if (child.value().trimmed().isEmpty()) return false;
+        addLabel(record, child.value().trimmed());
+    } else if (tag == QLatin1String("_TODO")) {
+        addToDo(record, child, where);
+    } else if (!isBookkeeping(tag)) {
+        return false;
+    }
+    return true;
+}
+
+QString Builder::noteRecordText(const QString& xref)
+{
+    const auto it = noteRecords_.constFind(xref);
+    if (it == noteRecords_.cend()) return QString();
+    usedNoteRecords_.insert(xref);
+    return it.value().value();
+}
+
+void Builder::addNoteText(BaseObject* record, const QString& text)
+{
+    if (!record || text.trimmed().isEmpty()) return;
+    ManagedObjectRef note = insert("Note");
+    note->setValueForKey(text, QStringLiteral("text"));
+    note->setObjectForKey(record, QStringLiteral("noteContainer"));
+    ++stats_.notes;
+}
+
+void Builder::addNote(BaseObject* record, const GedcomNode& node, const Where& where)
+{
+    QString text;
+    if (!node.pointerView().isEmpty()) {
+        if (!noteRecords_.contains(node.pointer())) {
+            drop(node, QStringLiteral("the note it names is not in the file"), &where);
+            return;
+        }
+        text = noteRecordText(node.pointer());
+    } else {
+        text = node.value();
+    }
+    addNoteText(record, text);
+    const Where here{&where, node.tag()};
+    for (const GedcomNode& sub : node.children()) {
+        if (is(sub, "SOUR") && citesSources(record))
+            addCitation(record, sub, here);
+        else if (!isBookkeeping(sub.tag()))
+            notImported(sub, &here);
+    }
+}
+
+ManagedObjectRef Builder::inlineSource(const QString& text)
+{
+    ManagedObjectRef source = inlineSources_.value(text);
+    if (source) return source;
+    source = insert("Source");
+    const QString firstLine = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    set(source.get(), "title", firstLine.left(250));
+    if (firstLine != text.trimmed()) set(source.get(), "text", text);
+    inlineSources_.insert(text, source);
+    ++stats_.sources;
+    return source;
+}
+
+ManagedObjectRef Builder::repositoryNamed(const QString& name)
+{
+    ManagedObjectRef repository = repositoriesByName_.value(name);
+    if (repository) return repository;
+    repository = insert("SourceRepository");
+    set(repository.get(), "name", name);
+    repositoriesByName_.insert(name, repository);
+    ++stats_.repositories;
+    return repository;
+}
+
+void Builder::addCitation(BaseObject* container, const GedcomNode& node, const Where& where)
+{
+    ManagedObjectRef source;
+    if (!node.pointerView().isEmpty()) {
+        source = sources_.value(node.pointer());
+        if (!source) {
+            dropSubtree(node, QStringLiteral("the source it names is not in the file"), &where);
+            return;
+        }
+    } else {
+        QString text = node.value();
+        const GedcomNode inlineText = node.child(u"TEXT");
+        if (text.trimmed().isEmpty() && inlineText.isValid()) text = inlineText.value();
+        if (text.trimmed().isEmpty()) {
+            dropSubtree(node, QStringLiteral("a citation without a source"), &where);
+            return;
+        }
+        source = inlineSource(text);
+    }
+    ManagedObjectRef citation = insert("SourceRelation");
+    citation->setObjectForKey(source.get(), QStringLiteral("source"));
+    citation->setObjectForKey(container, QStringLiteral("sourceContainer"));
+    ++stats_.citations;
+    auto* base = dynamic_cast<BaseObject*>(citation.get());
+    const Where here{&where, node.tag()};
+    for (const GedcomNode& sub : node.children()) {
+        const QString& tag = sub.tag();
+        if (tag == QLatin1String("PAGE")) {
+            set(citation.get(), "page", sub.value());
+        } else if (tag == QLatin1String("QUAY")) {
+            bool ok = false;
+            const int quay = sub.value().trimmed().toInt(&ok);
+            // 3 original, 2 derivative, 1 and 0 authored (unreliable).
+            if (ok && quay >= 0 && quay <= 3) citation->setValueForKey(qint64(quay == 0 ? 2 : 3 - quay), QStringLiteral("quality"));
+            else drop(sub, QStringLiteral("not a quality of 0 to 3"), &here);
+        } else if (tag == QLatin1String("DATA")) {
+            const Where data{&here, sub.tag()};
+            for (const GedcomNode& d : sub.children()) {
+                if (is(d, "TEXT")) addNoteText(base, d.value());
+                else if (is(d, "DATE")) addNoteText(base, QStringLiteral("Date: ") + d.value().trimmed());
+                else notImported(d, &data);
+            }
+        } else if (tag == QLatin1String("TEXT")) {
+            if (!node.pointerView().isEmpty()) addNoteText(base, sub.value());
+        } else if (tag == QLatin1String("NOTE")) {
+            addNote(base, sub, here);
+        } else if (tag == QLatin1String("OBJE")) {
+            // A citation shows no media here: the record that cites does.
+            addMediaLink(container, sub, here);
+        } else if (!isBookkeeping(tag)) {
+            notImported(sub, &here);
+        }
+    }
+}
+
+void Builder::addMediaLink(BaseObject* container, const GedcomNode& node, const Where& where)
+{
+    QList<BaseMediaRef> media;
+    if (!node.pointerView().isEmpty()) {
+        if (!media_.contains(node.pointer())) {
+            drop(node, QStringLiteral("the medium it names is not in the file"), &where);
+            return;
+        }
+        media = media_.value(node.pointer()); // empty: its file was not imported, said at the record
+        const Where here{&where, node.tag()};
+        for (const GedcomNode& sub : node.children())
+            if (!isBookkeeping(sub.tag())) notImported(sub, &here);
+    } else {
+        media = makeMedia(node, where, false);
+    }
+    for (const BaseMediaRef& medium : media) MediaContainer::addMedia(container, medium.get());
+}
+
+void Builder::addLabel(BaseObject* record, const QString& title)
+{
+    LabelRef label = labels_.value(title);
+    if (!label) {
+        label = ContextAdditions::createNewLabel(context_, title);
+        if (!label) return;
+        labels_.insert(title, label);
+    }
+    record->addLabel(label.get());
+}
+
+void Builder::addToDo(BaseObject* record, const GedcomNode& node, const Where& where)
+{
+    QString title = node.value().trimmed(), due, note;
+    qint64 priority = 0, status = 0, type = 0;
+    const Where here{&where, node.tag()};
+    auto number = [&](const GedcomNode& sub, qint64 max, qint64* out) {
+        bool ok = false;
+        const qint64 v = sub.value().trimmed().toLongLong(&ok);
+        if (ok && v >= 0 && v <= max) *out = v;
+        else drop(sub, QStringLiteral("not a known value"), &here);
+    };
+    for (const GedcomNode& sub : node.children()) {
+        const QString& tag = sub.tag();
+        if (tag == QLatin1String("TITL") || tag == QLatin1String("DESC") || tag == QLatin1String("_DESC")) title = sub.value();
+        else if (tag == QLatin1String("DATE")) due = sub.value().trimmed();
+        else if (tag == QLatin1String("_PRIO")) number(sub, 2, &priority);
+        else if (tag == QLatin1String("_STAT")) number(sub, 3, &status);
+        else if (tag == QLatin1String("TYPE")) number(sub, 4, &type);
+        else if (tag == QLatin1String("NOTE")) note = sub.pointerView().isEmpty() ? sub.value() : noteRecordText(sub.pointer());
+        else if (!isBookkeeping(tag)) notImported(sub, &here);
+    }
+    // A to-do of several records is written under each of them: one to-do again.
+    const QString key = QStringList{title, due, note, QString::number(priority), QString::number(status), QString::number(type)}.join(QChar(0x1f));
+    ManagedObjectRef toDo = toDos_.value(key);
+    if (!toDo) {
+        toDo = insert("ToDo");
+        set(toDo.get(), "title", title);
+        set(toDo.get(), "dueDate", due);
+        set(toDo.get(), "note", note);
+        if (priority) toDo->setValueForKey(priority, QStringLiteral("priority"));
+        if (status) toDo->setValueForKey(status, QStringLiteral("status"));
+        if (type) toDo->setValueForKey(type, QStringLiteral("type"));
+        toDos_.insert(key, toDo);
+        ++stats_.toDos;
+    }
+    record->addObject(toDo.get(), QStringLiteral("toDos"));
+}
+
+// ---- persons -------------------------------------------------------------------
+
+void Builder::addName(Person* person, const GedcomNode& node, bool primary, const Where& where)
+{
+    const GedcomImporter::NameParts parts = GedcomImporter::splitNameValue(node.value());
+    QString given = parts.given, surname = parts.surname, suffix = parts.suffix, prefix, surnamePrefix, type;
+    QStringList nicknames;
+    QList<GedcomNode> notes, citations, variants;
+    const Where here{&where, node.tag()};
+    for (const GedcomNode& sub : node.children()) {
+        const QString& tag = sub.tag();
+        if (tag == QLatin1String("GIVN")) given = sub.value().trimmed();
+        else if (tag == QLatin1String("SURN")) surname = sub.value().trimmed();
+        else if (tag == QLatin1String("NPFX")) prefix = sub.value().trimmed();
+        else if (tag == QLatin1String("NSFX")) suffix = sub.value().trimmed();
+        else if (tag == QLatin1String("SPFX")) surnamePrefix = sub.value().trimmed();
+        else if (tag == QLatin1String("NICK")) nicknames << sub.value().trimmed();
+        else if (tag == QLatin1String("TYPE")) type = sub.value().trimmed();
+        else if (tag == QLatin1String("NOTE")) notes << sub;
+        else if (tag == QLatin1String("SOUR")) citations << sub;
+        else if (tag == QLatin1String("FONE") || tag == QLatin1String("ROMN")) variants << sub;
+        else if (tag == QLatin1String("_MARNM")) {
+            if (person->marriedName().isEmpty()) set(person, "marriedName", sub.value().trimmed());
+        } else if (!isBookkeeping(tag)) notImported(sub, &here);
+    }
+    if (!surnamePrefix.isEmpty() && !surname.startsWith(surnamePrefix + QLatin1Char(' ')))
+        surname = (surnamePrefix + QLatin1Char(' ') + surname).trimmed();
+    const QString first = given.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString middle = given.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
+
+    BaseObject* holder = person;
+    if (primary) {
+        set(person, "firstName", first);
+        set(person, "nameMiddle", middle);
+        set(person, "lastName", surname);
+        set(person, "namePrefix", prefix);
+        set(person, "nameSuffix", suffix);
+    } else {
+        qint64 kind = additionalNameType(type);
+        if (kind == -1 && person->marriedName().isEmpty() && !surname.isEmpty()) {
+            set(person, "marriedName", surname);
+        } else {
+            if (kind == -1) kind = 3;
+            Platform::Ref<AdditionalName> name = person->addAdditionName(kind);
+            if (name) {
+                set(name.get(), "firstName", first);
+                set(name.get(), "nameMiddle", middle);
+                set(name.get(), "lastName", surname);
+                set(name.get(), "namePrefix", prefix);
+                set(name.get(), "nameSuffix", suffix);
+                holder = name.get();
+            }
+        }
+    }
+    for (const QString& nick : nicknames) {
+        if (nick.isEmpty()) continue;
+        Platform::Ref<AdditionalName> name = person->addAdditionName(7);
+        if (name) set(name.get(), "firstName", nick);
+    }
+    for (const GedcomNode& variant : variants) {
+        const GedcomImporter::NameParts v = GedcomImporter::splitNameValue(variant.value());
+        Platform::Ref<AdditionalName> name = person->addAdditionName(6);
+        if (!name) continue;
+        set(name.get(), "firstName", v.given.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty));
+        set(name.get(), "nameMiddle", v.given.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty));
+        set(name.get(), "lastName", v.surname);
+    }
+    for (const GedcomNode& note : notes) addNote(holder, note, here);
+    // Names cite nothing of their own here: the person does.
+    for (const GedcomNode& citation : citations) addCitation(person, citation, here);
+}
+
+void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const GedcomNode& node, const Where& where)
+{
+    const bool isPerson = kind == EventKind::Person;
+    Platform::Ref<Event> event = Platform::ref_cast<Event>(insert(isPerson ? "PersonEvent" : "FamilyEvent"));
+    if (!event) return;
+    ++stats_.events;
+    event->setType(type);
+    event->setObjectForKey(owner, isPerson ? QStringLiteral("person") : QStringLiteral("family"));
+    const Where here{&where, node.tag()};
+    const bool custom = node.tag() == QLatin1String("EVEN");
+    const QString value = node.value().trimmed();
+    const bool valueIsFlag = value.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+    QString description, date, address;
+    QStringList ages;
+    for (const GedcomNode& sub : node.children()) {
+        const QString& tag = sub.tag();
+        if (tag == QLatin1String("TYPE")) {
+            description = sub.value().trimmed();
+        } else if (tag == QLatin1String("DATE")) {
+            date = stripCalendarEscape(sub.value());
+        } else if (tag == QLatin1String("PLAC")) {
+            Platform::Ref<Place> place = placeFor(GedcomImporter::placeComponents(sub.value()));
+            const Where plac{&here, sub.tag()};
+            double latitude = 0, longitude = 0;
+            bool hasLatitude = false, hasLongitude = false;
+            for (const GedcomNode& p : sub.children()) {
+                if (is(p, "MAP")) {
+                    const Where map{&plac, p.tag()};
+                    for (const GedcomNode& m : p.children()) {
+                        if (is(m, "LATI") && GedcomImporter::readDegrees(m.value(), true, &latitude)) hasLatitude = true;
+                        else if (is(m, "LONG") && GedcomImporter::readDegrees(m.value(), false, &longitude)) hasLongitude = true;
+                        else drop(m, QStringLiteral("not a coordinate"), &map);
+                    }
+                } else if (is(p, "NOTE")) {
+                    addNote(place ? static_cast<BaseObject*>(place.get()) : event.get(), p, plac);
+                } else if (is(p, "FORM")) {
+                    // The file's place hierarchy; parts are read from the right.
+                } else if (is(p, "SOUR") && place) {
+                    addCitation(place.get(), p, plac);
+                } else if (!isBookkeeping(p.tag())) {
+                    notImported(p, &plac);
+                }
+            }
+            if (place) {
+                if (hasLatitude && hasLongitude && !place->hasCoordinate()) {
+                    Platform::Ref<Coordinate> coordinate = place->createCoordinate();
+                    if (coordinate) {
+                        coordinate->setLatitude(latitude);
+                        coordinate->setLongitude(longitude);
+                    }
+                }
+                event->setAssignedPlace(place.get());
+            }
+        } else if (tag == QLatin1String("ADDR")) {
+            QStringList extras;
+            address = addressText(sub, &extras);
+            for (const QString& extra : extras) address += QLatin1Char('\n') + extra.section(QLatin1Char('\t'), 1);
+        } else if (tag == QLatin1String("PHON") || tag == QLatin1String("EMAIL") || tag == QLatin1String("WWW")) {
+            address += (address.isEmpty() ? QString() : QStringLiteral("\n")) + sub.value().trimmed();
+        } else if (tag == QLatin1String("AGNC")) {
+            set(event.get(), "agency", sub.value());
+        } else if (tag == QLatin1String("CAUS")) {
+            set(event.get(), "cause", sub.value());
+        } else if (tag == QLatin1String("AGE")) {
+            ages << QStringLiteral("Age: ") + sub.value().trimmed();
+        } else if ((tag == QLatin1String("HUSB") || tag == QLatin1String("WIFE")) && !isPerson) {
+            const QString age = sub.childValue(u"AGE").trimmed();
+            if (!age.isEmpty())
+                ages << (tag == QLatin1String("HUSB") ? QStringLiteral("Age of the husband: ") : QStringLiteral("Age of the wife: ")) + age;
+            const Where partner{&here, sub.tag()};
+            for (const GedcomNode& a : sub.children())
+                if (!is(a, "AGE")) notImported(a, &partner);
+        } else if (tag == QLatin1String("TEMP")) {
+            const qint64 temple = EventCatalogue::ldsTempleCodes().indexOf(sub.value().trimmed().toUpper());
+            if (temple >= 0) event->setValueForKey(temple, QStringLiteral("templeCodeIndex"));
+            else drop(sub, QStringLiteral("not a known temple code"), &here);
+        } else if (tag == QLatin1String("FAMC") && families_.contains(sub.pointer())) {
+            // The family of an adoption or sealing: the person's child relation says it.
+            const Where famc{&here, sub.tag()};
+            for (const GedcomNode& f : sub.children())
+                if (!is(f, "ADOP")) notImported(f, &famc);
+        } else if (!handleCommon(event.get(), sub, here, true, true)) {
+            notImported(sub, &here);
+        }
+    }
+    // The event's own text: an occupation's title, a custom event's kind;
+    // "Y" only says that the event happened.
+    if (!value.isEmpty() && !valueIsFlag) {
+        if (description.isEmpty()) description = value;
+        else if (custom) description += QStringLiteral(": ") + value;
+        else ages.prepend(value);
+    }
+    set(event.get(), "userDescription", description);
+    set(event.get(), "address", address);
+    if (!date.isEmpty()) {
+        event->setDate(date);
+        if (!DateParser::dateFromString(date).isValid()) {
+            ++stats_.invalidDates;
+            invalid_.append({date, event->objectDescription(), node.lineNumber()});
+        }
+    }
+    for (const QString& text : ages) addNoteText(event.get(), text);
+}
+
+void Builder::addFact(Person* person, qint64 type, const GedcomNode& node, const Where& where)
+{
+    ManagedObjectRef fact = insert("PersonFact");
+    auto* base = dynamic_cast<BaseObject*>(fact.get());
+    ++stats_.facts;
+    fact->setValueForKey(type, QStringLiteral("type"));
+    fact->setObjectForKey(person, QStringLiteral("person"));
+    QString value = node.value().trimmed();
+    QStringList details;
+    const Where here{&where, node.tag()};
+    for (const GedcomNode& sub : node.children()) {
+        const QString& tag = sub.tag();
+        if (tag == QLatin1String("TYPE")) {
+            // Our own files name the custom fact by its kind's title.
+            const QString kind = sub.value().trimmed();
+            if (kind != EventCatalogue::localizedStringForFactKey(EventCatalogue::factKeyForType(type)))
+                value = value.isEmpty() ? kind : kind + QStringLiteral(": ") + value;
+        } else if (tag == QLatin1String("DATE")) {
+            details << QStringLiteral("Date: ") + sub.value().trimmed();
+        } else if (tag == QLatin1String("PLAC")) {
+            details << QStringLiteral("Place: ") + sub.value().trimmed();
+        } else if (tag == QLatin1String("AGE")) {
+            details << QStringLiteral("Age: ") + sub.value().trimmed();
+        } else if (tag == QLatin1String("CAUS")) {
+            details << QStringLiteral("Cause: ") + sub.value().trimmed();
+        } else if (tag == QLatin1String("AGNC")) {
+            details << QStringLiteral("Agency: ") + sub.value().trimmed();
+        } else if (tag == QLatin1String("ADDR")) {
+            QStringList extras;
+            details << QStringLiteral("Address: ") + addressText(sub, &extras);
+        } else if (!handleCommon(base, sub, here, true, true)) {
+            notImported(sub, &here);
+        }
+    }
+    set(fact.get(), "value", value);
+    // A fact has no date or place of its own; they stay with it as a note.
+    if (!details.isEmpty()) addNoteText(base, details.join(QLatin1Char('\n')));
+}
+
+void Builder::addAssociate(Person* person, const GedcomNode& node, const Where& where)
+{
+    Person* other = persons_.value(node.pointer()).get();
+    if (!other) {
+        dropSubtree(node, QStringLiteral("the person it names is not in the file"), &where);
+        return;
+    }
+    ManagedObjectRef relation = insert("AssociateRelation");
+    relation->setObjectForKey(other, QStringLiteral("associatedPerson"));
+    relation->setObjectForKey(person, QStringLiteral("associatedContainer"));
+    auto* base = dynamic_cast<BaseObject*>(relation.get());
+    const Where here{&where, node.tag()};
+    qint64 type = -1;
+    QString unmatched;
+    for (const GedcomNode& sub : node.children()) {
+        if (is(sub, "RELA")) {
+            const QString rela = sub.value().trimmed();
+            for (qint64 t : EventCatalogue::availableAssociateRelationTypes())
+                if (EventCatalogue::localizedAssociateRelationType(t).compare(rela, Qt::CaseInsensitive) == 0) type = t;
+            if (type < 0) unmatched = rela;
+        } else if (is(sub, "TYPE")) {
+            // Always INDI in files of persons.
+        } else if (is(sub, "SOUR")) {
+            addCitation(person, sub, here);
+        } else if (!handleCommon(base, sub, here, false, false)) {
+            notImported(sub, &here);
+        }
+    }
+    if (type < 0) {
+        const QList<qint64> types = EventCatalogue::availableAssociateRelationTypes();
+        type = types.isEmpty() ? 0 : types.last(); // "Other"
+    }
+    relation->setValueForKey(type, QStringLiteral("type"));
+    if (!unmatched.isEmpty()) addNoteText(base, unmatched);
+}
+
+void Builder::addChildOf(Person* person, const GedcomNode& node, const Where& where)
+{
+    Family* family = families_.value(node.pointer()).get();
+    if (!family) {
+        dropSubtree(node, QStringLiteral("the family it names is not in the file"), &where);
+        return;
+    }
+    ManagedObjectRef relation = childRelation(family, person);
+    const Where here{&where, node.tag()};
+    for (const GedcomNode& sub : node.children()) {
+        if (is(sub, "PEDI") || is(sub, "_FREL") || is(sub, "_MREL")) {
+            const qint64 type = pedigreeType(sub.value());
+            if (type > relation->valueForKey(QStringLiteral("type")).toLongLong()) relation->setValueForKey(type, QStringLiteral("type"));
+        } else if (is(sub, "NOTE")) {
+            addNote(person, sub, here);
+        } else if (!isBookkeeping(sub.tag()) && !is(sub, "STAT")) {
+            notImported(sub, &here);
+        }
+    }
+}
+
+void Builder::addSpouseOf(Person* person, const GedcomNode& node, const Where& where)
+{
+    Family* family = families_.value(node.pointer()).get();
+    if (!family) {
+        dropSubtree(node, QStringLiteral("the family it names is not in the file"), &where);
+        return;
+    }
+    const ManagedObjectRef man = family->objectForKey(QStringLiteral("man"));
+    const ManagedObjectRef woman = family->objectForKey(QStringLiteral("woman"));
+    if (man.get() != person && woman.get() != person) {
+        // The family record did not name this partner: take the free place.
+        const bool asWoman = person->isFemale() ? !woman : (man && !woman);
+        if (asWoman) family->setObjectForKey(person, QStringLiteral("woman"));
+        else if (!man) family->setObjectForKey(person, QStringLiteral("man"));
+        else drop(node, QStringLiteral("the family has two other partners"), &where);
+    }
+    const Where here{&where, node.tag()};
+    for (const GedcomNode& sub : node.children()) {
+        if (is(sub, "NOTE")) addNote(person, sub, here);
+        else if (!isBookkeeping(sub.tag())) notImported(sub, &here);
+    }
+}
+
+// ---- places, media, addresses ----------------------------------------------------
+
+Platform::Ref<Place> Builder::placeFor(const QStringList& components)
+{
+    bool empty = true;
+    for (const QString& c : components) empty = empty && c.isEmpty();
+    if (empty) return {};
+    const QString key = placeKey(components);
+    Platform::Ref<Place> place = places_.value(key);
+    if (place) return place;
+    place = Platform::ref_cast<Place>(insert("Place"));
+    if (!place) return {};
+    set(place.get(), "place", components.value(0));
+    set(place.get(), "county", components.value(1));
+    set(place.get(), "state", components.value(2));
+    set(place.get(), "country", components.value(3));
+    places_.insert(key, place);
+    ++stats_.places;
+    return place;
+}
+
+QString Builder::resolveMediaFile(const QString& file) const
+{
+    QString name = file.trimmed();
+    if (name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) name = QUrl(name).toLocalFile();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (name.isEmpty()) return QString();
+    const QString base = QFileInfo(name).fileName();
+    QStringList candidates;
+    if (!settings_.gedFolder.isEmpty()) {
+        if (QFileInfo(name).isRelative()) candidates << QDir(settings_.gedFolder).filePath(name);
+        candidates << QDir(settings_.gedFolder).filePath(base);
+    }
+    if (!settings_.mediaFolder.isEmpty()) {
+        if (QFileInfo(name).isRelative()) candidates << QDir(settings_.mediaFolder).filePath(name);
+        candidates << QDir(settings_.mediaFolder).filePath(base);
+    }
+    if (QFileInfo(name).isAbsolute()) candidates << name;
+    for (const QString& candidate : candidates)
+        if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
+    return QString();
+}
+
+QList<BaseMediaRef> Builder::makeMedia(const GedcomNode& node, const Where& where, bool isRecord)
+{
+    QList<GedcomNode> files;
+    QString title, date, description;
+    const Where here{&where, node.tag()};
+    for (const GedcomNode& sub : node.children()) {
+        if (is(sub, "FILE")) {
+            files << sub;
+        } else if (is(sub, "TITL")) {
+            title = sub.value().trimmed();
+        } else if (is(sub, "_DATE") || is(sub, "DATE")) {
+            date = sub.value().trimmed();
+        } else if (!isRecord) {
+            if (is(sub, "NOTE") && sub.pointerView().isEmpty()) description = sub.value();
+            else if (!is(sub, "FORM") && !isBookkeeping(sub.tag()) && !is(sub, "_TYPE") && !is(sub, "TYPE")) notImported(sub, &here);
+        }
+    }
+    QList<BaseMediaRef> result;
+    if (!settings_.importMedia) return result;
+    if (files.isEmpty()) {
+        drop(node, QStringLiteral("a medium without a file"), &where);
+        return result;
+    }
+    for (const GedcomNode& fileNode : files) {
+        const QString file = fileNode.value().trimmed();
+        const GedcomNode fileTitle = fileNode.child(u"TITL");
+        QString name = fileTitle.isValid() && !fileTitle.value().trimmed().isEmpty() ? fileTitle.value().trimmed() : title;
+        BaseMediaRef media;
+        const QString scheme = QUrl(file).scheme().toLower();
+        if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp")) {
+            media = mediaByFile_.value(file);
+            if (media) {
+                result << media;
+                continue;
+            }
+            media = Platform::ref_cast<BaseMedia>(insert("MediaURL"));
+            if (!media) continue;
+            media->setValueForKey(file, QStringLiteral("url"));
+            mediaByFile_.insert(file, media);
+        } else {
+            const QString path = resolveMediaFile(file);
+            if (path.isEmpty()) {
+                drop(fileNode, QStringLiteral("media file not found"), &here);
+                continue;
+            }
+            media = mediaByFile_.value(path);
+            if (media) {
+                result << media;
+                continue;
+            }
+            const QString entity = MediaStorage::mediaEntityForPath(path);
+            if (entity.isEmpty() || entity == QLatin1String("MediaURL")) {
+                drop(fileNode, QStringLiteral("not a picture, PDF, audio or video file"), &here);
+                continue;
+            }
+            const QString identifier = MediaStorage::copyFileIntoMediaFolder(&context_, path);
+            if (identifier.isEmpty()) {
+                drop(fileNode, QStringLiteral("the media file could not be copied into the tree"), &here);
+                continue;
+            }
+            media = Platform::ref_cast<BaseMedia>(insert(entity.toLatin1().constData()));
+            if (!media) continue;
+            media->setValueForKey(identifier, media->fileIdentifierKey());
+            media->setOriginalFileName(QFileInfo(path).fileName());
+            if (name.isEmpty()) name = QFileInfo(path).completeBaseName();
+            mediaByFile_.insert(path, media);
+        }
+        set(media.get(), "title", name);
+        set(media.get(), "date", date);
+        set(media.get(), "userDescription", description);
+        ++stats_.media;
+        result << media;
+    }
+    return result;
+}
+
+// The address as lines; PHON, EMAIL and WWW found under it go to extras as
+// "key\tvalue" with the repository's keys.
+QString Builder::addressText(const GedcomNode& node, QStringList* extras) const
+{
+    QString text = node.value().trimmed();
+    QStringList lines;
+    QString city, post;
+    for (const GedcomNode& sub : node.children()) {
+        const QString& tag = sub.tag();
+        const QString v = sub.value().trimmed();
+        if (v.isEmpty()) continue;
+        if (tag == QLatin1String("ADR1") || tag == QLatin1String("ADR2") || tag == QLatin1String("ADR3")) lines << v;
+        else if (tag == QLatin1String("CITY")) city = v;
+        else if (tag == QLatin1String("POST")) post = v;
+        else if (tag == QLatin1String("STAE") || tag == QLatin1String("CTRY")) lines << QString(); // placeholder keeps order
+        if (tag == QLatin1String("STAE") || tag == QLatin1String("CTRY")) lines.last() = v;
+        if (tag == QLatin1String("PHON")) *extras << QStringLiteral("phoneNumber\t") + v;
+        else if (tag == QLatin1String("EMAIL") || tag == QLatin1String("_EMAIL")) *extras << QStringLiteral("email\t") + v;
+        else if (tag == QLatin1String("WWW") || tag == QLatin1String("_WWW")) *extras << QStringLiteral("url\t") + v;
+    }
+    if (!text.isEmpty()) return node.value();
+    if (!city.isEmpty() || !post.isEmpty()) lines << QStringList{post, city}.join(QLatin1Char(' ')).trimmed();
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---- the run -------------------------------------------------------------------------
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || QThread::currentThread() == app->thread();
+}
+
+// Progress in one place for both threads: parse 0-30, records 30-95, save 95-100.
+class Progress {
+public:
+    explicit Progress(ProgressWindowProtocol* window)
+    {
+        if (!window) return;
+        proxy_ = dynamic_cast<ProgressWindowProxy*>(window);
+        if (!proxy_) {
+            own_ = std::make_unique<ProgressWindowProxy>(window);
+            proxy_ = own_.get();
+        }
+        proxy_->open();
+        proxy_->setProgress(0);
+    }
+    void set(double percent)
+    {
+        const int p = int(percent);
+        if (!proxy_ || p == last_) return;
+        last_ = p;
+        proxy_->setProgress(float(p));
+    }
+    bool isCancelled() const { return proxy_ && proxy_->isCancelled(); }
+    void close()
+    {
+        if (proxy_) proxy_->close();
+    }
+
+private:
+    std::unique_ptr<ProgressWindowProxy> own_;
+    ProgressWindowProxy* proxy_ = nullptr;
+    int last_ = -1;
+};
+
+struct Job {
+    // In
+    const QByteArray* bytes = nullptr;
+    QString path;
+    Builder::Settings settings;
+    int chunkSize = 500;
+    // Out
+    QList<GedcomDroppedLine> dropped;
+    QList<GedcomInvalidDate> invalid;
+    GedcomImportStatistics statistics;
+    Platform::Error error;
+};
+
+Platform::Error readError(const QString& path, const QString& why)
+{
+    return Platform::Error(GedcomImportErrorDomain, GedcomImportReadError,
+                           QStringLiteral("The GEDCOM file “%1” could not be read.").arg(QFileInfo(path).fileName()), why);
+}
+
+Platform::Error cancelledError()
+{
+    return Platform::Error(GedcomImportErrorDomain, GedcomImportCancelledError, QStringLiteral("The import was cancelled."));
+}
+
+// Reads the file into the parser; false with job.error set.
+bool parseInto(GedcomParser& parser, Job& job, Progress& progress)
+{
+    if (job.bytes) {
+        parser.parse(*job.bytes);
+    } else {
+        QFile file(job.path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            job.error = readError(job.path, file.errorString());
+            return false;
+        }
+        const bool ok = parser.parse(&file, [&](qint64 read, qint64 total) {
+            if (total > 0) progress.set(30.0 * double(read) / double(total));
+            return !progress.isCancelled();
+        });
+        if (!ok) {
+            job.error = parser.wasCancelled() ? cancelledError() : readError(job.path, parser.errorString());
+            return false;
+        }
+    }
+    if (progress.isCancelled()) {
+        job.error = cancelledError();
+        return false;
+    }
+    job.dropped = parser.droppedLines();
+    job.statistics.lines = parser.lineCount();
+    return true;
+}
+
+} // namespace GedcomImporterDetail
+
+// ---- GedcomImporter -------------------------------------------------------------------
+
+GedcomImporter::GedcomImporter(Platform::ManagedObjectContext& context)
+    : context_(context)
+{
+}
+
+GedcomImporter::~GedcomImporter() = default;
+
+bool GedcomImporter::anyDataImported() const
+{
+    const GedcomImportStatistics& s = statistics_;
+    return s.persons + s.families + s.sources + s.repositories + s.media + s.notes > 0;
+}
+
+QString GedcomImporter::droppedLinesText() const
+{
+    QString text;
+    for (const GedcomDroppedLine& line : droppedLines_) {
+        text += QStringLiteral("Line %1: %2").arg(line.lineNumber).arg(line.reason);
+        const QString context = line.context();
+        if (!context.isEmpty()) text += QStringLiteral(" [%1]").arg(context);
+        text += QStringLiteral(": ") + line.text + QLatin1Char('\n');
+    }
+    return text;
+}
+
+Platform::Error GedcomImporter::importFileAtPath(const QString& path)
+{
+    return run(path, nullptr, QFileInfo(path).absolutePath());
+}
+
+Platform::Error GedcomImporter::importData(const QByteArray& bytes, const QString& baseFolder)
+{
+    return run(QString(), &bytes, baseFolder);
+}
+
+Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes, const QString& baseFolder)
+{
+    using namespace GedcomImporterDetail;
+    QElapsedTimer timer;
+    timer.start();
+    droppedLines_.clear();
+    invalidDates_.clear();
+    statistics_ = GedcomImportStatistics();
+
+    Job job;
+    job.bytes = bytes;
+    job.path = path;
+    job.settings.importMedia = shouldImportMedia_;
+    job.settings.gedFolder = baseFolder;
+    job.settings.mediaFolder = pathToImportMedia_;
+    job.chunkSize = chunkSize_;
+    Progress progress(progressWindow_);
+
+    // Keeps the caller's events flowing (the progress window, its cancel
+    // button) while a worker thread runs.
+    auto waitFor = [](std::thread& worker, std::atomic<bool>& done) {
+        while (!done.load()) {
+            if (QCoreApplication::instance() && onMainThread()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        worker.join();
+    };
+    auto flushEvents = [] {
+        if (QCoreApplication::instance() && onMainThread()) QCoreApplication::processEvents();
+    };
+
+    const bool newTree = saveWhileImporting_ && context_.hasStore() && !context_.hasChanges() && context_.registeredObjectCount() == 0;
+    if (newTree) {
+        // A tree no one else has open: a worker fills it through a context of its own.
+        const QString storePath = context_.storePath();
+        const QString mediaFolder = MediaStorage::mediaFolder(&context_);
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            Platform::ManagedObjectContext context(orvantaModel());
+            Platform::Error error;
+            if (!context.openStore(storePath, Platform::ManagedObjectContext::OpenMode::OpenExisting, &error)) {
+                job.error = error;
+            } else {
+                MediaStorage::setMediaFolder(&context, mediaFolder);
+                GedcomParser parser;
+                if (parseInto(parser, job, progress)) {
+                    Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics);
+                    builder.prepare();
+                    while (!builder.step(job.chunkSize)) {
+                        progress.set(30 + 65 * builder.fraction());
+                        if (progress.isCancelled()) {
+                            job.error = cancelledError();
+                            break;
+                        }
+                    }
+                    if (job.error.isNull()) {
+                        progress.set(95);
+                        if (!context.save(&error))
+                            job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
+                                                        QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
+                    } else {
+                        context.rollback();
+                    }
+                }
+                context.closeStore();
+            }
+            done.store(true);
+        });
+        waitFor(worker, done);
+    } else {
+        // The open tree: parse on a worker, apply here in chunks, one undo group.
+        GedcomParser parser;
+        std::atomic<bool> done{false};
+        bool parsed = false;
+        std::thread worker([&] {
+            parsed = parseInto(parser, job, progress);
+            done.store(true);
+        });
+        waitFor(worker, done);
+        if (parsed) {
+            QSet<qint64> before;
+            for (const ManagedObjectRef& object : context_.insertedObjects()) before.insert(object->objectID());
+            Platform::UndoManager* undo = context_.undoManager();
+            if (undo) undo->beginUndoGrouping();
+            Platform::RunLoop::main().enterModal();
+            Builder builder(context_, parser, job.settings, job.dropped, job.invalid, job.statistics);
+            builder.prepare();
+            while (!builder.step(job.chunkSize)) {
+                progress.set(30 + 65 * builder.fraction());
+                flushEvents();
+                if (progress.isCancelled()) {
+                    job.error = cancelledError();
+                    break;
+                }
+            }
+            Platform::RunLoop::main().leaveModal();
+            if (!job.error.isNull()) {
+                // Nothing of a cancelled import stays in the tree.
+                for (const ManagedObjectRef& object : context_.insertedObjects())
+                    if (!before.contains(object->objectID()) && !object->isDeleted()) context_.deleteObject(object.get());
+            }
+            if (undo) undo->endUndoGrouping();
+            if (job.error.isNull() && saveWhileImporting_) {
+                progress.set(95);
+                Platform::Error error;
+                if (!context_.save(&error))
+                    job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError, QStringLiteral("The imported tree could not be saved."),
+                                                error.localizedDescription());
+            }
+        }
+    }
+    if (job.error.isNull()) progress.set(100);
+    progress.close();
+    flushEvents();
+
+    droppedLines_ = std::move(job.dropped);
+    invalidDates_ = std::move(job.invalid);
+    statistics_ = job.statistics;
+    statistics_.seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (!job.error.isNull()) {
+        if (job.error.code() == GedcomImportCancelledError) statistics_ = GedcomImportStatistics();
+        return job.error;
+    }
+    if (!anyDataImported())
+        return Platform::Error(GedcomImportErrorDomain, GedcomImportNoDataError,
+                               Platform::localizedString(QStringLiteral("_GedcomImport_NoDataImportedHeadline"), QStringLiteral("CoreGedcom"),
+                                                         QStringLiteral("OrvantaCore")),
+                               Platform::localizedString(QStringLiteral("_GedcomImport_NoDataImportedInformative"), QStringLiteral("CoreGedcom"),
+                                                         QStringLiteral("OrvantaCore")));
+    return Platform::Error();
+}
+
+// ---- helpers ----------------------------------------------------------------------------
+
+bool GedcomImporter::readDegrees(const QString& text, bool latitude, double* value)
+{
+    QString t = text.trimmed().toUpper();
+    if (t.isEmpty()) return false;
+    double sign = 1;
+    const QChar first = t.at(0), last = t.at(t.size() - 1);
+    const QString positive = latitude ? QStringLiteral("N") : QStringLiteral("E");
+    const QString negative = latitude ? QStringLiteral("S") : QStringLiteral("W");
+    if (positive.contains(first) || negative.contains(first)) {
+        if (negative.contains(first)) sign = -1;
+        t = t.mid(1).trimmed();
+    } else if (positive.contains(last) || negative.contains(last)) {
+        if (negative.contains(last)) sign = -1;
+        t.chop(1);
+        t = t.trimmed();
+    }
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double number = t.toDouble(&ok);
+    if (!ok || !std::isfinite(number)) return false;
+    const double result = sign * number;
+    if (std::abs(result) > (latitude ? 90.0 : 180.0)) return false;
+    *value = result;
+    return true;
+}
+
+QStringList GedcomImporter::placeComponents(const QString& text)
+{
+    QStringList parts = text.split(QLatin1Char(','));
+    for (QString& part : parts) part = part.trimmed();
+    while (parts.size() > 1 && parts.last().isEmpty() && parts.size() > 4) parts.removeLast();
+    QStringList result(4);
+    switch (parts.size()) {
+    case 0: break;
+    case 1: result[0] = parts[0]; break;
+    case 2: result[0] = parts[0]; result[3] = parts[1]; break;
+    case 3: result[0] = parts[0]; result[2] = parts[1]; result[3] = parts[2]; break;
+    default: {
+        const qsizetype n = parts.size();
+        result[3] = parts[n - 1];
+        result[2] = parts[n - 2];
+        result[1] = parts[n - 3];
+        result[0] = parts.mid(0, n - 3).join(QStringLiteral(", "));
+        break;
+    }
+    }
+    return result;
+}
+
+GedcomImporter::NameParts GedcomImporter::splitNameValue(const QString& value)
+{
+    NameParts parts;
+    const qsizetype open = value.indexOf(QLatin1Char('/'));
+    if (open < 0) {
+        parts.given = value.simplified();
+        return parts;
+    }
+    const qsizetype close = value.indexOf(QLatin1Char('/'), open + 1);
+    const QString before = value.left(open).simplified();
+    parts.surname = (close < 0 ? value.mid(open + 1) : value.mid(open + 1, close - open - 1)).simplified();
+    const QString after = close < 0 ? QString() : value.mid(close + 1).simplified();
+    if (before.isEmpty() && !after.isEmpty() && !after.front().isPunct()) {
+        // "/Surname/ Given": names written surname first.
+        parts.given = after;
+    } else {
+        parts.given = before;
+        parts.suffix = after;
+    }
+    return parts;
+}

@@ -1,0 +1,68 @@
+// orvanta-import FILE.ged NEW.qvzpkg: imports a GEDCOM file into a new tree
+// package and prints what it brought in, one "name: value" per line.
+// With "--dropped-lines OUT.txt" the lines it could not place are written there.
+
+#include "ToolSupport.h"
+
+#include "OrvantaCore/Gedcom/GedcomImporter.h"
+#include "OrvantaCore/Model/Label.h"
+#include "OrvantaCore/Services/CoreDataPackageController.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = app.arguments();
+    QString droppedPath;
+    if (const qsizetype i = arguments.indexOf(QStringLiteral("--dropped-lines")); i > 0 && i + 1 < arguments.size()) {
+        droppedPath = arguments.at(i + 1);
+        arguments.remove(i, 2);
+    }
+    if (arguments.size() != 3 || !arguments.at(2).endsWith(QLatin1String(".qvzpkg")))
+        return ToolSupport::fail(QStringLiteral("usage: orvanta-import FILE.ged NEW.qvzpkg [--dropped-lines OUT.txt]"));
+    const QString gedcom = arguments.at(1);
+    const QString package = QFileInfo(arguments.at(2)).absoluteFilePath();
+    if (!QFileInfo(gedcom).isFile()) return ToolSupport::fail(QStringLiteral("orvanta-import: no such file: %1").arg(gedcom));
+    if (QFileInfo::exists(package))
+        return ToolSupport::fail(QStringLiteral("orvanta-import: %1 exists already; the import makes a new tree").arg(package));
+    ToolSupport::prepare();
+
+    auto controller = CoreDataPackageController::getOrCreatePackageControllerForURL(package);
+    Platform::Error error = controller->open();
+    if (!error.isNull()) return ToolSupport::fail(QStringLiteral("orvanta-import: cannot make %1: %2").arg(package, error.localizedDescription()));
+    Platform::ManagedObjectContext* context = controller->managedObjectContext();
+    context->setUndoManager(nullptr);
+    GedcomImporter importer(*context);
+    importer.setSaveWhileImporting(true);
+    error = importer.importFileAtPath(gedcom);
+    if (error.isNull()) {
+        ContextAdditions::addStandardLabels(*context);
+        error = controller->save();
+    }
+    controller->close();
+    CoreDataPackageController::removePackageController(controller);
+    if (!error.isNull()) {
+        controller->deletePackage();
+        QString message = QStringLiteral("orvanta-import: %1").arg(error.localizedDescription());
+        if (!error.localizedRecoverySuggestion().isEmpty()) message += QLatin1Char(' ') + error.localizedRecoverySuggestion();
+        return ToolSupport::fail(message);
+    }
+    if (!droppedPath.isEmpty()) {
+        QFile file(droppedPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(importer.droppedLinesText().toUtf8()) < 0)
+            return ToolSupport::fail(QStringLiteral("orvanta-import: cannot write %1").arg(droppedPath));
+    }
+    const GedcomImportStatistics& s = importer.statistics();
+    ToolSupport::report("persons", s.persons);
+    ToolSupport::report("families", s.families);
+    ToolSupport::report("sources", s.sources);
+    ToolSupport::report("places", s.places);
+    ToolSupport::report("media", s.media);
+    ToolSupport::report("dropped-lines", qint64(importer.droppedLines().size()));
+    ToolSupport::report("invalid-dates", s.invalidDates);
+    ToolSupport::report("seconds", QString::number(s.seconds, 'f', 3));
+    return 0;
+}
