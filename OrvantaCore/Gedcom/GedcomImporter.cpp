@@ -745,19 +745,31 @@ void Builder::addToDo(BaseObject* record, const GedcomNode& node, const Where& w
     QString title = node.value().trimmed(), due, note;
     qint64 priority = 0, status = 0, type = 0;
     const Where here{&where, node.tag()};
-    auto number = [&](const GedcomNode& sub, qint64 max, qint64* out) {
+    // Our files write numbers; files written by hand or by other programs the
+    // English words of the lists.
+    auto number = [&](const GedcomNode& sub, const QStringList& words, qint64* out) {
+        const QString text = sub.value().trimmed();
         bool ok = false;
-        const qint64 v = sub.value().trimmed().toLongLong(&ok);
-        if (ok && v >= 0 && v <= max) *out = v;
+        qint64 v = text.toLongLong(&ok);
+        if (!ok) {
+            QString word = text.toLower();
+            word.remove(QLatin1Char(' '));
+            v = words.indexOf(word);
+        }
+        if (v >= 0 && v < words.size()) *out = v;
         else drop(sub, QStringLiteral("not a known value"), &here);
     };
+    static const QStringList priorities = {QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high")};
+    static const QStringList states = {QStringLiteral("open"), QStringLiteral("waiting"), QStringLiteral("inprogress"), QStringLiteral("closed")};
+    static const QStringList types = {QStringLiteral("general"), QStringLiteral("correspondence"), QStringLiteral("research"),
+                                      QStringLiteral("archivevisit"), QStringLiteral("interview")};
     for (const GedcomNode& sub : node.children()) {
         const QString& tag = sub.tag();
         if (tag == QLatin1String("TITL") || tag == QLatin1String("DESC") || tag == QLatin1String("_DESC")) title = sub.value();
         else if (tag == QLatin1String("DATE")) due = sub.value().trimmed();
-        else if (tag == QLatin1String("_PRIO")) number(sub, 2, &priority);
-        else if (tag == QLatin1String("_STAT")) number(sub, 3, &status);
-        else if (tag == QLatin1String("TYPE")) number(sub, 4, &type);
+        else if (tag == QLatin1String("_PRIO")) number(sub, priorities, &priority);
+        else if (tag == QLatin1String("_STAT")) number(sub, states, &status);
+        else if (tag == QLatin1String("TYPE")) number(sub, types, &type);
         else if (tag == QLatin1String("NOTE")) note = sub.pointerView().isEmpty() ? sub.value() : noteRecordText(sub.pointer());
         else if (!isBookkeeping(tag)) notImported(sub, &here);
     }
@@ -1394,25 +1406,50 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 job.error = error;
             } else {
                 MediaStorage::setMediaFolder(&context, mediaFolder);
-                GedcomParser parser;
-                if (parseInto(parser, job, progress)) {
-                    Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics);
-                    builder.prepare();
-                    while (!builder.step(job.chunkSize)) {
-                        progress.set(30 + 65 * builder.fraction());
-                        if (progress.isCancelled()) {
-                            job.error = cancelledError();
-                            break;
+                const bool timing = qEnvironmentVariableIsSet("ORVANTA_GEDCOM_TIMING");
+                QElapsedTimer phase;
+                phase.start();
+                bool built = false;
+                {
+                    // The parsed file is let go before the save, which needs memory of its own.
+                    GedcomParser parser;
+                    if (parseInto(parser, job, progress)) {
+                        if (timing) qInfo("parse: %.3f s", phase.restart() / 1000.0);
+                        Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics);
+                        builder.prepare();
+                        built = true;
+                        context.store()->setBulkLoading(true);
+                        int chunks = 0;
+                        while (!builder.step(job.chunkSize)) {
+                            progress.set(30 + 65 * builder.fraction());
+                            if (progress.isCancelled()) {
+                                job.error = cancelledError();
+                                built = false;
+                                break;
+                            }
+                            // Saving as it goes lets the events, citations and notes
+                            // written so far leave memory; the builder keeps only records.
+                            if (++chunks % 8 == 0 && !context.save(&error)) {
+                                job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
+                                                            QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
+                                built = false;
+                                break;
+                            }
                         }
+                        if (timing) qInfo("build: %.3f s", phase.restart() / 1000.0);
                     }
-                    if (job.error.isNull()) {
-                        progress.set(95);
-                        if (!context.save(&error))
-                            job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
-                                                        QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
-                    } else {
-                        context.rollback();
-                    }
+                }
+                if (built) {
+                    progress.set(95);
+                    const bool saved = context.save(&error);
+                    context.store()->setBulkLoading(false);
+                    if (timing) qInfo("save: %.3f s", phase.restart() / 1000.0);
+                    if (!saved)
+                        job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
+                                                    QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
+                } else {
+                    context.rollback();
+                    context.store()->setBulkLoading(false);
                 }
                 context.closeStore();
             }

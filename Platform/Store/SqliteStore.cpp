@@ -43,13 +43,20 @@ QString columnType(AttributeType type)
     return QStringLiteral("BLOB");
 }
 
+// Texts go in as UTF-8, the file's own encoding: Qt's conversion is much
+// cheaper than the one SQLite would make from UTF-16.
+bool bindText(sqlite3_stmt* statement, int index, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
 bool bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) return sqlite3_bind_null(statement, index) == SQLITE_OK;
     switch (value.metaType().id()) {
     case QMetaType::QString: {
-        const QString s = value.toString();
-        return sqlite3_bind_text16(statement, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+        return bindText(statement, index, value.toString());
     }
     case QMetaType::Bool:
     case QMetaType::Int:
@@ -70,8 +77,7 @@ bool bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
     case QMetaType::QDateTime:
         return sqlite3_bind_int64(statement, index, value.toDateTime().toMSecsSinceEpoch()) == SQLITE_OK;
     default: {
-        const QString s = value.toString();
-        return sqlite3_bind_text16(statement, index, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
+        return bindText(statement, index, value.toString());
     }
     }
 }
@@ -646,6 +652,12 @@ bool SqliteStore::begin(Error* error)
     return exec(QStringLiteral("BEGIN IMMEDIATE"), error);
 }
 
+void SqliteStore::setBulkLoading(bool on)
+{
+    const char* sql = on ? "PRAGMA synchronous=OFF; PRAGMA cache_size=-131072;" : "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;";
+    sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+}
+
 bool SqliteStore::commit(Error* error)
 {
     if (!exec(QStringLiteral("COMMIT"), error)) {
@@ -687,11 +699,8 @@ int bindRow(sqlite3_stmt* statement, const EntityDescription* e, const char* buf
                 // The common case without conversions.
                 if (value.isValid() && !value.isNull()) {
                     const QString s = value.toString();
-                    *ok &= sqlite3_bind_text16(statement, index++, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
-                    if (p.attribute->searchable) {
-                        const QString folded = foldString(s, FoldAll);
-                        *ok &= sqlite3_bind_text16(statement, index++, folded.utf16(), int(folded.size() * 2), SQLITE_TRANSIENT) == SQLITE_OK;
-                    }
+                    *ok &= bindText(statement, index++, s);
+                    if (p.attribute->searchable) *ok &= bindText(statement, index++, foldString(s, FoldAll));
                 } else {
                     sqlite3_bind_null(statement, index++);
                     if (p.attribute->searchable) sqlite3_bind_null(statement, index++);

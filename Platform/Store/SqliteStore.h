@@ -81,6 +81,12 @@ public:
     std::unique_ptr<SqlColumnResolver> resolverForEntity(const EntityDescription* concrete) const;
 
     // --- writing (inside begin/commit)
+    // For filling a store no one else writes to (a new tree being imported):
+    // commits do not wait for the disk and the page cache is larger. A crash
+    // may then lose the last commits, never corrupt earlier ones; the caller
+    // discards such a store on failure. Off restores the usual settings.
+    void setBulkLoading(bool on);
+
     bool begin(Error* error);
     bool commit(Error* error);
     void rollbackTransaction();
