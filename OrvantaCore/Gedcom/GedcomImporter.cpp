@@ -869,7 +869,6 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
     if (!event) return;
     ++stats_.events;
     event->setType(type);
-    event->setObjectForKey(owner, isPerson ? QStringLiteral("person") : QStringLiteral("family"));
     const Where here{&where, node.tag()};
     const bool custom = node.tag() == QLatin1String("EVEN");
     const QString value = node.value().trimmed();
@@ -964,6 +963,8 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
         }
     }
     for (const QString& text : ages) addNoteText(event.get(), text);
+    // Linked last: the owner's cached dates are then worked out once, not per field.
+    event->setObjectForKey(owner, isPerson ? QStringLiteral("person") : QStringLiteral("family"));
 }
 
 void Builder::addFact(Person* person, qint64 type, const GedcomNode& node, const Where& where)
@@ -1456,6 +1457,8 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
             done.store(true);
         });
         waitFor(worker, done);
+        // The worker took IDs on its own connection: this one must not hand them out again.
+        if (context_.store()) context_.store()->reloadMetadata(nullptr);
     } else {
         // The open tree: parse on a worker, apply here in chunks, one undo group.
         GedcomParser parser;

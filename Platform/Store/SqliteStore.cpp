@@ -300,15 +300,7 @@ bool SqliteStore::load(Error* error)
     if (applicationID != ApplicationID)
         return fail(error, StoreNotAStoreError, QStringLiteral("%1 is not a store of this application.").arg(path_));
 
-    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM orvanta_metadata", -1, &statement, nullptr) != SQLITE_OK)
-        return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        const QString key = readColumn(statement, 0).toString();
-        metadata_.insert(key, PropertyList::decodeDocument(readColumn(statement, 1).toByteArray()));
-    }
-    sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE) return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
+    if (!readMetadata(&metadata_)) return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
     identifier_ = metadata_.value(IdentifierKey).toString();
     storedModelVersion_ = int(metadata_.value(ModelVersionKey).toLongLong());
     nextSequence_ = savedSequence_ = qMax<qint64>(1, metadata_.value(SequenceKey).toLongLong());
@@ -323,6 +315,7 @@ bool SqliteStore::load(Error* error)
 
     if (sqlite3_prepare_v2(db_, "SELECT name, code FROM orvanta_entities", -1, &statement, nullptr) != SQLITE_OK)
         return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
+    int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         const QString name = readColumn(statement, 0).toString();
         const quint16 code = quint16(sqlite3_column_int(statement, 1));
@@ -831,8 +824,36 @@ bool SqliteStore::rewriteOrder(const EntityDescription::Property& orderedPropert
     return true;
 }
 
+bool SqliteStore::readMetadata(QVariantMap* metadata) const
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM orvanta_metadata", -1, &statement, nullptr) != SQLITE_OK) return false;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const QString key = sqlite_store_detail::readColumn(statement, 0).toString();
+        metadata->insert(key, PropertyList::decodeDocument(sqlite_store_detail::readColumn(statement, 1).toByteArray()));
+    }
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+bool SqliteStore::reloadMetadata(Error* error)
+{
+    QVariantMap metadata;
+    if (!readMetadata(&metadata)) return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
+    metadata_ = metadata;
+    const qint64 persisted = metadata_.value(SequenceKey).toLongLong();
+    nextSequence_ = qMax(nextSequence_, persisted);
+    savedSequence_ = qMax(savedSequence_, persisted);
+    return true;
+}
+
 bool SqliteStore::writeMetadata(const QVariantMap& values, Error* error)
 {
+    // Another connection may have taken IDs since this one read the file:
+    // the sequence written never goes below what the file holds.
+    QVariantMap onFile;
+    if (readMetadata(&onFile)) nextSequence_ = qMax(nextSequence_, onFile.value(SequenceKey).toLongLong());
     QVariantMap all = values;
     all.insert(SequenceKey, nextSequence_);
     all.insert(IdentifierKey, identifier_);

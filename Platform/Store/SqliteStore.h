@@ -81,6 +81,10 @@ public:
     std::unique_ptr<SqlColumnResolver> resolverForEntity(const EntityDescription* concrete) const;
 
     // --- writing (inside begin/commit)
+    // Reads the metadata again after another connection wrote to the file (a
+    // worker that filled a new tree); the ID sequence never goes back.
+    bool reloadMetadata(Error* error);
+
     // For filling a store no one else writes to (a new tree being imported):
     // commits do not wait for the disk and the page cache is larger. A crash
     // may then lose the last commits, never corrupt earlier ones; the caller
@@ -110,6 +114,7 @@ private:
     bool load(Error* error);
     bool migrate(Error* error);
     bool exec(const QString& sql, Error* error);
+    bool readMetadata(QVariantMap* metadata) const;
     sqlite3_stmt* prepare(const QString& sql, Error* error);    // cached
     bool fail(Error* error, int code, const QString& what);
     // A to-many relationship's members per owner: of one owner, or of all when owner is null.

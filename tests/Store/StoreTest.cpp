@@ -224,6 +224,33 @@ TEST_F(StoreTest, DeleteRulesNullifyCascadeAndDeny)
     EXPECT_TRUE(context->deleteObject(label.get())); // nothing left to deny it
 }
 
+// A worker fills a store through a connection of its own while this context
+// waits; afterwards neither IDs nor the saved sequence may repeat the worker's.
+TEST_F(StoreTest, IDsStayUniqueAfterAnotherConnectionWrote)
+{
+    ASSERT_TRUE(context->save());
+    {
+        auto worker = open();
+        ASSERT_TRUE(worker);
+        for (int i = 0; i < 5; ++i) worker->insertNewObject(QStringLiteral("TPerson"))->setValueForKey(QStringLiteral("W%1").arg(i), QStringLiteral("firstName"));
+        ASSERT_TRUE(worker->save());
+    }
+    // Without reloading, a save of other objects still never lowers the file's sequence.
+    context->insertNewObject(QStringLiteral("TFamily"));
+    ASSERT_TRUE(context->save());
+    ASSERT_TRUE(context->store()->reloadMetadata(nullptr));
+    ManagedObjectRef mine = person(QStringLiteral("Mine"), QStringLiteral("Own"));
+    Error error;
+    ASSERT_TRUE(context->save(&error)) << qPrintable(error.description());
+    reopen();
+    EXPECT_EQ(fetch(QStringLiteral("TPerson")).size(), 6);
+    // And the next session goes on after every ID taken so far.
+    ManagedObjectRef later = person(QStringLiteral("Later"), QString());
+    ASSERT_TRUE(context->save(&error)) << qPrintable(error.description());
+    reopen();
+    EXPECT_EQ(fetch(QStringLiteral("TPerson")).size(), 7);
+}
+
 TEST_F(StoreTest, IdentityMapLazyLoadingAndObjectIDs)
 {
     QString anna;
