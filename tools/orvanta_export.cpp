@@ -1,4 +1,5 @@
-// orvanta-export PACKAGE OUT.ged: writes a tree package as GEDCOM 5.5.1.
+// orvanta-export PACKAGE OUT.ged: writes a tree package as GEDCOM 5.5.1, with
+// the tree's media files copied into a "media" folder beside it.
 
 #include "ToolSupport.h"
 
@@ -20,7 +21,9 @@ int main(int argc, char** argv)
     auto controller = CoreDataPackageController::getOrCreatePackageControllerForURL(package);
     Platform::Error error = controller->open();
     if (!error.isNull()) return ToolSupport::fail(QStringLiteral("orvanta-export: cannot open %1: %2").arg(package, error.localizedDescription()));
-    GedcomExporter exporter(*controller->managedObjectContext());
+    GedcomExporter::Options options;
+    options.copyMediaFiles = true;
+    GedcomExporter exporter(*controller->managedObjectContext(), options);
     const bool ok = exporter.exportToPath(arguments.at(2), &error);
     controller->close();
     CoreDataPackageController::removePackageController(controller);
