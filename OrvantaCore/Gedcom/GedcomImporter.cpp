@@ -125,8 +125,9 @@ public:
     };
 
     Builder(Platform::ManagedObjectContext& context, const GedcomParser& parser, Settings settings, QList<GedcomDroppedLine>& dropped,
-            QList<GedcomInvalidDate>& invalid, GedcomImportStatistics& statistics)
-        : context_(context), parser_(parser), settings_(std::move(settings)), dropped_(dropped), invalid_(invalid), stats_(statistics)
+            QList<GedcomInvalidDate>& invalid, GedcomImportStatistics& statistics, QStringList& copiedMediaFiles)
+        : context_(context), parser_(parser), settings_(std::move(settings)), dropped_(dropped), invalid_(invalid), stats_(statistics),
+          copiedMediaFiles_(copiedMediaFiles)
     {
         records_ = parser_.records();
     }
@@ -214,6 +215,7 @@ private:
     QList<GedcomDroppedLine>& dropped_;
     QList<GedcomInvalidDate>& invalid_;
     GedcomImportStatistics& stats_;
+    QStringList& copiedMediaFiles_;   // paths in the tree's media folder, removed again when the import is abandoned
     QList<GedcomNode> records_;
     Phase phase_ = Phase::Create;
     qsizetype index_ = 0;
@@ -1189,6 +1191,7 @@ QList<BaseMediaRef> Builder::makeMedia(const GedcomNode& node, const Where& wher
                 drop(fileNode, QStringLiteral("the media file could not be copied into the tree"), &here);
                 continue;
             }
+            copiedMediaFiles_ << MediaStorage::pathForFileIdentifier(&context_, identifier);
             media = Platform::ref_cast<BaseMedia>(insert(entity.toLatin1().constData()));
             if (!media) continue;
             media->setValueForKey(identifier, media->fileIdentifierKey());
@@ -1281,7 +1284,14 @@ struct Job {
     QList<GedcomDroppedLine> dropped;
     QList<GedcomInvalidDate> invalid;
     GedcomImportStatistics statistics;
+    QStringList copiedMediaFiles;
     Platform::Error error;
+
+    void removeCopiedMediaFiles()
+    {
+        for (const QString& file : std::as_const(copiedMediaFiles)) QFile::remove(file);
+        copiedMediaFiles.clear();
+    }
 };
 
 Platform::Error readError(const QString& path, const QString& why)
@@ -1407,6 +1417,9 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 job.error = error;
             } else {
                 MediaStorage::setMediaFolder(&context, mediaFolder);
+                // Everything the import writes takes IDs from here on.
+                const qint64 firstSequence = context.store()->nextSequence();
+                bool savedSome = false;
                 const bool timing = qEnvironmentVariableIsSet("ORVANTA_GEDCOM_TIMING");
                 QElapsedTimer phase;
                 phase.start();
@@ -1416,7 +1429,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                     GedcomParser parser;
                     if (parseInto(parser, job, progress)) {
                         if (timing) qInfo("parse: %.3f s", phase.restart() / 1000.0);
-                        Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics);
+                        Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles);
                         builder.prepare();
                         built = true;
                         context.store()->setBulkLoading(true);
@@ -1430,11 +1443,14 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                             }
                             // Saving as it goes lets the events, citations and notes
                             // written so far leave memory; the builder keeps only records.
-                            if (++chunks % 8 == 0 && !context.save(&error)) {
-                                job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
-                                                            QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
-                                built = false;
-                                break;
+                            if (++chunks % 8 == 0) {
+                                savedSome = true;
+                                if (!context.save(&error)) {
+                                    job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
+                                                                QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
+                                    built = false;
+                                    break;
+                                }
                             }
                         }
                         if (timing) qInfo("build: %.3f s", phase.restart() / 1000.0);
@@ -1451,6 +1467,11 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 } else {
                     context.rollback();
                     context.store()->setBulkLoading(false);
+                }
+                if (!job.error.isNull()) {
+                    // Nothing of an abandoned import stays: neither what was saved on the way nor its files.
+                    if (savedSome) context.store()->deleteRowsFromSequence(firstSequence, nullptr);
+                    job.removeCopiedMediaFiles();
                 }
                 context.closeStore();
             }
@@ -1475,7 +1496,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
             Platform::UndoManager* undo = context_.undoManager();
             if (undo) undo->beginUndoGrouping();
             Platform::RunLoop::main().enterModal();
-            Builder builder(context_, parser, job.settings, job.dropped, job.invalid, job.statistics);
+            Builder builder(context_, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles);
             builder.prepare();
             while (!builder.step(job.chunkSize)) {
                 progress.set(30 + 65 * builder.fraction());
@@ -1487,9 +1508,10 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
             }
             Platform::RunLoop::main().leaveModal();
             if (!job.error.isNull()) {
-                // Nothing of a cancelled import stays in the tree.
+                // Nothing of a cancelled import stays in the tree, nor its files.
                 for (const ManagedObjectRef& object : context_.insertedObjects())
                     if (!before.contains(object->objectID()) && !object->isDeleted()) context_.deleteObject(object.get());
+                job.removeCopiedMediaFiles();
             }
             if (undo) undo->endUndoGrouping();
             if (job.error.isNull() && saveWhileImporting_) {

@@ -785,6 +785,36 @@ bool SqliteStore::deleteRow(qint64 id, Error* error)
     return true;
 }
 
+bool SqliteStore::deleteRowsFromSequence(qint64 firstSequence, Error* error)
+{
+    const qint64 mask = (qint64(1) << SequenceBits) - 1;
+    QStringList statements;
+    QSet<QString> joinTables;
+    for (const EntityDescription* e : model_->entities()) {
+        for (const auto& p : e->properties())
+            if (p.kind == EntityDescription::PropertyKind::ToMany && (p.ownsJoinTable || (p.inverse && p.inverse->toMany)))
+                joinTables.insert(joinTable(p));
+        if (e->isAbstract()) continue;
+        const QString table = quoted(e->tableName());
+        statements << QStringLiteral("DELETE FROM %1 WHERE (id & %2) >= %3").arg(table).arg(mask).arg(firstSequence);
+        for (const auto& p : e->properties()) {
+            if (p.kind != EntityDescription::PropertyKind::ToOne) continue;
+            const QString column = quoted(QStringLiteral("r_") + p.relationship->name);
+            statements << QStringLiteral("UPDATE %1 SET %2 = NULL WHERE %2 IS NOT NULL AND (%2 & %3) >= %4").arg(table, column).arg(mask).arg(firstSequence);
+        }
+    }
+    for (const QString& table : std::as_const(joinTables))
+        statements << QStringLiteral("DELETE FROM %1 WHERE (a & %2) >= %3 OR (b & %2) >= %3").arg(quoted(table)).arg(mask).arg(firstSequence);
+    if (!begin(error)) return false;
+    for (const QString& sql : std::as_const(statements)) {
+        if (!exec(sql, error)) {
+            rollbackTransaction();
+            return false;
+        }
+    }
+    return commit(error);
+}
+
 bool SqliteStore::rewriteJoinRows(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error)
 {
     const QString table = quoted(joinTable(property));

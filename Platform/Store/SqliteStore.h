@@ -85,6 +85,13 @@ public:
     // worker that filled a new tree); the ID sequence never goes back.
     bool reloadMetadata(Error* error);
 
+    // The sequence the next ID will take.
+    qint64 nextSequence() const { return nextSequence_; }
+    // Removes, in one transaction, every row made from the given sequence on
+    // (with their join rows and the references other rows hold to them):
+    // undoes a bulk fill that saved as it went and was then abandoned.
+    bool deleteRowsFromSequence(qint64 firstSequence, Error* error);
+
     // For filling a store no one else writes to (a new tree being imported):
     // commits do not wait for the disk and the page cache is larger. A crash
     // may then lose the last commits, never corrupt earlier ones; the caller
