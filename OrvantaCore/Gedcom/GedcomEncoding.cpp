@@ -234,6 +234,21 @@ QString decodeAscii(const QByteArray& bytes)
     return out;
 }
 
+// Unicode's stream-safe limit: NFC reorders a run of combining marks by
+// swapping neighbours, which is quadratic in the run's length, so a longer run
+// is broken by a grapheme joiner (combining class 0) after every 30 marks.
+constexpr qsizetype anselMarksPerRun = 30;
+constexpr char32_t graphemeJoiner = 0x034F;
+
+void appendAnselMarks(QString& out, const QList<char32_t>& marks)
+{
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        if (i > 0 && i % anselMarksPerRun == 0)
+            appendCodePoint(out, graphemeJoiner);
+        appendCodePoint(out, marks[i]);
+    }
+}
+
 QString decodeAnsel(const QByteArray& bytes)
 {
     QString out;
@@ -243,8 +258,7 @@ QString decodeAnsel(const QByteArray& bytes)
         if (pending.isEmpty())
             return;
         out.append(QLatin1Char(' '));
-        for (const char32_t mark : pending)
-            appendCodePoint(out, mark);
+        appendAnselMarks(out, pending);
         pending.clear();
     };
     for (const char ch : bytes) {
@@ -260,8 +274,7 @@ QString decodeAnsel(const QByteArray& bytes)
             continue;
         }
         appendCodePoint(out, c);
-        for (const char32_t mark : pending)
-            appendCodePoint(out, mark);
+        appendAnselMarks(out, pending);
         pending.clear();
     }
     flushOnSpace();

@@ -33,7 +33,9 @@
 // ANSEL decoding puts each combining diacritic (which ANSEL writes before its
 // base letter) after the base letter, keeps stacked diacritics in order and
 // normalises the result to NFC. Diacritics with no base letter (before a line
-// end, a control character or the end of the text) are kept on a space.
+// end, a control character or the end of the text) are kept on a space. More
+// than 30 diacritics on one letter get U+034F (combining grapheme joiner)
+// after every 30, which keeps normalisation linear and drops none of them.
 class GedcomEncoding {
 public:
     enum class Encoding { UTF8, UTF16LE, UTF16BE, ANSEL, ASCII, Windows1252, Latin1 };

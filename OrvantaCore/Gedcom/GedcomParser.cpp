@@ -2,6 +2,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <limits>
 
 namespace GedcomParserDetail {
@@ -246,6 +247,7 @@ void GedcomParser::reset()
     tagIds_.clear();
     records_.clear();
     xrefs_.clear();
+    valueRoom_.clear();
     dropped_.clear();
     lineNumber_ = 0;
     skipDeeperThan_ = -1;
@@ -443,14 +445,13 @@ void GedcomParser::handleLine(QStringView raw, bool hasControl)
             return;
         }
         closeTo(level);
-        Slot& parent = slots_[stack_.back()];
         QString escapedValue;
         QStringView value = parts.rawValue;
         if (value.contains(u"@@")) {
             escapedValue = unescaped(value);
             value = escapedValue;
         }
-        if (!extend(parent.value, tag == contTag_ ? QStringView(u"\n") : QStringView(), value))
+        if (!extend(stack_.back(), tag == contTag_ ? QStringView(u"\n") : QStringView(), value))
             overflow_ = true;
         return;
     }
@@ -565,21 +566,47 @@ bool GedcomParser::store(QStringView text, TextRef& ref, bool unescape)
     return true;
 }
 
-bool GedcomParser::extend(TextRef& ref, QStringView separator, QStringView text)
+bool GedcomParser::extend(quint32 index, QStringView separator, QStringView text)
 {
-    const quint64 needed = quint64(ref.length) + quint64(separator.size()) + quint64(text.size());
-    if (quint64(pool_.size()) + needed >= std::numeric_limits<quint32>::max())
+    TextRef& ref = slots_[index].value;
+    const quint64 added = quint64(separator.size()) + quint64(text.size());
+    const quint64 length = quint64(ref.length) + added;
+    if (length >= std::numeric_limits<quint32>::max())
         return false;
-    if (ref.length == 0 || qsizetype(ref.offset + ref.length) != pool_.size()) {
-        // Not at the end of the pool: move the value there first.
-        const qsizetype start = pool_.size();
-        if (ref.length > 0)
-            pool_.append(QStringView(pool_).mid(ref.offset, ref.length).toString());
-        ref.offset = quint32(start);
+    if (ref.length == 0 || quint64(ref.offset) + ref.length == quint64(pool_.size())) {
+        // The common case: continuation lines right below their line.
+        if (quint64(pool_.size()) + added >= std::numeric_limits<quint32>::max())
+            return false;
+        if (ref.length == 0)
+            ref.offset = quint32(pool_.size());
+        pool_.append(separator);
+        pool_.append(text);
+        ref.length = quint32(length);
+        return true;
     }
+    // Continuation lines after the line's own subordinate lines: the value is
+    // no longer at the end of the pool. It moves there with as much room
+    // again to grow in, so that a value taken apart by many subordinate lines
+    // is copied a logarithmic number of times, not once per line.
+    const auto room = valueRoom_.constFind(index);
+    if (room != valueRoom_.cend() && quint64(ref.offset) + length <= room.value()) {
+        QChar* out = pool_.data() + ref.offset + ref.length;
+        std::copy(separator.begin(), separator.end(), out);
+        std::copy(text.begin(), text.end(), out + separator.size());
+        ref.length = quint32(length);
+        return true;
+    }
+    const quint64 capacity = std::max<quint64>(2 * length, 64);
+    if (quint64(pool_.size()) + capacity >= std::numeric_limits<quint32>::max())
+        return false;
+    const qsizetype start = pool_.size();
+    pool_.append(QStringView(pool_).mid(ref.offset, ref.length).toString());
     pool_.append(separator);
     pool_.append(text);
-    ref.length = quint32(pool_.size() - ref.offset);
+    pool_.resize(start + qsizetype(capacity), QChar(u' '));
+    ref.offset = quint32(start);
+    ref.length = quint32(length);
+    valueRoom_.insert(index, quint32(start + qsizetype(capacity)));
     return true;
 }
 

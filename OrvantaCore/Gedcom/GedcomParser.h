@@ -150,7 +150,8 @@ private:
     void closeTo(qsizetype depth);
     quint16 internTag(QStringView tag, bool* ok);
     bool store(QStringView text, TextRef& ref, bool unescape);
-    bool extend(TextRef& ref, QStringView separator, QStringView text);
+    // Appends a CONT or CONC line to the value of the slot at index.
+    bool extend(quint32 index, QStringView separator, QStringView text);
     QStringView view(const TextRef& ref) const { return QStringView(pool_).mid(ref.offset, ref.length); }
 
     Encoding encoding_ = Encoding::UTF8;
@@ -164,6 +165,9 @@ private:
     quint16 concTag_ = 0;
     QList<GedcomNode> records_;
     QHash<QString, quint32> xrefs_;
+    // Slot index → end of the room in the pool for a value that extend()
+    // moved to the pool's end (continuation lines after subordinate lines).
+    QHash<quint32, quint32> valueRoom_;
     QList<GedcomDroppedLine> dropped_;
     qint64 lineNumber_ = 0;
     int skipDeeperThan_ = -1;
