@@ -26,6 +26,7 @@ GraphicsContext::GraphicsContext(QPainter* painter, bool flipped, qreal height)
         painter_->setRenderHint(QPainter::SmoothPixmapTransform, true);
         painter_->setRenderHint(QPainter::TextAntialiasing, true);
         painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        base_ = painter_->worldTransform();
     }
     GraphicsContextDetail::stack().push_back(this);
 }

@@ -76,6 +76,13 @@ public:
     const ShadowState& shadow() const { return state_.shadow; }
     void setShadow(const ShadowState& shadow) { state_.shadow = shadow; }
 
+    // The painter's transform from the context's AppKit space to its device,
+    // as it was when the context was made (what "set" of a transform replaces).
+    const QTransform& baseTransform() const { return base_; }
+    // Takes the painter's present transform as the base (a view calls it once
+    // its bounds are applied).
+    void setBaseTransformToCurrent() { if (painter_) base_ = painter_->worldTransform(); }
+
     // Maps a rectangle of the AppKit space to the painter's device space and back.
     QRectF deviceRect(const QRectF& rect) const;
 
@@ -90,6 +97,7 @@ private:
     QPainter* painter_;
     bool flipped_;
     qreal height_;
+    QTransform base_;
     State state_;
     std::vector<State> saved_;
 };

@@ -1,0 +1,115 @@
+#include "OrvantaCore/Drawing/VLDrawing_StringDrawingHelper.h"
+
+#include "Platform/UI/AttributedString.h"
+#include "Platform/UI/GraphicsContext.h"
+#include "Platform/UI/StringDrawing.h"
+
+#include <algorithm>
+
+namespace VLDrawing_StringDrawingHelperFile {
+
+using namespace Platform;
+
+TextAlignment textAlignment(int alignment)
+{
+    switch (alignment) {
+    case 1:
+        return TextAlignment::Center;
+    case 2:
+        return TextAlignment::Right;
+    default:
+        return TextAlignment::Left;
+    }
+}
+
+LineBreakMode lineBreakMode(int wordWrap)
+{
+    return wordWrap >= 0 && wordWrap <= 5 ? LineBreakMode(wordWrap) : LineBreakMode::WordWrapping;
+}
+
+QVariantMap attributes(const QFont& font, const QColor& color, int alignment, int wordWrap,
+                       qreal maximumLineHeight = 0)
+{
+    return QVariantMap{
+        {AttributeName::Font, font},
+        {AttributeName::ForegroundColor, color},
+        {AttributeName::ParagraphStyle,
+         StringDrawing::paragraphStyle(textAlignment(alignment), lineBreakMode(wordWrap), maximumLineHeight)},
+    };
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(std::clamp<qreal>(alpha, 0, 1)));
+    return color;
+}
+
+} // namespace VLDrawing_StringDrawingHelperFile
+
+using namespace VLDrawing_StringDrawingHelperFile;
+
+QSizeF VLDrawing_StringDrawingHelper::sizeOfString(const QString& string, const QFont& font)
+{
+    return Platform::StringDrawing::sizeWithAttributes(string, {{Platform::AttributeName::Font, font}});
+}
+
+QSizeF VLDrawing_StringDrawingHelper::sizeOfString(const QString& string, const QFont& font,
+                                                   const QSizeF& constrainedToSize)
+{
+    return Platform::StringDrawing::boundingRectWithSize(string, constrainedToSize,
+                                                         Platform::UsesLineFragmentOrigin,
+                                                         {{Platform::AttributeName::Font, font}})
+        .size();
+}
+
+void VLDrawing_StringDrawingHelper::drawString(const QString& string, const QRectF& rect, const QFont& font,
+                                               const QColor& color, int alignment, int wordWrap)
+{
+    Platform::StringDrawing::drawInRect(string, rect, attributes(font, color, alignment, wordWrap));
+}
+
+void VLDrawing_StringDrawingHelper::drawBlackEmbossedString(const QString& string, const QRectF& rect,
+                                                            const QFont& font, int alignment, int wordWrap)
+{
+    drawBlackEmbossedString(string, rect, font, alignment, wordWrap, kDefaultEmbossStrength, kDefaultOpacity, 0);
+}
+
+void VLDrawing_StringDrawingHelper::drawBlackEmbossedString(const QString& string, const QRectF& rect,
+                                                            const QFont& font, int alignment, int wordWrap,
+                                                            qreal embossStrength, qreal opacity)
+{
+    drawBlackEmbossedString(string, rect, font, alignment, wordWrap, embossStrength, opacity, 0);
+}
+
+void VLDrawing_StringDrawingHelper::drawBlackEmbossedString(const QString& string, const QRectF& rect,
+                                                            const QFont& font, int alignment, int wordWrap,
+                                                            qreal embossStrength, qreal opacity,
+                                                            qreal maximumLineHeight)
+{
+    drawEmbossed(string, rect, font, alignment, wordWrap, withAlpha(Qt::black, opacity),
+                 withAlpha(Qt::white, embossStrength), maximumLineHeight);
+}
+
+void VLDrawing_StringDrawingHelper::drawWhiteEmbossedString(const QString& string, const QRectF& rect,
+                                                            const QFont& font, int alignment, int wordWrap,
+                                                            qreal embossStrength, qreal opacity)
+{
+    drawEmbossed(string, rect, font, alignment, wordWrap, withAlpha(Qt::white, opacity),
+                 withAlpha(Qt::black, embossStrength), 0);
+}
+
+void VLDrawing_StringDrawingHelper::drawEmbossed(const QString& string, const QRectF& rect, const QFont& font,
+                                                 int alignment, int wordWrap, const QColor& textColor,
+                                                 const QColor& embossColor, qreal maximumLineHeight)
+{
+    Platform::GraphicsContext* context = Platform::GraphicsContext::current();
+    if (!context)
+        return;
+    // One point visually lower: a larger y when flipped, a smaller one otherwise.
+    const qreal down = context->isFlipped() ? 1 : -1;
+    if (embossColor.alpha() > 0)
+        Platform::StringDrawing::drawInRect(string, rect.translated(0, down),
+                                            attributes(font, embossColor, alignment, wordWrap, maximumLineHeight));
+    Platform::StringDrawing::drawInRect(string, rect,
+                                        attributes(font, textColor, alignment, wordWrap, maximumLineHeight));
+}

@@ -1,0 +1,252 @@
+#include "Platform/UI/ScrollView.h"
+
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace Platform {
+
+// --- ClipView ---------------------------------------------------------------
+
+ClipView::ClipView(const QRectF& frame, QWidget* parent) : View(frame, parent) {}
+
+View* ClipView::documentView() const
+{
+    return subviews().isEmpty() ? nullptr : subviews().first();
+}
+
+bool ClipView::isFlipped() const
+{
+    View* document = documentView();
+    return document && document->isFlipped();
+}
+
+QRectF ClipView::documentRect() const
+{
+    View* document = documentView();
+    return document ? document->frame() : QRectF(QPointF(0, 0), bounds().size());
+}
+
+QRectF ClipView::constrainBoundsRect(const QRectF& proposed) const
+{
+    const QRectF document = documentRect();
+    QRectF result = proposed;
+    const auto clamp = [](qreal origin, qreal extent, qreal documentMin, qreal documentExtent) {
+        if (extent >= documentExtent) return documentMin;
+        return std::clamp(origin, documentMin, documentMin + documentExtent - extent);
+    };
+    result.moveTo(clamp(proposed.x(), proposed.width(), document.x(), document.width()),
+                  clamp(proposed.y(), proposed.height(), document.y(), document.height()));
+    return result;
+}
+
+QRectF ClipView::documentVisibleRect() const
+{
+    View* document = documentView();
+    if (!document) return bounds();
+    const QRectF shown = bounds() & document->frame();
+    return document->convertRectFromView(shown, this);
+}
+
+void ClipView::scrollToPoint(const QPointF& point)
+{
+    setBoundsOrigin(constrainBoundsRect(QRectF(point, bounds().size())).topLeft());
+}
+
+void ClipView::subviewFrameDidChange(View* subview)
+{
+    if (subview != documentView()) return;
+    const QRectF constrained = constrainBoundsRect(bounds());
+    if (constrained.topLeft() != bounds().topLeft()) setBoundsOrigin(constrained.topLeft());
+    else reflect();
+}
+
+void ClipView::boundsDidChange(const QRectF&)
+{
+    reflect();
+}
+
+void ClipView::resizeSubviewsWithOldSize(const QSizeF& oldSize)
+{
+    View::resizeSubviewsWithOldSize(oldSize);
+    scrollToPoint(bounds().topLeft());
+}
+
+void ClipView::reflect()
+{
+    if (auto* scrollView = qobject_cast<ScrollView*>(superview())) scrollView->reflectScrolledClipView(this);
+}
+
+// --- ScrollView -------------------------------------------------------------
+
+namespace ScrollViewDetail {
+
+int points(qreal value)
+{
+    return int(std::lround(value));
+}
+
+} // namespace ScrollViewDetail
+
+ScrollView::ScrollView(const QRectF& frame, QWidget* parent)
+    : View(frame, parent),
+      clip_(new ClipView(QRectF(QPointF(0, 0), frame.size()))),
+      vertical_(new QScrollBar(Qt::Vertical, this)),
+      horizontal_(new QScrollBar(Qt::Horizontal, this))
+{
+    addSubview(clip_);
+    vertical_->setVisible(false);
+    horizontal_->setVisible(false);
+    connect(vertical_, &QScrollBar::valueChanged, this, [this] { scrollerMoved(); });
+    connect(horizontal_, &QScrollBar::valueChanged, this, [this] { scrollerMoved(); });
+    tile();
+}
+
+void ScrollView::setDocumentView(View* view)
+{
+    View* old = documentView();
+    if (old == view) return;
+    if (old) {
+        old->removeFromSuperview();
+        old->deleteLater();
+    }
+    if (view) {
+        clip_->addSubview(view);
+        clip_->scrollToPoint(view->frame().topLeft());
+    }
+    tile();
+}
+
+void ScrollView::setHasVerticalScroller(bool on)
+{
+    if (on == hasVertical_) return;
+    hasVertical_ = on;
+    tile();
+}
+
+void ScrollView::setHasHorizontalScroller(bool on)
+{
+    if (on == hasHorizontal_) return;
+    hasHorizontal_ = on;
+    tile();
+}
+
+void ScrollView::setAutohidesScrollers(bool on)
+{
+    if (on == autohides_) return;
+    autohides_ = on;
+    tile();
+}
+
+QSizeF ScrollView::contentSizeForFrameSize(const QSizeF& frameSize, bool hasHorizontalScroller, bool hasVerticalScroller)
+{
+    return QSizeF(std::max<qreal>(0, frameSize.width() - (hasVerticalScroller ? scrollerWidth : 0)),
+                  std::max<qreal>(0, frameSize.height() - (hasHorizontalScroller ? scrollerWidth : 0)));
+}
+
+QSizeF ScrollView::frameSizeForContentSize(const QSizeF& contentSize, bool hasHorizontalScroller, bool hasVerticalScroller)
+{
+    return QSizeF(contentSize.width() + (hasVerticalScroller ? scrollerWidth : 0),
+                  contentSize.height() + (hasHorizontalScroller ? scrollerWidth : 0));
+}
+
+void ScrollView::tile()
+{
+    if (tiling_) return;
+    tiling_ = true;
+    const QSizeF size = bounds().size();
+    const QSizeF document = documentView() ? documentView()->frame().size() : QSizeF(0, 0);
+    bool showVertical = hasVertical_;
+    bool showHorizontal = hasHorizontal_;
+    if (autohides_) {
+        // A scroll bar shown along one axis narrows the other, hence two passes.
+        showVertical = showHorizontal = false;
+        for (int pass = 0; pass < 2; ++pass) {
+            const QSizeF content = contentSizeForFrameSize(size, showHorizontal, showVertical);
+            showVertical = hasVertical_ && document.height() > content.height();
+            showHorizontal = hasHorizontal_ && document.width() > content.width();
+        }
+    }
+    const QSizeF content = contentSizeForFrameSize(size, showHorizontal, showVertical);
+    const qreal clipY = (!isFlipped() && showHorizontal) ? scrollerWidth : 0;
+    clip_->setFrame(QRectF(QPointF(bounds().x(), bounds().y() + clipY), content));
+    clip_->scrollToPoint(clip_->bounds().topLeft());
+
+    const QRect clipPixels = clip_->geometry();
+    vertical_->setGeometry(clipPixels.right() + 1, clipPixels.top(), std::max(0, width() - clipPixels.width()),
+                           clipPixels.height());
+    horizontal_->setGeometry(clipPixels.left(), clipPixels.bottom() + 1, clipPixels.width(),
+                             std::max(0, height() - clipPixels.height()));
+    verticalShown_ = showVertical;
+    horizontalShown_ = showHorizontal;
+    vertical_->setVisible(showVertical);
+    horizontal_->setVisible(showHorizontal);
+    vertical_->raise();
+    horizontal_->raise();
+    tiling_ = false;
+    reflectScrolledClipView(clip_);
+}
+
+void ScrollView::reflectScrolledClipView(ClipView* clipView)
+{
+    if (clipView != clip_ || reflecting_) return;
+    using ScrollViewDetail::points;
+    reflecting_ = true;
+    const QRectF document = clip_->documentRect();
+    const QRectF shown = clip_->bounds();
+    const int horizontalMax = std::max(0, points(document.width() - shown.width()));
+    horizontal_->setRange(0, horizontalMax);
+    horizontal_->setPageStep(points(shown.width()));
+    horizontal_->setSingleStep(points(lineScroll_));
+    horizontal_->setValue(points(shown.x() - document.x()));
+    horizontal_->setEnabled(horizontalMax > 0);
+    const int verticalMax = std::max(0, points(document.height() - shown.height()));
+    vertical_->setRange(0, verticalMax);
+    vertical_->setPageStep(points(shown.height()));
+    vertical_->setSingleStep(points(lineScroll_));
+    // A scroll bar's 0 is the top of the document; an unflipped document's top is its max y.
+    const int fromMin = points(shown.y() - document.y());
+    vertical_->setValue(clip_->isFlipped() ? fromMin : verticalMax - fromMin);
+    vertical_->setEnabled(verticalMax > 0);
+    reflecting_ = false;
+
+    if (autohides_ && !tiling_) {
+        const QSizeF size = bounds().size();
+        const QSizeF needed = contentSizeForFrameSize(size, horizontalShown_, verticalShown_);
+        const bool wantVertical = hasVertical_ && document.height() > needed.height();
+        const bool wantHorizontal = hasHorizontal_ && document.width() > needed.width();
+        if (wantVertical != verticalShown_ || wantHorizontal != horizontalShown_) tile();
+    }
+}
+
+void ScrollView::scrollerMoved()
+{
+    if (reflecting_) return;
+    const QRectF document = clip_->documentRect();
+    const qreal x = document.x() + horizontal_->value();
+    const qreal fromTop = vertical_->value();
+    const qreal y = clip_->isFlipped() ? document.y() + fromTop : document.y() + (vertical_->maximum() - fromTop);
+    clip_->scrollToPoint(QPointF(x, y));
+}
+
+void ScrollView::scrollWheel(const Event& event)
+{
+    if (!documentView()) {
+        View::scrollWheel(event);
+        return;
+    }
+    const qreal dx = event.hasPreciseScrollingDeltas() ? event.scrollingDeltaX() : event.deltaX() * lineScroll_;
+    const qreal dy = event.hasPreciseScrollingDeltas() ? event.scrollingDeltaY() : event.deltaY() * lineScroll_;
+    // Positive deltas scroll towards the left and the top of the document.
+    QPointF origin = clip_->bounds().topLeft();
+    origin.rx() -= dx;
+    origin.ry() += clip_->isFlipped() ? -dy : dy;
+    clip_->scrollToPoint(origin);
+}
+
+void ScrollView::resizeSubviewsWithOldSize(const QSizeF&)
+{
+    tile();
+}
+
+} // namespace Platform

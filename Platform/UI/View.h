@@ -1,0 +1,283 @@
+#pragma once
+
+#include "Platform/UI/Events.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QTransform>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace Platform {
+
+class View;
+
+// Autoresizing mask bits (AppKit's values).
+enum AutoresizingMaskOptions : quint64 {
+    ViewNotSizable = 0,
+    ViewMinXMargin = 1,
+    ViewWidthSizable = 2,
+    ViewMaxXMargin = 4,
+    ViewMinYMargin = 8,
+    ViewHeightSizable = 16,
+    ViewMaxYMargin = 32,
+};
+
+// Where addSubview places a view relative to another (AppKit's values).
+enum class WindowOrderingMode { Below = -1, Out = 0, Above = 1 };
+
+// Tracking area options (AppKit's values).
+enum TrackingAreaOptions : quint64 {
+    TrackingMouseEnteredAndExited = 0x01,
+    TrackingMouseMoved = 0x02,
+    TrackingCursorUpdate = 0x04,
+    TrackingActiveWhenFirstResponder = 0x10,
+    TrackingActiveInKeyWindow = 0x20,
+    TrackingActiveInActiveApp = 0x40,
+    TrackingActiveAlways = 0x80,
+    TrackingAssumeInside = 0x100,
+    TrackingInVisibleRect = 0x200,
+    TrackingEnabledDuringMouseDrag = 0x400,
+};
+
+// A region of a view whose crossings by the cursor are reported to an owner:
+// mouseEntered/mouseExited (and mouseMoved, cursorUpdate when asked). A View
+// owner gets its virtual handlers called; any other QObject owner gets its
+// Q_INVOKABLE mouseEntered(Platform::Event) etc. when its meta-object has them.
+// The owner is not kept alive. Areas are judged on every cursor move seen by
+// the application's windows and whenever the areas of their view are updated;
+// the active-when options are kept but every area counts as active (no window
+// key state is consulted). Removing an area while the cursor is inside sends
+// no exited, as in AppKit.
+class TrackingArea {
+public:
+    static std::shared_ptr<TrackingArea> create(const QRectF& rect, quint64 options, QObject* owner,
+                                                const QVariantMap& userInfo = {});
+
+    QRectF rect() const { return rect_; }         // in the view's bounds space
+    quint64 options() const { return options_; }
+    QObject* owner() const { return owner_.data(); }
+    QVariantMap userInfo() const { return userInfo_; }
+    View* view() const { return view_; }
+
+private:
+    TrackingArea() = default;
+    friend class View;
+    QRectF rect_;
+    quint64 options_ = 0;
+    QPointer<QObject> owner_;
+    QVariantMap userInfo_;
+    View* view_ = nullptr;
+    bool inside_ = false;
+};
+
+// A widget with AppKit's geometry. The frame is in the superview's bounds
+// space (origin at the bottom left with y up unless the superview is flipped);
+// the bounds are the view's own space, in which drawRect draws and subviews'
+// frames are given. Only View translates to Qt's widget geometry, so callers
+// write frames, masks and formulas as AppKit has them.
+//
+// Subviews are Qt children owned by their superview; removeFromSuperview
+// hands the (now parentless) view back to the caller, who must delete it or
+// add it elsewhere. A View without a View parent (a window's content, or a
+// view embedded in plain Qt widgets) takes its Qt geometry as its frame.
+class View : public QWidget {
+    Q_OBJECT
+public:
+    explicit View(const QRectF& frame = QRectF(), QWidget* parent = nullptr);
+    ~View() override;
+
+    // --- Geometry ---------------------------------------------------------
+    QRectF frame() const;
+    void setFrame(const QRectF& frame);
+    void setFrameOrigin(const QPointF& origin);
+    void setFrameSize(const QSizeF& size);
+    QSizeF frameSize() const { return frame().size(); }
+    QRectF bounds() const { return bounds_; }
+    // A bounds size other than the frame size scales what the view draws.
+    void setBounds(const QRectF& bounds);
+    void setBoundsOrigin(const QPointF& origin);
+    void setBoundsSize(const QSizeF& size);
+    virtual bool isFlipped() const { return false; }
+    // The part of the bounds not clipped away by the superviews.
+    QRectF visibleRect() const;
+
+    // --- Hierarchy --------------------------------------------------------
+    View* superview() const { return superview_; }
+    const QList<View*>& subviews() const { return subviews_; }
+    void addSubview(View* view);
+    void addSubview(View* view, WindowOrderingMode place, View* relativeTo);
+    void removeFromSuperview();
+    bool isDescendantOf(const View* view) const;
+    // QWidget::window() answers the window a view is in.
+
+    // --- Autoresizing -----------------------------------------------------
+    quint64 autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(quint64 mask) { autoresizingMask_ = mask; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool on) { autoresizesSubviews_ = on; }
+    virtual void resizeSubviewsWithOldSize(const QSizeF& oldSize);
+    virtual void resizeWithOldSuperviewSize(const QSizeF& oldSize);
+    // AppKit's rule: along each axis the change of the superview's size is
+    // shared by the flexible parts (min margin, size, max margin) in
+    // proportion to their current sizes; when those sizes add up to nothing
+    // it is shared evenly. A size never goes below 0. Margins are measured
+    // in the superview's coordinates, so in a flipped superview the min-y
+    // margin is the top one.
+    static QRectF autoresizedFrame(const QRectF& frame, quint64 mask, const QSizeF& oldSuperviewSize,
+                                   const QSizeF& newSuperviewSize);
+
+    // --- Drawing ----------------------------------------------------------
+    // Called while the view paints, with a GraphicsContext current whose
+    // space is the view's bounds space (flipped as the view is).
+    virtual void drawRect(const QRectF& dirtyRect);
+    bool needsDisplay() const { return needsDisplay_; }
+    void setNeedsDisplay(bool flag);
+    void setNeedsDisplayInRect(const QRectF& rect);
+    void display();
+    void displayIfNeeded();
+    virtual bool isOpaque() const { return false; }
+    // AppKit's own flag, not Qt's visibility (a view in a window that is not
+    // shown is not hidden).
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    bool isHiddenOrHasHiddenAncestor() const;
+    qreal alphaValue() const { return alphaValue_; }
+    void setAlphaValue(qreal alpha);   // applies to the subviews as well
+    void setVisible(bool visible) override;
+
+    // --- Snapshots --------------------------------------------------------
+    // The view and all its subviews drawn into an image of rect's size (rect
+    // in bounds space), device pixel ratio 1, transparent where nothing draws.
+    QImage cacheDisplayInRect(const QRectF& rect);
+    QImage imageWithSubviews();
+
+    // --- Conversion -------------------------------------------------------
+    // A null view means the window's content base space (bottom left, y up).
+    QPointF convertPointFromView(const QPointF& point, const View* view) const;
+    QPointF convertPointToView(const QPointF& point, const View* view) const;
+    QRectF convertRectFromView(const QRectF& rect, const View* view) const;
+    QRectF convertRectToView(const QRectF& rect, const View* view) const;
+    QSizeF convertSizeFromView(const QSizeF& size, const View* view) const;
+    QSizeF convertSizeToView(const QSizeF& size, const View* view) const;
+    // Bounds space to this widget's Qt pixels (y down), and back.
+    QTransform boundsToWidgetTransform() const;
+    QPointF widgetPointFromBounds(const QPointF& point) const { return boundsToWidgetTransform().map(point); }
+    QPointF boundsPointFromWidget(const QPointF& point) const;
+
+    // --- Events -----------------------------------------------------------
+    // The deepest visible view containing point (in the superview's space; for
+    // a view without superview, the window's base space), or null.
+    virtual View* hitTest(const QPointF& pointInSuperview);
+    virtual bool acceptsFirstMouse(const Event* event) const;
+    virtual bool mouseDownCanMoveWindow() const { return !isOpaque(); }
+    // The handlers pass the event on to the superview (through Qt's
+    // propagation) unless overridden.
+    virtual void mouseDown(const Event& event);
+    virtual void mouseUp(const Event& event);
+    virtual void mouseDragged(const Event& event);
+    virtual void mouseMoved(const Event& event);
+    virtual void rightMouseDown(const Event& event);
+    virtual void rightMouseUp(const Event& event);
+    virtual void rightMouseDragged(const Event& event);
+    virtual void scrollWheel(const Event& event);
+    virtual void mouseEntered(const Event& event);
+    virtual void mouseExited(const Event& event);
+    virtual void cursorUpdate(const Event& event);
+    virtual void keyDown(const Event& event);
+    virtual void keyUp(const Event& event);
+
+    // --- Tracking areas ---------------------------------------------------
+    void addTrackingArea(const std::shared_ptr<TrackingArea>& area);
+    void removeTrackingArea(const std::shared_ptr<TrackingArea>& area);
+    QList<std::shared_ptr<TrackingArea>> trackingAreas() const { return trackingAreas_; }
+    // Called when the frame, bounds or visibility of the view (or of a view
+    // above it) changed; the areas are then judged at once against the
+    // cursor's position.
+    virtual void updateTrackingAreas();
+    // The cursor's global position: QCursor::pos() unless tests set one.
+    // Setting one judges every tracking area against it, as a move would.
+    static QPoint cursorPosition();
+    static void setCursorPositionForTesting(std::optional<QPoint> globalPosition);
+    // Judges every tracking area of every view against the cursor position.
+    static void cursorDidMove();
+
+    // --- Notifications ----------------------------------------------------
+    // "NSViewFrameDidChangeNotification" / "NSViewBoundsDidChangeNotification",
+    // object = the view (as QObject*), posted after a real change.
+    bool postsFrameChangedNotifications() const { return postsFrameChanged_; }
+    void setPostsFrameChangedNotifications(bool on) { postsFrameChanged_ = on; }
+    bool postsBoundsChangedNotifications() const { return postsBoundsChanged_; }
+    void setPostsBoundsChangedNotifications(bool on) { postsBoundsChanged_ = on; }
+
+    // --- Scrolling --------------------------------------------------------
+    // Scrolls the enclosing clip view so that point (in this view's space) is
+    // at its bounds origin, and rect into sight; nothing without one.
+    void scrollPoint(const QPointF& point);
+    bool scrollRectToVisible(const QRectF& rect);
+    class ScrollView* enclosingScrollView() const;
+
+    // Bounds space to the superview's bounds space (for a view without
+    // superview: to the window's base space).
+    QTransform transformToSuperview() const;
+    QTransform transformToBase() const;
+
+protected:
+    // A subview's frame changed (after its own handling).
+    virtual void subviewFrameDidChange(View* subview);
+    // The bounds changed in origin or size (after subviews were re-laid).
+    virtual void boundsDidChange(const QRectF& oldBounds);
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void applyFrame(const QRectF& frame);
+    void syncFrameFromQt();
+    void placeWidget();
+    void layoutSubviewWidgets();
+    void restackSubviews();
+    void attachSubview(View* view, qsizetype index);
+    void detachFromSuperview();
+    void postFrameChanged();
+    void trackingAreasNeedUpdate();
+    void judgeTrackingAreas(bool afterUpdate);
+    void handlePress(QMouseEvent* event);
+    void passOn() { passedOn_ = true; }
+    static void dispatchToOwner(TrackingArea& area, const Event& event);
+
+    QRectF frame_;
+    QRectF bounds_;
+    View* superview_ = nullptr;
+    QList<View*> subviews_;
+    quint64 autoresizingMask_ = ViewNotSizable;
+    bool autoresizesSubviews_ = true;
+    bool needsDisplay_ = false;
+    bool hidden_ = false;
+    qreal alphaValue_ = 1.0;
+    bool postsFrameChanged_ = true;
+    bool postsBoundsChanged_ = true;
+    bool placing_ = false;          // setting Qt geometry ourselves
+    bool passedOn_ = false;         // the current event was not handled
+    QList<std::shared_ptr<TrackingArea>> trackingAreas_;
+    // Click counting.
+    Qt::MouseButton lastButton_ = Qt::NoButton;
+    quint64 lastPressTime_ = 0;
+    QPointF lastPressPosition_;
+    qint64 clickCount_ = 0;
+};
+
+} // namespace Platform

@@ -1,0 +1,172 @@
+#include "Platform/UI/GraphicsContext.h"
+#include "Platform/UI/ScrollView.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace ScrollViewTestDetail {
+
+using Platform::ClipView;
+using Platform::GraphicsContext;
+using Platform::ScrollView;
+using Platform::View;
+
+// Green, with a red band over y 0 to 10 of its own space: the bottom of an
+// unflipped document, the top of a flipped one.
+class Document : public View {
+public:
+    Document(const QSizeF& size, bool flipped) : View(QRectF(QPointF(0, 0), size)), flipped_(flipped) {}
+    bool isFlipped() const override { return flipped_; }
+    void drawRect(const QRectF&) override
+    {
+        QPainter* painter = GraphicsContext::current()->painter();
+        painter->fillRect(bounds(), Qt::green);
+        painter->fillRect(QRectF(0, 0, bounds().width(), 10), Qt::red);
+    }
+
+private:
+    bool flipped_;
+};
+
+
+// A document taller than the clip view first shows its origin: the bottom of
+// an unflipped document, the top of a flipped one.
+TEST(ScrollView, InitialPositionFollowsFlippedness)
+{
+    for (const bool flipped : {false, true}) {
+        ScrollView scrollView(QRectF(0, 0, 100, 100));
+        auto* document = new Document(QSizeF(100, 400), flipped);
+        scrollView.setDocumentView(document);
+        EXPECT_EQ(scrollView.documentView(), document);
+        EXPECT_EQ(scrollView.contentView()->isFlipped(), flipped);
+        EXPECT_EQ(scrollView.documentVisibleRect(), QRectF(0, 0, 100, 100)) << "flipped " << flipped;
+        EXPECT_EQ(scrollView.contentSize(), QSizeF(100, 100));
+
+        const QImage image = scrollView.imageWithSubviews();
+        const int bandRow = flipped ? 5 : 95;
+        const int otherRow = flipped ? 95 : 5;
+        EXPECT_EQ(image.pixelColor(50, bandRow), QColor(Qt::red)) << "flipped " << flipped;
+        EXPECT_EQ(image.pixelColor(50, otherRow), QColor(Qt::green)) << "flipped " << flipped;
+    }
+}
+
+TEST(ScrollView, ScrollToPointClampsAndScrollBarsFollow)
+{
+    ScrollView scrollView(QRectF(0, 0, 100, 100));
+    scrollView.setHasVerticalScroller(true);
+    scrollView.setHasHorizontalScroller(true);
+    auto* document = new Document(QSizeF(300, 400), false);
+    scrollView.setDocumentView(document);
+    ClipView* clip = scrollView.contentView();
+    EXPECT_EQ(scrollView.contentSize(), QSizeF(85, 85));
+    EXPECT_EQ(clip->frame(), QRectF(0, 15, 85, 85));   // above the horizontal bar
+    EXPECT_EQ(clip->geometry(), QRect(0, 0, 85, 85));
+    QScrollBar* vertical = scrollView.verticalScroller();
+    QScrollBar* horizontal = scrollView.horizontalScroller();
+    EXPECT_EQ(vertical->geometry(), QRect(85, 0, 15, 85));
+    EXPECT_EQ(horizontal->geometry(), QRect(0, 85, 85, 15));
+    // At the document's origin, the bottom: the vertical bar is at its end.
+    EXPECT_EQ(vertical->maximum(), 315);
+    EXPECT_EQ(vertical->value(), 315);
+    EXPECT_EQ(horizontal->value(), 0);
+
+    struct Case { QPointF requested; QRectF visible; };
+    const Case cases[] = {
+        {{50, 150}, {50, 150, 85, 85}},
+        {{1000, 1000}, {215, 315, 85, 85}},
+        {{-5, -5}, {0, 0, 85, 85}},
+    };
+    for (const Case& c : cases) {
+        clip->scrollToPoint(c.requested);
+        EXPECT_EQ(scrollView.documentVisibleRect(), c.visible) << c.requested.x() << "," << c.requested.y();
+        EXPECT_EQ(horizontal->value(), int(c.visible.x()));
+        EXPECT_EQ(vertical->value(), 315 - int(c.visible.y()));
+    }
+
+    // Moving a bar scrolls the clip view.
+    vertical->setValue(15);
+    horizontal->setValue(20);
+    EXPECT_EQ(clip->bounds().topLeft(), QPointF(20, 300));
+
+    // From the document: a point to the origin, a rectangle into sight.
+    document->scrollPoint(QPointF(10, 20));
+    EXPECT_EQ(scrollView.documentVisibleRect(), QRectF(10, 20, 85, 85));
+    EXPECT_TRUE(document->scrollRectToVisible(QRectF(200, 300, 10, 10)));
+    EXPECT_EQ(scrollView.documentVisibleRect(), QRectF(125, 225, 85, 85));
+    EXPECT_FALSE(document->scrollRectToVisible(QRectF(130, 230, 10, 10)));
+    EXPECT_EQ(document->enclosingScrollView(), &scrollView);
+}
+
+TEST(ScrollView, AutohidingScrollersAndDocumentChanges)
+{
+    ScrollView scrollView(QRectF(0, 0, 100, 100));
+    scrollView.setHasVerticalScroller(true);
+    scrollView.setHasHorizontalScroller(true);
+    scrollView.setAutohidesScrollers(true);
+    auto* document = new Document(QSizeF(50, 50), true);
+    scrollView.setDocumentView(document);
+    EXPECT_FALSE(scrollView.isVerticalScrollerShown());
+    EXPECT_FALSE(scrollView.isHorizontalScrollerShown());
+    EXPECT_EQ(scrollView.contentSize(), QSizeF(100, 100));
+
+    document->setFrameSize(QSizeF(50, 300));
+    EXPECT_TRUE(scrollView.isVerticalScrollerShown());
+    EXPECT_FALSE(scrollView.isHorizontalScrollerShown());
+    EXPECT_EQ(scrollView.contentSize(), QSizeF(85, 100));
+
+    // Wider than what the vertical bar leaves: both bars.
+    document->setFrameSize(QSizeF(95, 300));
+    EXPECT_TRUE(scrollView.isHorizontalScrollerShown());
+    EXPECT_EQ(scrollView.contentSize(), QSizeF(85, 85));
+
+    // A document that shrinks pulls the scroll position back inside it.
+    scrollView.contentView()->scrollToPoint(QPointF(0, 215));
+    EXPECT_EQ(scrollView.documentVisibleRect(), QRectF(0, 215, 85, 85));
+    document->setFrameSize(QSizeF(50, 150));
+    EXPECT_FALSE(scrollView.isHorizontalScrollerShown());
+    EXPECT_EQ(scrollView.documentVisibleRect(), QRectF(0, 50, 50, 100));
+
+    // A bigger scroll view needs no bars and shows the document from its top.
+    scrollView.setFrameSize(QSizeF(200, 200));
+    EXPECT_FALSE(scrollView.isVerticalScrollerShown());
+    EXPECT_EQ(scrollView.documentVisibleRect(), QRectF(0, 0, 50, 150));
+
+    // A replaced document view leaves the clip view and is deleted.
+    QPointer<View> old = document;
+    auto* next = new Document(QSizeF(10, 10), false);
+    scrollView.setDocumentView(next);
+    EXPECT_EQ(scrollView.contentView()->subviews(), QList<View*>{next});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+}
+
+TEST(ScrollView, WheelScrollsTowardsTheTopOrBottom)
+{
+    struct Case { bool flipped; int notches; qreal expectedY; };
+    // One notch is one line of 10 points; away from the user scrolls up.
+    const Case cases[] = {
+        {true, -1, 10},     // down a flipped document: away from its top
+        {true, 1, 0},       // already at the top
+        {false, 1, 10},     // up an unflipped document: away from its bottom
+        {false, -2, 0},     // already at the bottom
+    };
+    for (const Case& c : cases) {
+        ScrollView scrollView(QRectF(0, 0, 100, 100));
+        auto* document = new Document(QSizeF(100, 400), c.flipped);
+        scrollView.setDocumentView(document);
+        // Qt hands a real wheel event on from the document, which passes it
+        // on, to the scroll view; a synthetic one is not propagated, so it goes there directly.
+        QWheelEvent wheel(QPointF(50, 50), scrollView.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120 * c.notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&scrollView, &wheel);
+        EXPECT_TRUE(wheel.isAccepted());
+        EXPECT_EQ(scrollView.contentView()->bounds().y(), c.expectedY)
+            << "flipped " << c.flipped << " notches " << c.notches;
+    }
+}
+
+} // namespace ScrollViewTestDetail
