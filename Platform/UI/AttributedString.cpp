@@ -202,6 +202,8 @@ std::unique_ptr<ParagraphLayout> layoutParagraph(AttributedString text, const QV
     option.setWrapMode(!wrap ? QTextOption::NoWrap
                        : style.lineBreakMode == LineBreakMode::CharWrapping ? QTextOption::WrapAnywhere
                                                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Justified lines fill the width; the last line of a paragraph stays natural.
+    if (wrap && style.alignment == TextAlignment::Justified) option.setAlignment(Qt::AlignJustify);
     result->layout->setTextOption(option);
     result->layout->setFormats(formats);
     result->layout->beginLayout();

@@ -272,6 +272,27 @@ TEST(FontsText, AlignmentAndClipping)
     EXPECT_LT(inkOf(clipped).bottom, 20);
 }
 
+// Justified text fills every line of a paragraph but its last.
+TEST(FontsText, JustifiedLinesFillTheWidth)
+{
+    QVariantMap attributes = fontAttributes(Fonts::systemFontOfSize(13));
+    attributes[AttributeName::ParagraphStyle] = StringDrawing::paragraphStyle(TextAlignment::Justified);
+    const QString text = QStringLiteral("ab cd ef gh ij kl mn op qr st uv wx yz ab cd ef");
+    const QImage image = render(QSize(200, 120), true, [&] { StringDrawing::drawInRect(text, QRectF(0, 0, 200, 120), attributes); });
+    // The first line's ink reaches the right edge; the left-aligned twin's does not.
+    auto firstLineRight = [](const QImage& picture) {
+        int right = -1;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (isDark(picture, x, y)) right = std::max(right, x);
+        return right;
+    };
+    attributes[AttributeName::ParagraphStyle] = StringDrawing::paragraphStyle(TextAlignment::Left);
+    const QImage left = render(QSize(200, 120), true, [&] { StringDrawing::drawInRect(text, QRectF(0, 0, 200, 120), attributes); });
+    EXPECT_GE(firstLineRight(image), 195);
+    EXPECT_LT(firstLineRight(left), firstLineRight(image));
+}
+
 TEST(FontsText, BaselineOffsetLiftsGlyphs)
 {
     const QFont font = Fonts::systemFontOfSize(16);
