@@ -44,6 +44,12 @@ const QList<qint64>& deathTypes()
     return types;
 }
 
+// Whether an event of the type can change its person's cached dates.
+bool affectsCachedDates(qint64 type)
+{
+    return birthTypes().contains(type) || deathTypes().contains(type);
+}
+
 // The date text of the first event of the most preferred type that has one.
 QString dateTextFromEvents(const QList<ManagedObjectRef>& events, const QList<qint64>& types,
                            const ManagedObject* ignore)
@@ -256,6 +262,9 @@ void PersonEvent::toOneRelationshipDidChange(const QString& key, ManagedObject* 
 {
     Event::toOneRelationshipDidChange(key, oldDestination, newDestination);
     if (key != EventModel::kPerson) return;
+    // Only births and deaths (and their stand-ins) feed the person's caches;
+    // skipping the others keeps a person with many events linear to build.
+    if (!EventModel::affectsCachedDates(type())) return;
     if (auto* old = dynamic_cast<BaseObject*>(oldDestination); old && old != newDestination) PersonDates::updateCachedDates(old, this);
     if (auto* fresh = dynamic_cast<BaseObject*>(newDestination)) PersonDates::updateCachedDates(fresh);
 }
@@ -269,7 +278,8 @@ void PersonEvent::awakeFromUndelete()
 void PersonEvent::applyValueForKey(const QVariant& value, const QString& key)
 {
     Event::applyValueForKey(value, key);
-    if (key == EventModel::kDate || key == EventModel::kType) {
+    // A type change may take the event out of the births and deaths, so it always counts.
+    if (key == EventModel::kType || (key == EventModel::kDate && EventModel::affectsCachedDates(type()))) {
         if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p);
     }
 }
@@ -277,6 +287,7 @@ void PersonEvent::applyValueForKey(const QVariant& value, const QString& key)
 void PersonEvent::prepareForDeletion()
 {
     Event::prepareForDeletion();
+    if (!EventModel::affectsCachedDates(type())) return;
     if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p, this);
 }
 
@@ -374,6 +385,8 @@ void FamilyEvent::toOneRelationshipDidChange(const QString& key, ManagedObject* 
 {
     Event::toOneRelationshipDidChange(key, oldDestination, newDestination);
     if (key != EventModel::kFamily) return;
+    // Only marriages feed the family's cached date.
+    if (!EventModel::marriageTypes().contains(type())) return;
     if (auto* old = dynamic_cast<BaseObject*>(oldDestination); old && old != newDestination)
         FamilyDates::updateCachedMarriageDate(old, this);
     if (auto* fresh = dynamic_cast<BaseObject*>(newDestination)) FamilyDates::updateCachedMarriageDate(fresh);
@@ -388,7 +401,7 @@ void FamilyEvent::awakeFromUndelete()
 void FamilyEvent::applyValueForKey(const QVariant& value, const QString& key)
 {
     Event::applyValueForKey(value, key);
-    if (key == EventModel::kDate || key == EventModel::kType) {
+    if (key == EventModel::kType || (key == EventModel::kDate && EventModel::marriageTypes().contains(type()))) {
         if (BaseObject* f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f);
     }
 }
@@ -396,6 +409,7 @@ void FamilyEvent::applyValueForKey(const QVariant& value, const QString& key)
 void FamilyEvent::prepareForDeletion()
 {
     Event::prepareForDeletion();
+    if (!EventModel::marriageTypes().contains(type())) return;
     if (BaseObject* f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f, this);
 }
 
