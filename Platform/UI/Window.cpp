@@ -1,0 +1,386 @@
+#include "Platform/UI/Window.h"
+
+#include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/RunLoop.h"
+#include "Platform/UI/View.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QResizeEvent>
+
+#include <vector>
+
+namespace Platform {
+
+namespace WindowFile {
+
+struct Registry {
+    QList<QPointer<Window>> all;     // every live window
+    QList<QPointer<Window>> order;   // visible ones, front first
+    QPointer<Window> key;
+    QPointer<Window> main;
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+void prune(QList<QPointer<Window>>& list)
+{
+    list.removeIf([](const QPointer<Window>& w) { return w.isNull(); });
+}
+
+void post(const QString& name, Window* window)
+{
+    NotificationCenter::defaultCenter().postNotificationName(name, QVariant::fromValue<QObject*>(window));
+}
+
+void bringToFront(Window* window)
+{
+    Registry& r = registry();
+    prune(r.order);
+    r.order.removeAll(window);
+    r.order.prepend(window);
+}
+
+struct Session {
+    QPointer<Window> window;
+    QEventLoop* loop = nullptr;
+    int code = ModalResponseStop;
+    bool stopped = false;
+};
+
+std::vector<Session*>& sessions()
+{
+    static std::vector<Session*> stack;
+    return stack;
+}
+
+} // namespace WindowFile
+
+Window::Window(const QSizeF& contentSize, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    resize(contentSize.toSize());
+    WindowFile::registry().all.append(this);
+}
+
+Window::~Window()
+{
+    WindowFile::Registry& r = WindowFile::registry();
+    if (r.key == this || r.main == this) resignStatus();
+    r.all.removeAll(this);
+    r.order.removeAll(this);
+    for (const QueuedSheet& queued : std::as_const(queuedSheets_))
+        if (queued.sheet) queued.sheet->sheetParent_ = nullptr;
+    if (sheetParent_) {
+        Window* parent = sheetParent_;
+        if (parent->attachedSheet_ == this) {
+            parent->attachedSheet_ = nullptr;
+            parent->sheetCompletion_ = {};
+            parent->attachNextSheet();
+        }
+        parent->queuedSheets_.removeIf([this](const QueuedSheet& q) { return q.sheet == this; });
+    }
+    if (parentWindow_) parentWindow_->children_.removeAll(this);
+}
+
+void Window::setContentView(View* view)
+{
+    if (contentView_ == view) return;
+    delete contentView_.data();
+    contentView_ = view;
+    if (!view) return;
+    view->setParent(this);
+    view->setFrame(QRectF(0, 0, width(), height()));
+    view->show();
+}
+
+void Window::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (contentView_) contentView_->setFrame(QRectF(0, 0, width(), height()));
+    if (attachedSheet_) placeSheet(attachedSheet_);
+}
+
+void Window::orderFront()
+{
+    show();
+    raise();
+    WindowFile::bringToFront(this);
+}
+
+void Window::makeKeyAndOrderFront()
+{
+    orderFront();
+    activateWindow();
+    becomeKey();
+}
+
+void Window::becomeKey()
+{
+    WindowFile::Registry& r = WindowFile::registry();
+    WindowFile::bringToFront(this);
+    if (canBecomeKeyWindow() && r.key != this) {
+        QPointer<Window> old = r.key;
+        r.key = this;
+        if (old) WindowFile::post(WindowDidResignKeyNotification, old);
+        WindowFile::post(WindowDidBecomeKeyNotification, this);
+    }
+    if (canBecomeMainWindow() && r.main != this) {
+        QPointer<Window> old = r.main;
+        r.main = this;
+        if (old) WindowFile::post(WindowDidResignMainNotification, old);
+        WindowFile::post(WindowDidBecomeMainNotification, this);
+    }
+}
+
+void Window::resignStatus()
+{
+    WindowFile::Registry& r = WindowFile::registry();
+    if (r.key == this) {
+        r.key = nullptr;
+        WindowFile::post(WindowDidResignKeyNotification, this);
+    }
+    if (r.main == this) {
+        r.main = nullptr;
+        WindowFile::post(WindowDidResignMainNotification, this);
+    }
+    // The next window in front takes over, as the window server would hand it on.
+    WindowFile::prune(r.order);
+    for (const QPointer<Window>& next : std::as_const(r.order)) {
+        if (next && next != this && next->isVisible()) {
+            if (!r.key && next->canBecomeKeyWindow()) {
+                r.key = next;
+                WindowFile::post(WindowDidBecomeKeyNotification, next);
+            }
+            if (!r.main && next->canBecomeMainWindow()) {
+                r.main = next;
+                WindowFile::post(WindowDidBecomeMainNotification, next);
+            }
+            if (r.key && r.main) break;
+        }
+    }
+}
+
+void Window::orderOut()
+{
+    WindowFile::registry().order.removeAll(this);
+    resignStatus();
+    hide();
+}
+
+void Window::performClose()
+{
+    WindowFile::post(WindowWillCloseNotification, this);
+    while (!queuedSheets_.isEmpty()) {
+        const QueuedSheet queued = queuedSheets_.takeFirst();
+        if (queued.sheet) queued.sheet->sheetParent_ = nullptr;
+        if (queued.completion) queued.completion(ModalResponseAbort);
+    }
+    if (attachedSheet_) endSheet(attachedSheet_, ModalResponseAbort);
+    for (Window* child : childWindows()) child->performClose();
+    orderOut();
+}
+
+QList<Window*> Window::childWindows() const
+{
+    QList<Window*> list;
+    for (const QPointer<Window>& child : children_)
+        if (child) list << child;
+    return list;
+}
+
+void Window::addChildWindow(Window* child)
+{
+    if (!child || child == this || child->parentWindow_ == this) return;
+    if (child->parentWindow_) child->parentWindow_->removeChildWindow(child);
+    child->parentWindow_ = this;
+    children_.append(child);
+}
+
+void Window::removeChildWindow(Window* child)
+{
+    if (!child || child->parentWindow_ != this) return;
+    child->parentWindow_ = nullptr;
+    children_.removeAll(child);
+}
+
+void Window::beginSheet(Window* sheet, std::function<void(int)> completion)
+{
+    if (!sheet || sheet == this || sheet->sheetParent_) return;
+    sheet->sheetParent_ = this;
+    if (attachedSheet_) {
+        queuedSheets_.append({sheet, std::move(completion)});
+        return;
+    }
+    attachedSheet_ = sheet;
+    sheetCompletion_ = std::move(completion);
+    placeSheet(sheet);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->orderFront();
+    sheet->becomeKey();
+}
+
+// A sheet hangs from the top of its window, centred.
+void Window::placeSheet(Window* sheet)
+{
+    const QRect frame = geometry();
+    const int x = frame.x() + (frame.width() - sheet->width()) / 2;
+    sheet->move(x, frame.y());
+}
+
+void Window::endSheet(Window* sheet, int returnCode)
+{
+    if (!sheet || sheet->sheetParent_ != this) return;
+    if (sheet != attachedSheet_) {
+        for (qsizetype i = 0; i < queuedSheets_.size(); ++i) {
+            if (queuedSheets_.at(i).sheet == sheet) {
+                std::function<void(int)> completion = queuedSheets_.takeAt(i).completion;
+                sheet->sheetParent_ = nullptr;
+                if (completion) completion(returnCode);
+                return;
+            }
+        }
+        return;
+    }
+    std::function<void(int)> completion = std::move(sheetCompletion_);
+    sheetCompletion_ = {};
+    attachedSheet_ = nullptr;
+    sheet->setWindowModality(Qt::NonModal);
+    sheet->orderOut();
+    sheet->sheetParent_ = nullptr;
+    if (isVisible()) becomeKey();
+    if (completion) completion(returnCode);
+    attachNextSheet();
+}
+
+void Window::attachNextSheet()
+{
+    while (!attachedSheet_ && !queuedSheets_.isEmpty()) {
+        QueuedSheet next = queuedSheets_.takeFirst();
+        if (!next.sheet) continue;
+        next.sheet->sheetParent_ = nullptr;
+        beginSheet(next.sheet, std::move(next.completion));
+    }
+}
+
+void Window::setTintColor(const QColor& color)
+{
+    tintColor_ = color;
+}
+
+QColor Window::effectiveTintColor() const
+{
+    const QColor own = tintColor();
+    if (own.isValid()) return own;
+    for (const Window* parent = parentWindow_; parent; parent = parent->parentWindow_) {
+        const QColor tint = parent->effectiveTintColor();
+        if (tint.isValid()) return tint;
+    }
+    for (const Window* parent = sheetParent_; parent; parent = parent->sheetParent_) {
+        const QColor tint = parent->effectiveTintColor();
+        if (tint.isValid()) return tint;
+    }
+    return QColor();
+}
+
+bool Window::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && !isKeyWindow()) becomeKey();
+    return QWidget::event(event);
+}
+
+Window* Window::keyWindow()
+{
+    return WindowFile::registry().key;
+}
+
+Window* Window::mainWindow()
+{
+    return WindowFile::registry().main;
+}
+
+QList<Window*> Window::orderedWindows()
+{
+    WindowFile::Registry& r = WindowFile::registry();
+    WindowFile::prune(r.order);
+    QList<Window*> list;
+    for (const QPointer<Window>& w : std::as_const(r.order))
+        if (w->isVisible()) list << w;
+    return list;
+}
+
+QList<Window*> Window::windows()
+{
+    WindowFile::Registry& r = WindowFile::registry();
+    WindowFile::prune(r.all);
+    QList<Window*> list;
+    for (const QPointer<Window>& w : std::as_const(r.all)) list << w;
+    return list;
+}
+
+// ---- modal sessions -----------------------------------------------------------
+
+namespace ModalSession {
+
+int runModalForWindow(Window* window)
+{
+    if (!window) return ModalResponseAbort;
+    WindowFile::Session session;
+    session.window = window;
+    RunLoop::main().flushEndOfPass();
+    RunLoop::main().enterModal();
+    window->setWindowModality(Qt::ApplicationModal);
+    window->makeKeyAndOrderFront();
+    QEventLoop loop;
+    session.loop = &loop;
+    WindowFile::sessions().push_back(&session);
+    // A stop requested before the loop runs (from the window's own set-up) still counts.
+    if (!session.stopped) loop.exec();
+    WindowFile::sessions().pop_back();
+    if (window == session.window) {
+        window->setWindowModality(Qt::NonModal);
+        window->orderOut();
+    }
+    RunLoop::main().leaveModal();
+    return session.code;
+}
+
+void stopModalWithCode(int code)
+{
+    auto& stack = WindowFile::sessions();
+    if (stack.empty()) return;
+    WindowFile::Session* session = stack.back();
+    session->code = code;
+    session->stopped = true;
+    if (session->loop) session->loop->quit();
+}
+
+void stopModal()
+{
+    stopModalWithCode(ModalResponseStop);
+}
+
+void abortModal()
+{
+    stopModalWithCode(ModalResponseAbort);
+}
+
+bool isRunning()
+{
+    return !WindowFile::sessions().empty();
+}
+
+Window* modalWindow()
+{
+    auto& stack = WindowFile::sessions();
+    return stack.empty() ? nullptr : stack.back()->window.data();
+}
+
+} // namespace ModalSession
+
+} // namespace Platform

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+
+#include <functional>
+
+namespace Platform {
+
+class View;
+
+inline const QString WindowDidBecomeKeyNotification = QStringLiteral("NSWindowDidBecomeKeyNotification");
+inline const QString WindowDidResignKeyNotification = QStringLiteral("NSWindowDidResignKeyNotification");
+inline const QString WindowDidBecomeMainNotification = QStringLiteral("NSWindowDidBecomeMainNotification");
+inline const QString WindowDidResignMainNotification = QStringLiteral("NSWindowDidResignMainNotification");
+inline const QString WindowWillCloseNotification = QStringLiteral("NSWindowWillCloseNotification");
+
+// Return codes of modal sessions and sheets, as AppKit numbers them.
+constexpr int ModalResponseStop = -1000;
+constexpr int ModalResponseAbort = -1001;
+
+// A top-level window with AppKit's bookkeeping: key and main status, the
+// ordered list of windows (front to back), child windows, one attached sheet
+// at a time with further ones queued, and a tint colour looked up through
+// parent windows and sheet parents. Its content is a View.
+//
+// Key and main: the window brought forward with makeKeyAndOrderFront (or
+// activated by the user) becomes key when canBecomeKeyWindow(), and main
+// when canBecomeMainWindow() (false for sheets); the notifications above go
+// out with the window as object, resign before become.
+class Window : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Window(const QSizeF& contentSize = QSizeF(480, 360), QWidget* parent = nullptr);
+    ~Window() override;
+
+    View* contentView() const { return contentView_; }
+    // Takes ownership; the view fills the window.
+    void setContentView(View* view);
+
+    QString title() const { return windowTitle(); }
+    void setTitle(const QString& title) { setWindowTitle(title); }
+
+    void makeKeyAndOrderFront();
+    void orderFront();
+    // Hides the window without closing it; a key or main window gives up its status.
+    void orderOut();
+    // Posts the will-close notification, ends its sheets, hides it.
+    void performClose();
+
+    bool isKeyWindow() const { return keyWindow() == this; }
+    bool isMainWindow() const { return mainWindow() == this; }
+    virtual bool canBecomeKeyWindow() const { return true; }
+    virtual bool canBecomeMainWindow() const { return !isSheet(); }
+
+    // --- child windows (they close with their parent)
+    Window* parentWindow() const { return parentWindow_; }
+    QList<Window*> childWindows() const;
+    void addChildWindow(Window* child);
+    void removeChildWindow(Window* child);
+
+    // --- sheets
+    // Attaches sheet window-modally to this window, or queues it behind the
+    // one attached; completion gets the code endSheet is given.
+    void beginSheet(Window* sheet, std::function<void(int returnCode)> completion = {});
+    // Detaches sheet (the attached one, or takes a queued one off the queue),
+    // hides it, calls its completion and attaches the next queued sheet.
+    void endSheet(Window* sheet, int returnCode = ModalResponseStop);
+    Window* attachedSheet() const { return attachedSheet_; }
+    Window* sheetParent() const { return sheetParent_; }
+    bool isSheet() const { return sheetParent_ != nullptr; }
+    // The window sheets of this window's documents attach to (itself).
+    Window* windowForSheet() { return this; }
+
+    // --- tint
+    // The window's own tint; invalid when it has none.
+    virtual QColor tintColor() const { return tintColor_; }
+    void setTintColor(const QColor& color);
+    // The own tint, else the first found up the parent windows, else up the sheet parents; invalid when none.
+    QColor effectiveTintColor() const;
+
+    // --- the application's windows
+    static Window* keyWindow();
+    static Window* mainWindow();
+    // Visible windows, front to back.
+    static QList<Window*> orderedWindows();
+    static QList<Window*> windows();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void becomeKey();
+    void resignStatus();
+    void placeSheet(Window* sheet);
+    void attachNextSheet();
+
+    QPointer<View> contentView_;
+    QPointer<Window> parentWindow_;
+    QList<QPointer<Window>> children_;
+    QPointer<Window> attachedSheet_;
+    QPointer<Window> sheetParent_;
+    std::function<void(int)> sheetCompletion_;
+    struct QueuedSheet {
+        QPointer<Window> sheet;
+        std::function<void(int)> completion;
+    };
+    QList<QueuedSheet> queuedSheets_;
+    QColor tintColor_;
+};
+
+// Application-modal sessions. runModalForWindow shows the window
+// application-modal and returns the code stopModalWithCode gives (sessions
+// nest; the innermost stops). While it runs the main run loop's modal depth
+// is raised, so default-mode delays wait until it ends.
+namespace ModalSession {
+int runModalForWindow(Window* window);
+void stopModalWithCode(int code);
+void stopModal();   // ModalResponseStop
+void abortModal();  // ModalResponseAbort
+bool isRunning();
+Window* modalWindow();
+} // namespace ModalSession
+
+} // namespace Platform

@@ -1,0 +1,152 @@
+#include "Platform/UI/Window.h"
+
+#include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/RunLoop.h"
+#include "Platform/UI/View.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace Platform;
+
+namespace WindowTestFile {
+
+// Records the window notifications in order as "name:title".
+class Recorder {
+public:
+    Recorder()
+    {
+        for (const QString& name : {WindowDidBecomeKeyNotification, WindowDidResignKeyNotification, WindowDidBecomeMainNotification,
+                                    WindowDidResignMainNotification}) {
+            tokens_ << NotificationCenter::defaultCenter().addObserver(nullptr, name, QVariant(), [this, name](const Notification& n) {
+                auto* window = qobject_cast<Window*>(n.object.value<QObject*>());
+                QString shortName = name;
+                shortName.remove(QStringLiteral("NSWindowDid"));
+                shortName.remove(QStringLiteral("Notification"));
+                seen << shortName + QLatin1Char(':') + (window ? window->title() : QStringLiteral("?"));
+            });
+        }
+    }
+    ~Recorder()
+    {
+        for (quint64 token : tokens_) NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    QStringList seen;
+
+private:
+    QList<quint64> tokens_;
+};
+
+class SheetWindow : public Window {
+public:
+    using Window::Window;
+};
+
+} // namespace WindowTestFile
+
+using namespace WindowTestFile;
+
+TEST(Window, KeyAndMainFollowTheWindowBroughtForward)
+{
+    Window first, second;
+    first.setTitle(QStringLiteral("first"));
+    second.setTitle(QStringLiteral("second"));
+    Recorder recorder;
+    first.makeKeyAndOrderFront();
+    second.makeKeyAndOrderFront();
+    EXPECT_EQ(Window::keyWindow(), &second);
+    EXPECT_EQ(Window::mainWindow(), &second);
+    EXPECT_EQ(Window::orderedWindows(), (QList<Window*>{&second, &first}));
+    EXPECT_EQ(recorder.seen, (QStringList{QStringLiteral("BecomeKey:first"), QStringLiteral("BecomeMain:first"),
+                                          QStringLiteral("ResignKey:first"), QStringLiteral("BecomeKey:second"),
+                                          QStringLiteral("ResignMain:first"), QStringLiteral("BecomeMain:second")}));
+    // The front window leaving hands key and main to the next one.
+    second.orderOut();
+    EXPECT_EQ(Window::keyWindow(), &first);
+    EXPECT_EQ(Window::mainWindow(), &first);
+    EXPECT_EQ(Window::orderedWindows(), QList<Window*>{&first});
+}
+
+TEST(Window, SheetsQueueOnOneWindowAndHandBackTheirCodes)
+{
+    Window window;
+    window.setTitle(QStringLiteral("document"));
+    window.makeKeyAndOrderFront();
+    Window a(QSizeF(200, 100)), b(QSizeF(200, 100));
+    QList<int> codes;
+    window.beginSheet(&a, [&](int code) { codes << code * 10 + 1; });
+    window.beginSheet(&b, [&](int code) { codes << code * 10 + 2; });
+    EXPECT_EQ(window.attachedSheet(), &a);
+    EXPECT_TRUE(b.isSheet()); // queued, waiting for its turn
+    EXPECT_FALSE(b.isVisible());
+    // A sheet becomes key but never main.
+    EXPECT_EQ(Window::keyWindow(), &a);
+    EXPECT_EQ(Window::mainWindow(), &window);
+    window.endSheet(&a, 5);
+    EXPECT_EQ(codes, QList<int>{51});
+    EXPECT_EQ(window.attachedSheet(), &b);
+    EXPECT_TRUE(b.isVisible());
+    EXPECT_FALSE(a.isSheet());
+    window.endSheet(&b, 7);
+    EXPECT_EQ(codes, (QList<int>{51, 72}));
+    EXPECT_EQ(window.attachedSheet(), nullptr);
+    EXPECT_EQ(Window::keyWindow(), &window);
+    // Ending a sheet that is not attached here does nothing.
+    window.endSheet(&a, 9);
+    EXPECT_EQ(codes.size(), 2);
+}
+
+TEST(Window, ClosingEndsQueuedAndAttachedSheetsAndChildren)
+{
+    Window window, sheet, queued, child;
+    QList<int> codes;
+    window.makeKeyAndOrderFront();
+    window.beginSheet(&sheet, [&](int code) { codes << code; });
+    window.beginSheet(&queued, [&](int code) { codes << code; });
+    window.addChildWindow(&child);
+    child.orderFront();
+    window.performClose();
+    EXPECT_EQ(codes, (QList<int>{ModalResponseAbort, ModalResponseAbort}));
+    EXPECT_FALSE(child.isVisible());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(Window, TintIsLookedUpThroughParentsAndSheetParents)
+{
+    Window document, child, sheet, sheetOfSheet;
+    EXPECT_FALSE(document.effectiveTintColor().isValid());
+    document.setTintColor(QColor(10, 20, 30));
+    document.addChildWindow(&child);
+    document.beginSheet(&sheet);
+    sheet.beginSheet(&sheetOfSheet);
+    EXPECT_EQ(child.effectiveTintColor(), QColor(10, 20, 30));
+    EXPECT_EQ(sheetOfSheet.effectiveTintColor(), QColor(10, 20, 30));
+    child.setTintColor(Qt::red);
+    EXPECT_EQ(child.effectiveTintColor(), QColor(Qt::red));
+}
+
+TEST(ModalSession, HoldsDefaultModeDelaysAndReturnsTheStopCode)
+{
+    RunLoop& loop = RunLoop::main();
+    Window panel;
+    bool delayed = false, common = false;
+    int depthInside = -1;
+    loop.performAfterDelay(nullptr, 0.5, [&] { delayed = true; });
+    loop.performAfterDelay(nullptr, 0.5, [&] { common = true; }, RunLoopMode::Common);
+    QTimer::singleShot(0, [&] {
+        depthInside = loop.modalDepth();
+        EXPECT_TRUE(ModalSession::isRunning());
+        EXPECT_EQ(ModalSession::modalWindow(), &panel);
+        loop.advance(1);
+        EXPECT_FALSE(delayed); // waits for the session to end
+        EXPECT_TRUE(common);
+        ModalSession::stopModalWithCode(3);
+    });
+    const int depthBefore = loop.modalDepth();
+    EXPECT_EQ(ModalSession::runModalForWindow(&panel), 3);
+    EXPECT_EQ(depthInside, depthBefore + 1);
+    EXPECT_EQ(loop.modalDepth(), depthBefore);
+    EXPECT_FALSE(panel.isVisible());
+    loop.advance(0);
+    EXPECT_TRUE(delayed);
+}
