@@ -268,6 +268,24 @@ void Window::attachNextSheet()
     }
 }
 
+QObject* Window::firstResponder() const
+{
+    QWidget* focus = focusWidget();
+    return focus && isAncestorOf(focus) ? static_cast<QObject*>(focus) : const_cast<Window*>(this);
+}
+
+bool Window::makeFirstResponder(QWidget* responder)
+{
+    if (!responder || responder == this) {
+        if (QWidget* focus = focusWidget()) focus->clearFocus();
+        return true;
+    }
+    if (!isAncestorOf(responder) || responder->focusPolicy() == Qt::NoFocus || !responder->isEnabled()) return false;
+    // An inactive window remembers it as its focus child for when it becomes active.
+    responder->setFocus(Qt::OtherFocusReason);
+    return focusWidget() == responder;
+}
+
 void Window::setTintColor(const QColor& color)
 {
     tintColor_ = color;

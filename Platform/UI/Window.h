@@ -76,6 +76,19 @@ public:
     // The window sheets of this window's documents attach to (itself).
     Window* windowForSheet() { return this; }
 
+    // --- responders
+    // The object that receives actions first: the focused widget inside the
+    // window, else the window itself.
+    QObject* firstResponder() const;
+    // Moves the keyboard focus to responder (a widget of this window, or the
+    // window itself for none); false when it cannot take it.
+    bool makeFirstResponder(QWidget* responder);
+    // Asked after the window in the responder chain (held weakly).
+    QObject* windowController() const { return windowController_; }
+    void setWindowController(QObject* controller) { windowController_ = controller; }
+    QObject* document() const { return document_; }
+    void setDocument(QObject* document) { document_ = document; }
+
     // --- tint
     // The window's own tint; invalid when it has none.
     virtual QColor tintColor() const { return tintColor_; }
@@ -112,6 +125,8 @@ private:
     };
     QList<QueuedSheet> queuedSheets_;
     QColor tintColor_;
+    QPointer<QObject> windowController_;
+    QPointer<QObject> document_;
 };
 
 // Application-modal sessions. runModalForWindow shows the window
