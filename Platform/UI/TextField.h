@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+
+namespace Platform {
+
+inline const QString ControlTextDidBeginEditingNotification = QStringLiteral("NSControlTextDidBeginEditingNotification");
+inline const QString ControlTextDidChangeNotification = QStringLiteral("NSControlTextDidChangeNotification");
+inline const QString ControlTextDidEndEditingNotification = QStringLiteral("NSControlTextDidEndEditingNotification");
+// userInfo key of the end notification: how editing ended (TextMovement values).
+inline const QString TextMovementKey = QStringLiteral("NSTextMovement");
+
+enum TextMovement { TextMovementOther = 0, TextMovementReturn = 0x10, TextMovementTab = 0x11, TextMovementBacktab = 0x12,
+                    TextMovementCancel = 0x17 };
+
+// A one-line text field with the classic field-editor behaviour:
+// - editing begins with the first change the user makes after the field took
+//   the focus ("NSControlTextDidBeginEditingNotification", delegate
+//   `controlTextDidBeginEditing`), every change is announced (`…DidChange`),
+//   and editing ends on Return, Tab, Backtab or when the field loses the focus
+//   (`…DidEndEditing`, with the movement under "NSTextMovement");
+// - keys that stand for commands reach the delegate first as
+//   `doCommandBySelector(control, selector)` — Return "insertNewline:", Escape
+//   "cancelOperation:", Tab "insertTab:", Backtab "insertBacktab:", Up
+//   "moveUp:", Down "moveDown:" — and a delegate answering true has handled it;
+// - Return (when the delegate did not handle it) sends the action to the
+//   target with the field as sender, as does ending the edit another way when
+//   sendsActionOnEndEditing is on.
+// Delegate methods are optional Q_INVOKABLEs: `controlTextDidBeginEditing(QObject*)`,
+// `controlTextDidChange(QObject*)`, `controlTextDidEndEditing(QObject*)` (the
+// field as argument) and `bool doCommandBySelector(QObject* control, QString selector)`.
+class TextField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit TextField(QWidget* parent = nullptr);
+
+    QString stringValue() const { return text(); }
+    void setStringValue(const QString& value);
+
+    QObject* delegate() const { return delegate_; }
+    void setDelegate(QObject* delegate) { delegate_ = delegate; }
+    QObject* target() const { return target_; }
+    void setTarget(QObject* target) { target_ = target; }
+    QString action() const { return action_; }
+    void setAction(const QString& action) { action_ = action; }
+    bool sendsActionOnEndEditing() const { return sendsActionOnEndEditing_; }
+    void setSendsActionOnEndEditing(bool on) { sendsActionOnEndEditing_ = on; }
+
+    // The field editor while the user edits the field (the field itself), else null.
+    QObject* currentEditor() { return editing_ ? this : nullptr; }
+    bool isEditing() const { return editing_; }
+    // Ends editing as the given movement would (Return commits, Cancel too).
+    void endEditing(int movement = TextMovementOther);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void userChangedText();
+    bool askDelegateToDoCommand(const QString& selector);
+    void callDelegate(const char* method);
+    void sendAction();
+
+    QPointer<QObject> delegate_;
+    QPointer<QObject> target_;
+    QString action_;
+    bool sendsActionOnEndEditing_ = false;
+    bool editing_ = false;
+};
+
+} // namespace Platform
