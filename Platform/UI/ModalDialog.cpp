@@ -1,4 +1,5 @@
 #include "Platform/UI/ModalDialog.h"
+#include "Platform/UI/Window.h"
 
 #include "Platform/Base/Log.h"
 #include "Platform/Base/RunLoop.h"
@@ -97,17 +98,45 @@ void ModalDialogController::beginSheetModalForWindow(QWidget* window, std::funct
         return;
     }
 
+    // On one of our windows the sheet waits for the window's sheets before it.
+    QPointer<Window> sheetWindow = qobject_cast<Window*>(window);
+    QPointer<ModalDialogController> self(this);
+    auto start = [self, window = QPointer<QWidget>(window), sheetWindow] {
+        if (!self) {
+            if (sheetWindow) sheetWindow->foreignSheetEnded();
+            return;
+        }
+        self->showSheetDialog(window, sheetWindow);
+    };
+    if (sheetWindow) {
+        sheetWindow->beginForeignSheet(start, [self] {
+            // The window closed before the sheet's turn: it ends unanswered.
+            if (!self) return;
+            self->completion_ = nullptr;
+            self->shown_ = false;
+            self->releaseIfOwnedByItself(true);
+        });
+    } else {
+        start();
+    }
+}
+
+void ModalDialogController::showSheetDialog(QWidget* window, Window* sheetWindow)
+{
+    QPointer<Window> owner(sheetWindow);
     QDialog* dialog = createDialog(window);
     dialog_ = dialog;
-    connect(dialog, &QDialog::finished, this, [this, dialog] {
+    connect(dialog, &QDialog::finished, this, [this, dialog, owner] {
         const int response = responseFromDialog(dialog);
         dialog_ = nullptr;
         dialog->disconnect(this);
         dialog->deleteLater();
+        if (owner) owner->foreignSheetEnded();
         endSheet(response);
     });
     // A window closed under its sheet takes the dialog along: end without an answer.
-    connect(dialog, &QObject::destroyed, this, [this] {
+    connect(dialog, &QObject::destroyed, this, [this, owner] {
+        if (owner) owner->foreignSheetEnded();
         completion_ = nullptr;
         shown_ = false;
         releaseIfOwnedByItself(true);

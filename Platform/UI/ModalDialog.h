@@ -11,6 +11,8 @@ class QWidget;
 
 namespace Platform {
 
+class Window;
+
 class ScriptedAnswerer;
 
 // What alerts and panels share: running a dialog application-modal or as a
@@ -65,6 +67,7 @@ private:
     virtual int responseFromDialog(QDialog* dialog) = 0;
 
     QString alreadyShownText(const char* method) const;
+    void showSheetDialog(QWidget* window, Window* sheetWindow);
     void endSheet(int response);
     void releaseIfOwnedByItself(bool afterSheet);
 

@@ -74,8 +74,12 @@ Window::~Window()
     if (r.key == this || r.main == this) resignStatus();
     r.all.removeAll(this);
     r.order.removeAll(this);
-    for (const QueuedSheet& queued : std::as_const(queuedSheets_))
-        if (queued.sheet) queued.sheet->sheetParent_ = nullptr;
+    const QList<QueuedSheet> queued = std::move(queuedSheets_);
+    queuedSheets_.clear();
+    for (const QueuedSheet& entry : queued) {
+        if (entry.sheet) entry.sheet->sheetParent_ = nullptr;
+        if (entry.cancel) entry.cancel();
+    }
     if (sheetParent_) {
         Window* parent = sheetParent_;
         if (parent->attachedSheet_ == this) {
@@ -180,6 +184,7 @@ void Window::performClose()
         const QueuedSheet queued = queuedSheets_.takeFirst();
         if (queued.sheet) queued.sheet->sheetParent_ = nullptr;
         if (queued.completion) queued.completion(ModalResponseAbort);
+        if (queued.cancel) queued.cancel();
     }
     if (attachedSheet_) endSheet(attachedSheet_, ModalResponseAbort);
     for (Window* child : childWindows()) child->performClose();
@@ -213,8 +218,8 @@ void Window::beginSheet(Window* sheet, std::function<void(int)> completion)
 {
     if (!sheet || sheet == this || sheet->sheetParent_) return;
     sheet->sheetParent_ = this;
-    if (attachedSheet_) {
-        queuedSheets_.append({sheet, std::move(completion)});
+    if (hasSheet()) {
+        queuedSheets_.append({sheet, std::move(completion), {}, {}});
         return;
     }
     attachedSheet_ = sheet;
@@ -260,12 +265,35 @@ void Window::endSheet(Window* sheet, int returnCode)
 
 void Window::attachNextSheet()
 {
-    while (!attachedSheet_ && !queuedSheets_.isEmpty()) {
+    while (!hasSheet() && !queuedSheets_.isEmpty()) {
         QueuedSheet next = queuedSheets_.takeFirst();
+        if (next.start) {
+            foreignSheetShown_ = true;
+            next.start();
+            continue;
+        }
         if (!next.sheet) continue;
         next.sheet->sheetParent_ = nullptr;
         beginSheet(next.sheet, std::move(next.completion));
     }
+}
+
+void Window::beginForeignSheet(std::function<void()> start, std::function<void()> cancel)
+{
+    if (!start) return;
+    if (hasSheet()) {
+        queuedSheets_.append({nullptr, {}, std::move(start), std::move(cancel)});
+        return;
+    }
+    foreignSheetShown_ = true;
+    start();
+}
+
+void Window::foreignSheetEnded()
+{
+    if (!foreignSheetShown_) return;
+    foreignSheetShown_ = false;
+    attachNextSheet();
 }
 
 QObject* Window::firstResponder() const

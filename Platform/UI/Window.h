@@ -71,6 +71,14 @@ public:
     // hides it, calls its completion and attaches the next queued sheet.
     void endSheet(Window* sheet, int returnCode = ModalResponseStop);
     Window* attachedSheet() const { return attachedSheet_; }
+    // Sheets that are no Window (alerts and panels begun on this window)
+    // take their turn in the same queue: start runs when no sheet is
+    // attached (at once, or when the ones before it have ended), and the
+    // sheet calls foreignSheetEnded() when it has gone. A window closed
+    // while the sheet still waits calls cancel instead.
+    void beginForeignSheet(std::function<void()> start, std::function<void()> cancel = {});
+    void foreignSheetEnded();
+    bool hasSheet() const { return attachedSheet_ || foreignSheetShown_; }
     Window* sheetParent() const { return sheetParent_; }
     bool isSheet() const { return sheetParent_ != nullptr; }
     // The window sheets of this window's documents attach to (itself).
@@ -122,7 +130,10 @@ private:
     struct QueuedSheet {
         QPointer<Window> sheet;
         std::function<void(int)> completion;
+        std::function<void()> start; // a foreign sheet
+        std::function<void()> cancel;
     };
+    bool foreignSheetShown_ = false;
     QList<QueuedSheet> queuedSheets_;
     QColor tintColor_;
     QPointer<QObject> windowController_;

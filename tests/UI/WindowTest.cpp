@@ -96,6 +96,30 @@ TEST(Window, SheetsQueueOnOneWindowAndHandBackTheirCodes)
     EXPECT_EQ(codes.size(), 2);
 }
 
+// Alerts and panels begun as sheets wait in the same queue as window sheets.
+TEST(Window, ForeignSheetsTakeTheirTurnInTheQueue)
+{
+    Window window, sheet, later;
+    QStringList log;
+    window.makeKeyAndOrderFront();
+    window.beginSheet(&sheet, [&](int) { log << QStringLiteral("sheet ended"); });
+    window.beginForeignSheet([&] { log << QStringLiteral("alert shown"); });
+    window.beginSheet(&later, [&](int) { log << QStringLiteral("later ended"); });
+    EXPECT_TRUE(log.isEmpty());
+    window.endSheet(&sheet, 1);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("sheet ended"), QStringLiteral("alert shown")}));
+    EXPECT_EQ(window.attachedSheet(), nullptr); // the alert holds the turn
+    EXPECT_FALSE(later.isVisible());
+    window.foreignSheetEnded();
+    EXPECT_EQ(window.attachedSheet(), &later);
+    // A foreign sheet still waiting when the window closes is cancelled, not shown.
+    bool shown = false, cancelled = false;
+    window.beginForeignSheet([&] { shown = true; }, [&] { cancelled = true; });
+    window.performClose();
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(cancelled);
+}
+
 TEST(Window, ClosingEndsQueuedAndAttachedSheetsAndChildren)
 {
     Window window, sheet, queued, child;
