@@ -766,11 +766,12 @@ void MutableAttributedString::setAttributes(const QVariantMap& attributes, qint6
     replaceCharacters(start, count, replaced);
 }
 
-void MutableAttributedString::addAttributes(const QVariantMap& attributes, qint64 start, qint64 count)
+void MutableAttributedString::changeAttributes(qint64 start, qint64 count,
+                                               const std::function<QVariantMap(const QVariantMap&)>& change)
 {
     start = std::clamp<qint64>(start, 0, string_.size());
     count = std::clamp<qint64>(count, 0, string_.size() - start);
-    if (count == 0 || attributes.isEmpty())
+    if (count == 0)
         return;
     QList<Run> runs;
     for (const Run& run : runs_) {
@@ -782,15 +783,24 @@ void MutableAttributedString::addAttributes(const QVariantMap& attributes, qint6
         }
         if (run.start < from)
             runs.append(Run{run.start, from - run.start, run.attributes});
-        QVariantMap merged = run.attributes;
-        for (auto it = attributes.begin(); it != attributes.end(); ++it)
-            merged.insert(it.key(), it.value());
-        runs.append(Run{from, to - from, merged});
+        runs.append(Run{from, to - from, change(run.attributes)});
         if (to < run.start + run.length)
             runs.append(Run{to, run.start + run.length - to, run.attributes});
     }
     runs_ = runs;
     normalise();
+}
+
+void MutableAttributedString::addAttributes(const QVariantMap& attributes, qint64 start, qint64 count)
+{
+    if (attributes.isEmpty())
+        return;
+    changeAttributes(start, count, [&](const QVariantMap& old) {
+        QVariantMap merged = old;
+        for (auto it = attributes.begin(); it != attributes.end(); ++it)
+            merged.insert(it.key(), it.value());
+        return merged;
+    });
 }
 
 void MutableAttributedString::addAttribute(const QString& name, const QVariant& value, qint64 start, qint64 count)
@@ -800,26 +810,11 @@ void MutableAttributedString::addAttribute(const QString& name, const QVariant& 
 
 void MutableAttributedString::removeAttribute(const QString& name, qint64 start, qint64 count)
 {
-    start = std::clamp<qint64>(start, 0, string_.size());
-    count = std::clamp<qint64>(count, 0, string_.size() - start);
-    QList<Run> runs;
-    for (const Run& run : runs_) {
-        const qint64 from = std::max(run.start, start);
-        const qint64 to = std::min(run.start + run.length, start + count);
-        if (from >= to) {
-            runs.append(run);
-            continue;
-        }
-        if (run.start < from)
-            runs.append(Run{run.start, from - run.start, run.attributes});
-        QVariantMap reduced = run.attributes;
+    changeAttributes(start, count, [&](const QVariantMap& old) {
+        QVariantMap reduced = old;
         reduced.remove(name);
-        runs.append(Run{from, to - from, reduced});
-        if (to < run.start + run.length)
-            runs.append(Run{to, run.start + run.length - to, run.attributes});
-    }
-    runs_ = runs;
-    normalise();
+        return reduced;
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 #include <memory>
 
 namespace Platform {
@@ -161,6 +163,10 @@ public:
     void addAttributes(const QVariantMap& attributes, qint64 start, qint64 length);
     void addAttribute(const QString& name, const QVariant& value, qint64 start, qint64 length);
     void removeAttribute(const QString& name, qint64 start, qint64 length);
+
+private:
+    // Replaces the attributes of every run part inside the range by what change makes of them.
+    void changeAttributes(qint64 start, qint64 count, const std::function<QVariantMap(const QVariantMap&)>& change);
 };
 
 namespace TextLayout {

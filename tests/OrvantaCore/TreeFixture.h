@@ -6,8 +6,22 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QMap>
 #include <gtest/gtest.h>
 #include <memory>
+
+// How many objects of every concrete entity the tree holds (to show that an
+// operation left a tree as it was).
+inline QMap<QString, qint64> treeCensus(Platform::ManagedObjectContext& context)
+{
+    QMap<QString, qint64> counts;
+    for (const Platform::EntityDescription* entity : context.model()->concreteEntities()) {
+        Platform::FetchRequest request(entity->name());
+        request.includesSubentities = false;
+        counts.insert(entity->name(), context.countForFetchRequest(request));
+    }
+    return counts;
+}
 
 // A fresh tree file in the test's folder, with the model classes registered.
 class TreeFixture : public ::testing::Test {

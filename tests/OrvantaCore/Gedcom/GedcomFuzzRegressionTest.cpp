@@ -76,17 +76,6 @@ FuzzParseSummary fuzzSummarise(const GedcomParser& parser)
     return summary;
 }
 
-QMap<QString, qint64> fuzzCensus(Platform::ManagedObjectContext& context)
-{
-    QMap<QString, qint64> counts;
-    for (const Platform::EntityDescription* entity : context.model()->concreteEntities()) {
-        Platform::FetchRequest request(entity->name());
-        request.includesSubentities = false;
-        counts.insert(entity->name(), context.countForFetchRequest(request));
-    }
-    return counts;
-}
-
 } // namespace GedcomFuzzRegressionTestNs
 
 using namespace GedcomFuzzRegressionTestNs;
@@ -130,7 +119,7 @@ TEST_F(GedcomFuzzRegressionTest, ImporterTakesEveryKeptInputWithoutHarmingTheTre
     context->insertNewObject(QStringLiteral("Person"));
     context->insertNewObject(QStringLiteral("Family"));
     ASSERT_TRUE(context->save());
-    const QMap<QString, qint64> before = fuzzCensus(*context);
+    const QMap<QString, qint64> before = treeCensus(*context);
 
     for (const QString& path : paths) {
         SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
@@ -143,10 +132,10 @@ TEST_F(GedcomFuzzRegressionTest, ImporterTakesEveryKeptInputWithoutHarmingTheTre
             EXPECT_EQ(error.domain(), GedcomImportErrorDomain);
             EXPECT_FALSE(error.localizedDescription().isEmpty());
             // A failed import takes back everything it made.
-            EXPECT_EQ(fuzzCensus(*context), before);
+            EXPECT_EQ(treeCensus(*context), before);
         }
         context->rollback();
-        EXPECT_EQ(fuzzCensus(*context), before);
+        EXPECT_EQ(treeCensus(*context), before);
     }
 }
 

@@ -70,18 +70,6 @@ qint64 importerTestCount(Platform::ManagedObjectContext& context, const QString&
     return context.countForFetchRequest(Platform::FetchRequest(entity));
 }
 
-// How many objects of every concrete entity the tree holds.
-QMap<QString, qint64> importerTestCensus(Platform::ManagedObjectContext& context)
-{
-    QMap<QString, qint64> counts;
-    for (const Platform::EntityDescription* entity : context.model()->concreteEntities()) {
-        Platform::FetchRequest request(entity->name());
-        request.includesSubentities = false;
-        counts.insert(entity->name(), context.countForFetchRequest(request));
-    }
-    return counts;
-}
-
 Ref<Person> importerTestPerson(Platform::ManagedObjectContext& context, const QString& gedcomID)
 {
     for (const ManagedObjectRef& object : context.executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person"))))
@@ -565,7 +553,7 @@ TEST_F(GedcomImporterTest, GarbageIsRefusedAndLosesNothingStored)
     const Ref<Person> kept = importerTestAs<Person>(ContextAdditions::createNewPerson(*context));
     kept->setFirstName(QStringLiteral("Kept"));
     ASSERT_TRUE(context->save());
-    const QMap<QString, qint64> before = importerTestCensus(*context);
+    const QMap<QString, qint64> before = treeCensus(*context);
 
     QByteArray noise;
     QRandomGenerator generator(20240611);
@@ -592,7 +580,7 @@ TEST_F(GedcomImporterTest, GarbageIsRefusedAndLosesNothingStored)
             EXPECT_GT(line.lineNumber, 0);
             EXPECT_FALSE(line.reason.isEmpty());
         }
-        EXPECT_EQ(importerTestCensus(*context), before);
+        EXPECT_EQ(treeCensus(*context), before);
         EXPECT_EQ(kept->firstName(), QStringLiteral("Kept"));
     }
 }
@@ -616,7 +604,7 @@ TEST_F(GedcomImporterTest, BinaryLineAmongGoodRecordsIsDroppedAlone)
 
 TEST_F(GedcomImporterTest, HeaderOnlyAndMissingFilesAreErrors)
 {
-    const QMap<QString, qint64> before = importerTestCensus(*context);
+    const QMap<QString, qint64> before = treeCensus(*context);
     struct Case {
         const char* name;
         QString path;
@@ -635,7 +623,7 @@ TEST_F(GedcomImporterTest, HeaderOnlyAndMissingFilesAreErrors)
         EXPECT_EQ(error.code(), c.code);
         EXPECT_FALSE(error.localizedDescription().isEmpty());
         EXPECT_FALSE(importer.anyDataImported());
-        EXPECT_EQ(importerTestCensus(*context), before);
+        EXPECT_EQ(treeCensus(*context), before);
         EXPECT_FALSE(context->hasChanges());
     }
 }
@@ -690,26 +678,26 @@ TEST_F(GedcomImporterTest, OpenTreeImportIsOneUndoStep)
     ASSERT_TRUE(context->save());
     Testing::advance(0);
     undo.removeAllActions();
-    const QMap<QString, qint64> before = importerTestCensus(*context);
+    const QMap<QString, qint64> before = treeCensus(*context);
 
     GedcomImporter importer(*context);
     importer.setChunkSize(7);
     ASSERT_TRUE(importer.importFileAtPath(sampleTreePath()).isNull());
     Testing::advance(0);
-    const QMap<QString, qint64> after = importerTestCensus(*context);
+    const QMap<QString, qint64> after = treeCensus(*context);
     EXPECT_EQ(after.value(QStringLiteral("Person")), 61);
     EXPECT_EQ(undo.undoCount(), 1);
     EXPECT_EQ(undo.groupingLevel(), 0);
 
     undo.undo();
     context->processPendingChanges();
-    EXPECT_EQ(importerTestCensus(*context), before);
+    EXPECT_EQ(treeCensus(*context), before);
     EXPECT_EQ(existing->firstName(), QStringLiteral("Existing"));
     EXPECT_FALSE(importerTestPerson(*context, QStringLiteral("I1")));
 
     undo.redo();
     context->processPendingChanges();
-    EXPECT_EQ(importerTestCensus(*context), after);
+    EXPECT_EQ(treeCensus(*context), after);
     const Ref<Person> ole = importerTestPerson(*context, QStringLiteral("I1"));
     ASSERT_TRUE(ole);
     EXPECT_EQ(ole->firstName(), QStringLiteral("Ole"));
@@ -748,7 +736,7 @@ TEST_F(GedcomImporterTest, ChunkSizeDoesNotChangeTheResult)
     atOnce.setChunkSize(1000000);
     ASSERT_TRUE(atOnce.importFileAtPath(sampleTreePath()).isNull());
 
-    EXPECT_EQ(importerTestCensus(*context), importerTestCensus(*whole));
+    EXPECT_EQ(treeCensus(*context), treeCensus(*whole));
     EXPECT_EQ(fingerprints(*context), fingerprints(*whole));
     EXPECT_EQ(oneByOne.droppedLinesText(), atOnce.droppedLinesText());
     EXPECT_EQ(oneByOne.statistics().events, atOnce.statistics().events);
@@ -770,7 +758,7 @@ TEST_F(GedcomImporterTest, CancelLeavesTheTreeAsItWas)
     context->processPendingChanges();
     Testing::advance(0);
     undo.removeAllActions();
-    const QMap<QString, qint64> before = importerTestCensus(*context);
+    const QMap<QString, qint64> before = treeCensus(*context);
 
     RecordingProgressWindow window;
     bool pressed = false;
@@ -794,7 +782,7 @@ TEST_F(GedcomImporterTest, CancelLeavesTheTreeAsItWas)
     EXPECT_FALSE(importer.anyDataImported());
 
     context->processPendingChanges();
-    EXPECT_EQ(importerTestCensus(*context), before);
+    EXPECT_EQ(treeCensus(*context), before);
     EXPECT_EQ(saved->firstName(), QStringLiteral("Saved"));
     EXPECT_EQ(PersonDates::birthPlace(saved.get()), QStringLiteral("Gol, Buskerud, Norway"));
     ASSERT_EQ(saved->labels().size(), 1);
@@ -809,7 +797,7 @@ TEST_F(GedcomImporterTest, CancelLeavesTheTreeAsItWas)
     while (undo.canUndo()) {
         undo.undo();
         context->processPendingChanges();
-        EXPECT_EQ(importerTestCensus(*context), before);
+        EXPECT_EQ(treeCensus(*context), before);
     }
     EXPECT_EQ(unsaved->firstName(), QStringLiteral("Unsaved"));
     ASSERT_TRUE(context->save());
@@ -846,7 +834,7 @@ TEST_F(GedcomImporterTest, CancelledNewTreeStaysEmpty)
     // Nothing of it was saved either, however far the worker had come.
     Platform::ManagedObjectContext second(orvantaModel());
     ASSERT_TRUE(second.openStore(path(), Platform::ManagedObjectContext::OpenMode::OpenExisting));
-    const QMap<QString, qint64> census = importerTestCensus(second);
+    const QMap<QString, qint64> census = treeCensus(second);
     for (auto it = census.cbegin(); it != census.cend(); ++it) EXPECT_EQ(it.value(), 0) << it.key().toStdString();
 }
 
@@ -855,14 +843,14 @@ TEST_F(GedcomImporterTest, SecondImportReusesThePlacesAndLabelsOfTheTree)
     GedcomImporter first(*context);
     ASSERT_TRUE(first.importFileAtPath(sampleTreePath()).isNull());
     ASSERT_TRUE(context->save());
-    const QMap<QString, qint64> once = importerTestCensus(*context);
+    const QMap<QString, qint64> once = treeCensus(*context);
     ASSERT_GT(once.value(QStringLiteral("Place")), 0);
     ASSERT_GT(once.value(QStringLiteral("Label")), 0);
 
     GedcomImporter second(*context);
     ASSERT_TRUE(second.importFileAtPath(sampleTreePath()).isNull());
     EXPECT_EQ(second.statistics().places, 0);
-    const QMap<QString, qint64> twice = importerTestCensus(*context);
+    const QMap<QString, qint64> twice = treeCensus(*context);
     EXPECT_EQ(twice.value(QStringLiteral("Person")), 2 * once.value(QStringLiteral("Person")));
     EXPECT_EQ(twice.value(QStringLiteral("PersonEvent")), 2 * once.value(QStringLiteral("PersonEvent")));
     EXPECT_EQ(twice.value(QStringLiteral("Place")), once.value(QStringLiteral("Place")));
