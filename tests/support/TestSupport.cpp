@@ -10,6 +10,10 @@
 #include "Platform/Base/Workspace.h"
 #if ORVANTA_TEST_WIDGETS
 #include "Platform/UI/ScriptedAnswerer.h"
+#if ORVANTA_TEST_WIDGETS
+#include "Platform/UI/Animation.h"
+#include "Platform/UI/Layer.h"
+#endif
 #endif
 
 #include <QDir>
@@ -55,6 +59,8 @@ class HarnessListener : public ::testing::EmptyTestEventListener {
 #if ORVANTA_TEST_WIDGETS
         EXPECT_EQ(theAnswerer->pendingExpectations(), 0)
             << "the test expected alerts or panels that never appeared";
+        // The implicit transaction commits at the end of a pass that cancelAll drops.
+        Platform::Transaction::reset();
 #endif
         Platform::RunLoop::main().cancelAll();
     }
@@ -120,6 +126,8 @@ void installHarness()
     // Nothing a test does may open a browser or a file manager.
     Platform::Workspace::sharedWorkspace().setOpenHandlerForTesting([](const QUrl&) { return true; });
 #if ORVANTA_TEST_WIDGETS
+    // Animations complete at once; tests that time them switch it off themselves.
+    Platform::Layer::setAnimationsCompleteImmediately(true);
     theAnswerer = new Platform::ScriptedAnswerer;
     theAnswerer->setUnexpectedHandler([](const QString& what) { ADD_FAILURE() << "unexpected " << qPrintable(what); });
     Platform::ScriptedAnswerer::install(theAnswerer);
