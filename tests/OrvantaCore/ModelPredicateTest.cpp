@@ -98,10 +98,10 @@ protected:
         ids.insert(QStringLiteral("marriage"), marriage->objectID());
         make(QStringLiteral("f2"), "Family");
 
-        Ref<Place> berlin = dynamic_cast<Event*>(object(QStringLiteral("annaBirth")).get())->assignedPlace();
+        Ref<Place> berlin = dynamic_cast<::Event*>(object(QStringLiteral("annaBirth")).get())->assignedPlace();
         ids.insert(QStringLiteral("berlin"), berlin->objectID());
         berlin->createCoordinate()->setLatitude(52.5);
-        ids.insert(QStringLiteral("koeln"), dynamic_cast<Event*>(object(QStringLiteral("annaDeath")).get())->assignedPlace()->objectID());
+        ids.insert(QStringLiteral("koeln"), dynamic_cast<::Event*>(object(QStringLiteral("annaDeath")).get())->assignedPlace()->objectID());
         ids.insert(QStringLiteral("hamburg"), marriage->assignedPlace()->objectID());
 
         ManagedObjectRef s1 = make(QStringLiteral("s1"), "Source");
