@@ -126,10 +126,10 @@ public:
 
     Builder(Platform::ManagedObjectContext& context, const GedcomParser& parser, Settings settings, QList<GedcomDroppedLine>& dropped,
             QList<GedcomInvalidDate>& invalid, GedcomImportStatistics& statistics, QStringList& copiedMediaFiles)
-        : context_(context), parser_(parser), settings_(std::move(settings)), dropped_(dropped), invalid_(invalid), stats_(statistics),
+        : context_(context), settings_(std::move(settings)), dropped_(dropped), invalid_(invalid), stats_(statistics),
           copiedMediaFiles_(copiedMediaFiles)
     {
-        records_ = parser_.records();
+        records_ = parser.records();
     }
 
     void prepare();
@@ -204,13 +204,12 @@ private:
     // One medium per FILE of an OBJE structure.
     QList<BaseMediaRef> makeMedia(const GedcomNode& node, const Where& where, bool isRecord);
     QString resolveMediaFile(const QString& file) const;
-    QString addressText(const GedcomNode& node, QStringList* extras) const;
+    QString addressText(const GedcomNode& node, QList<QPair<QString, QString>>* extras) const;
     QString noteRecordText(const QString& xref);
     ManagedObjectRef inlineSource(const QString& text);
     ManagedObjectRef repositoryNamed(const QString& name);
 
     Platform::ManagedObjectContext& context_;
-    const GedcomParser& parser_;
     Settings settings_;
     QList<GedcomDroppedLine>& dropped_;
     QList<GedcomInvalidDate>& invalid_;
@@ -221,6 +220,7 @@ private:
     qsizetype index_ = 0;
 
     QHash<QString, Platform::Ref<Person>> persons_;
+    QHash<qint64, Platform::Ref<Person>> unnamedPersons_; // by line number
     QHash<QString, Platform::Ref<Family>> families_;
     QHash<QString, ManagedObjectRef> sources_;
     QHash<QString, ManagedObjectRef> repositories_;
@@ -287,9 +287,11 @@ void Builder::create(const GedcomNode& record)
         if (!xref.isEmpty()) {
             person->setValueForKey(xref, QStringLiteral("gedcomID"));
             persons_.insert(xref, person);
+        } else {
+            // Nothing points at it, but it points at others: filled with the rest.
+            unnamedPersons_.insert(record.lineNumber(), person);
         }
         ++stats_.persons;
-        if (xref.isEmpty()) fillPerson(person.get(), record); // nothing points at it; fill now
     } else if (is(record, "FAM")) {
         Platform::Ref<Family> family = Platform::ref_cast<Family>(insert("Family"));
         families_.insert(xref, family);
@@ -364,7 +366,8 @@ void Builder::fill(const GedcomNode& record)
 {
     const QString xref = record.xref();
     if (is(record, "INDI")) {
-        if (Person* person = persons_.value(xref).get()) fillPerson(person, record);
+        Person* person = xref.isEmpty() ? unnamedPersons_.value(record.lineNumber()).get() : persons_.value(xref).get();
+        if (person) fillPerson(person, record);
     } else if (is(record, "FAM")) {
         if (Family* family = families_.value(xref).get()) fillFamily(family, record);
     } else if (is(record, "SOUR")) {
@@ -521,12 +524,10 @@ void Builder::fillRepository(ManagedObject* repository, const GedcomNode& record
         const QString& tag = child.tag();
         if (tag == QLatin1String("NAME")) set(repository, "name", child.value().trimmed());
         else if (tag == QLatin1String("ADDR")) {
-            QStringList extras;
+            QList<QPair<QString, QString>> extras;
             set(repository, "address", addressText(child, &extras));
-            for (const QString& extra : extras) {
-                const QString key = extra.section(QLatin1Char('\t'), 0, 0), value = extra.section(QLatin1Char('\t'), 1);
+            for (const auto& [key, value] : std::as_const(extras))
                 if (repository->valueForKey(key).toString().isEmpty()) repository->setValueForKey(value, key);
-            }
         } else if (tag == QLatin1String("PHON")) set(repository, "phoneNumber", child.value().trimmed());
         else if (tag == QLatin1String("EMAIL") || tag == QLatin1String("_EMAIL")) set(repository, "email", child.value().trimmed());
         else if (tag == QLatin1String("WWW") || tag == QLatin1String("_WWW") || tag == QLatin1String("_URL"))
@@ -917,9 +918,9 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
                 event->setAssignedPlace(place.get());
             }
         } else if (tag == QLatin1String("ADDR")) {
-            QStringList extras;
+            QList<QPair<QString, QString>> extras;
             address = addressText(sub, &extras);
-            for (const QString& extra : extras) address += QLatin1Char('\n') + extra.section(QLatin1Char('\t'), 1);
+            for (const auto& extra : std::as_const(extras)) address += QLatin1Char('\n') + extra.second;
         } else if (tag == QLatin1String("PHON") || tag == QLatin1String("EMAIL") || tag == QLatin1String("WWW")) {
             address += (address.isEmpty() ? QString() : QStringLiteral("\n")) + sub.value().trimmed();
         } else if (tag == QLatin1String("AGNC")) {
@@ -997,7 +998,7 @@ void Builder::addFact(Person* person, qint64 type, const GedcomNode& node, const
         } else if (tag == QLatin1String("AGNC")) {
             details << QStringLiteral("Agency: ") + sub.value().trimmed();
         } else if (tag == QLatin1String("ADDR")) {
-            QStringList extras;
+            QList<QPair<QString, QString>> extras;
             details << QStringLiteral("Address: ") + addressText(sub, &extras);
         } else if (!handleCommon(base, sub, here, true, true)) {
             notImported(sub, &here);
@@ -1208,28 +1209,30 @@ QList<BaseMediaRef> Builder::makeMedia(const GedcomNode& node, const Where& wher
     return result;
 }
 
-// The address as lines; PHON, EMAIL and WWW found under it go to extras as
-// "key\tvalue" with the repository's keys.
-QString Builder::addressText(const GedcomNode& node, QStringList* extras) const
+// The address as lines: the value as written, else the street lines, postal
+// code with city, state and country. PHON, EMAIL and WWW found under it go to
+// extras as (repository key, value).
+QString Builder::addressText(const GedcomNode& node, QList<QPair<QString, QString>>* extras) const
 {
-    QString text = node.value().trimmed();
-    QStringList lines;
-    QString city, post;
+    QStringList street;
+    QString city, post, state, country;
     for (const GedcomNode& sub : node.children()) {
         const QString& tag = sub.tag();
         const QString v = sub.value().trimmed();
         if (v.isEmpty()) continue;
-        if (tag == QLatin1String("ADR1") || tag == QLatin1String("ADR2") || tag == QLatin1String("ADR3")) lines << v;
+        if (tag == QLatin1String("ADR1") || tag == QLatin1String("ADR2") || tag == QLatin1String("ADR3")) street << v;
         else if (tag == QLatin1String("CITY")) city = v;
         else if (tag == QLatin1String("POST")) post = v;
-        else if (tag == QLatin1String("STAE") || tag == QLatin1String("CTRY")) lines << QString(); // placeholder keeps order
-        if (tag == QLatin1String("STAE") || tag == QLatin1String("CTRY")) lines.last() = v;
-        if (tag == QLatin1String("PHON")) *extras << QStringLiteral("phoneNumber\t") + v;
-        else if (tag == QLatin1String("EMAIL") || tag == QLatin1String("_EMAIL")) *extras << QStringLiteral("email\t") + v;
-        else if (tag == QLatin1String("WWW") || tag == QLatin1String("_WWW")) *extras << QStringLiteral("url\t") + v;
+        else if (tag == QLatin1String("STAE")) state = v;
+        else if (tag == QLatin1String("CTRY")) country = v;
+        else if (tag == QLatin1String("PHON")) *extras << qMakePair(QStringLiteral("phoneNumber"), v);
+        else if (tag == QLatin1String("EMAIL") || tag == QLatin1String("_EMAIL")) *extras << qMakePair(QStringLiteral("email"), v);
+        else if (tag == QLatin1String("WWW") || tag == QLatin1String("_WWW")) *extras << qMakePair(QStringLiteral("url"), v);
     }
-    if (!text.isEmpty()) return node.value();
-    if (!city.isEmpty() || !post.isEmpty()) lines << QStringList{post, city}.join(QLatin1Char(' ')).trimmed();
+    if (!node.value().trimmed().isEmpty()) return node.value();
+    QStringList lines = street;
+    for (const QString& line : {QStringList{post, city}.join(QLatin1Char(' ')).trimmed(), state, country})
+        if (!line.isEmpty()) lines << line;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -1420,15 +1423,11 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 // Everything the import writes takes IDs from here on.
                 const qint64 firstSequence = context.store()->nextSequence();
                 bool savedSome = false;
-                const bool timing = qEnvironmentVariableIsSet("ORVANTA_GEDCOM_TIMING");
-                QElapsedTimer phase;
-                phase.start();
                 bool built = false;
                 {
                     // The parsed file is let go before the save, which needs memory of its own.
                     GedcomParser parser;
                     if (parseInto(parser, job, progress)) {
-                        if (timing) qInfo("parse: %.3f s", phase.restart() / 1000.0);
                         Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles);
                         builder.prepare();
                         built = true;
@@ -1453,14 +1452,12 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                                 }
                             }
                         }
-                        if (timing) qInfo("build: %.3f s", phase.restart() / 1000.0);
                     }
                 }
                 if (built) {
                     progress.set(95);
                     const bool saved = context.save(&error);
                     context.store()->setBulkLoading(false);
-                    if (timing) qInfo("save: %.3f s", phase.restart() / 1000.0);
                     if (!saved)
                         job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
                                                     QStringLiteral("The imported tree could not be saved."), error.localizedDescription());

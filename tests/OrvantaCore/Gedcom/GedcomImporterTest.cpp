@@ -474,6 +474,31 @@ TEST_F(GedcomImporterMappingTest, MediaAreCopiedIntoTheTree)
     EXPECT_EQ(importerTestCount(*context, QStringLiteral("MediaRelation")), 2);
 }
 
+// Addresses given in parts read in postal order, with a repository's phone,
+// e-mail and web address taken from under its address; a person without a
+// cross-reference keeps its links to the records after it.
+TEST_F(GedcomImporterTest, AddressPartsAndRecordsWithoutCrossReference)
+{
+    const QByteArray bytes = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Kari /Brekke/\n1 RESI\n2 ADDR\n3 ADR1 Storgata 4\n"
+                             "3 CTRY Norway\n3 CITY Oslo\n3 POST 0150\n3 STAE Oslo fylke\n"
+                             "0 INDI\n1 NAME Nils /Unnamed/\n1 FAMC @F1@\n0 @F1@ FAM\n1 WIFE @I1@\n"
+                             "0 @R1@ REPO\n1 NAME Archive\n1 ADDR Main street 1\n2 PHON 555-0100\n2 EMAIL info@example.org\n0 TRLR\n";
+    GedcomImporter importer(*context);
+    ASSERT_TRUE(importer.importData(bytes).isNull());
+    const QList<Platform::ManagedObjectRef> events = context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("PersonEvent")));
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first()->valueForKey(QStringLiteral("address")).toString(),
+              QStringLiteral("Storgata 4\n0150 Oslo\nOslo fylke\nNorway"));
+    const QList<Platform::ManagedObjectRef> repositories = context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("SourceRepository")));
+    ASSERT_EQ(repositories.size(), 1);
+    EXPECT_EQ(repositories.first()->valueForKey(QStringLiteral("address")).toString(), QStringLiteral("Main street 1"));
+    EXPECT_EQ(repositories.first()->valueForKey(QStringLiteral("phoneNumber")).toString(), QStringLiteral("555-0100"));
+    EXPECT_EQ(repositories.first()->valueForKey(QStringLiteral("email")).toString(), QStringLiteral("info@example.org"));
+    // A person record without a cross-reference still reaches the records after it.
+    EXPECT_EQ(context->countForFetchRequest(Platform::FetchRequest(QStringLiteral("ChildRelation"))), 1);
+    EXPECT_TRUE(importer.droppedLines().isEmpty());
+}
+
 // ---- bad input -------------------------------------------------------------------------
 
 TEST_F(GedcomImporterTest, DamagedFileKeepsWhatItCanAndListsTheRest)
