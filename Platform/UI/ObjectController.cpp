@@ -88,6 +88,35 @@ ObjectController::~ObjectController()
     delete selectionObserverOwner_;
 }
 
+void ObjectController::objectDidBeginEditing(Editor* editor)
+{
+    if (editor && !editors_.contains(editor)) editors_.append(editor);
+}
+
+void ObjectController::objectDidEndEditing(Editor* editor)
+{
+    editors_.removeAll(editor);
+}
+
+bool ObjectController::commitEditing()
+{
+    bool ok = true;
+    // Committing ends an editor's edit, which unregisters it: work on a copy.
+    const QList<Editor*> editors = editors_;
+    for (Editor* editor : editors) {
+        if (editors_.contains(editor) && !editor->commitEditing()) ok = false;
+    }
+    return ok;
+}
+
+void ObjectController::discardEditing()
+{
+    const QList<Editor*> editors = editors_;
+    for (Editor* editor : editors) {
+        if (editors_.contains(editor)) editor->discardEditing();
+    }
+}
+
 void ObjectController::setContent(const QVariant& content)
 {
     notifyingKeys({QStringLiteral("content"), QStringLiteral("selectedObjects"), QStringLiteral("selection"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Base/Object.h"
+#include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
 
 #include <QMetaType>
@@ -15,6 +16,18 @@ class ManagedObjectContext;
 struct FetchRequest;
 class Error;
 class ObjectController;
+
+// Something holding an uncommitted edit of a value bound to a controller (a
+// text field being edited). It registers with the controller while the edit
+// is pending, so that the controller can commit or drop it.
+class Editor {
+public:
+    virtual ~Editor() = default;
+    // Writes the pending edit; false when the value could not be taken.
+    virtual bool commitEditing() = 0;
+    // Drops the pending edit, showing the bound value again.
+    virtual void discardEditing() = 0;
+};
 
 // The placeholder values a controller's "selection.<key>" answers instead of
 // a value. They travel in a QVariant and compare equal only to themselves.
@@ -120,6 +133,17 @@ public:
     virtual void addObject(const QVariant& object);
     virtual void removeObject(const QVariant& object);
 
+    // --- editing
+    // An editor's edit begins or ends (registration is kept once per editor).
+    void objectDidBeginEditing(Editor* editor);
+    void objectDidEndEditing(Editor* editor);
+    // Commits every registered editor's pending edit; false when one failed
+    // (its edit stays pending, the others are committed).
+    bool commitEditing();
+    // Drops every registered editor's pending edit.
+    void discardEditing();
+    bool isEditing() const { return !editors_.isEmpty(); }
+
     // --- key-value coding of the controller's own keys
     QVariant valueForKey(const QString& key) const override;
     bool automaticallyNotifiesObserversForKey(const QString& key) const override;
@@ -163,6 +187,7 @@ private:
     Ref<ControllerSelectionProxy> proxy_;
     QSet<QString> selectionKeys_;
     QObject* selectionObserverOwner_ = nullptr;
+    QList<Editor*> editors_;
 };
 
 } // namespace Platform

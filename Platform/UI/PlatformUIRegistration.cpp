@@ -1,5 +1,8 @@
 #include "Platform/UI/PlatformUIRegistration.h"
 
+#include "Platform/UI/Bindings.h"
+
 void registerPlatformUIClasses()
 {
+    Platform::installNibBindingHook();
 }

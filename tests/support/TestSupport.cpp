@@ -13,6 +13,7 @@
 #if ORVANTA_TEST_WIDGETS
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Layer.h"
+#include "Platform/UI/PlatformUIRegistration.h"
 #endif
 #endif
 
@@ -128,6 +129,7 @@ void installHarness()
 #if ORVANTA_TEST_WIDGETS
     // Animations complete at once; tests that time them switch it off themselves.
     Platform::Layer::setAnimationsCompleteImmediately(true);
+    registerPlatformUIClasses();
     theAnswerer = new Platform::ScriptedAnswerer;
     theAnswerer->setUnexpectedHandler([](const QString& what) { ADD_FAILURE() << "unexpected " << qPrintable(what); });
     Platform::ScriptedAnswerer::install(theAnswerer);
