@@ -140,6 +140,48 @@ TEST_F(ArrayControllerTest, SortIsStableForEqualKeys)
     EXPECT_EQ(arranged(), (QStringList{"d", "a", "b", "e", "c"}));
 }
 
+// With several descriptors each one's tie-break (the unfolded text) decides
+// before the next descriptor does, for lists of objects of any size.
+TEST_F(ArrayControllerTest, EachDescriptorSettlesItsTieBreakBeforeTheNext)
+{
+    const QList<QPair<QString, qint64>> data = {
+        {"muller", 1}, {"MULLER", 2}, {"Müller", 3}, {"anna", 4}, {"Anna", 0}, {"item10", 5},
+        {"item9", 6}, {"Item9", 7}, {"Zoe", 1}, {"zoe", 1}, {"Åsa", 2}, {"asa", 9}};
+    QVariantList objects;
+    for (const auto& [name, age] : data) objects.append(toVariant(make<Item>(name, age)));
+    struct Case {
+        SortDescriptor::Comparison comparison;
+        bool ascending;
+        QStringList expected; // empty: only the pairwise order below
+    };
+    const QList<Case> cases = {
+        {SortDescriptor::LocalizedCaseInsensitiveCompare, true,
+         {"Anna", "anna", "asa", "Åsa", "item10", "Item9", "item9", "MULLER", "Müller", "muller", "Zoe", "zoe"}},
+        {SortDescriptor::LocalizedCaseInsensitiveCompare, false, {}},
+        {SortDescriptor::LocalizedCompare, true, {}},
+        {SortDescriptor::LocalizedStandardCompare, true, {}},
+        {SortDescriptor::CaseInsensitiveCompare, false, {}},
+        {SortDescriptor::Compare, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.comparison) * 2 + int(c.ascending));
+        const QList<SortDescriptor> descriptors = {SortDescriptor(QStringLiteral("name"), c.ascending, c.comparison),
+                                                   SortDescriptor(QStringLiteral("age"), false)};
+        QVariantList pairwise = objects;
+        std::stable_sort(pairwise.begin(), pairwise.end(), [&](const QVariant& a, const QVariant& b) {
+            for (const SortDescriptor& d : descriptors)
+                if (const int order = d.compareObjects(kvcFromVariant(a), kvcFromVariant(b))) return order < 0;
+            return false;
+        });
+        ArrayController sorted(objects);
+        sorted.setSortDescriptors(descriptors);
+        EXPECT_EQ(names(sorted.arrangedObjects()), names(pairwise));
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(names(sorted.arrangedObjects()), c.expected);
+        }
+    }
+}
+
 TEST_F(ArrayControllerTest, PreservesSelectedObjectsAcrossRearranging)
 {
     controller->setSelectedObjects({content[1], content[2]}); // b, c
