@@ -5,10 +5,13 @@
 #include "Platform/Store/TextFolding.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace Platform {
@@ -371,10 +374,71 @@ QVariant valueOfVariant(const QVariant& v, const QString& key)
     return QVariant();
 }
 
+// Replaces descriptor j's keys by their rank among the distinct values under
+// the full comparison (first comparison, then tie-break): equal values share a
+// rank. Lists have few distinct names, so sorting them once and the rows by
+// small integers is much cheaper than comparing the strings row by row.
+void rankKeys(const std::vector<SortKey>& keys, qsizetype n, qsizetype d, qsizetype j, SortDescriptor::Comparison comparison,
+              std::vector<quint32>& ranks)
+{
+    std::vector<qsizetype> distinct; // a row holding each distinct value
+    std::vector<quint32> group(static_cast<size_t>(n));
+    QHash<QString, quint32> strings;
+    std::unordered_map<qint64, quint32> integers;
+    std::unordered_map<qint64, quint32> instants;
+    std::unordered_map<quint64, quint32> doubles;
+    quint32 nullGroup = UINT32_MAX, otherGroup = UINT32_MAX;
+    auto groupOf = [&](auto& map, auto value, qsizetype row) {
+        const auto [it, inserted] = map.try_emplace(value, quint32(distinct.size()));
+        if (inserted) distinct.push_back(row);
+        return it->second;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const SortKey& k = keys[size_t(i * d + j)];
+        quint32 g = 0;
+        if (k.rank == StringRank) {
+            auto it = strings.constFind(k.raw);
+            if (it == strings.constEnd()) {
+                it = strings.insert(k.raw, quint32(distinct.size()));
+                distinct.push_back(i);
+            }
+            g = *it;
+        } else if (k.rank == DateRank) {
+            g = groupOf(instants, k.i, i);
+        } else if (k.rank == NumberRank && k.integral) {
+            g = groupOf(integers, k.i, i);
+        } else if (k.rank == NumberRank) {
+            quint64 bits = 0;
+            std::memcpy(&bits, &k.d, sizeof bits);
+            g = groupOf(doubles, bits, i);
+        } else {
+            quint32& shared = k.rank == NullRank ? nullGroup : otherGroup;
+            if (shared == UINT32_MAX) {
+                shared = quint32(distinct.size());
+                distinct.push_back(i);
+            }
+            g = shared;
+        }
+        group[size_t(i)] = g;
+    }
+    std::vector<quint32> order(distinct.size());
+    for (size_t g = 0; g < order.size(); ++g) order[g] = quint32(g);
+    auto keyOf = [&](quint32 g) -> const SortKey& { return keys[size_t(distinct[g] * d + j)]; };
+    std::sort(order.begin(), order.end(),
+              [&](quint32 a, quint32 b) { return compareKeys(keyOf(a), keyOf(b), comparison) < 0; });
+    std::vector<quint32> rankOfGroup(distinct.size());
+    quint32 rank = 0;
+    for (size_t r = 0; r < order.size(); ++r) {
+        if (r > 0 && compareKeys(keyOf(order[r - 1]), keyOf(order[r]), comparison) != 0) ++rank;
+        rankOfGroup[order[r]] = rank;
+    }
+    for (qsizetype i = 0; i < n; ++i) ranks[size_t(i * d + j)] = rankOfGroup[group[size_t(i)]];
+}
+
 // Decorate, sort stably, undecorate.
 template <class Value>
 std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDescriptor>& descriptors,
-                                   QVariant (*read)(const Value&, const QString&))
+                                   QVariant (*read)(const Value&, const QString&), bool eachDescriptorSettlesTies = false)
 {
     const qsizetype n = items.size();
     const qsizetype d = descriptors.size();
@@ -396,6 +460,20 @@ std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDe
             key = makeKey(read(items[i], descriptors[j].key()), comparisons[size_t(j)]);
             if (j < inlineKeys) fillInline(entry, j, key, comparisons[size_t(j)], inlineUnits);
         }
+    }
+    if (eachDescriptorSettlesTies) {
+        std::vector<quint32> ranks(size_t(n * d));
+        for (qsizetype j = 0; j < d; ++j) rankKeys(keys, n, d, j, comparisons[size_t(j)], ranks);
+        keys.clear();
+        keys.shrink_to_fit();
+        std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& x, const SortEntry& y) {
+            const quint32* rx = &ranks[size_t(x.index) * size_t(d)];
+            const quint32* ry = &ranks[size_t(y.index) * size_t(d)];
+            for (qsizetype j = 0; j < d; ++j)
+                if (rx[j] != ry[j]) return ascending[size_t(j)] ? rx[j] < ry[j] : rx[j] > ry[j];
+            return false;
+        });
+        return entries;
     }
     // Every descriptor's first comparison, then (only among rows those call
     // equal) the tie-breaks in the same order: "MULLER, Anna" and "muller,
@@ -462,10 +540,11 @@ void sortObjects(QList<Ref<Object>>& objects, const QList<SortDescriptor>& descr
     objects = std::move(sorted);
 }
 
-void sortVariants(QVariantList& values, const QList<SortDescriptor>& descriptors)
+void sortVariants(QVariantList& values, const QList<SortDescriptor>& descriptors, bool eachDescriptorSettlesTies)
 {
     if (values.size() < 2 || descriptors.isEmpty()) return;
-    const auto order = SortDescriptorDetail::sortedOrder(values, descriptors, &SortDescriptorDetail::readVariant);
+    const auto order =
+        SortDescriptorDetail::sortedOrder(values, descriptors, &SortDescriptorDetail::readVariant, eachDescriptorSettlesTies);
     QVariantList sorted;
     sorted.reserve(values.size());
     for (const auto& entry : order) sorted.append(std::move(values[entry.index]));

@@ -91,6 +91,12 @@ void sortObjects(QList<Ref<Object>>& objects, const QList<SortDescriptor>& descr
 // "self.uppercaseString" and "self.length" convert it first (a string's
 // intValue reads its leading number, as Cocoa does); other keys are read from
 // objects through key-value coding and from maps by key.
-void sortVariants(QVariantList& values, const QList<SortDescriptor>& descriptors);
+//
+// Strings that a comparison calls equal but that differ ("Anna", "anna") are
+// ordered by a tie-break. The store's order applies every descriptor's first
+// comparison and then the tie-breaks; `eachDescriptorSettlesTies` applies each
+// descriptor's tie-break before the next descriptor, which is the order of
+// comparing two objects descriptor by descriptor (as the array controller does).
+void sortVariants(QVariantList& values, const QList<SortDescriptor>& descriptors, bool eachDescriptorSettlesTies = false);
 
 } // namespace Platform

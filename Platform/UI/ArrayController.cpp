@@ -63,70 +63,6 @@ bool allObjects(const QVariantList& list)
     return true;
 }
 
-// The value a descriptor compares for an object; invalid for "self" (objects
-// compare equal).
-QVariant sortValue(const KeyValueCoding* object, const QString& key)
-{
-    if (key.isEmpty() || key.compare(QLatin1String("self"), Qt::CaseInsensitive) == 0) return QVariant();
-    if (key.size() > 5 && key.startsWith(QLatin1String("self."), Qt::CaseInsensitive))
-        return object->valueForKeyPath(key.mid(5));
-    return object->valueForKeyPath(key);
-}
-
-// Whether the descriptor's own tie-break can never decide between two of the
-// objects: its folded comparison calls no two different strings among their
-// values equal (first names: "Anna" and "anna" never both occur).
-bool tieBreakIsIdle(const QVariantList& objects, const SortDescriptor& d)
-{
-    switch (d.comparison()) {
-    case SortDescriptor::Compare:
-    case SortDescriptor::CaseInsensitiveCompare:
-        return true;
-    case SortDescriptor::LocalizedCompare:
-    case SortDescriptor::LocalizedCaseInsensitiveCompare:
-        break;
-    case SortDescriptor::LocalizedStandardCompare:
-    case SortDescriptor::NumericCompare:
-        return false;
-    }
-    QSet<QString> seen;
-    QHash<QString, QString> rawOfFolded;
-    for (const QVariant& v : objects) {
-        const QVariant value = sortValue(kvcFromVariant(v), d.key());
-        if (value.metaType().id() != QMetaType::QString) continue;
-        const QString& text = *static_cast<const QString*>(value.constData());
-        if (seen.contains(text)) continue;
-        seen.insert(text);
-        const QString folded = foldString(text, FoldAll);
-        const auto it = rawOfFolded.constFind(folded);
-        if (it == rawOfFolded.constEnd())
-            rawOfFolded.insert(folded, text);
-        else if (*it != text)
-            return false;
-    }
-    return true;
-}
-
-// Comparing pairwise, a descriptor settles its own tie-break (the unfolded
-// text) before the next descriptor is asked, while a sort by several
-// descriptors asks every descriptor's folded comparison first. Following a
-// descriptor whose tie-break may decide with descriptors whose plain
-// comparisons are that tie-break gives the pairwise order.
-QList<SortDescriptor> withTieBreaks(const QVariantList& objects, const QList<SortDescriptor>& descriptors)
-{
-    QList<SortDescriptor> result;
-    for (qsizetype i = 0; i < descriptors.size(); ++i) {
-        const SortDescriptor& d = descriptors[i];
-        result.append(d);
-        // The last descriptor's tie-break comes last either way.
-        if (i == descriptors.size() - 1 || tieBreakIsIdle(objects, d)) continue;
-        if (d.comparison() == SortDescriptor::LocalizedCompare)
-            result.append(SortDescriptor(d.key(), d.ascending(), SortDescriptor::CaseInsensitiveCompare));
-        result.append(SortDescriptor(d.key(), d.ascending(), SortDescriptor::Compare));
-    }
-    return result;
-}
-
 } // namespace ArrayControllerImpl
 
 using ArrayControllerImpl::IdentityIndex;
@@ -216,9 +152,8 @@ QVariantList ArrayController::arrangeObjects(const QVariantList& objects) const
     if (sortDescriptors_.isEmpty() || result.size() < 2) return result;
     if (ArrayControllerImpl::allObjects(result)) {
         // Lists of objects (thousands of persons): each key read and folded once,
-        // then sorted. Each descriptor's own tie-break is spelt out as further
-        // descriptors, so that the order is the one compared pairwise below.
-        sortVariants(result, ArrayControllerImpl::withTieBreaks(result, sortDescriptors_));
+        // then sorted in the order compared pairwise below.
+        sortVariants(result, sortDescriptors_, true);
         return result;
     }
     std::stable_sort(result.begin(), result.end(), [this](const QVariant& a, const QVariant& b) {
