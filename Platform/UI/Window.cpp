@@ -255,8 +255,9 @@ void Window::endSheet(Window* sheet, int returnCode)
     std::function<void(int)> completion = std::move(sheetCompletion_);
     sheetCompletion_ = {};
     attachedSheet_ = nullptr;
-    sheet->setWindowModality(Qt::NonModal);
+    // Qt ignores a modality change on a visible window: hide first.
     sheet->orderOut();
+    sheet->setWindowModality(Qt::NonModal);
     sheet->sheetParent_ = nullptr;
     if (isVisible()) becomeKey();
     if (completion) completion(returnCode);
@@ -389,8 +390,8 @@ int runModalForWindow(Window* window)
     if (!session.stopped) loop.exec();
     WindowFile::sessions().pop_back();
     if (window == session.window) {
-        window->setWindowModality(Qt::NonModal);
         window->orderOut();
+        window->setWindowModality(Qt::NonModal);
     }
     RunLoop::main().leaveModal();
     return session.code;
