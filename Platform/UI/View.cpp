@@ -505,14 +505,15 @@ void View::setAlphaValue(qreal alpha)
     alphaValue_ = alpha;
     if (alpha >= 1) {
         setGraphicsEffect(nullptr);
-        return;
+    } else {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect;
+            setGraphicsEffect(effect);   // the widget owns it
+        }
+        effect->setOpacity(alpha);
     }
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect;
-        setGraphicsEffect(effect);   // the widget owns it
-    }
-    effect->setOpacity(alpha);
+    emit alphaValueChanged(alpha);
 }
 
 // --- Snapshots --------------------------------------------------------------

@@ -148,6 +148,8 @@ public:
     void setHidden(bool hidden);
     bool isHiddenOrHasHiddenAncestor() const;
     qreal alphaValue() const { return alphaValue_; }
+    // Announced on every change, so that code may follow a view fading in or out.
+    Q_SIGNAL void alphaValueChanged(double alpha);
     void setAlphaValue(qreal alpha);   // applies to the subviews as well
     void setVisible(bool visible) override;
 
