@@ -141,6 +141,9 @@ public:
         if (total <= 0) return 1;
         return std::min(1.0, (double(int(phase_)) * records_.size() + index_) / total);
     }
+    // Records are only made and linked before the fill pass: saving then would
+    // write rows that the fill rewrites.
+    bool isFilling() const { return phase_ >= Phase::Fill; }
 
 private:
     enum class Phase { Create = 0, Link = 1, Fill = 2, Done = 3 };
@@ -1432,6 +1435,8 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                         builder.prepare();
                         built = true;
                         context.store()->setBulkLoading(true);
+                        // Rows go to the file on the store's thread while the next ones are built.
+                        context.store()->beginBackgroundWriting();
                         int chunks = 0;
                         while (!builder.step(job.chunkSize)) {
                             progress.set(30 + 65 * builder.fraction());
@@ -1442,7 +1447,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                             }
                             // Saving as it goes lets the events, citations and notes
                             // written so far leave memory; the builder keeps only records.
-                            if (++chunks % 8 == 0) {
+                            if (builder.isFilling() && ++chunks % 8 == 0) {
                                 savedSome = true;
                                 if (!context.save(&error)) {
                                     job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
@@ -1456,13 +1461,15 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 }
                 if (built) {
                     progress.set(95);
-                    const bool saved = context.save(&error);
+                    const bool saved = context.save(&error) && context.store()->endBackgroundWriting(&error);
+                    context.store()->endBackgroundWriting(nullptr);
                     context.store()->setBulkLoading(false);
                     if (!saved)
                         job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
                                                     QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
                 } else {
                     context.rollback();
+                    context.store()->endBackgroundWriting(nullptr);
                     context.store()->setBulkLoading(false);
                 }
                 if (!job.error.isNull()) {

@@ -53,9 +53,11 @@ struct GedcomInvalidDate {
 //
 // Threads. A new tree (saveWhileImporting on, a context with a store and no
 // unsaved changes) is filled by a worker thread with a context of its own on
-// the same store, which saves at the end; the calling thread waits, keeping
-// its events flowing. Into an open tree the file is parsed on a worker and
-// applied on the calling (main) thread in chunks inside one undo group; on
+// the same store, which saves as it fills (from the fill pass on: saving
+// earlier would write records that the link and fill passes rewrite) while
+// the store writes the rows on a thread of its own; the calling thread waits,
+// keeping its events flowing. Into an open tree the file is parsed on a
+// worker and applied on the calling (main) thread in chunks inside one undo group; on
 // cancel or failure every object the import made is removed again.
 //
 // Mapping rules are listed in docs/gedcom.md.

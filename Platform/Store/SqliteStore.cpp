@@ -14,6 +14,12 @@
 #include <QUuid>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 namespace Platform {
 
 namespace sqlite_store_detail {
@@ -220,8 +226,155 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, std::shared_
     return store;
 }
 
+// ---------------------------------------------------------------- writing on a thread
+
+// One queued write: what the writing call was given, rows as copies of the
+// object's slots, so that the object may change or go while it waits.
+struct SqliteStore::QueuedWrite {
+    enum class Kind { Begin, Commit, Rollback, Insert, Update, Delete, JoinRows, Order, Metadata };
+    Kind kind = Kind::Begin;
+    const EntityDescription* entity = nullptr;
+    const EntityDescription::Property* property = nullptr;
+    qint64 id = 0;
+    char* row = nullptr;
+    QList<qint64> ids;
+    QVariantMap metadata;
+
+    QueuedWrite() = default;
+    explicit QueuedWrite(Kind k) : kind(k) {}
+    QueuedWrite(QueuedWrite&& other) noexcept
+        : kind(other.kind), entity(other.entity), property(other.property), id(other.id), row(std::exchange(other.row, nullptr)),
+          ids(std::move(other.ids)), metadata(std::move(other.metadata))
+    {
+    }
+    QueuedWrite& operator=(QueuedWrite&&) = delete;
+    QueuedWrite(const QueuedWrite&) = delete;
+    ~QueuedWrite()
+    {
+        if (row) ObjectSlots::destroy(entity, row);
+    }
+};
+
+struct SqliteStore::BackgroundWriter {
+    // Enough to keep the thread busy, little enough to stay small in memory.
+    static constexpr size_t MaximumQueued = 2048;
+
+    std::mutex mutex;
+    std::condition_variable work;   // the writer waits for writes
+    std::condition_variable room;   // the caller waits for room, or for the writer to be idle
+    std::deque<QueuedWrite> queue;
+    bool busy = false;
+    bool stop = false;
+    std::atomic<bool> failed{false};
+    Error error;                    // the first failure
+    std::thread thread;
+};
+
+namespace sqlite_store_detail {
+char* copyRow(const EntityDescription* e, const char* from)
+{
+    char* row = ObjectSlots::allocate(e);
+    for (const auto& p : e->properties()) {
+        if (p.kind == EntityDescription::PropertyKind::Attribute) ObjectSlots::setValue(row, p, ObjectSlots::value(from, p));
+        else if (p.kind == EntityDescription::PropertyKind::ToOne) ObjectSlots::setToOneID(row, p, ObjectSlots::toOneID(from, p));
+    }
+    return row;
+}
+} // namespace sqlite_store_detail
+
+SqliteStore::SqliteStore() = default;
+
+void SqliteStore::beginBackgroundWriting()
+{
+    if (writer_) return;
+    writer_ = std::make_unique<BackgroundWriter>();
+    BackgroundWriter* w = writer_.get();
+    w->thread = std::thread([this, w] {
+        std::deque<QueuedWrite> batch;
+        std::unique_lock lock(w->mutex);
+        for (;;) {
+            w->work.wait(lock, [w] { return w->stop || !w->queue.empty(); });
+            if (w->queue.empty()) break;
+            batch.swap(w->queue);
+            w->busy = true;
+            lock.unlock();
+            w->room.notify_all();
+            for (QueuedWrite& write : batch) {
+                if (w->failed.load(std::memory_order_relaxed)) break;
+                Error error;
+                bool ok = true;
+                perform(write, &error, &ok);
+                if (!ok) {
+                    // Nothing of the open transaction stays; everything after it is skipped.
+                    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                    std::lock_guard guard(w->mutex);
+                    w->error = error;
+                    w->failed.store(true);
+                }
+            }
+            batch.clear();
+            lock.lock();
+            w->busy = false;
+            w->room.notify_all();
+        }
+    });
+}
+
+bool SqliteStore::endBackgroundWriting(Error* error)
+{
+    if (!writer_) return true;
+    {
+        std::lock_guard lock(writer_->mutex);
+        writer_->stop = true;
+    }
+    writer_->work.notify_all();
+    writer_->thread.join();
+    const bool ok = !writer_->failed.load();
+    if (!ok && error) *error = writer_->error;
+    writer_.reset();
+    return ok;
+}
+
+void SqliteStore::waitForWrites()
+{
+    if (!writer_) return;
+    std::unique_lock lock(writer_->mutex);
+    writer_->room.wait(lock, [this] { return writer_->queue.empty() && !writer_->busy; });
+}
+
+bool SqliteStore::enqueue(QueuedWrite&& write, Error* error)
+{
+    BackgroundWriter* w = writer_.get();
+    std::unique_lock lock(w->mutex);
+    w->room.wait(lock, [w] { return w->queue.size() < BackgroundWriter::MaximumQueued || w->failed.load(); });
+    if (w->failed.load()) {
+        if (error) *error = w->error;
+        return false;
+    }
+    w->queue.push_back(std::move(write));
+    if (w->queue.size() == 1 || w->queue.size() % 256 == 0) w->work.notify_one();
+    return true;
+}
+
+void SqliteStore::perform(QueuedWrite& write, Error* error, bool* ok)
+{
+    using Kind = QueuedWrite::Kind;
+    switch (write.kind) {
+    case Kind::Begin: *ok = exec(QStringLiteral("BEGIN IMMEDIATE"), error); break;
+    case Kind::Commit: *ok = exec(QStringLiteral("COMMIT"), error); break;
+    case Kind::Rollback: sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); break;
+    case Kind::Insert: *ok = insertRowNow(write.entity, write.id, write.row, error); break;
+    case Kind::Update: *ok = updateRowNow(write.entity, write.id, write.row, error); break;
+    case Kind::Delete: *ok = deleteRowNow(write.id, error); break;
+    case Kind::JoinRows: *ok = rewriteJoinRowsNow(*write.property, write.id, write.ids, error); break;
+    case Kind::Order: *ok = rewriteOrderNow(*write.property, write.ids, error); break;
+    case Kind::Metadata: *ok = writeMetadataRows(write.metadata, error); break;
+    }
+}
+
 SqliteStore::~SqliteStore()
 {
+    endBackgroundWriting(nullptr);
     for (sqlite3_stmt* s : std::as_const(statements_)) sqlite3_finalize(s);
     if (db_) sqlite3_close_v2(db_);
 }
@@ -487,6 +640,7 @@ void SqliteStore::Row::fill(char* buffer) const
 
 bool SqliteStore::loadRows(const EntityDescription* concrete, const QList<qint64>& ids, const RowHandler& handler, Error* error)
 {
+    waitForWrites();
     const int batch = 64;
     for (int start = 0; start < ids.size(); start += batch) {
         const int n = qMin(batch, int(ids.size()) - start);
@@ -509,6 +663,7 @@ bool SqliteStore::loadRows(const EntityDescription* concrete, const QList<qint64
 bool SqliteStore::selectRows(const EntityDescription* concrete, const QString& where, const QVariantList& bindings,
                              const RowHandler& handler, Error* error)
 {
+    waitForWrites();
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectColumns(concrete), quoted(concrete->tableName()));
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     sqlite3_stmt* statement = prepare(sql, error);
@@ -525,6 +680,7 @@ bool SqliteStore::selectRows(const EntityDescription* concrete, const QString& w
 bool SqliteStore::selectIDs(const EntityDescription* concrete, const QString& where, const QVariantList& bindings,
                             QList<qint64>* ids, Error* error)
 {
+    waitForWrites();
     QString sql = QStringLiteral("SELECT id FROM %1").arg(quoted(concrete->tableName()));
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     sqlite3_stmt* statement = prepare(sql, error);
@@ -539,6 +695,7 @@ bool SqliteStore::selectIDs(const EntityDescription* concrete, const QString& wh
 
 qint64 SqliteStore::countRows(const EntityDescription* concrete, const QString& where, const QVariantList& bindings, Error* error)
 {
+    waitForWrites();
     QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(quoted(concrete->tableName()));
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
     sqlite3_stmt* statement = prepare(sql, error);
@@ -554,6 +711,7 @@ qint64 SqliteStore::countRows(const EntityDescription* concrete, const QString& 
 bool SqliteStore::selectDistinct(const EntityDescription* concrete, const QString& attribute, const QString& where,
                                  const QVariantList& bindings, QVariantList* values, Error* error)
 {
+    waitForWrites();
     const EntityDescription::Property* p = concrete->property(attribute);
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute)
         return fail(error, StoreFetchFailedError, QStringLiteral("%1 is not an attribute of %2.").arg(attribute, concrete->name()));
@@ -571,6 +729,7 @@ bool SqliteStore::selectDistinct(const EntityDescription* concrete, const QStrin
 
 bool SqliteStore::rowExists(qint64 id)
 {
+    waitForWrites();
     const EntityDescription* e = entityForID(id);
     if (!e || e->isAbstract()) return false;
     sqlite3_stmt* statement = prepare(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(quoted(e->tableName())), nullptr);
@@ -596,6 +755,7 @@ bool SqliteStore::allToManyIDs(const EntityDescription::Property& property, QHas
 bool SqliteStore::readToMany(const EntityDescription::Property& property, const qint64* owner,
                              QHash<qint64, QList<qint64>>* byOwner, Error* error)
 {
+    waitForWrites();
     auto run = [&](const QString& sql, bool ordered, QHash<qint64, qint64>* positions) {
         sqlite3_stmt* statement = prepare(sql, error);
         if (!statement) return false;
@@ -642,17 +802,24 @@ bool SqliteStore::readToMany(const EntityDescription::Property& property, const 
 
 bool SqliteStore::begin(Error* error)
 {
+    if (writer_) return enqueue(QueuedWrite(QueuedWrite::Kind::Begin), error);
     return exec(QStringLiteral("BEGIN IMMEDIATE"), error);
 }
 
 void SqliteStore::setBulkLoading(bool on)
 {
-    const char* sql = on ? "PRAGMA synchronous=OFF; PRAGMA cache_size=-131072;" : "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;";
+    waitForWrites();
+    const char* sql = on ? "PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;" : "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;";
     sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
 }
 
 bool SqliteStore::commit(Error* error)
 {
+    if (writer_) {
+        if (!enqueue(QueuedWrite(QueuedWrite::Kind::Commit), error)) return false;
+        savedSequence_ = nextSequence_;
+        return true;
+    }
     if (!exec(QStringLiteral("COMMIT"), error)) {
         rollbackTransaction();
         return false;
@@ -663,6 +830,10 @@ bool SqliteStore::commit(Error* error)
 
 void SqliteStore::rollbackTransaction()
 {
+    if (writer_) {
+        enqueue(QueuedWrite(QueuedWrite::Kind::Rollback), nullptr);
+        return;
+    }
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
@@ -716,7 +887,18 @@ int bindRow(sqlite3_stmt* statement, const EntityDescription* e, const char* buf
 
 bool SqliteStore::insertRow(const ManagedObject* object, Error* error)
 {
-    const EntityDescription* e = object->entity();
+    if (writer_) {
+        QueuedWrite write(QueuedWrite::Kind::Insert);
+        write.entity = object->entity();
+        write.id = object->objectID();
+        write.row = copyRow(write.entity, object->slots_);
+        return enqueue(std::move(write), error);
+    }
+    return insertRowNow(object->entity(), object->objectID(), object->slots_, error);
+}
+
+bool SqliteStore::insertRowNow(const EntityDescription* e, qint64 id, const char* row, Error* error)
+{
     sqlite3_stmt* statement = insertStatements_.value(e);
     if (!statement) {
         const QStringList columns = rowColumns(e, true);
@@ -730,9 +912,9 @@ bool SqliteStore::insertRow(const ManagedObject* object, Error* error)
         insertStatements_.insert(e, statement);
     }
     StatementUse use(statement);
-    sqlite3_bind_int64(statement, 1, object->objectID());
+    sqlite3_bind_int64(statement, 1, id);
     bool ok = true;
-    bindRow(statement, e, object->slots_, 2, true, &ok);
+    bindRow(statement, e, row, 2, true, &ok);
     if (!ok || sqlite3_step(statement) != SQLITE_DONE)
         return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be saved."));
     return true;
@@ -740,7 +922,18 @@ bool SqliteStore::insertRow(const ManagedObject* object, Error* error)
 
 bool SqliteStore::updateRow(const ManagedObject* object, Error* error)
 {
-    const EntityDescription* e = object->entity();
+    if (writer_) {
+        QueuedWrite write(QueuedWrite::Kind::Update);
+        write.entity = object->entity();
+        write.id = object->objectID();
+        write.row = copyRow(write.entity, object->slots_);
+        return enqueue(std::move(write), error);
+    }
+    return updateRowNow(object->entity(), object->objectID(), object->slots_, error);
+}
+
+bool SqliteStore::updateRowNow(const EntityDescription* e, qint64 id, const char* row, Error* error)
+{
     sqlite3_stmt* statement = updateStatements_.value(e);
     if (!statement) {
         QStringList assignments;
@@ -753,14 +946,24 @@ bool SqliteStore::updateRow(const ManagedObject* object, Error* error)
     }
     StatementUse use(statement);
     bool ok = true;
-    const int last = bindRow(statement, e, object->slots_, 1, false, &ok);
-    sqlite3_bind_int64(statement, last, object->objectID());
+    const int last = bindRow(statement, e, row, 1, false, &ok);
+    sqlite3_bind_int64(statement, last, id);
     if (!ok || sqlite3_step(statement) != SQLITE_DONE)
         return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be saved."));
     return true;
 }
 
 bool SqliteStore::deleteRow(qint64 id, Error* error)
+{
+    if (writer_) {
+        QueuedWrite write(QueuedWrite::Kind::Delete);
+        write.id = id;
+        return enqueue(std::move(write), error);
+    }
+    return deleteRowNow(id, error);
+}
+
+bool SqliteStore::deleteRowNow(qint64 id, Error* error)
 {
     const EntityDescription* e = entityForID(id);
     if (!e || e->isAbstract()) return true;
@@ -787,6 +990,8 @@ bool SqliteStore::deleteRow(qint64 id, Error* error)
 
 bool SqliteStore::deleteRowsFromSequence(qint64 firstSequence, Error* error)
 {
+    // What a failed background write left open was rolled back already.
+    endBackgroundWriting(nullptr);
     const qint64 mask = (qint64(1) << SequenceBits) - 1;
     QStringList statements;
     QSet<QString> joinTables;
@@ -817,6 +1022,19 @@ bool SqliteStore::deleteRowsFromSequence(qint64 firstSequence, Error* error)
 
 bool SqliteStore::rewriteJoinRows(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error)
 {
+    if (writer_) {
+        QueuedWrite write(QueuedWrite::Kind::JoinRows);
+        write.property = &property;
+        write.id = owner;
+        write.ids = destinations;
+        return enqueue(std::move(write), error);
+    }
+    return rewriteJoinRowsNow(property, owner, destinations, error);
+}
+
+bool SqliteStore::rewriteJoinRowsNow(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations,
+                                     Error* error)
+{
     const QString table = quoted(joinTable(property));
     sqlite3_stmt* remove = prepare(QStringLiteral("DELETE FROM %1 WHERE a = ?").arg(table), error);
     if (!remove) return false;
@@ -838,6 +1056,17 @@ bool SqliteStore::rewriteJoinRows(const EntityDescription::Property& property, q
 }
 
 bool SqliteStore::rewriteOrder(const EntityDescription::Property& orderedProperty, const QList<qint64>& members, Error* error)
+{
+    if (writer_) {
+        QueuedWrite write(QueuedWrite::Kind::Order);
+        write.property = &orderedProperty;
+        write.ids = members;
+        return enqueue(std::move(write), error);
+    }
+    return rewriteOrderNow(orderedProperty, members, error);
+}
+
+bool SqliteStore::rewriteOrderNow(const EntityDescription::Property& orderedProperty, const QList<qint64>& members, Error* error)
 {
     if (!orderedProperty.inverse) return true;
     const QString column = quoted(QStringLiteral("o_") + orderedProperty.inverse->name);
@@ -869,6 +1098,7 @@ bool SqliteStore::readMetadata(QVariantMap* metadata) const
 
 bool SqliteStore::reloadMetadata(Error* error)
 {
+    waitForWrites();
     QVariantMap metadata;
     if (!readMetadata(&metadata)) return fail(error, StoreDamagedError, QStringLiteral("The store %1 is damaged.").arg(path_));
     metadata_ = metadata;
@@ -881,13 +1111,27 @@ bool SqliteStore::reloadMetadata(Error* error)
 bool SqliteStore::writeMetadata(const QVariantMap& values, Error* error)
 {
     // Another connection may have taken IDs since this one read the file:
-    // the sequence written never goes below what the file holds.
+    // the sequence written never goes below what the file holds. (Writing
+    // in the background is for a store no other connection writes to.)
     QVariantMap onFile;
-    if (readMetadata(&onFile)) nextSequence_ = qMax(nextSequence_, onFile.value(SequenceKey).toLongLong());
+    if (!writer_ && readMetadata(&onFile)) nextSequence_ = qMax(nextSequence_, onFile.value(SequenceKey).toLongLong());
     QVariantMap all = values;
     all.insert(SequenceKey, nextSequence_);
     all.insert(IdentifierKey, identifier_);
     all.insert(ModelVersionKey, qint64(storedModelVersion_));
+    if (writer_) {
+        QueuedWrite write(QueuedWrite::Kind::Metadata);
+        write.metadata = all;
+        if (!enqueue(std::move(write), error)) return false;
+    } else if (!writeMetadataRows(all, error)) {
+        return false;
+    }
+    for (auto it = all.constBegin(); it != all.constEnd(); ++it) metadata_.insert(it.key(), it.value());
+    return true;
+}
+
+bool SqliteStore::writeMetadataRows(const QVariantMap& all, Error* error)
+{
     sqlite3_stmt* statement = prepare(QStringLiteral("INSERT OR REPLACE INTO %1 (key, value) VALUES (?, ?)").arg(MetadataTable), error);
     if (!statement) return false;
     for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
@@ -896,7 +1140,6 @@ bool SqliteStore::writeMetadata(const QVariantMap& values, Error* error)
         bindAll(statement, {it.key(), encoded});
         if (sqlite3_step(statement) != SQLITE_DONE) return fail(error, StoreSaveFailedError, QStringLiteral("The store's metadata could not be saved."));
     }
-    for (auto it = all.constBegin(); it != all.constEnd(); ++it) metadata_.insert(it.key(), it.value());
     return true;
 }
 

@@ -98,6 +98,17 @@ public:
     // discards such a store on failure. Off restores the usual settings.
     void setBulkLoading(bool on);
 
+    // Writing on a thread of the store while the caller goes on building (a
+    // bulk fill): from begin on, the writing calls below queue their work,
+    // with copies of the rows, and return at once; the reading calls wait
+    // until everything queued is written. The queue is bounded, so a writer
+    // that falls behind holds the caller back instead of growing. A failure
+    // rolls the open transaction back, shows in every later writing call and
+    // in endBackgroundWriting, which waits for the queue and stops the thread.
+    void beginBackgroundWriting();
+    bool endBackgroundWriting(Error* error);
+    bool isWritingInBackground() const { return bool(writer_); }
+
     bool begin(Error* error);
     bool commit(Error* error);
     void rollbackTransaction();
@@ -116,7 +127,19 @@ public:
     static QVariant attributeValue(const AttributeDescription& attribute, const QVariant& column);
 
 private:
-    SqliteStore() = default;
+    struct BackgroundWriter;
+    struct QueuedWrite;
+
+    SqliteStore();
+    void waitForWrites();
+    bool enqueue(QueuedWrite&& write, Error* error);
+    void perform(QueuedWrite& write, Error* error, bool* ok);
+    bool insertRowNow(const EntityDescription* e, qint64 id, const char* row, Error* error);
+    bool updateRowNow(const EntityDescription* e, qint64 id, const char* row, Error* error);
+    bool deleteRowNow(qint64 id, Error* error);
+    bool rewriteJoinRowsNow(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error);
+    bool rewriteOrderNow(const EntityDescription::Property& orderedProperty, const QList<qint64>& members, Error* error);
+    bool writeMetadataRows(const QVariantMap& all, Error* error);
     bool create(Error* error);
     bool load(Error* error);
     bool migrate(Error* error);
@@ -143,6 +166,7 @@ private:
     QHash<QString, sqlite3_stmt*> statements_;
     QHash<const EntityDescription*, sqlite3_stmt*> insertStatements_;
     QHash<const EntityDescription*, sqlite3_stmt*> updateStatements_;
+    std::unique_ptr<BackgroundWriter> writer_;
 };
 
 } // namespace Platform

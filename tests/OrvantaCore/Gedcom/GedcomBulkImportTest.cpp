@@ -1,0 +1,318 @@
+// A new tree is filled on a worker whose rows go to the file on the store's
+// own thread; an open tree is filled through the object layer on the calling
+// thread. Both must leave the same rows behind.
+
+#include "OrvantaCore/Gedcom/GedcomImporter.h"
+
+#include "OrvantaCore/Model/Media.h"
+#include "OrvantaCore/Services/ProgressWindowProtocol.h"
+#include "Platform/Store/SqliteStore.h"
+#include "RealGedcomFiles.h"
+#include "../TreeFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <sqlite3.h>
+
+namespace GedcomBulkImportTestNs {
+
+QString bulkFixturesFolder()
+{
+    return QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Gedcom/fixtures");
+}
+
+QByteArray bulkReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool bulkWritePicture(const QString& path, Qt::GlobalColor color)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(color);
+    return image.save(path, "PNG");
+}
+
+// Every row of every entity and join table, as text, keyed by table; the
+// creation and change dates are left out (they say when, not what).
+using TableRows = QMap<QString, QStringList>;
+
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL: return QStringLiteral("NULL");
+    case SQLITE_INTEGER: return QString::number(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: return QString::number(sqlite3_column_double(statement, column), 'g', 17);
+    case SQLITE_BLOB:
+        return QStringLiteral("x'") + QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                                                     sqlite3_column_bytes(statement, column)).toHex()) + QLatin1Char('\'');
+    default:
+        return QLatin1Char('"') + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                                     sqlite3_column_bytes(statement, column)) + QLatin1Char('"');
+    }
+}
+
+TableRows readTables(const QString& path)
+{
+    TableRows tables;
+    sqlite3* db = Platform::SqliteStore::openConnectionForReading(path);
+    if (!db) return tables;
+    QStringList names;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND (name LIKE 'e\\_%' ESCAPE '\\' OR name LIKE 'j\\_%' ESCAPE '\\')",
+                       -1, &list, nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW) names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    for (const QString& table : std::as_const(names)) {
+        const QString order = table.startsWith(QLatin1String("j_")) ? QStringLiteral("a, pos, b") : QStringLiteral("id");
+        const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY %2").arg(table, order).toUtf8();
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr) != SQLITE_OK) continue;
+        QStringList& out = tables[table];
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            QStringList columns;
+            for (int c = 0; c < sqlite3_column_count(rows); ++c) {
+                const QString name = QString::fromUtf8(sqlite3_column_name(rows, c));
+                if (name == QLatin1String("a_creationDate") || name == QLatin1String("a_changeDate")) continue;
+                columns << name + QLatin1Char('=') + columnText(rows, c);
+            }
+            out << columns.join(QStringLiteral(", "));
+        }
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close_v2(db);
+    return tables;
+}
+
+struct ImportResult {
+    Platform::Error error;
+    QStringList dropped;
+    QStringList invalidDates;
+    QList<qint64> statistics;
+    TableRows tables;
+    QStringList mediaFiles;
+};
+
+// Imports the file into a fresh tree in folder: through a worker for a new
+// tree (bulk), or through the object layer as into an open tree.
+ImportResult importInto(const QString& folder, const QString& gedcomPath, bool bulk)
+{
+    ImportResult result;
+    QDir().mkpath(folder);
+    const QString storePath = QDir(folder).filePath(QStringLiteral("tree.sqlite"));
+    {
+        Platform::ManagedObjectContext context(orvantaModel());
+        if (!context.openStore(storePath, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) return result;
+        MediaStorage::setMediaFolder(&context, QDir(folder).filePath(QStringLiteral("Media")));
+        GedcomImporter importer(context);
+        importer.setSaveWhileImporting(bulk);
+        result.error = importer.importFileAtPath(gedcomPath);
+        if (!bulk && result.error.isNull()) context.save();
+        for (const GedcomDroppedLine& line : importer.droppedLines())
+            result.dropped << QStringLiteral("%1 %2 %3 [%4]").arg(line.lineNumber).arg(line.reason, line.text, line.context());
+        for (const GedcomInvalidDate& date : importer.invalidDates())
+            result.invalidDates << QStringLiteral("%1 %2 %3").arg(date.lineNumber).arg(date.date, date.objectDescription);
+        const GedcomImportStatistics& s = importer.statistics();
+        result.statistics = {s.persons, s.families, s.events,  s.facts, s.sources, s.citations, s.repositories,
+                             s.places,  s.media,    s.notes,   s.toDos, s.invalidDates, s.lines};
+        context.closeStore();
+    }
+    result.tables = readTables(storePath);
+    result.mediaFiles = QDir(QDir(folder).filePath(QStringLiteral("Media"))).entryList(QDir::Files, QDir::Name);
+    return result;
+}
+
+// Both paths over one file; every difference is reported with the table and row.
+void expectSameTree(const QString& name, const QString& gedcomPath)
+{
+    SCOPED_TRACE(name.toStdString());
+    const QString root = QDir(Testing::testRoot()).filePath(name);
+    const ImportResult objects = importInto(root + QStringLiteral("/objects"), gedcomPath, false);
+    const ImportResult rows = importInto(root + QStringLiteral("/bulk"), gedcomPath, true);
+    EXPECT_EQ(objects.error.code(), rows.error.code());
+    EXPECT_EQ(objects.error.domain(), rows.error.domain());
+    EXPECT_EQ(objects.dropped, rows.dropped);
+    EXPECT_EQ(objects.invalidDates, rows.invalidDates);
+    EXPECT_EQ(objects.statistics, rows.statistics);
+    EXPECT_EQ(objects.mediaFiles.size(), rows.mediaFiles.size());
+    ASSERT_FALSE(objects.tables.isEmpty());
+    EXPECT_EQ(objects.tables.keys(), rows.tables.keys());
+    for (auto it = objects.tables.cbegin(); it != objects.tables.cend(); ++it) {
+        const QStringList other = rows.tables.value(it.key());
+        EXPECT_EQ(it.value().size(), other.size()) << it.key().toStdString();
+        for (qsizetype i = 0; i < std::min(it.value().size(), other.size()); ++i)
+            if (it.value().at(i) != other.at(i)) {
+                ADD_FAILURE() << it.key().toStdString() << " row " << i << "\n  objects: " << it.value().at(i).toStdString()
+                              << "\n  bulk:    " << other.at(i).toStdString();
+                break; // one row per table says enough
+            }
+    }
+}
+
+// A file of families of four over generations, with events, places,
+// citations and a shared picture: enough records for many saves on the way.
+QByteArray generatedFile(int families)
+{
+    QByteArray text = "0 HEAD\n1 CHAR UTF-8\n0 @S1@ SOUR\n1 TITL Parish register\n0 @O1@ OBJE\n1 FILE picture.png\n";
+    for (int f = 1; f <= families; ++f) {
+        for (int k = 0; k < 4; ++k) {
+            const int p = (f - 1) * 4 + k + 1;
+            text += QStringLiteral("0 @I%1@ INDI\n1 NAME Given%1 /Family%2/\n1 SEX %3\n1 BIRT\n2 DATE %4 MAR 18%5\n2 PLAC Town%6, County, State, Land\n"
+                                   "2 SOUR @S1@\n3 PAGE p. %1\n1 OBJE @O1@\n1 %7 @F%2@\n")
+                        .arg(p).arg(f).arg(k == 1 ? QStringLiteral("F") : QStringLiteral("M")).arg(1 + p % 28).arg(10 + p % 80)
+                        .arg(p % 7).arg(k < 2 ? QStringLiteral("FAMS") : QStringLiteral("FAMC"))
+                        .toUtf8();
+        }
+        const int first = (f - 1) * 4 + 1;
+        text += QStringLiteral("0 @F%1@ FAM\n1 HUSB @I%2@\n1 WIFE @I%3@\n1 CHIL @I%4@\n1 CHIL @I%5@\n1 MARR\n2 DATE 18%6\n")
+                    .arg(f).arg(first).arg(first + 1).arg(first + 2).arg(first + 3).arg(10 + f % 80)
+                    .toUtf8();
+    }
+    return text + "0 TRLR\n";
+}
+
+} // namespace GedcomBulkImportTestNs
+
+using namespace GedcomBulkImportTestNs;
+
+class GedcomBulkImportTest : public ::testing::Test {
+protected:
+    void SetUp() override { registerModelClasses(); }
+};
+
+TEST_F(GedcomBulkImportTest, FixturesGiveTheSameRowsAsTheObjectPath)
+{
+    // Copied beside their pictures, so that media are imported as well.
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("fixtures"));
+    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("portrait.png")), Qt::red));
+    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("pictures/wedding.png")), Qt::blue));
+    const QStringList names = QDir(bulkFixturesFolder()).entryList({QStringLiteral("*.ged")}, QDir::Files, QDir::Name);
+    ASSERT_TRUE(names.contains(QStringLiteral("mapping.ged")));
+    for (const QString& name : names) {
+        const QString path = QDir(folder).filePath(name);
+        ASSERT_TRUE(QFile::copy(QDir(bulkFixturesFolder()).filePath(name), path));
+        expectSameTree(QFileInfo(name).completeBaseName(), path);
+    }
+}
+
+TEST_F(GedcomBulkImportTest, GeneratedFileGivesTheSameRowsAsTheObjectPath)
+{
+    // Large enough for several saves while filling, with a shared medium and citations.
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("generated"));
+    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("picture.png")), Qt::green));
+    QFile file(QDir(folder).filePath(QStringLiteral("generated.ged")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(generatedFile(1200));
+    file.close();
+    expectSameTree(QStringLiteral("generated"), file.fileName());
+}
+
+TEST_F(GedcomBulkImportTest, OtherProgramsFilesGiveTheSameRowsAsTheObjectPath)
+{
+    const QDir dir(RealGedcomFiles::folder());
+    const QStringList names = dir.entryList({QStringLiteral("*.ged")}, QDir::Files, QDir::Name);
+    if (names.isEmpty()) GTEST_SKIP() << "no GEDCOM files of other programs at " << dir.path().toStdString();
+    for (const QString& name : names) expectSameTree(QFileInfo(name).completeBaseName(), dir.filePath(name));
+}
+
+TEST_F(GedcomBulkImportTest, CancelWhileFillingLeavesAnEmptyTreeAndNoFiles)
+{
+    // Cancels on the worker during the fill pass, after several saves went
+    // to the store's thread.
+    class CancellingProxy : public ProgressWindowProxy {
+    public:
+        using ProgressWindowProxy::ProgressWindowProxy;
+        void setProgress(float progress) override
+        {
+            ProgressWindowProxy::setProgress(progress);
+            if (progress >= 85 && !isCancelled()) cancel();
+        }
+    };
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("cancel"));
+    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("picture.png")), Qt::green));
+    QFile file(QDir(folder).filePath(QStringLiteral("generated.ged")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(generatedFile(300));
+    file.close();
+
+    const QString storePath = QDir(folder).filePath(QStringLiteral("tree.sqlite"));
+    Platform::ManagedObjectContext context(orvantaModel());
+    ASSERT_TRUE(context.openStore(storePath, Platform::ManagedObjectContext::OpenMode::CreateIfMissing));
+    const QString media = QDir(folder).filePath(QStringLiteral("Media"));
+    MediaStorage::setMediaFolder(&context, media);
+    RecordingProgressWindow window;
+    CancellingProxy proxy(&window);
+    GedcomImporter importer(context);
+    importer.setSaveWhileImporting(true);
+    importer.setChunkSize(20);
+    importer.setProgressWindow(&proxy);
+    const Platform::Error error = importer.importFileAtPath(file.fileName());
+    EXPECT_TRUE(proxy.isCancelled());
+    EXPECT_EQ(error.code(), GedcomImportCancelledError);
+    EXPECT_FALSE(importer.anyDataImported());
+    EXPECT_TRUE(QDir(media).entryList(QDir::Files).isEmpty());
+
+    // The file holds no row of it, and the tree takes new objects as before.
+    context.closeStore();
+    const TableRows tables = readTables(storePath);
+    ASSERT_FALSE(tables.isEmpty());
+    for (auto it = tables.cbegin(); it != tables.cend(); ++it) EXPECT_TRUE(it.value().isEmpty()) << it.key().toStdString();
+}
+
+// ---- the store's writing thread ---------------------------------------------------
+
+class SqliteStoreBackgroundWritingTest : public TreeFixture {};
+
+TEST_F(SqliteStoreBackgroundWritingTest, ReadsSeeEverythingQueuedAndTheFileHoldsItAfterwards)
+{
+    Platform::SqliteStore* store = context->store();
+    store->beginBackgroundWriting();
+    EXPECT_TRUE(store->isWritingInBackground());
+    for (int i = 0; i < 5000; ++i) context->insertNewObject(QStringLiteral("Note"))->setValueForKey(QStringLiteral("Note %1").arg(i), QStringLiteral("text"));
+    ASSERT_TRUE(context->save());
+    // Read on the same connection while the queue may still be full.
+    const Platform::EntityDescription* note = context->entity(QStringLiteral("Note"));
+    EXPECT_EQ(store->countRows(note, QString(), {}, nullptr), 5000);
+    for (int i = 0; i < 3; ++i) context->insertNewObject(QStringLiteral("Note"))->setValueForKey(QStringLiteral("Late"), QStringLiteral("text"));
+    ASSERT_TRUE(context->save());
+    Platform::Error error;
+    ASSERT_TRUE(store->endBackgroundWriting(&error)) << error.localizedDescription().toStdString();
+    EXPECT_FALSE(store->isWritingInBackground());
+
+    Platform::ManagedObjectContext second(orvantaModel());
+    ASSERT_TRUE(second.openStore(path(), Platform::ManagedObjectContext::OpenMode::OpenExisting));
+    EXPECT_EQ(second.countForFetchRequest(Platform::FetchRequest(QStringLiteral("Note"))), 5003);
+}
+
+TEST_F(SqliteStoreBackgroundWritingTest, AFailedWriteRollsBackAndIsReported)
+{
+    Platform::SqliteStore* store = context->store();
+    context->insertNewObject(QStringLiteral("Note"))->setValueForKey(QStringLiteral("Kept"), QStringLiteral("text"));
+    ASSERT_TRUE(context->save());
+    // A table gone behind the store's back: the queued insert cannot be written.
+    ASSERT_EQ(sqlite3_exec(store->db(), "DROP TABLE e_Place", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->beginBackgroundWriting();
+    context->insertNewObject(QStringLiteral("Note"))->setValueForKey(QStringLiteral("Lost"), QStringLiteral("text"));
+    context->insertNewObject(QStringLiteral("Place"));
+    context->save(); // queued: may or may not know yet
+    bool laterSaveFailed = false;
+    for (int i = 0; i < 50 && !laterSaveFailed; ++i) {
+        context->insertNewObject(QStringLiteral("Note"));
+        laterSaveFailed = !context->save();
+        store->countRows(context->entity(QStringLiteral("Note")), QString(), {}, nullptr); // waits for the queue
+    }
+    EXPECT_TRUE(laterSaveFailed);
+    Platform::Error error;
+    EXPECT_FALSE(store->endBackgroundWriting(&error));
+    EXPECT_EQ(error.domain(), Platform::StoreErrorDomain);
+    EXPECT_NE(error.code(), 0);
+
+    // Only what was committed before the failure is in the file.
+    context->rollback();
+    Platform::ManagedObjectContext second(orvantaModel());
+    ASSERT_TRUE(second.openStore(path(), Platform::ManagedObjectContext::OpenMode::OpenExisting));
+    EXPECT_EQ(second.countForFetchRequest(Platform::FetchRequest(QStringLiteral("Note"))), 1);
+}
