@@ -2,9 +2,16 @@
 
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/BaseSheet.h"
+#include "Classes/Foundation/BlurredBackgroundView.h"
+#include "Classes/Foundation/ValueTransformers.h"
+#include "Platform/Base/ClassRegistry.h"
 
 void registerClassesFoundationClasses()
 {
     // Opening a sheet closes the topmost floating widget.
     BaseSheet::setCloseTopmostWidgetHandler([] { BaseFloatingWidget::closeCurrentTopmostWidget(); });
+    // The blurred background looks its effect view up by name, as the system's.
+    Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<VisualEffectView>>(
+        QStringLiteral("NSVisualEffectView"), QStringLiteral("NSView"));
+    registerFoundationValueTransformers();
 }
