@@ -3,6 +3,7 @@
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/BlurredBackgroundView.h"
+#include "Classes/Foundation/OptionsTableView.h"
 #include "Classes/Foundation/ValueTransformers.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -14,4 +15,5 @@ void registerClassesFoundationClasses()
     Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<VisualEffectView>>(
         QStringLiteral("NSVisualEffectView"), QStringLiteral("NSView"));
     registerFoundationValueTransformers();
+    OptionsTableView::registerNib();
 }
