@@ -3,7 +3,9 @@
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/BlurredBackgroundView.h"
+#include "Classes/Foundation/CustomSaveSheetController.h"
 #include "Classes/Foundation/OptionsTableView.h"
+#include "Classes/Foundation/ProgressWindow.h"
 #include "Classes/Foundation/ValueTransformers.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -16,4 +18,6 @@ void registerClassesFoundationClasses()
         QStringLiteral("NSVisualEffectView"), QStringLiteral("NSView"));
     registerFoundationValueTransformers();
     OptionsTableView::registerNib();
+    ProgressWindow::registerNib();
+    CustomSaveSheetController::registerNib();
 }
