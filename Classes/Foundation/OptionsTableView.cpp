@@ -5,6 +5,7 @@
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/TableModels.h"
 
+#include <QMetaMethod>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
