@@ -1,5 +1,7 @@
 #include "OrvantaCore/Gedcom/GedcomImporter.h"
 
+#include "OrvantaCore/Gedcom/GedcomRowWriter.h"
+
 #include "OrvantaCore/Model/Associate.h"
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/Event.h"
@@ -16,6 +18,7 @@
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/SqliteStore.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -116,6 +119,31 @@ qint64 additionalNameType(const QString& value)
     return 2; // aka, immigrant and everything else
 }
 
+// What a structure is filled into: an object, or (a new tree's events,
+// citations and notes) a row written without the object layer.
+struct Target {
+    BaseObject* object = nullptr;
+    GedcomRowWriter::Row* row = nullptr;
+    Target() = default;
+    Target(BaseObject* o) : object(o) {}
+    Target(GedcomRowWriter::Row* r) : row(r) {}
+    bool isNull() const { return !object && !row; }
+    qint64 id() const { return object ? object->objectID() : row ? row->id : 0; }
+    const Platform::EntityDescription* entity() const { return object ? object->entity() : row ? row->entity : nullptr; }
+};
+
+// Structures that need an object to hang on (media links, labels, to-dos):
+// an event holding one is made as an object even when events go as rows.
+bool needsObject(const GedcomNode& node)
+{
+    for (const GedcomNode& child : node.children()) {
+        const QString& tag = child.tag();
+        if (tag == QLatin1String("OBJE") || tag == QLatin1String("_LABEL") || tag == QLatin1String("_TODO")) return true;
+        if (needsObject(child)) return true;
+    }
+    return false;
+}
+
 class Builder {
 public:
     struct Settings {
@@ -124,12 +152,15 @@ public:
         QString mediaFolder;
     };
 
+    // With rows, events, citations and notes are written as rows through it.
     Builder(Platform::ManagedObjectContext& context, const GedcomParser& parser, Settings settings, QList<GedcomDroppedLine>& dropped,
-            QList<GedcomInvalidDate>& invalid, GedcomImportStatistics& statistics, QStringList& copiedMediaFiles)
+            QList<GedcomInvalidDate>& invalid, GedcomImportStatistics& statistics, QStringList& copiedMediaFiles,
+            GedcomRowWriter* rows = nullptr)
         : context_(context), settings_(std::move(settings)), dropped_(dropped), invalid_(invalid), stats_(statistics),
-          copiedMediaFiles_(copiedMediaFiles)
+          copiedMediaFiles_(copiedMediaFiles), rows_(rows)
     {
         records_ = parser.records();
+        if (rows_) citationDefaults_ = SourceRelation::defaultAssessments();
     }
 
     void prepare();
@@ -148,10 +179,22 @@ public:
 private:
     enum class Phase { Create = 0, Link = 1, Fill = 2, Done = 3 };
 
-    bool citesSources(const BaseObject* record) const
+    bool citesSources(const Target& record) const
     {
-        return record && record->entity()->isKindOfEntity(context_.entity(QStringLiteral("SourceContainer")));
+        return !record.isNull() && record.entity()->isKindOfEntity(context_.entity(QStringLiteral("SourceContainer")));
     }
+    void setValue(const Target& target, const QString& key, const QVariant& value)
+    {
+        if (target.object) target.object->setValueForKey(value, key);
+        else if (target.row) rows_->setValue(target.row, key, value);
+    }
+    void setText(const Target& target, const char* key, const QString& value)
+    {
+        if (!value.isEmpty()) setValue(target, QLatin1String(key), value);
+    }
+    // The owner's cached dates from the events that went as rows (and the
+    // objects among them), written once when its record is done.
+    void applyCachedDates(BaseObject* owner, bool isPerson);
     ManagedObjectRef insert(const char* entity) { return context_.insertNewObject(QLatin1String(entity)); }
     void set(ManagedObject* object, const char* key, const QString& value)
     {
@@ -189,10 +232,10 @@ private:
     void fillMediaRecord(BaseMedia* media, const GedcomNode& record, bool report);
     void fillNoteRecord(const GedcomNode& record);
 
-    bool handleCommon(BaseObject* record, const GedcomNode& child, const Where& where, bool citations, bool media);
-    void addNote(BaseObject* record, const GedcomNode& node, const Where& where);
-    void addNoteText(BaseObject* record, const QString& text);
-    void addCitation(BaseObject* container, const GedcomNode& node, const Where& where);
+    bool handleCommon(const Target& record, const GedcomNode& child, const Where& where, bool citations, bool media);
+    void addNote(const Target& record, const GedcomNode& node, const Where& where);
+    void addNoteText(const Target& record, const QString& text);
+    void addCitation(const Target& container, const GedcomNode& node, const Where& where);
     void addMediaLink(BaseObject* container, const GedcomNode& node, const Where& where);
     void addToDo(BaseObject* record, const GedcomNode& node, const Where& where);
     void addLabel(BaseObject* record, const QString& title);
@@ -202,7 +245,22 @@ private:
     void addAssociate(Person* person, const GedcomNode& node, const Where& where);
     void addChildOf(Person* person, const GedcomNode& node, const Where& where);
     void addSpouseOf(Person* person, const GedcomNode& node, const Where& where);
-    Platform::Ref<ManagedObject> childRelation(Family* family, Person* child);
+    // A child in a family: an object, or (new trees) a row kept until the end,
+    // since a later FAMC may still raise its type.
+    struct ChildLink {
+        ManagedObjectRef object;
+        GedcomRowWriter::Row* row = nullptr;
+    };
+    ChildLink childRelation(Family* family, Person* child);
+    qint64 typeOf(const ChildLink& link) const
+    {
+        return (link.object ? link.object->valueForKey(QStringLiteral("type")) : rows_->value(link.row, QStringLiteral("type"))).toLongLong();
+    }
+    void setType(const ChildLink& link, qint64 type)
+    {
+        if (link.object) link.object->setValueForKey(type, QStringLiteral("type"));
+        else rows_->setValue(link.row, QStringLiteral("type"), type);
+    }
     Platform::Ref<Place> placeFor(const QStringList& components);
     // One medium per FILE of an OBJE structure.
     QList<BaseMediaRef> makeMedia(const GedcomNode& node, const Where& where, bool isRecord);
@@ -236,8 +294,27 @@ private:
     QHash<QString, ManagedObjectRef> inlineSources_;
     QHash<QString, ManagedObjectRef> repositoriesByName_;
     QHash<QString, BaseMediaRef> mediaByFile_;
-    QHash<QPair<qint64, qint64>, ManagedObjectRef> childRelations_;
+    QHash<QPair<qint64, qint64>, ChildLink> childRelations_;
+    QHash<qint64, QList<qint64>> childrenOfFamilies_;   // child relation rows by family ID, in the family's order
+    GedcomRowWriter* rows_ = nullptr;
+    QList<QPair<QString, qint64>> citationDefaults_;
+    QHash<qint64, QList<PersonDates::EventTypeAndDate>> ownerEvents_;   // by owner ID, in the order of linking
 };
+
+void Builder::applyCachedDates(BaseObject* owner, bool isPerson)
+{
+    if (!rows_) return;
+    const auto it = ownerEvents_.constFind(owner->objectID());
+    if (it == ownerEvents_.cend()) return;
+    const QList<QVariant> values = isPerson ? PersonDates::cachedDatesForEvents(it.value()) : FamilyDates::cachedMarriageDateForEvents(it.value());
+    const QStringList& keys = isPerson ? PersonDates::cachedDateKeys() : FamilyDates::cachedMarriageDateKeys();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QVariant current = owner->primitiveValueForKey(keys.at(i));
+        if (current.isValid() == values.at(i).isValid() && current == values.at(i)) continue;
+        owner->changeValueForKey(keys.at(i), [&] { owner->setPrimitiveValue(values.at(i), keys.at(i)); });
+    }
+    ownerEvents_.erase(it);
+}
 
 QString placeKey(const QStringList& components)
 {
@@ -336,7 +413,7 @@ void Builder::link(const GedcomNode& record)
             else family->setObjectForKey(person, QLatin1String(key));
             continue;
         }
-        ManagedObjectRef relation = childRelation(family, person);
+        const ChildLink relation = childRelation(family, person);
         qint64 type = 0;
         for (const GedcomNode& sub : child.children()) {
             if (is(sub, "_FREL") || is(sub, "_MREL")) type = std::max(type, pedigreeType(sub.value()));
@@ -349,18 +426,26 @@ void Builder::link(const GedcomNode& record)
                 notImported(sub, &here);
             }
         }
-        if (type) relation->setValueForKey(type, QStringLiteral("type"));
+        if (type) setType(relation, type);
     }
 }
 
-Platform::Ref<ManagedObject> Builder::childRelation(Family* family, Person* child)
+Builder::ChildLink Builder::childRelation(Family* family, Person* child)
 {
     const QPair<qint64, qint64> key(family->objectID(), child->objectID());
-    ManagedObjectRef relation = childRelations_.value(key);
-    if (relation) return relation;
-    relation = insert("ChildRelation");
-    relation->setObjectForKey(child, QStringLiteral("child"));
-    family->addObject(relation.get(), QStringLiteral("childRelations"));
+    const auto found = childRelations_.constFind(key);
+    if (found != childRelations_.cend()) return found.value();
+    ChildLink relation;
+    if (rows_) {
+        relation.row = rows_->makeRow(QStringLiteral("ChildRelation"));
+        rows_->setToOne(relation.row, QStringLiteral("child"), child->objectID());
+        rows_->setToOne(relation.row, QStringLiteral("family"), family->objectID());
+        childrenOfFamilies_[family->objectID()].append(relation.row->id);
+    } else {
+        relation.object = insert("ChildRelation");
+        relation.object->setObjectForKey(child, QStringLiteral("child"));
+        family->addObject(relation.object.get(), QStringLiteral("childRelations"));
+    }
     childRelations_.insert(key, relation);
     return relation;
 }
@@ -387,6 +472,15 @@ void Builder::fill(const GedcomNode& record)
 
 void Builder::finish()
 {
+    if (rows_) {
+        // The child relations go now that nothing changes them, with their places in the families.
+        for (auto it = childRelations_.cbegin(); it != childRelations_.cend(); ++it)
+            if (it.value().row) rows_->finish(it.value().row);
+        const Platform::EntityDescription::Property* order = context_.entity(QStringLiteral("Family"))->property(QStringLiteral("childRelations"));
+        for (auto it = childrenOfFamilies_.cbegin(); it != childrenOfFamilies_.cend(); ++it) rows_->setOrder(order, it.value());
+        childRelations_.clear();
+        childrenOfFamilies_.clear();
+    }
     for (auto it = noteRecords_.cbegin(); it != noteRecords_.cend(); ++it)
         if (!usedNoteRecords_.contains(it.key())) drop(it.value(), QStringLiteral("note not attached to any record"), nullptr);
 }
@@ -442,6 +536,7 @@ void Builder::fillPerson(Person* person, const GedcomNode& record)
         }
     }
     if (!references.isEmpty()) set(person, "referenceNumberID", references.join(QStringLiteral(", ")));
+    applyCachedDates(person, true);
 }
 
 void Builder::fillFamily(Family* family, const GedcomNode& record)
@@ -455,6 +550,7 @@ void Builder::fillFamily(Family* family, const GedcomNode& record)
         else if (!handleCommon(family, child, where, true, true))
             notImported(child, &where);
     }
+    applyCachedDates(family, false);
 }
 
 void Builder::fillSource(ManagedObject* source, const GedcomNode& record)
@@ -570,7 +666,7 @@ void Builder::fillNoteRecord(const GedcomNode& record)
 
 // ---- structures of every record -------------------------------------------------
 
-bool Builder::handleCommon(BaseObject* record, const GedcomNode& child, const Where& where, bool citations, bool media)
+bool Builder::handleCommon(const Target& record, const GedcomNode& child, const Where& where, bool citations, bool media)
 {
     const QString& tag = child.tag();
     if (tag == QLatin1String("NOTE")) {
@@ -579,20 +675,22 @@ bool Builder::handleCommon(BaseObject* record, const GedcomNode& child, const Wh
         if (!citations) return false;
         addCitation(record, child, where);
     } else if (tag == QLatin1String("OBJE")) {
-        if (!media) return false;
-        addMediaLink(record, child, where);
+        // Records written as rows hold none of these (needsObject).
+        if (!media || !record.object) return false;
+        addMediaLink(record.object, child, where);
     } else if (tag == QLatin1String("RESN")) {
         const QString v = child.value().trimmed().toLower();
-        if (v == QLatin1String("privacy") || v == QLatin1String("confidential")) record->setValueForKey(true, QStringLiteral("isPrivate"));
+        if (v == QLatin1String("privacy") || v == QLatin1String("confidential")) setValue(record, QStringLiteral("isPrivate"), true);
         else if (v != QLatin1String("locked")) return false;
     } else if (tag == QLatin1String("_BOOKMARK")) {
         const QString v = child.value().trimmed().toUpper();
-        record->setValueForKey(v.isEmpty() || v == QLatin1String("Y") || v == QLatin1String("YES"), QStringLiteral("isBookmarked"));
+        setValue(record, QStringLiteral("isBookmarked"), v.isEmpty() || v == QLatin1String("Y") || v == QLatin1String("YES"));
     } else if (tag == QLatin1String("_LABEL")) {
-        if (child.value().trimmed().isEmpty()) return false;
-        addLabel(record, child.value().trimmed());
+        if (child.value().trimmed().isEmpty() || !record.object) return false;
+        addLabel(record.object, child.value().trimmed());
     } else if (tag == QLatin1String("_TODO")) {
-        addToDo(record, child, where);
+        if (!record.object) return false;
+        addToDo(record.object, child, where);
     } else if (!isBookkeeping(tag)) {
         return false;
     }
@@ -607,16 +705,23 @@ QString Builder::noteRecordText(const QString& xref)
     return it.value().value();
 }
 
-void Builder::addNoteText(BaseObject* record, const QString& text)
+void Builder::addNoteText(const Target& record, const QString& text)
 {
-    if (!record || text.trimmed().isEmpty()) return;
-    ManagedObjectRef note = insert("Note");
-    note->setValueForKey(text, QStringLiteral("text"));
-    note->setObjectForKey(record, QStringLiteral("noteContainer"));
+    if (record.isNull() || text.trimmed().isEmpty()) return;
+    if (rows_) {
+        GedcomRowWriter::Row* note = rows_->makeRow(QStringLiteral("Note"));
+        rows_->setValue(note, QStringLiteral("text"), text);
+        rows_->setToOne(note, QStringLiteral("noteContainer"), record.id());
+        rows_->finish(note);
+    } else {
+        ManagedObjectRef note = insert("Note");
+        note->setValueForKey(text, QStringLiteral("text"));
+        note->setObjectForKey(record.object, QStringLiteral("noteContainer"));
+    }
     ++stats_.notes;
 }
 
-void Builder::addNote(BaseObject* record, const GedcomNode& node, const Where& where)
+void Builder::addNote(const Target& record, const GedcomNode& node, const Where& where)
 {
     QString text;
     if (!node.pointerView().isEmpty()) {
@@ -662,7 +767,7 @@ ManagedObjectRef Builder::repositoryNamed(const QString& name)
     return repository;
 }
 
-void Builder::addCitation(BaseObject* container, const GedcomNode& node, const Where& where)
+void Builder::addCitation(const Target& container, const GedcomNode& node, const Where& where)
 {
     ManagedObjectRef source;
     if (!node.pointerView().isEmpty()) {
@@ -681,21 +786,30 @@ void Builder::addCitation(BaseObject* container, const GedcomNode& node, const W
         }
         source = inlineSource(text);
     }
-    ManagedObjectRef citation = insert("SourceRelation");
-    citation->setObjectForKey(source.get(), QStringLiteral("source"));
-    citation->setObjectForKey(container, QStringLiteral("sourceContainer"));
+    ManagedObjectRef citationObject;
+    Target base;
+    if (rows_) {
+        base = rows_->makeRow(QStringLiteral("SourceRelation"));
+        for (const auto& [key, value] : std::as_const(citationDefaults_)) rows_->setValue(base.row, key, value);
+        rows_->setToOne(base.row, QStringLiteral("source"), source->objectID());
+        rows_->setToOne(base.row, QStringLiteral("sourceContainer"), container.id());
+    } else {
+        citationObject = insert("SourceRelation");
+        citationObject->setObjectForKey(source.get(), QStringLiteral("source"));
+        citationObject->setObjectForKey(container.object, QStringLiteral("sourceContainer"));
+        base = dynamic_cast<BaseObject*>(citationObject.get());
+    }
     ++stats_.citations;
-    auto* base = dynamic_cast<BaseObject*>(citation.get());
     const Where here{&where, node.tag()};
     for (const GedcomNode& sub : node.children()) {
         const QString& tag = sub.tag();
         if (tag == QLatin1String("PAGE")) {
-            set(citation.get(), "page", sub.value());
+            setText(base, "page", sub.value());
         } else if (tag == QLatin1String("QUAY")) {
             bool ok = false;
             const int quay = sub.value().trimmed().toInt(&ok);
             // 3 original, 2 derivative, 1 and 0 authored (unreliable).
-            if (ok && quay >= 0 && quay <= 3) citation->setValueForKey(qint64(quay == 0 ? 2 : 3 - quay), QStringLiteral("quality"));
+            if (ok && quay >= 0 && quay <= 3) setValue(base, QStringLiteral("quality"), qint64(quay == 0 ? 2 : 3 - quay));
             else drop(sub, QStringLiteral("not a quality of 0 to 3"), &here);
         } else if (tag == QLatin1String("DATA")) {
             const Where data{&here, sub.tag()};
@@ -710,11 +824,13 @@ void Builder::addCitation(BaseObject* container, const GedcomNode& node, const W
             addNote(base, sub, here);
         } else if (tag == QLatin1String("OBJE")) {
             // A citation shows no media here: the record that cites does.
-            addMediaLink(container, sub, here);
+            if (container.object) addMediaLink(container.object, sub, here);
+            else notImported(sub, &here);
         } else if (!isBookkeeping(tag)) {
             notImported(sub, &here);
         }
     }
+    if (base.row) rows_->finish(base.row);
 }
 
 void Builder::addMediaLink(BaseObject* container, const GedcomNode& node, const Where& where)
@@ -871,10 +987,19 @@ void Builder::addName(Person* person, const GedcomNode& node, bool primary, cons
 void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const GedcomNode& node, const Where& where)
 {
     const bool isPerson = kind == EventKind::Person;
-    Platform::Ref<Event> event = Platform::ref_cast<Event>(insert(isPerson ? "PersonEvent" : "FamilyEvent"));
-    if (!event) return;
+    const QString entityName = isPerson ? QStringLiteral("PersonEvent") : QStringLiteral("FamilyEvent");
+    // A new tree's events go as rows unless they hold what needs an object.
+    Platform::Ref<Event> eventObject;
+    Target event;
+    if (rows_ && !needsObject(node)) {
+        event = rows_->makeRow(entityName);
+    } else {
+        eventObject = Platform::ref_cast<Event>(context_.insertNewObject(entityName));
+        event = eventObject.get();
+    }
+    if (event.isNull()) return;
     ++stats_.events;
-    event->setType(type);
+    setValue(event, QStringLiteral("type"), type);
     const Where here{&where, node.tag()};
     const bool custom = node.tag() == QLatin1String("EVEN");
     const QString value = node.value().trimmed();
@@ -901,7 +1026,7 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
                         else drop(m, QStringLiteral("not a coordinate"), &map);
                     }
                 } else if (is(p, "NOTE")) {
-                    addNote(place ? static_cast<BaseObject*>(place.get()) : event.get(), p, plac);
+                    addNote(place ? Target(place.get()) : event, p, plac);
                 } else if (is(p, "FORM")) {
                     // The file's place hierarchy; parts are read from the right.
                 } else if (is(p, "SOUR") && place) {
@@ -918,7 +1043,18 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
                         coordinate->setLongitude(longitude);
                     }
                 }
-                event->setAssignedPlace(place.get());
+                if (eventObject) {
+                    eventObject->setAssignedPlace(place.get());
+                } else {
+                    // What assigning the place does to an event object: it takes the place's text.
+                    rows_->setToOne(event.row, QStringLiteral("assignedPlace"), place->objectID());
+                    const QStringList components = Event::componentsOfPlace(place.get());
+                    const QStringList& keys = Event::componentKeys();
+                    for (qsizetype i = 0; i < keys.size(); ++i) {
+                        const QString value = components.value(i).trimmed();
+                        rows_->setValue(event.row, keys.at(i), value.isEmpty() ? QVariant() : QVariant(value));
+                    }
+                }
             }
         } else if (tag == QLatin1String("ADDR")) {
             QList<QPair<QString, QString>> extras;
@@ -927,9 +1063,9 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
         } else if (tag == QLatin1String("PHON") || tag == QLatin1String("EMAIL") || tag == QLatin1String("WWW")) {
             address += (address.isEmpty() ? QString() : QStringLiteral("\n")) + sub.value().trimmed();
         } else if (tag == QLatin1String("AGNC")) {
-            set(event.get(), "agency", sub.value());
+            setText(event, "agency", sub.value());
         } else if (tag == QLatin1String("CAUS")) {
-            set(event.get(), "cause", sub.value());
+            setText(event, "cause", sub.value());
         } else if (tag == QLatin1String("AGE")) {
             ages << QStringLiteral("Age: ") + sub.value().trimmed();
         } else if ((tag == QLatin1String("HUSB") || tag == QLatin1String("WIFE")) && !isPerson) {
@@ -941,14 +1077,14 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
                 if (!is(a, "AGE")) notImported(a, &partner);
         } else if (tag == QLatin1String("TEMP")) {
             const qint64 temple = EventCatalogue::ldsTempleCodes().indexOf(sub.value().trimmed().toUpper());
-            if (temple >= 0) event->setValueForKey(temple, QStringLiteral("templeCodeIndex"));
+            if (temple >= 0) setValue(event, QStringLiteral("templeCodeIndex"), temple);
             else drop(sub, QStringLiteral("not a known temple code"), &here);
         } else if (tag == QLatin1String("FAMC") && families_.contains(sub.pointer())) {
             // The family of an adoption or sealing: the person's child relation says it.
             const Where famc{&here, sub.tag()};
             for (const GedcomNode& f : sub.children())
                 if (!is(f, "ADOP")) notImported(f, &famc);
-        } else if (!handleCommon(event.get(), sub, here, true, true)) {
+        } else if (!handleCommon(event, sub, here, true, true)) {
             notImported(sub, &here);
         }
     }
@@ -959,18 +1095,26 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
         else if (custom) description += QStringLiteral(": ") + value;
         else ages.prepend(value);
     }
-    set(event.get(), "userDescription", description);
-    set(event.get(), "address", address);
+    setText(event, "userDescription", description);
+    setText(event, "address", address);
     if (!date.isEmpty()) {
-        event->setDate(date);
+        setValue(event, QStringLiteral("date"), date);
         if (!DateParser::dateFromString(date).isValid()) {
             ++stats_.invalidDates;
-            invalid_.append({date, event->objectDescription(), node.lineNumber()});
+            invalid_.append({date, eventObject ? eventObject->objectDescription() : Event::objectDescriptionForValues(kind, type, date, entityName),
+                             node.lineNumber()});
         }
     }
-    for (const QString& text : ages) addNoteText(event.get(), text);
+    for (const QString& text : ages) addNoteText(event, text);
     // Linked last: the owner's cached dates are then worked out once, not per field.
-    event->setObjectForKey(owner, isPerson ? QStringLiteral("person") : QStringLiteral("family"));
+    const QString ownerKey = isPerson ? QStringLiteral("person") : QStringLiteral("family");
+    if (rows_) ownerEvents_[owner->objectID()].append({type, date.isEmpty() ? QString() : date});
+    if (eventObject) {
+        eventObject->setObjectForKey(owner, ownerKey);
+    } else {
+        rows_->setToOne(event.row, ownerKey, owner->objectID());
+        rows_->finish(event.row);
+    }
 }
 
 void Builder::addFact(Person* person, qint64 type, const GedcomNode& node, const Where& where)
@@ -1055,12 +1199,12 @@ void Builder::addChildOf(Person* person, const GedcomNode& node, const Where& wh
         dropSubtree(node, QStringLiteral("the family it names is not in the file"), &where);
         return;
     }
-    ManagedObjectRef relation = childRelation(family, person);
+    const ChildLink relation = childRelation(family, person);
     const Where here{&where, node.tag()};
     for (const GedcomNode& sub : node.children()) {
         if (is(sub, "PEDI") || is(sub, "_FREL") || is(sub, "_MREL")) {
             const qint64 type = pedigreeType(sub.value());
-            if (type > relation->valueForKey(QStringLiteral("type")).toLongLong()) relation->setValueForKey(type, QStringLiteral("type"));
+            if (type > typeOf(relation)) setType(relation, type);
         } else if (is(sub, "NOTE")) {
             addNote(person, sub, here);
         } else if (!isBookkeeping(sub.tag()) && !is(sub, "STAT")) {
@@ -1427,11 +1571,16 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 const qint64 firstSequence = context.store()->nextSequence();
                 bool savedSome = false;
                 bool built = false;
+                // Events, citations and notes go to the file as rows, not objects.
+                const std::shared_ptr<const Platform::ManagedObjectModel> model = orvantaModel();
+                GedcomRowWriter rows(*context.store(), *model);
+                // Rows first, then the objects they point at: one transaction each.
+                auto save = [&] { return rows.flush(&error) && context.save(&error); };
                 {
                     // The parsed file is let go before the save, which needs memory of its own.
                     GedcomParser parser;
                     if (parseInto(parser, job, progress)) {
-                        Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles);
+                        Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles, &rows);
                         builder.prepare();
                         built = true;
                         context.store()->setBulkLoading(true);
@@ -1445,11 +1594,12 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                                 built = false;
                                 break;
                             }
-                            // Saving as it goes lets the events, citations and notes
-                            // written so far leave memory; the builder keeps only records.
+                            // Saving as it goes commits the rows written so far and lets the
+                            // objects made on the way leave memory (the builder keeps only
+                            // records); a context with fewer unsaved objects also stays fast.
                             if (builder.isFilling() && ++chunks % 8 == 0) {
                                 savedSome = true;
-                                if (!context.save(&error)) {
+                                if (!save()) {
                                     job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
                                                                 QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
                                     built = false;
@@ -1461,13 +1611,16 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 }
                 if (built) {
                     progress.set(95);
-                    const bool saved = context.save(&error) && context.store()->endBackgroundWriting(&error);
+                    // The rows commit apart from the objects: a failure removes both.
+                    savedSome = true;
+                    const bool saved = save() && context.store()->endBackgroundWriting(&error);
                     context.store()->endBackgroundWriting(nullptr);
                     context.store()->setBulkLoading(false);
                     if (!saved)
                         job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
                                                     QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
                 } else {
+                    rows.abandon();
                     context.rollback();
                     context.store()->endBackgroundWriting(nullptr);
                     context.store()->setBulkLoading(false);

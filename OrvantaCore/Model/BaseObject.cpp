@@ -45,11 +45,16 @@ void addRecordKey(Platform::ClassObject* cls, const QString& key, F answer, QStr
 
 } // namespace BaseObjectFile
 
+QDateTime BaseObject::insertionDate()
+{
+    return BaseObjectFile::now();
+}
+
 void BaseObject::awakeFromInsert()
 {
     ManagedObject::awakeFromInsert();
     // Part of the insertion: undoing it removes the record, so no undo of its own.
-    const QDateTime date = BaseObjectFile::now();
+    const QDateTime date = insertionDate();
     setPrimitiveValue(date, BaseObjectFile::creationDateKey);
     setPrimitiveValue(date, BaseObjectFile::changeDateKey);
 }

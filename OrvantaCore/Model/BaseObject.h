@@ -103,6 +103,9 @@ public:
     static QString localizedEntityName(const QString& entityName);
 
     void awakeFromInsert() override;
+    // The creation and change date a record takes when it is made: now, at the
+    // store's precision.
+    static QDateTime insertionDate();
 
 protected:
     // The record has notes, media or citations (each only where its entity

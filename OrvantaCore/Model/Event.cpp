@@ -51,18 +51,32 @@ bool affectsCachedDates(qint64 type)
 }
 
 // The date text of the first event of the most preferred type that has one.
-QString dateTextFromEvents(const QList<ManagedObjectRef>& events, const QList<qint64>& types,
-                           const ManagedObject* ignore)
+QString dateTextFromEvents(const QList<PersonDates::EventTypeAndDate>& events, const QList<qint64>& types)
 {
     for (qint64 type : types) {
-        for (const ManagedObjectRef& e : events) {
-            if (!e || e.get() == ignore || e->isDeleted()) continue;
-            if (e->valueForKey(kType).toLongLong() != type) continue;
-            const QString text = e->valueForKey(kDate).toString();
-            if (!text.trimmed().isEmpty()) return text;
+        for (const PersonDates::EventTypeAndDate& e : events) {
+            if (e.type != type) continue;
+            if (!e.date.trimmed().isEmpty()) return e.date;
         }
     }
     return QString();
+}
+
+// The live events' types and dates, leaving ignore out.
+QList<PersonDates::EventTypeAndDate> typesAndDates(const QList<ManagedObjectRef>& events, const ManagedObject* ignore)
+{
+    QList<PersonDates::EventTypeAndDate> result;
+    result.reserve(events.size());
+    for (const ManagedObjectRef& e : events) {
+        if (!e || e.get() == ignore || e->isDeleted()) continue;
+        result.append({e->valueForKey(kType).toLongLong(), e->valueForKey(kDate).toString()});
+    }
+    return result;
+}
+
+QString dateTextFromEvents(const QList<ManagedObjectRef>& events, const QList<qint64>& types, const ManagedObject* ignore)
+{
+    return dateTextFromEvents(typesAndDates(events, ignore), types);
 }
 
 // The location text of the event of the most preferred type: the one that
@@ -219,9 +233,14 @@ int Event::naturalSortingOrder() const
 
 QString Event::objectDescription() const
 {
-    QString name = localizedEventTypeString();
-    if (name.isEmpty()) name = BaseObject::objectDescription();
-    const QString d = date().trimmed();
+    return objectDescriptionForValues(eventKind(), type(), date(), entity() ? entity()->name() : QString());
+}
+
+QString Event::objectDescriptionForValues(EventKind kind, qint64 type, const QString& date, const QString& entityName)
+{
+    QString name = EventCatalogue::localizedNameForType(kind, type);
+    if (name.isEmpty() && !entityName.isEmpty()) name = localizedEntityName(entityName);
+    const QString d = date.trimmed();
     return d.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, d);
 }
 
@@ -486,26 +505,38 @@ void setDeathDate(BaseObject* person, const QString& date)
     setDateOfFirstEvent(person, EventModel::deathTypes().first(), date);
 }
 
-bool updateCachedDates(BaseObject* person, const ManagedObject* eventToIgnore)
+const QStringList& cachedDateKeys()
 {
-    if (!person || person->isDeleted()) return false;
-    const QList<ManagedObjectRef> all = person->objectsForKey(EventModel::kEvents);
-    const QString birth = EventModel::dateTextFromEvents(all, EventModel::birthTypes(), eventToIgnore);
-    const QString death = EventModel::dateTextFromEvents(all, EventModel::deathTypes(), eventToIgnore);
+    static const QStringList keys{EventModel::kCachedBirthDate, EventModel::kCachedDeathDate, EventModel::kCachedBirthDateAsDate,
+                                  EventModel::kCachedDeathDateAsDate, EventModel::kCachedHasDeathEvent};
+    return keys;
+}
+
+bool typeAffectsCachedDates(qint64 type)
+{
+    return EventModel::affectsCachedDates(type);
+}
+
+QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events)
+{
+    const QString birth = EventModel::dateTextFromEvents(events, EventModel::birthTypes());
+    const QString death = EventModel::dateTextFromEvents(events, EventModel::deathTypes());
     bool hasDeathEvent = false;
-    for (const ManagedObjectRef& e : all)
-        if (e && e.get() != eventToIgnore && !e->isDeleted()
-            && EventModel::deathTypes().contains(e->valueForKey(EventModel::kType).toLongLong())) {
+    for (const EventTypeAndDate& e : events)
+        if (EventModel::deathTypes().contains(e.type)) {
             hasDeathEvent = true;
             break;
         }
-    const QVariant values[5] = {birth.isEmpty() ? QVariant() : QVariant(birth),
-                                death.isEmpty() ? QVariant() : QVariant(death),
-                                EventModel::dateOrNil(birth), EventModel::dateOrNil(death), QVariant(hasDeathEvent)};
-    const QString keys[5] = {EventModel::kCachedBirthDate, EventModel::kCachedDeathDate,
-                             EventModel::kCachedBirthDateAsDate, EventModel::kCachedDeathDateAsDate,
-                             EventModel::kCachedHasDeathEvent};
-    return EventModel::writeCaches(person, keys, values, 5);
+    return {birth.isEmpty() ? QVariant() : QVariant(birth), death.isEmpty() ? QVariant() : QVariant(death),
+            EventModel::dateOrNil(birth), EventModel::dateOrNil(death), QVariant(hasDeathEvent)};
+}
+
+bool updateCachedDates(BaseObject* person, const ManagedObject* eventToIgnore)
+{
+    if (!person || person->isDeleted()) return false;
+    const QList<QVariant> values =
+        cachedDatesForEvents(EventModel::typesAndDates(person->objectsForKey(EventModel::kEvents), eventToIgnore));
+    return EventModel::writeCaches(person, cachedDateKeys().constData(), values.constData(), int(values.size()));
 }
 
 qint64 updateAllCachedDates(Platform::ManagedObjectContext& context)
@@ -734,14 +765,24 @@ void setMarriageDate(BaseObject* family, const QString& date)
     event->setDate(date);
 }
 
+const QStringList& cachedMarriageDateKeys()
+{
+    static const QStringList keys{EventModel::kCachedMarriageDate, EventModel::kCachedMarriageDateAsDate};
+    return keys;
+}
+
+QList<QVariant> cachedMarriageDateForEvents(const QList<PersonDates::EventTypeAndDate>& events)
+{
+    const QString text = EventModel::dateTextFromEvents(events, EventModel::marriageTypes());
+    return {text.isEmpty() ? QVariant() : QVariant(text), EventModel::dateOrNil(text)};
+}
+
 bool updateCachedMarriageDate(BaseObject* family, const ManagedObject* eventToIgnore)
 {
     if (!family || family->isDeleted()) return false;
-    const QString text = EventModel::dateTextFromEvents(family->objectsForKey(EventModel::kEvents),
-                                                        EventModel::marriageTypes(), eventToIgnore);
-    const QVariant values[2] = {text.isEmpty() ? QVariant() : QVariant(text), EventModel::dateOrNil(text)};
-    const QString keys[2] = {EventModel::kCachedMarriageDate, EventModel::kCachedMarriageDateAsDate};
-    return EventModel::writeCaches(family, keys, values, 2);
+    const QList<QVariant> values =
+        cachedMarriageDateForEvents(EventModel::typesAndDates(family->objectsForKey(EventModel::kEvents), eventToIgnore));
+    return EventModel::writeCaches(family, cachedMarriageDateKeys().constData(), values.constData(), int(values.size()));
 }
 
 qint64 updateAllCachedMarriageDates(Platform::ManagedObjectContext& context)

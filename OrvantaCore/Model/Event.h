@@ -42,6 +42,8 @@ public:
 
     // "Birth" or, with a date, "Birth (12 May 1900)".
     QString objectDescription() const override;
+    // The same for an event known only by its values (a row written in bulk).
+    static QString objectDescriptionForValues(EventKind kind, qint64 type, const QString& date, const QString& entityName);
 
     // The image name of the type's icon (the user's own picture when there is
     // one, see EventCatalogue::iconNameForEvent); null for an unknown type.
@@ -90,6 +92,10 @@ public:
     Platform::Ref<Place> assignedPlace() const;
     // Assigns place (null: none) and takes its components as the event's text.
     void setAssignedPlace(Place* place);
+    // The keys "place", "county", "state", "country", and the texts (trimmed)
+    // an event takes from its assigned place under them.
+    static const QStringList& componentKeys();
+    static QStringList componentsOfPlace(const Place* place);
 
     // The place of the context whose components equal these (trimmed, an
     // empty component equal to an absent one); prefer is answered when it
@@ -211,6 +217,19 @@ void setDeathDate(BaseObject* person, const QString& date);
 // Recomputes the four caches from the events; eventToIgnore (an event on its
 // way out) is left out. True when any cache changed.
 bool updateCachedDates(BaseObject* person, const Platform::ManagedObject* eventToIgnore = nullptr);
+// What the caches are made of: the live events' types and date texts, in the
+// person's order of "events".
+struct EventTypeAndDate {
+    qint64 type = 0;
+    QString date;
+};
+// The values of "cached_birthDate", "cached_deathDate",
+// "cached_birthDateAsDate", "cached_deathDateAsDate" and "cached_hasDeathEvent"
+// (nil where there is none), in the order of cachedDateKeys().
+QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events);
+const QStringList& cachedDateKeys();
+// Whether an event of the type can change its person's cached dates.
+bool typeAffectsCachedDates(qint64 type);
 // The same for every person of the context; answers how many changed.
 qint64 updateAllCachedDates(Platform::ManagedObjectContext& context);
 
@@ -294,6 +313,10 @@ QDateTime marriageDateAsDate(const BaseObject* family);
 void setMarriageDate(BaseObject* family, const QString& date);
 // Recomputes both caches, leaving eventToIgnore out; true when one changed.
 bool updateCachedMarriageDate(BaseObject* family, const Platform::ManagedObject* eventToIgnore = nullptr);
+// The values of "cached_marriageDate" and "cached_marriageDateAsDate" for a
+// family's live events (in its order), in the order of cachedMarriageDateKeys().
+QList<QVariant> cachedMarriageDateForEvents(const QList<PersonDates::EventTypeAndDate>& events);
+const QStringList& cachedMarriageDateKeys();
 qint64 updateAllCachedMarriageDates(Platform::ManagedObjectContext& context);
 
 QList<EventRef> events(const BaseObject* family);

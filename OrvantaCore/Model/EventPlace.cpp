@@ -58,6 +58,16 @@ bool readNumber(const QVariant& value, double& out)
 
 } // namespace EventPlaceFile
 
+const QStringList& Event::componentKeys()
+{
+    return EventPlaceFile::componentKeys();
+}
+
+QStringList Event::componentsOfPlace(const Place* place)
+{
+    return EventPlaceFile::componentsOf(place);
+}
+
 QStringList Event::components() const
 {
     return EventPlaceFile::componentsOf(this);
@@ -198,6 +208,6 @@ void Event::toOneRelationshipDidChange(const QString& key, ManagedObject* oldDes
     auto* place = dynamic_cast<Place*>(newDestination);
     if (!place) return;
     settingPlace_ = true;
-    writeComponents(EventPlaceFile::componentsOf(place));
+    writeComponents(componentsOfPlace(place));
     settingPlace_ = false;
 }

@@ -276,6 +276,12 @@ void SourceRelation::awakeFromInsert()
     BaseObject::awakeFromInsert();
     // The user's defaults for new citations; part of the insertion, so no undo
     // of their own.
+    for (const auto& [key, value] : defaultAssessments()) setPrimitiveValue(QVariant(value), key);
+}
+
+QList<QPair<QString, qint64>> SourceRelation::defaultAssessments()
+{
+    QList<QPair<QString, qint64>> result;
     const struct {
         const QString& setting;
         const QString& key;
@@ -286,8 +292,9 @@ void SourceRelation::awakeFromInsert()
     Platform::UserDefaults* settings = Platform::UserDefaults::standardUserDefaults();
     for (const auto& d : defaults) {
         const std::optional<qint64> v = SourceFile::assessment(settings->objectForKey(d.setting), d.count);
-        if (v) setPrimitiveValue(QVariant(*v), d.key);
+        if (v) result.append({d.key, *v});
     }
+    return result;
 }
 
 bool SourceRelation::setAssessment(const QVariant& v, const QString& key, int count)

@@ -151,6 +151,9 @@ public:
     static QString localizedStringForSourceRelationEvidence(qint64 evidence);
 
     void awakeFromInsert() override;
+    // The user's default assessments a new citation takes: (key, value) for
+    // each of "quality", "information" and "evidence" that has a valid default.
+    static QList<QPair<QString, qint64>> defaultAssessments();
 
 private:
     bool setAssessment(const QVariant& v, const QString& key, int count);

@@ -811,6 +811,41 @@ void SqliteStore::setBulkLoading(bool on)
     waitForWrites();
     const char* sql = on ? "PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;" : "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;";
     sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (on && deferredIndexes_.isEmpty()) {
+        // Indexes of empty tables are built once at the end, from sorted
+        // keys, instead of row by row. (Opening the store makes any that are
+        // missing, should the end not come.)
+        sqlite3_stmt* list = nullptr;
+        QList<QPair<QString, QString>> candidates; // index name, table
+        if (sqlite3_prepare_v2(db_, "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", -1, &list, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(list) == SQLITE_ROW) {
+                candidates.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0))),
+                                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 1)))});
+                deferredIndexes_.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 2))));
+            }
+        }
+        sqlite3_finalize(list);
+        QStringList keep;
+        QHash<QString, bool> empty;
+        for (qsizetype i = 0; i < candidates.size(); ++i) {
+            const QString& table = candidates.at(i).second;
+            if (!empty.contains(table)) {
+                sqlite3_stmt* probe = nullptr;
+                const QByteArray probeSql = QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(table)).toUtf8();
+                bool isEmpty = false;
+                if (sqlite3_prepare_v2(db_, probeSql.constData(), -1, &probe, nullptr) == SQLITE_OK) isEmpty = sqlite3_step(probe) == SQLITE_DONE;
+                sqlite3_finalize(probe);
+                empty.insert(table, isEmpty);
+            }
+            const QByteArray drop = QStringLiteral("DROP INDEX %1").arg(quoted(candidates.at(i).first)).toUtf8();
+            if (empty.value(table) && sqlite3_exec(db_, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) keep << deferredIndexes_.at(i);
+        }
+        deferredIndexes_ = keep;
+    } else if (!on) {
+        for (const QString& create : std::as_const(deferredIndexes_)) sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr);
+        deferredIndexes_.clear();
+    }
 }
 
 bool SqliteStore::commit(Error* error)
@@ -895,6 +930,20 @@ bool SqliteStore::insertRow(const ManagedObject* object, Error* error)
         return enqueue(std::move(write), error);
     }
     return insertRowNow(object->entity(), object->objectID(), object->slots_, error);
+}
+
+bool SqliteStore::insertRow(const EntityDescription* entity, qint64 id, char* row, Error* error)
+{
+    if (writer_) {
+        QueuedWrite write(QueuedWrite::Kind::Insert);
+        write.entity = entity;
+        write.id = id;
+        write.row = row;
+        return enqueue(std::move(write), error);
+    }
+    const bool ok = insertRowNow(entity, id, row, error);
+    ObjectSlots::destroy(entity, row);
+    return ok;
 }
 
 bool SqliteStore::insertRowNow(const EntityDescription* e, qint64 id, const char* row, Error* error)

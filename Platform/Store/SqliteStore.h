@@ -95,7 +95,8 @@ public:
     // For filling a store no one else writes to (a new tree being imported):
     // commits do not wait for the disk and the page cache is larger. A crash
     // may then lose the last commits, never corrupt earlier ones; the caller
-    // discards such a store on failure. Off restores the usual settings.
+    // discards such a store on failure. The indexes of tables that are empty
+    // when it begins are made once at its end. Off restores the usual settings.
     void setBulkLoading(bool on);
 
     // Writing on a thread of the store while the caller goes on building (a
@@ -113,6 +114,10 @@ public:
     bool commit(Error* error);
     void rollbackTransaction();
     bool insertRow(const ManagedObject* object, Error* error);
+    // A row made without an object (a bulk fill): a slot buffer of the entity
+    // (ObjectSlots::allocate), which the store takes over whatever the outcome.
+    // Written as an object's row is, folded columns included.
+    bool insertRow(const EntityDescription* entity, qint64 id, char* row, Error* error);
     bool updateRow(const ManagedObject* object, Error* error);
     bool deleteRow(qint64 id, Error* error);
     bool rewriteJoinRows(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error);
@@ -167,6 +172,7 @@ private:
     QHash<const EntityDescription*, sqlite3_stmt*> insertStatements_;
     QHash<const EntityDescription*, sqlite3_stmt*> updateStatements_;
     std::unique_ptr<BackgroundWriter> writer_;
+    QStringList deferredIndexes_;   // dropped for a bulk load, made again at its end
 };
 
 } // namespace Platform

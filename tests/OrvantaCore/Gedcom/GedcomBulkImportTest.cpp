@@ -174,6 +174,94 @@ QByteArray generatedFile(int families)
     return text + "0 TRLR\n";
 }
 
+QStringList indexNames(const QString& path)
+{
+    QStringList names;
+    sqlite3* db = Platform::SqliteStore::openConnectionForReading(path);
+    if (!db) return names;
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name", -1, &list, nullptr);
+    while (sqlite3_step(list) == SQLITE_ROW) names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
+    sqlite3_finalize(list);
+    sqlite3_close_v2(db);
+    return names;
+}
+
+// Events that must be objects (a to-do, a label, a medium under them or under
+// their citations) beside events written as rows, on one person and one
+// family: the cached dates come from both kinds, in the file's order.
+const char* const mixedEventsFile = R"(0 HEAD
+1 CHAR UTF-8
+0 @S1@ SOUR
+1 TITL Register
+0 @O1@ OBJE
+1 FILE picture.png
+0 @N1@ NOTE Shared note
+0 @I1@ INDI
+1 NAME Anna /Berg/
+1 SEX F
+1 CHR
+2 DATE 3 MAY 1850
+2 PLAC Hill, Shire, State, Land
+3 NOTE A note on the place
+2 SOUR @S1@
+3 PAGE 12
+3 QUAY 0
+3 DATA
+4 TEXT Entry text
+3 NOTE @N1@
+1 BIRT
+2 DATE 1 MAY 1850
+2 _TODO Check the birth
+3 _PRIO high
+1 DEAT
+2 DATE ABT 1900
+2 _LABEL Checked
+2 RESN privacy
+1 BURI
+2 DATE not a date
+2 SOUR @S1@
+3 OBJE @O1@
+2 AGE 50
+1 OCCU Weaver
+2 DATE FROM 1870 TO 1880
+2 _BOOKMARK Y
+1 FAMS @F1@
+0 @I2@ INDI
+1 NAME Carl /Berg/
+1 SEX M
+1 FAMS @F1@
+1 BURI
+2 PLAC Hill, Shire, State, Land
+0 @I3@ INDI
+1 NAME Dora /Berg/
+1 FAMC @F1@
+2 PEDI adopted
+0 @I4@ INDI
+1 NAME Emil /Berg/
+1 FAMC @F1@
+2 NOTE Raised by the family
+0 @F1@ FAM
+1 HUSB @I2@
+1 WIFE @I1@
+1 CHIL @I3@
+2 SLGC
+3 DATE 1890
+1 MARR
+2 TYPE Civil
+2 _TODO Find the record
+1 MARR
+2 DATE 12 JUN 1875
+2 HUSB
+3 AGE 30
+2 SOUR Inline register
+3 PAGE 7
+1 DIV
+2 DATE 1880
+2 OBJE @O1@
+0 TRLR
+)";
+
 } // namespace GedcomBulkImportTestNs
 
 using namespace GedcomBulkImportTestNs;
@@ -208,6 +296,32 @@ TEST_F(GedcomBulkImportTest, GeneratedFileGivesTheSameRowsAsTheObjectPath)
     file.write(generatedFile(1200));
     file.close();
     expectSameTree(QStringLiteral("generated"), file.fileName());
+}
+
+TEST_F(GedcomBulkImportTest, RowAndObjectEventsMixedGiveTheSameRowsAsTheObjectPath)
+{
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("mixed"));
+    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("picture.png")), Qt::yellow));
+    QFile file(QDir(folder).filePath(QStringLiteral("mixed.ged")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(mixedEventsFile);
+    file.close();
+    expectSameTree(QStringLiteral("mixed"), file.fileName());
+
+    // The caches are really there (the birth comes from an event made as an
+    // object, the marriage from one written as a row), and the indexes the
+    // bulk load put off are all back.
+    const QString bulkStore = QDir(folder).filePath(QStringLiteral("../mixed/bulk/tree.sqlite"));
+    const QString objectStore = QDir(folder).filePath(QStringLiteral("../mixed/objects/tree.sqlite"));
+    const TableRows tables = readTables(bulkStore);
+    ASSERT_EQ(tables.value(QStringLiteral("e_Person")).size(), 4);
+    EXPECT_TRUE(tables.value(QStringLiteral("e_Person")).at(0).contains(QStringLiteral("a_cached_birthDate=\"1 MAY 1850\"")))
+        << tables.value(QStringLiteral("e_Person")).at(0).toStdString();
+    EXPECT_TRUE(tables.value(QStringLiteral("e_Person")).at(0).contains(QStringLiteral("a_cached_hasDeathEvent=1")));
+    ASSERT_EQ(tables.value(QStringLiteral("e_Family")).size(), 1);
+    EXPECT_TRUE(tables.value(QStringLiteral("e_Family")).at(0).contains(QStringLiteral("a_cached_marriageDate=\"12 JUN 1875\"")));
+    EXPECT_FALSE(indexNames(bulkStore).isEmpty());
+    EXPECT_EQ(indexNames(bulkStore), indexNames(objectStore));
 }
 
 TEST_F(GedcomBulkImportTest, OtherProgramsFilesGiveTheSameRowsAsTheObjectPath)

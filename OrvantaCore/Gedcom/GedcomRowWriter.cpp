@@ -1,0 +1,147 @@
+#include "OrvantaCore/Gedcom/GedcomRowWriter.h"
+
+#include "OrvantaCore/Model/BaseObject.h"
+#include "Platform/Store/ObjectSlots.h"
+#include "Platform/Store/SqliteStore.h"
+
+#include <QDateTime>
+
+namespace GedcomRowWriterDetail {
+
+using Platform::AttributeType;
+
+// The stored form of a value, as a managed object keeps it: nil stays nil,
+// everything else takes the attribute's type.
+QVariant storedValue(const Platform::AttributeDescription& attribute, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return QVariant();
+    switch (attribute.type) {
+    case AttributeType::String: return value.metaType().id() == QMetaType::QString ? value : QVariant(value.toString());
+    case AttributeType::Integer: return QVariant(value.toLongLong());
+    case AttributeType::Double: return QVariant(value.toDouble());
+    case AttributeType::Boolean: return QVariant(value.toBool());
+    case AttributeType::Date: {
+        const QDateTime d = value.toDateTime();
+        return d.isValid() ? QVariant(d.toUTC()) : QVariant();
+    }
+    case AttributeType::Binary: return QVariant(value.toByteArray());
+    case AttributeType::Transformable: return value;
+    }
+    return value;
+}
+
+} // namespace GedcomRowWriterDetail
+
+using Platform::EntityDescription;
+
+GedcomRowWriter::GedcomRowWriter(Platform::SqliteStore& store, const Platform::ManagedObjectModel& model)
+    : store_(store), model_(model), baseObject_(model.entity(QStringLiteral("BaseObject")))
+{
+}
+
+GedcomRowWriter::~GedcomRowWriter()
+{
+    for (Row* row : std::as_const(live_)) {
+        Platform::ObjectSlots::destroy(row->entity, row->buffer);
+        delete row;
+    }
+}
+
+GedcomRowWriter::Row* GedcomRowWriter::makeRow(const QString& entityName)
+{
+    const EntityDescription* e = model_.entity(entityName);
+    if (!e || e->isAbstract()) return nullptr;
+    auto* row = new Row;
+    row->entity = e;
+    row->id = store_.allocateID(e);
+    row->buffer = Platform::ObjectSlots::allocate(e);
+    for (const auto& p : e->properties())
+        if (p.kind == EntityDescription::PropertyKind::Attribute && p.attribute->defaultValue.isValid())
+            Platform::ObjectSlots::setValue(row->buffer, p, GedcomRowWriterDetail::storedValue(*p.attribute, p.attribute->defaultValue));
+    if (baseObject_ && e->isKindOfEntity(baseObject_)) {
+        const QVariant date(BaseObject::insertionDate());
+        setValue(row, QStringLiteral("creationDate"), date);
+        setValue(row, QStringLiteral("changeDate"), date);
+    }
+    live_.insert(row);
+    return row;
+}
+
+void GedcomRowWriter::setValue(Row* row, const QString& key, const QVariant& value)
+{
+    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return;
+    Platform::ObjectSlots::setValue(row->buffer, *p, GedcomRowWriterDetail::storedValue(*p->attribute, value));
+}
+
+void GedcomRowWriter::setToOne(Row* row, const QString& key, qint64 id)
+{
+    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    if (!p || p->kind != EntityDescription::PropertyKind::ToOne) return;
+    Platform::ObjectSlots::setToOneID(row->buffer, *p, id);
+}
+
+QVariant GedcomRowWriter::value(const Row* row, const QString& key) const
+{
+    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return QVariant();
+    return Platform::ObjectSlots::value(row->buffer, *p);
+}
+
+void GedcomRowWriter::finish(Row* row)
+{
+    if (!row || !live_.remove(row)) return;
+    // The store takes the buffer over, written or not.
+    char* buffer = std::exchange(row->buffer, nullptr);
+    const Platform::EntityDescription* entity = row->entity;
+    const qint64 id = row->id;
+    delete row;
+    if (failed_) {
+        Platform::ObjectSlots::destroy(entity, buffer);
+        return;
+    }
+    if (!inTransaction_) {
+        if (!store_.begin(&error_)) {
+            failed_ = true;
+            Platform::ObjectSlots::destroy(entity, buffer);
+            return;
+        }
+        inTransaction_ = true;
+    }
+    if (!store_.insertRow(entity, id, buffer, &error_)) failed_ = true;
+}
+
+void GedcomRowWriter::setOrder(const EntityDescription::Property* orderedProperty, QList<qint64> members)
+{
+    if (orderedProperty && !members.isEmpty()) orders_.append({orderedProperty, std::move(members)});
+}
+
+void GedcomRowWriter::abandon()
+{
+    if (inTransaction_) store_.rollbackTransaction();
+    inTransaction_ = false;
+    orders_.clear();
+}
+
+bool GedcomRowWriter::flush(Platform::Error* error)
+{
+    if (failed_) {
+        if (error) *error = error_;
+        if (inTransaction_) store_.rollbackTransaction();
+        inTransaction_ = false;
+        return false;
+    }
+    if (orders_.isEmpty() && !inTransaction_) return true;
+    bool ok = inTransaction_ || store_.begin(error);
+    inTransaction_ = false;
+    for (const auto& [property, members] : std::as_const(orders_))
+        if (ok) ok = store_.rewriteOrder(*property, members, error);
+    orders_.clear();
+    // The IDs taken so far are spoken for, whatever the context saves next.
+    if (ok) ok = store_.writeMetadata(QVariantMap(), error);
+    if (ok) ok = store_.commit(error);
+    else store_.rollbackTransaction();
+    if (!ok) failed_ = true;
+    if (!ok && error) error_ = *error;
+    return ok;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Platform/Base/Error.h"
+#include "Platform/Store/ManagedObjectModel.h"
+
+#include <QList>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+
+namespace Platform { class SqliteStore; }
+
+// The rows of a new tree's high-volume records (events, citations, notes,
+// child relations), written straight to the store without managed objects.
+// A row takes its ID from the store's sequence at the moment it is made, as
+// an inserted object would, and starts with the attribute defaults and, for
+// records, the insertion date; so a tree filled this way has the same rows as
+// one filled through objects. A finished row goes to the store's writer at
+// once, inside a transaction that the next flush commits (the caller flushes
+// before each save of its context, whose transaction must not overlap); a row
+// that is still unfinished at a flush stays in memory until it is finished.
+class GedcomRowWriter {
+public:
+    struct Row {
+        const Platform::EntityDescription* entity = nullptr;
+        qint64 id = 0;
+        char* buffer = nullptr;
+    };
+
+    GedcomRowWriter(Platform::SqliteStore& store, const Platform::ManagedObjectModel& model);
+    ~GedcomRowWriter();
+    GedcomRowWriter(const GedcomRowWriter&) = delete;
+    GedcomRowWriter& operator=(const GedcomRowWriter&) = delete;
+
+    // Null for an unknown or abstract entity.
+    Row* makeRow(const QString& entityName);
+    // Attributes take the value converted to their type (nil for an invalid
+    // or null value); to-one relationships take an object ID (0 for none).
+    void setValue(Row* row, const QString& key, const QVariant& value);
+    void setToOne(Row* row, const QString& key, qint64 id);
+    QVariant value(const Row* row, const QString& key) const;
+    // The row is complete: it goes to the store and is let go.
+    void finish(Row* row);
+    // Positions of the members of an ordered to-many relationship ("o_" of
+    // the inverse), written with the next flush after the rows.
+    void setOrder(const Platform::EntityDescription::Property* orderedProperty, QList<qint64> members);
+
+    // Commits the rows written since the last flush, with the orders and the
+    // ID sequence. False with error set when the store refused a row.
+    bool flush(Platform::Error* error);
+    // Rolls back what was written since the last flush (an abandoned fill).
+    void abandon();
+
+private:
+    Platform::SqliteStore& store_;
+    const Platform::ManagedObjectModel& model_;
+    const Platform::EntityDescription* baseObject_ = nullptr;
+    QSet<Row*> live_;              // made, not yet finished
+    QList<QPair<const Platform::EntityDescription::Property*, QList<qint64>>> orders_;
+    bool inTransaction_ = false;
+    bool failed_ = false;
+    Platform::Error error_;        // the first failure
+};
