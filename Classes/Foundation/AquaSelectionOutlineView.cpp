@@ -1,0 +1,454 @@
+#include "Classes/Foundation/AquaSelectionOutlineView.h"
+
+#include "Classes/Foundation/AquaSelectionListSupport.h"
+#include "Classes/Foundation/AquaSelectionTableRowView.h"
+#include "Classes/Foundation/CocoaAdditions.h"
+#include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/UI/GraphicsContext.h"
+#include "Platform/UI/Menu.h"
+#include "Platform/UI/Window.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+using namespace Platform;
+namespace OutlineSupport = AquaSelectionListSupport;
+
+// ---------------------------------------------------------------------------
+// AquaSelectionOutlineView
+
+AquaSelectionOutlineView::AquaSelectionOutlineView(QWidget* parent) : OutlineView(parent)
+{
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setUniformRowHeights(true);
+    viewport()->setAutoFillBackground(false);
+    setFrameShape(QFrame::NoFrame);
+    AquaSelectionListSupport::installPlainCellStyle(this);
+    clearQtHighlight();
+    observeChanges();
+    AquaSelectionOutlineView::awakeFromNib();
+}
+
+AquaSelectionOutlineView::~AquaSelectionOutlineView() = default;
+
+void AquaSelectionOutlineView::awakeFromNib()
+{
+    if (awakeFromNibAlreadyCalled_) return;
+    awakeFromNibAlreadyCalled_ = true;
+    useAlternateColorIfNotFirstResponder_ = true;
+}
+
+void AquaSelectionOutlineView::setUseAlternateColorIfNotFirstResponder(bool flag)
+{
+    useAlternateColorIfNotFirstResponder_ = flag;
+    viewport()->update();
+}
+
+void AquaSelectionOutlineView::setRowHeight(qreal height)
+{
+    rowHeight_ = height > 0 ? height : 1;
+    viewport()->update();
+}
+
+void AquaSelectionOutlineView::setUsesAlternatingRowBackgroundColors(bool on)
+{
+    alternatingRows_ = on;
+    viewport()->update();
+}
+
+void AquaSelectionOutlineView::clearQtHighlight()
+{
+    if (clearingPalette_) return;
+    clearingPalette_ = true;
+    QPalette palette = this->palette();
+    if (!property("systemAlternateRowColor").isValid())
+        setProperty("systemAlternateRowColor", palette.color(QPalette::Active, QPalette::AlternateBase));
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Highlight, Qt::transparent);
+        palette.setColor(group, QPalette::AlternateBase, Qt::transparent);
+        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+    }
+    setPalette(palette);
+    clearingPalette_ = false;
+}
+
+void AquaSelectionOutlineView::observeChanges()
+{
+    auto repaint = [this](const Notification&) { viewport()->update(); };
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, windowTintColorDidChangeNotificationName, QVariant(), repaint);
+    center.addObserver(this, WindowDidBecomeKeyNotification, QVariant(), repaint);
+    center.addObserver(this, WindowDidResignKeyNotification, QVariant(), repaint);
+    connect(this, &QTreeView::expanded, this, [this] { invalidateRows(); });
+    connect(this, &QTreeView::collapsed, this, [this] { invalidateRows(); });
+}
+
+const QModelIndexList& AquaSelectionOutlineView::visibleRows() const
+{
+    if (rowsValid_) return rows_;
+    rows_.clear();
+    if (model()) {
+        for (QModelIndex index = model()->index(0, 0); index.isValid(); index = indexBelow(index)) rows_ << index;
+    }
+    rowsValid_ = true;
+    return rows_;
+}
+
+int AquaSelectionOutlineView::numberOfRows() const
+{
+    return int(visibleRows().size());
+}
+
+QModelIndex AquaSelectionOutlineView::indexOfRow(int row) const
+{
+    const QModelIndexList& rows = visibleRows();
+    return row >= 0 && row < rows.size() ? rows.at(row) : QModelIndex();
+}
+
+int AquaSelectionOutlineView::rowForIndex(const QModelIndex& index) const
+{
+    const QModelIndex first = index.siblingAtColumn(0);
+    return int(visibleRows().indexOf(first));
+}
+
+QVariant AquaSelectionOutlineView::itemAtRow(int row) const
+{
+    const QModelIndex index = indexOfRow(row);
+    if (!index.isValid()) return {};
+    if (auto* outline = outlineModel()) return outline->objectForIndex(index);
+    return index.data(ObjectRole);
+}
+
+QRectF AquaSelectionOutlineView::rectOfRow(int row) const
+{
+    const QModelIndex index = indexOfRow(row);
+    if (!index.isValid()) return {};
+    const QRect rect = visualRect(index);
+    return QRectF(0, rect.y() + verticalOffset(), frameSize().width(), rect.height());
+}
+
+int AquaSelectionOutlineView::rowAtPoint(const QPointF& point) const
+{
+    const QModelIndex index = indexAt(QPoint(int(point.x()) - horizontalOffset(), int(point.y()) - verticalOffset()));
+    return index.isValid() ? rowForIndex(index) : -1;
+}
+
+QSizeF AquaSelectionOutlineView::frameSize() const
+{
+    const int rows = numberOfRows();
+    const qreal contentHeight = rows > 0 ? visualRect(indexOfRow(rows - 1)).bottom() + 1 + verticalOffset() : 0;
+    return QSizeF(std::max<qreal>(viewport()->width(), header()->length()),
+                  std::max<qreal>(viewport()->height(), contentHeight));
+}
+
+bool AquaSelectionOutlineView::sendDoubleAction()
+{
+    if (doubleAction_.isEmpty() || !target_) return false;
+    if (!Menu::answersAction(target_, doubleAction_)) return false;
+    return Menu::sendAction(doubleAction_, target_, nullptr);
+}
+
+void AquaSelectionOutlineView::keyDown(const Event& event, QKeyEvent* qtEvent)
+{
+    if (event.keyCode() == KeyCodeReturn && !doubleAction_.isEmpty() && target_) {
+        sendDoubleAction();
+        if (qtEvent) qtEvent->accept();
+        return;
+    }
+    if (qtEvent) OutlineView::keyPressEvent(qtEvent);
+}
+
+void AquaSelectionOutlineView::keyPressEvent(QKeyEvent* event)
+{
+    keyDown(Event::fromKeyEvent(EventType::KeyDown, *event, this), event);
+}
+
+void AquaSelectionOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    OutlineView::mouseDoubleClickEvent(event);
+    sendDoubleAction();
+}
+
+void AquaSelectionOutlineView::focusInEvent(QFocusEvent* event)
+{
+    OutlineView::focusInEvent(event);
+    viewport()->update();
+}
+
+void AquaSelectionOutlineView::focusOutEvent(QFocusEvent* event)
+{
+    OutlineView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void AquaSelectionOutlineView::changeEvent(QEvent* event)
+{
+    OutlineView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !clearingPalette_) clearQtHighlight();
+}
+
+QColor AquaSelectionOutlineView::alternateBackgroundColor() const
+{
+    return OutlineSupport::alternateBackgroundColor(this);
+}
+
+void AquaSelectionOutlineView::drawBackgroundInClipRect(const QRectF& clip)
+{
+    OutlineSupport::RowGeometry rows;
+    rows.boundsX = 0;
+    rows.boundsWidth = frameSize().width();
+    rows.numberOfRows = numberOfRows();
+    // Rows are as high as the first one (uniform heights); the set height
+    // stands in while the outline is empty.
+    rows.rowHeight = rows.numberOfRows > 0 ? rectOfRow(0).height() : rowHeight_;
+    rows.rectOfRow = [this](int row) { return rectOfRow(row); };
+    OutlineSupport::drawStripedBackground(clip, alternateBackgroundColor(), alternatingRows_, rows);
+}
+
+bool AquaSelectionOutlineView::isKeyView() const
+{
+    if (OutlineSupport::isFirstResponderOfKeyWindow(this)) return true;
+    return !useAlternateColorIfNotFirstResponder_;
+}
+
+void AquaSelectionOutlineView::drawRow(int row, const QRectF&)
+{
+    const QModelIndex index = indexOfRow(row);
+    if (!index.isValid() || !selectionModel() || !selectionModel()->isSelected(index)) return;
+    AquaSelectionTableRowView::drawSelectionInRect(rectOfRow(row), OutlineSupport::windowTint(this), isKeyView());
+}
+
+void AquaSelectionOutlineView::paintBackground(QPainter& painter, const QRect& viewportRect)
+{
+    invalidateRows();
+    GraphicsContext context(&painter, true, viewport()->height());
+    painter.translate(-horizontalOffset(), -verticalOffset());
+    context.setBaseTransformToCurrent();
+    const QRectF clip = QRectF(viewportRect).translated(horizontalOffset(), verticalOffset());
+    drawBackgroundInClipRect(clip);
+    for (int row = 0; row < numberOfRows(); ++row) {
+        const QRectF rect = rectOfRow(row);
+        if (rect.bottom() <= clip.top()) continue;
+        if (rect.top() >= clip.bottom()) break;
+        drawRow(row, clip);
+    }
+}
+
+void AquaSelectionOutlineView::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(viewport());
+        paintBackground(painter, event->rect());
+    }
+    OutlineView::paintEvent(event);
+}
+
+QImage AquaSelectionOutlineView::renderBackgroundForTesting()
+{
+    QImage image(viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintBackground(painter, QRect(QPoint(0, 0), viewport()->size()));
+    return image;
+}
+
+// ---------------------------------------------------------------------------
+// AquaSelectionInfoOutlineView
+
+AquaSelectionInfoOutlineView::AquaSelectionInfoOutlineView(QWidget* parent) : AquaSelectionOutlineView(parent)
+{
+    AquaSelectionInfoOutlineView::awakeFromNib();
+}
+
+AquaSelectionInfoOutlineView::~AquaSelectionInfoOutlineView()
+{
+    stopCheckTimer();
+}
+
+void AquaSelectionInfoOutlineView::awakeFromNib()
+{
+    AquaSelectionOutlineView::awakeFromNib();
+    if (awakeFromNibCalled_) return;
+    awakeFromNibCalled_ = true;
+    connect(header(), &QHeaderView::sectionResized, this, [this] { tableViewColumnDidResize(); });
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("NSTableViewColumnDidResizeNotification"),
+                                                    QVariant(),
+                                                    [this](const Notification&) { tableViewColumnDidResize(); });
+    if (UserDefaults* defaults = UserDefaults::standardUserDefaults())
+        defaults->addObserver(this, OutlineSupport::ShowHelpTextInEmptyListKey, 0,
+                              [this](KeyValueCoding*, const QString&, const KeyValueChange&) { viewport()->update(); });
+    emptyListInformativeString_.clear();
+    fontSize_ = 14;
+    showEmptyListInformativeString_ = true;
+}
+
+bool AquaSelectionInfoOutlineView::hasPendingCheckTimer() const
+{
+    return checkTimer_ && checkTimer_->isValid();
+}
+
+void AquaSelectionInfoOutlineView::stopCheckTimer()
+{
+    if (checkTimer_) checkTimer_->invalidate();
+    checkTimer_.reset();
+}
+
+void AquaSelectionInfoOutlineView::startCheckTimer()
+{
+    if (hasPendingCheckTimer()) return;
+    checkTimer_ = RunLoop::main().scheduleTimer(this, 0.5, false, [this](Timer& timer) { checkTimer(timer); });
+}
+
+void AquaSelectionInfoOutlineView::checkTimer(Timer&)
+{
+    invalidateRows();
+    if (numberOfRows() == 0) viewport()->update();
+    checkTimer_.reset();
+}
+
+bool AquaSelectionInfoOutlineView::shouldDrawEmptyInformationString() const
+{
+    if (hasPendingCheckTimer()) return false;
+    if (!showEmptyListInformativeString_ || (model() && model()->rowCount() > 0)) return false;
+    UserDefaults* defaults = UserDefaults::standardUserDefaults();
+    if (!defaults || !defaults->boolForKey(OutlineSupport::ShowHelpTextInEmptyListKey)) return false;
+    return !emptyListInformativeString_.isEmpty();
+}
+
+void AquaSelectionInfoOutlineView::tableViewColumnDidResize()
+{
+    if (shouldDrawEmptyInformationString()) viewport()->update();
+}
+
+void AquaSelectionInfoOutlineView::setEmptyListInformativeString(const QString& string)
+{
+    emptyListInformativeString_ = string;
+    startCheckTimer();
+}
+
+void AquaSelectionInfoOutlineView::setEmptyListInformativeStringFontSize(int points)
+{
+    fontSize_ = points;
+    viewport()->update();
+}
+
+void AquaSelectionInfoOutlineView::setShowEmptyListInformativeString(bool show)
+{
+    showEmptyListInformativeString_ = show;
+    viewport()->update();
+}
+
+void AquaSelectionInfoOutlineView::reloadData()
+{
+    invalidateRows();
+    if (auto* outline = outlineModel()) outline->reloadData();
+    viewport()->update();
+    startCheckTimer();
+}
+
+void AquaSelectionInfoOutlineView::reset()
+{
+    AquaSelectionOutlineView::reset();
+    invalidateRows();
+    viewport()->update();
+    startCheckTimer();
+}
+
+void AquaSelectionInfoOutlineView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    AquaSelectionOutlineView::rowsAboutToBeRemoved(parent, start, end);
+    invalidateRows();
+    startCheckTimer();
+}
+
+void AquaSelectionInfoOutlineView::drawBackgroundInClipRect(const QRectF& clip)
+{
+    AquaSelectionOutlineView::drawBackgroundInClipRect(clip);
+    if (!shouldDrawEmptyInformationString()) return;
+    OutlineSupport::drawEmptyListText(emptyListInformativeString_, fontSize_, frameSize(),
+                                      OutlineSupport::Family::Outline, this);
+}
+
+// ---------------------------------------------------------------------------
+// AquaSelectionContextualOutlineView
+
+AquaSelectionContextualOutlineView::AquaSelectionContextualOutlineView(QWidget* parent)
+    : AquaSelectionInfoOutlineView(parent)
+{
+}
+
+Menu* AquaSelectionContextualOutlineView::menuForEvent(const Event& event)
+{
+    if (selectionModel() && selectionModel()->selectedRows().size() < 2) {
+        const QWidget* top = window();
+        const QPointF inWindow(event.locationInWindow().x(), top->height() - event.locationInWindow().y());
+        const QPointF inViewport = viewport()->mapFrom(top, inWindow);
+        const int row = rowAtPoint(inViewport + QPointF(horizontalOffset(), verticalOffset()));
+        if (row >= 0) {
+            const QVariant item = itemAtRow(row);
+            if (OutlineSupport::answersShouldSelectItem(delegate())
+                && !OutlineSupport::shouldSelectItem(delegate(), this, item))
+                return nullptr;
+            const QModelIndex index = indexOfRow(row);
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+    }
+    if (!OutlineSupport::answersMenuForSelectedObjects(contextualMenuDelegate_)) return nullptr;
+    QList<int> selectedRows;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        const int row = rowForIndex(index);
+        if (row >= 0) selectedRows << row;
+    }
+    std::sort(selectedRows.begin(), selectedRows.end());
+    QVariantList items;
+    for (int row : selectedRows) {
+        const QVariant item = itemAtRow(row);
+        if (item.isValid()) items << item;
+    }
+    return OutlineSupport::menuForSelectedObjects(contextualMenuDelegate_, items);
+}
+
+void AquaSelectionContextualOutlineView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const Event rightClick = Event::mouseEvent(EventType::RightMouseDown, Event::baseLocation(viewport(), event->pos()),
+                                               Event::modifierFlagsFromQt(event->modifiers()),
+                                               RunLoop::main().now(), window(), 1);
+    Menu* menu = menuForEvent(rightClick);
+    event->accept();
+    if (menu) OutlineSupport::popUpContextualMenu(menu, viewport(), event->pos());
+}
+
+void AquaSelectionContextualOutlineView::keyDown(const Event& event, QKeyEvent* qtEvent)
+{
+    if (event.keyCode() == KeyCodeDelete && OutlineSupport::answersPerformDeleteAction(keyboardDelegate_)
+        && OutlineSupport::performDeleteAction(keyboardDelegate_)) {
+        if (qtEvent) qtEvent->accept();
+        return;
+    }
+    if (OutlineSupport::answersKeyPressed(keyboardDelegate_)
+        && OutlineSupport::keyPressed(keyboardDelegate_, event.characters())) {
+        if (qtEvent) qtEvent->accept();
+        return;
+    }
+    AquaSelectionInfoOutlineView::keyDown(event, qtEvent);
+}
+
+bool AquaSelectionContextualOutlineView::validateMenuItem(MenuItem* item)
+{
+    if (item && (item->action() == QStringLiteral("delete_:") || item->action() == QStringLiteral("delete:")))
+        return OutlineSupport::answersPerformDeleteAction(keyboardDelegate_);
+    return true;
+}
+
+void AquaSelectionContextualOutlineView::delete_(QObject*)
+{
+    if (OutlineSupport::answersPerformDeleteAction(keyboardDelegate_))
+        OutlineSupport::performDeleteAction(keyboardDelegate_);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "Platform/UI/Events.h"
+#include "Platform/UI/TableModels.h"
+
+#include <QColor>
+#include <QModelIndexList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace Platform {
+class Menu;
+class MenuItem;
+class Timer;
+} // namespace Platform
+
+// The outline counterpart of AquaSelectionTableView: the same selection look,
+// stripes and Return handling over Platform::OutlineView. Rows are the
+// visible (expanded) rows from the top, in content coordinates (y down).
+class AquaSelectionOutlineView : public Platform::OutlineView {
+    Q_OBJECT
+public:
+    explicit AquaSelectionOutlineView(QWidget* parent = nullptr);
+    ~AquaSelectionOutlineView() override;
+
+    virtual void awakeFromNib();
+
+    bool useAlternateColorIfNotFirstResponder() const { return useAlternateColorIfNotFirstResponder_; }
+    void setUseAlternateColorIfNotFirstResponder(bool flag);
+
+    QObject* target() const { return target_.data(); }
+    void setTarget(QObject* target) { target_ = target; }
+    QString doubleAction() const { return doubleAction_; }
+    void setDoubleAction(const QString& action) { doubleAction_ = action; }
+    // The outline's own delegate: it may answer
+    // `Q_INVOKABLE bool outlineViewShouldSelectItem(QTreeView*, QVariant item)`.
+    QObject* delegate() const { return delegate_.data(); }
+    Q_INVOKABLE void setDelegate(QObject* delegate) { delegate_ = delegate; }
+
+    qreal rowHeight() const { return rowHeight_; }
+    void setRowHeight(qreal height);
+    bool usesAlternatingRowBackgroundColors() const { return alternatingRows_; }
+    void setUsesAlternatingRowBackgroundColors(bool on);
+
+    // The visible rows from the top.
+    int numberOfRows() const;
+    QModelIndex indexOfRow(int row) const;
+    int rowForIndex(const QModelIndex& index) const;
+    // The object of a row (invalid when the row has none).
+    QVariant itemAtRow(int row) const;
+    QRectF rectOfRow(int row) const;
+    int rowAtPoint(const QPointF& point) const;
+    QSizeF frameSize() const;
+
+    virtual void keyDown(const Platform::Event& event, QKeyEvent* qtEvent = nullptr);
+
+    QColor alternateBackgroundColor() const;
+    virtual void drawBackgroundInClipRect(const QRectF& clip);
+    virtual void drawRow(int row, const QRectF& clip);
+    bool isKeyView() const;
+
+    QImage renderBackgroundForTesting();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintBackground(QPainter& painter, const QRect& viewportRect);
+    bool sendDoubleAction();
+    // The visible rows, collected once per paint or query.
+    const QModelIndexList& visibleRows() const;
+    void invalidateRows() { rowsValid_ = false; }
+
+private:
+    void clearQtHighlight();
+    void observeChanges();
+
+    bool useAlternateColorIfNotFirstResponder_ = false;
+    bool awakeFromNibAlreadyCalled_ = false;
+    QPointer<QObject> target_;
+    QString doubleAction_;
+    QPointer<QObject> delegate_;
+    qreal rowHeight_ = 20;
+    bool alternatingRows_ = true;
+    bool clearingPalette_ = false;
+    mutable QModelIndexList rows_;
+    mutable bool rowsValid_ = false;
+};
+
+// An outline that shows a centred help text while it is empty.
+class AquaSelectionInfoOutlineView : public AquaSelectionOutlineView {
+    Q_OBJECT
+public:
+    explicit AquaSelectionInfoOutlineView(QWidget* parent = nullptr);
+    ~AquaSelectionInfoOutlineView() override;
+
+    void stopCheckTimer();
+    void startCheckTimer();
+    void checkTimer(Platform::Timer& timer);
+    bool hasPendingCheckTimer() const;
+    bool shouldDrawEmptyInformationString() const;
+    void tableViewColumnDidResize();
+    void awakeFromNib() override;
+
+    QString emptyListInformativeString() const { return emptyListInformativeString_; }
+    void setEmptyListInformativeString(const QString& string);
+    int fontSize() const { return fontSize_; }
+    void setEmptyListInformativeStringFontSize(int points);
+    bool showEmptyListInformativeString() const { return showEmptyListInformativeString_; }
+    void setShowEmptyListInformativeString(bool show);
+
+    void reloadData();
+    void drawBackgroundInClipRect(const QRectF& clip) override;
+
+protected:
+    void reset() override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
+private:
+    QString emptyListInformativeString_;
+    int fontSize_ = 14;
+    std::shared_ptr<Platform::Timer> checkTimer_;
+    bool showEmptyListInformativeString_ = true;
+    bool awakeFromNibCalled_ = false;
+};
+
+// An outline with a contextual menu for the items of its selected rows and a
+// keyboard delegate (the same selectors as AquaSelectionContextualTableView).
+class AquaSelectionContextualOutlineView : public AquaSelectionInfoOutlineView {
+    Q_OBJECT
+public:
+    explicit AquaSelectionContextualOutlineView(QWidget* parent = nullptr);
+
+    QObject* contextualMenuDelegate() const { return contextualMenuDelegate_.data(); }
+    Q_INVOKABLE void setContextualMenuDelegate(QObject* delegate) { contextualMenuDelegate_ = delegate; }
+    QObject* keyboardDelegate() const { return keyboardDelegate_.data(); }
+    Q_INVOKABLE void setKeyboardDelegate(QObject* delegate) { keyboardDelegate_ = delegate; }
+
+    Platform::Menu* menuForEvent(const Platform::Event& event);
+    void keyDown(const Platform::Event& event, QKeyEvent* qtEvent = nullptr) override;
+    Q_INVOKABLE bool validateMenuItem(Platform::MenuItem* item);
+    Q_INVOKABLE void delete_(QObject* sender);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QPointer<QObject> contextualMenuDelegate_;
+    QPointer<QObject> keyboardDelegate_;
+};
