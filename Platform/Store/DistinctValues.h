@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Platform/Base/Error.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Platform {
+
+class ManagedObjectContext;
+
+// What distinctStringsWithPrefix looks for.
+struct PrefixQuery {
+    QString entityName;       // the objects of this entity and its subentities
+    QString key;              // a string attribute of the entity
+    QString prefix;           // compared folded (case and diacritics ignored); taken literally
+    QStringList omitting;     // values left out (compared exactly)
+    qint64 limit = 0;         // at most this many values; 0: no limit
+};
+
+// The distinct, non-nil values of a string attribute that begin with a
+// prefix, ignoring case and diacritics: shortest first, then in the order of
+// their folded forms, then of the values themselves. Unsaved changes of the
+// context count (inserted and changed objects with their current values,
+// deleted ones not at all).
+//
+// Searchable attributes are answered by the store from their folded column
+// through an index "i_<Entity>_f_<key>" on (folded, value), made the first
+// time it is needed, so that a prefix of one letter over a large tree still
+// reads only the matching index entries. The prefix is a bound range, never
+// part of the statement's text. Other string attributes are filtered in
+// memory. An unknown entity, a key that is not a string attribute or a store
+// that fails give an error and no values.
+QStringList distinctStringsWithPrefix(ManagedObjectContext& context, const PrefixQuery& query, Error* error = nullptr);
+
+} // namespace Platform
