@@ -1,9 +1,13 @@
 #include "Classes/Application/ClassesApplicationRegistration.h"
 
 #include "Classes/Application/ObjectEditFunctionPaneDescriptions.h"
+#include "Classes/Application/PathPaneBackgroundView.h"
+#include "Platform/Base/ClassRegistry.h"
 
 void registerClassesApplicationClasses()
 {
     // After the model's classes: the key is added to their class objects.
     ObjectEditFunctionPaneDescriptions::registerObjectEditFunctionPaneDescriptions();
+    Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<PathPaneBackgroundView>>(
+        QStringLiteral("PathPaneBackgroundView"), QStringLiteral("NSView"));
 }
