@@ -1,5 +1,6 @@
 #include "Classes/Application/ClassesApplicationRegistration.h"
 
+#include "Classes/Application/NibLoadingPaneController.h"
 #include "Classes/Application/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/Application/PathPaneBackgroundView.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -8,6 +9,7 @@ void registerClassesApplicationClasses()
 {
     // After the model's classes: the key is added to their class objects.
     ObjectEditFunctionPaneDescriptions::registerObjectEditFunctionPaneDescriptions();
+    registerPaneControllerClasses(Platform::ClassRegistry::shared());
     Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<PathPaneBackgroundView>>(
         QStringLiteral("PathPaneBackgroundView"), QStringLiteral("NSView"));
 }
