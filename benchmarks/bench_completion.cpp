@@ -2,7 +2,7 @@
 // edit sheets' combo boxes do on every key the user types.
 
 #include "BenchSupport.h"
-#include "StoreBenchData.h"
+#include "ModelBenchData.h"
 
 #include "Classes/Foundation/AutoCompletition.h"
 #include "OrvantaCore/Model/ModelClasses.h"
@@ -26,16 +26,7 @@ constexpr int Runs = 25;
 
 void makeTree(const QString& path)
 {
-    ManagedObjectContext context(orvantaModel());
-    if (!context.openStore(path, ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
-    for (int i = 0; i < Persons; ++i) {
-        const StoreBench::Row r = StoreBench::personRow(i);
-        auto* p = dynamic_cast<Person*>(context.insertNewObject(QStringLiteral("Person")).get());
-        p->setFirstName(r.first);
-        p->setLastName(r.last);
-    }
-    if (!context.save()) qFatal("save failed");
-    RunLoop::main().flushEndOfPass();
+    ModelBench::makePersonTree(path, Persons);
 }
 
 double millisecondsSince(std::chrono::steady_clock::time_point start)
@@ -65,13 +56,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    StoreBench::prepareRun(dir.path());
-    registerModelClasses();
-    const QString path = dir.filePath(QStringLiteral("tree.sqlite"));
+    const QString path = ModelBench::prepareRun(dir.path());
     BenchCompletion::makeTree(path);
 
     ManagedObjectContext context(orvantaModel());
-    if (!context.openStore(path, ManagedObjectContext::OpenMode::OpenExisting)) qFatal("open failed");
+    ModelBench::openSavedTree(context, path);
 
     // The first completion of a tree makes the folded column's index (once per tree).
     auto start = std::chrono::steady_clock::now();

@@ -3,7 +3,7 @@
 // person list, and whether each person is living with their age.
 
 #include "BenchSupport.h"
-#include "StoreBenchData.h"
+#include "ModelBenchData.h"
 
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/ModelClasses.h"
@@ -43,13 +43,7 @@ void addEvent(BaseObject* person, const char* key, const QString& date)
 
 void makeTree(const QString& path)
 {
-    ManagedObjectContext context(orvantaModel());
-    if (!context.openStore(path, ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
-    for (int i = 0; i < Persons; ++i) {
-        const StoreBench::Row r = StoreBench::personRow(i);
-        auto* p = dynamic_cast<Person*>(context.insertNewObject(QStringLiteral("Person")).get());
-        p->setFirstName(r.first);
-        p->setLastName(r.last);
+    ModelBench::makePersonTree(path, Persons, [](Person* p, int i, const StoreBench::Row& r) {
         if (!r.prefix.isEmpty()) p->setNamePrefix(r.prefix);
         if (!r.suffix.isEmpty()) p->setNameSuffix(r.suffix);
         p->setIsFemale(r.gender == 1);
@@ -63,9 +57,7 @@ void makeTree(const QString& path)
             else if (i % 13 == 5) addEvent(p, "_PersonEvent_Burial", dateText(i + 1, born + 60));
             else addEvent(p, "_PersonEvent_Death", dateText(i + 2, born + 20 + i % 70));
         }
-    }
-    if (!context.save()) qFatal("save failed");
-    RunLoop::main().flushEndOfPass();
+    });
 }
 
 } // namespace
@@ -74,16 +66,14 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    StoreBench::prepareRun(dir.path());
-    registerModelClasses();
-    const QString path = dir.filePath(QStringLiteral("tree.sqlite"));
+    const QString path = ModelBench::prepareRun(dir.path());
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     auto start = std::chrono::steady_clock::now();
     makeTree(path);
     if (verbose) Bench::report(QStringLiteral("make-tree-seconds"), Bench::secondsSince(start));
 
     ManagedObjectContext context(orvantaModel());
-    if (!context.openStore(path, ManagedObjectContext::OpenMode::OpenExisting)) qFatal("open failed");
+    ModelBench::openSavedTree(context, path);
     start = std::chrono::steady_clock::now();
     const QList<ManagedObjectRef> fetched = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (fetched.size() != Persons) qFatal("fetched %lld persons", qint64(fetched.size()));

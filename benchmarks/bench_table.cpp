@@ -3,7 +3,7 @@
 // re-sorting it by another column.
 
 #include "BenchSupport.h"
-#include "StoreBenchData.h"
+#include "ModelBenchData.h"
 
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/Model/OrvantaModel.h"
@@ -25,17 +25,8 @@ constexpr int Screenful = 40;
 
 void makeTree(const QString& path)
 {
-    ManagedObjectContext context(orvantaModel());
-    if (!context.openStore(path, ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
-    for (int i = 0; i < Persons; ++i) {
-        const StoreBench::Row r = StoreBench::personRow(i);
-        auto* p = dynamic_cast<Person*>(context.insertNewObject(QStringLiteral("Person")).get());
-        p->setFirstName(r.first);
-        p->setLastName(r.last);
-        p->setIsFemale(r.gender == 1);
-    }
-    if (!context.save()) qFatal("save failed");
-    RunLoop::main().flushEndOfPass();
+    ModelBench::makePersonTree(path, Persons,
+                               [](Person* p, int, const StoreBench::Row& r) { p->setIsFemale(r.gender == 1); });
 }
 
 // Reads the cells a table shows first.
@@ -55,13 +46,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    StoreBench::prepareRun(dir.path());
-    registerModelClasses();
-    const QString path = dir.filePath(QStringLiteral("tree.sqlite"));
+    const QString path = ModelBench::prepareRun(dir.path());
     BenchTable::makeTree(path);
 
     ManagedObjectContext context(orvantaModel());
-    if (!context.openStore(path, ManagedObjectContext::OpenMode::OpenExisting)) qFatal("open failed");
+    ModelBench::openSavedTree(context, path);
 
     const auto byName = SortDescriptor::LocalizedCaseInsensitiveCompare;
     const QList<TableColumn> columns = {

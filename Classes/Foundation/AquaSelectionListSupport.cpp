@@ -1,10 +1,14 @@
 #include "Classes/Foundation/AquaSelectionListSupport.h"
 
 #include "Classes/Foundation/CocoaAdditions.h"
+#include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/AttributedString.h"
 #include "Platform/UI/BezierPath.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Drawing.h"
+#include "Platform/UI/Events.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/Menu.h"
@@ -13,6 +17,13 @@
 #include "Platform/UI/Window.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QIcon>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QMetaMethod>
 #include <QPalette>
 #include <QPointer>
@@ -315,12 +326,220 @@ bool shouldSelectItem(QObject* delegate, QWidget* outline, const QVariant& item)
     return answer;
 }
 
+void drawItemBackground(QPainter* painter, QStyleOptionViewItem item)
+{
+    item.text.clear();
+    item.icon = QIcon();
+    const QWidget* widget = item.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, widget);
+}
+
 void popUpContextualMenu(Menu* menu, QWidget* viewport, const QPoint& viewportPoint)
 {
     if (!menu || !viewport) return;
     QPointer<Menu> guard(menu);
     MenuItem* chosen = menu->trackModal(viewport->mapToGlobal(viewportPoint), nullptr, menu->font());
     if (guard && chosen) Menu::performActionForItem(chosen);
+}
+
+void clearQtHighlight(QAbstractItemView* list, bool& clearing)
+{
+    if (clearing) return;
+    clearing = true;
+    QPalette palette = list->palette();
+    if (!list->property("systemAlternateRowColor").isValid())
+        list->setProperty("systemAlternateRowColor", palette.color(QPalette::Active, QPalette::AlternateBase));
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Highlight, Qt::transparent);
+        palette.setColor(group, QPalette::AlternateBase, Qt::transparent);
+        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
+    }
+    list->setPalette(palette);
+    clearing = false;
+}
+
+void observeWindowChanges(QAbstractItemView* list)
+{
+    auto repaint = [list](const Notification&) { list->viewport()->update(); };
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(list, windowTintColorDidChangeNotificationName, QVariant(), repaint);
+    center.addObserver(list, WindowDidBecomeKeyNotification, QVariant(), repaint);
+    center.addObserver(list, WindowDidResignKeyNotification, QVariant(), repaint);
+}
+
+bool sendDoubleAction(QObject* target, const QString& action)
+{
+    if (action.isEmpty() || !target) return false;
+    if (!Menu::answersAction(target, action)) return false;
+    return Menu::sendAction(action, target, nullptr);
+}
+
+bool handleReturnKey(const Event& event, QKeyEvent* qtEvent, QObject* target, const QString& action)
+{
+    if (event.keyCode() != KeyCodeReturn || action.isEmpty() || !target) return false;
+    sendDoubleAction(target, action);
+    if (qtEvent) qtEvent->accept();
+    return true;
+}
+
+void paintInContentSpace(QPainter& painter, int viewportHeight, const QPointF& offset, const QRect& viewportRect,
+                         const std::function<void(const QRectF& clip)>& draw)
+{
+    GraphicsContext context(&painter, true, viewportHeight);
+    painter.translate(-offset);
+    context.setBaseTransformToCurrent();
+    draw(QRectF(viewportRect).translated(offset));
+}
+
+QImage renderViewport(const QWidget* viewport, const std::function<void(QPainter&, const QRect&)>& paint)
+{
+    QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paint(painter, QRect(QPoint(0, 0), viewport->size()));
+    return image;
+}
+
+void observeEmptyListChanges(QAbstractItemView* list, QHeaderView* header, const std::function<void()>& columnDidResize)
+{
+    // Any list's column resize: the help text is centred in the frame.
+    QObject::connect(header, &QHeaderView::sectionResized, list, [columnDidResize] { columnDidResize(); });
+    NotificationCenter::defaultCenter().addObserver(list, QStringLiteral("NSTableViewColumnDidResizeNotification"),
+                                                    QVariant(),
+                                                    [columnDidResize](const Notification&) { columnDidResize(); });
+    // The setting is read when drawing; follow it live.
+    if (UserDefaults* defaults = UserDefaults::standardUserDefaults())
+        defaults->addObserver(list, ShowHelpTextInEmptyListKey, 0,
+                              [list](KeyValueCoding*, const QString&, const KeyValueChange&) { list->viewport()->update(); });
+}
+
+bool isTimerPending(const std::shared_ptr<Timer>& timer)
+{
+    return timer && timer->isValid();
+}
+
+void stopTimer(std::shared_ptr<Timer>& timer)
+{
+    if (timer) timer->invalidate();
+    timer.reset();
+}
+
+void startCheckTimer(std::shared_ptr<Timer>& timer, QObject* owner, std::function<void(Timer&)> fire)
+{
+    if (isTimerPending(timer)) return;
+    timer = RunLoop::main().scheduleTimer(owner, 0.5, false, std::move(fire));
+}
+
+bool shouldDrawEmptyText(bool pendingCheck, bool show, bool hasRows, const QString& text)
+{
+    if (pendingCheck) return false;
+    if (!show || hasRows) return false;
+    UserDefaults* defaults = UserDefaults::standardUserDefaults();
+    if (!defaults || !defaults->boolForKey(ShowHelpTextInEmptyListKey)) return false;
+    return !text.isEmpty();
+}
+
+QPointF contentPointOfEvent(const Event& event, const QWidget* viewport, const QPointF& offset)
+{
+    const QWidget* top = viewport->window();
+    const QPointF inWindow(event.locationInWindow().x(), top->height() - event.locationInWindow().y());
+    return viewport->mapFrom(top, inWindow) + offset;
+}
+
+Event rightClickEvent(QWidget* viewport, const QContextMenuEvent& event)
+{
+    return Event::mouseEvent(EventType::RightMouseDown, Event::baseLocation(viewport, event.pos()),
+                             Event::modifierFlagsFromQt(event.modifiers()), RunLoop::main().now(), viewport->window(), 1);
+}
+
+bool handleDelegateKey(QObject* keyboardDelegate, const Event& event, QKeyEvent* qtEvent)
+{
+    const bool taken = (event.keyCode() == KeyCodeDelete && answersPerformDeleteAction(keyboardDelegate)
+                        && performDeleteAction(keyboardDelegate))
+        || (answersKeyPressed(keyboardDelegate) && keyPressed(keyboardDelegate, event.characters()));
+    if (taken && qtEvent) qtEvent->accept();
+    return taken;
+}
+
+bool validateMenuItem(QObject* keyboardDelegate, const MenuItem* item)
+{
+    if (item && (item->action() == QStringLiteral("delete_:") || item->action() == QStringLiteral("delete:")))
+        return answersPerformDeleteAction(keyboardDelegate);
+    return true;
+}
+
+void deleteSelection(QObject* keyboardDelegate)
+{
+    if (answersPerformDeleteAction(keyboardDelegate)) performDeleteAction(keyboardDelegate);
+}
+
+EmptyListInfo::~EmptyListInfo() = default;
+
+void EmptyListInfo::awakeEmptyListInfo(QHeaderView* header)
+{
+    if (awakeFromNibCalled_) return;
+    awakeFromNibCalled_ = true;
+    observeEmptyListChanges(list_, header, [this] { tableViewColumnDidResize(); });
+    emptyListInformativeString_.clear();
+    fontSize_ = 14;
+    showEmptyListInformativeString_ = true;
+}
+
+bool EmptyListInfo::hasPendingCheckTimer() const
+{
+    return isTimerPending(checkTimer_);
+}
+
+void EmptyListInfo::stopCheckTimer()
+{
+    stopTimer(checkTimer_);
+}
+
+void EmptyListInfo::startCheckTimer()
+{
+    AquaSelectionListSupport::startCheckTimer(checkTimer_, list_, [this](Timer& timer) { checkTimer(timer); });
+}
+
+void EmptyListInfo::checkTimer(Timer&)
+{
+    if (recountRows() == 0) list_->viewport()->update();
+    checkTimer_.reset();
+}
+
+bool EmptyListInfo::shouldDrawEmptyInformationString() const
+{
+    return shouldDrawEmptyText(hasPendingCheckTimer(), showEmptyListInformativeString_, listHasRows(),
+                               emptyListInformativeString_);
+}
+
+void EmptyListInfo::tableViewColumnDidResize()
+{
+    if (shouldDrawEmptyInformationString()) list_->viewport()->update();
+}
+
+void EmptyListInfo::setEmptyListInformativeString(const QString& string)
+{
+    emptyListInformativeString_ = string;
+    startCheckTimer();
+}
+
+void EmptyListInfo::setEmptyListInformativeStringFontSize(int points)
+{
+    fontSize_ = points;
+    list_->viewport()->update();
+}
+
+void EmptyListInfo::setShowEmptyListInformativeString(bool show)
+{
+    showEmptyListInformativeString_ = show;
+    list_->viewport()->update();
+}
+
+void EmptyListInfo::drawEmptyListInfo(const QSizeF& frameSize)
+{
+    if (!shouldDrawEmptyInformationString()) return;
+    drawEmptyListText(emptyListInformativeString_, fontSize_, frameSize, family_, list_);
 }
 
 } // namespace AquaSelectionListSupport

@@ -2,11 +2,6 @@
 
 #include "Classes/Foundation/AquaSelectionListSupport.h"
 #include "Classes/Foundation/AquaSelectionTableRowView.h"
-#include "Classes/Foundation/CocoaAdditions.h"
-#include "Platform/Base/NotificationCenter.h"
-#include "Platform/Base/RunLoop.h"
-#include "Platform/Base/UserDefaults.h"
-#include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Window.h"
 
@@ -65,27 +60,12 @@ void AquaSelectionOutlineView::setUsesAlternatingRowBackgroundColors(bool on)
 
 void AquaSelectionOutlineView::clearQtHighlight()
 {
-    if (clearingPalette_) return;
-    clearingPalette_ = true;
-    QPalette palette = this->palette();
-    if (!property("systemAlternateRowColor").isValid())
-        setProperty("systemAlternateRowColor", palette.color(QPalette::Active, QPalette::AlternateBase));
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Highlight, Qt::transparent);
-        palette.setColor(group, QPalette::AlternateBase, Qt::transparent);
-        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
-    }
-    setPalette(palette);
-    clearingPalette_ = false;
+    OutlineSupport::clearQtHighlight(this, clearingPalette_);
 }
 
 void AquaSelectionOutlineView::observeChanges()
 {
-    auto repaint = [this](const Notification&) { viewport()->update(); };
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, windowTintColorDidChangeNotificationName, QVariant(), repaint);
-    center.addObserver(this, WindowDidBecomeKeyNotification, QVariant(), repaint);
-    center.addObserver(this, WindowDidResignKeyNotification, QVariant(), repaint);
+    OutlineSupport::observeWindowChanges(this);
     connect(this, &QTreeView::expanded, this, [this] { invalidateRows(); });
     connect(this, &QTreeView::collapsed, this, [this] { invalidateRows(); });
 }
@@ -150,18 +130,12 @@ QSizeF AquaSelectionOutlineView::frameSize() const
 
 bool AquaSelectionOutlineView::sendDoubleAction()
 {
-    if (doubleAction_.isEmpty() || !target_) return false;
-    if (!Menu::answersAction(target_, doubleAction_)) return false;
-    return Menu::sendAction(doubleAction_, target_, nullptr);
+    return OutlineSupport::sendDoubleAction(target_, doubleAction_);
 }
 
 void AquaSelectionOutlineView::keyDown(const Event& event, QKeyEvent* qtEvent)
 {
-    if (event.keyCode() == KeyCodeReturn && !doubleAction_.isEmpty() && target_) {
-        sendDoubleAction();
-        if (qtEvent) qtEvent->accept();
-        return;
-    }
+    if (OutlineSupport::handleReturnKey(event, qtEvent, target_, doubleAction_)) return;
     if (qtEvent) OutlineView::keyPressEvent(qtEvent);
 }
 
@@ -228,17 +202,16 @@ void AquaSelectionOutlineView::drawRow(int row, const QRectF&)
 void AquaSelectionOutlineView::paintBackground(QPainter& painter, const QRect& viewportRect)
 {
     invalidateRows();
-    GraphicsContext context(&painter, true, viewport()->height());
-    painter.translate(-horizontalOffset(), -verticalOffset());
-    context.setBaseTransformToCurrent();
-    const QRectF clip = QRectF(viewportRect).translated(horizontalOffset(), verticalOffset());
-    drawBackgroundInClipRect(clip);
-    for (int row = 0; row < numberOfRows(); ++row) {
-        const QRectF rect = rectOfRow(row);
-        if (rect.bottom() <= clip.top()) continue;
-        if (rect.top() >= clip.bottom()) break;
-        drawRow(row, clip);
-    }
+    const QPointF offset(horizontalOffset(), verticalOffset());
+    OutlineSupport::paintInContentSpace(painter, viewport()->height(), offset, viewportRect, [this](const QRectF& clip) {
+        drawBackgroundInClipRect(clip);
+        for (int row = 0; row < numberOfRows(); ++row) {
+            const QRectF rect = rectOfRow(row);
+            if (rect.bottom() <= clip.top()) continue;
+            if (rect.top() >= clip.bottom()) break;
+            drawRow(row, clip);
+        }
+    });
 }
 
 void AquaSelectionOutlineView::paintEvent(QPaintEvent* event)
@@ -252,17 +225,14 @@ void AquaSelectionOutlineView::paintEvent(QPaintEvent* event)
 
 QImage AquaSelectionOutlineView::renderBackgroundForTesting()
 {
-    QImage image(viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paintBackground(painter, QRect(QPoint(0, 0), viewport()->size()));
-    return image;
+    return OutlineSupport::renderViewport(viewport(), [this](QPainter& painter, const QRect& rect) { paintBackground(painter, rect); });
 }
 
 // ---------------------------------------------------------------------------
 // AquaSelectionInfoOutlineView
 
-AquaSelectionInfoOutlineView::AquaSelectionInfoOutlineView(QWidget* parent) : AquaSelectionOutlineView(parent)
+AquaSelectionInfoOutlineView::AquaSelectionInfoOutlineView(QWidget* parent)
+    : AquaSelectionOutlineView(parent), EmptyListInfo(this, OutlineSupport::Family::Outline)
 {
     AquaSelectionInfoOutlineView::awakeFromNib();
 }
@@ -275,74 +245,18 @@ AquaSelectionInfoOutlineView::~AquaSelectionInfoOutlineView()
 void AquaSelectionInfoOutlineView::awakeFromNib()
 {
     AquaSelectionOutlineView::awakeFromNib();
-    if (awakeFromNibCalled_) return;
-    awakeFromNibCalled_ = true;
-    connect(header(), &QHeaderView::sectionResized, this, [this] { tableViewColumnDidResize(); });
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("NSTableViewColumnDidResizeNotification"),
-                                                    QVariant(),
-                                                    [this](const Notification&) { tableViewColumnDidResize(); });
-    if (UserDefaults* defaults = UserDefaults::standardUserDefaults())
-        defaults->addObserver(this, OutlineSupport::ShowHelpTextInEmptyListKey, 0,
-                              [this](KeyValueCoding*, const QString&, const KeyValueChange&) { viewport()->update(); });
-    emptyListInformativeString_.clear();
-    fontSize_ = 14;
-    showEmptyListInformativeString_ = true;
+    awakeEmptyListInfo(header());
 }
 
-bool AquaSelectionInfoOutlineView::hasPendingCheckTimer() const
+bool AquaSelectionInfoOutlineView::listHasRows() const
 {
-    return checkTimer_ && checkTimer_->isValid();
+    return model() && model()->rowCount() > 0;
 }
 
-void AquaSelectionInfoOutlineView::stopCheckTimer()
-{
-    if (checkTimer_) checkTimer_->invalidate();
-    checkTimer_.reset();
-}
-
-void AquaSelectionInfoOutlineView::startCheckTimer()
-{
-    if (hasPendingCheckTimer()) return;
-    checkTimer_ = RunLoop::main().scheduleTimer(this, 0.5, false, [this](Timer& timer) { checkTimer(timer); });
-}
-
-void AquaSelectionInfoOutlineView::checkTimer(Timer&)
+int AquaSelectionInfoOutlineView::recountRows()
 {
     invalidateRows();
-    if (numberOfRows() == 0) viewport()->update();
-    checkTimer_.reset();
-}
-
-bool AquaSelectionInfoOutlineView::shouldDrawEmptyInformationString() const
-{
-    if (hasPendingCheckTimer()) return false;
-    if (!showEmptyListInformativeString_ || (model() && model()->rowCount() > 0)) return false;
-    UserDefaults* defaults = UserDefaults::standardUserDefaults();
-    if (!defaults || !defaults->boolForKey(OutlineSupport::ShowHelpTextInEmptyListKey)) return false;
-    return !emptyListInformativeString_.isEmpty();
-}
-
-void AquaSelectionInfoOutlineView::tableViewColumnDidResize()
-{
-    if (shouldDrawEmptyInformationString()) viewport()->update();
-}
-
-void AquaSelectionInfoOutlineView::setEmptyListInformativeString(const QString& string)
-{
-    emptyListInformativeString_ = string;
-    startCheckTimer();
-}
-
-void AquaSelectionInfoOutlineView::setEmptyListInformativeStringFontSize(int points)
-{
-    fontSize_ = points;
-    viewport()->update();
-}
-
-void AquaSelectionInfoOutlineView::setShowEmptyListInformativeString(bool show)
-{
-    showEmptyListInformativeString_ = show;
-    viewport()->update();
+    return numberOfRows();
 }
 
 void AquaSelectionInfoOutlineView::reloadData()
@@ -371,9 +285,7 @@ void AquaSelectionInfoOutlineView::rowsAboutToBeRemoved(const QModelIndex& paren
 void AquaSelectionInfoOutlineView::drawBackgroundInClipRect(const QRectF& clip)
 {
     AquaSelectionOutlineView::drawBackgroundInClipRect(clip);
-    if (!shouldDrawEmptyInformationString()) return;
-    OutlineSupport::drawEmptyListText(emptyListInformativeString_, fontSize_, frameSize(),
-                                      OutlineSupport::Family::Outline, this);
+    drawEmptyListInfo(frameSize());
 }
 
 // ---------------------------------------------------------------------------
@@ -387,10 +299,8 @@ AquaSelectionContextualOutlineView::AquaSelectionContextualOutlineView(QWidget* 
 Menu* AquaSelectionContextualOutlineView::menuForEvent(const Event& event)
 {
     if (selectionModel() && selectionModel()->selectedRows().size() < 2) {
-        const QWidget* top = window();
-        const QPointF inWindow(event.locationInWindow().x(), top->height() - event.locationInWindow().y());
-        const QPointF inViewport = viewport()->mapFrom(top, inWindow);
-        const int row = rowAtPoint(inViewport + QPointF(horizontalOffset(), verticalOffset()));
+        const int row =
+            rowAtPoint(OutlineSupport::contentPointOfEvent(event, viewport(), QPointF(horizontalOffset(), verticalOffset())));
         if (row >= 0) {
             const QVariant item = itemAtRow(row);
             if (OutlineSupport::answersShouldSelectItem(delegate())
@@ -417,38 +327,23 @@ Menu* AquaSelectionContextualOutlineView::menuForEvent(const Event& event)
 
 void AquaSelectionContextualOutlineView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const Event rightClick = Event::mouseEvent(EventType::RightMouseDown, Event::baseLocation(viewport(), event->pos()),
-                                               Event::modifierFlagsFromQt(event->modifiers()),
-                                               RunLoop::main().now(), window(), 1);
-    Menu* menu = menuForEvent(rightClick);
+    Menu* menu = menuForEvent(OutlineSupport::rightClickEvent(viewport(), *event));
     event->accept();
     if (menu) OutlineSupport::popUpContextualMenu(menu, viewport(), event->pos());
 }
 
 void AquaSelectionContextualOutlineView::keyDown(const Event& event, QKeyEvent* qtEvent)
 {
-    if (event.keyCode() == KeyCodeDelete && OutlineSupport::answersPerformDeleteAction(keyboardDelegate_)
-        && OutlineSupport::performDeleteAction(keyboardDelegate_)) {
-        if (qtEvent) qtEvent->accept();
-        return;
-    }
-    if (OutlineSupport::answersKeyPressed(keyboardDelegate_)
-        && OutlineSupport::keyPressed(keyboardDelegate_, event.characters())) {
-        if (qtEvent) qtEvent->accept();
-        return;
-    }
+    if (OutlineSupport::handleDelegateKey(keyboardDelegate_, event, qtEvent)) return;
     AquaSelectionInfoOutlineView::keyDown(event, qtEvent);
 }
 
 bool AquaSelectionContextualOutlineView::validateMenuItem(MenuItem* item)
 {
-    if (item && (item->action() == QStringLiteral("delete_:") || item->action() == QStringLiteral("delete:")))
-        return OutlineSupport::answersPerformDeleteAction(keyboardDelegate_);
-    return true;
+    return OutlineSupport::validateMenuItem(keyboardDelegate_, item);
 }
 
 void AquaSelectionContextualOutlineView::delete_(QObject*)
 {
-    if (OutlineSupport::answersPerformDeleteAction(keyboardDelegate_))
-        OutlineSupport::performDeleteAction(keyboardDelegate_);
+    OutlineSupport::deleteSelection(keyboardDelegate_);
 }

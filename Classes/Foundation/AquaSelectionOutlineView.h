@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Foundation/AquaSelectionListSupport.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/TableModels.h"
 
@@ -93,26 +94,13 @@ private:
 };
 
 // An outline that shows a centred help text while it is empty.
-class AquaSelectionInfoOutlineView : public AquaSelectionOutlineView {
+class AquaSelectionInfoOutlineView : public AquaSelectionOutlineView, public AquaSelectionListSupport::EmptyListInfo {
     Q_OBJECT
 public:
     explicit AquaSelectionInfoOutlineView(QWidget* parent = nullptr);
     ~AquaSelectionInfoOutlineView() override;
 
-    void stopCheckTimer();
-    void startCheckTimer();
-    void checkTimer(Platform::Timer& timer);
-    bool hasPendingCheckTimer() const;
-    bool shouldDrawEmptyInformationString() const;
-    void tableViewColumnDidResize();
     void awakeFromNib() override;
-
-    QString emptyListInformativeString() const { return emptyListInformativeString_; }
-    void setEmptyListInformativeString(const QString& string);
-    int fontSize() const { return fontSize_; }
-    void setEmptyListInformativeStringFontSize(int points);
-    bool showEmptyListInformativeString() const { return showEmptyListInformativeString_; }
-    void setShowEmptyListInformativeString(bool show);
 
     void reloadData();
     void drawBackgroundInClipRect(const QRectF& clip) override;
@@ -120,13 +108,8 @@ public:
 protected:
     void reset() override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
-
-private:
-    QString emptyListInformativeString_;
-    int fontSize_ = 14;
-    std::shared_ptr<Platform::Timer> checkTimer_;
-    bool showEmptyListInformativeString_ = true;
-    bool awakeFromNibCalled_ = false;
+    bool listHasRows() const override;
+    int recountRows() override;
 };
 
 // An outline with a contextual menu for the items of its selected rows and a

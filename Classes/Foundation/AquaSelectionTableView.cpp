@@ -2,12 +2,7 @@
 
 #include "Classes/Foundation/AquaSelectionListSupport.h"
 #include "Classes/Foundation/AquaSelectionTableRowView.h"
-#include "Classes/Foundation/CocoaAdditions.h"
-#include "Platform/Base/NotificationCenter.h"
-#include "Platform/Base/RunLoop.h"
-#include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/ArrayController.h"
-#include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Window.h"
 
@@ -15,7 +10,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScrollBar>
 
 using namespace Platform;
 namespace Support = AquaSelectionListSupport;
@@ -83,27 +77,12 @@ void AquaSelectionTableView::applyRowHeight()
 
 void AquaSelectionTableView::clearQtHighlight()
 {
-    if (clearingPalette_) return;
-    clearingPalette_ = true;
-    QPalette palette = this->palette();
-    if (!property("systemAlternateRowColor").isValid())
-        setProperty("systemAlternateRowColor", palette.color(QPalette::Active, QPalette::AlternateBase));
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Highlight, Qt::transparent);
-        palette.setColor(group, QPalette::AlternateBase, Qt::transparent);
-        palette.setColor(group, QPalette::HighlightedText, palette.color(group, QPalette::Text));
-    }
-    setPalette(palette);
-    clearingPalette_ = false;
+    Support::clearQtHighlight(this, clearingPalette_);
 }
 
 void AquaSelectionTableView::observeWindowChanges()
 {
-    auto repaint = [this](const Notification&) { viewport()->update(); };
-    auto& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, windowTintColorDidChangeNotificationName, QVariant(), repaint);
-    center.addObserver(this, WindowDidBecomeKeyNotification, QVariant(), repaint);
-    center.addObserver(this, WindowDidResignKeyNotification, QVariant(), repaint);
+    Support::observeWindowChanges(this);
 }
 
 int AquaSelectionTableView::numberOfRows() const
@@ -139,18 +118,12 @@ QSizeF AquaSelectionTableView::frameSize() const
 
 bool AquaSelectionTableView::sendDoubleAction()
 {
-    if (doubleAction_.isEmpty() || !target_) return false;
-    if (!Menu::answersAction(target_, doubleAction_)) return false;
-    return Menu::sendAction(doubleAction_, target_, nullptr);
+    return Support::sendDoubleAction(target_, doubleAction_);
 }
 
 void AquaSelectionTableView::keyDown(const Event& event, QKeyEvent* qtEvent)
 {
-    if (event.keyCode() == KeyCodeReturn && !doubleAction_.isEmpty() && target_) {
-        sendDoubleAction();
-        if (qtEvent) qtEvent->accept();
-        return;
-    }
+    if (Support::handleReturnKey(event, qtEvent, target_, doubleAction_)) return;
     if (qtEvent) TableView::keyPressEvent(qtEvent);
 }
 
@@ -216,17 +189,15 @@ void AquaSelectionTableView::drawRow(int row, const QRectF&)
 
 void AquaSelectionTableView::paintBackground(QPainter& painter, const QRect& viewportRect)
 {
-    GraphicsContext context(&painter, true, viewport()->height());
-    painter.translate(-horizontalOffset(), -verticalOffset());
-    context.setBaseTransformToCurrent();
-    const QRectF clip = QRectF(viewportRect).translated(horizontalOffset(), verticalOffset());
-    drawBackgroundInClipRect(clip);
-    const int first = std::max(0, rowAtPoint(QPointF(0, clip.top())));
-    for (int row = first; row < numberOfRows(); ++row) {
-        const QRectF rect = rectOfRow(row);
-        if (rect.top() >= clip.bottom()) break;
-        drawRow(row, clip);
-    }
+    const QPointF offset(horizontalOffset(), verticalOffset());
+    Support::paintInContentSpace(painter, viewport()->height(), offset, viewportRect, [this](const QRectF& clip) {
+        drawBackgroundInClipRect(clip);
+        const int first = std::max(0, rowAtPoint(QPointF(0, clip.top())));
+        for (int row = first; row < numberOfRows(); ++row) {
+            if (rectOfRow(row).top() >= clip.bottom()) break;
+            drawRow(row, clip);
+        }
+    });
 }
 
 void AquaSelectionTableView::paintEvent(QPaintEvent* event)
@@ -240,17 +211,14 @@ void AquaSelectionTableView::paintEvent(QPaintEvent* event)
 
 QImage AquaSelectionTableView::renderBackgroundForTesting()
 {
-    QImage image(viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    paintBackground(painter, QRect(QPoint(0, 0), viewport()->size()));
-    return image;
+    return Support::renderViewport(viewport(), [this](QPainter& painter, const QRect& rect) { paintBackground(painter, rect); });
 }
 
 // ---------------------------------------------------------------------------
 // AquaSelectionInfoTableView
 
-AquaSelectionInfoTableView::AquaSelectionInfoTableView(QWidget* parent) : AquaSelectionTableView(parent)
+AquaSelectionInfoTableView::AquaSelectionInfoTableView(QWidget* parent)
+    : AquaSelectionTableView(parent), EmptyListInfo(this, Support::Family::Table)
 {
     AquaSelectionInfoTableView::awakeFromNib();
 }
@@ -263,75 +231,17 @@ AquaSelectionInfoTableView::~AquaSelectionInfoTableView()
 void AquaSelectionInfoTableView::awakeFromNib()
 {
     AquaSelectionTableView::awakeFromNib();
-    if (awakeFromNibCalled_) return;
-    awakeFromNibCalled_ = true;
-    // Any table's column resize: the help text is centred in the frame.
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { tableViewColumnDidResize(); });
-    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("NSTableViewColumnDidResizeNotification"),
-                                                    QVariant(),
-                                                    [this](const Notification&) { tableViewColumnDidResize(); });
-    // The setting is read when drawing; follow it live.
-    if (UserDefaults* defaults = UserDefaults::standardUserDefaults())
-        defaults->addObserver(this, Support::ShowHelpTextInEmptyListKey, 0,
-                              [this](KeyValueCoding*, const QString&, const KeyValueChange&) { viewport()->update(); });
-    emptyListInformativeString_.clear();
-    fontSize_ = 14;
-    showEmptyListInformativeString_ = true;
+    awakeEmptyListInfo(horizontalHeader());
 }
 
-bool AquaSelectionInfoTableView::hasPendingCheckTimer() const
+bool AquaSelectionInfoTableView::listHasRows() const
 {
-    return checkTimer_ && checkTimer_->isValid();
+    return numberOfRows() > 0;
 }
 
-void AquaSelectionInfoTableView::stopCheckTimer()
+int AquaSelectionInfoTableView::recountRows()
 {
-    if (checkTimer_) checkTimer_->invalidate();
-    checkTimer_.reset();
-}
-
-void AquaSelectionInfoTableView::startCheckTimer()
-{
-    if (hasPendingCheckTimer()) return;
-    checkTimer_ = RunLoop::main().scheduleTimer(this, 0.5, false, [this](Timer& timer) { checkTimer(timer); });
-}
-
-void AquaSelectionInfoTableView::checkTimer(Timer&)
-{
-    if (numberOfRows() == 0) viewport()->update();
-    checkTimer_.reset();
-}
-
-bool AquaSelectionInfoTableView::shouldDrawEmptyInformationString() const
-{
-    if (hasPendingCheckTimer()) return false;
-    if (!showEmptyListInformativeString_ || numberOfRows() > 0) return false;
-    UserDefaults* defaults = UserDefaults::standardUserDefaults();
-    if (!defaults || !defaults->boolForKey(Support::ShowHelpTextInEmptyListKey)) return false;
-    return !emptyListInformativeString_.isEmpty();
-}
-
-void AquaSelectionInfoTableView::tableViewColumnDidResize()
-{
-    if (shouldDrawEmptyInformationString()) viewport()->update();
-}
-
-void AquaSelectionInfoTableView::setEmptyListInformativeString(const QString& string)
-{
-    emptyListInformativeString_ = string;
-    startCheckTimer();
-}
-
-void AquaSelectionInfoTableView::setEmptyListInformativeStringFontSize(int points)
-{
-    fontSize_ = points;
-    viewport()->update();
-}
-
-void AquaSelectionInfoTableView::setShowEmptyListInformativeString(bool show)
-{
-    showEmptyListInformativeString_ = show;
-    viewport()->update();
+    return numberOfRows();
 }
 
 void AquaSelectionInfoTableView::reloadData()
@@ -361,8 +271,7 @@ void AquaSelectionInfoTableView::rowsInserted(const QModelIndex& parent, int sta
 void AquaSelectionInfoTableView::drawBackgroundInClipRect(const QRectF& clip)
 {
     AquaSelectionTableView::drawBackgroundInClipRect(clip);
-    if (!shouldDrawEmptyInformationString()) return;
-    Support::drawEmptyListText(emptyListInformativeString_, fontSize_, frameSize(), Support::Family::Table, this);
+    drawEmptyListInfo(frameSize());
 }
 
 // ---------------------------------------------------------------------------
@@ -387,10 +296,8 @@ Menu* AquaSelectionContextualTableView::menuForEvent(const Event& event)
 {
     if (selectionModel() && selectionModel()->selectedRows().size() < 2) {
         // The event's location is in the window's base space (y up).
-        const QWidget* top = window();
-        const QPointF inWindow(event.locationInWindow().x(), top->height() - event.locationInWindow().y());
-        const QPointF inViewport = viewport()->mapFrom(top, inWindow);
-        const int row = rowAtPoint(inViewport + QPointF(horizontalOffset(), verticalOffset()));
+        const int row =
+            rowAtPoint(Support::contentPointOfEvent(event, viewport(), QPointF(horizontalOffset(), verticalOffset())));
         if (row >= 0) selectRow(row);
     }
     if (!Support::answersMenuForSelectedObjects(contextualMenuDelegate_)) return nullptr;
@@ -401,36 +308,23 @@ Menu* AquaSelectionContextualTableView::menuForEvent(const Event& event)
 
 void AquaSelectionContextualTableView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const Event rightClick = Event::mouseEvent(EventType::RightMouseDown, Event::baseLocation(viewport(), event->pos()),
-                                               Event::modifierFlagsFromQt(event->modifiers()),
-                                               RunLoop::main().now(), window(), 1);
-    Menu* menu = menuForEvent(rightClick);
+    Menu* menu = menuForEvent(Support::rightClickEvent(viewport(), *event));
     event->accept();
     if (menu) Support::popUpContextualMenu(menu, viewport(), event->pos());
 }
 
 void AquaSelectionContextualTableView::keyDown(const Event& event, QKeyEvent* qtEvent)
 {
-    if (event.keyCode() == KeyCodeDelete && Support::answersPerformDeleteAction(keyboardDelegate_)
-        && Support::performDeleteAction(keyboardDelegate_)) {
-        if (qtEvent) qtEvent->accept();
-        return;
-    }
-    if (Support::answersKeyPressed(keyboardDelegate_) && Support::keyPressed(keyboardDelegate_, event.characters())) {
-        if (qtEvent) qtEvent->accept();
-        return;
-    }
+    if (Support::handleDelegateKey(keyboardDelegate_, event, qtEvent)) return;
     AquaSelectionInfoTableView::keyDown(event, qtEvent);
 }
 
 bool AquaSelectionContextualTableView::validateMenuItem(MenuItem* item)
 {
-    if (item && (item->action() == QStringLiteral("delete_:") || item->action() == QStringLiteral("delete:")))
-        return Support::answersPerformDeleteAction(keyboardDelegate_);
-    return true;
+    return Support::validateMenuItem(keyboardDelegate_, item);
 }
 
 void AquaSelectionContextualTableView::delete_(QObject*)
 {
-    if (Support::answersPerformDeleteAction(keyboardDelegate_)) Support::performDeleteAction(keyboardDelegate_);
+    Support::deleteSelection(keyboardDelegate_);
 }

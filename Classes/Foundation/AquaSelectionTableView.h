@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Foundation/AquaSelectionListSupport.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/TableModels.h"
 
@@ -108,26 +109,13 @@ private:
 };
 
 // A table that shows a centred help text while it is empty ("showHelpTextInEmptyList").
-class AquaSelectionInfoTableView : public AquaSelectionTableView {
+class AquaSelectionInfoTableView : public AquaSelectionTableView, public AquaSelectionListSupport::EmptyListInfo {
     Q_OBJECT
 public:
     explicit AquaSelectionInfoTableView(QWidget* parent = nullptr);
     ~AquaSelectionInfoTableView() override;
 
-    void stopCheckTimer();
-    void startCheckTimer();
-    void checkTimer(Platform::Timer& timer);
-    bool hasPendingCheckTimer() const;
-    bool shouldDrawEmptyInformationString() const;
-    void tableViewColumnDidResize();
     void awakeFromNib() override;
-
-    QString emptyListInformativeString() const { return emptyListInformativeString_; }
-    void setEmptyListInformativeString(const QString& string);
-    int fontSize() const { return fontSize_; }
-    void setEmptyListInformativeStringFontSize(int points);
-    bool showEmptyListInformativeString() const { return showEmptyListInformativeString_; }
-    void setShowEmptyListInformativeString(bool show);
 
     // The view's reload, then startCheckTimer(). Model resets and removed
     // rows reload too, as they replace the list's data.
@@ -138,13 +126,8 @@ protected:
     void reset() override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
-
-private:
-    QString emptyListInformativeString_;
-    int fontSize_ = 14;
-    std::shared_ptr<Platform::Timer> checkTimer_;
-    bool showEmptyListInformativeString_ = true;
-    bool awakeFromNibCalled_ = false;
+    bool listHasRows() const override;
+    int recountRows() override;
 };
 
 // A table with a contextual menu for its selected objects and a keyboard

@@ -1,5 +1,6 @@
 #include "Classes/Foundation/CustomSaveSheetController.h"
 
+#include "Classes/Foundation/DialogWindowSupport.h"
 #include "Classes/Foundation/NibCache.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/RunLoop.h"
@@ -17,17 +18,6 @@ namespace CustomSaveSheetControllerDetail {
 QString text(const char* key)
 {
     return localizedStringFromTable(QString::fromLatin1(key), QStringLiteral("ProgressWindow"));
-}
-
-QLabel* makeLabel(QWidget* parent, const QRect& geometry, const QFont& font, const QString& name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
 }
 
 QPushButton* makeButton(QWidget* parent, const QRect& geometry, const QString& title, const QString& name)
@@ -56,8 +46,7 @@ CustomSaveSheetController::~CustomSaveSheetController()
 {
     if (running_ && saveSheet_) {
         if (isRunningModal_ && ModalSession::modalWindow() == saveSheet_.data()) ModalSession::abortModal();
-        saveSheet_->orderOut();
-        if (Window* parent = saveSheet_->sheetParent()) parent->endSheet(saveSheet_.data());
+        DialogWindowSupport::orderOutAndEndSheet(saveSheet_.data());
     }
     topLevelObjects_.clear();
 }
@@ -69,20 +58,16 @@ void CustomSaveSheetController::registerNib()
         using namespace CustomSaveSheetControllerDetail;
         const int width = 440;
         const int height = 176;
-        auto* window = nib.make<Window>(QSizeF(width, height));
+        const DialogWindowSupport::AlertLayout layout = DialogWindowSupport::makeAlertLayout(
+            nib, width, height, QStringLiteral("saveMessageText"), QStringLiteral("saveInformativeText"), 42);
+        Window* window = layout.window;
         window->setTitle(text("_CustomSaveSheet_Title"));
-        auto* content = new View(QRectF(0, 0, width, height));
-        window->setContentView(content);
-
-        auto* icon = makeLabel(content, QRect(20, 20, 64, 64), Fonts::systemFontOfSize(13), QStringLiteral("iconView"));
-        icon->setAlignment(Qt::AlignCenter);
-        auto* message = makeLabel(content, QRect(100, 18, width - 120, 20), Fonts::boldSystemFontOfSize(13),
-                                  QStringLiteral("saveMessageText"));
+        View* content = layout.content;
+        QLabel* icon = layout.icon;
+        QLabel* message = layout.headline;
         message->setText(text("_CustomSaveSheet_MessageText"));
-        auto* informative = makeLabel(content, QRect(100, 42, width - 120, 32), Fonts::systemFontOfSize(11),
-                                      QStringLiteral("saveInformativeText"));
-        informative->setWordWrap(true);
-        auto* nameLabel = makeLabel(content, QRect(100, 88, 44, 20), Fonts::systemFontOfSize(13), QStringLiteral("nameLabel"));
+        QLabel* informative = layout.informative;
+        auto* nameLabel = DialogWindowSupport::makeLabel(content, QRect(100, 88, 44, 20), Fonts::systemFontOfSize(13), QStringLiteral("nameLabel"));
         nameLabel->setText(text("_CustomSaveSheet_NameLabel"));
         nameLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         auto* field = new TextField(content);
@@ -159,15 +144,10 @@ void CustomSaveSheetController::closeWindow()
             if (ModalSession::modalWindow() == saveSheet_.data()) ModalSession::stopModal();
             saveSheet_->performClose();
         } else {
-            Window* parent = saveSheet_->sheetParent();
-            // Hidden while still window-modal, so that Qt forgets it as a
-            // modal window before the sheet's modality is dropped.
-            saveSheet_->orderOut();
-            if (parent) parent->endSheet(saveSheet_.data());
+            DialogWindowSupport::orderOutAndEndSheet(saveSheet_.data());
         }
     }
-    if (!selfWhileRunning_) return;
-    RunLoop::main().callAtEndOfPass(nullptr, QString(), [held = std::move(selfWhileRunning_)]() mutable { held.reset(); });
+    DialogWindowSupport::releaseAtEndOfPass(std::move(selfWhileRunning_));
 }
 
 QString CustomSaveSheetController::saveName() const
@@ -252,16 +232,7 @@ void CustomSaveSheetController::setInformativeText(const QString& text)
 
 void CustomSaveSheetController::setIcon(const QImage& image)
 {
-    if (!iconView_) return;
-    if (image.isNull()) {
-        iconView_->clear();
-        return;
-    }
-    const QSize box = iconView_->size();
-    QImage scaled = image;
-    if (image.width() > box.width() || image.height() > box.height())
-        scaled = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    iconView_->setPixmap(QPixmap::fromImage(scaled));
+    DialogWindowSupport::setIconImage(iconView_.data(), image);
 }
 
 void CustomSaveSheetController::setSaveButtonTitle(const QString& title)

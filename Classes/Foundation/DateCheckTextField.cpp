@@ -85,6 +85,49 @@ KeyValueCoding* BindingRecord::kvc() const
     return kvcFromVariant(object);
 }
 
+bool bindAndRecord(QObject* field, BindingRecord& record, const QString& binding, QObject* observable,
+                   const QString& keyPath, const BindingOptions& options)
+{
+    const bool ok = Platform::bind(field, binding, observable, keyPath, options);
+    record.record(QVariant::fromValue(observable), keyPath);
+    return ok;
+}
+
+bool bindAndRecord(QObject* field, BindingRecord& record, const QString& binding, const QVariant& observable,
+                   const QString& keyPath, const BindingOptions& options)
+{
+    const bool ok = Platform::bind(field, binding, observable, keyPath, options);
+    record.record(observable, keyPath);
+    return ok;
+}
+
+void updateDateValidity(QWidget* field, const QString& text, bool& dateIsValid)
+{
+    if (text.isEmpty()) {
+        dateIsValid = true;
+        field->update();
+        return;
+    }
+    const bool valid = isValidDateText(text);
+    if (valid != dateIsValid) {
+        dateIsValid = valid;
+        field->update();
+    }
+}
+
+void commitPickedDate(TextField* field, const BindingRecord& record, const QString& date, QObject* sender,
+                      const std::function<void(const QString&)>& setStringValue)
+{
+    if (KeyValueCoding* bound = record.kvc()) {
+        bound->setValueForKeyPath(date, record.keyPath);
+        field->update();
+        return;
+    }
+    setStringValue(date);
+    if (field->target() && !field->action().isEmpty()) Menu::sendAction(field->action(), field->target(), sender);
+    field->update();
+}
+
 } // namespace DateCheckFieldSupport
 
 namespace DateCheckTextFieldImpl {
@@ -150,17 +193,7 @@ void DateCheckTextField::awakeFromNib()
 
 void DateCheckTextField::checkDate()
 {
-    const QString value = text();
-    if (value.isEmpty()) {
-        dateIsValid_ = true;
-        update();
-        return;
-    }
-    const bool valid = DateCheckFieldSupport::isValidDateText(value);
-    if (valid != dateIsValid_) {
-        dateIsValid_ = valid;
-        update();
-    }
+    DateCheckFieldSupport::updateDateValidity(this, text(), dateIsValid_);
 }
 
 View* DateCheckTextField::superview() const
@@ -220,15 +253,8 @@ void DateCheckTextField::openDatePicker(QObject*)
 void DateCheckTextField::datePickerCommitted(QObject*)
 {
     if (!currentPicker_) return;
-    const QString s = currentPicker_->dateString();
-    if (KeyValueCoding* bound = binding_.kvc()) {
-        bound->setValueForKeyPath(s, binding_.keyPath);
-        update();
-        return;
-    }
-    setStringValue(s);
-    if (target() && !action().isEmpty()) Menu::sendAction(action(), target(), this);
-    update();
+    DateCheckFieldSupport::commitPickedDate(this, binding_, currentPicker_->dateString(), this,
+                                            [this](const QString& date) { setStringValue(date); });
 }
 
 void DateCheckTextField::setObjectValue(const QVariant& value)
@@ -246,8 +272,7 @@ void DateCheckTextField::setStringValue(const QString& value)
 bool DateCheckTextField::bind(const QString& binding, QObject* observable, const QString& keyPath,
                               const BindingOptions& options)
 {
-    const bool ok = Platform::bind(this, binding, observable, keyPath, options);
-    binding_.record(QVariant::fromValue(observable), keyPath);
+    const bool ok = DateCheckFieldSupport::bindAndRecord(this, binding_, binding, observable, keyPath, options);
     checkDate();
     return ok;
 }
@@ -255,8 +280,7 @@ bool DateCheckTextField::bind(const QString& binding, QObject* observable, const
 bool DateCheckTextField::bind(const QString& binding, const QVariant& observable, const QString& keyPath,
                               const BindingOptions& options)
 {
-    const bool ok = Platform::bind(this, binding, observable, keyPath, options);
-    binding_.record(observable, keyPath);
+    const bool ok = DateCheckFieldSupport::bindAndRecord(this, binding_, binding, observable, keyPath, options);
     checkDate();
     return ok;
 }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class BorderlessImageButton;
 class DatePickerWidget;
 class QPainter;
@@ -54,6 +56,22 @@ struct BindingRecord {
     // The observed object as QObject (null for model objects or none).
     QObject* qobject() const { return guard.data(); }
 };
+
+// Binds field through Platform::bind and records observable and keyPath.
+bool bindAndRecord(QObject* field, BindingRecord& record, const QString& binding, QObject* observable,
+                   const QString& keyPath, const Platform::BindingOptions& options);
+bool bindAndRecord(QObject* field, BindingRecord& record, const QString& binding, const QVariant& observable,
+                   const QString& keyPath, const Platform::BindingOptions& options);
+
+// Re-checks a field's text: empty text is valid; the field repaints when
+// its text is empty or its validity changes.
+void updateDateValidity(QWidget* field, const QString& text, bool& dateIsValid);
+
+// Writes a date picked for field: through the recorded binding when there is
+// one, else as the field's value (setStringValue) followed by the field's
+// action sent from sender.
+void commitPickedDate(Platform::TextField* field, const BindingRecord& record, const QString& date, QObject* sender,
+                      const std::function<void(const QString&)>& setStringValue);
 
 } // namespace DateCheckFieldSupport
 

@@ -30,17 +30,7 @@ LightBorderedDateCheckInnerTextField::~LightBorderedDateCheckInnerTextField() = 
 
 void LightBorderedDateCheckInnerTextField::checkDate()
 {
-    const QString value = text();
-    if (value.isEmpty()) {
-        dateIsValid_ = true;
-        update();
-        return;
-    }
-    const bool valid = DateCheckFieldSupport::isValidDateText(value);
-    if (valid != dateIsValid_) {
-        dateIsValid_ = valid;
-        update();
-    }
+    DateCheckFieldSupport::updateDateValidity(this, text(), dateIsValid_);
 }
 
 void LightBorderedDateCheckInnerTextField::setObjectValue(const QVariant& value)
@@ -58,8 +48,7 @@ void LightBorderedDateCheckInnerTextField::setStringValue(const QString& value)
 bool LightBorderedDateCheckInnerTextField::bind(const QString& binding, QObject* observable, const QString& keyPath,
                                                 const BindingOptions& options)
 {
-    const bool ok = Platform::bind(this, binding, observable, keyPath, options);
-    binding_.record(QVariant::fromValue(observable), keyPath);
+    const bool ok = DateCheckFieldSupport::bindAndRecord(this, binding_, binding, observable, keyPath, options);
     checkDate();
     return ok;
 }
@@ -67,8 +56,7 @@ bool LightBorderedDateCheckInnerTextField::bind(const QString& binding, QObject*
 bool LightBorderedDateCheckInnerTextField::bind(const QString& binding, const QVariant& observable,
                                                 const QString& keyPath, const BindingOptions& options)
 {
-    const bool ok = Platform::bind(this, binding, observable, keyPath, options);
-    binding_.record(observable, keyPath);
+    const bool ok = DateCheckFieldSupport::bindAndRecord(this, binding_, binding, observable, keyPath, options);
     checkDate();
     return ok;
 }
@@ -142,15 +130,7 @@ void LightBorderedDateCheckTextField::openDatePicker(QObject*)
 void LightBorderedDateCheckTextField::datePickerCommitted(QObject*)
 {
     if (!currentPicker_) return;
-    const QString s = currentPicker_->dateString();
-    const auto& record = innerTextField_->bindingRecord();
-    if (KeyValueCoding* bound = record.kvc()) {
-        bound->setValueForKeyPath(s, record.keyPath);
-        innerTextField_->update();
-        return;
-    }
-    innerTextField_->setStringValue(s);
-    if (innerTextField_->target() && !innerTextField_->action().isEmpty())
-        Menu::sendAction(innerTextField_->action(), innerTextField_->target(), this);
-    innerTextField_->update();
+    LightBorderedDateCheckInnerTextField* field = innerTextField_;
+    DateCheckFieldSupport::commitPickedDate(field, field->bindingRecord(), currentPicker_->dateString(), this,
+                                            [field](const QString& date) { field->setStringValue(date); });
 }

@@ -1,6 +1,7 @@
 #include "Classes/Foundation/MyImageCell.h"
 
 #include "OrvantaCore/Drawing/VLDrawing_GeometryHelper.h"
+#include "Classes/Foundation/AquaSelectionListSupport.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/Images.h"
 
@@ -36,11 +37,8 @@ void MyImageCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 {
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
-    background.text.clear();
-    background.icon = QIcon();
+    AquaSelectionListSupport::drawItemBackground(painter, background);
     const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
 
     const QVariant decoration = index.data(Qt::DecorationRole);
     QImage image;

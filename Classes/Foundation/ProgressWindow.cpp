@@ -1,5 +1,6 @@
 #include "Classes/Foundation/ProgressWindow.h"
 
+#include "Classes/Foundation/DialogWindowSupport.h"
 #include "Classes/Foundation/NibCache.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/RunLoop.h"
@@ -29,16 +30,7 @@ QString localizedText(const QString& key)
     return localizedStringFromTable(key, QStringLiteral("ProgressWindow"));
 }
 
-QLabel* makeLabel(QWidget* parent, const QRect& geometry, const QFont& font, const QString& name)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
+using DialogWindowSupport::makeLabel;
 
 } // namespace ProgressWindowDetail
 
@@ -76,6 +68,8 @@ void ProgressWindow_Indicator::stopAnimation(QObject*)
 void ProgressWindow_Indicator::apply()
 {
     using namespace ProgressWindowDetail;
+        using DialogWindowSupport::AlertLayout;
+        using DialogWindowSupport::makeAlertLayout;
     if (indeterminate_) {
         // Qt's busy bar; the value is kept for when the bar turns determinate.
         setRange(0, 0);
@@ -99,10 +93,7 @@ ProgressWindow::~ProgressWindow()
 {
     // A window still showing goes down with its sheet ended, so that its parent
     // is not left blocked.
-    if (isOpen_ && progressWindow_) {
-        progressWindow_->orderOut();
-        if (Window* parent = progressWindow_->sheetParent()) parent->endSheet(progressWindow_.data());
-    }
+    if (isOpen_ && progressWindow_) DialogWindowSupport::orderOutAndEndSheet(progressWindow_.data());
     topLevelObjects_.clear();
 }
 
@@ -111,19 +102,17 @@ void ProgressWindow::registerNib()
     if (Nib::hasNib(QString::fromLatin1(kNibName))) return;
     Nib::registerNib(QString::fromLatin1(kNibName), [](NibContext& nib) {
         using namespace ProgressWindowDetail;
+        using DialogWindowSupport::AlertLayout;
+        using DialogWindowSupport::makeAlertLayout;
         const int width = 460;
         const int height = 164;
-        auto* window = nib.make<Window>(QSizeF(width, height));
-        auto* content = new View(QRectF(0, 0, width, height));
-        window->setContentView(content);
-
-        auto* icon = makeLabel(content, QRect(20, 20, 64, 64), Fonts::systemFontOfSize(13), QStringLiteral("iconView"));
-        icon->setAlignment(Qt::AlignCenter);
-        auto* headline = makeLabel(content, QRect(100, 18, width - 120, 20), Fonts::boldSystemFontOfSize(13),
-                                   QStringLiteral("headlineText"));
-        auto* informative = makeLabel(content, QRect(100, 40, width - 120, 32), Fonts::systemFontOfSize(11),
-                                      QStringLiteral("informativeText"));
-        informative->setWordWrap(true);
+        const AlertLayout layout = makeAlertLayout(nib, width, height, QStringLiteral("headlineText"),
+                                                   QStringLiteral("informativeText"), 40);
+        Window* window = layout.window;
+        View* content = layout.content;
+        QLabel* icon = layout.icon;
+        QLabel* headline = layout.headline;
+        QLabel* informative = layout.informative;
         auto* bar = new ProgressWindow_Indicator(content);
         bar->setObjectName(QStringLiteral("indicator"));
         bar->setGeometry(100, 78, width - 120, 18);
@@ -200,8 +189,7 @@ void ProgressWindow::close()
     }
     if (indicator_) indicator_->stopAnimation(this);
     isOpen_ = false;
-    if (!selfWhileOpen_) return;
-    RunLoop::main().callAtEndOfPass(nullptr, QString(), [held = std::move(selfWhileOpen_)]() mutable { held.reset(); });
+    DialogWindowSupport::releaseAtEndOfPass(std::move(selfWhileOpen_));
 }
 
 void ProgressWindow::setProgress(float progress)
@@ -250,15 +238,7 @@ void ProgressWindow::setIcon(const QString& imageName)
 void ProgressWindow::setIcon(const QImage& image)
 {
     if (!iconView_) return;
-    if (image.isNull()) {
-        iconView_->clear();
-    } else {
-        const QSize box = iconView_->size();
-        QImage scaled = image;
-        if (image.width() > box.width() || image.height() > box.height())
-            scaled = image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        iconView_->setPixmap(QPixmap::fromImage(scaled));
-    }
+    DialogWindowSupport::setIconImage(iconView_.data(), image);
     redrawNow(iconView_.data());
 }
 

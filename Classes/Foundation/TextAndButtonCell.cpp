@@ -1,6 +1,7 @@
 #include "Classes/Foundation/TextAndButtonCell.h"
 
 #include "Platform/UI/Fonts.h"
+#include "Classes/Foundation/AquaSelectionListSupport.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
@@ -148,11 +149,8 @@ void TextAndButtonCellDelegate::paint(QPainter* painter, const QStyleOptionViewI
     // The row's background and selection as the view's style paints them.
     QStyleOptionViewItem background = option;
     initStyleOption(&background, index);
-    background.text.clear();
-    background.icon = QIcon();
+    AquaSelectionListSupport::drawItemBackground(painter, background);
     const QWidget* widget = option.widget;
-    QStyle* style = widget ? widget->style() : QApplication::style();
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
 
     std::unique_ptr<TextAndButtonCell> cell(cellForIndex(index));
     if (option.state & QStyle::State_Selected)

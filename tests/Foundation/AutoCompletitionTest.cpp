@@ -1,4 +1,5 @@
 #include "Classes/Foundation/AutoCompletition.h"
+#include "support/TestSupport.h"
 
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/TreeFixture.h"
@@ -13,18 +14,8 @@ using namespace Platform;
 
 namespace AutoCompletitionTestFile {
 
-void pressKey(QWidget* widget, int key, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) pressKey(widget, c.toUpper().unicode(), QString(c));
-}
+using Testing::pressKey;
+using Testing::typeText;
 
 QStringList items(const QComboBox& box)
 {

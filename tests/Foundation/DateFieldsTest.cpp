@@ -29,18 +29,8 @@ using namespace Platform;
 
 namespace DateFieldsTestFile {
 
-void pressKey(QWidget* widget, int key, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) pressKey(widget, c.toUpper().unicode(), QString(c));
-}
+using Testing::pressKey;
+using Testing::typeText;
 
 // A press and release at a point of a view's bounds; timestamp keeps clicks apart or together.
 void click(View* view, const QPointF& boundsPoint, quint64 timestamp = 0, bool release = true)

@@ -76,18 +76,8 @@ void registerTransformers()
     ValueTransformer::setValueTransformer(std::make_shared<NegateTransformer>(), QStringLiteral("TestNegate"));
 }
 
-void pressKey(QWidget* widget, int key, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) pressKey(widget, c.toUpper().unicode(), QString(c));
-}
+using Testing::pressKey;
+using Testing::typeText;
 
 Ref<Thing> thing(const QVariantMap& values) { return make<Thing>(values); }
 

@@ -2,6 +2,7 @@
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/ArrayController.h"
 #include "Platform/UI/TableModels.h"
+#include "UI/ControllerTestObjects.h"
 #include "support/TestSupport.h"
 
 #include <QHeaderView>
@@ -12,22 +13,7 @@ using namespace Platform;
 
 namespace TableModelsTestSupport {
 
-// What a model announced: changed, inserted and removed row ranges, resets.
-struct ModelLog {
-    explicit ModelLog(QAbstractItemModel* model)
-    {
-        QObject::connect(model, &QAbstractItemModel::dataChanged, &owner,
-                         [this](const QModelIndex& a, const QModelIndex& b) { changed.append({a.row(), b.row()}); });
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, &owner,
-                         [this](const QModelIndex&, int first, int last) { inserted.append({first, last}); });
-        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &owner,
-                         [this](const QModelIndex&, int first, int last) { removed.append({first, last}); });
-        QObject::connect(model, &QAbstractItemModel::modelReset, &owner, [this] { ++resets; });
-    }
-    QObject owner;
-    QList<QPair<int, int>> changed, inserted, removed;
-    int resets = 0;
-};
+using ControllerTestObjects::ModelLog;
 
 // A model object with a name, an age, a group and children.
 class Row : public Object {

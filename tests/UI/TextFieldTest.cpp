@@ -1,4 +1,5 @@
 #include "Platform/UI/TextField.h"
+#include "support/TestSupport.h"
 
 #include "Platform/Base/NotificationCenter.h"
 
@@ -10,18 +11,8 @@ using namespace Platform;
 
 namespace TextFieldTestFile {
 
-void pressKey(QWidget* widget, int key, const QString& text = QString())
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) pressKey(widget, c.toUpper().unicode(), QString(c));
-}
+using Testing::pressKey;
+using Testing::typeText;
 
 class FieldDelegate : public QObject {
     Q_OBJECT

@@ -15,6 +15,9 @@
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/PlatformUIRegistration.h"
 #endif
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
 #endif
 
 #include <QDir>
@@ -96,6 +99,19 @@ void runUntilIdle() { Platform::RunLoop::main().runUntilIdle(); }
 
 #if ORVANTA_TEST_WIDGETS
 Platform::ScriptedAnswerer& answerer() { return *theAnswerer; }
+
+void pressKey(QWidget* widget, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) pressKey(widget, c.toUpper().unicode(), QString(c));
+}
 #endif
 
 void prepareEnvironment()

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
+class QWidget;
+
 #if ORVANTA_TEST_WIDGETS
 namespace Platform { class ScriptedAnswerer; }
 #endif
@@ -28,6 +30,12 @@ void runUntilIdle();                    // until nothing is pending
 #if ORVANTA_TEST_WIDGETS
 Platform::ScriptedAnswerer& answerer();
 #endif
+
+// Widget tests only (defined in the widgets' test main): a key press and
+// release without modifiers sent straight to widget, and one such key per
+// character of text (the key code of its upper case).
+void pressKey(QWidget* widget, int key, const QString& text = QString());
+void typeText(QWidget* widget, const QString& text);
 
 // Same type and same value, recursively: NaN equals NaN, -0 differs from 0,
 // dates must be UTC and strings must not be null. For codecs and stores that
