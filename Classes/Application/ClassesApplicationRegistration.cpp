@@ -1,5 +1,6 @@
 #include "Classes/Application/ClassesApplicationRegistration.h"
 
+#include "Classes/Application/BaseFunctionPaneController.h"
 #include "Classes/Application/NibLoadingPaneController.h"
 #include "Classes/Application/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/Application/PathPaneBackgroundView.h"
@@ -10,6 +11,9 @@ void registerClassesApplicationClasses()
     // After the model's classes: the key is added to their class objects.
     ObjectEditFunctionPaneDescriptions::registerObjectEditFunctionPaneDescriptions();
     registerPaneControllerClasses(Platform::ClassRegistry::shared());
+    registerBaseFunctionPaneControllerClass(Platform::ClassRegistry::shared());
+    // The path bar asks the pane classes whether they go back and forward.
+    installPathBarBackForwardLookup();
     Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<PathPaneBackgroundView>>(
         QStringLiteral("PathPaneBackgroundView"), QStringLiteral("NSView"));
 }
