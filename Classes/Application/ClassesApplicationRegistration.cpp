@@ -4,6 +4,7 @@
 #include "Classes/Application/NibLoadingPaneController.h"
 #include "Classes/Application/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/Application/PathPaneBackgroundView.h"
+#include "Classes/Application/PathPaneContainerController.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesApplicationClasses()
@@ -12,6 +13,8 @@ void registerClassesApplicationClasses()
     ObjectEditFunctionPaneDescriptions::registerObjectEditFunctionPaneDescriptions();
     registerPaneControllerClasses(Platform::ClassRegistry::shared());
     registerBaseFunctionPaneControllerClass(Platform::ClassRegistry::shared());
+    Platform::ClassRegistry::shared().registerClass<PreferenceSavingPaneControllerClassOf<PathPaneContainerController>>(
+        QStringLiteral("PathPaneContainerController"), QStringLiteral("NibLoadingPaneController"));
     // The path bar asks the pane classes whether they go back and forward.
     installPathBarBackForwardLookup();
     Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<PathPaneBackgroundView>>(
