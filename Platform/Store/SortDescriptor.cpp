@@ -458,7 +458,7 @@ std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDe
         for (qsizetype j = 0; j < d; ++j) {
             SortKey& key = keys[size_t(i * d + j)];
             key = makeKey(read(items[i], descriptors[j].key()), comparisons[size_t(j)]);
-            if (j < inlineKeys) fillInline(entry, j, key, comparisons[size_t(j)], inlineUnits);
+            if (j < inlineKeys && !eachDescriptorSettlesTies) fillInline(entry, j, key, comparisons[size_t(j)], inlineUnits);
         }
     }
     if (eachDescriptorSettlesTies) {
