@@ -253,9 +253,6 @@ void BaseSheet::close(QObject*)
 {
     if (isOpen_ && sheet_) {
         if (openedAsSheet_) {
-            // Hidden while still window-modal, so that Qt forgets it as a
-            // modal window before endSheet drops the modality.
-            sheet_->orderOut();
             if (Window* parent = sheet_->sheetParent()) parent->endSheet(sheet_.get());
         } else {
             sheet_->performClose();

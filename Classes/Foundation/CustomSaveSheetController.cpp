@@ -46,7 +46,7 @@ CustomSaveSheetController::~CustomSaveSheetController()
 {
     if (running_ && saveSheet_) {
         if (isRunningModal_ && ModalSession::modalWindow() == saveSheet_.data()) ModalSession::abortModal();
-        DialogWindowSupport::orderOutAndEndSheet(saveSheet_.data());
+        DialogWindowSupport::endSheetOrOrderOut(saveSheet_.data());
     }
     topLevelObjects_.clear();
 }
@@ -144,7 +144,7 @@ void CustomSaveSheetController::closeWindow()
             if (ModalSession::modalWindow() == saveSheet_.data()) ModalSession::stopModal();
             saveSheet_->performClose();
         } else {
-            DialogWindowSupport::orderOutAndEndSheet(saveSheet_.data());
+            DialogWindowSupport::endSheetOrOrderOut(saveSheet_.data());
         }
     }
     DialogWindowSupport::releaseAtEndOfPass(std::move(selfWhileRunning_));

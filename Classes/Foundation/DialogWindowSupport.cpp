@@ -55,12 +55,13 @@ void setIconImage(QLabel* iconView, const QImage& image)
     iconView->setPixmap(QPixmap::fromImage(scaled));
 }
 
-void orderOutAndEndSheet(Window* window)
+void endSheetOrOrderOut(Window* window)
 {
     if (!window) return;
-    Window* parent = window->sheetParent();
-    window->orderOut();
-    if (parent) parent->endSheet(window);
+    if (Window* parent = window->sheetParent())
+        parent->endSheet(window);   // which orders the sheet out
+    else
+        window->orderOut();
 }
 
 void releaseAtEndOfPass(std::shared_ptr<void> held)

@@ -38,10 +38,8 @@ AlertLayout makeAlertLayout(Platform::NibContext& nib, int width, int height, co
 // Shows image in the icon view, scaled down to fit; a null image clears it.
 void setIconImage(QLabel* iconView, const QImage& image);
 
-// Orders a window out and ends the sheet it is on, if any: hidden while still
-// window-modal, so that Qt forgets it as a modal window before the sheet's
-// modality is dropped.
-void orderOutAndEndSheet(Platform::Window* window);
+// Ends the sheet a window is on, or orders a free window out.
+void endSheetOrOrderOut(Platform::Window* window);
 
 // Drops held at the end of the run loop's pass (the object may be inside its
 // own call now).

@@ -93,7 +93,7 @@ ProgressWindow::~ProgressWindow()
 {
     // A window still showing goes down with its sheet ended, so that its parent
     // is not left blocked.
-    if (isOpen_ && progressWindow_) DialogWindowSupport::orderOutAndEndSheet(progressWindow_.data());
+    if (isOpen_ && progressWindow_) DialogWindowSupport::endSheetOrOrderOut(progressWindow_.data());
     topLevelObjects_.clear();
 }
 
@@ -178,9 +178,6 @@ void ProgressWindow::close()
     if (!isOpen_) return;
     if (progressWindow_) {
         Window* parent = windowForSheet_ ? progressWindow_->sheetParent() : nullptr;
-        // Hidden while still window-modal, so that Qt forgets it as a modal
-        // window before the sheet's modality is dropped.
-        progressWindow_->orderOut();
         if (parent) {
             parent->endSheet(progressWindow_.data());
         } else {
