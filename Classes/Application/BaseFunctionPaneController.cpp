@@ -199,6 +199,4 @@ void registerBaseFunctionPaneControllerClass(Platform::ClassRegistry& registry)
 {
     registry.registerClass<BaseFunctionPaneControllerClassOf<BaseFunctionPaneController>>(
         QStringLiteral("BaseFunctionPaneController"), QStringLiteral("NibLoadingPaneController"));
-    // The add-to-do widget is recognised as a subclass of this name.
-    registry.ensureClass(QStringLiteral("BaseFloatingWidget"));
 }

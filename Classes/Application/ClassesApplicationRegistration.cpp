@@ -15,6 +15,7 @@ void registerClassesApplicationClasses()
     registerBaseFunctionPaneControllerClass(Platform::ClassRegistry::shared());
     Platform::ClassRegistry::shared().registerClass<PreferenceSavingPaneControllerClassOf<PathPaneContainerController>>(
         QStringLiteral("PathPaneContainerController"), QStringLiteral("NibLoadingPaneController"));
+    PathPaneContainerController::registerNib();
     // The path bar asks the pane classes whether they go back and forward.
     installPathBarBackForwardLookup();
     Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<PathPaneBackgroundView>>(

@@ -11,6 +11,7 @@
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/GraphicsContext.h"
+#include "Platform/UI/Nib.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -389,6 +390,33 @@ void PathPaneContainerController::removeLoadingScreenIfNecessary()
 }
 
 // --- NibLoadingPaneController
+
+void PathPaneContainerController::registerNib()
+{
+    const QString name = Platform::Nib::canonicalName(NibNameString);
+    if (Platform::Nib::hasNib(name)) return;
+    Platform::Nib::registerNib(name, [](Platform::NibContext& nib) {
+        const QRectF area(0, 0, 600, 400);
+        const quint64 filling = Platform::ViewWidthSizable | Platform::ViewHeightSizable;
+        auto* content = nib.make<Platform::View>(area);
+        content->setAutoresizingMask(filling);
+        auto* background = nib.make<PathPaneBackgroundView>(area);
+        auto* plain = nib.make<Platform::View>(area);
+        auto* scroll = nib.make<LayerAwareScrollView>(area);
+        scroll->setHasVerticalScroller(true);
+        scroll->setHasHorizontalScroller(true);
+        scroll->setHidden(true);
+        for (Platform::View* view : {static_cast<Platform::View*>(background), plain, static_cast<Platform::View*>(scroll)}) {
+            view->setAutoresizingMask(filling);
+            content->addSubview(view);
+        }
+        nib.addTopLevelObject(content);
+        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
+        nib.connectOutlet(nib.owner(), QStringLiteral("backgroundView"), background);
+        nib.connectOutlet(nib.owner(), QStringLiteral("viewForCurrentPane"), plain);
+        nib.connectOutlet(nib.owner(), QStringLiteral("scrollViewForCurrentPane"), scroll);
+    });
+}
 
 void PathPaneContainerController::nibDidLoad()
 {

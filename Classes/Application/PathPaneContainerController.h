@@ -71,6 +71,11 @@ public:
     explicit PathPaneContainerController(QObject* parent = nullptr);
     ~PathPaneContainerController() override;
 
+    // Registers "PathPaneContainerView": a content view holding, each filling
+    // it, the background view behind the plain view and the scroll view that
+    // host the live pane. The bottom button bar comes from the window's nib.
+    static void registerNib();
+
     // --- placeholder
     void delayedShowEmptyPanePlaceholder();
     void showEmptyPanePlaceholder();

@@ -16,6 +16,10 @@ void registerClassesFoundationClasses()
     // The blurred background looks its effect view up by name, as the system's.
     Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<VisualEffectView>>(
         QStringLiteral("NSVisualEffectView"), QStringLiteral("NSView"));
+    // Floating widgets made by name (the add-to-do widget and others) are
+    // recognised as subclasses of this one.
+    Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<BaseFloatingWidget>>(
+        QStringLiteral("BaseFloatingWidget"), QStringLiteral("NSObject"));
     registerFoundationValueTransformers();
     OptionsTableView::registerNib();
     ProgressWindow::registerNib();

@@ -4,6 +4,7 @@
 #include "Classes/Application/PathButtonBarView.h"
 
 #include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/Foundation/NibCache.h"
@@ -127,6 +128,7 @@ protected:
     void SetUp() override
     {
         auto& registry = Platform::ClassRegistry::shared();
+        registerClassesFoundationClasses();
         registerBaseFunctionPaneControllerClass(registry);
         registry.registerClass<BaseFunctionPaneControllerClassOf<PlainPane>>(QStringLiteral("BFPCPlainPane"),
                                                                             QStringLiteral("BaseFunctionPaneController"));

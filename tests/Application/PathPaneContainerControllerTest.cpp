@@ -452,3 +452,40 @@ TEST_F(PathPaneContainerControllerTest, EntryPointsEditThePathWithSnapshots)
 }
 
 #include "PathPaneContainerControllerTest.moc"
+
+// The application's own nib: the three views fill the pane area whatever its
+// size, the background lies behind the two hosts, and panes land in them.
+TEST_F(PathPaneContainerControllerTest, TheApplicationsNibFillsTheAreaAndHostsPanes)
+{
+    controller.reset();
+    Platform::Nib::unregisterNib(PathPaneContainerController::NibNameString);
+    NibCache::removeAllNibs();
+    PathPaneContainerController::registerNib();
+
+    View area(QRectF(0, 0, 700, 500));
+    PathPaneContainerController real;
+    real.addAsSubViewToContainerView(&area);
+    ASSERT_TRUE(real.contentView());
+    ASSERT_TRUE(real.pathPaneBackgroundView() && real.viewForCurrentPane() && real.scrollViewForCurrentPane());
+    area.setFrameSize(QSizeF(820, 610));
+    for (View* view : {static_cast<View*>(real.pathPaneBackgroundView()), real.viewForCurrentPane(),
+                       static_cast<View*>(real.scrollViewForCurrentPane())})
+        EXPECT_EQ(view->frame(), QRectF(0, 0, 820, 610));
+    EXPECT_EQ(real.contentView()->subviews().first(), real.pathPaneBackgroundView());
+    EXPECT_EQ(real.pathPaneBackgroundView()->mode(), 14);
+
+    auto container = containerWith({describe("PPCCRecordingPane", "root")});
+    real.setFunctionPaneDescriptionContainer(container.get());
+    auto* pane = qobject_cast<RecordingPane*>(real.currentPaneController());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->contentView()->isDescendantOf(real.viewForCurrentPane()));
+    EXPECT_EQ(pane->contentView()->frame(), QRectF(0, 0, 820, 610));
+
+    container->addFunctionPaneDescription(describe("PPCCScrollingPane", "scroll"), true);
+    auto* scrolling = qobject_cast<RecordingPane*>(real.currentPaneController());
+    ASSERT_NE(scrolling, nullptr);
+    EXPECT_TRUE(scrolling->contentView()->isDescendantOf(real.scrollViewForCurrentPane()));
+    EXPECT_FALSE(real.scrollViewForCurrentPane()->isHidden());
+    EXPECT_TRUE(real.viewForCurrentPane()->isHidden());
+    real.setFunctionPaneDescriptionContainer(nullptr);
+}
