@@ -1,6 +1,8 @@
 #include "Classes/Application/ApplicationMain.h"
+#include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 
 int main(int argc, char* argv[])
 {
-    return orvantaMain(argc, argv);
+    // The libraries above the application shell register after it.
+    return orvantaMain(argc, argv, [] { registerClassesToolsClasses(); });
 }

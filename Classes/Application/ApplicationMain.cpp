@@ -61,7 +61,7 @@ bool renderFrontWindowToPng(const QString& path, QString* error)
     return true;
 }
 
-int orvantaMain(int argc, char** argv)
+int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
 {
     std::srand(unsigned(std::time(nullptr)));
 
@@ -88,6 +88,7 @@ int orvantaMain(int argc, char** argv)
     QApplication::setApplicationName(Platform::AppPaths::applicationName());
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     registerAllClasses();
+    if (registerLaterClasses) registerLaterClasses();
 
     QWidget* window = createStartWindow();
     window->show();

@@ -7,9 +7,11 @@ class QWidget;
 // The application's entry point: seeds the C library's random generator, makes
 // the application and runs it. "--screenshot FILE" renders the front window to
 // PNG and quits.
-int orvantaMain(int argc, char** argv);
+// registerLaterClasses registers the libraries that build on this one (the
+// executable links them); it runs after registerAllClasses.
+int orvantaMain(int argc, char** argv, void (*registerLaterClasses)() = nullptr);
 
-// Registers the classes of every library, bottom up.
+// Registers the classes of every library up to the application shell, bottom up.
 void registerAllClasses();
 
 // The window the application shows until the document windows exist.

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Platform/Base/ClassRegistry.h"
+
+#include <QString>
+
+#include <memory>
+
+class Family;
+class GedcomImporter;
+class Person;
+class QWidget;
+
+namespace Platform {
+class ManagedObjectContext;
+class Window;
+}
+
+// The application shell reaches the search, research and maintenance tools
+// (a library built on top of it) by class name. These are the shapes it
+// asks of them; the tools' classes implement them and register class
+// objects of these types.
+
+// The warnings of a GEDCOM import into a new tree, shown over the new
+// document's window once it is up.
+class GedcomImporterWarningSheetInterface {
+public:
+    virtual ~GedcomImporterWarningSheetInterface() = default;
+    virtual void prepareOpenWithManagedObjectContext(Platform::ManagedObjectContext* context) = 0;
+    virtual void setWindowForSheet(Platform::Window* window) = 0;
+    // Opens only when there is something to show; answers whether it opened.
+    // An open sheet keeps itself alive until it closes.
+    virtual bool openSheetIfNeccessary() = 0;
+};
+
+// Class "GedcomImporterWarningSheet".
+class GedcomImporterWarningSheetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    // Takes the importer (its dropped lines and invalid dates are shown).
+    virtual std::shared_ptr<GedcomImporterWarningSheetInterface> createWithGedcomImporter(
+        std::shared_ptr<GedcomImporter> importer, Platform::Window* windowForSheet) const = 0;
+};
+
+// Ancestor numbers of a tree (the persons' "kekule").
+class KekuleNumberGeneratorInterface {
+public:
+    virtual ~KekuleNumberGeneratorInterface() = default;
+    virtual void resetKekuleNumbers() = 0;
+    virtual void generateKekuleNumberForPerson(Person* person) = 0;
+    virtual void generateKekuleNumberForFamily(Family* family) = 0;
+};
+
+// Class "KekuleNumberGenerator".
+class KekuleNumberGeneratorClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual std::unique_ptr<KekuleNumberGeneratorInterface> createWithManagedObjectContext(
+        Platform::ManagedObjectContext* context) const = 0;
+};
