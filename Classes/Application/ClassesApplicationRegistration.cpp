@@ -1,6 +1,8 @@
 #include "Classes/Application/ClassesApplicationRegistration.h"
 
+#include "Classes/Application/BaseFunctionPaneContainerSubViewController.h"
 #include "Classes/Application/BaseFunctionPaneController.h"
+#include "Classes/Application/BaseOptionsFunctionPaneController.h"
 #include "Classes/Application/NibLoadingPaneController.h"
 #include "Classes/Application/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/Application/PathPaneBackgroundView.h"
@@ -13,6 +15,7 @@ void registerClassesApplicationClasses()
     ObjectEditFunctionPaneDescriptions::registerObjectEditFunctionPaneDescriptions();
     registerPaneControllerClasses(Platform::ClassRegistry::shared());
     registerBaseFunctionPaneControllerClass(Platform::ClassRegistry::shared());
+    registerOptionsPaneClasses(Platform::ClassRegistry::shared());
     Platform::ClassRegistry::shared().registerClass<PreferenceSavingPaneControllerClassOf<PathPaneContainerController>>(
         QStringLiteral("PathPaneContainerController"), QStringLiteral("NibLoadingPaneController"));
     PathPaneContainerController::registerNib();
@@ -20,4 +23,14 @@ void registerClassesApplicationClasses()
     installPathBarBackForwardLookup();
     Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<PathPaneBackgroundView>>(
         QStringLiteral("PathPaneBackgroundView"), QStringLiteral("NSView"));
+    // Sub-views of multi-view panes, made by name by their container views.
+    Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<BaseFunctionPaneContainerSubViewController>>(
+        QStringLiteral("BaseFunctionPaneContainerSubViewController"), QStringLiteral("PreferenceSavingPaneController"));
+    registry.registerClass<
+        BaseFunctionPaneContainerSubViewControllerClassOf<BaseFunctionPaneContainerSubViewSwitchableContentController>>(
+        QStringLiteral("BaseFunctionPaneContainerSubViewSwitchableContentController"),
+        QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    registry.ensureClass(QStringLiteral("BaseSwitchableContentView"), QStringLiteral("NibLoadingView"));
+    BaseFunctionPaneContainerSubViewSwitchableContentController::registerNib();
 }
