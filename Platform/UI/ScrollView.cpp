@@ -210,12 +210,16 @@ void ScrollView::reflectScrolledClipView(ClipView* clipView)
     vertical_->setEnabled(verticalMax > 0);
     reflecting_ = false;
 
-    if (autohides_ && !tiling_) {
+    if (autohides_ && !tiling_ && !retiling_) {
         const QSizeF size = bounds().size();
         const QSizeF needed = contentSizeForFrameSize(size, horizontalShown_, verticalShown_);
         const bool wantVertical = hasVertical_ && document.height() > needed.height();
         const bool wantHorizontal = hasHorizontal_ && document.width() > needed.width();
-        if (wantVertical != verticalShown_ || wantHorizontal != horizontalShown_) tile();
+        if (wantVertical != verticalShown_ || wantHorizontal != horizontalShown_) {
+            retiling_ = true;
+            tile();
+            retiling_ = false;
+        }
     }
 }
 

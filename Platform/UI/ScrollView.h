@@ -97,6 +97,9 @@ private:
     bool horizontalShown_ = false;
     bool reflecting_ = false;
     bool tiling_ = false;
+    // Set while a reflection re-tiles: a document that resizes with the space
+    // offered could otherwise flip the scrollers on and off for ever.
+    bool retiling_ = false;
     qreal lineScroll_ = 10;
 };
 

@@ -170,3 +170,37 @@ TEST(ScrollView, WheelScrollsTowardsTheTopOrBottom)
 }
 
 } // namespace ScrollViewTestDetail
+
+namespace ScrollViewTestDetail {
+
+// A document that takes its size from the space offered and needs more width
+// exactly while no horizontal scroller takes height from it: showing the
+// scroller removes the need, hiding it brings it back.
+class SpaceHungryDocument : public View {
+public:
+    SpaceHungryDocument() : View(QRectF(0, 0, 10, 10)) {}
+    void resizeWithOldSuperviewSize(const QSizeF&) override
+    {
+        const QSizeF offered = superview()->bounds().size();
+        setFrameSize(QSizeF(offered.width() + (offered.height() >= 100 ? 10 : 0), offered.height()));
+    }
+};
+
+} // namespace ScrollViewTestDetail
+
+// Scrollers that would switch each other on and off settle after one more
+// tiling instead of recursing until the stack runs out.
+TEST(ScrollView, AutohidingSettlesWhenTheDocumentFollowsTheSpace)
+{
+    ScrollView scrollView(QRectF(0, 0, 100, 100));
+    scrollView.setHasVerticalScroller(true);
+    scrollView.setHasHorizontalScroller(true);
+    scrollView.setAutohidesScrollers(true);
+    auto* document = new ScrollViewTestDetail::SpaceHungryDocument;
+    scrollView.setDocumentView(document);
+    document->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+    scrollView.setFrameSize(QSizeF(120, 100));
+    scrollView.setFrameSize(QSizeF(100, 100));
+    EXPECT_FALSE(scrollView.isVerticalScrollerShown());
+    EXPECT_EQ(scrollView.contentView()->documentView(), document);
+}
