@@ -32,10 +32,14 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <pthread.h>
 
 using Platform::ManagedObject;
 using Platform::ManagedObjectRef;
@@ -136,10 +140,41 @@ struct Target {
 // an event holding one is made as an object even when events go as rows.
 bool needsObject(const GedcomNode& node)
 {
-    for (const GedcomNode& child : node.children()) {
+    for (const GedcomNode& child : node.childNodes()) {
         const QString& tag = child.tag();
         if (tag == QLatin1String("OBJE") || tag == QLatin1String("_LABEL") || tag == QLatin1String("_TODO")) return true;
         if (needsObject(child)) return true;
+    }
+    return false;
+}
+
+// A person or family of the builder: an object, or (a new tree's records
+// that hold nothing needing an object) a row kept until the record is done.
+struct RecordRef {
+    Platform::Ref<BaseObject> object;
+    GedcomRowWriter::Row* row = nullptr;
+    Target target() const { return object ? Target(object.get()) : Target(row); }
+    bool isNull() const { return !object && !row; }
+};
+
+// What of a person record can only hang on a person object: additional names
+// (a further NAME, nicknames, variants, ALIA, a second married name), facts,
+// associates, and whatever needsObject finds.
+bool personRecordNeedsObject(const GedcomNode& record)
+{
+    if (needsObject(record)) return true;
+    int names = 0;
+    for (const GedcomNode& child : record.childNodes()) {
+        const QString& tag = child.tag();
+        if (tag == QLatin1String("NAME")) {
+            if (++names > 1) return true;
+            for (const GedcomNode& sub : child.childNodes())
+                if (sub.tag() == QLatin1String("NICK") || sub.tag() == QLatin1String("FONE") || sub.tag() == QLatin1String("ROMN")) return true;
+        } else if (tag == QLatin1String("ASSO") || tag == QLatin1String("ALIA") || tag == QLatin1String("_MARNM")) {
+            return true;
+        } else if (EventCatalogue::eventTypeForGedcomTag(EventKind::Person, tag) < 0 && EventCatalogue::factTypeForGedcomTag(tag) >= 0) {
+            return true;
+        }
     }
     return false;
 }
@@ -192,9 +227,33 @@ private:
     {
         if (!value.isEmpty()) setValue(target, QLatin1String(key), value);
     }
+    QVariant valueOf(const Target& target, const QString& key) const
+    {
+        if (target.object) return target.object->valueForKey(key);
+        return target.row ? rows_->value(target.row, key) : QVariant();
+    }
+    qint64 toOneOf(const Target& target, const QString& key) const
+    {
+        if (target.object) {
+            const ManagedObjectRef destination = target.object->objectForKey(key);
+            return destination ? destination->objectID() : 0;
+        }
+        return target.row ? rows_->toOne(target.row, key) : 0;
+    }
+    // Object to object, or a row's to-one by ID (records made as objects are
+    // never given a row as destination: see markRecordsNeedingObjects).
+    void setToOneOf(const Target& target, const QString& key, const Target& destination)
+    {
+        if (target.object) target.object->setObjectForKey(destination.object, key);
+        else if (target.row) rows_->setToOne(target.row, key, destination.id());
+    }
+    // Which persons and families of a new tree must be objects.
+    void markRecordsNeedingObjects();
+    // A person's row is complete: its cached names are worked out and it goes.
+    void finishPersonRow(GedcomRowWriter::Row* row);
     // The owner's cached dates from the events that went as rows (and the
     // objects among them), written once when its record is done.
-    void applyCachedDates(BaseObject* owner, bool isPerson);
+    void applyCachedDates(const Target& owner, bool isPerson);
     ManagedObjectRef insert(const char* entity) { return context_.insertNewObject(QLatin1String(entity)); }
     void set(ManagedObject* object, const char* key, const QString& value)
     {
@@ -215,7 +274,7 @@ private:
     {
         drop(node, reason, where);
         const Where here{where, node.tag()};
-        for (const GedcomNode& child : node.children()) dropSubtree(child, reason, &here);
+        for (const GedcomNode& child : node.childNodes()) dropSubtree(child, reason, &here);
     }
     void notImported(const GedcomNode& node, const Where* where) { dropSubtree(node, QStringLiteral("not imported"), where); }
 
@@ -224,8 +283,8 @@ private:
     void fill(const GedcomNode& record);
     void finish();
 
-    void fillPerson(Person* person, const GedcomNode& record);
-    void fillFamily(Family* family, const GedcomNode& record);
+    void fillPerson(const Target& person, const GedcomNode& record);
+    void fillFamily(const Target& family, const GedcomNode& record);
     void fillSource(ManagedObject* source, const GedcomNode& record);
     void fillRepository(ManagedObject* repository, const GedcomNode& record);
     // The first medium of the record reports what it could not place.
@@ -239,19 +298,19 @@ private:
     void addMediaLink(BaseObject* container, const GedcomNode& node, const Where& where);
     void addToDo(BaseObject* record, const GedcomNode& node, const Where& where);
     void addLabel(BaseObject* record, const QString& title);
-    void addName(Person* person, const GedcomNode& node, bool primary, const Where& where);
-    void addEvent(BaseObject* owner, EventKind kind, qint64 type, const GedcomNode& node, const Where& where);
+    void addName(const Target& person, const GedcomNode& node, bool primary, const Where& where);
+    void addEvent(const Target& owner, EventKind kind, qint64 type, const GedcomNode& node, const Where& where);
     void addFact(Person* person, qint64 type, const GedcomNode& node, const Where& where);
     void addAssociate(Person* person, const GedcomNode& node, const Where& where);
-    void addChildOf(Person* person, const GedcomNode& node, const Where& where);
-    void addSpouseOf(Person* person, const GedcomNode& node, const Where& where);
+    void addChildOf(const Target& person, const GedcomNode& node, const Where& where);
+    void addSpouseOf(const Target& person, const GedcomNode& node, const Where& where);
     // A child in a family: an object, or (new trees) a row kept until the end,
     // since a later FAMC may still raise its type.
     struct ChildLink {
         ManagedObjectRef object;
         GedcomRowWriter::Row* row = nullptr;
     };
-    ChildLink childRelation(Family* family, Person* child);
+    ChildLink childRelation(const Target& family, const Target& child);
     qint64 typeOf(const ChildLink& link) const
     {
         return (link.object ? link.object->valueForKey(QStringLiteral("type")) : rows_->value(link.row, QStringLiteral("type"))).toLongLong();
@@ -262,6 +321,14 @@ private:
         else rows_->setValue(link.row, QStringLiteral("type"), type);
     }
     Platform::Ref<Place> placeFor(const QStringList& components);
+    // The place of a PLAC text, looked up by the text as written: files name
+    // the same places over and over.
+    struct PlaceEntry {
+        Platform::Ref<Place> place;
+        QList<QVariant> eventValues;   // the place's text as event rows take it; made on first use
+        bool hasCoordinate = false;    // known to have one (false: not known)
+    };
+    PlaceEntry* placeEntryFor(const QString& text);
     // One medium per FILE of an OBJE structure.
     QList<BaseMediaRef> makeMedia(const GedcomNode& node, const Where& where, bool isRecord);
     QString resolveMediaFile(const QString& file) const;
@@ -280,15 +347,21 @@ private:
     Phase phase_ = Phase::Create;
     qsizetype index_ = 0;
 
-    QHash<QString, Platform::Ref<Person>> persons_;
-    QHash<qint64, Platform::Ref<Person>> unnamedPersons_; // by line number
-    QHash<QString, Platform::Ref<Family>> families_;
+    QHash<QString, RecordRef> persons_;
+    QHash<qint64, RecordRef> unnamedPersons_; // by line number
+    QHash<QString, RecordRef> families_;
+    // New trees: the persons (by xref, or line number when unnamed) and families that must be objects.
+    QSet<QString> objectPersons_;
+    QSet<qint64> objectUnnamedPersons_;
+    QSet<QString> objectFamilies_;
+    QList<GedcomRowWriter::Row*> familyRows_;   // written at the end: a later FAMS may still fill in a partner
     QHash<QString, ManagedObjectRef> sources_;
     QHash<QString, ManagedObjectRef> repositories_;
     QHash<QString, QList<BaseMediaRef>> media_;   // OBJE records; empty when no file was imported
     QHash<QString, GedcomNode> noteRecords_;
     QSet<QString> usedNoteRecords_;
     QHash<QString, Platform::Ref<Place>> places_;
+    QHash<QString, PlaceEntry> placesByText_;
     QHash<QString, LabelRef> labels_;
     QHash<QString, ManagedObjectRef> toDos_;
     QHash<QString, ManagedObjectRef> inlineSources_;
@@ -301,14 +374,19 @@ private:
     QHash<qint64, QList<PersonDates::EventTypeAndDate>> ownerEvents_;   // by owner ID, in the order of linking
 };
 
-void Builder::applyCachedDates(BaseObject* owner, bool isPerson)
+void Builder::applyCachedDates(const Target& target, bool isPerson)
 {
     if (!rows_) return;
-    const auto it = ownerEvents_.constFind(owner->objectID());
+    const auto it = ownerEvents_.constFind(target.id());
     if (it == ownerEvents_.cend()) return;
     const QList<QVariant> values = isPerson ? PersonDates::cachedDatesForEvents(it.value()) : FamilyDates::cachedMarriageDateForEvents(it.value());
     const QStringList& keys = isPerson ? PersonDates::cachedDateKeys() : FamilyDates::cachedMarriageDateKeys();
+    BaseObject* owner = target.object;
     for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!owner) {
+            rows_->setValue(target.row, keys.at(i), values.at(i));
+            continue;
+        }
         const QVariant current = owner->primitiveValueForKey(keys.at(i));
         if (current.isValid() == values.at(i).isValid() && current == values.at(i)) continue;
         owner->changeValueForKey(keys.at(i), [&] { owner->setPrimitiveValue(values.at(i), keys.at(i)); });
@@ -321,8 +399,55 @@ QString placeKey(const QStringList& components)
     return components.join(QChar(0x1f));
 }
 
+void Builder::markRecordsNeedingObjects()
+{
+    // An object points at objects only: a family made as an object takes its
+    // partners as objects, an associate or a child's sealing needing an
+    // object makes the person it names one.
+    for (const GedcomNode& record : std::as_const(records_)) {
+        if (is(record, "INDI")) {
+            if (personRecordNeedsObject(record)) {
+                if (record.xrefView().isEmpty()) objectUnnamedPersons_.insert(record.lineNumber());
+                else objectPersons_.insert(record.xref());
+            }
+            for (const GedcomNode& child : record.childNodes())
+                if (is(child, "ASSO") && !child.pointerView().isEmpty()) objectPersons_.insert(child.pointer());
+        } else if (is(record, "FAM")) {
+            if (needsObject(record)) objectFamilies_.insert(record.xref());
+            for (const GedcomNode& child : record.childNodes())
+                if (is(child, "CHIL") && !child.pointerView().isEmpty() && needsObject(child)) objectPersons_.insert(child.pointer());
+        }
+    }
+    if (objectFamilies_.isEmpty()) return;
+    for (const GedcomNode& record : std::as_const(records_)) {
+        if (is(record, "FAM") && objectFamilies_.contains(record.xref())) {
+            for (const GedcomNode& child : record.childNodes())
+                if ((is(child, "HUSB") || is(child, "WIFE")) && !child.pointerView().isEmpty()) objectPersons_.insert(child.pointer());
+        } else if (is(record, "INDI") && !record.xrefView().isEmpty()) {
+            for (const GedcomNode& child : record.childNodes())
+                if (is(child, "FAMS") && objectFamilies_.contains(child.pointer())) objectPersons_.insert(record.xref());
+        }
+    }
+}
+
+void Builder::finishPersonRow(GedcomRowWriter::Row* row)
+{
+    PersonNameParts parts;
+    parts.firstName = rows_->value(row, QStringLiteral("firstName")).toString();
+    parts.nameMiddle = rows_->value(row, QStringLiteral("nameMiddle")).toString();
+    parts.lastName = rows_->value(row, QStringLiteral("lastName")).toString();
+    parts.namePrefix = rows_->value(row, QStringLiteral("namePrefix")).toString();
+    parts.nameSuffix = rows_->value(row, QStringLiteral("nameSuffix")).toString();
+    // A person without a name keeps nil caches, as an object's do.
+    const auto text = [](const QString& name) { return name.isNull() ? QVariant() : QVariant(name); };
+    rows_->setValue(row, QStringLiteral("cached_fullName"), text(Person::fullNameForParts(parts)));
+    rows_->setValue(row, QStringLiteral("cached_fullNameForSorting"), text(Person::fullNameForSortingForParts(parts)));
+    rows_->finish(row);
+}
+
 void Builder::prepare()
 {
+    if (rows_) markRecordsNeedingObjects();
     // Places and labels of an open tree are reused, looked up in memory: one
     // query per event would not do for a hundred thousand events.
     for (const ManagedObjectRef& object : context_.executeFetchRequest(Platform::FetchRequest(QStringLiteral("Place")))) {
@@ -363,9 +488,12 @@ void Builder::create(const GedcomNode& record)
     const QString xref = record.xref();
     const Where where{nullptr, QStringView()};
     if (is(record, "INDI")) {
-        Platform::Ref<Person> person = Platform::ref_cast<Person>(insert("Person"));
+        RecordRef person;
+        const bool asObject = !rows_ || (xref.isEmpty() ? objectUnnamedPersons_.contains(record.lineNumber()) : objectPersons_.contains(xref));
+        if (asObject) person.object = Platform::ref_cast<Person>(insert("Person"));
+        else person.row = rows_->makeRow(QStringLiteral("Person"));
         if (!xref.isEmpty()) {
-            person->setValueForKey(xref, QStringLiteral("gedcomID"));
+            setValue(person.target(), QStringLiteral("gedcomID"), xref);
             persons_.insert(xref, person);
         } else {
             // Nothing points at it, but it points at others: filled with the rest.
@@ -373,7 +501,12 @@ void Builder::create(const GedcomNode& record)
         }
         ++stats_.persons;
     } else if (is(record, "FAM")) {
-        Platform::Ref<Family> family = Platform::ref_cast<Family>(insert("Family"));
+        RecordRef family;
+        if (!rows_ || objectFamilies_.contains(xref)) family.object = Platform::ref_cast<Family>(insert("Family"));
+        else {
+            family.row = rows_->makeRow(QStringLiteral("Family"));
+            familyRows_.append(family.row);
+        }
         families_.insert(xref, family);
         ++stats_.families;
     } else if (is(record, "SOUR")) {
@@ -396,26 +529,26 @@ void Builder::create(const GedcomNode& record)
 void Builder::link(const GedcomNode& record)
 {
     if (!is(record, "FAM")) return;
-    Family* family = families_.value(record.xref()).get();
-    if (!family) return;
+    const Target family = families_.value(record.xref()).target();
+    if (family.isNull()) return;
     const Where where{nullptr, record.tag()};
-    for (const GedcomNode& child : record.children()) {
+    for (const GedcomNode& child : record.childNodes()) {
         const bool husband = is(child, "HUSB"), wife = is(child, "WIFE"), kid = is(child, "CHIL");
         if (!husband && !wife && !kid) continue;
-        Person* person = persons_.value(child.pointer()).get();
-        if (!person) {
+        const Target person = persons_.value(child.pointer()).target();
+        if (person.isNull()) {
             drop(child, child.pointerView().isEmpty() ? QStringLiteral("no person named") : QStringLiteral("the person it names is not in the file"), &where);
             continue;
         }
         if (husband || wife) {
-            const char* key = husband ? "man" : "woman";
-            if (family->objectForKey(QLatin1String(key))) drop(child, QStringLiteral("the family has this partner already"), &where);
-            else family->setObjectForKey(person, QLatin1String(key));
+            const QString key = husband ? QStringLiteral("man") : QStringLiteral("woman");
+            if (toOneOf(family, key)) drop(child, QStringLiteral("the family has this partner already"), &where);
+            else setToOneOf(family, key, person);
             continue;
         }
         const ChildLink relation = childRelation(family, person);
         qint64 type = 0;
-        for (const GedcomNode& sub : child.children()) {
+        for (const GedcomNode& sub : child.childNodes()) {
             if (is(sub, "_FREL") || is(sub, "_MREL")) type = std::max(type, pedigreeType(sub.value()));
             else if (is(sub, "SLGC")) {
                 // The child's sealing to these parents is the child's event.
@@ -430,21 +563,21 @@ void Builder::link(const GedcomNode& record)
     }
 }
 
-Builder::ChildLink Builder::childRelation(Family* family, Person* child)
+Builder::ChildLink Builder::childRelation(const Target& family, const Target& child)
 {
-    const QPair<qint64, qint64> key(family->objectID(), child->objectID());
+    const QPair<qint64, qint64> key(family.id(), child.id());
     const auto found = childRelations_.constFind(key);
     if (found != childRelations_.cend()) return found.value();
     ChildLink relation;
     if (rows_) {
         relation.row = rows_->makeRow(QStringLiteral("ChildRelation"));
-        rows_->setToOne(relation.row, QStringLiteral("child"), child->objectID());
-        rows_->setToOne(relation.row, QStringLiteral("family"), family->objectID());
-        childrenOfFamilies_[family->objectID()].append(relation.row->id);
+        rows_->setToOne(relation.row, QStringLiteral("child"), child.id());
+        rows_->setToOne(relation.row, QStringLiteral("family"), family.id());
+        childrenOfFamilies_[family.id()].append(relation.row->id);
     } else {
         relation.object = insert("ChildRelation");
-        relation.object->setObjectForKey(child, QStringLiteral("child"));
-        family->addObject(relation.object.get(), QStringLiteral("childRelations"));
+        relation.object->setObjectForKey(child.object, QStringLiteral("child"));
+        family.object->addObject(relation.object.get(), QStringLiteral("childRelations"));
     }
     childRelations_.insert(key, relation);
     return relation;
@@ -454,10 +587,11 @@ void Builder::fill(const GedcomNode& record)
 {
     const QString xref = record.xref();
     if (is(record, "INDI")) {
-        Person* person = xref.isEmpty() ? unnamedPersons_.value(record.lineNumber()).get() : persons_.value(xref).get();
-        if (person) fillPerson(person, record);
+        const Target person = (xref.isEmpty() ? unnamedPersons_.value(record.lineNumber()) : persons_.value(xref)).target();
+        if (!person.isNull()) fillPerson(person, record);
     } else if (is(record, "FAM")) {
-        if (Family* family = families_.value(xref).get()) fillFamily(family, record);
+        const Target family = families_.value(xref).target();
+        if (!family.isNull()) fillFamily(family, record);
     } else if (is(record, "SOUR")) {
         if (ManagedObject* source = sources_.value(xref).get()) fillSource(source, record);
     } else if (is(record, "REPO")) {
@@ -480,6 +614,8 @@ void Builder::finish()
         for (auto it = childrenOfFamilies_.cbegin(); it != childrenOfFamilies_.cend(); ++it) rows_->setOrder(order, it.value());
         childRelations_.clear();
         childrenOfFamilies_.clear();
+        for (GedcomRowWriter::Row* row : std::as_const(familyRows_)) rows_->finish(row);
+        familyRows_.clear();
     }
     for (auto it = noteRecords_.cbegin(); it != noteRecords_.cend(); ++it)
         if (!usedNoteRecords_.contains(it.key())) drop(it.value(), QStringLiteral("note not attached to any record"), nullptr);
@@ -487,38 +623,40 @@ void Builder::finish()
 
 // ---- records ------------------------------------------------------------------
 
-void Builder::fillPerson(Person* person, const GedcomNode& record)
+void Builder::fillPerson(const Target& person, const GedcomNode& record)
 {
+    // Set for records that personRecordNeedsObject made objects.
+    auto* personObject = static_cast<Person*>(person.object);
     const Where where{nullptr, record.tag()};
     bool hadName = false;
     QStringList references;
-    for (const GedcomNode& child : record.children()) {
+    for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
         if (tag == QLatin1String("NAME")) {
             addName(person, child, !hadName, where);
             hadName = true;
         } else if (tag == QLatin1String("SEX")) {
-            person->setIsFemale(child.valueView().trimmed().startsWith(QLatin1Char('F'), Qt::CaseInsensitive));
+            setValue(person, QStringLiteral("isFemale"), child.valueView().trimmed().startsWith(QLatin1Char('F'), Qt::CaseInsensitive));
         } else if (const qint64 type = EventCatalogue::eventTypeForGedcomTag(EventKind::Person, tag); type >= 0) {
             addEvent(person, EventKind::Person, type, child, where);
         } else if (const qint64 fact = EventCatalogue::factTypeForGedcomTag(tag); fact >= 0) {
-            addFact(person, fact, child, where);
+            addFact(personObject, fact, child, where);
         } else if (tag == QLatin1String("FAMC")) {
             addChildOf(person, child, where);
         } else if (tag == QLatin1String("FAMS")) {
             addSpouseOf(person, child, where);
         } else if (tag == QLatin1String("ASSO")) {
-            addAssociate(person, child, where);
+            addAssociate(personObject, child, where);
         } else if (tag == QLatin1String("REFN")) {
             if (!child.value().trimmed().isEmpty()) references << child.value().trimmed();
         } else if (tag == QLatin1String("AFN")) {
-            set(person, "ancestralFileNumberID", child.value().trimmed());
+            setText(person, "ancestralFileNumberID", child.value().trimmed());
         } else if (tag == QLatin1String("_FSFTID") || tag == QLatin1String("_FSID") || tag == QLatin1String("_FID")
                    || tag == QLatin1String("FSID")) {
-            set(person, "familySearchID", child.value().trimmed());
+            setText(person, "familySearchID", child.value().trimmed());
         } else if (tag == QLatin1String("ALIA") && child.pointerView().isEmpty() && !child.value().trimmed().isEmpty()) {
             const GedcomImporter::NameParts parts = GedcomImporter::splitNameValue(child.value());
-            Platform::Ref<AdditionalName> name = person->addAdditionName(2);
+            Platform::Ref<AdditionalName> name = personObject->addAdditionName(2);
             if (name) {
                 set(name.get(), "firstName", parts.given.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty));
                 set(name.get(), "nameMiddle", parts.given.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty));
@@ -526,23 +664,24 @@ void Builder::fillPerson(Person* person, const GedcomNode& record)
                 set(name.get(), "nameSuffix", parts.suffix);
             }
         } else if (tag == QLatin1String("_MARNM")) {
-            if (person->marriedName().isEmpty()) set(person, "marriedName", child.value().trimmed());
+            if (personObject->marriedName().isEmpty()) set(personObject, "marriedName", child.value().trimmed());
             else {
-                Platform::Ref<AdditionalName> name = person->addAdditionName(3);
+                Platform::Ref<AdditionalName> name = personObject->addAdditionName(3);
                 if (name) set(name.get(), "lastName", child.value().trimmed());
             }
         } else if (!handleCommon(person, child, where, true, true)) {
             notImported(child, &where);
         }
     }
-    if (!references.isEmpty()) set(person, "referenceNumberID", references.join(QStringLiteral(", ")));
+    if (!references.isEmpty()) setText(person, "referenceNumberID", references.join(QStringLiteral(", ")));
     applyCachedDates(person, true);
+    if (person.row) finishPersonRow(person.row);
 }
 
-void Builder::fillFamily(Family* family, const GedcomNode& record)
+void Builder::fillFamily(const Target& family, const GedcomNode& record)
 {
     const Where where{nullptr, record.tag()};
-    for (const GedcomNode& child : record.children()) {
+    for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
         if (tag == QLatin1String("HUSB") || tag == QLatin1String("WIFE") || tag == QLatin1String("CHIL")) continue; // linked before
         if (const qint64 type = EventCatalogue::eventTypeForGedcomTag(EventKind::Family, tag); type >= 0)
@@ -557,7 +696,7 @@ void Builder::fillSource(ManagedObject* source, const GedcomNode& record)
 {
     const Where where{nullptr, record.tag()};
     auto* base = dynamic_cast<BaseObject*>(source);
-    for (const GedcomNode& child : record.children()) {
+    for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
         if (tag == QLatin1String("TITL")) set(source, "title", child.value());
         else if (tag == QLatin1String("AUTH")) set(source, "author", child.value());
@@ -566,10 +705,10 @@ void Builder::fillSource(ManagedObject* source, const GedcomNode& record)
         else if (tag == QLatin1String("TEXT")) set(source, "text", child.value());
         else if (tag == QLatin1String("DATA")) {
             const Where data{&where, child.tag()};
-            for (const GedcomNode& sub : child.children()) {
+            for (const GedcomNode& sub : child.childNodes()) {
                 if (is(sub, "EVEN")) {
                     const Where even{&data, sub.tag()};
-                    for (const GedcomNode& e : sub.children()) {
+                    for (const GedcomNode& e : sub.childNodes()) {
                         if (is(e, "DATE")) set(source, "date", stripCalendarEscape(e.value()));
                         else if (is(e, "PLAC")) set(source, "place", e.value().trimmed());
                         else notImported(e, &even);
@@ -594,7 +733,7 @@ void Builder::fillSource(ManagedObject* source, const GedcomNode& record)
             }
             if (repository) source->setObjectForKey(repository.get(), QStringLiteral("sourceRepository"));
             const Where repo{&where, child.tag()};
-            for (const GedcomNode& sub : child.children()) {
+            for (const GedcomNode& sub : child.childNodes()) {
                 if (is(sub, "CALN")) {
                     if (source->valueForKey(QStringLiteral("referenceNumber")).toString().isEmpty()) set(source, "referenceNumber", sub.value().trimmed());
                     const GedcomNode medium = sub.child(u"MEDI");
@@ -619,7 +758,7 @@ void Builder::fillRepository(ManagedObject* repository, const GedcomNode& record
 {
     const Where where{nullptr, record.tag()};
     auto* base = dynamic_cast<BaseObject*>(repository);
-    for (const GedcomNode& child : record.children()) {
+    for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
         if (tag == QLatin1String("NAME")) set(repository, "name", child.value().trimmed());
         else if (tag == QLatin1String("ADDR")) {
@@ -638,7 +777,7 @@ void Builder::fillRepository(ManagedObject* repository, const GedcomNode& record
 void Builder::fillMediaRecord(BaseMedia* media, const GedcomNode& record, bool report)
 {
     const Where where{nullptr, record.tag()};
-    for (const GedcomNode& child : record.children()) {
+    for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
         // FILE, FORM, TITL and the date were read when the medium was made.
         if (tag == QLatin1String("FILE") || tag == QLatin1String("FORM") || tag == QLatin1String("TITL") || tag == QLatin1String("_DATE")
@@ -658,7 +797,7 @@ void Builder::fillMediaRecord(BaseMedia* media, const GedcomNode& record, bool r
 void Builder::fillNoteRecord(const GedcomNode& record)
 {
     const Where where{nullptr, record.tag()};
-    for (const GedcomNode& child : record.children()) {
+    for (const GedcomNode& child : record.childNodes()) {
         if (isBookkeeping(child.tag()) || is(child, "REFN")) continue;
         notImported(child, &where);
     }
@@ -735,7 +874,7 @@ void Builder::addNote(const Target& record, const GedcomNode& node, const Where&
     }
     addNoteText(record, text);
     const Where here{&where, node.tag()};
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         if (is(sub, "SOUR") && citesSources(record))
             addCitation(record, sub, here);
         else if (!isBookkeeping(sub.tag()))
@@ -801,7 +940,7 @@ void Builder::addCitation(const Target& container, const GedcomNode& node, const
     }
     ++stats_.citations;
     const Where here{&where, node.tag()};
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
         if (tag == QLatin1String("PAGE")) {
             setText(base, "page", sub.value());
@@ -813,7 +952,7 @@ void Builder::addCitation(const Target& container, const GedcomNode& node, const
             else drop(sub, QStringLiteral("not a quality of 0 to 3"), &here);
         } else if (tag == QLatin1String("DATA")) {
             const Where data{&here, sub.tag()};
-            for (const GedcomNode& d : sub.children()) {
+            for (const GedcomNode& d : sub.childNodes()) {
                 if (is(d, "TEXT")) addNoteText(base, d.value());
                 else if (is(d, "DATE")) addNoteText(base, QStringLiteral("Date: ") + d.value().trimmed());
                 else notImported(d, &data);
@@ -843,7 +982,7 @@ void Builder::addMediaLink(BaseObject* container, const GedcomNode& node, const 
         }
         media = media_.value(node.pointer()); // empty: its file was not imported, said at the record
         const Where here{&where, node.tag()};
-        for (const GedcomNode& sub : node.children())
+        for (const GedcomNode& sub : node.childNodes())
             if (!isBookkeeping(sub.tag())) notImported(sub, &here);
     } else {
         media = makeMedia(node, where, false);
@@ -885,7 +1024,7 @@ void Builder::addToDo(BaseObject* record, const GedcomNode& node, const Where& w
     static const QStringList states = {QStringLiteral("open"), QStringLiteral("waiting"), QStringLiteral("inprogress"), QStringLiteral("closed")};
     static const QStringList types = {QStringLiteral("general"), QStringLiteral("correspondence"), QStringLiteral("research"),
                                       QStringLiteral("archivevisit"), QStringLiteral("interview")};
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
         if (tag == QLatin1String("TITL") || tag == QLatin1String("DESC") || tag == QLatin1String("_DESC")) title = sub.value();
         else if (tag == QLatin1String("DATE")) due = sub.value().trimmed();
@@ -914,14 +1053,18 @@ void Builder::addToDo(BaseObject* record, const GedcomNode& node, const Where& w
 
 // ---- persons -------------------------------------------------------------------
 
-void Builder::addName(Person* person, const GedcomNode& node, bool primary, const Where& where)
+void Builder::addName(const Target& person, const GedcomNode& node, bool primary, const Where& where)
 {
+    // Only the first NAME of a person made as a row comes here, without
+    // nicknames or variants (personRecordNeedsObject).
+    auto* personObject = static_cast<Person*>(person.object);
+    const QString marriedNameKey = QStringLiteral("marriedName");
     const GedcomImporter::NameParts parts = GedcomImporter::splitNameValue(node.value());
     QString given = parts.given, surname = parts.surname, suffix = parts.suffix, prefix, surnamePrefix, type;
     QStringList nicknames;
     QList<GedcomNode> notes, citations, variants;
     const Where here{&where, node.tag()};
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
         if (tag == QLatin1String("GIVN")) given = sub.value().trimmed();
         else if (tag == QLatin1String("SURN")) surname = sub.value().trimmed();
@@ -934,7 +1077,7 @@ void Builder::addName(Person* person, const GedcomNode& node, bool primary, cons
         else if (tag == QLatin1String("SOUR")) citations << sub;
         else if (tag == QLatin1String("FONE") || tag == QLatin1String("ROMN")) variants << sub;
         else if (tag == QLatin1String("_MARNM")) {
-            if (person->marriedName().isEmpty()) set(person, "marriedName", sub.value().trimmed());
+            if (valueOf(person, marriedNameKey).toString().isEmpty()) setText(person, "marriedName", sub.value().trimmed());
         } else if (!isBookkeeping(tag)) notImported(sub, &here);
     }
     if (!surnamePrefix.isEmpty() && !surname.startsWith(surnamePrefix + QLatin1Char(' ')))
@@ -942,20 +1085,20 @@ void Builder::addName(Person* person, const GedcomNode& node, bool primary, cons
     const QString first = given.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     const QString middle = given.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty);
 
-    BaseObject* holder = person;
+    Target holder = person;
     if (primary) {
-        set(person, "firstName", first);
-        set(person, "nameMiddle", middle);
-        set(person, "lastName", surname);
-        set(person, "namePrefix", prefix);
-        set(person, "nameSuffix", suffix);
+        setText(person, "firstName", first);
+        setText(person, "nameMiddle", middle);
+        setText(person, "lastName", surname);
+        setText(person, "namePrefix", prefix);
+        setText(person, "nameSuffix", suffix);
     } else {
         qint64 kind = additionalNameType(type);
-        if (kind == -1 && person->marriedName().isEmpty() && !surname.isEmpty()) {
-            set(person, "marriedName", surname);
+        if (kind == -1 && personObject->marriedName().isEmpty() && !surname.isEmpty()) {
+            set(personObject, "marriedName", surname);
         } else {
             if (kind == -1) kind = 3;
-            Platform::Ref<AdditionalName> name = person->addAdditionName(kind);
+            Platform::Ref<AdditionalName> name = personObject->addAdditionName(kind);
             if (name) {
                 set(name.get(), "firstName", first);
                 set(name.get(), "nameMiddle", middle);
@@ -968,12 +1111,12 @@ void Builder::addName(Person* person, const GedcomNode& node, bool primary, cons
     }
     for (const QString& nick : nicknames) {
         if (nick.isEmpty()) continue;
-        Platform::Ref<AdditionalName> name = person->addAdditionName(7);
+        Platform::Ref<AdditionalName> name = personObject->addAdditionName(7);
         if (name) set(name.get(), "firstName", nick);
     }
     for (const GedcomNode& variant : variants) {
         const GedcomImporter::NameParts v = GedcomImporter::splitNameValue(variant.value());
-        Platform::Ref<AdditionalName> name = person->addAdditionName(6);
+        Platform::Ref<AdditionalName> name = personObject->addAdditionName(6);
         if (!name) continue;
         set(name.get(), "firstName", v.given.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty));
         set(name.get(), "nameMiddle", v.given.section(QLatin1Char(' '), 1, -1, QString::SectionSkipEmpty));
@@ -984,7 +1127,7 @@ void Builder::addName(Person* person, const GedcomNode& node, bool primary, cons
     for (const GedcomNode& citation : citations) addCitation(person, citation, here);
 }
 
-void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const GedcomNode& node, const Where& where)
+void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const GedcomNode& node, const Where& where)
 {
     const bool isPerson = kind == EventKind::Person;
     const QString entityName = isPerson ? QStringLiteral("PersonEvent") : QStringLiteral("FamilyEvent");
@@ -1006,21 +1149,22 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
     const bool valueIsFlag = value.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
     QString description, date, address;
     QStringList ages;
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
         if (tag == QLatin1String("TYPE")) {
             description = sub.value().trimmed();
         } else if (tag == QLatin1String("DATE")) {
             date = stripCalendarEscape(sub.value());
         } else if (tag == QLatin1String("PLAC")) {
-            Platform::Ref<Place> place = placeFor(GedcomImporter::placeComponents(sub.value()));
+            PlaceEntry* entry = placeEntryFor(sub.value());
+            const Platform::Ref<Place> place = entry->place;
             const Where plac{&here, sub.tag()};
             double latitude = 0, longitude = 0;
             bool hasLatitude = false, hasLongitude = false;
-            for (const GedcomNode& p : sub.children()) {
+            for (const GedcomNode& p : sub.childNodes()) {
                 if (is(p, "MAP")) {
                     const Where map{&plac, p.tag()};
-                    for (const GedcomNode& m : p.children()) {
+                    for (const GedcomNode& m : p.childNodes()) {
                         if (is(m, "LATI") && GedcomImporter::readDegrees(m.value(), true, &latitude)) hasLatitude = true;
                         else if (is(m, "LONG") && GedcomImporter::readDegrees(m.value(), false, &longitude)) hasLongitude = true;
                         else drop(m, QStringLiteral("not a coordinate"), &map);
@@ -1036,24 +1180,31 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
                 }
             }
             if (place) {
-                if (hasLatitude && hasLongitude && !place->hasCoordinate()) {
-                    Platform::Ref<Coordinate> coordinate = place->createCoordinate();
-                    if (coordinate) {
-                        coordinate->setLatitude(latitude);
-                        coordinate->setLongitude(longitude);
+                if (hasLatitude && hasLongitude && !entry->hasCoordinate) {
+                    if (!place->hasCoordinate()) {
+                        Platform::Ref<Coordinate> coordinate = place->createCoordinate();
+                        if (coordinate) {
+                            coordinate->setLatitude(latitude);
+                            coordinate->setLongitude(longitude);
+                        }
                     }
+                    entry->hasCoordinate = place->hasCoordinate();
                 }
                 if (eventObject) {
                     eventObject->setAssignedPlace(place.get());
                 } else {
-                    // What assigning the place does to an event object: it takes the place's text.
+                    // What assigning the place does to an event object: it takes the place's text
+                    // (which no one changes while the import runs).
                     rows_->setToOne(event.row, QStringLiteral("assignedPlace"), place->objectID());
-                    const QStringList components = Event::componentsOfPlace(place.get());
                     const QStringList& keys = Event::componentKeys();
-                    for (qsizetype i = 0; i < keys.size(); ++i) {
-                        const QString value = components.value(i).trimmed();
-                        rows_->setValue(event.row, keys.at(i), value.isEmpty() ? QVariant() : QVariant(value));
+                    if (entry->eventValues.isEmpty()) {
+                        const QStringList components = Event::componentsOfPlace(place.get());
+                        for (qsizetype i = 0; i < keys.size(); ++i) {
+                            const QString value = components.value(i).trimmed();
+                            entry->eventValues.append(value.isEmpty() ? QVariant() : QVariant(value));
+                        }
                     }
+                    for (qsizetype i = 0; i < keys.size(); ++i) rows_->setValue(event.row, keys.at(i), entry->eventValues.at(i));
                 }
             }
         } else if (tag == QLatin1String("ADDR")) {
@@ -1073,7 +1224,7 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
             if (!age.isEmpty())
                 ages << (tag == QLatin1String("HUSB") ? QStringLiteral("Age of the husband: ") : QStringLiteral("Age of the wife: ")) + age;
             const Where partner{&here, sub.tag()};
-            for (const GedcomNode& a : sub.children())
+            for (const GedcomNode& a : sub.childNodes())
                 if (!is(a, "AGE")) notImported(a, &partner);
         } else if (tag == QLatin1String("TEMP")) {
             const qint64 temple = EventCatalogue::ldsTempleCodes().indexOf(sub.value().trimmed().toUpper());
@@ -1082,7 +1233,7 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
         } else if (tag == QLatin1String("FAMC") && families_.contains(sub.pointer())) {
             // The family of an adoption or sealing: the person's child relation says it.
             const Where famc{&here, sub.tag()};
-            for (const GedcomNode& f : sub.children())
+            for (const GedcomNode& f : sub.childNodes())
                 if (!is(f, "ADOP")) notImported(f, &famc);
         } else if (!handleCommon(event, sub, here, true, true)) {
             notImported(sub, &here);
@@ -1108,11 +1259,12 @@ void Builder::addEvent(BaseObject* owner, EventKind kind, qint64 type, const Ged
     for (const QString& text : ages) addNoteText(event, text);
     // Linked last: the owner's cached dates are then worked out once, not per field.
     const QString ownerKey = isPerson ? QStringLiteral("person") : QStringLiteral("family");
-    if (rows_) ownerEvents_[owner->objectID()].append({type, date.isEmpty() ? QString() : date});
+    if (rows_) ownerEvents_[owner.id()].append({type, date.isEmpty() ? QString() : date});
     if (eventObject) {
-        eventObject->setObjectForKey(owner, ownerKey);
+        // Its owner is an object too (needsObject of the record).
+        eventObject->setObjectForKey(owner.object, ownerKey);
     } else {
-        rows_->setToOne(event.row, ownerKey, owner->objectID());
+        rows_->setToOne(event.row, ownerKey, owner.id());
         rows_->finish(event.row);
     }
 }
@@ -1127,7 +1279,7 @@ void Builder::addFact(Person* person, qint64 type, const GedcomNode& node, const
     QString value = node.value().trimmed();
     QStringList details;
     const Where here{&where, node.tag()};
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
         if (tag == QLatin1String("TYPE")) {
             // Our own files name the custom fact by its kind's title.
@@ -1158,7 +1310,8 @@ void Builder::addFact(Person* person, qint64 type, const GedcomNode& node, const
 
 void Builder::addAssociate(Person* person, const GedcomNode& node, const Where& where)
 {
-    Person* other = persons_.value(node.pointer()).get();
+    // Persons named by an associate are objects (markRecordsNeedingObjects).
+    BaseObject* other = persons_.value(node.pointer()).object.get();
     if (!other) {
         dropSubtree(node, QStringLiteral("the person it names is not in the file"), &where);
         return;
@@ -1170,7 +1323,7 @@ void Builder::addAssociate(Person* person, const GedcomNode& node, const Where& 
     const Where here{&where, node.tag()};
     qint64 type = -1;
     QString unmatched;
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         if (is(sub, "RELA")) {
             const QString rela = sub.value().trimmed();
             for (qint64 t : EventCatalogue::availableAssociateRelationTypes())
@@ -1192,16 +1345,16 @@ void Builder::addAssociate(Person* person, const GedcomNode& node, const Where& 
     if (!unmatched.isEmpty()) addNoteText(base, unmatched);
 }
 
-void Builder::addChildOf(Person* person, const GedcomNode& node, const Where& where)
+void Builder::addChildOf(const Target& person, const GedcomNode& node, const Where& where)
 {
-    Family* family = families_.value(node.pointer()).get();
-    if (!family) {
+    const Target family = families_.value(node.pointer()).target();
+    if (family.isNull()) {
         dropSubtree(node, QStringLiteral("the family it names is not in the file"), &where);
         return;
     }
     const ChildLink relation = childRelation(family, person);
     const Where here{&where, node.tag()};
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         if (is(sub, "PEDI") || is(sub, "_FREL") || is(sub, "_MREL")) {
             const qint64 type = pedigreeType(sub.value());
             if (type > typeOf(relation)) setType(relation, type);
@@ -1213,30 +1366,37 @@ void Builder::addChildOf(Person* person, const GedcomNode& node, const Where& wh
     }
 }
 
-void Builder::addSpouseOf(Person* person, const GedcomNode& node, const Where& where)
+void Builder::addSpouseOf(const Target& person, const GedcomNode& node, const Where& where)
 {
-    Family* family = families_.value(node.pointer()).get();
-    if (!family) {
+    const Target family = families_.value(node.pointer()).target();
+    if (family.isNull()) {
         dropSubtree(node, QStringLiteral("the family it names is not in the file"), &where);
         return;
     }
-    const ManagedObjectRef man = family->objectForKey(QStringLiteral("man"));
-    const ManagedObjectRef woman = family->objectForKey(QStringLiteral("woman"));
-    if (man.get() != person && woman.get() != person) {
+    const qint64 man = toOneOf(family, QStringLiteral("man"));
+    const qint64 woman = toOneOf(family, QStringLiteral("woman"));
+    if (man != person.id() && woman != person.id()) {
         // The family record did not name this partner: take the free place.
-        const bool asWoman = person->isFemale() ? !woman : (man && !woman);
-        if (asWoman) family->setObjectForKey(person, QStringLiteral("woman"));
-        else if (!man) family->setObjectForKey(person, QStringLiteral("man"));
+        const bool asWoman = valueOf(person, QStringLiteral("isFemale")).toBool() ? !woman : (man && !woman);
+        if (asWoman) setToOneOf(family, QStringLiteral("woman"), person);
+        else if (!man) setToOneOf(family, QStringLiteral("man"), person);
         else drop(node, QStringLiteral("the family has two other partners"), &where);
     }
     const Where here{&where, node.tag()};
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         if (is(sub, "NOTE")) addNote(person, sub, here);
         else if (!isBookkeeping(sub.tag())) notImported(sub, &here);
     }
 }
 
 // ---- places, media, addresses ----------------------------------------------------
+
+Builder::PlaceEntry* Builder::placeEntryFor(const QString& text)
+{
+    auto it = placesByText_.find(text);
+    if (it == placesByText_.end()) it = placesByText_.insert(text, PlaceEntry{placeFor(GedcomImporter::placeComponents(text)), {}, false});
+    return &it.value();
+}
 
 Platform::Ref<Place> Builder::placeFor(const QStringList& components)
 {
@@ -1284,7 +1444,7 @@ QList<BaseMediaRef> Builder::makeMedia(const GedcomNode& node, const Where& wher
     QList<GedcomNode> files;
     QString title, date, description;
     const Where here{&where, node.tag()};
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         if (is(sub, "FILE")) {
             files << sub;
         } else if (is(sub, "TITL")) {
@@ -1363,7 +1523,7 @@ QString Builder::addressText(const GedcomNode& node, QList<QPair<QString, QStrin
 {
     QStringList street;
     QString city, post, state, country;
-    for (const GedcomNode& sub : node.children()) {
+    for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
         const QString v = sub.value().trimmed();
         if (v.isEmpty()) continue;
@@ -1561,6 +1721,8 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
         const QString mediaFolder = MediaStorage::mediaFolder(&context_);
         std::atomic<bool> done{false};
         std::thread worker([&] {
+            // Named for profilers and debuggers.
+            pthread_setname_np(pthread_self(), "gedcom-import");
             Platform::ManagedObjectContext context(orvantaModel());
             Platform::Error error;
             if (!context.openStore(storePath, Platform::ManagedObjectContext::OpenMode::OpenExisting, &error)) {
@@ -1703,8 +1865,62 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
 
 // ---- helpers ----------------------------------------------------------------------------
 
+namespace GedcomImporterDetail {
+
+// readDegrees for the common spelling, a hemisphere letter before or after
+// plain decimal digits ("N55.0123", "11.5E", "-33.9"), without making
+// strings; false when the text is spelled otherwise (the general reading
+// decides then).
+bool readPlainDegrees(QStringView text, bool latitude, double* value, bool* read)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > 40) return false;
+    const auto upper = [](QChar c) { return c.unicode() < 128 ? char(std::toupper(c.unicode())) : '\0'; };
+    const char positive = latitude ? 'N' : 'E', negative = latitude ? 'S' : 'W';
+    double sign = 1;
+    if (const char first = upper(text.front()); first == positive || first == negative) {
+        sign = first == negative ? -1 : 1;
+        text = text.mid(1).trimmed();
+    } else if (const char last = upper(text.back()); last == positive || last == negative) {
+        sign = last == negative ? -1 : 1;
+        text.chop(1);
+        text = text.trimmed();
+    }
+    char digits[48];
+    qsizetype n = 0, separators = 0, numerals = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digits[n++] = char(c);
+            ++numerals;
+        } else if ((c == u'.' || c == u',') && n > 0 && digits[n - 1] != '-' && i + 1 < text.size()) {
+            digits[n++] = '.';
+            ++separators;
+        } else if (c == u'-' && i == 0 && text.size() > 1 && text[1] != u'.' && text[1] != u',') {
+            digits[n++] = '-';
+        } else {
+            return false;
+        }
+    }
+    if (numerals == 0 || separators > 1 || (n > 0 && digits[n - 1] == '.')) return false;
+    double number = 0;
+    const auto [end, ec] = std::from_chars(digits, digits + n, number);
+    if (ec != std::errc() || end != digits + n) return false;
+    *read = false;
+    if (!std::isfinite(number)) return true;
+    const double result = sign * number;
+    if (std::abs(result) > (latitude ? 90.0 : 180.0)) return true;
+    *value = result;
+    *read = true;
+    return true;
+}
+
+} // namespace GedcomImporterDetail
+
 bool GedcomImporter::readDegrees(const QString& text, bool latitude, double* value)
 {
+    bool read = false;
+    if (GedcomImporterDetail::readPlainDegrees(text, latitude, value, &read)) return read;
     QString t = text.trimmed().toUpper();
     if (t.isEmpty()) return false;
     double sign = 1;

@@ -55,10 +55,13 @@ struct GedcomInvalidDate {
 // unsaved changes) is filled by a worker thread with a context of its own on
 // the same store, which saves as it fills (from the fill pass on: saving
 // earlier would write records that the link and fill passes rewrite) while
-// the store writes the rows on a thread of its own. Its events, citations,
-// notes and child relations are written as rows without objects
-// (GedcomRowWriter; the same IDs and derived values as objects would give);
-// an event holding a medium, label or to-do stays an object. The calling thread waits,
+// the store writes the rows on a thread of its own. Its persons, families,
+// events, citations, notes and child relations are written as rows without
+// objects (GedcomRowWriter; the same IDs and derived values, cached names and
+// dates included, as objects would give); a record holding what only an
+// object can hold (a medium, label or to-do; for persons also facts, further
+// names and associates) stays an object, and so do the persons an object
+// points at. The calling thread waits,
 // keeping its events flowing. Into an open tree the file is parsed on a
 // worker and applied on the calling (main) thread in chunks inside one undo group; on
 // cancel or failure every object the import made is removed again.

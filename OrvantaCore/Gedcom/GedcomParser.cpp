@@ -2,6 +2,8 @@
 
 #include <QIODevice>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -42,6 +44,19 @@ qsizetype cutAfterLastLineEnd(const QByteArray& bytes, GedcomEncoding::Encoding 
             return i + 1;
     }
     return 0;
+}
+
+void preferLargePages(void* data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    constexpr quintptr large = quintptr(2) << 20;
+    const quintptr begin = (quintptr(data) + large - 1) & ~(large - 1);
+    const quintptr end = (quintptr(data) + bytes) & ~(large - 1);
+    if (data && end > begin) madvise(reinterpret_cast<void*>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
 }
 
 } // namespace GedcomParserDetail
@@ -183,6 +198,19 @@ QList<GedcomNode> GedcomNode::children() const
     return out;
 }
 
+GedcomNode::ChildRange GedcomNode::childNodes() const
+{
+    if (!parser_)
+        return ChildRange(nullptr, 0, 0);
+    return ChildRange(parser_, index_ + 1, parser_->slots_[index_].end);
+}
+
+GedcomNode::ChildRange::iterator& GedcomNode::ChildRange::iterator::operator++()
+{
+    index_ = parser_->slots_[index_].end;
+    return *this;
+}
+
 qsizetype GedcomNode::childCount() const
 {
     if (!parser_)
@@ -273,6 +301,10 @@ void GedcomParser::begin(Encoding encoding, qsizetype sizeHint)
     slots_.reserve(size_t(hint / 12));
     pool_.reserve(hint);
     xrefs_.reserve(hint / 400);
+    // Both fill front to back, a page at a time: in large pages the first
+    // touches cost a fraction.
+    GedcomParserDetail::preferLargePages(slots_.data(), slots_.capacity() * sizeof(Slot));
+    GedcomParserDetail::preferLargePages(pool_.data(), size_t(pool_.capacity()) * sizeof(QChar));
 }
 
 bool GedcomParser::parse(const QByteArray& bytes)
@@ -320,8 +352,12 @@ bool GedcomParser::parse(QIODevice* device, const ProgressHandler& progress)
     bool atEnd = false;
     while (!overflow_) {
         if (!atEnd) {
-            const QByteArray more = device->read(chunkSize);
-            if (more.isEmpty() && !device->atEnd()) {
+            // Read straight onto the end of what is left over.
+            const qsizetype kept = buffer.size();
+            buffer.resize(kept + chunkSize);
+            const qint64 got = device->read(buffer.data() + kept, chunkSize);
+            buffer.resize(kept + std::max<qint64>(got, 0));
+            if (got <= 0 && !device->atEnd()) {
                 if (device->isSequential() && device->waitForReadyRead(30000))
                     continue;
                 if (!device->isSequential()) {
@@ -330,9 +366,8 @@ bool GedcomParser::parse(QIODevice* device, const ProgressHandler& progress)
                     return false;
                 }
             }
-            atEnd = more.isEmpty();
-            buffer += more;
-            done += more.size();
+            atEnd = got <= 0;
+            done += std::max<qint64>(got, 0);
             if (progress && !progress(done, total)) {
                 cancelled_ = true;
                 error_ = QStringLiteral("The import was cancelled.");

@@ -60,6 +60,9 @@ public:
 
     // Children in file order.
     QList<GedcomNode> children() const;
+    // The same for walking in a loop, without making a list.
+    class ChildRange;
+    ChildRange childNodes() const;
     qsizetype childCount() const;
     bool hasChildren() const;
     // The first child with the tag, or an invalid node.
@@ -79,6 +82,32 @@ private:
 
     const GedcomParser* parser_ = nullptr;
     quint32 index_ = 0;
+};
+
+class GedcomNode::ChildRange {
+public:
+    class iterator {
+    public:
+        GedcomNode operator*() const { return GedcomNode(parser_, index_); }
+        iterator& operator++();
+        bool operator!=(const iterator& other) const { return index_ != other.index_; }
+        bool operator==(const iterator& other) const { return index_ == other.index_; }
+
+    private:
+        friend class ChildRange;
+        iterator(const GedcomParser* parser, quint32 index) : parser_(parser), index_(index) {}
+        const GedcomParser* parser_;
+        quint32 index_;
+    };
+    iterator begin() const { return iterator(parser_, first_); }
+    iterator end() const { return iterator(parser_, end_); }
+
+private:
+    friend class GedcomNode;
+    ChildRange(const GedcomParser* parser, quint32 first, quint32 end) : parser_(parser), first_(first), end_(end) {}
+    const GedcomParser* parser_;
+    quint32 first_;
+    quint32 end_;
 };
 
 // Reads GEDCOM bytes into level-0 records. Bad lines never stop the parse:
@@ -125,6 +154,7 @@ public:
 
 private:
     friend class GedcomNode;
+    friend class GedcomNode::ChildRange::iterator;
 
     struct TextRef {
         quint32 offset = 0;

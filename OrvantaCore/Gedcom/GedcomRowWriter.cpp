@@ -41,7 +41,8 @@ GedcomRowWriter::GedcomRowWriter(Platform::SqliteStore& store, const Platform::M
 
 GedcomRowWriter::~GedcomRowWriter()
 {
-    for (Row* row : std::as_const(live_)) {
+    for (const Platform::SqliteStore::NewRow& row : finished_) Platform::ObjectSlots::destroy(row.entity, row.row);
+    for (Row* row : live_) {
         Platform::ObjectSlots::destroy(row->entity, row->buffer);
         delete row;
     }
@@ -51,19 +52,30 @@ GedcomRowWriter::Row* GedcomRowWriter::makeRow(const QString& entityName)
 {
     const EntityDescription* e = model_.entity(entityName);
     if (!e || e->isAbstract()) return nullptr;
+    auto found = starts_.constFind(e);
+    if (found == starts_.cend()) {
+        Start start;
+        for (const auto& p : e->properties())
+            if (p.kind == EntityDescription::PropertyKind::Attribute && p.attribute->defaultValue.isValid())
+                start.defaults.append({&p, GedcomRowWriterDetail::storedValue(*p.attribute, p.attribute->defaultValue)});
+        if (baseObject_ && e->isKindOfEntity(baseObject_)) {
+            start.creationDate = e->property(QStringLiteral("creationDate"));
+            start.changeDate = e->property(QStringLiteral("changeDate"));
+        }
+        found = starts_.insert(e, start);
+    }
     auto* row = new Row;
     row->entity = e;
     row->id = store_.allocateID(e);
     row->buffer = Platform::ObjectSlots::allocate(e);
-    for (const auto& p : e->properties())
-        if (p.kind == EntityDescription::PropertyKind::Attribute && p.attribute->defaultValue.isValid())
-            Platform::ObjectSlots::setValue(row->buffer, p, GedcomRowWriterDetail::storedValue(*p.attribute, p.attribute->defaultValue));
-    if (baseObject_ && e->isKindOfEntity(baseObject_)) {
-        const QVariant date(BaseObject::insertionDate());
-        setValue(row, QStringLiteral("creationDate"), date);
-        setValue(row, QStringLiteral("changeDate"), date);
+    for (const auto& [property, value] : found.value().defaults) Platform::ObjectSlots::setValue(row->buffer, *property, value);
+    if (found.value().creationDate && found.value().changeDate) {
+        const QVariant date = GedcomRowWriterDetail::storedValue(*found.value().creationDate->attribute, QVariant(BaseObject::insertionDate()));
+        Platform::ObjectSlots::setValue(row->buffer, *found.value().creationDate, date);
+        Platform::ObjectSlots::setValue(row->buffer, *found.value().changeDate, date);
     }
-    live_.insert(row);
+    row->liveIndex = live_.size();
+    live_.push_back(row);
     return row;
 }
 
@@ -88,9 +100,20 @@ QVariant GedcomRowWriter::value(const Row* row, const QString& key) const
     return Platform::ObjectSlots::value(row->buffer, *p);
 }
 
+qint64 GedcomRowWriter::toOne(const Row* row, const QString& key) const
+{
+    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    if (!p || p->kind != EntityDescription::PropertyKind::ToOne) return 0;
+    return Platform::ObjectSlots::toOneID(row->buffer, *p);
+}
+
 void GedcomRowWriter::finish(Row* row)
 {
-    if (!row || !live_.remove(row)) return;
+    if (!row || row->liveIndex >= live_.size() || live_[row->liveIndex] != row) return;
+    // Out of the list in constant time: the last row takes its place.
+    live_[row->liveIndex] = live_.back();
+    live_[row->liveIndex]->liveIndex = row->liveIndex;
+    live_.pop_back();
     // The store takes the buffer over, written or not.
     char* buffer = std::exchange(row->buffer, nullptr);
     const Platform::EntityDescription* entity = row->entity;
@@ -108,7 +131,22 @@ void GedcomRowWriter::finish(Row* row)
         }
         inTransaction_ = true;
     }
-    if (!store_.insertRow(entity, id, buffer, &error_)) failed_ = true;
+    finished_.push_back({entity, id, buffer});
+    if (finished_.size() >= 256) handOver();
+}
+
+bool GedcomRowWriter::handOver()
+{
+    if (finished_.empty()) return !failed_;
+    if (failed_) {
+        for (const Platform::SqliteStore::NewRow& row : finished_) Platform::ObjectSlots::destroy(row.entity, row.row);
+        finished_.clear();
+        return false;
+    }
+    if (!store_.insertRows(std::move(finished_), &error_)) failed_ = true;
+    finished_.clear();
+    finished_.reserve(256);
+    return !failed_;
 }
 
 void GedcomRowWriter::setOrder(const EntityDescription::Property* orderedProperty, QList<qint64> members)
@@ -118,6 +156,8 @@ void GedcomRowWriter::setOrder(const EntityDescription::Property* orderedPropert
 
 void GedcomRowWriter::abandon()
 {
+    for (const Platform::SqliteStore::NewRow& row : finished_) Platform::ObjectSlots::destroy(row.entity, row.row);
+    finished_.clear();
     if (inTransaction_) store_.rollbackTransaction();
     inTransaction_ = false;
     orders_.clear();
@@ -125,6 +165,7 @@ void GedcomRowWriter::abandon()
 
 bool GedcomRowWriter::flush(Platform::Error* error)
 {
+    handOver();
     if (failed_) {
         if (error) *error = error_;
         if (inTransaction_) store_.rollbackTransaction();

@@ -3,22 +3,25 @@
 #include "Platform/Base/Error.h"
 #include "Platform/Store/ManagedObjectModel.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 
 
-namespace Platform { class SqliteStore; }
+#include "Platform/Store/SqliteStore.h"
 
-// The rows of a new tree's high-volume records (events, citations, notes,
-// child relations), written straight to the store without managed objects.
-// A row takes its ID from the store's sequence at the moment it is made, as
-// an inserted object would, and starts with the attribute defaults and, for
-// records, the insertion date; so a tree filled this way has the same rows as
-// one filled through objects. A finished row goes to the store's writer at
-// once, inside a transaction that the next flush commits (the caller flushes
+#include <vector>
+
+// The rows of a new tree's high-volume records (persons, families, events,
+// citations, notes, child relations), written straight to the store without
+// managed objects. A row takes its ID from the store's sequence at the moment
+// it is made, as an inserted object would, and starts with the attribute
+// defaults and, for records, the insertion date; so a tree filled this way
+// has the same rows as one filled through objects. Finished rows go to the
+// store's writer a few hundred at a time (one hand-off each, not one per row),
+// inside a transaction that the next flush commits (the caller flushes
 // before each save of its context, whose transaction must not overlap); a row
 // that is still unfinished at a flush stays in memory until it is finished.
 class GedcomRowWriter {
@@ -27,6 +30,7 @@ public:
         const Platform::EntityDescription* entity = nullptr;
         qint64 id = 0;
         char* buffer = nullptr;
+        size_t liveIndex = 0;   // its place in the writer's list of unfinished rows
     };
 
     GedcomRowWriter(Platform::SqliteStore& store, const Platform::ManagedObjectModel& model);
@@ -41,7 +45,8 @@ public:
     void setValue(Row* row, const QString& key, const QVariant& value);
     void setToOne(Row* row, const QString& key, qint64 id);
     QVariant value(const Row* row, const QString& key) const;
-    // The row is complete: it goes to the store and is let go.
+    qint64 toOne(const Row* row, const QString& key) const;
+    // The row is complete (once): it goes to the store (with the next batch) and is let go.
     void finish(Row* row);
     // Positions of the members of an ordered to-many relationship ("o_" of
     // the inverse), written with the next flush after the rows.
@@ -57,7 +62,16 @@ private:
     Platform::SqliteStore& store_;
     const Platform::ManagedObjectModel& model_;
     const Platform::EntityDescription* baseObject_ = nullptr;
-    QSet<Row*> live_;              // made, not yet finished
+    // What every new row of an entity starts with, worked out once per entity.
+    struct Start {
+        QList<QPair<const Platform::EntityDescription::Property*, QVariant>> defaults;
+        const Platform::EntityDescription::Property* creationDate = nullptr;
+        const Platform::EntityDescription::Property* changeDate = nullptr;
+    };
+    QHash<const Platform::EntityDescription*, Start> starts_;
+    std::vector<Row*> live_;       // made, not yet finished
+    std::vector<Platform::SqliteStore::NewRow> finished_;   // finished, handed to the store a batch at a time
+    bool handOver();
     QList<QPair<const Platform::EntityDescription::Property*, QList<qint64>>> orders_;
     bool inTransaction_ = false;
     bool failed_ = false;

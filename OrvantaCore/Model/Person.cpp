@@ -110,16 +110,25 @@ PersonNameParts Person::nameParts() const
     return PersonNames::partsOf(this);
 }
 
+QString Person::fullNameForParts(const PersonNameParts& parts)
+{
+    return formattedName(parts, nameFormat());
+}
+
+QString Person::fullNameForSortingForParts(PersonNameParts parts)
+{
+    if (!nameFormatForSortingIncludesNamePrefix()) parts.namePrefix.clear();
+    return formattedName(parts, nameFormatForSorting());
+}
+
 QString Person::fullName() const
 {
-    return formattedName(nameParts(), nameFormat());
+    return fullNameForParts(nameParts());
 }
 
 QString Person::fullNameForSorting() const
 {
-    PersonNameParts parts = nameParts();
-    if (!nameFormatForSortingIncludesNamePrefix()) parts.namePrefix.clear();
-    return formattedName(parts, nameFormatForSorting());
+    return fullNameForSortingForParts(nameParts());
 }
 
 QString Person::fullNameWithMarriedName() const

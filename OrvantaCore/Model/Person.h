@@ -131,6 +131,10 @@ public:
 
     // --- formatting, shared with additional names
     static QString formattedName(const PersonNameParts& parts, qint64 format);
+    // fullName and fullNameForSorting of a person with these name parts, in
+    // the current settings: what the caches hold (rows written without objects).
+    static QString fullNameForParts(const PersonNameParts& parts);
+    static QString fullNameForSortingForParts(PersonNameParts parts);
     // The current settings.
     static qint64 nameFormat();
     static qint64 nameFormatForSorting();

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include <pthread.h>
+
 namespace Platform {
 
 namespace sqlite_store_detail {
@@ -231,12 +233,13 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, std::shared_
 // One queued write: what the writing call was given, rows as copies of the
 // object's slots, so that the object may change or go while it waits.
 struct SqliteStore::QueuedWrite {
-    enum class Kind { Begin, Commit, Rollback, Insert, Update, Delete, JoinRows, Order, Metadata };
+    enum class Kind { Begin, Commit, Rollback, Insert, InsertRows, Update, Delete, JoinRows, Order, Metadata };
     Kind kind = Kind::Begin;
     const EntityDescription* entity = nullptr;
     const EntityDescription::Property* property = nullptr;
     qint64 id = 0;
     char* row = nullptr;
+    std::vector<NewRow> rows;   // InsertRows
     QList<qint64> ids;
     QVariantMap metadata;
 
@@ -244,25 +247,36 @@ struct SqliteStore::QueuedWrite {
     explicit QueuedWrite(Kind k) : kind(k) {}
     QueuedWrite(QueuedWrite&& other) noexcept
         : kind(other.kind), entity(other.entity), property(other.property), id(other.id), row(std::exchange(other.row, nullptr)),
-          ids(std::move(other.ids)), metadata(std::move(other.metadata))
+          rows(std::move(other.rows)), ids(std::move(other.ids)), metadata(std::move(other.metadata))
     {
+        other.rows.clear();
     }
     QueuedWrite& operator=(QueuedWrite&&) = delete;
     QueuedWrite(const QueuedWrite&) = delete;
     ~QueuedWrite()
     {
         if (row) ObjectSlots::destroy(entity, row);
+        for (const NewRow& r : rows)
+            if (r.row) ObjectSlots::destroy(r.entity, r.row);
     }
+    // What it counts for against the bound of the queue.
+    size_t weight() const { return kind == Kind::InsertRows ? std::max<size_t>(rows.size(), 1) : 1; }
 };
 
 struct SqliteStore::BackgroundWriter {
-    // Enough to keep the thread busy, little enough to stay small in memory.
-    static constexpr size_t MaximumQueued = 2048;
+    // Enough to keep the thread busy, little enough to stay small in memory
+    // (in rows: a batch of rows counts for each of them).
+    static constexpr size_t MaximumQueued = 4096;
 
     std::mutex mutex;
     std::condition_variable work;   // the writer waits for writes
     std::condition_variable room;   // the caller waits for room, or for the writer to be idle
     std::deque<QueuedWrite> queue;
+    size_t queuedWeight = 0;
+    // Rows of InsertRows written (or skipped), handed back to be freed by the
+    // thread that queues, which made them: freeing them here would fight that
+    // thread's allocations for its heap's lock, row after row.
+    std::vector<NewRow> spent;
     bool busy = false;
     bool stop = false;
     std::atomic<bool> failed{false};
@@ -290,12 +304,14 @@ void SqliteStore::beginBackgroundWriting()
     writer_ = std::make_unique<BackgroundWriter>();
     BackgroundWriter* w = writer_.get();
     w->thread = std::thread([this, w] {
+        pthread_setname_np(pthread_self(), "store-writer");
         std::deque<QueuedWrite> batch;
         std::unique_lock lock(w->mutex);
         for (;;) {
             w->work.wait(lock, [w] { return w->stop || !w->queue.empty(); });
             if (w->queue.empty()) break;
             batch.swap(w->queue);
+            w->queuedWeight = 0;
             w->busy = true;
             lock.unlock();
             w->room.notify_all();
@@ -312,8 +328,16 @@ void SqliteStore::beginBackgroundWriting()
                     w->failed.store(true);
                 }
             }
+            std::vector<NewRow> spent;
+            for (QueuedWrite& write : batch) {
+                if (write.kind != QueuedWrite::Kind::InsertRows) continue;
+                spent.insert(spent.end(), write.rows.begin(), write.rows.end());
+                write.rows.clear();
+            }
             batch.clear();
             lock.lock();
+            if (w->spent.empty()) w->spent.swap(spent);
+            else w->spent.insert(w->spent.end(), spent.begin(), spent.end());
             w->busy = false;
             w->room.notify_all();
         }
@@ -329,6 +353,8 @@ bool SqliteStore::endBackgroundWriting(Error* error)
     }
     writer_->work.notify_all();
     writer_->thread.join();
+    for (const NewRow& r : writer_->spent) ObjectSlots::destroy(r.entity, r.row);
+    writer_->spent.clear();
     const bool ok = !writer_->failed.load();
     if (!ok && error) *error = writer_->error;
     writer_.reset();
@@ -346,13 +372,20 @@ bool SqliteStore::enqueue(QueuedWrite&& write, Error* error)
 {
     BackgroundWriter* w = writer_.get();
     std::unique_lock lock(w->mutex);
-    w->room.wait(lock, [w] { return w->queue.size() < BackgroundWriter::MaximumQueued || w->failed.load(); });
+    w->room.wait(lock, [w] { return w->queuedWeight < BackgroundWriter::MaximumQueued || w->failed.load(); });
     if (w->failed.load()) {
         if (error) *error = w->error;
         return false;
     }
+    const size_t before = w->queuedWeight;
+    w->queuedWeight += write.weight();
     w->queue.push_back(std::move(write));
-    if (w->queue.size() == 1 || w->queue.size() % 256 == 0) w->work.notify_one();
+    // The writer hears of the first write and then every few hundred rows.
+    if (w->queue.size() == 1 || before / 256 != w->queuedWeight / 256) w->work.notify_one();
+    std::vector<NewRow> spent;
+    spent.swap(w->spent);
+    lock.unlock();
+    for (const NewRow& r : spent) ObjectSlots::destroy(r.entity, r.row);
     return true;
 }
 
@@ -364,6 +397,11 @@ void SqliteStore::perform(QueuedWrite& write, Error* error, bool* ok)
     case Kind::Commit: *ok = exec(QStringLiteral("COMMIT"), error); break;
     case Kind::Rollback: sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); break;
     case Kind::Insert: *ok = insertRowNow(write.entity, write.id, write.row, error); break;
+    case Kind::InsertRows:
+        // The buffers go back to the thread that made them (see spent).
+        for (const NewRow& r : write.rows)
+            if (*ok) *ok = insertRowNow(r.entity, r.id, r.row, error);
+        break;
     case Kind::Update: *ok = updateRowNow(write.entity, write.id, write.row, error); break;
     case Kind::Delete: *ok = deleteRowNow(write.id, error); break;
     case Kind::JoinRows: *ok = rewriteJoinRowsNow(*write.property, write.id, write.ids, error); break;
@@ -843,7 +881,10 @@ void SqliteStore::setBulkLoading(bool on)
         }
         deferredIndexes_ = keep;
     } else if (!on) {
+        // Each index reads its whole table: mapped, not copied page by page.
+        if (!deferredIndexes_.isEmpty()) sqlite3_exec(db_, "PRAGMA mmap_size=4294967296;", nullptr, nullptr, nullptr);
         for (const QString& create : std::as_const(deferredIndexes_)) sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (!deferredIndexes_.isEmpty()) sqlite3_exec(db_, "PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
         deferredIndexes_.clear();
     }
 }
@@ -893,6 +934,12 @@ int bindRow(sqlite3_stmt* statement, const EntityDescription* e, const char* buf
 {
     for (const auto& p : e->properties()) {
         if (p.kind == EntityDescription::PropertyKind::Attribute) {
+            if (ObjectSlots::isNil(buffer, p)) {
+                // Most attributes of most rows: nothing to convert.
+                sqlite3_bind_null(statement, index++);
+                if (p.attribute->searchable) sqlite3_bind_null(statement, index++);
+                continue;
+            }
             const QVariant value = ObjectSlots::value(buffer, p);
             if (p.attribute->type == AttributeType::String) {
                 // The common case without conversions.
@@ -943,6 +990,24 @@ bool SqliteStore::insertRow(const EntityDescription* entity, qint64 id, char* ro
     }
     const bool ok = insertRowNow(entity, id, row, error);
     ObjectSlots::destroy(entity, row);
+    return ok;
+}
+
+bool SqliteStore::insertRows(std::vector<NewRow>&& rows, Error* error)
+{
+    if (rows.empty()) return true;
+    if (writer_) {
+        QueuedWrite write(QueuedWrite::Kind::InsertRows);
+        write.rows = std::move(rows);
+        rows.clear();
+        return enqueue(std::move(write), error);
+    }
+    bool ok = true;
+    for (NewRow& r : rows) {
+        if (ok) ok = insertRowNow(r.entity, r.id, r.row, error);
+        ObjectSlots::destroy(r.entity, r.row);
+    }
+    rows.clear();
     return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -118,6 +119,14 @@ public:
     // (ObjectSlots::allocate), which the store takes over whatever the outcome.
     // Written as an object's row is, folded columns included.
     bool insertRow(const EntityDescription* entity, qint64 id, char* row, Error* error);
+    // Several such rows in one hand-off (one turn of the writer's lock instead
+    // of one per row); the store takes the buffers over and empties rows.
+    struct NewRow {
+        const EntityDescription* entity = nullptr;
+        qint64 id = 0;
+        char* row = nullptr;
+    };
+    bool insertRows(std::vector<NewRow>&& rows, Error* error);
     bool updateRow(const ManagedObject* object, Error* error);
     bool deleteRow(qint64 id, Error* error);
     bool rewriteJoinRows(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error);

@@ -5,7 +5,10 @@
 #include "OrvantaCore/Gedcom/GedcomImporter.h"
 
 #include "OrvantaCore/Model/Media.h"
+#include "OrvantaCore/OrvantaCoreConstants.h"
 #include "OrvantaCore/Services/ProgressWindowProtocol.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ObjectSlots.h"
 #include "Platform/Store/SqliteStore.h"
 #include "RealGedcomFiles.h"
 #include "../TreeFixture.h"
@@ -262,6 +265,89 @@ const char* const mixedEventsFile = R"(0 HEAD
 0 TRLR
 )";
 
+// Persons and families a new tree writes as rows beside those that must stay
+// objects: a fact, an associate and the one it names, a family holding a
+// medium and so its partners, a second name; a family read before its
+// persons, whose partner only a later FAMS names; a person without a name,
+// and one without a cross-reference.
+const char* const mixedRecordsFile = R"(0 HEAD
+1 CHAR UTF-8
+0 @O1@ OBJE
+1 FILE picture.png
+0 @F2@ FAM
+1 WIFE @I5@
+1 CHIL @I6@
+2 _FREL adopted
+1 MARR
+2 DATE 1901
+0 @I1@ INDI
+1 NAME Anna /Berg/
+2 _MARNM Lund
+1 SEX F
+1 RELI Lutheran
+1 BIRT
+2 DATE 2 FEB 1850
+1 FAMS @F1@
+0 @I2@ INDI
+1 NAME Carl /von Berg/
+2 SPFX von
+1 SEX M
+1 FAMS @F1@
+1 DEAT Y
+1 ASSO @I3@
+2 RELA Godfather
+0 @I3@ INDI
+1 NAME Otto /Ek/
+1 SEX M
+1 NAME Otto /Eck/
+0 @I4@ INDI
+1 SEX F
+1 FAMC @F1@
+2 PEDI foster
+0 @I5@ INDI
+1 NAME Eva Sofia /Strand/ Sr.
+2 NPFX Mrs.
+1 SEX F
+1 FAMS @F2@
+0 @I6@ INDI
+1 NAME Per /Strand/
+1 FAMC @F2@
+0 @I7@ INDI
+1 NAME Nils /Holm/
+1 SEX M
+1 FAMS @F2@
+1 FAMS @F3@
+0 @I8@ INDI
+1 NAME Lisa /Holm/
+1 SEX F
+1 FAMS @F3@
+1 REFN 17
+1 REFN 18
+1 AFN 99
+1 _FSFTID AB-12
+1 RESN privacy
+1 _BOOKMARK Y
+0 INDI
+1 NAME Nameless /Row/
+1 BIRT
+2 DATE ABT 1820
+0 @F1@ FAM
+1 HUSB @I2@
+1 WIFE @I1@
+1 CHIL @I4@
+1 MARR
+2 DATE 12 JUN 1875
+0 @F3@ FAM
+1 HUSB @I7@
+1 WIFE @I8@
+1 OBJE @O1@
+1 ENGA
+2 DATE 1910
+1 MARR
+2 DATE 1911
+0 TRLR
+)";
+
 } // namespace GedcomBulkImportTestNs
 
 using namespace GedcomBulkImportTestNs;
@@ -322,6 +408,66 @@ TEST_F(GedcomBulkImportTest, RowAndObjectEventsMixedGiveTheSameRowsAsTheObjectPa
     EXPECT_TRUE(tables.value(QStringLiteral("e_Family")).at(0).contains(QStringLiteral("a_cached_marriageDate=\"12 JUN 1875\"")));
     EXPECT_FALSE(indexNames(bulkStore).isEmpty());
     EXPECT_EQ(indexNames(bulkStore), indexNames(objectStore));
+}
+
+TEST_F(GedcomBulkImportTest, PersonsAndFamiliesAsRowsAndObjectsGiveTheSameRowsAsTheObjectPath)
+{
+    // Name formats other than the default, so that the cached names of rows
+    // must come from the settings as an object's do.
+    Platform::UserDefaults* defaults = Platform::UserDefaults::standardUserDefaults();
+    defaults->setInteger(5, coreDataPackageController_NameFormatUserDefaultsKey);
+    defaults->setInteger(6, coreDataPackageController_NameFormatForSortingUserDefaultsKey);
+    defaults->setBool(false, coreDataPackageController_NameFormatForSortingIncludesNamePrefixUserDefaultsKey);
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("records"));
+    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("picture.png")), Qt::cyan));
+    QFile file(QDir(folder).filePath(QStringLiteral("records.ged")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(mixedRecordsFile);
+    file.close();
+    expectSameTree(QStringLiteral("records"), file.fileName());
+
+    const TableRows tables = readTables(QDir(folder).filePath(QStringLiteral("../records/bulk/tree.sqlite")));
+    defaults->removeObjectForKey(coreDataPackageController_NameFormatUserDefaultsKey);
+    defaults->removeObjectForKey(coreDataPackageController_NameFormatForSortingUserDefaultsKey);
+    defaults->removeObjectForKey(coreDataPackageController_NameFormatForSortingIncludesNamePrefixUserDefaultsKey);
+    const QStringList persons = tables.value(QStringLiteral("e_Person"));
+    ASSERT_EQ(persons.size(), 9);
+    // I5 and I4 went as rows (nothing on them needs an object).
+    EXPECT_TRUE(persons.at(4).contains(QStringLiteral("a_cached_fullName=\"Strand, Mrs. Eva Sr.\""))) << persons.at(4).toStdString();
+    EXPECT_TRUE(persons.at(4).contains(QStringLiteral("f_cached_fullNameForSorting=\"strand, eva sofia\""))) << persons.at(4).toStdString();
+    EXPECT_TRUE(persons.at(3).contains(QStringLiteral("a_cached_fullName=NULL"))) << persons.at(3).toStdString();
+    EXPECT_TRUE(persons.at(8).contains(QStringLiteral("a_cached_birthDate=\"ABT 1820\""))) << persons.at(8).toStdString();
+    // F2 was read before I7, whose FAMS makes him its man.
+    const QStringList families = tables.value(QStringLiteral("e_Family"));
+    ASSERT_EQ(families.size(), 3);
+    EXPECT_FALSE(families.at(0).contains(QStringLiteral("r_man=NULL"))) << families.at(0).toStdString();
+}
+
+TEST(GedcomImporterDegrees, ReadsHemispheresSignsAndSeparatorsAndRefusesTheRest)
+{
+    struct Case {
+        const char* text;
+        bool latitude;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"N55.0123", true, true, 55.0123},   {"S33.9", true, true, -33.9},      {"n 12.5", true, true, 12.5},
+        {"12.5 s", true, true, -12.5},       {"-33.9", true, true, -33.9},      {"52,5", true, true, 52.5},
+        {"E11.0388", false, true, 11.0388},  {"W0.5", false, true, -0.5},       {"179.99W", false, true, -179.99},
+        {"  8  ", false, true, 8},           {"S-33.9", true, true, 33.9},      {"+5", true, true, 5},
+        {"1e1", true, true, 10},             {".5", true, true, 0.5},           {"N91", true, false, 0},
+        {"E180.5", false, false, 0},         {"N", true, false, 0},             {"", true, false, 0},
+        {"N55.01.23", true, false, 0},       {"1,000.5", true, false, 0},       {"abc", true, false, 0},
+        {"E55", true, false, 0},             {"1e400", true, false, 0},         {"-", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        double value = -1000;
+        const bool ok = GedcomImporter::readDegrees(QString::fromUtf8(c.text), c.latitude, &value);
+        EXPECT_EQ(ok, c.ok) << c.text;
+        if (c.ok) EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+        else EXPECT_EQ(value, -1000) << c.text;
+    }
 }
 
 TEST_F(GedcomBulkImportTest, OtherProgramsFilesGiveTheSameRowsAsTheObjectPath)
@@ -429,4 +575,44 @@ TEST_F(SqliteStoreBackgroundWritingTest, AFailedWriteRollsBackAndIsReported)
     Platform::ManagedObjectContext second(orvantaModel());
     ASSERT_TRUE(second.openStore(path(), Platform::ManagedObjectContext::OpenMode::OpenExisting));
     EXPECT_EQ(second.countForFetchRequest(Platform::FetchRequest(QStringLiteral("Note"))), 1);
+}
+
+TEST_F(SqliteStoreBackgroundWritingTest, RowsHandedOverInBatchesLandInBothModesAndAFailedBatchIsReported)
+{
+    Platform::SqliteStore* store = context->store();
+    const Platform::EntityDescription* note = context->entity(QStringLiteral("Note"));
+    const Platform::EntityDescription::Property* text = note->property(QStringLiteral("text"));
+    auto batch = [&](int count, const QString& prefix) {
+        std::vector<Platform::SqliteStore::NewRow> rows;
+        for (int i = 0; i < count; ++i) {
+            char* buffer = Platform::ObjectSlots::allocate(note);
+            Platform::ObjectSlots::setValue(buffer, *text, QStringLiteral("%1 %2").arg(prefix).arg(i));
+            rows.push_back({note, store->allocateID(note), buffer});
+        }
+        return rows;
+    };
+    for (const bool background : {false, true}) {
+        if (background) store->beginBackgroundWriting();
+        ASSERT_TRUE(store->begin(nullptr));
+        std::vector<Platform::SqliteStore::NewRow> rows = batch(700, background ? QStringLiteral("Queued") : QStringLiteral("Direct"));
+        ASSERT_TRUE(store->insertRows(std::move(rows), nullptr));
+        EXPECT_TRUE(rows.empty()); // the store took the buffers
+        ASSERT_TRUE(store->insertRows(batch(300, QStringLiteral("More")), nullptr));
+        ASSERT_TRUE(store->commit(nullptr));
+        EXPECT_EQ(store->countRows(note, QString(), {}, nullptr), background ? 2000 : 1000);
+    }
+    Platform::Error error;
+    ASSERT_TRUE(store->endBackgroundWriting(&error)) << error.localizedDescription().toStdString();
+    QList<qint64> found;
+    ASSERT_TRUE(store->selectIDs(note, QStringLiteral("a_text = ?"), {QStringLiteral("Queued 699")}, &found, nullptr));
+    EXPECT_EQ(found.size(), 1);
+
+    // A batch that cannot be written: its transaction goes, and so does every later write.
+    ASSERT_EQ(sqlite3_exec(store->db(), "DROP TABLE e_Note", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->beginBackgroundWriting();
+    store->begin(nullptr);
+    store->insertRows(batch(10, QStringLiteral("Lost")), nullptr);
+    store->commit(nullptr);
+    EXPECT_FALSE(store->endBackgroundWriting(&error));
+    EXPECT_EQ(error.domain(), Platform::StoreErrorDomain);
 }
