@@ -1,15 +1,23 @@
 #include "Classes/Application/ApplicationMain.h"
 
 #include "Classes/Application/ClassesApplicationRegistration.h"
+#include "Classes/Application/MyDocumentController.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
+#include "OrvantaCore/Services/DatabasesManager.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/PlatformBaseRegistration.h"
 #include "Platform/Services/PlatformServicesRegistration.h"
+#include "Platform/Base/RunLoop.h"
 #include "Platform/Store/PlatformStoreRegistration.h"
+#include "Platform/UI/View.h" // complete before the window header needs it
+#include "Platform/UI/Document.h"
 #include "Platform/UI/PlatformUIRegistration.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
 #include <QTimer>
@@ -61,18 +69,52 @@ bool renderFrontWindowToPng(const QString& path, QString* error)
     return true;
 }
 
+namespace ApplicationMainFile {
+
+// Linux has no application that lives on without windows: once the last one
+// has closed and nothing opened another meanwhile (the chooser reopens 0.1
+// seconds after the last tree closes), the application quits.
+void quitWhenNoWindowIsLeft(QApplication& app)
+{
+    QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [&app] {
+        Platform::RunLoop::main().performAfterDelay(&app, QStringLiteral("quitWhenNoWindowIsLeft"), 0.5, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isWindow() && w->isVisible()) return;
+            QApplication::quit();
+        }, Platform::RunLoopMode::Common);
+    });
+}
+
+} // namespace ApplicationMainFile
+
 int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
 {
     std::srand(unsigned(std::time(nullptr)));
 
     QString screenshotPath;
+    QString openPath;
+    bool openSampleTree = false;
     for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--sample") == 0) {
+            openSampleTree = true;
+            continue;
+        }
         if (qstrcmp(argv[i], "--screenshot") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "orvanta: --screenshot needs a file name\n");
                 return 2;
             }
-            screenshotPath = QString::fromLocal8Bit(argv[i + 1]);
+            screenshotPath = QString::fromLocal8Bit(argv[++i]);
+        } else if (qstrcmp(argv[i], "--open") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "orvanta: --open needs a tree database or GEDCOM file\n");
+                return 2;
+            }
+            openPath = QFileInfo(QString::fromLocal8Bit(argv[++i])).absoluteFilePath();
+            if (!QFileInfo::exists(openPath)) {
+                std::fprintf(stderr, "orvanta: %s does not exist\n", qPrintable(openPath));
+                return 2;
+            }
         }
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
@@ -90,11 +132,36 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
     registerAllClasses();
     if (registerLaterClasses) registerLaterClasses();
 
-    QWidget* window = createStartWindow();
-    window->show();
+    // The shared document controller is the application's delegate as well.
+    MyDocumentController controller;
+    Platform::DocumentController::setSharedDocumentController(&controller);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ApplicationMainFile::quitWhenNoWindowIsLeft(app);
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &controller, [&controller](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) controller.applicationDidBecomeActive();
+    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [&controller] { controller.applicationWillTerminate(); });
 
+    controller.applicationStarted();
+    if (openSampleTree && openPath.isEmpty()) {
+        // The user's own copy in the databases folder, made at the first launch.
+        const QString sample = QDir(DatabasesManager::sharedDatabasesManager()->localDatabasesURL())
+                                   .filePath(Platform::localizedString(QStringLiteral("_MyDocumentController_SampleTreeName"))
+                                             + QStringLiteral(".qvzpkg"));
+        if (QFileInfo(sample).isDir())
+            openPath = sample;
+        else
+            std::fprintf(stderr, "orvanta: there is no sample tree in the databases folder\n");
+    }
+    if (!openPath.isEmpty()) {
+        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(openPath), true,
+                                                 [&controller](Platform::Document*, bool, const Platform::Error* error) {
+                                                     if (error && !error->isNull()) controller.presentError(*error);
+                                                 });
+    }
+
+    int status = 0;
     if (!screenshotPath.isEmpty()) {
-        int status = 0;
         QTimer::singleShot(0, &app, [&] {
             QString error;
             if (!renderFrontWindowToPng(screenshotPath, &error)) {
@@ -104,7 +171,17 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
             QApplication::exit(status);
         });
         app.exec();
-        return status;
+    } else {
+        status = app.exec();
     }
-    return app.exec();
+    // Documents close before the controller goes.
+    for (Platform::Document* document : controller.documents())
+        if (document) document->close();
+    Platform::DocumentController::setSharedDocumentController(nullptr);
+    // What is still queued (a progress window's delayed close, timers) may
+    // hold windows: it runs or goes while the application still exists, not
+    // among the static destructors after it.
+    Platform::RunLoop::main().flushEndOfPass();
+    Platform::RunLoop::main().cancelAll();
+    return status;
 }

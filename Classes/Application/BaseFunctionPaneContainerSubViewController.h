@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Application/PreferenceSavingPaneController.h"
+#include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/NibLoadingView.h"
 #include "Platform/UI/Nib.h"
 

@@ -2,6 +2,7 @@
 
 #include "Classes/Application/FunctionPaneDescription.h"
 #include "Classes/Application/NibLoadingPaneController.h"
+#include "Classes/Foundation/ButtonBarButtons.h"
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/UI/PrintInfo.h"
 #include "Platform/UI/TextField.h"
@@ -15,7 +16,6 @@
 #include <functional>
 
 class ButtonBar;
-class ButtonBarButton;
 class FunctionPaneDescriptionsContainer;
 class PathPaneContainerController;
 

@@ -3,10 +3,13 @@
 #include "Classes/Application/BaseFunctionPaneContainerSubViewController.h"
 #include "Classes/Application/BaseFunctionPaneController.h"
 #include "Classes/Application/BaseOptionsFunctionPaneController.h"
+#include "Classes/Application/MainWindow.h"
 #include "Classes/Application/NibLoadingPaneController.h"
 #include "Classes/Application/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/Application/PathPaneBackgroundView.h"
 #include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/Application/PathPaneDeferedWindowController.h"
+#include "Classes/Application/StartupWindowController.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesApplicationClasses()
@@ -33,4 +36,8 @@ void registerClassesApplicationClasses()
         QStringLiteral("BaseFunctionPaneContainerSubViewController"));
     registry.ensureClass(QStringLiteral("BaseSwitchableContentView"), QStringLiteral("NibLoadingView"));
     BaseFunctionPaneContainerSubViewSwitchableContentController::registerNib();
+    // The document's window, pane windows and the start-up window.
+    MainWindow::registerDocumentNib();
+    PathPaneDeferedWindowController::registerNib();
+    StartupWindowController::registerNib();
 }

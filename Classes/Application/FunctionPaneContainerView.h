@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Application/BaseFunctionPaneController.h"
 #include "Classes/Application/FunctionPaneLayoutGrid.h"
 #include "Platform/Base/Ref.h"
 #include "Platform/UI/View.h"

@@ -2,7 +2,9 @@
 
 #include "Classes/Application/FunctionPaneDescriptionsContainer.h"
 #include "Classes/Application/NibLoadingPaneController.h"
+#include "Classes/Application/PathButtonBarView.h"
 #include "Classes/Application/PathPaneBackgroundView.h"
+#include "Classes/Application/PathPaneContainerControllerPlaceholder.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/LayerAwareScrollView.h"
 #include "Platform/Base/Ref.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UI/View.h"
+
 #include <QColor>
 #include <QList>
 #include <QPointer>

@@ -153,6 +153,8 @@ class PathPaneContainerControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Other suites may have left the real container nib cached.
+        NibCache::removeAllNibs();
         hookLog = &log;
         auto& registry = Platform::ClassRegistry::shared();
         registerBaseFunctionPaneControllerClass(registry);

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "Classes/Application/PathPaneContainerController.h"
+#include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Services/CoreDataPackageController.h"
+#include "Platform/UI/Menu.h"
+#include "Platform/Base/Ref.h"
+#include "Platform/UI/Document.h"
+#include "Platform/UI/PageOutput.h"
+#include "Platform/UI/Window.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class FamilySearchCoordinator;
+class GedcomImporterWarningSheetInterface;
+class MainWindow;
+class PathPaneContainerController;
+class ProgressWindow;
+
+namespace Platform {
+class DocumentController;
+class ManagedObjectContext;
+class ManagedObjectModel;
+class Timer;
+}
+
+// One open family tree. The tree's package is held through the framework's
+// package controller, whose context every pane edits and whose undo
+// manager is the document's. The document loads the main window from the
+// nib "MyDocument", keeps the tree's FamilySearch coordinator and page
+// setup, routes printing to the key window or its pane, and closes the
+// package (deleting it when it never left the temporary folder) when it
+// closes.
+//
+// Saving goes through the package controller: a tree with a file is saved
+// in place; a new tree is first named (a dialog run application-modally,
+// asking again while the name is taken by a local database) and moved into
+// the local databases folder.
+//
+// The bookmarks and labels quick-access controllers arrive with the object
+// lists; until then the document makes none.
+//
+// Main thread only.
+class MyDocument : public Platform::Document, public CoreDataPackageControllerDelegateProtocol {
+    Q_OBJECT
+
+public:
+    static inline const QString WindowNibName = QStringLiteral("MyDocument");
+    static inline const QString PrintInfoChangedNotification = QStringLiteral("PrintInfoChanged");
+    static inline const QString PreferencePaneFamilySearchDidDisableFamilySearchNotification =
+        QStringLiteral("PreferencePaneFamilySearchDidDisableFamilySearch");
+    static inline const QString MediaVideoWillBeginConvertingVideoNotification =
+        QStringLiteral("MediaVideoWillBeginConvertingVideo");
+    static inline const QString MediaVideoDidFinishConvertingVideoNotification =
+        QStringLiteral("MediaVideoDidFinishConvertingVideo");
+    // "WindowPositionOfFile_%@" with the file's path.
+    static inline const QString WindowPositionOfFileKeyFormat = QStringLiteral("WindowPositionOfFile_%@");
+    // How much lower than standard sheets are attached.
+    static constexpr double SheetOffset = 33;
+    static constexpr int MaximumDisplayNameLength = 30;
+    static constexpr double RestoreFunctionPaneSelectionDelay = 0.1;
+
+    explicit MyDocument(QObject* parent = nullptr);
+    ~MyDocument() override;
+
+    // Makes MyDocument the document class of the tree database type (and
+    // registers the type with the extension "qvzpkg" when the controller
+    // does not know it yet).
+    static void registerDocumentClass(Platform::DocumentController& controller);
+
+    // --- making and reading
+    void init() override;
+    bool initWithContentsOfURL(const QUrl& url, const QString& type, Platform::Error* error) override;
+    bool readFromURL(const QUrl& url, const QString& type, Platform::Error* error) override;
+
+    // --- the tree
+    std::shared_ptr<CoreDataPackageController> coreDataPackageController() const { return packageController_; }
+    Platform::ManagedObjectContext* managedObjectContext() const;
+    static std::shared_ptr<const Platform::ManagedObjectModel> managedObjectModel();
+    FamilySearchCoordinator* familySearchCoordinator() const { return familySearchCoordinator_; }
+    // The identifier that prefixes per-tree settings; empty without a package.
+    QString databaseIdentifier() const;
+    bool isPreexistingDocument() const { return isPreexistingDocument_; }
+    Platform::Ref<Person> globalPersonToSelectFirst() const { return globalPersonToSelectFirst_; }
+    void setGlobalPersonToSelectFirst(const Platform::Ref<Person>& person) { globalPersonToSelectFirst_ = person; }
+    bool printInfoHasBeenChangedManually() const { return printInfoHasBeenChangedManually_; }
+    void setGedcomImporterWarningSheetToPresentAfterOpen(std::shared_ptr<GedcomImporterWarningSheetInterface> sheet)
+    {
+        warningSheetToPresentAfterOpen_ = std::move(sheet);
+    }
+    GedcomImporterWarningSheetInterface* gedcomImporterWarningSheetToPresentAfterOpen() const
+    {
+        return warningSheetToPresentAfterOpen_.get();
+    }
+    // Never reports the package as changed on disk by someone else.
+    QDateTime fileModificationDate() const override { return QDateTime(); }
+    // The progress sheet of a running video conversion, else null.
+    ProgressWindow* currentMediaConversionProgressWindow() const { return currentMediaConversionProgressWindow_.get(); }
+
+    // --- outlets of the nib
+    MainWindow* mainWindow() const;
+    Platform::Window* mainWindowAsWindow() const { return mainWindow_.data(); }
+    Q_INVOKABLE void setMainWindow(Platform::Window* window);
+    PathPaneContainerController* pathPaneContainerController() const { return pathPaneContainerController_.data(); }
+    // The outlet takes any object; only a PathPaneContainerController is kept.
+    Q_INVOKABLE void setPathPaneContainerController(QObject* controller);
+    // The sidebar arrives with the next issue; kept as a plain object until then.
+    QObject* mainWindowFunctionsList() const { return mainWindowFunctionsList_.data(); }
+    Q_INVOKABLE void setMainWindowFunctionsList(QObject* list) { mainWindowFunctionsList_ = list; }
+
+    // --- window
+    QString windowNibName() const override { return WindowNibName; }
+    void windowControllerDidLoadNib(Platform::WindowController* controller) override;
+    void restoreFunctionPaneSelection();
+    void delayedRestoreFunctionPaneSelection();
+    bool isRestoreFunctionPaneSelectionPending() const { return restoreTimer_ != nullptr; }
+    void showWindows() override;
+    Platform::Window* windowForSheet() override;
+    // Sheets hang 33 points lower than standard.
+    QRectF willPositionSheet(Platform::Window* window, Platform::Window* sheet, const QRectF& rect) const;
+    bool shouldPopUpDocumentPathMenu(Platform::Window*) const { return false; }
+    QString displayName() const override;
+    // The display-name rule on a standard display name: at most 30
+    // characters then "…", and without its path extension.
+    static QString shortenedDisplayName(const QString& standardDisplayName);
+
+    // --- window frames per file ("{{x, y}, {w, h}}", screen space with y up)
+    static QString windowPositionKeyForPath(const QString& path);
+    static QString stringFromRect(const QRectF& rect);
+    // nullopt for a string that is no rectangle.
+    static std::optional<QRectF> rectFromString(const QString& string);
+    static QRectF windowFrame(const Platform::Window* window);
+    static void setWindowFrame(Platform::Window* window, const QRectF& frame);
+    // Horizontally centred, a little above the middle of the screen.
+    static void centerWindow(Platform::Window* window);
+
+    // --- changes, saving and closing
+    void controlDidBeginEditing(QObject* control);
+    bool saveDocument() override;
+    void autosaveDocument() override;
+    // Drops the unsaved changes: the context rolls back and the document is unchanged again.
+    void revertDocumentToSaved();
+    Q_INVOKABLE void nameInUseAlertDone(QObject* alert);
+    void setFileURL(const QUrl& url) override;
+    void canCloseDocumentWithDelegate(std::function<void(bool shouldClose)> delegate) override;
+    void close() override;
+
+    // --- printing
+    bool checkIfCurrentViewHandlesPrintingWithoutDocument() const;
+    QObject* findObjectForPrinting() const;
+    bool printDocument() override;
+    // The print operation of the object for printing with the document's
+    // page setup and the key window's pagination; nullopt when nothing prints.
+    std::optional<Platform::PageOutput> printOperationWithSettings(Platform::Error* error = nullptr) const;
+    void didPrint(bool didPrintSuccessfully);
+    void setPrintInfo(const Platform::PrintInfo& info) override;
+    // The action is the action's "action" property, else its data, else its object name.
+    bool validateMenuItem(QAction* item) override;
+    Q_INVOKABLE bool validateMenuItem(Platform::MenuItem* item);
+    // The document's own rules for a selector; nullopt leaves it to the standard.
+    std::optional<bool> validateAction(const QString& action) const;
+
+private:
+    void observeNotifications();
+    void initMediaConversionProgressHandling();
+    void deallocMediaConversionProgressHandling();
+    void mediaConversionDidStart(const QVariant& object);
+    void mediaConversionDidEnd(const QVariant& object);
+    void makeFamilySearchCoordinatorIfNeeded();
+    void coreDataPackageControllerDidChangeURL(const QVariant& object);
+    void preferencePaneFamilySearchDidDisableFamilySearch();
+    bool chooseNameAndMoveNewTree();
+    bool isContextOfThisDocument(const QVariant& object) const;
+    QObject* currentPane() const;
+
+    std::shared_ptr<CoreDataPackageController> packageController_;
+    FamilySearchCoordinator* familySearchCoordinator_ = nullptr; // child
+    std::shared_ptr<GedcomImporterWarningSheetInterface> warningSheetToPresentAfterOpen_;
+    QPointer<PathPaneContainerController> pathPaneContainerController_;
+    QPointer<QObject> mainWindowFunctionsList_;
+    QPointer<Platform::Window> mainWindow_;
+    Platform::Ref<Person> globalPersonToSelectFirst_;
+    std::shared_ptr<ProgressWindow> currentMediaConversionProgressWindow_;
+    std::shared_ptr<Platform::Timer> restoreTimer_;
+    bool isPreexistingDocument_ = false;
+    bool printInfoHasBeenChangedManually_ = false;
+    bool initialized_ = false;
+    quint64 mediaStartObservation_ = 0;
+    quint64 mediaEndObservation_ = 0;
+};

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "OrvantaCore/Services/VLAds.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/Error.h"
+#include "Platform/UI/DocumentController.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class StartupWindowController;
+class QWidget;
+
+namespace Platform {
+class Document;
+class Timer;
+}
+
+// The application's shared document controller and its application delegate
+// in one: it writes the application-wide settings, runs the launch and
+// termination steps, saves open trees on a timer, keeps the start-up tree
+// chooser on screen when no tree is open, and turns every file it is asked
+// to open into a document: a tree database (after checking its place, its
+// cloud state and its version) or a GEDCOM file imported into a new tree.
+//
+// Made once at start-up and set as the shared document controller; lives to
+// the end of the process. Main thread only.
+class MyDocumentController : public Platform::DocumentController,
+                             public VLAdsDelegateProtocol,
+                             public VelmoraStatsDelegateProtocol {
+    Q_OBJECT
+
+public:
+    static inline const QString DatabaseDocumentType = QStringLiteral("com.velmora.orvantasqlitepackage");
+    static inline const QString GedcomDocumentType = QStringLiteral("Orvanta GED File");
+    // The product name: the domain of the newer-version error.
+    static inline const QString ProductErrorDomain = QStringLiteral("Orvanta");
+    static constexpr qint64 NewerVersionErrorCode = 1000;
+    static inline const QString GedcomImportDomain = QStringLiteral("Gedcom Import");
+    static constexpr qint64 NoGedcomDataImportedErrorCode = 1;
+    // Where the support pages live; each address is a setting so that it can be changed.
+    static inline const QString FeedbackURLKey = QStringLiteral("MyDocumentController_FeedbackURL");
+    static inline const QString VideoTutorialsURLKey = QStringLiteral("MyDocumentController_VideoTutorialsURL");
+    static inline const QString FAQsURLKey = QStringLiteral("MyDocumentController_FAQsURL");
+
+    explicit MyDocumentController(QObject* parent = nullptr);
+    ~MyDocumentController() override;
+
+    // The shared document controller when it is one of these, else null.
+    static MyDocumentController* shared();
+
+    // --- start-up and termination
+    // The wake-up steps (temporary-files list, defaults, auto-save, window
+    // observation), then the launch sequence. Makes a start-up window
+    // controller of its own when none was set.
+    void applicationStarted();
+    void awakeFromNib();
+    void applicationWillFinishLaunching();
+    void setStandardUserDefaults();
+    static void setStandardUserDefaultColors(bool overwrite);
+    // Opens the chooser when no window is visible; always false.
+    bool applicationShouldHandleReopen(bool hasVisibleWindows);
+    bool applicationShouldOpenUntitledFile() const { return false; }
+    void applicationDidBecomeActive();
+    void applicationWillTerminate();
+
+    StartupWindowController* startupWindowController() const;
+    // Not owned (the chooser belongs to whoever made it).
+    void setStartupWindowController(StartupWindowController* controller);
+    QObject* preferenceWindowController() const { return preferenceWindowController_.data(); }
+    void setPreferenceWindowController(QObject* controller) { preferenceWindowController_ = controller; }
+
+    // The packaged sample tree copied at first launch; found beside the
+    // resources unless set.
+    QString sampleTreeResourcePath() const;
+    void setSampleTreeResourcePath(const QString& path) { sampleTreeResourcePath_ = path; }
+    void copySampleTreeIfNecessary();
+
+    // --- documents closing
+    void removeDocument(Platform::Document* document) override;
+    void delayedCheckStartupWindowNeedsReopening();
+    void checkIfStartupWindowShouldBeOpened();
+
+    // --- auto-save
+    void initAutoSave();
+    void updateAutoSave();
+    void autoSaveTimerFired();
+    void terminateAutoSave();
+    // The running timer; null while auto-save is off.
+    std::shared_ptr<Platform::Timer> autoSaveTimer() const { return autoSaveTimer_; }
+
+    // --- Handoff: the one place windows and documents report changes.
+    void updateHandoffState();
+    void keyWindowChanged();
+
+    // --- temporary files
+    // Writes the data atomically to a new file with a unique name ending in
+    // ".suffix" in the framework's temporary folder; the path, or empty when
+    // it could not be written.
+    QString createTemporaryFileForData(const QByteArray& data, const QString& suffix);
+    void addPathToTemporaryFiles(const QString& path);
+    QStringList temporaryFilePaths() const { return temporaryFilePaths_; }
+
+    // --- commands
+    Q_INVOKABLE void showHelp(QObject* sender);
+    Q_INVOKABLE void openQuickstartGuide(QObject* sender);
+    Q_INVOKABLE void sendFeedback(QObject* sender);
+    Q_INVOKABLE void openVideoTutorials(QObject* sender);
+    Q_INVOKABLE void openFAQs(QObject* sender);
+    Q_INVOKABLE void showBackupManager(QObject* sender);
+    Q_INVOKABLE void importGedcomFile(QObject* sender);
+
+    // --- ads and statistics delegates
+    QString applicationIdentifierForAds(VLAds* ads) override;
+    QString applicationVersionForAds(VLAds* ads) override;
+    QString applicationLanguageIdentifierForAds(VLAds* ads) override;
+    bool isUserQuestAllowedNow() override;
+    QWidget* windowForUserQuestAlert() override;
+    void updateStatisticValuesBeforeFinishedForStats(VelmoraStats* stats) override;
+
+    // --- opening tree databases
+    QString typeForContentsOfURL(const QUrl& url, Platform::Error* error) override;
+    std::unique_ptr<Platform::Document> makeDocumentWithContentsOfURL(const QUrl& url, const QString& type,
+                                                                      Platform::Error* error) override;
+    std::unique_ptr<Platform::Document> makeDocumentWithQVZDatabaseAtPath(const QUrl& url, const QString& type,
+                                                                          Platform::Error* error);
+    std::unique_ptr<Platform::Document> makeDocumentWithGEDCOMFileAtPath(const QUrl& url, Platform::Error* error);
+    std::unique_ptr<Platform::Document> makeUntitledDocumentOfType(const QString& type, Platform::Error* error) override;
+    bool checkForiCloudConflictsOfDatabaseAtURL(const QUrl& url);
+    void delayedOpeniCloudConflictsSheet(const QUrl& url);
+    // The conflicts sheet comes from the sheet's own library: it answers
+    // non-zero when the user resolved the conflict to one version.
+    using ConflictsSheetRunner = std::function<int(const QString& path)>;
+    void setICloudConflictsSheetRunner(ConflictsSheetRunner runner) { conflictsSheetRunner_ = std::move(runner); }
+
+    // --- naming rules
+    // "qvzpkg", "qvz" or "qvzsql", in any case.
+    static bool isDatabaseFile(const QString& path);
+    // Whether path lies in folder (or is it), by path components.
+    static bool isPathInsideFolder(const QString& path, const QString& folder);
+    // The name progress windows show: the file name without its extension, unescaped.
+    static QString databaseNameForURL(const QUrl& url);
+    // The first free "<name>.qvzpkg", "<name> 2.qvzpkg", ... beside the old database.
+    static QString migrationTargetPathForDatabaseAtPath(const QString& oldPath);
+
+private:
+    void openStartupWindow();
+    void closeStartupWindow();
+    QString supportURL(const QString& key, const QString& fallback) const;
+    bool bringDatabaseIntoContainer(QString* path);
+    bool migrateDatabase(QString* path, int version, Platform::Error* error, bool* abandoned);
+    void recompressMediaIfNeeded(const QString& path, int oldVersion);
+
+    QPointer<StartupWindowController> startupWindowController_;
+    QPointer<QObject> preferenceWindowController_;
+    QStringList temporaryFilePaths_;
+    std::shared_ptr<Platform::Timer> autoSaveTimer_;
+    bool autoSaveObserved_ = false;
+    bool windowsObserved_ = false;
+    QString sampleTreeResourcePath_;
+    ConflictsSheetRunner conflictsSheetRunner_;
+};
