@@ -4,12 +4,29 @@
 #include "Classes/Application/PathPaneContainerControllerPlaceholder.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Nib.h"
 
 MainWindow::MainWindow(const QSizeF& contentSize, QWidget* parent)
     : PathPaneContainerWindow(contentSize, parent)
 {
+    // The frame is kept per tree file; the document restores it next time.
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        this, Platform::WindowWillCloseNotification, QVariant::fromValue(static_cast<QObject*>(this)),
+        [this](const Platform::Notification&) { storeFrameForDocumentFile(); });
+}
+
+void MainWindow::storeFrameForDocumentFile()
+{
+    PathPaneContainerController* controller = pathPaneContainerController();
+    auto* document = controller ? qobject_cast<MyDocument*>(controller->document()) : nullptr;
+    if (!document || !document->fileURL().isLocalFile()) return;
+    Platform::UserDefaults* defaults = Platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(MyDocument::stringFromRect(MyDocument::windowFrame(this)),
+                        MyDocument::windowPositionKeyForPath(document->fileURL().toLocalFile()));
+    defaults->synchronize();
 }
 
 MainWindow::~MainWindow()

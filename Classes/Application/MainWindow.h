@@ -18,6 +18,9 @@ public:
 
     explicit MainWindow(const QSizeF& contentSize = QSizeF(1100, 720), QWidget* parent = nullptr);
     ~MainWindow() override;
+    // Stores the frame under "WindowPositionOfFile_<path>" of the document's
+    // file; sent when the window closes.
+    void storeFrameForDocumentFile();
 
     // Registers the nib "MyDocument" (once): this window with its top and
     // bottom bars and the pane area run by a PathPaneContainerController

@@ -421,11 +421,14 @@ TEST_F(MyDocumentTest, TheWindowOpensCentredThenAtItsStoredFrame)
     const int centredX = available.x() + (available.width() - window->width()) / 2;
     EXPECT_EQ(window->geometry().x(), centredX);
     EXPECT_EQ(window->geometry().y(), available.y() + std::max(0, (available.height() - window->height()) / 3));
+    const QRectF openedAt = MyDocument::windowFrame(window);
     document->close();
     Testing::advance(0);
 
     const QString key = MyDocument::windowPositionKeyForPath(file);
     EXPECT_EQ(key, QStringLiteral("WindowPositionOfFile_") + file);
+    // Closing the window stored the frame it had.
+    EXPECT_EQ(MyDocument::rectFromString(Platform::UserDefaults::standardUserDefaults()->stringForKey(key)), openedAt);
     const QRectF stored(40, 60, 900, 500);
     Platform::UserDefaults::standardUserDefaults()->setObject(MyDocument::stringFromRect(stored), key);
     EXPECT_EQ(MyDocument::stringFromRect(stored), QStringLiteral("{{40, 60}, {900, 500}}"));
