@@ -401,6 +401,11 @@ void MyDocument::windowControllerDidLoadNib(WindowController* controller)
     }
     controller->setShouldCloseDocument(true);
     if (!window) return;
+    // The document answers where the window's sheets attach, as its delegate would.
+    QPointer<MyDocument> self(this);
+    window->setSheetPositioner([self](Window* forWindow, Window* sheet, const QRectF& rect) {
+        return self ? self->willPositionSheet(forWindow, sheet, rect) : rect;
+    });
     if (fileURL().isLocalFile()) {
         const QString stored =
             UserDefaults::standardUserDefaults()->stringForKey(windowPositionKeyForPath(fileURL().toLocalFile()));

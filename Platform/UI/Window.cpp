@@ -235,7 +235,13 @@ void Window::placeSheet(Window* sheet)
 {
     const QRect frame = geometry();
     const int x = frame.x() + (frame.width() - sheet->width()) / 2;
-    sheet->move(x, frame.y());
+    int top = frame.y();
+    if (sheetPositioner_) {
+        const QRectF standard(0, frame.height(), frame.width(), 0);
+        const QRectF placed = sheetPositioner_(this, sheet, standard);
+        top += qRound(frame.height() - placed.y());
+    }
+    sheet->move(x, top);
 }
 
 void Window::endSheet(Window* sheet, int returnCode)

@@ -51,6 +51,13 @@ public:
     void orderFront();
     // Hides the window without closing it; a key or main window gives up its status.
     void orderOut();
+    // Where sheets attach, asked each time one is placed: given the standard
+    // rectangle in the window's own (unflipped) coordinates, the top edge of
+    // the content at y = content height with height 0, it answers the
+    // rectangle to use; the sheet hangs from its y.
+    using SheetPositioner = std::function<QRectF(Window* window, Window* sheet, const QRectF& rect)>;
+    void setSheetPositioner(SheetPositioner positioner) { sheetPositioner_ = std::move(positioner); }
+
     // Posts the will-close notification, ends its sheets, hides it.
     void performClose();
 
@@ -127,6 +134,7 @@ private:
     QPointer<Window> parentWindow_;
     QList<QPointer<Window>> children_;
     QPointer<Window> attachedSheet_;
+    SheetPositioner sheetPositioner_;
     QPointer<Window> sheetParent_;
     std::function<void(int)> sheetCompletion_;
     struct QueuedSheet {

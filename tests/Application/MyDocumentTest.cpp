@@ -575,3 +575,27 @@ TEST_F(MyDocumentTest, TheMainWindowRenders)
 }
 
 #include "MyDocumentTest.moc"
+
+// The document's window hangs its sheets 33 points below the top of its
+// content, where a plain window hangs them at the top.
+TEST_F(MyDocumentTest, SheetsOnTheDocumentWindowHangThirtyThreePointsLower)
+{
+    const QString file = MDT::makePackage(path(QStringLiteral("Sheets")), {});
+    MyDocument* document = open(file);
+    ASSERT_NE(document, nullptr);
+    Platform::Window* window = document->windowForSheet();
+    Platform::Window plain(QSizeF(600, 400));
+    plain.orderFront();
+    // Measured against a plain window: the platform may add a frame margin.
+    QList<int> offsets;
+    for (Platform::Window* host : {window, static_cast<Platform::Window*>(&plain)}) {
+        auto* sheet = new Platform::Window(QSizeF(200, 100));
+        host->beginSheet(sheet);
+        offsets << sheet->geometry().y() - host->geometry().y();
+        host->endSheet(sheet, 0);
+        delete sheet;
+    }
+    EXPECT_EQ(offsets.value(0) - offsets.value(1), 33);
+    document->close();
+    Testing::advance(0);
+}
