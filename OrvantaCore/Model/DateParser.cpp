@@ -17,15 +17,17 @@
 
 namespace DateParserInternal {
 
-const char* const monthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                    "July",    "August",   "September", "October", "November", "December"};
-const char* const weekdayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+constexpr const char* monthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                        "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* weekdayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
 struct Token {
     enum Kind { Day, MonthNumber, MonthName, Year, TwoDigitYear, Weekday, Space, Literal };
     Kind kind;
     int width = 0;
     QString text; // Literal only
+    // The next token is a literal starting with a dot, so a name must leave the dot to it.
+    bool literalDotNext = false;
 };
 
 struct Pattern {
@@ -107,11 +109,15 @@ Pattern compile(const QString& source)
         appendLiteral(p.tokens, QString(c));
         ++i;
     }
+    for (qsizetype t = 0; t + 1 < p.tokens.size(); ++t) {
+        const Token& next = p.tokens.at(t + 1);
+        p.tokens[t].literalDotNext = next.kind == Token::Literal && next.text.startsWith(u'.');
+    }
     return p;
 }
 
 // Reads up to maxDigits ASCII digits at pos; -1 when there is none.
-int readNumber(const QString& text, qsizetype& pos, int maxDigits, int* digits = nullptr)
+int readNumber(QStringView text, qsizetype& pos, int maxDigits, int* digits = nullptr)
 {
     int value = 0;
     int count = 0;
@@ -124,31 +130,54 @@ int readNumber(const QString& text, qsizetype& pos, int maxDigits, int* digits =
     return count == 0 ? -1 : value;
 }
 
-bool isLetterAt(const QString& text, qsizetype pos)
+bool isLetterAt(QStringView text, qsizetype pos)
 {
     return pos < text.size() && text.at(pos).isLetter();
 }
 
-// Matches one of names (full, then three-letter, plus "Sept") at pos; answers
-// the index or -1. The dot after an abbreviation is taken unless the pattern
-// wants a literal dot next.
-int readName(const QString& text, qsizetype& pos, const char* const* names, int count, bool takeDot)
+// The names a name field accepts, in the order they are tried: full names,
+// then three-letter abbreviations, then "Sept". Built once; reading a field
+// compares views and allocates nothing.
+struct DateParserNameEntry {
+    QLatin1StringView name;
+    int index;
+};
+
+template <int Count>
+struct DateParserNameTable {
+    DateParserNameEntry entries[2 * Count + 1];
+    int size = 0;
+};
+
+template <int Count>
+constexpr DateParserNameTable<Count> makeDateParserNameTable(const char* const (&names)[Count], bool withSept)
 {
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int k = 0; k < count; ++k) {
-            QString name = QString::fromLatin1(names[k]);
-            if (pass == 1) name = name.left(3);
-            if (pass == 2) {
-                if (k != 8) continue;
-                name = QStringLiteral("Sept");
-            }
-            if (text.mid(pos, name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
-            qsizetype end = pos + name.size();
-            if (takeDot && end < text.size() && text.at(end) == u'.') ++end;
-            if (isLetterAt(text, end)) continue;
-            pos = end;
-            return k;
-        }
+    DateParserNameTable<Count> table{};
+    for (int k = 0; k < Count; ++k) table.entries[table.size++] = {QLatin1StringView(names[k]), k};
+    for (int k = 0; k < Count; ++k) table.entries[table.size++] = {QLatin1StringView(names[k], 3), k};
+    if (withSept) table.entries[table.size++] = {QLatin1StringView("Sept"), 8};
+    return table;
+}
+
+constexpr auto monthNameTable = makeDateParserNameTable(monthNames, true);
+constexpr auto weekdayNameTable = makeDateParserNameTable(weekdayNames, false);
+
+// Matches one of the names of table at pos; answers the index or -1. The dot
+// after an abbreviation is taken unless the pattern wants a literal dot next.
+template <int Count>
+int readName(QStringView text, qsizetype& pos, const DateParserNameTable<Count>& table, bool takeDot)
+{
+    // Every name starts with a letter; digits and punctuation fail at once.
+    if (pos >= text.size() || !text.at(pos).isLetter()) return -1;
+    const QStringView rest = text.sliced(pos);
+    for (int e = 0; e < table.size; ++e) {
+        const QLatin1StringView name = table.entries[e].name;
+        if (rest.size() < name.size() || rest.first(name.size()).compare(name, Qt::CaseInsensitive) != 0) continue;
+        qsizetype end = pos + name.size();
+        if (takeDot && end < text.size() && text.at(end) == u'.') ++end;
+        if (isLetterAt(text, end)) continue;
+        pos = end;
+        return table.entries[e].index;
     }
     return -1;
 }
@@ -163,15 +192,14 @@ int pivotTwoDigitYear(int yy)
 }
 
 // Reads the whole of text with pattern.
-bool matchPattern(const Pattern& p, const QString& text, QDate* result)
+bool matchPattern(const Pattern& p, QStringView text, QDate* result)
 {
     if (!p.usable()) return false;
     int day = 1, month = 1, year = -1;
     qsizetype pos = 0;
     for (qsizetype t = 0; t < p.tokens.size(); ++t) {
         const Token& tok = p.tokens.at(t);
-        const bool literalDotNext = t + 1 < p.tokens.size() && p.tokens.at(t + 1).kind == Token::Literal
-                                    && p.tokens.at(t + 1).text.startsWith(u'.');
+        const bool literalDotNext = tok.literalDotNext;
         switch (tok.kind) {
         case Token::Day:
             day = readNumber(text, pos, 2);
@@ -182,7 +210,7 @@ bool matchPattern(const Pattern& p, const QString& text, QDate* result)
             if (month < 0) return false;
             break;
         case Token::MonthName: {
-            const int k = readName(text, pos, monthNames, 12, !literalDotNext);
+            const int k = readName(text, pos, monthNameTable, !literalDotNext);
             if (k < 0) return false;
             month = k + 1;
             break;
@@ -196,14 +224,16 @@ bool matchPattern(const Pattern& p, const QString& text, QDate* result)
             break;
         }
         case Token::Weekday:
-            if (readName(text, pos, weekdayNames, 7, !literalDotNext) < 0) return false;
+            if (readName(text, pos, weekdayNameTable, !literalDotNext) < 0) return false;
             break;
         case Token::Space:
             if (pos >= text.size() || !text.at(pos).isSpace()) return false;
             while (pos < text.size() && text.at(pos).isSpace()) ++pos;
             break;
         case Token::Literal:
-            if (text.mid(pos, tok.text.size()).compare(tok.text, Qt::CaseInsensitive) != 0) return false;
+            if (text.size() - pos < tok.text.size()
+                || text.sliced(pos, tok.text.size()).compare(tok.text, Qt::CaseInsensitive) != 0)
+                return false;
             pos += tok.text.size();
             break;
         }
@@ -282,7 +312,7 @@ struct DatePart {
     bool partial = false;
 };
 
-bool readSingleDate(const QList<Pattern>& patterns, const QString& text, qsizetype start, bool onlyFull,
+bool readSingleDate(const QList<Pattern>& patterns, QStringView text, qsizetype start, bool onlyFull,
                     DatePart* part)
 {
     for (const Pattern& p : patterns) {
@@ -296,22 +326,50 @@ bool readSingleDate(const QList<Pattern>& patterns, const QString& text, qsizety
     return false;
 }
 
-// The first word of text (up to whitespace), upper-cased, trailing dot dropped.
-QString keywordAt(const QString& text, qsizetype& wordEnd)
+enum class DateParserKeyword { None, Qualifier, Between, From, To };
+
+// What the first word of text (up to whitespace, trailing dot dropped, any
+// case) is; wordEnd receives where it ends.
+DateParserKeyword keywordAt(const QString& text, qsizetype& wordEnd)
 {
     wordEnd = 0;
-    while (wordEnd < text.size() && !text.at(wordEnd).isSpace()) ++wordEnd;
+    bool ascii = true;
+    while (wordEnd < text.size() && !text.at(wordEnd).isSpace()) {
+        if (text.at(wordEnd).unicode() >= 0x80) ascii = false;
+        ++wordEnd;
+    }
+    static constexpr QLatin1StringView qualifiers[] = {
+        QLatin1StringView("ABT"), QLatin1StringView("ABOUT"),      QLatin1StringView("CA"),
+        QLatin1StringView("CIRCA"), QLatin1StringView("EST"),      QLatin1StringView("ESTIMATED"),
+        QLatin1StringView("CAL"), QLatin1StringView("CALCULATED"), QLatin1StringView("BEF"),
+        QLatin1StringView("BEFORE"), QLatin1StringView("AFT"),     QLatin1StringView("AFTER")};
+    auto classify = [](auto word, Qt::CaseSensitivity cs) {
+        for (const QLatin1StringView q : qualifiers)
+            if (word.compare(q, cs) == 0) return DateParserKeyword::Qualifier;
+        if (word.compare(QLatin1StringView("BET"), cs) == 0 || word.compare(QLatin1StringView("BETWEEN"), cs) == 0)
+            return DateParserKeyword::Between;
+        if (word.compare(QLatin1StringView("FROM"), cs) == 0) return DateParserKeyword::From;
+        if (word.compare(QLatin1StringView("TO"), cs) == 0) return DateParserKeyword::To;
+        return DateParserKeyword::None;
+    };
+    if (ascii) {
+        // For ASCII, comparing without case is the same as upper-casing first.
+        QStringView word = QStringView(text).first(wordEnd);
+        if (word.endsWith(u'.')) word.chop(1);
+        return classify(word, Qt::CaseInsensitive);
+    }
+    // Upper-casing may map other letters onto ASCII ones ("ſ" to "S"); keep that rule.
     QString word = text.left(wordEnd).toUpper();
     if (word.endsWith(u'.')) word.chop(1);
-    return word;
+    return classify(QStringView(word), Qt::CaseSensitive);
 }
 
 // Splits at the first separating word (" AND ", " TO ") surrounded by whitespace.
-qsizetype findSeparator(const QString& text, const QString& word, qsizetype* afterWord)
+qsizetype findSeparator(const QString& text, QLatin1StringView word, qsizetype* afterWord)
 {
     for (qsizetype i = 1; i + word.size() < text.size(); ++i) {
         if (!text.at(i - 1).isSpace()) continue;
-        if (text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0) continue;
+        if (QStringView(text).sliced(i, word.size()).compare(word, Qt::CaseInsensitive) != 0) continue;
         if (!text.at(i + word.size()).isSpace()) continue;
         *afterWord = i + word.size();
         return i;
@@ -331,39 +389,43 @@ bool readDateText(const QString& text, bool onlyFull, QList<DatePart>* parts)
         while (to > from && text.at(to - 1).isSpace()) --to;
         if (from >= to) return false;
         DatePart part;
-        if (!readSingleDate(patterns, text.mid(from, to - from), from, onlyFull, &part)) return false;
+        if (!readSingleDate(patterns, QStringView(text).sliced(from, to - from), from, onlyFull, &part)) return false;
         parts->append(part);
         return true;
     };
 
     qsizetype wordEnd = 0;
-    const QString keyword = keywordAt(text, wordEnd);
-    static const QStringList qualifiers = {QStringLiteral("ABT"), QStringLiteral("ABOUT"),     QStringLiteral("CA"),
-                                           QStringLiteral("CIRCA"), QStringLiteral("EST"),     QStringLiteral("ESTIMATED"),
-                                           QStringLiteral("CAL"), QStringLiteral("CALCULATED"), QStringLiteral("BEF"),
-                                           QStringLiteral("BEFORE"), QStringLiteral("AFT"),    QStringLiteral("AFTER")};
+    const DateParserKeyword keyword = keywordAt(text, wordEnd);
     if (wordEnd < text.size()) {
-        if (qualifiers.contains(keyword)) return readAt(wordEnd, text.size());
-        if (keyword == QStringLiteral("BET") || keyword == QStringLiteral("BETWEEN")) {
+        switch (keyword) {
+        case DateParserKeyword::Qualifier:
+            return readAt(wordEnd, text.size());
+        case DateParserKeyword::Between: {
             qsizetype after = 0;
-            const qsizetype sep = findSeparator(text, QStringLiteral("AND"), &after);
+            const qsizetype sep = findSeparator(text, QLatin1StringView("AND"), &after);
             if (sep < 0) return false;
             return readAt(wordEnd, sep) && readAt(after, text.size());
         }
-        if (keyword == QStringLiteral("FROM")) {
+        case DateParserKeyword::From: {
             qsizetype after = 0;
-            const qsizetype sep = findSeparator(text, QStringLiteral("TO"), &after);
+            const qsizetype sep = findSeparator(text, QLatin1StringView("TO"), &after);
             if (sep < 0) return readAt(wordEnd, text.size());
             return readAt(wordEnd, sep) && readAt(after, text.size());
         }
-        if (keyword == QStringLiteral("TO")) return readAt(wordEnd, text.size());
+        case DateParserKeyword::To:
+            return readAt(wordEnd, text.size());
+        case DateParserKeyword::None:
+            break;
+        }
     }
     return readAt(0, text.size());
 }
 
 QDateTime utcMidnight(const QDate& date)
 {
-    return QDateTime(date, QTime(0, 0), QTimeZone::utc());
+    // Looking the zone up is not free; share one (copies of it are thread-safe).
+    static const QTimeZone utcZone = QTimeZone::utc();
+    return QDateTime(date, QTime(0, 0), utcZone);
 }
 
 QString pad(int value, int width)

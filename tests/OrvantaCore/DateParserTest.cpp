@@ -168,6 +168,36 @@ TEST_F(DateParserTest, EveryQualifierInEveryWriting)
     }
 }
 
+TEST_F(DateParserTest, NamesLeaveADotToThePatternAndUpperCasingDecidesKeywords)
+{
+    useFormats({QStringLiteral("EEE, d. MMM. yyyy"), QStringLiteral("MMM.d.yyyy")});
+    struct Case {
+        const char* text;
+        const char* expected;
+        const char* usedFormat;
+    };
+    const Case cases[] = {
+        // A dot the pattern writes after a name is not the abbreviation's dot.
+        {"Mon, 4. Mar. 1850", "1850-03-04", "EEE, d. MMM. yyyy"},
+        {"monday, 4. march. 1850", "1850-03-04", "EEE, d. MMM. yyyy"},
+        {"Mon., 4. Mar. 1850", "1850-03-04", "EEE, d. MMM. yyyy"},
+        {"Mar.4.1850", "1850-03-04", "MMM.d.yyyy"},
+        {"Mar..4.1850", "invalid", ""},
+        // Elsewhere the abbreviation keeps taking its own dot.
+        {"4 Mar. 1850", "1850-03-04", "d MMM yyyy"},
+        // First words are compared upper-cased, so letters that upper-case to ASCII count.
+        {"E\u017FT 1850", "1850-01-01", "yyyy"},
+        {"c\u0131rca 4 Mar 1850", "1850-03-04", "d MMM yyyy"},
+        {"\u00C4BT 1850", "invalid", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString used = QStringLiteral("untouched");
+        EXPECT_EQ(isoOf(DateParser::dateFromString(QString::fromUtf8(c.text), false, &used)), QString::fromLatin1(c.expected));
+        EXPECT_EQ(used, QString::fromLatin1(c.usedFormat));
+    }
+}
+
 TEST_F(DateParserTest, TwoDigitYearsFallWithinEightyYearsBeforeAndTwentyAfter)
 {
     useFormats({QStringLiteral("dd.MM.yy")});
