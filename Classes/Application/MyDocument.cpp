@@ -11,6 +11,13 @@
 #include "Classes/Application/PathPaneContainerWindow.h"
 #include "Classes/Application/StartupWindowController.h"
 #include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/Application/PathPaneDeferedWindowController.h"
+#include "Classes/Foundation/BaseSheet.h"
+#include "OrvantaCore/Gedcom/GedcomImporter.h"
+#include "OrvantaCore/Gedcom/PersonDuplicateSearch.h"
+#include "OrvantaCore/Services/BackupManager.h"
+#include "Platform/Base/ClassRegistry.h"
+#include "Platform/UI/Panels.h"
 #include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/Foundation/CustomSaveSheetController.h"
 #include "Classes/Foundation/ProgressWindow.h"
@@ -748,7 +755,10 @@ std::optional<bool> MyDocument::validateAction(const QString& action) const
             if (meta->method(i).name() == "setKekuleNumber") return true;
         return false;
     }
-    if (action == QLatin1String("createBackup:")) return !fileURL().isEmpty();
+    if (action == QLatin1String("createBackup:") || action == QLatin1String("exportQVZ:")) return !fileURL().isEmpty();
+    // A dialog whose library is not there: the command does nothing, so it is off.
+    if (const QString className = dialogClassNameForAction(action); !className.isEmpty())
+        return ClassRegistry::shared().classNamed(className) != nullptr;
     return std::nullopt;
 }
 
@@ -767,4 +777,248 @@ bool MyDocument::validateMenuItem(MenuItem* item)
     if (!item) return false;
     if (const std::optional<bool> answer = validateAction(item->action())) return *answer;
     return true;
+}
+
+// ---- commands of the tree
+
+QString MyDocument::dialogClassNameForAction(const QString& action)
+{
+    static const QHash<QString, QString> classes = {
+        {QStringLiteral("openAdressBookImport:"), QStringLiteral("AdressBookImportDialog")},
+        {QStringLiteral("openEditLabelsSheet:"), QStringLiteral("EditLabelsSheet")},
+        {QStringLiteral("openFindMissingCoordinatesForPlacesSheet:"), QStringLiteral("FindMissingCoordinatesForPlacesSheet")},
+        {QStringLiteral("openMergePersonsSheet:"), QStringLiteral("PersonDuplicateSearchSheet")},
+        {QStringLiteral("openSearchAndReplaceSheet:"), QStringLiteral("DatabaseMaintenanceSearchAndReplace")},
+        {QStringLiteral("openEditSourceRepositoriesSheet:"), QStringLiteral("EditSourceRepositoriesSheet")},
+        {QStringLiteral("showSlideshowConfigurationSheet:"), QStringLiteral("SlideshowConfigurationSheet")},
+        {QStringLiteral("resetKekuleNumbers:"), QStringLiteral("KekuleNumberGenerator")},
+    };
+    return classes.value(action);
+}
+
+void MyDocument::chooseGedcomFile(const QString& messageKey,
+                                  std::function<void(const QString&, bool, const QString&)> then)
+{
+    auto* panel = new OpenPanel;
+    panel->setMessage(MyDocumentCpp::text(messageKey));
+    panel->setAllowedFileTypes({QStringLiteral("ged"), QStringLiteral("gedcom"), QStringLiteral("uged"),
+                                QStringLiteral("uged16"), QStringLiteral("txt")});
+    QPointer<MyDocument> self(this);
+    panel->beginSheetModalForWindow(windowForSheet(), [self, panel, then = std::move(then)](int response) {
+        const QStringList chosen = panel->URLs();
+        if (!self || response != ModalResponseOK || chosen.isEmpty()) return;
+        bool importMedia = true;
+        QString mediaFolder;
+        // A sandboxed application may read media only from a folder the user picked.
+        if (DatabasesManager::isRunningInSandbox()) {
+            OpenPanel* folderPanel = OpenPanel::openPanel();
+            folderPanel->setCanChooseFiles(false);
+            folderPanel->setCanChooseDirectories(true);
+            folderPanel->setMessage(MyDocumentCpp::text(QStringLiteral("_MyDocument_GEDCOMImportSelectMediaFolderMessage")));
+            importMedia = folderPanel->runModal() == ModalResponseOK && !folderPanel->URLs().isEmpty();
+            if (importMedia) mediaFolder = folderPanel->URLs().first();
+        }
+        if (self) then(chosen.first(), importMedia, mediaFolder);
+    });
+}
+
+Error MyDocument::importGedcomIntoTree(const QString& path, bool importMedia, const QString& mediaFolder)
+{
+    ManagedObjectContext* context = managedObjectContext();
+    if (!context) return Error();
+    GedcomImporter importer(*context);
+    importer.setShouldImportMedia(importMedia);
+    importer.setPathToImportMedia(mediaFolder);
+    std::shared_ptr<ProgressWindow> progress = ProgressWindow::initWithWindowForSheet(windowForSheet());
+    importer.setProgressWindow(progress.get());
+    const Error error = importer.importFileAtPath(path);
+    // Cancelling is the user's choice, not a failure; anything else would
+    // otherwise look like a successful import.
+    if (!error.isNull() && !(error.domain() == GedcomImportErrorDomain && error.code() == GedcomImportCancelledError)) {
+        logf(QStringLiteral("Importing %@ into the tree failed: %@"), path, error.localizedDescription());
+        presentError(error);
+    }
+    return error;
+}
+
+void MyDocument::addGedcomFile(QObject*)
+{
+    chooseGedcomFile(QStringLiteral("_MyDocument_AddGedcomFileOpenPanelMessage"),
+                     [this](const QString& path, bool importMedia, const QString& mediaFolder) {
+                         UndoManager* undo = managedObjectContext() ? managedObjectContext()->undoManager() : nullptr;
+                         if (undo) undo->beginUndoGrouping();
+                         importGedcomIntoTree(path, importMedia, mediaFolder);
+                         if (undo) undo->endUndoGrouping();
+                     });
+}
+
+void MyDocument::mergeGedcomFile(QObject*)
+{
+    chooseGedcomFile(QStringLiteral("_MyDocument_MergeGedcomFileOpenPanelMessage"),
+                     [this](const QString& path, bool importMedia, const QString& mediaFolder) {
+                         mergeGedcomFileDidEnd(path, importMedia, mediaFolder);
+                     });
+}
+
+void MyDocument::mergeGedcomFileDidEnd(const QString& path, bool importMedia, const QString& mediaFolder)
+{
+    ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    const QList<ManagedObjectRef> oldPersons = context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    const Error error = importGedcomIntoTree(path, importMedia, mediaFolder);
+    if (!error.isNull()) return;
+    // Every old person is compared only with the persons the merge brought in.
+    // The dialog comes with the tools' library; until it is registered the
+    // merge ends with the import.
+    if (ClassRegistry::shared().classNamed<PersonDuplicateSearchSheetClass>(QStringLiteral("PersonDuplicateSearchSheet"))) {
+        auto search = std::make_shared<PersonDuplicateSearch>(*context);
+        search->setPersonsToMatch(oldPersons);
+        search->setPersonsToExcludeFromMatches(oldPersons);
+        openPersonDuplicateSearchSheet(std::move(search));
+    }
+    updateChangeCount(DocumentChangeType::ChangeDone);
+}
+
+void MyDocument::openContextSheet(const QString& className)
+{
+    const auto* sheetClass = ClassRegistry::shared().classNamed<ContextSheetClass>(className);
+    if (!sheetClass || !managedObjectContext()) return;
+    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithManagedObjectContext(managedObjectContext()))
+        sheet->openAsSheetModalForWindow(windowForSheet());
+}
+
+void MyDocument::openPersonDuplicateSearchSheet(std::shared_ptr<PersonDuplicateSearch> search)
+{
+    const auto* sheetClass =
+        ClassRegistry::shared().classNamed<PersonDuplicateSearchSheetClass>(QStringLiteral("PersonDuplicateSearchSheet"));
+    if (!sheetClass) return;
+    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithPersonDuplicateSearch(std::move(search)))
+        sheet->openAsSheetModalForWindow(windowForSheet());
+}
+
+void MyDocument::openAdressBookImport(QObject*)
+{
+    openContextSheet(QStringLiteral("AdressBookImportDialog"));
+}
+
+void MyDocument::openEditLabelsSheet(QObject*)
+{
+    openContextSheet(QStringLiteral("EditLabelsSheet"));
+}
+
+void MyDocument::openFindMissingCoordinatesForPlacesSheet(QObject*)
+{
+    openContextSheet(QStringLiteral("FindMissingCoordinatesForPlacesSheet"));
+}
+
+void MyDocument::openMergePersonsSheet(QObject*)
+{
+    ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    if (!ClassRegistry::shared().classNamed<PersonDuplicateSearchSheetClass>(QStringLiteral("PersonDuplicateSearchSheet")))
+        return;
+    auto search = std::make_shared<PersonDuplicateSearch>(*context);
+    search->setIncludeEmptyMatches(false);
+    openPersonDuplicateSearchSheet(std::move(search));
+}
+
+void MyDocument::openSearchAndReplaceSheet(QObject*)
+{
+    openContextSheet(QStringLiteral("DatabaseMaintenanceSearchAndReplace"));
+}
+
+void MyDocument::openEditSourceRepositoriesSheet(QObject*)
+{
+    openContextSheet(QStringLiteral("EditSourceRepositoriesSheet"));
+}
+
+void MyDocument::showSlideshowConfigurationSheet(QObject*)
+{
+    openContextSheet(QStringLiteral("SlideshowConfigurationSheet"));
+}
+
+void MyDocument::resetKekuleNumbers(QObject*)
+{
+    const auto* generatorClass =
+        ClassRegistry::shared().classNamed<KekuleNumberGeneratorClass>(QStringLiteral("KekuleNumberGenerator"));
+    if (!generatorClass || !managedObjectContext()) return;
+    if (std::unique_ptr<KekuleNumberGeneratorInterface> generator =
+            generatorClass->createWithManagedObjectContext(managedObjectContext()))
+        generator->resetKekuleNumbers();
+}
+
+void MyDocument::setKekuleNumber(QObject* sender)
+{
+    QObject* pane = currentPane();
+    if (!pane) return;
+    const QMetaObject* meta = pane->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.name() != "setKekuleNumber") continue;
+        if (method.parameterCount() == 0) {
+            method.invoke(pane, Qt::DirectConnection);
+            return;
+        }
+        if (method.parameterCount() == 1 && method.parameterType(0) == QMetaType::QObjectStar) {
+            method.invoke(pane, Qt::DirectConnection, Q_ARG(QObject*, sender));
+            return;
+        }
+    }
+}
+
+void MyDocument::createBackup(QObject*)
+{
+    if (!fileURL().isLocalFile()) return;
+    std::shared_ptr<ProgressWindow> progress = ProgressWindow::initWithWindowForSheet(windowForSheet());
+    progress->setHeadlineTextString(MyDocumentCpp::text(QStringLiteral("_MyDocument_CreatingBackupProgressHeadline")));
+    progress->setInformativeTextString(MyDocumentCpp::text(QStringLiteral("_MyDocument_CreatingBackupProgressInformative")));
+    progress->setIcon(QStringLiteral("DocIcon.icns"));
+    progress->setProgress(-1);
+    progress->open();
+    QPointer<MyDocument> self(this);
+    const bool started = BackupManager::sharedBackupManager()->copyDatabaseAtURLToBackup(
+        fileURL().toLocalFile(), false, [self, progress](const QString&, const Error& error) {
+            progress->close();
+            if (error.isNull()) return;
+            logf(QStringLiteral("The backup failed: %@"), error.localizedDescription());
+            // A failed backup must not look like a made one.
+            if (self) self->presentError(error);
+            else Alert::alertWithError(error)->runModal();
+        });
+    if (!started) progress->close();
+}
+
+void MyDocument::exportQVZ(QObject*)
+{
+    if (!fileURL().isLocalFile()) return;
+    MyDocumentController* controller = MyDocumentController::shared();
+    if (!controller) return;
+    SavePanel* panel = SavePanel::savePanel();
+    panel->setAllowedFileTypes({CoreDataPackageController::PackageExtension});
+    panel->setNameFieldStringValue(displayName() + QLatin1Char('.') + CoreDataPackageController::PackageExtension);
+    panel->setMessage(MyDocumentCpp::text(QStringLiteral("_MyDocument_ExportQVZSavePanelMessage")));
+    if (panel->runModal() != ModalResponseOK || panel->URL().isEmpty()) return;
+    const QUrl source = fileURL();
+    const QUrl target = QUrl::fromLocalFile(panel->URL());
+    // The export closes this document: nothing of it is touched afterwards.
+    const Error error = controller->exportQVZFileAtURL(source, target, true);
+    if (!error.isNull()) controller->presentError(error);
+}
+
+// ---- windows for panes
+
+PathPaneDeferedWindowController* MyDocument::newPathPaneDeferedWindowForFunctionPaneDescription(
+    const FunctionPaneDescriptionRef& description)
+{
+    Window* documentWindow = windowForSheet();
+    auto* controller = new PathPaneDeferedWindowController(description, this);
+    addWindowController(controller);
+    const QRectF frame = documentWindow ? windowFrame(documentWindow) : QRectF();
+    QRectF target = PathPaneDeferedWindowController::deferedWindowFrameForDocumentWindowFrame(frame);
+    if (Window* window = controller->window()) {
+        if (!documentWindow) target.setSize(windowFrame(window).size());
+        setWindowFrame(window, target);
+    }
+    controller->showWindow();
+    return controller;
 }

@@ -4,6 +4,7 @@
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Services/CoreDataPackageController.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Ref.h"
 #include "Platform/UI/Document.h"
 #include "Platform/UI/PageOutput.h"
@@ -18,18 +19,42 @@
 #include <memory>
 #include <optional>
 
+class BaseSheet;
 class FamilySearchCoordinator;
 class GedcomImporterWarningSheetInterface;
+class PathPaneDeferedWindowController;
+class PersonDuplicateSearch;
 class MainWindow;
 class PathPaneContainerController;
 class ProgressWindow;
 
 namespace Platform {
 class DocumentController;
+class OpenPanel;
 class ManagedObjectContext;
 class ManagedObjectModel;
 class Timer;
 }
+
+// The tree dialogs of the tools' libraries are reached by class name; these
+// are the class objects the document asks of them. Each dialog is opened as a
+// sheet and keeps itself alive while shown.
+
+// "AdressBookImportDialog", "EditLabelsSheet", "FindMissingCoordinatesForPlacesSheet",
+// "DatabaseMaintenanceSearchAndReplace", "EditSourceRepositoriesSheet",
+// "SlideshowConfigurationSheet": a dialog on the tree's context (not retained).
+class ContextSheetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual std::shared_ptr<BaseSheet> createWithManagedObjectContext(Platform::ManagedObjectContext* context) const = 0;
+};
+
+// "PersonDuplicateSearchSheet": runs a prepared search and lists candidate pairs.
+class PersonDuplicateSearchSheetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual std::shared_ptr<BaseSheet> createWithPersonDuplicateSearch(std::shared_ptr<PersonDuplicateSearch> search) const = 0;
+};
 
 // One open family tree. The tree's package is held through the framework's
 // package controller, whose context every pane edits and whose undo
@@ -167,7 +192,46 @@ public:
     // The document's own rules for a selector; nullopt leaves it to the standard.
     std::optional<bool> validateAction(const QString& action) const;
 
+    // --- commands of the tree
+    // GEDCOM into the open tree as one undoable step (open panel as a sheet).
+    Q_INVOKABLE void addGedcomFile(QObject* sender);
+    // GEDCOM into the open tree, then a duplicate search of the old persons
+    // against the new ones; not undoable as one step.
+    Q_INVOKABLE void mergeGedcomFile(QObject* sender);
+    Q_INVOKABLE void openAdressBookImport(QObject* sender);
+    Q_INVOKABLE void openEditLabelsSheet(QObject* sender);
+    Q_INVOKABLE void openFindMissingCoordinatesForPlacesSheet(QObject* sender);
+    Q_INVOKABLE void openMergePersonsSheet(QObject* sender);
+    Q_INVOKABLE void openSearchAndReplaceSheet(QObject* sender);
+    Q_INVOKABLE void openEditSourceRepositoriesSheet(QObject* sender);
+    Q_INVOKABLE void showSlideshowConfigurationSheet(QObject* sender);
+    Q_INVOKABLE void resetKekuleNumbers(QObject* sender);
+    Q_INVOKABLE void setKekuleNumber(QObject* sender);
+    // A manual backup of the tree's file, with a progress sheet while it runs.
+    Q_INVOKABLE void createBackup(QObject* sender);
+    // Asks for a target (save panel) and exports the package there; the tree
+    // is saved, closed and opened again, so this document is gone afterwards.
+    Q_INVOKABLE void exportQVZ(QObject* sender);
+    // The class a command's dialog is made from ("openEditLabelsSheet:" ->
+    // "EditLabelsSheet"), empty for other actions.
+    static QString dialogClassNameForAction(const QString& action);
+
+    // --- windows for panes
+    // A deferred pane window 32 points right of and below the window for
+    // sheets (at (32, -32) without one), same size; added to the window
+    // controllers (which own it) and shown.
+    PathPaneDeferedWindowController* newPathPaneDeferedWindowForFunctionPaneDescription(
+        const FunctionPaneDescriptionRef& description);
+
 private:
+    // Runs an open panel for a GEDCOM file as a sheet; then the media choice.
+    void chooseGedcomFile(const QString& messageKey,
+                          std::function<void(const QString& path, bool importMedia, const QString& mediaFolder)> then);
+    // importFileAtPath with a progress sheet; a failure (not a cancel) is shown.
+    Platform::Error importGedcomIntoTree(const QString& path, bool importMedia, const QString& mediaFolder);
+    void mergeGedcomFileDidEnd(const QString& path, bool importMedia, const QString& mediaFolder);
+    void openContextSheet(const QString& className);
+    void openPersonDuplicateSearchSheet(std::shared_ptr<PersonDuplicateSearch> search);
     void observeNotifications();
     void initMediaConversionProgressHandling();
     void deallocMediaConversionProgressHandling();

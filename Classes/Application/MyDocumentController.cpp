@@ -32,10 +32,12 @@
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/Document.h"
 #include "Platform/UI/Images.h"
+#include "Platform/UI/Menu.h"
 #include "Platform/UI/Panels.h"
 #include "Platform/UI/Window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -484,6 +486,85 @@ void MyDocumentController::importGedcomFile(QObject*)
     openDocumentWithContentsOfURL(url, true, [this](Document*, bool, const Error* error) {
         if (error && !error->isNull()) presentError(*error);
     });
+}
+
+// --- services for one open tree
+
+Error MyDocumentController::exportQVZFileAtURL(const QUrl& source, const QUrl& target, bool reopen)
+{
+    using namespace MyDocumentControllerFile;
+    // 1. The open tree is saved and closed, so that the copy holds everything.
+    if (Document* open = documentForURL(source)) {
+        open->saveDocument();
+        open->close();
+    }
+    // 2.
+    auto progress = openProgressWindow(QStringLiteral("DocIcon.icns"), text("_MyDocumentController_ExportingQVZDatabaseHeadline"),
+                                       databaseNameForURL(source));
+    // 3.
+    const QString sourcePath = source.toLocalFile();
+    std::shared_ptr<CoreDataPackageController> package = CoreDataPackageController::getPackageControllerForURL(sourcePath);
+    if (!package) package = CoreDataPackageController::getOrCreatePackageControllerForURL(sourcePath);
+    const Error copyError = package->copyToURL(target.toLocalFile(), true);
+    CoreDataPackageController::removePackageController(package);
+    progress->close();
+    // 4.
+    if (!copyError.isNull() || !reopen) return copyError;
+    Error reopenError;
+    openDocumentWithContentsOfURL(source, true, [&reopenError](Document*, bool, const Error* error) {
+        if (error) reopenError = *error;
+    });
+    return reopenError;
+}
+
+std::unique_ptr<Platform::Menu> MyDocumentController::iCloudSharingMenuForiCloudDatabaseAtURL(const QUrl& url)
+{
+    Platform::CloudFolder& cloud = Platform::CloudFolder::sharedCloudFolder();
+    if (!url.isLocalFile() || !cloud.isAvailable()) return nullptr;
+    const QString folder = cloud.databasesFolderPath();
+    const QString path = url.toLocalFile();
+    if (folder.isEmpty() || !isPathInsideFolder(path, folder)
+        || MyDocumentControllerFile::absoluteClean(path) == MyDocumentControllerFile::absoluteClean(folder))
+        return nullptr;
+    auto menu = std::make_unique<Platform::Menu>();
+    Platform::MenuItem* item = menu->addItemWithTitle(
+        MyDocumentControllerFile::text("_MyDocumentController_iCloudSharing_CopyDownloadLink"),
+        QStringLiteral("copyDownloadLinkToClipboard:"));
+    item->setTarget(this);
+    item->setRepresentedObject(url);
+    return menu;
+}
+
+void MyDocumentController::copyDownloadLinkToClipboard(QObject* sender)
+{
+    auto* item = qobject_cast<Platform::MenuItem*>(sender);
+    const QVariant represented = item ? item->representedObject() : (sender ? sender->property("representedObject") : QVariant());
+    const QUrl url = represented.toUrl();
+    QUrl link;
+    if (url.isLocalFile() && downloadLinkPublisher_) {
+        Error error;
+        link = downloadLinkPublisher_(url.toLocalFile(), expirationDate(), &error);
+        if (!error.isNull()) Platform::logf(QStringLiteral("Publishing %@ failed: %@"), url.toLocalFile(), error.localizedDescription());
+    }
+    if (link.isEmpty()) {
+        showiCloudShareFailedMessage();
+        return;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(link.toString(QUrl::FullyEncoded));
+}
+
+QDateTime MyDocumentController::expirationDate() const
+{
+    const qint64 days = UserDefaults::standardUserDefaults()->integerForKey(ICloudLinkExpirationDaysKey);
+    const qint64 seconds = days > 0 ? days * 86400 : DefaultICloudLinkExpirationSeconds;
+    return QDateTime::currentDateTimeUtc().addSecs(seconds);
+}
+
+void MyDocumentController::showiCloudShareFailedMessage()
+{
+    using namespace MyDocumentControllerFile;
+    runAlert(text("_MyDocumentController_iCloudSharing_FailedMessage"), text("_MyDocumentController_iCloudSharing_FailedInformative"),
+             {commonText("_Common_OKButton")});
 }
 
 // --- ads and statistics

@@ -6,6 +6,7 @@
 #include "Platform/UI/DocumentController.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ class QWidget;
 
 namespace Platform {
 class Document;
+class Menu;
 class Timer;
 }
 
@@ -116,6 +118,29 @@ public:
     Q_INVOKABLE void showBackupManager(QObject* sender);
     Q_INVOKABLE void importGedcomFile(QObject* sender);
 
+    // --- services for one open tree
+    static inline const QString ICloudLinkExpirationDaysKey = QStringLiteral("iCloudLinkExpirationDays");
+    static constexpr qint64 DefaultICloudLinkExpirationSeconds = 1209600; // 14 days
+    // Saves and closes the source when it is open, copies its package with
+    // its media to target (which must not exist), and with reopen opens the
+    // source again. A null error on success; the copy's error (nothing
+    // reopened) or the reopening's error otherwise.
+    Platform::Error exportQVZFileAtURL(const QUrl& source, const QUrl& target, bool reopen);
+    // The sharing commands of a tree in the cloud folder (the caller owns the
+    // menu); null for any other tree. Items carry the tree's URL as
+    // represented object.
+    std::unique_ptr<Platform::Menu> iCloudSharingMenuForiCloudDatabaseAtURL(const QUrl& url);
+    // Publishes the sender's represented object (a tree URL) and puts the
+    // link on the clipboard; the sharing-failed alert when no link comes back.
+    Q_INVOKABLE void copyDownloadLinkToClipboard(QObject* sender);
+    // Now plus "iCloudLinkExpirationDays" days (14 days when 0 or absent).
+    QDateTime expirationDate() const;
+    void showiCloudShareFailedMessage();
+    // Publishing a download link belongs to the cloud service; the folder
+    // stand-in publishes nothing, so without a publisher every link fails.
+    using DownloadLinkPublisher = std::function<QUrl(const QString& path, const QDateTime& expirationDate, Platform::Error* error)>;
+    void setDownloadLinkPublisher(DownloadLinkPublisher publisher) { downloadLinkPublisher_ = std::move(publisher); }
+
     // --- ads and statistics delegates
     QString applicationIdentifierForAds(VLAds* ads) override;
     QString applicationVersionForAds(VLAds* ads) override;
@@ -165,4 +190,5 @@ private:
     bool windowsObserved_ = false;
     QString sampleTreeResourcePath_;
     ConflictsSheetRunner conflictsSheetRunner_;
+    DownloadLinkPublisher downloadLinkPublisher_;
 };
