@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/Application/ToolClassInterfaces.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Services/CoreDataPackageController.h"
 #include "Platform/UI/Menu.h"
@@ -35,26 +36,6 @@ class ManagedObjectContext;
 class ManagedObjectModel;
 class Timer;
 }
-
-// The tree dialogs of the tools' libraries are reached by class name; these
-// are the class objects the document asks of them. Each dialog is opened as a
-// sheet and keeps itself alive while shown.
-
-// "AdressBookImportDialog", "EditLabelsSheet", "FindMissingCoordinatesForPlacesSheet",
-// "DatabaseMaintenanceSearchAndReplace", "EditSourceRepositoriesSheet",
-// "SlideshowConfigurationSheet": a dialog on the tree's context (not retained).
-class ContextSheetClass : public Platform::ClassObject {
-public:
-    using Platform::ClassObject::ClassObject;
-    virtual std::shared_ptr<BaseSheet> createWithManagedObjectContext(Platform::ManagedObjectContext* context) const = 0;
-};
-
-// "PersonDuplicateSearchSheet": runs a prepared search and lists candidate pairs.
-class PersonDuplicateSearchSheetClass : public Platform::ClassObject {
-public:
-    using Platform::ClassObject::ClassObject;
-    virtual std::shared_ptr<BaseSheet> createWithPersonDuplicateSearch(std::shared_ptr<PersonDuplicateSearch> search) const = 0;
-};
 
 // One open family tree. The tree's package is held through the framework's
 // package controller, whose context every pane edits and whose undo

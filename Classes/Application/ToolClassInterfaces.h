@@ -6,9 +6,11 @@
 
 #include <memory>
 
+class BaseSheet;
 class Family;
 class GedcomImporter;
 class Person;
+class PersonDuplicateSearch;
 class QWidget;
 
 namespace Platform {
@@ -57,4 +59,24 @@ public:
     using Platform::ClassObject::ClassObject;
     virtual std::unique_ptr<KekuleNumberGeneratorInterface> createWithManagedObjectContext(
         Platform::ManagedObjectContext* context) const = 0;
+};
+
+// The tree dialogs of later subsystems are reached by class name; these
+// are the class objects the document asks of them. Each dialog is opened as a
+// sheet and keeps itself alive while shown.
+
+// "AdressBookImportDialog", "EditLabelsSheet", "FindMissingCoordinatesForPlacesSheet",
+// "DatabaseMaintenanceSearchAndReplace", "EditSourceRepositoriesSheet",
+// "SlideshowConfigurationSheet": a dialog on the tree's context (not retained).
+class ContextSheetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual std::shared_ptr<BaseSheet> createWithManagedObjectContext(Platform::ManagedObjectContext* context) const = 0;
+};
+
+// "PersonDuplicateSearchSheet": runs a prepared search and lists candidate pairs.
+class PersonDuplicateSearchSheetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual std::shared_ptr<BaseSheet> createWithPersonDuplicateSearch(std::shared_ptr<PersonDuplicateSearch> search) const = 0;
 };
