@@ -10,6 +10,7 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/UI/Animation.h"
 #include "Platform/UI/DocumentController.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/Images.h"
@@ -180,8 +181,12 @@ void StartupWindowController::loadNib()
         }
         buildLayers();
         if (containerLayer_) {
+            // The first layout places the layers; nothing slides into place.
+            Platform::Transaction::begin();
+            Platform::Transaction::setDisableActions(true);
             containerLayer_->setNeedsLayout();
             containerLayer_->layoutIfNeeded();
+            Platform::Transaction::commit();
         }
     }
     // Every opening, not only the first: the sweep over the title art and the background.
