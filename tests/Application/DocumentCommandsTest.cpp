@@ -37,31 +37,14 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include "Application/TreePackageFixtures.h"
+
 using Platform::Error;
 
 namespace DocumentCommandsTestFile {
 
-// A tree package with the given persons, saved and closed.
-QString makePackage(const QString& path, const QStringList& firstNames)
-{
-    CoreDataPackageController package(path);
-    EXPECT_TRUE(package.open().isNull());
-    for (const QString& name : firstNames)
-        package.managedObjectContext()->insertNewObject(QStringLiteral("Person"))->setValueForKey(name, QStringLiteral("firstName"));
-    EXPECT_TRUE(package.save().isNull());
-    package.close();
-    return path;
-}
-
-QStringList firstNames(Platform::ManagedObjectContext* context)
-{
-    QStringList names;
-    if (!context) return names;
-    for (const auto& person : context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person"))))
-        names << person->valueForKey(QStringLiteral("firstName")).toString();
-    names.sort();
-    return names;
-}
+using TreePackageFixtures::firstNames;
+using TreePackageFixtures::makePackage;
 
 QString writeFile(const QString& path, const QByteArray& bytes)
 {

@@ -40,31 +40,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "Application/TreePackageFixtures.h"
+
 using Platform::Error;
 
 namespace MyDocumentTestFile {
 
-// A tree package with the given persons, saved and closed.
-QString makePackage(const QString& path, const QStringList& firstNames)
-{
-    CoreDataPackageController package(path);
-    EXPECT_TRUE(package.open().isNull());
-    for (const QString& name : firstNames)
-        package.managedObjectContext()->insertNewObject(QStringLiteral("Person"))->setValueForKey(name, QStringLiteral("firstName"));
-    EXPECT_TRUE(package.save().isNull());
-    package.close();
-    return path;
-}
-
-QStringList firstNames(Platform::ManagedObjectContext* context)
-{
-    QStringList names;
-    if (!context) return names;
-    for (const auto& person : context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person"))))
-        names << person->valueForKey(QStringLiteral("firstName")).toString();
-    names.sort();
-    return names;
-}
+using TreePackageFixtures::firstNames;
+using TreePackageFixtures::makePackage;
 
 // The tools' warnings dialog, counting what the document asks of it.
 class FakeWarningSheet : public GedcomImporterWarningSheetInterface {
