@@ -162,7 +162,8 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
 
     int status = 0;
     if (!screenshotPath.isEmpty()) {
-        QTimer::singleShot(0, &app, [&] {
+        // Late enough for the delayed work of opening (selection, placeholder, counts).
+        QTimer::singleShot(1500, &app, [&] {
             QString error;
             if (!renderFrontWindowToPng(screenshotPath, &error)) {
                 std::fprintf(stderr, "orvanta: screenshot failed: %s\n", qPrintable(error));

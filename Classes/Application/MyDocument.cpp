@@ -7,6 +7,7 @@
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "OrvantaCore/Layers/BaseCALayerNSView.h"
 #include "Classes/Application/MainWindow.h"
+#include "Classes/Application/MainWindowFunctionsList.h"
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/Application/PathPaneContainerWindow.h"
 #include "Classes/Application/StartupWindowController.h"
@@ -399,6 +400,7 @@ void MyDocument::setPathPaneContainerController(QObject* controller)
 void MyDocument::windowControllerDidLoadNib(WindowController* controller)
 {
     Document::windowControllerDidLoadNib(controller);
+    if (MainWindow* window = mainWindow()) window->setRepresentedURL(fileURL());
     restoreFunctionPaneSelection();
     Window* sheetWindow = windowForSheet();
     Window* window = controller ? controller->window() : nullptr;
@@ -424,19 +426,23 @@ void MyDocument::windowControllerDidLoadNib(WindowController* controller)
     centerWindow(window);
 }
 
+void MyDocument::setMainWindowFunctionsList(QObject* list)
+{
+    mainWindowFunctionsList_ = qobject_cast<MainWindowFunctionsList*>(list);
+}
+
 void MyDocument::restoreFunctionPaneSelection()
 {
     if (restoreTimer_) return;
-    // Selecting the sidebar's first category joins here with the sidebar.
+    if (MainWindowFunctionsList* list = mainWindowFunctionsList_.data())
+        if (!list->categories().isEmpty()) list->setSelectedCategory(list->categories().first());
     restoreTimer_ = RunLoop::main().scheduleTimer(this, RestoreFunctionPaneSelectionDelay, false,
                                                   [this](Timer&) { delayedRestoreFunctionPaneSelection(); });
 }
 
 void MyDocument::delayedRestoreFunctionPaneSelection()
 {
-    QObject* list = mainWindowFunctionsList_.data();
-    if (list && list->metaObject()->indexOfMethod("restoreSelectionFromPreferences()") >= 0)
-        QMetaObject::invokeMethod(list, "restoreSelectionFromPreferences", Qt::DirectConnection);
+    if (MainWindowFunctionsList* list = mainWindowFunctionsList_.data()) list->restoreSelectionFromPreferences();
     if (restoreTimer_) restoreTimer_->invalidate();
     restoreTimer_.reset();
 }
@@ -620,6 +626,7 @@ void MyDocument::nameInUseAlertDone(QObject* alert)
 void MyDocument::setFileURL(const QUrl& url)
 {
     Document::setFileURL(url);
+    if (MainWindow* window = mainWindow()) window->setRepresentedURL(url);
     if (packageController_ && url.isLocalFile()) {
         const Error error = packageController_->changeURLTo(url.toLocalFile());
         if (!error.isNull()) logf(QStringLiteral("Could not move the tree's package: %@"), error.localizedDescription());
@@ -920,6 +927,19 @@ void MyDocument::openMergePersonsSheet(QObject*)
     auto search = std::make_shared<PersonDuplicateSearch>(*context);
     search->setIncludeEmptyMatches(false);
     openPersonDuplicateSearchSheet(std::move(search));
+}
+
+void MyDocument::performSearch(QObject*)
+{
+    MainWindowFunctionsList* list = mainWindowFunctionsList_.data();
+    if (!list || list->categories().isEmpty()) return;
+    MainWindowFunctionsListCategory* first = list->categories().first();
+    list->setSelectedCategory(first);
+    MainWindowFunctionsListItem* item = first->itemForFunctionIdentifier(QStringLiteral("Search"));
+    if (!item) return;
+    if (FunctionPaneDescriptionsContainer* container = item->functionPaneDescriptionsContainer())
+        container->removeFunctionPaneDescriptionsToIndex(0, true);
+    list->setSelectedItem(item);
 }
 
 void MyDocument::openSearchAndReplaceSheet(QObject*)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Application/MainWindowFunctionsList.h"
 #include "Classes/Application/PathPaneContainerController.h"
 #include "Classes/Application/ToolClassInterfaces.h"
 #include "OrvantaCore/Model/Person.h"
@@ -22,6 +23,7 @@
 
 class BaseSheet;
 class FamilySearchCoordinator;
+class MainWindowFunctionsList;
 class GedcomImporterWarningSheetInterface;
 class PathPaneDeferedWindowController;
 class PersonDuplicateSearch;
@@ -117,9 +119,15 @@ public:
     PathPaneContainerController* pathPaneContainerController() const { return pathPaneContainerController_.data(); }
     // The outlet takes any object; only a PathPaneContainerController is kept.
     Q_INVOKABLE void setPathPaneContainerController(QObject* controller);
-    // The sidebar arrives with the next issue; kept as a plain object until then.
-    QObject* mainWindowFunctionsList() const { return mainWindowFunctionsList_.data(); }
-    Q_INVOKABLE void setMainWindowFunctionsList(QObject* list) { mainWindowFunctionsList_ = list; }
+    MainWindowFunctionsList* mainWindowFunctionsList() const { return mainWindowFunctionsList_.data(); }
+    Q_INVOKABLE void setMainWindowFunctionsList(QObject* list);
+    // The controllers behind the top bar's bookmarks and labels pop-ups
+    // (objects answering menuForQuickAccessController() and
+    // menuForLabelsQuickAccessController()); null until they exist.
+    QObject* quickAccessController() const { return quickAccessController_.data(); }
+    void setQuickAccessController(QObject* controller) { quickAccessController_ = controller; }
+    QObject* labelsQuickAccessController() const { return labelsQuickAccessController_.data(); }
+    void setLabelsQuickAccessController(QObject* controller) { labelsQuickAccessController_ = controller; }
 
     // --- window
     QString windowNibName() const override { return WindowNibName; }
@@ -184,6 +192,8 @@ public:
     Q_INVOKABLE void openFindMissingCoordinatesForPlacesSheet(QObject* sender);
     Q_INVOKABLE void openMergePersonsSheet(QObject* sender);
     Q_INVOKABLE void openSearchAndReplaceSheet(QObject* sender);
+    // Shows the search function of the Edit category at its root pane.
+    Q_INVOKABLE void performSearch(QObject* sender);
     Q_INVOKABLE void openEditSourceRepositoriesSheet(QObject* sender);
     Q_INVOKABLE void showSlideshowConfigurationSheet(QObject* sender);
     Q_INVOKABLE void resetKekuleNumbers(QObject* sender);
@@ -229,7 +239,9 @@ private:
     FamilySearchCoordinator* familySearchCoordinator_ = nullptr; // child
     std::shared_ptr<GedcomImporterWarningSheetInterface> warningSheetToPresentAfterOpen_;
     QPointer<PathPaneContainerController> pathPaneContainerController_;
-    QPointer<QObject> mainWindowFunctionsList_;
+    QPointer<MainWindowFunctionsList> mainWindowFunctionsList_;
+    QPointer<QObject> quickAccessController_;
+    QPointer<QObject> labelsQuickAccessController_;
     QPointer<Platform::Window> mainWindow_;
     Platform::Ref<Person> globalPersonToSelectFirst_;
     std::shared_ptr<ProgressWindow> currentMediaConversionProgressWindow_;

@@ -31,6 +31,77 @@ const QStringList& animatableKeys()
 
 bool isTransformHelper(const QString& key) { return key.startsWith(QLatin1String("transform.")); }
 
+// The animatable keys plus the blur filter's radius.
+bool isAnimatableKey(const QString& key)
+{
+    return animatableKeys().contains(key) || LayerValues::isFilterRadiusKeyPath(key);
+}
+
+// The filter name of "filters.<name>.inputRadius".
+QString filterNameOfKeyPath(const QString& keyPath)
+{
+    static const QLatin1String prefix("filters."), suffix(".inputRadius");
+    return keyPath.mid(prefix.size(), keyPath.size() - prefix.size() - suffix.size());
+}
+
+// Sizes of three box blurs that together approximate a Gaussian of the
+// standard deviation sigma (pixels).
+void boxSizesForGaussian(double sigma, int sizes[3])
+{
+    const int n = 3;
+    const double ideal = std::sqrt(12 * sigma * sigma / n + 1);
+    int lower = int(std::floor(ideal));
+    if (lower % 2 == 0) --lower;
+    const int upper = lower + 2;
+    const double mIdeal = (12 * sigma * sigma - n * lower * lower - 4 * n * lower - 3 * n) / (-4.0 * lower - 4);
+    const int m = int(std::round(mIdeal));
+    for (int i = 0; i < n; ++i) sizes[i] = i < m ? lower : upper;
+}
+
+// One box blur of radius r along rows (horizontal) or columns, premultiplied
+// ARGB, with transparent pixels beyond the edges.
+void boxBlur(QImage& image, int r, bool horizontal)
+{
+    if (r <= 0) return;
+    const int w = image.width(), h = image.height();
+    const int lines = horizontal ? h : w, length = horizontal ? w : h;
+    const qsizetype stride = image.bytesPerLine() / 4;
+    auto* bits = reinterpret_cast<quint32*>(image.bits());
+    const double scale = 1.0 / (2 * r + 1);
+    std::vector<quint32> line(size_t(length), 0);
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> quint32& { return horizontal ? bits[l * stride + i] : bits[i * stride + l]; };
+        for (int i = 0; i < length; ++i) line[size_t(i)] = at(i);
+        double sum[4] = {0, 0, 0, 0};
+        auto add = [&](int i, double sign) {
+            if (i < 0 || i >= length) return;
+            const quint32 p = line[size_t(i)];
+            sum[0] += sign * double(p >> 24);
+            sum[1] += sign * double((p >> 16) & 0xff);
+            sum[2] += sign * double((p >> 8) & 0xff);
+            sum[3] += sign * double(p & 0xff);
+        };
+        for (int i = -r; i < r; ++i) add(i, 1);
+        for (int i = 0; i < length; ++i) {
+            add(i + r, 1);
+            auto channel = [&](int c) { return quint32(std::clamp(std::lround(sum[c] * scale), 0L, 255L)); };
+            at(i) = channel(0) << 24 | channel(1) << 16 | channel(2) << 8 | channel(3);
+            add(i - r, -1);
+        }
+    }
+}
+
+void gaussianBlur(QImage& image, double sigma)
+{
+    if (sigma <= 0.01 || image.isNull()) return;
+    int sizes[3];
+    boxSizesForGaussian(sigma, sizes);
+    for (int size : sizes) {
+        boxBlur(image, (size - 1) / 2, true);
+        boxBlur(image, (size - 1) / 2, false);
+    }
+}
+
 // The run loop timer that drives animations while any runs: ~60 Hz, common
 // mode so animations keep going while a modal session runs.
 struct Clock {
@@ -189,6 +260,9 @@ QVariant LayerValues::value(const QString& k) const
     if (k == QLatin1String("transform")) return transform;
     if (k == QLatin1String("sublayerTransform")) return sublayerTransform;
     if (k == QLatin1String("contentsRect")) return contentsRect;
+    if (isFilterRadiusKeyPath(k))
+        return !blurFilterName.isEmpty() && LayerDetail::filterNameOfKeyPath(k) == blurFilterName ? QVariant(blurRadius)
+                                                                                                    : QVariant();
     if (k == QLatin1String("transform.scale") || k == QLatin1String("transform.scale.x")
         || k == QLatin1String("transform.scale.y"))
         return 1.0;
@@ -202,6 +276,11 @@ bool LayerValues::setValue(const QString& k, const QVariant& v)
 {
     if (!isKnownKeyPath(k)) return false;
     const double d = v.toDouble();
+    if (isFilterRadiusKeyPath(k)) {
+        if (blurFilterName.isEmpty() || LayerDetail::filterNameOfKeyPath(k) != blurFilterName) return false;
+        blurRadius = std::max(0.0, d);
+        return true;
+    }
     if (k == QLatin1String("bounds")) bounds = v.toRectF();
     else if (k == QLatin1String("bounds.origin")) bounds.moveTopLeft(v.toPointF());
     else if (k == QLatin1String("bounds.size")) bounds.setSize(v.toSizeF());
@@ -237,7 +316,14 @@ bool LayerValues::setValue(const QString& k, const QVariant& v)
 
 bool LayerValues::isKnownKeyPath(const QString& keyPath)
 {
-    return keyPath == QLatin1String("hidden") || LayerDetail::animatableKeys().contains(keyPath);
+    return keyPath == QLatin1String("hidden") || LayerDetail::animatableKeys().contains(keyPath)
+           || isFilterRadiusKeyPath(keyPath);
+}
+
+bool LayerValues::isFilterRadiusKeyPath(const QString& keyPath)
+{
+    return keyPath.size() > 20 && keyPath.startsWith(QLatin1String("filters."))
+           && keyPath.endsWith(QLatin1String(".inputRadius"));
 }
 
 // MARK: - Layer: life and tree
@@ -348,7 +434,7 @@ void Layer::changeValue(const QString& key, const QVariant& value)
 {
     Transaction::ensureOpen();
     const bool hosted = rootLayer()->hasDisplayRequestHandler();
-    const bool animate = hosted && !Transaction::disableActions() && LayerDetail::animatableKeys().contains(key);
+    const bool animate = hosted && !Transaction::disableActions() && LayerDetail::isAnimatableKey(key);
     const QVariant old = animate ? presentationValues().value(key) : QVariant();
     const QSizeF oldSize = model_.bounds.size();
     model_.setValue(key, value);
@@ -374,6 +460,8 @@ void Layer::changeValue(const QString& key, const QVariant& value)
 void Layer::setValueForKeyPath(const QVariant& value, const QString& keyPath)
 {
     if (!LayerValues::isKnownKeyPath(keyPath)) return;
+    // The radius of a filter the layer does not have is not stored.
+    if (LayerValues::isFilterRadiusKeyPath(keyPath) && !model_.value(keyPath).isValid()) return;
     if (LayerDetail::isTransformHelper(keyPath)) {
         LayerValues changed = model_;
         changed.setValue(keyPath, value);
@@ -403,6 +491,23 @@ void Layer::setShadowOffset(const QSizeF& s) { if (s != model_.shadowOffset) cha
 void Layer::setShadowRadius(double r) { if (r != model_.shadowRadius) changeValue("shadowRadius", r); }
 void Layer::setShadowOpacity(double o) { if (o != model_.shadowOpacity) changeValue("shadowOpacity", o); }
 void Layer::setContentsRect(const QRectF& r) { if (r != model_.contentsRect) changeValue("contentsRect", r); }
+
+void Layer::setBlurFilterName(const QString& name)
+{
+    if (name == model_.blurFilterName) return;
+    model_.blurFilterName = name;
+    requestDisplay();
+}
+
+void Layer::setBlurRadius(double radius)
+{
+    if (model_.blurFilterName.isEmpty()) {
+        model_.blurRadius = std::max(0.0, radius);
+        return;
+    }
+    const QString key = QStringLiteral("filters.%1.inputRadius").arg(model_.blurFilterName);
+    if (std::max(0.0, radius) != model_.blurRadius) changeValue(key, radius);
+}
 
 void Layer::setGeometryFlipped(bool flipped)
 {
@@ -726,7 +831,7 @@ QVariant Layer::actionForKey(const QString& key)
 QVariant Layer::defaultActionForKey(const QString& key)
 {
     // A transaction duration of 0 or less means "no animation".
-    if (!LayerDetail::animatableKeys().contains(key) || Transaction::animationDuration() <= 0) return nullAction();
+    if (!LayerDetail::isAnimatableKey(key) || Transaction::animationDuration() <= 0) return nullAction();
     Ref<BasicAnimation> animation = BasicAnimation::animationWithKeyPath(key);
     animation->setDuration(Transaction::animationDuration());
     animation->setTimingFunction(Transaction::animationTimingFunction());
@@ -833,6 +938,10 @@ void Layer::render(const QTransform& toDevice, double time, double parentOpacity
     LayerValues v = model_;
     applyPresentation(v, time);
     if (v.hidden) return;
+    if (!renderingBlurPass_ && !v.blurFilterName.isEmpty() && v.blurRadius > 0) {
+        renderBlurred(toDevice, time, parentOpacity, v.blurRadius);
+        return;
+    }
     const double opacity = parentOpacity * std::clamp(v.opacity, 0.0, 1.0);
     GraphicsContext* outer = GraphicsContext::current();
     if (!outer || !outer->painter() || opacity <= 0) return;
@@ -931,6 +1040,42 @@ void Layer::render(const QTransform& toDevice, double time, double parentOpacity
     if (grouped) Drawing::endTransparencyLayer();
     context.setShadow({});
     // The context's destructor restores the painter it saved.
+    outerPainter->restore();
+}
+
+void Layer::renderBlurred(const QTransform& toDevice, double time, double parentOpacity, double radius)
+{
+    GraphicsContext* outer = GraphicsContext::current();
+    if (!outer || !outer->painter()) return;
+    QPainter* outerPainter = outer->painter();
+    QPaintDevice* device = outerPainter->device();
+    const double ratio = device->devicePixelRatioF();
+    // The radius is in the layer's points; the image is in device pixels.
+    const double scale = std::sqrt(std::abs(toDevice.determinant()));
+    const double margin = std::ceil(3 * radius * scale) + 1;
+    LayerValues v = model_;
+    applyPresentation(v, time);
+    const QRectF deviceArea(0, 0, device->width() / ratio, device->height() / ratio);
+    const QRectF area = toDevice.mapRect(v.bounds).adjusted(-margin, -margin, margin, margin) & deviceArea;
+    if (area.isEmpty()) return;
+    const double x0 = std::floor(area.left()), y0 = std::floor(area.top());
+    const QSize pixels(int(std::ceil((area.right() - x0) * ratio)), int(std::ceil((area.bottom() - y0) * ratio)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&image);
+        painter.setRenderHints(outerPainter->renderHints());
+        GraphicsContext context(&painter, true, 0);
+        renderingBlurPass_ = true;
+        render(toDevice * QTransform::fromTranslate(-x0, -y0), time, parentOpacity);
+        renderingBlurPass_ = false;
+    }
+    LayerDetail::gaussianBlur(image, radius * scale * ratio);
+    outerPainter->save();
+    outerPainter->setWorldTransform(QTransform());
+    outerPainter->setOpacity(1); // the layer's opacity is in the image
+    outerPainter->drawImage(QPointF(x0, y0), image);
     outerPainter->restore();
 }
 

@@ -48,7 +48,9 @@ inline const QString kCAGravityBottomRight = QStringLiteral("bottomRight");
 // "anchorPoint", "zPosition", "opacity", "hidden", "backgroundColor",
 // "borderColor", "borderWidth", "cornerRadius", "shadowColor",
 // "shadowOffset", "shadowRadius", "shadowOpacity", "transform",
-// "sublayerTransform", "contentsRect", and the transform helpers
+// "sublayerTransform", "contentsRect", "filters.<name>.inputRadius" (the
+// radius of the layer's blur filter, see Layer::setBlurFilterName), and the
+// transform helpers
 // "transform.scale", "transform.scale.x", "transform.scale.y",
 // "transform.rotation.z" (radians), "transform.translation.x/y", which read
 // as the identity's component and, when written, concatenate onto the
@@ -71,10 +73,14 @@ struct LayerValues {
     QMatrix4x4 transform;            // Qt's column-vector convention: p' = M·p
     QMatrix4x4 sublayerTransform;
     QRectF contentsRect{0, 0, 1, 1}; // unit rectangle of the contents image
+    QString blurFilterName;          // empty: no blur filter
+    double blurRadius = 0;           // "filters.<blurFilterName>.inputRadius"
 
     QVariant value(const QString& keyPath) const;      // invalid for an unknown key path
     bool setValue(const QString& keyPath, const QVariant& value);
     static bool isKnownKeyPath(const QString& keyPath);
+    // Whether keyPath has the form "filters.<name>.inputRadius" (any name).
+    static bool isFilterRadiusKeyPath(const QString& keyPath);
 };
 
 // A node of a layer tree (intrusively reference-counted, like the model
@@ -177,6 +183,20 @@ public:
     void setContentsRect(const QRectF& rect);
     // Where the contents image goes in the bounds, by the gravity.
     QRectF contentsFrame() const;
+
+    // MARK: Filters
+    // A Gaussian blur over what the layer draws (background, contents, its
+    // own drawing and its sublayers), standing in for an image filter set on
+    // the layer. The filter is known by its name: its radius (a standard
+    // deviation in points) is the value "filters.<name>.inputRadius", read
+    // and written by key path and animatable with a BasicAnimation added with
+    // addAnimation; the radius of the presentation at the moment of drawing
+    // is the one drawn. An empty name (the default) removes the filter; a
+    // radius of 0 draws unblurred. A new name keeps the radius.
+    QString blurFilterName() const { return model_.blurFilterName; }
+    void setBlurFilterName(const QString& name);
+    double blurRadius() const { return model_.blurRadius; }
+    void setBlurRadius(double radius);
 
     QString name() const { return name_; }
     void setName(const QString& name) { name_ = name; }
@@ -294,6 +314,8 @@ private:
     void insertAt(Layer* layer, qsizetype index);
     void stopEntry(Entry& entry, bool finished);
     void render(const QTransform& toDevice, double time, double parentOpacity);
+    // Renders the layer into an offscreen image and draws it blurred.
+    void renderBlurred(const QTransform& toDevice, double time, double parentOpacity, double radius);
     static QTransform flattenedPlacement(const LayerValues& own, const LayerValues* super, bool superFlipped);
 
     LayerValues model_;
@@ -310,6 +332,7 @@ private:
     bool needsDisplayOnBoundsChange_ = false;
     bool needsLayout_ = false;
     std::function<void()> displayRequestHandler_;
+    bool renderingBlurPass_ = false;
 
     Layer* superlayer_ = nullptr;
     Layer* maskOwner_ = nullptr; // set on a layer serving as a mask
