@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include "Application/TreePackageFixtures.h"
+#include "OrvantaCore/Gedcom/RealGedcomFiles.h"
 
 using Platform::Error;
 
@@ -221,6 +222,34 @@ TEST_F(DocumentCommandsTest, AddingAGedcomFileIsOneUndoableStep)
     Testing::advance(0);
     EXPECT_EQ(DCT::firstNames(context), QStringList{QStringLiteral("Anna")});
     EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
+TEST_F(DocumentCommandsTest, AddingAndMergingAnotherProgramsFileBringsAllItsPersons)
+{
+    const QString file = QDir(RealGedcomFiles::folder()).filePath(QStringLiteral("shakespeare.ged"));
+    if (!QFileInfo::exists(file)) GTEST_SKIP() << "the exported GEDCOM files are not beside the project";
+    // The file holds 31 individual records.
+    auto& registry = Platform::ClassRegistry::shared();
+    registry.registerClass<DCT::FakeDuplicateSearchSheetClass>(QStringLiteral("PersonDuplicateSearchSheet"), QString());
+    MyDocument* document = openTree(QStringLiteral("Real Tree"), {QStringLiteral("Anna")});
+    ASSERT_NE(document, nullptr);
+    Platform::ManagedObjectContext* context = document->managedObjectContext();
+    auto persons = [&] { return context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person"))).size(); };
+
+    DCT::answerer().expectOpenPanel({file});
+    document->addGedcomFile(nullptr);
+    Testing::advance(0.5);
+    EXPECT_TRUE(DCT::answerer().shownAlerts().isEmpty());
+    const qsizetype afterAdd = persons();
+    EXPECT_EQ(afterAdd, 1 + 31);
+
+    DCT::answerer().expectOpenPanel({file});
+    document->mergeGedcomFile(nullptr);
+    Testing::advance(0.5);
+    EXPECT_EQ(persons(), afterAdd + 31);
+    // The persons already there are searched against the new ones.
+    ASSERT_NE(DCT::requests().search, nullptr);
+    EXPECT_EQ(DCT::requests().search->personsToMatch().size(), afterAdd);
 }
 
 TEST_F(DocumentCommandsTest, ABrokenGedcomFileIsReportedAndChangesNothing)
