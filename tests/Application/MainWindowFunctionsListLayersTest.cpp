@@ -2,18 +2,21 @@
 #include "Classes/Application/MainWindowFunctionsListLayers.h"
 #include "OrvantaCore/Drawing/VLDrawing_StringDrawingHelper.h"
 #include "OrvantaCore/Layers/ButtonLayers.h"
+#include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/Images.h"
+#include "Platform/UI/Window.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using Platform::Layer;
@@ -133,6 +136,14 @@ TEST_F(MainWindowFunctionsListLayersTest, TabsAreStackedFromTheTopAndOverlapByTw
     EXPECT_FALSE(tab(edit)->isLastCategory());
     EXPECT_TRUE(tab(view)->isLastCategory());
     EXPECT_EQ(tab(edit)->contentLayer()->frame(), QRectF(0, 0, 32, 120));
+
+    // Hovering redraws the tab lighter.
+    tab(view)->contentLayer()->display();
+    EXPECT_TRUE(tab(view)->mouseEntered());
+    EXPECT_TRUE(tab(view)->mouseIsInside());
+    EXPECT_TRUE(tab(view)->contentLayer()->needsDisplay());
+    EXPECT_TRUE(tab(view)->mouseExited());
+    EXPECT_FALSE(tab(view)->mouseIsInside());
 
     // The empty space reaches from the bottom up to the last tab's drawn edge.
     const double lastBody = tab(view)->frame().y() + 6;
@@ -359,6 +370,44 @@ TEST_F(MainWindowFunctionsListLayersTest, ResizingKeepsTabsAndRowsPinnedToTheTop
     EXPECT_EQ(persons->existingLayer()->frame(), QRectF(0, 768, 228, 32));
     EXPECT_EQ(sidebar->currentSelectionLayer()->frame(), QRectF(0, 769, 227, 31));
     EXPECT_EQ(persons->existingLayer()->countTextLayer()->isHidden(), true);
+}
+
+TEST_F(MainWindowFunctionsListLayersTest, ColourLayersRedrawOnColourAndMainWindowChanges)
+{
+    makeStandardSidebar();
+    select(persons, edit);
+    QWidget* window = sidebar->QWidget::window();
+    QObject otherWindow;
+    Layer* layers[] = {sidebar->currentContainerLayer(), sidebar->currentSelectionLayer()};
+    auto clear = [&] { for (Layer* layer : layers) layer->display(); };
+    auto allNeedDisplay = [&] {
+        return std::all_of(std::begin(layers), std::end(layers), [](Layer* layer) { return layer->needsDisplay(); });
+    };
+    auto& center = Platform::NotificationCenter::defaultCenter();
+
+    clear();
+    UserDefaults::standardUserDefaults()->setObject(QStringLiteral("#FFAA3355"), QStringLiteral("editFunctionTintColor"));
+    EXPECT_TRUE(allNeedDisplay());
+    clear();
+    UserDefaults::standardUserDefaults()->setObject(QStringLiteral("#FF101010"), QStringLiteral("reportsFunctionTintColor"));
+    EXPECT_FALSE(sidebar->currentContainerLayer()->needsDisplay()); // another category's colour
+
+    for (const QString& name : {Platform::WindowDidBecomeMainNotification, Platform::WindowDidResignMainNotification}) {
+        SCOPED_TRACE(name.toStdString());
+        clear();
+        center.postNotificationName(name, QVariant::fromValue<QObject*>(&otherWindow));
+        EXPECT_FALSE(sidebar->currentContainerLayer()->needsDisplay());
+        center.postNotificationName(name, QVariant::fromValue<QObject*>(window));
+        EXPECT_TRUE(allNeedDisplay());
+    }
+
+    // Freed layers stop listening: the new item area of another category
+    // (without highlight) replaces an item area and a highlight.
+    const int observers = center.observerCount();
+    select(nullptr, view);
+    EXPECT_EQ(center.observerCount(), observers - 2);
+    UserDefaults::standardUserDefaults()->setObject(QStringLiteral("#FF2F6FD0"), QStringLiteral("editFunctionTintColor"));
+    center.postNotificationName(Platform::WindowDidBecomeMainNotification, QVariant::fromValue<QObject*>(window));
 }
 
 TEST_F(MainWindowFunctionsListLayersTest, BackgroundSilhouetteIsMirroredWithInsetTabs)
