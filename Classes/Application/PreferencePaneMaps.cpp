@@ -1,0 +1,6 @@
+#include "Classes/Application/PreferencePaneMaps.h"
+
+PreferencePaneMaps::PreferencePaneMaps(QObject* parent)
+    : VLPreferencePane(parent)
+{
+}
