@@ -1,5 +1,6 @@
 #include "Classes/Application/ClassesApplicationRegistration.h"
 
+#include "Classes/Application/BackupManagerSheet.h"
 #include "Classes/Application/BaseFunctionPaneContainerSubViewController.h"
 #include "Classes/Application/BaseFunctionPaneController.h"
 #include "Classes/Application/BaseOptionsFunctionPaneController.h"
@@ -9,7 +10,11 @@
 #include "Classes/Application/PathPaneBackgroundView.h"
 #include "Classes/Application/PathPaneContainerController.h"
 #include "Classes/Application/PathPaneDeferedWindowController.h"
+#include "Classes/Application/PreferencePaneNibs.h"
+#include "Classes/Application/PreferencePaneNibs2.h"
 #include "Classes/Application/StartupWindowController.h"
+#include "Classes/Application/VLPreferenceWindowController.h"
+#include "Classes/Application/iCloudConflictsSheet.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesApplicationClasses()
@@ -40,4 +45,11 @@ void registerClassesApplicationClasses()
     MainWindow::registerDocumentNib();
     PathPaneDeferedWindowController::registerNib();
     StartupWindowController::registerNib();
+    BackupManagerSheet::registerNib();
+    iCloudConflictsSheet::registerNib();
+    // The preferences window makes its panes by class name.
+    VLPreferenceWindowController::registerPreferencePaneClasses();
+    registerPreferencePane2Classes();
+    registerPreferencePaneNibs();
+    registerPreferencePaneNibs2();
 }
