@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Application/VLPreferencePane.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
 
