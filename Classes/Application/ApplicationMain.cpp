@@ -9,6 +9,9 @@
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/PlatformBaseRegistration.h"
 #include "Platform/Services/PlatformServicesRegistration.h"
+#include "Platform/Services/Handoff/ActivityChannel.h"
+#include "Platform/Services/Handoff/UserActivity.h"
+#include "Platform/Base/Log.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Store/PlatformStoreRegistration.h"
 #include "Platform/UI/View.h" // complete before the window header needs it
@@ -17,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 void registerAllClasses()
 {
@@ -85,6 +90,25 @@ void quitWhenNoWindowIsLeft(QApplication& app)
     });
 }
 
+// The activity of "--continue-activity": inline JSON when the argument starts
+// with "{", otherwise the path of a JSON file (read no further than the size
+// an activity may have). Empty with the reason on failure.
+QByteArray activityArgumentData(const QString& argument, QString* error)
+{
+    if (argument.trimmed().startsWith(QLatin1Char('{'))) return argument.toUtf8();
+    QFile file(argument);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1 cannot be read").arg(argument);
+        return QByteArray();
+    }
+    const QByteArray data = file.read(Platform::UserActivityMessage::MaximumSize + 1);
+    if (data.size() > Platform::UserActivityMessage::MaximumSize) {
+        *error = QStringLiteral("%1 is larger than an activity may be").arg(argument);
+        return QByteArray();
+    }
+    return data;
+}
+
 } // namespace ApplicationMainFile
 
 int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
@@ -93,6 +117,7 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
 
     QString screenshotPath;
     QString openPath;
+    QString continueActivityArgument;
     bool openSampleTree = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--sample") == 0) {
@@ -105,6 +130,15 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
                 return 2;
             }
             screenshotPath = QString::fromLocal8Bit(argv[++i]);
+        } else if (qstrcmp(argv[i], "--continue-activity") == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "orvanta: --continue-activity needs an activity: the path of a JSON file, or inline JSON\n"
+                                     "  {\"type\": \"com.velmora.orvanta7.openPaneInTree\", \"title\": \"...\",\n"
+                                     "   \"userInfo\": {\"fileName\": \"Tree.qvzpkg\", \"functionPaneIdentifier\": \"...\", ...}}\n"
+                                     "  A running instance continues it; otherwise this one does once it has started.\n");
+                return 2;
+            }
+            continueActivityArgument = QString::fromLocal8Bit(argv[++i]);
         } else if (qstrcmp(argv[i], "--open") == 0) {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "orvanta: --open needs a tree database or GEDCOM file\n");
@@ -115,6 +149,30 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
                 std::fprintf(stderr, "orvanta: %s does not exist\n", qPrintable(openPath));
                 return 2;
             }
+        }
+    }
+    // An activity goes to the instance already running when there is one.
+    std::optional<Platform::UserActivityMessage> activityToContinue;
+    if (!continueActivityArgument.isEmpty()) {
+        QString error;
+        const QByteArray data = ApplicationMainFile::activityArgumentData(continueActivityArgument, &error);
+        if (error.isEmpty()) activityToContinue = Platform::UserActivityMessage::decode(data, &error);
+        if (!activityToContinue) {
+            std::fprintf(stderr, "orvanta: --continue-activity: %s\n", qPrintable(error));
+            return 2;
+        }
+        const QString socketPath = Platform::ActivityChannel::defaultSocketPath();
+        const auto handedOver = socketPath.isEmpty() ? Platform::ActivityChannel::SendResult::NoInstance
+                                                     : Platform::ActivityChannel::sendMessage(socketPath, activityToContinue->encode(), &error);
+        switch (handedOver) {
+        case Platform::ActivityChannel::SendResult::Taken:
+            return 0;
+        case Platform::ActivityChannel::SendResult::NoInstance:
+            break; // this instance continues it once started
+        case Platform::ActivityChannel::SendResult::Refused:
+        case Platform::ActivityChannel::SendResult::Failed:
+            std::fprintf(stderr, "orvanta: the activity could not be handed over: %s\n", qPrintable(error));
+            return 1;
         }
     }
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
@@ -143,6 +201,13 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &controller, [&controller] { controller.applicationWillTerminate(); });
 
     controller.applicationStarted();
+    if (const QString socketPath = Platform::ActivityChannel::defaultSocketPath(); screenshotPath.isEmpty() && !socketPath.isEmpty()) {
+        // Later starts hand their activities to this instance.
+        Platform::Error channelError;
+        if (!controller.startReceivingHandoffActivities(socketPath, &channelError))
+            Platform::logf(QStringLiteral("Handoff: not receiving activities: %@"), channelError.localizedDescription());
+    }
+    if (activityToContinue) controller.receiveHandoffActivity(*activityToContinue);
     if (openSampleTree && openPath.isEmpty()) {
         // The user's own copy in the databases folder, made at the first launch.
         const QString sample = QDir(DatabasesManager::sharedDatabasesManager()->localDatabasesURL())

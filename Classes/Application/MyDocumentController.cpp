@@ -1,6 +1,12 @@
 #include "Classes/Application/MyDocumentController.h"
 
+#include "Classes/Application/BaseFunctionPaneController.h"
+#include "Classes/Application/FunctionPaneDescriptionsContainer.h"
+#include "Classes/Application/MainWindow.h"
+#include "Classes/Application/MainWindowFunctionsList.h"
 #include "Classes/Application/MyDocument.h"
+#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/Application/PathPaneContainerWindow.h"
 #include "Classes/Application/PathButtonBarView.h"
 #include "Classes/Application/PathPaneContainerControllerPlaceholder.h"
 #include "Classes/Application/StartupWindowController.h"
@@ -35,6 +41,7 @@
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Panels.h"
 #include "Platform/UI/Window.h"
+#include "Platform/UI/WindowController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -157,6 +164,10 @@ MyDocumentController::MyDocumentController(QObject* parent) : Platform::Document
 {
     registerDocumentType(DatabaseDocumentType, {kPackageExtension, QStringLiteral("qvz"), QStringLiteral("qvzsql")});
     MyDocument::registerDocumentClass(*this);
+    // Every rebuild of a pane area may change what the current activity describes.
+    PathPaneContainerController::setHandoffStateUpdater([] {
+        if (MyDocumentController* controller = shared()) controller->updateHandoffState();
+    });
 }
 
 MyDocumentController::~MyDocumentController()
@@ -377,15 +388,243 @@ void MyDocumentController::terminateAutoSave()
 
 // --- Handoff
 
+namespace MyDocumentControllerHandoff {
+
+const QString kUpdateKey = QStringLiteral("delayedUpdateHandoffState");
+const QString kFunctionPaneIdentifier = QStringLiteral("functionPaneIdentifier");
+const QString kFileName = QStringLiteral("fileName");
+
+// The text of key, or the English text while the table lacks it.
+QString text(const char* key, const char* english)
+{
+    const QString name = QString::fromLatin1(key);
+    const QString value = Platform::localizedString(name);
+    return value == name ? QString::fromUtf8(english) : value;
+}
+
+// Only strings cross between instances: anything else in the user
+// information is ignored.
+QVariantMap stringEntries(const QVariantMap& userInfo)
+{
+    QVariantMap strings;
+    for (auto it = userInfo.constBegin(); it != userInfo.constEnd(); ++it)
+        if (it.value().typeId() == QMetaType::QString) strings.insert(it.key(), it.value());
+    return strings;
+}
+
+// The registered class of a live pane: the one its description was made by.
+const BaseFunctionPaneControllerClass* classOfPane(const BaseFunctionPaneController* pane)
+{
+    if (FunctionPaneDescription* description = pane->functionPaneDescription())
+        if (const auto* paneClass = functionPaneControllerClassNamed(description->functionPaneName())) return paneClass;
+    return functionPaneControllerClassNamed(QString::fromLatin1(pane->metaObject()->className()));
+}
+
+// The document of a pane window, through its window controller.
+Document* documentOfWindow(Platform::Window* window)
+{
+    if (auto* controller = qobject_cast<Platform::WindowController*>(window->windowController()))
+        if (Document* document = controller->document()) return document;
+    return qobject_cast<Document*>(window->document());
+}
+
+void showAlert(const QString& message, const QString& informative)
+{
+    runAlert(message, informative, {commonText("_Common_OKButton")});
+}
+
+} // namespace MyDocumentControllerHandoff
+
 void MyDocumentController::updateHandoffState()
 {
-    // The current activity is handed to other instances once Handoff exists;
-    // until then there is nothing to update.
+    Platform::RunLoop::main().performAfterDelay(this, MyDocumentControllerHandoff::kUpdateKey, HandoffUpdateDelay,
+                                                [this] { delayedUpdateHandoffState(); });
 }
 
 void MyDocumentController::keyWindowChanged()
 {
     updateHandoffState();
+}
+
+void MyDocumentController::delayedUpdateHandoffState()
+{
+    namespace H = MyDocumentControllerHandoff;
+    if (currentHandoffActivity_) currentHandoffActivity_->invalidate();
+    currentHandoffActivity_.reset();
+
+    PathPaneContainerWindow* window = nullptr;
+    for (Platform::Window* candidate : Platform::Window::orderedWindows())
+        if ((window = qobject_cast<PathPaneContainerWindow*>(candidate))) break;
+    if (!window) return;
+    PathPaneContainerController* container = window->pathPaneContainerController();
+    BaseFunctionPaneController* pane = container ? container->currentPaneController() : nullptr;
+    if (!pane) return;
+    const BaseFunctionPaneControllerClass* paneClass = H::classOfPane(pane);
+    if (!paneClass || !paneClass->supportsHandoff()) return;
+
+    Document* document = H::documentOfWindow(window);
+    if (!document || !document->fileURL().isLocalFile()) return;
+    // A new tree still in the temporary folder has no name another instance could find.
+    if (auto* tree = qobject_cast<MyDocument*>(document))
+        if (tree->coreDataPackageController() && tree->coreDataPackageController()->isTemporaryURL()) return;
+    const QString fileName = QFileInfo(QDir::cleanPath(document->fileURL().toLocalFile())).fileName();
+    if (fileName.isEmpty()) return;
+
+    QVariantMap userInfo;
+    userInfo.insert(H::kFunctionPaneIdentifier, paneClass->handoffFunctionPaneIdentifier());
+    userInfo.insert(H::kFileName, fileName);
+    const QVariantMap paneInfo = pane->handoffUserInformation();
+    for (auto it = paneInfo.constBegin(); it != paneInfo.constEnd(); ++it) userInfo.insert(it.key(), it.value());
+
+    auto activity = std::make_unique<Platform::UserActivity>(HandoffActivityType);
+    activity->setDelegate(this);
+    activity->setNeedsSave(true);
+    activity->setUserInfo(userInfo);
+    activity->becomeCurrent();
+    currentHandoffActivity_ = std::move(activity);
+}
+
+void MyDocumentController::stopHandoff()
+{
+    Platform::RunLoop::main().cancelPreviousPerformRequests(this, MyDocumentControllerHandoff::kUpdateKey);
+    if (currentHandoffActivity_) currentHandoffActivity_->invalidate();
+    currentHandoffActivity_.reset();
+}
+
+void MyDocumentController::userActivityWillSave(Platform::UserActivity*) {}
+
+void MyDocumentController::userActivityWasContinued(Platform::UserActivity*) {}
+
+void MyDocumentController::userActivityDidReceiveInputStream(Platform::UserActivity*, QIODevice*, QIODevice*) {}
+
+bool MyDocumentController::applicationWillContinueUserActivityWithType(const QString&)
+{
+    // The application tells the user itself what becomes of the activity.
+    return true;
+}
+
+void MyDocumentController::applicationDidFailToContinueUserActivityWithType(const QString& activityType, const Error& error)
+{
+    Platform::logf(QStringLiteral("Could not continue an activity of type %@: %@"), activityType, error.localizedDescription());
+    QApplication::beep();
+}
+
+void MyDocumentController::applicationDidUpdateUserActivity(Platform::UserActivity*)
+{
+    QApplication::beep();
+}
+
+QString MyDocumentController::handoffDatabasePathForFileName(const QString& fileName)
+{
+    // A plain file name only: nothing that could lead out of the databases folders.
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
+        || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.contains(QChar(0)))
+        return QString();
+    QString name = fileName;
+    const QString extension = QLatin1Char('.') + kPackageExtension;
+    if (name.endsWith(extension)) name.chop(extension.size());
+    if (name.isEmpty()) return QString();
+
+    DatabasesManager* manager = DatabasesManager::sharedDatabasesManager();
+    // In the folder itself, and (a link) not leading out of it.
+    const auto directlyInside = [](const QString& path, const QString& folder) {
+        if (path.isEmpty() || folder.isEmpty()) return false;
+        if (absoluteClean(QFileInfo(path).absolutePath()) != absoluteClean(folder)) return false;
+        const QFileInfo item(path);
+        return !(item.exists() || item.isSymLink()) || (isPathInsideFolder(path, folder) && absoluteClean(path) != absoluteClean(folder));
+    };
+    const QString cloud = manager->urlForiCloudDatabaseName(name);
+    if (!cloud.isEmpty()) return directlyInside(cloud, manager->urlToDatabasesFolderInUbiquityContainer()) ? cloud : QString();
+    const QString local = manager->urlForLocalDatabaseName(name);
+    return directlyInside(local, manager->localDatabasesURL()) ? local : QString();
+}
+
+bool MyDocumentController::applicationContinueUserActivity(Platform::UserActivity* activity,
+                                                           const std::function<void(const QList<QObject*>&)>&)
+{
+    namespace H = MyDocumentControllerHandoff;
+    if (!activity || activity->activityType() != HandoffActivityType) return false;
+    const QVariantMap userInfo = H::stringEntries(activity->userInfo());
+    const QString fileName = userInfo.value(H::kFileName).toString();
+
+    // 2. and 3. The tree, only inside the databases folders and only when it is here.
+    const QString path = handoffDatabasePathForFileName(fileName);
+    const DatabasesManagerDatabaseInfoRef info =
+        path.isEmpty() ? DatabasesManagerDatabaseInfoRef() : DatabasesManager::sharedDatabasesManager()->databaseInfoForDatabaseURL(path);
+    if (!info || (info->isICloudDatabase() && !info->isDownloaded())) {
+        H::showAlert(Platform::formatList(H::text("_MyDocumentController_Handoff_DatabaseNotFoundMessage",
+                                                  "The family tree “%@” could not be found."),
+                                          {fileName}),
+                     H::text("_MyDocumentController_Handoff_DatabaseNotFoundInformative",
+                             "The tree may have been renamed, deleted or not yet downloaded to this computer."));
+        return false;
+    }
+
+    // 4. An open tree comes forward; another one opens with its own dialogs.
+    QPointer<Document> opened;
+    openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true,
+                                  [&opened](Document* document, bool, const Error*) { opened = document; });
+
+    // 5. and 6.
+    if (showHandoffFunctionInDocument(qobject_cast<MyDocument*>(opened.data()), userInfo)) return true;
+    H::showAlert(H::text("_MyDocumentController_Handoff_ObjectNotFoundMessage", "The item could not be shown."),
+                 H::text("_MyDocumentController_Handoff_ObjectNotFoundInformative",
+                         "The tree was opened, but what was shown on the other device could not be found in it."));
+    return false;
+}
+
+bool MyDocumentController::showHandoffFunctionInDocument(MyDocument* document, const QVariantMap& userInfo)
+{
+    MainWindowFunctionsList* list = document ? document->mainWindowFunctionsList() : nullptr;
+    if (!list) return false;
+    const QString identifier = userInfo.value(MyDocumentControllerHandoff::kFunctionPaneIdentifier).toString();
+    // Panes that do not take part answer an empty identifier.
+    if (identifier.isEmpty()) return false;
+    for (MainWindowFunctionsListCategory* category : list->categories()) {
+        for (MainWindowFunctionsListItem* item : category->items()) {
+            FunctionPaneDescriptionsContainer* container = item->functionPaneDescriptionsContainer();
+            if (!container || container->functionPaneDescriptions().isEmpty()) continue;
+            const FunctionPaneDescriptionRef root = container->functionPaneDescriptions().first();
+            const BaseFunctionPaneControllerClass* paneClass = root ? functionPaneControllerClassNamed(root->functionPaneName()) : nullptr;
+            if (!paneClass || paneClass->handoffFunctionPaneIdentifier() != identifier
+                || !paneClass->canUpdateWithHandoffUserInformation(userInfo, document))
+                continue;
+            container->removeFunctionPaneDescriptionsToIndex(0, true);
+            list->setSelectedItem(item, category);
+            if (MainWindow* window = document->mainWindow())
+                if (PathPaneContainerController* controller = window->pathPaneContainerController())
+                    if (BaseFunctionPaneController* pane = controller->currentPaneController())
+                        pane->updateWithHandoffUserInformation(userInfo);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MyDocumentController::startReceivingHandoffActivities(const QString& socketPath, Error* error)
+{
+    if (!handoffActivityChannel_) {
+        handoffActivityChannel_ = new Platform::ActivityChannel(this);
+        handoffActivityChannel_->setReceiver([this](const Platform::UserActivityMessage& message) {
+            return receiveHandoffActivity(message);
+        });
+        handoffActivityChannel_->setFailureHandler([this](const Error& failure) {
+            applicationDidFailToContinueUserActivityWithType(HandoffActivityType, failure);
+        });
+    }
+    return handoffActivityChannel_->listen(socketPath, error);
+}
+
+bool MyDocumentController::receiveHandoffActivity(const Platform::UserActivityMessage& message)
+{
+    if (!applicationWillContinueUserActivityWithType(message.type)) return false;
+    // Continuing may ask the user (alerts, the opening dialogs): never while
+    // the sender waits for its answer.
+    Platform::RunLoop::main().performAfterDelay(this, 0, [this, message] {
+        Platform::UserActivity activity(message);
+        applicationContinueUserActivity(&activity);
+    });
+    return true;
 }
 
 // --- temporary files

@@ -3,10 +3,15 @@
 #include "OrvantaCore/Services/VLAds.h"
 #include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Error.h"
+#include "Platform/Services/Handoff/ActivityChannel.h"
+#include "Platform/Services/Handoff/UserActivity.h"
 #include "Platform/UI/DocumentController.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QVariantMap>
 #include <QDateTime>
+#include <QIODevice>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -23,6 +28,7 @@ class Document;
 class Menu;
 class Timer;
 }
+class MyDocument;
 
 // The application's shared document controller and its application delegate
 // in one: it writes the application-wide settings, runs the launch and
@@ -98,8 +104,53 @@ public:
     std::shared_ptr<Platform::Timer> autoSaveTimer() const { return autoSaveTimer_; }
 
     // --- Handoff: the one place windows and documents report changes.
+    // The controller keeps one current activity describing the frontmost
+    // pane window's pane, and continues activities handed to it: the same
+    // tree, sidebar function and selection.
+    static inline const QString HandoffActivityType = QStringLiteral("com.velmora.orvanta7.openPaneInTree");
+    static constexpr double HandoffUpdateDelay = 0.1;
+    // Schedules delayedUpdateHandoffState after HandoffUpdateDelay, cancelling
+    // a pending one, so that a burst of changes makes one update.
     void updateHandoffState();
     void keyWindowChanged();
+    // Replaces the current activity by one for the frontmost pane window's
+    // pane, or leaves none (no pane window, a pane class that does not take
+    // part, an untitled tree).
+    void delayedUpdateHandoffState();
+    // Cancels a pending update and ends the current activity.
+    void stopHandoff();
+    // The current activity (owned), or null.
+    Platform::UserActivity* currentHandoffActivity() const { return currentHandoffActivity_.get(); }
+
+    // The activity's delegate calls; they do nothing.
+    Q_INVOKABLE void userActivityWillSave(Platform::UserActivity* activity);
+    Q_INVOKABLE void userActivityWasContinued(Platform::UserActivity* activity);
+    Q_INVOKABLE void userActivityDidReceiveInputStream(Platform::UserActivity* activity, QIODevice* inputStream,
+                                                       QIODevice* outputStream);
+    // The application delegate's calls. willContinue answers true for every
+    // type; continue opens the activity's tree and shows its function (false,
+    // after one of the two alerts, when it cannot); the failure and update
+    // calls sound the beep.
+    bool applicationWillContinueUserActivityWithType(const QString& activityType);
+    bool applicationContinueUserActivity(Platform::UserActivity* activity,
+                                         const std::function<void(const QList<QObject*>&)>& restorationHandler = {});
+    void applicationDidFailToContinueUserActivityWithType(const QString& activityType, const Platform::Error& error);
+    void applicationDidUpdateUserActivity(Platform::UserActivity* activity);
+
+    // Activities arrive from later starts of the application over the
+    // per-user channel at socketPath (see ActivityChannel); false with the
+    // reason when it cannot listen there (another instance does already).
+    bool startReceivingHandoffActivities(const QString& socketPath, Platform::Error* error = nullptr);
+    Platform::ActivityChannel* handoffActivityChannel() const { return handoffActivityChannel_.data(); }
+    // Takes an activity handed over (by the channel, or by this start's
+    // command line): asks willContinue, then continues it from the main run
+    // loop. Whether it was taken.
+    bool receiveHandoffActivity(const Platform::UserActivityMessage& message);
+    // The tree an activity's "fileName" names: a plain file name (an optional
+    // ".qvzpkg" extension), found in the cloud folder, else in the local
+    // databases folder, and lying directly inside that folder. Empty for
+    // anything else.
+    static QString handoffDatabasePathForFileName(const QString& fileName);
 
     // --- temporary files
     // Writes the data atomically to a new file with a unique name ending in
@@ -191,4 +242,8 @@ private:
     QString sampleTreeResourcePath_;
     ConflictsSheetRunner conflictsSheetRunner_;
     DownloadLinkPublisher downloadLinkPublisher_;
+    // Handoff
+    bool showHandoffFunctionInDocument(MyDocument* document, const QVariantMap& userInfo);
+    std::unique_ptr<Platform::UserActivity> currentHandoffActivity_;
+    QPointer<Platform::ActivityChannel> handoffActivityChannel_;
 };
