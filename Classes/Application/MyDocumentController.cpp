@@ -1,5 +1,9 @@
 #include "Classes/Application/MyDocumentController.h"
 
+#include "Classes/Application/PreferencePaneDatabase.h"
+#include "Classes/Application/VLPreferenceWindowController.h"
+#include "Classes/Application/iCloudConflictsSheet.h"
+
 #include "Classes/Application/BaseFunctionPaneController.h"
 #include "Classes/Application/FunctionPaneDescriptionsContainer.h"
 #include "Classes/Application/MainWindow.h"
@@ -164,6 +168,8 @@ MyDocumentController::MyDocumentController(QObject* parent) : Platform::Document
 {
     registerDocumentType(DatabaseDocumentType, {kPackageExtension, QStringLiteral("qvz"), QStringLiteral("qvzsql")});
     MyDocument::registerDocumentClass(*this);
+    // Conflicting cloud versions are settled in their dialog.
+    conflictsSheetRunner_ = &iCloudConflictsSheet::runForConflictedPath;
     // Every rebuild of a pane area may change what the current activity describes.
     PathPaneContainerController::setHandoffStateUpdater([] {
         if (MyDocumentController* controller = shared()) controller->updateHandoffState();
@@ -196,6 +202,7 @@ void MyDocumentController::setStartupWindowController(StartupWindowController* c
 void MyDocumentController::applicationStarted()
 {
     if (!startupWindowController_) startupWindowController_ = new StartupWindowController(this);
+    if (!preferenceWindowController_) preferenceWindowController_ = new VLPreferenceWindowController(this);
     awakeFromNib();
     applicationWillFinishLaunching();
 }
@@ -232,11 +239,12 @@ void MyDocumentController::applicationWillFinishLaunching()
     defaults->setInteger(defaults->integerForKey(kLaunchCount) + 1, kLaunchCount);
 
     DateParser::initDateParser();
-    // The databases manager applies a custom databases folder itself: it reads
-    // the setting the database preference pane writes.
     DatabasesManager::sharedDatabasesManager()->startup();
-    // The value transformers are registered with the foundation's classes;
-    // the preference panes join the preferences window when it exists.
+    // The databases folder the user chose in the preferences.
+    PreferencePaneDatabase::restoreCustomDatabasePath();
+    // The value transformers are registered with the foundation's classes.
+    if (auto* preferences = qobject_cast<VLPreferenceWindowController*>(preferenceWindowController_.data()))
+        if (preferences->panes().isEmpty()) VLPreferenceWindowController::registerStandardPanes(*preferences);
     HistoryDatabase::initializeHistoryDatabase();
 
     if (documents().isEmpty()) {
@@ -286,6 +294,9 @@ void MyDocumentController::copySampleTreeIfNecessary()
         if (!copyTree(source, target)) {
             removeItem(target);
             Platform::logf(QStringLiteral("Could not copy the sample tree to %@"), target);
+        } else {
+            // The chooser may already show the list of trees.
+            Platform::NotificationCenter::defaultCenter().postNotificationName(AvailableDatabasesChangedNotification);
         }
     }
     defaults->setBool(true, kSampleTreeHasBeenCopied);

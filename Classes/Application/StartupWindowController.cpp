@@ -1,5 +1,7 @@
 #include "Classes/Application/StartupWindowController.h"
 
+#include "Classes/Application/AvailableTreesLayer.h"
+#include "Classes/Application/BackupManagerSheet.h"
 #include "Classes/Foundation/AlertWidgetControls.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "OrvantaCore/Layers/BaseCALayerNSView.h"
@@ -10,6 +12,8 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Base/Workspace.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/DocumentController.h"
 #include "Platform/UI/Fonts.h"
@@ -118,6 +122,12 @@ void StartupWindowController::registerNib()
         auto* guideButton = makeButton(text(QStringLiteral("_StartupWindow_QuickstartGuideButton"),
                                             QStringLiteral("Quick-Start Guide")),
                                        QStringLiteral("openGuide:"), QRectF(222, 11, 170, 28), ViewMaxXMargin);
+        auto* newsletterButton = makeButton(text(QStringLiteral("_StartupWindow_NewsletterButton"),
+                                                 QStringLiteral("Newsletter…")),
+                                            QStringLiteral("openNewsletterSubscription:"), QRectF(404, 11, 130, 28),
+                                            ViewMaxXMargin);
+        makeButton(text(QStringLiteral("_StartupWindow_OpenOtherButton"), QStringLiteral("Open Other…")),
+                   QStringLiteral("openDialog:"), QRectF(w - 20 - 100 - 12 - 130, 11, 130, 28), ViewMinXMargin);
         auto* quitButton = makeButton(text(QStringLiteral("_StartupWindow_QuitButton"), QStringLiteral("Quit")),
                                       QStringLiteral("quit:"), QRectF(w - 20 - 100, 11, 100, 28), ViewMinXMargin);
 
@@ -128,6 +138,7 @@ void StartupWindowController::registerNib()
         nib.connectOutlet(nib.owner(), QStringLiteral("importGEDButton"), importButton);
         nib.connectOutlet(nib.owner(), QStringLiteral("guideButton"), guideButton);
         nib.connectOutlet(nib.owner(), QStringLiteral("quitButton"), quitButton);
+        nib.connectOutlet(nib.owner(), QStringLiteral("newsletterSubscriptionButton"), newsletterButton);
     });
 }
 
@@ -179,6 +190,9 @@ void StartupWindowController::loadNib()
             containerView_->hostLayer()->addSublayer(containerLayer_.get());
             containerView_->hostLayer()->setZPosition(-500);
         }
+        // This build has no newsletter service to subscribe to (the offer ends
+        // as cancelled), so the button that would lead nowhere stays hidden.
+        if (newsletterSubscriptionButton_) newsletterSubscriptionButton_->setHidden(true);
         buildLayers();
         if (containerLayer_) {
             // The first layout places the layers; nothing slides into place.
@@ -226,6 +240,9 @@ void StartupWindowController::buildLayers()
     appVersionLayer_->setColor(QColor::fromRgbF(0, 0, 0, 0.3));
     appInfoContainerLayer_->addSublayer(appVersionLayer_.get());
 
+    availableTreesLayer_ = Platform::make<AvailableTreesLayer>(window_.data());
+    containerLayer_->addSublayer(availableTreesLayer_.get());
+
     bottomButtonBarBackground_ = Platform::Layer::layer();
     bottomButtonBarBackground_->setBackgroundColor(QColor::fromRgbF(0.9, 0.95, 1.0, 0.75));
     bottomButtonBarBackground_->setBorderColor(QColor::fromRgbF(0, 0, 0, 0.2));
@@ -255,13 +272,38 @@ void StartupWindowController::layoutSublayersOfLayer(Platform::Layer* layer)
                                               std::ceil(version.bottom()) - bottom));
         }
     }
+    // Measured from the bottom, which the title bar does not move.
+    if (availableTreesLayer_) availableTreesLayer_->setFrame(QRectF(x, y + 80, w, 290));
     if (bottomButtonBarBackground_) bottomButtonBarBackground_->setFrame(QRectF(x - 1, y - 1, w + 2, 50));
 }
 
 void StartupWindowController::addStartAnimationToLayer(Platform::Layer*)
 {
-    // The zoom-blur sweep needs image filters on layers, which the layer
-    // stand-in does not have yet; the title art simply stays sharp.
+    // A blur that swells over the title art and fades again; the layers' blur
+    // filter stands in for the zoom blur, so there is no centre to sweep.
+    Platform::Layer* info = appInfoContainerLayer_.get();
+    if (!info) return;
+    info->setBlurFilterName(QStringLiteral("zoom"));
+    info->setBlurRadius(0);
+    auto amount = Platform::KeyframeAnimation::animationWithKeyPath(QStringLiteral("filters.zoom.inputAmount"));
+    amount->setKeyPath(QStringLiteral("filters.zoom.inputRadius"));
+    amount->setDuration(2.0);
+    amount->setValues({0.0, 4.0, 4.0, 0.0});
+    amount->setKeyTimes({0.0, 0.3, 0.7, 1.0});
+    amount->setTimingFunctions({Platform::MediaTimingFunction::functionWithName(QStringLiteral("easeIn")),
+                                Platform::MediaTimingFunction(), Platform::MediaTimingFunction(),
+                                Platform::MediaTimingFunction::functionWithName(QStringLiteral("easeOut"))});
+    amount->setRemovedOnCompletion(false);
+    amount->setDelegate(this);
+    info->addAnimation(amount.get(), QStringLiteral("amount"));
+}
+
+void StartupWindowController::animationDidStop(Platform::Animation*, bool)
+{
+    if (Platform::Layer* info = appInfoContainerLayer_.get()) {
+        info->removeAnimationForKey(QStringLiteral("amount"));
+        info->setBlurFilterName(QString());
+    }
 }
 
 // --- opening and closing ------------------------------------------------------
@@ -278,6 +320,17 @@ void StartupWindowController::open(QObject*)
         }
     }
     window_->makeKeyAndOrderFront();
+    if (availableTreesLayer_) availableTreesLayer_->startUpdates();
+    // The newsletter is offered by itself once, in the fifth run.
+    if (!didShowNewsletterSheet_ && !VLNewsletterSubscription::hasAlreadySubscribedToNewsletter() &&
+        Platform::UserDefaults::standardUserDefaults()->integerForKey(QStringLiteral("LaunchCountV74")) ==
+            NewsletterOfferLaunchCount) {
+        didShowNewsletterSheet_ = true;
+        QPointer<StartupWindowController> self(this);
+        Platform::RunLoop::main().performAfterDelay(this, NewsletterOfferDelay, [self] {
+            if (self) self->openNewsletterSubscription(nullptr);
+        });
+    }
 }
 
 void StartupWindowController::close(QObject*)
@@ -287,6 +340,8 @@ void StartupWindowController::close(QObject*)
 
 void StartupWindowController::windowWillClose()
 {
+    // A hidden chooser does not rebuild its cards.
+    if (availableTreesLayer_) availableTreesLayer_->suspendUpdates();
     QPointer<BlobsBackgroundView> blobs = blobsBackgroundView_;
     Platform::RunLoop::main().performAfterDelay(this, StopBackgroundDelay, [blobs] {
         if (blobs) blobs->removeAllBlobsAndStopAnimation();
@@ -296,14 +351,9 @@ void StartupWindowController::windowWillClose()
 void StartupWindowController::manageBackups(QObject*)
 {
     if (!window_ || !window_->isVisible()) open(nullptr);
-    if (!window_ || !Platform::ClassRegistry::shared().classNamed(QStringLiteral("BackupManagerSheet"))) return;
-    QObject* object = Platform::ClassRegistry::shared().createQObject(QStringLiteral("BackupManagerSheet"));
-    if (auto* sheet = qobject_cast<BaseSheet*>(object)) {
-        // The sheet keeps itself alive while shown.
-        sheet->openAsSheetModalForWindow(window_.data());
-    } else {
-        delete object;
-    }
+    if (!window_) return;
+    // The sheet keeps itself alive while shown.
+    BackupManagerSheet::createSheet()->openAsSheetModalForWindow(window_.data());
 }
 
 // --- buttons ------------------------------------------------------------------
@@ -335,4 +385,31 @@ void StartupWindowController::openGuide(QObject* sender)
 void StartupWindowController::quit(QObject*)
 {
     QCoreApplication::quit();
+}
+
+void StartupWindowController::visitQVZ(QObject*)
+{
+    const QString stored = Platform::UserDefaults::standardUserDefaults()->stringForKey(ProductPageURLKey);
+    Platform::Workspace::sharedWorkspace().openURL(
+        QUrl(stored.isEmpty() ? QStringLiteral("https://www.velmora.example/orvanta") : stored));
+}
+
+void StartupWindowController::visitSupport(QObject*)
+{
+    const QString stored = Platform::UserDefaults::standardUserDefaults()->stringForKey(SupportPageURLKey);
+    Platform::Workspace::sharedWorkspace().openURL(
+        QUrl(stored.isEmpty() ? QStringLiteral("https://www.velmora.example/support/contact") : stored));
+}
+
+void StartupWindowController::openNewsletterSubscription(QObject*)
+{
+    if (!window_) return;
+    auto* subscription = new VLNewsletterSubscription(this);
+    subscription->setDelegate(this);
+    subscription->openAsSheet(window_.data());
+}
+
+void StartupWindowController::didSubscribeToNewsletter()
+{
+    if (newsletterSubscriptionButton_) newsletterSubscriptionButton_->setHidden(true);
 }

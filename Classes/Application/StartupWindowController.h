@@ -3,6 +3,7 @@
 #include "Classes/Foundation/AlertWidgetControls.h"
 #include "OrvantaCore/Layers/BaseCALayerNSView.h"
 #include "OrvantaCore/Layers/BlobsBackgroundView.h"
+#include "OrvantaCore/Services/VLNewsletterSubscription.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/Base/Ref.h"
 #include "Platform/UI/Window.h"
@@ -12,11 +13,13 @@
 #include <QString>
 
 class AdvancedTextLayer;
+class AvailableTreesLayer;
 class BaseCALayerNSView;
 class BlobsBackgroundView;
 class ImageLayer;
 
 namespace Platform {
+class Animation;
 class Layer;
 class View;
 } // namespace Platform
@@ -45,7 +48,7 @@ private:
 // (hidden) after closing; the document controller owns the controller.
 //
 // Main thread only.
-class StartupWindowController : public QObject {
+class StartupWindowController : public QObject, public VelmoraNewsletterDelegateProtocol {
     Q_OBJECT
     Q_PROPERTY(Platform::Window* window READ startupWindow WRITE setWindow)
     Q_PROPERTY(BaseCALayerNSView* containerView READ containerView WRITE setContainerView)
@@ -54,6 +57,8 @@ class StartupWindowController : public QObject {
     Q_PROPERTY(BezelButton* importGEDButton READ importGEDButton WRITE setImportGEDButton)
     Q_PROPERTY(BezelButton* guideButton READ guideButton WRITE setGuideButton)
     Q_PROPERTY(BezelButton* quitButton READ quitButton WRITE setQuitButton)
+    Q_PROPERTY(BezelButton* newsletterSubscriptionButton READ newsletterSubscriptionButton WRITE
+                   setNewsletterSubscriptionButton)
 
 public:
     static inline const QString NibName = QStringLiteral("StartupWindow");
@@ -61,6 +66,12 @@ public:
     static inline const QString TitleArtImageName = QStringLiteral("StartupTitleArt");
     static constexpr double StartAnimationDelay = 1.5;
     static constexpr double StopBackgroundDelay = 0.01;
+    static constexpr double NewsletterOfferDelay = 0.5;
+    // The launch whose count brings the newsletter offer by itself.
+    static constexpr qint64 NewsletterOfferLaunchCount = 5;
+    // Addresses of the product and support pages (settings, with these defaults).
+    static inline const QString ProductPageURLKey = QStringLiteral("StartupWindow_ProductPageURL");
+    static inline const QString SupportPageURLKey = QStringLiteral("StartupWindow_SupportPageURL");
 
     explicit StartupWindowController(QObject* parent = nullptr);
     ~StartupWindowController() override;
@@ -83,6 +94,14 @@ public:
     Q_INVOKABLE void importGedcom(QObject* sender);
     Q_INVOKABLE void openGuide(QObject* sender);
     Q_INVOKABLE void quit(QObject* sender);
+    Q_INVOKABLE void visitQVZ(QObject* sender);
+    Q_INVOKABLE void visitSupport(QObject* sender);
+    Q_INVOKABLE void openNewsletterSubscription(QObject* sender);
+    // The newsletter's answer: the button goes once subscribed.
+    void didSubscribeToNewsletter() override;
+    bool didShowNewsletterSheet() const { return didShowNewsletterSheet_; }
+    // The start animation's end: the title art is sharp again.
+    Q_INVOKABLE void animationDidStop(Platform::Animation* animation, bool finished);
 
     // The layout manager call of the container layer.
     Q_INVOKABLE void layoutSublayersOfLayer(Platform::Layer* layer);
@@ -106,6 +125,9 @@ public:
     void setGuideButton(BezelButton* button) { guideButton_ = button; }
     BezelButton* quitButton() const { return quitButton_.data(); }
     void setQuitButton(BezelButton* button) { quitButton_ = button; }
+    BezelButton* newsletterSubscriptionButton() const { return newsletterSubscriptionButton_.data(); }
+    void setNewsletterSubscriptionButton(BezelButton* button) { newsletterSubscriptionButton_ = button; }
+    AvailableTreesLayer* availableTreesLayer() const { return availableTreesLayer_.get(); }
     BlobsBackgroundView* blobsBackgroundView() const { return blobsBackgroundView_.data(); }
     Platform::Layer* containerLayer() const { return containerLayer_.get(); }
     Platform::Layer* appInfoContainerLayer() const { return appInfoContainerLayer_.get(); }
@@ -127,6 +149,9 @@ private:
     QPointer<BezelButton> importGEDButton_;
     QPointer<BezelButton> guideButton_;
     QPointer<BezelButton> quitButton_;
+    QPointer<BezelButton> newsletterSubscriptionButton_;
+    Platform::Ref<AvailableTreesLayer> availableTreesLayer_;
+    bool didShowNewsletterSheet_ = false;
     Platform::Ref<Platform::Layer> containerLayer_;
     Platform::Ref<Platform::Layer> appInfoContainerLayer_;
     Platform::Ref<ImageLayer> appLogoLayer_;

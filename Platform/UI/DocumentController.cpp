@@ -6,6 +6,7 @@
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/Document.h"
+#include "Platform/UI/Panels.h"
 #include "Platform/UI/Window.h"
 #include "Platform/UI/WindowController.h"
 
@@ -310,6 +311,27 @@ bool DocumentController::presentError(const Error& error)
     if (error.isNull() || (error.domain() == CocoaErrorDomain && error.code() == UserCancelledError)) return false;
     Alert::alertWithError(error)->runModal();
     return true;
+}
+
+void DocumentController::newDocument(QObject*)
+{
+    Error error;
+    if (!openUntitledDocumentAndDisplay(true, &error) && !error.isNull()) presentError(error);
+}
+
+void DocumentController::openDocument(QObject*)
+{
+    OpenPanel* panel = OpenPanel::openPanel();
+    QStringList extensions;
+    for (const QString& type : std::as_const(types_)) extensions += extensions_.value(type);
+    if (!extensions.isEmpty()) panel->setAllowedFileTypes(extensions);
+    panel->setAllowsMultipleSelection(true);
+    if (panel->runModal() != ModalResponseOK) return;
+    for (const QString& path : panel->URLs()) {
+        openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, [this](Document*, bool, const Error* error) {
+            if (error && !error->isNull()) presentError(*error);
+        });
+    }
 }
 
 } // namespace Platform

@@ -84,6 +84,13 @@ public:
     // (shown when display); null with the error when it cannot be made.
     Document* openUntitledDocumentAndDisplay(bool display, Error* error);
 
+    // --- the File menu's actions
+    // A new untitled document of the default type, shown; an error is presented.
+    Q_INVOKABLE void newDocument(QObject* sender);
+    // An open panel for the registered types; each chosen file is opened
+    // and shown, errors presented.
+    Q_INVOKABLE void openDocument(QObject* sender);
+
     // --- recent documents (user defaults key "RecentDocumentURLs")
     // Newest first, at most maximumRecentDocumentCount(); files no longer
     // there are left out.
