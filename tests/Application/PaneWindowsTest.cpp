@@ -1,3 +1,4 @@
+#include "Classes/Application/AvailableTreesLayer.h"
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/PathPaneContainerWindow.h"
 #include "Classes/Application/PathPaneDeferedWindowController.h"
@@ -26,6 +27,7 @@
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/View.h"
+#include "Platform/Base/UserDefaults.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -633,6 +635,57 @@ TEST_F(PaneWindowsTest, StartupWindowClosesAfterAnImportOnlyWhenADocumentResults
     EXPECT_EQ(documents.imports, 2);
     EXPECT_FALSE(controller.startupWindow()->isVisible());
     Testing::advance(0.02);
+}
+
+TEST_F(PaneWindowsTest, StartupWindowShowsTheTreeStripAndBlursTheTitleOnEveryOpening)
+{
+    // The sweep runs in time here, not all at once.
+    const bool wasImmediate = Platform::Layer::animationsCompleteImmediately();
+    Platform::Layer::setAnimationsCompleteImmediately(false);
+    StartupWindowController controller;
+    controller.open(nullptr);
+    AvailableTreesLayer* strip = controller.availableTreesLayer();
+    ASSERT_NE(strip, nullptr);
+    // The strip: 290 points high, 80 above the bottom, the whole width.
+    EXPECT_EQ(strip->frame(), QRectF(0, 80, 900, 290));
+    EXPECT_TRUE(strip->updatesEnabled());
+    // The newsletter button leads nowhere in this build and stays hidden.
+    ASSERT_NE(controller.newsletterSubscriptionButton(), nullptr);
+    EXPECT_TRUE(controller.newsletterSubscriptionButton()->isHidden());
+
+    Platform::Layer* info = controller.appInfoContainerLayer();
+    EXPECT_TRUE(info->blurFilterName().isEmpty());
+    Testing::advance(1.6);
+    EXPECT_EQ(info->blurFilterName(), QStringLiteral("zoom"));
+    EXPECT_TRUE(info->animationForKey(QStringLiteral("amount")));
+    Testing::advance(2.2);
+    EXPECT_TRUE(info->blurFilterName().isEmpty());
+
+    controller.close(nullptr);
+    EXPECT_FALSE(strip->updatesEnabled());
+    controller.open(nullptr);
+    EXPECT_TRUE(strip->updatesEnabled());
+    Testing::advance(1.6);
+    EXPECT_EQ(info->blurFilterName(), QStringLiteral("zoom"));
+    controller.close(nullptr);
+    Testing::advance(3);
+    Platform::Layer::setAnimationsCompleteImmediately(wasImmediate);
+}
+
+TEST_F(PaneWindowsTest, TheNewsletterIsOfferedByItselfOnlyInTheFifthRunAndOnce)
+{
+    Platform::UserDefaults* defaults = Platform::UserDefaults::standardUserDefaults();
+    for (const qint64 count : {qint64(4), qint64(5)}) {
+        defaults->setInteger(count, QStringLiteral("LaunchCountV74"));
+        StartupWindowController controller;
+        controller.open(nullptr);
+        EXPECT_EQ(controller.didShowNewsletterSheet(), count == 5) << count;
+        controller.close(nullptr);
+        controller.open(nullptr);
+        EXPECT_EQ(controller.didShowNewsletterSheet(), count == 5);
+        controller.close(nullptr);
+        Testing::advance(1);
+    }
 }
 
 #include "PaneWindowsTest.moc"
