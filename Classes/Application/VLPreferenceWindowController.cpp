@@ -136,6 +136,16 @@ QList<qreal> VLPreferenceToolbar::itemWidths() const
     return widths;
 }
 
+qreal VLPreferenceToolbar::requiredWidth() const
+{
+    using namespace VLPreferenceWindowControllerFile;
+    const QFontMetricsF metrics(labelFont());
+    qreal total = 2 * ToolbarSideMargin;
+    for (const Item& item : items_)
+        total += std::max(std::ceil(metrics.horizontalAdvance(item.label)) + 12, ItemIconSize + 12);
+    return std::ceil(total);
+}
+
 QRectF VLPreferenceToolbar::rectOfItemAtIndex(qsizetype index) const
 {
     using namespace VLPreferenceWindowControllerFile;
@@ -363,9 +373,17 @@ void VLPreferenceWindowController::selectionChanged(const QString& itemIdentifie
     if (!pane || !preferenceWindow_ || !paneContainer_) return;
     currentPane_ = pane;
     Platform::View* view = pane->contentView();
-    const QRectF viewFrame = view ? view->frame() : QRectF();
+    QRectF viewFrame = view ? view->frame() : QRectF();
+    // A pane narrower than the toolbar's labels sits centred in a window
+    // wide enough for them, so no label is cut.
+    const qreal minimumWidth = toolbar_ ? toolbar_->requiredWidth() : 0;
+    QRectF contentRect = viewFrame;
+    if (contentRect.width() < minimumWidth) {
+        viewFrame.moveLeft(std::floor((minimumWidth - contentRect.width()) / 2));
+        contentRect.setWidth(minimumWidth);
+    }
 
-    const QRectF newFrame = frameRectForContentRect(viewFrame);
+    const QRectF newFrame = frameRectForContentRect(contentRect);
     const qreal t = toolbar_ && toolbar_->isVisible() ? WindowChromeHeight : 0;
     const QRectF old = windowFrame();
     const qreal currentContentWidth = paneContainer_->frame().width();

@@ -56,6 +56,9 @@ public:
     // As a click on the item would (nothing for an unknown identifier).
     void performClickOnItem(const QString& identifier);
 
+    // The narrowest width that shows every label whole.
+    qreal requiredWidth() const;
+
     // The rectangle of item index in the toolbar's (flipped) bounds.
     QRectF rectOfItemAtIndex(qsizetype index) const;
 

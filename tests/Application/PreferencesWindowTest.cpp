@@ -1,5 +1,6 @@
 #include "Classes/Application/PreferencePaneGeneral.h"
 #include "Classes/Application/PreferencePaneNibs.h"
+#include "Classes/Application/PreferencePaneNibs2.h"
 #include "Classes/Application/VLPreferencePane.h"
 #include "Classes/Application/VLPreferenceWindowController.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -9,6 +10,7 @@
 #include "Platform/UI/Window.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -223,7 +225,9 @@ TEST_F(PreferencesWindowTest, PanesAreMadeByClassNameWithThePlainPaneAsFallback)
 TEST(PreferencesWindowStandardPanes, TheElevenPanesAreRegisteredInOrder)
 {
     registerPreferencePaneNibs();
+    registerPreferencePaneNibs2();
     VLPreferenceWindowController::registerPreferencePaneClasses();
+    registerPreferencePane2Classes();
     VLPreferenceWindowController controller;
     VLPreferenceWindowController::registerStandardPanes(controller);
     const QStringList nibs = {
@@ -238,19 +242,35 @@ TEST(PreferencesWindowStandardPanes, TheElevenPanesAreRegisteredInOrder)
     EXPECT_STREQ(panes[1]->metaObject()->className(), "PreferencePaneDatabase");
     EXPECT_STREQ(panes[2]->metaObject()->className(), "PreferencePaneColors");
     EXPECT_STREQ(panes[3]->metaObject()->className(), "PreferencePaneMaps");
+    EXPECT_STREQ(panes[4]->metaObject()->className(), "PreferencePaneEventIcons");
+    EXPECT_STREQ(panes[5]->metaObject()->className(), "PreferencePaneDateFormats");
     EXPECT_STREQ(panes[6]->metaObject()->className(), "VLPreferencePane");
     EXPECT_STREQ(panes[7]->metaObject()->className(), "VLPreferencePane");
+    EXPECT_STREQ(panes[8]->metaObject()->className(), "PreferencePaneFamilySearch");
+    EXPECT_STREQ(panes[9]->metaObject()->className(), "PreferencePaneHistory");
+    EXPECT_STREQ(panes[10]->metaObject()->className(), "PreferencePaneDefaultValues");
     EXPECT_EQ(panes[0]->paneName(), QStringLiteral("General"));
-    for (int i : {0, 1, 2, 3, 6, 7}) {
+    for (int i = 0; i < 11; ++i) {
         SCOPED_TRACE(nibs[i].toStdString());
         ASSERT_NE(panes[i]->contentView(), nullptr);
         EXPECT_FALSE(panes[i]->icon().isNull());
+        EXPECT_FALSE(panes[i]->paneName().startsWith(QLatin1Char('_')));
     }
 
     controller.open();
     EXPECT_EQ(controller.currentPane(), panes[0]);
     EXPECT_EQ(controller.windowFrame().height(), panes[0]->contentView()->frame().height() + 78);
     EXPECT_EQ(controller.window()->title(), QStringLiteral("Preferences"));
+
+    // Every pane shows in the window; pictures of them when asked for.
+    const QString renderDir = qEnvironmentVariable("PREFERENCES_RENDER_DIR");
+    for (int i = 0; i < 11; ++i) {
+        controller.selectVLPrefPaneWithIdentifier(nibs[i]);
+        Testing::advance(0.5);
+        EXPECT_EQ(controller.currentPane(), panes[i]);
+        EXPECT_EQ(panes[i]->contentView()->superview(), controller.paneContainerView());
+        if (!renderDir.isEmpty()) controller.window()->grab().save(QDir(renderDir).filePath(QStringLiteral("pref-%1.png").arg(i)));
+    }
 }
 
 #include "PreferencesWindowTest.moc"
