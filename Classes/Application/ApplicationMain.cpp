@@ -1,5 +1,7 @@
 #include "Classes/Application/ApplicationMain.h"
 
+#include "Platform/UI/ResponderChain.h"
+
 #include "Classes/Application/ClassesApplicationRegistration.h"
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
@@ -193,6 +195,9 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
     // The shared document controller is the application's delegate as well.
     MyDocumentController controller;
     Platform::DocumentController::setSharedDocumentController(&controller);
+    // Menu commands travel the responder chain up to the document controller.
+    Platform::ResponderChain::install();
+    Platform::ResponderChain::setApplicationDelegate(&controller);
     QApplication::setQuitOnLastWindowClosed(false);
     ApplicationMainFile::quitWhenNoWindowIsLeft(app);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &controller, [&controller](Qt::ApplicationState state) {

@@ -2,6 +2,7 @@
 
 #include "Classes/Application/BaseFunctionPaneController.h"
 #include "Classes/Application/FunctionPaneDescription.h"
+#include "Classes/Application/MainMenu.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
 #include "Classes/Application/MyDocument.h"
 #include "Classes/Application/MyDocumentController.h"
@@ -116,6 +117,7 @@ void MainWindow::registerDocumentNib()
         nib.connectOutlet(nib.owner(), QStringLiteral("mainWindow"), window);
         nib.connectOutlet(nib.owner(), QStringLiteral("pathPaneContainerController"), controller);
         nib.connectOutlet(nib.owner(), QStringLiteral("mainWindowFunctionsList"), list);
+        MainMenu::installInWindow(window);
     });
 }
 

@@ -162,13 +162,15 @@ void PathPaneContainerWindow::windowDidResize()
         Platform::BezierPath::fillRect(QRectF(0, 0, w, size.height()));
 
         const qreal strip = isInFullScreenMode_ ? BackgroundStripHeightInFullScreen : BackgroundStripHeight;
+        // The strip starts below the menu bar, where the content starts.
+        const qreal bar = menuBarHeight();
         const QColor top = paintsAsMainWindow() ? QColor::fromRgbF(231 / 255.0, 231 / 255.0, 231 / 255.0)
                                                 : QColor::fromRgbF(246 / 255.0, 246 / 255.0, 246 / 255.0);
         const QColor bottom = paintsAsMainWindow() ? QColor::fromRgbF(210 / 255.0, 210 / 255.0, 210 / 255.0) : top;
-        Platform::Gradient(top, bottom).drawInRect(QRectF(0, 0, w, strip), 90, &focus.context());
+        Platform::Gradient(top, bottom).drawInRect(QRectF(0, bar, w, strip), 90, &focus.context());
 
         Platform::Colors::setStroke(QColor::fromRgbF(0, 0, 0, 0.25));
-        Platform::BezierPath::strokeLineFromPoint(QPointF(0, strip - 0.5), QPointF(w, strip - 0.5));
+        Platform::BezierPath::strokeLineFromPoint(QPointF(0, bar + strip - 0.5), QPointF(w, bar + strip - 0.5));
     }
     backgroundImage_ = image;
     QPalette pal = palette();

@@ -2,6 +2,7 @@
 
 #include "Classes/Application/BaseFunctionPaneController.h"
 #include "Classes/Application/FunctionPaneDescriptionsContainer.h"
+#include "Classes/Application/MainMenu.h"
 #include "Classes/Application/PathPaneBackgroundView.h"
 #include "Classes/Application/PathPaneContainerController.h"
 #include "Classes/Application/PathPaneContainerWindow.h"
@@ -47,6 +48,7 @@ void PathPaneDeferedWindowController::registerNib()
         nib.connectOutlet(controller, QStringLiteral("bottomButtonBar"), parts.bottomButtonBar);
         nib.connectOutlet(nib.owner(), QStringLiteral("window"), window);
         nib.connectOutlet(nib.owner(), QStringLiteral("pathPaneContainerController"), controller);
+        MainMenu::installInWindow(window);
     });
 }
 

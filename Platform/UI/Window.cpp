@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMenuBar>
 #include <QResizeEvent>
 
 #include <vector>
@@ -98,15 +99,64 @@ void Window::setContentView(View* view)
     delete contentView_.data();
     contentView_ = view;
     if (!view) return;
-    view->setParent(this);
-    view->setFrame(QRectF(0, 0, width(), height()));
+    view->setParent(contentArea_ ? contentArea_.data() : static_cast<QWidget*>(this));
+    view->setFrame(QRectF(0, 0, width(), height() - menuBarHeight()));
     view->show();
+}
+
+QMenuBar* Window::menuBar() const
+{
+    return menuBar_.data();
+}
+
+int Window::menuBarHeight() const
+{
+    return menuBar_ ? menuBar_->sizeHint().height() : 0;
+}
+
+void Window::setMenuBar(QMenuBar* bar)
+{
+    if (menuBar_ == bar) return;
+    const int contentHeight = height() - menuBarHeight();
+    delete menuBar_.data();
+    menuBar_ = bar;
+    if (bar) {
+        // Linux has no global menu bar: the bar always belongs to its window.
+        bar->setNativeMenuBar(false);
+        bar->setParent(this);
+        bar->show();
+        if (!contentArea_) {
+            contentArea_ = new QWidget(this);
+            contentArea_->show();
+            if (contentView_) {
+                contentView_->setParent(contentArea_);
+                contentView_->show();
+            }
+        }
+    } else if (contentArea_) {
+        if (contentView_) {
+            contentView_->setParent(this);
+            contentView_->show();
+        }
+        delete contentArea_.data();
+    }
+    const QSize grown(width(), contentHeight + menuBarHeight());
+    if (grown != size()) resize(grown);
+    layoutContent();
+}
+
+void Window::layoutContent()
+{
+    const int barHeight = menuBarHeight();
+    if (menuBar_) menuBar_->setGeometry(0, 0, width(), barHeight);
+    if (contentArea_) contentArea_->setGeometry(0, barHeight, width(), height() - barHeight);
+    if (contentView_) contentView_->setFrame(QRectF(0, 0, width(), height() - barHeight));
 }
 
 void Window::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (contentView_) contentView_->setFrame(QRectF(0, 0, width(), height()));
+    layoutContent();
     if (attachedSheet_) placeSheet(attachedSheet_);
 }
 
@@ -235,11 +285,13 @@ void Window::placeSheet(Window* sheet)
 {
     const QRect frame = geometry();
     const int x = frame.x() + (frame.width() - sheet->width()) / 2;
-    int top = frame.y();
+    // Below the menu bar, at the content's top edge.
+    const int contentHeight = frame.height() - menuBarHeight();
+    int top = frame.y() + menuBarHeight();
     if (sheetPositioner_) {
-        const QRectF standard(0, frame.height(), frame.width(), 0);
+        const QRectF standard(0, contentHeight, frame.width(), 0);
         const QRectF placed = sheetPositioner_(this, sheet, standard);
-        top += qRound(frame.height() - placed.y());
+        top += qRound(contentHeight - placed.y());
     }
     sheet->move(x, top);
 }

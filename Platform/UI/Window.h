@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QMenuBar;
+
 namespace Platform {
 
 class View;
@@ -41,8 +43,22 @@ public:
     ~Window() override;
 
     View* contentView() const { return contentView_; }
-    // Takes ownership; the view fills the window.
+    // Takes ownership; the view fills the window's content area (below the
+    // menu bar when there is one).
     void setContentView(View* view);
+
+    // --- menu bar
+    // Each window carries its own menu bar along its top edge, above the
+    // content. The window takes the bar (and deletes the one it had; null
+    // removes it). The content keeps its size: the window grows (or shrinks)
+    // by the bar's height, so what setContentView fills and the content
+    // view's frame ((0, 0) to the content size, as without a bar) stay as
+    // they were. The window's own size and frame include the bar, as a
+    // frame includes its title bar; sheets hang from the content's top edge.
+    QMenuBar* menuBar() const;
+    void setMenuBar(QMenuBar* bar);
+    // The bar's height, 0 without one.
+    int menuBarHeight() const;
 
     QString title() const { return windowTitle(); }
     void setTitle(const QString& title) { setWindowTitle(title); }
@@ -129,8 +145,13 @@ private:
     void resignStatus();
     void placeSheet(Window* sheet);
     void attachNextSheet();
+    void layoutContent();
 
     QPointer<View> contentView_;
+    QPointer<QMenuBar> menuBar_;
+    // With a menu bar, the content view sits in this plain widget below it,
+    // so that its frame keeps its origin at (0, 0).
+    QPointer<QWidget> contentArea_;
     QPointer<Window> parentWindow_;
     QList<QPointer<Window>> children_;
     QPointer<Window> attachedSheet_;

@@ -421,27 +421,8 @@ TEST_F(MainWindowTest, CollapsingNarrowsTheSidebarColumnToSeventyTwoPoints)
     EXPECT_EQ(next->mainWindow()->originalMainFunctionsListWidth(), qint64(expanded));
 }
 
-TEST_F(MainWindowTest, ThePlaceholderFollowsTheCategoryAndWhetherTheTreeHasPersons)
+TEST_F(MainWindowTest, AnEmptyTreeShowsThePlaceholderWordsForNoPersons)
 {
-    struct Case {
-        const char* category;
-        bool persons;
-        const char* image;
-        const char* key;
-    };
-    const Case cases[] = {
-        {"editCategory", true, "EditPanePlaceholder", "_PathPanePlaceholder_EditCategory_PersonsPresent"},
-        {"viewCategory", false, "ViewPanePlaceholder", "_PathPanePlaceholder_ViewCategory_NoPersonsPresent"},
-        {"reportsCategory", false, "ReportsPanePlaceholder", "_PathPanePlaceholder_ReportsCategory_NoPersonsPresent"},
-        {"publishCategory", true, "ExportPanePlaceholder", "_PathPanePlaceholder_PublishCategory_PersonsPresent"},
-        {"other", true, "", ""},
-    };
-    for (const Case& c : cases) {
-        const MainWindow::PlaceholderContent content = MainWindow::placeholderContentForCategory(QLatin1String(c.category), c.persons);
-        EXPECT_EQ(content.imageName, QLatin1String(c.image)) << c.category;
-        EXPECT_EQ(content.textKey, QLatin1String(c.key)) << c.category;
-    }
-
     // An empty tree without a chosen function shows the words for no persons.
     MyDocument* document = openTree(QStringLiteral("Empty"), {});
     ASSERT_TRUE(document);

@@ -574,7 +574,8 @@ TEST_F(MyDocumentTest, SheetsOnTheDocumentWindowHangThirtyThreePointsLower)
     for (Platform::Window* host : {window, static_cast<Platform::Window*>(&plain)}) {
         auto* sheet = new Platform::Window(QSizeF(200, 100));
         host->beginSheet(sheet);
-        offsets << sheet->geometry().y() - host->geometry().y();
+        // From the top of the content, below a menu bar.
+        offsets << sheet->geometry().y() - host->geometry().y() - host->menuBarHeight();
         host->endSheet(sheet, 0);
         delete sheet;
     }
