@@ -154,20 +154,29 @@ void MainWindowFunctionsListCategoryEmptySpaceLayer::drawInContext(Platform::Gra
 
 // MARK: - Item area
 
-MainWindowFunctionsListContainerLayer::MainWindowFunctionsListContainerLayer(MainWindowFunctionsList* functionsList,
-                                                                             MainWindowFunctionsListCategory* category)
+template <class Base>
+MainWindowFunctionsListCategoryColorLayer<Base>::MainWindowFunctionsListCategoryColorLayer(
+    MainWindowFunctionsList* functionsList, MainWindowFunctionsListCategory* category)
     : functionsList_(functionsList), category_(category)
 {
     keyForColorStringInPreferences_ = category ? category->keyForColorStringInUserDefaults() : QString();
-    setNeedsDisplayOnBoundsChange(true);
+    this->setNeedsDisplayOnBoundsChange(true);
     observation_ = std::make_unique<CategoryColorObservation>(this, functionsList, keyForColorStringInPreferences_);
     isRegisteredAsObserver_ = true;
 }
 
-MainWindowFunctionsListContainerLayer::~MainWindowFunctionsListContainerLayer() = default;
+template <class Base>
+MainWindowFunctionsListCategoryColorLayer<Base>::~MainWindowFunctionsListCategoryColorLayer() = default;
 
-MainWindowFunctionsList* MainWindowFunctionsListContainerLayer::functionsList() const { return functionsList_.data(); }
-MainWindowFunctionsListCategory* MainWindowFunctionsListContainerLayer::category() const { return category_.data(); }
+template <class Base>
+QVariant MainWindowFunctionsListCategoryColorLayer<Base>::actionForKey(const QString& key)
+{
+    if (key == QLatin1String("contents")) return Platform::Layer::nullAction();
+    return Base::actionForKey(key);
+}
+
+template class MainWindowFunctionsListCategoryColorLayer<CALayerResponder>;
+template class MainWindowFunctionsListCategoryColorLayer<Platform::Layer>;
 
 void MainWindowFunctionsListContainerLayer::drawInContext(Platform::GraphicsContext& context)
 {
@@ -181,28 +190,8 @@ void MainWindowFunctionsListContainerLayer::drawInContext(Platform::GraphicsCont
     strokeLine(QPointF(b.right() - 0.5, b.top()), QPointF(b.right() - 0.5, b.bottom()), black(0.35));
 }
 
-QVariant MainWindowFunctionsListContainerLayer::actionForKey(const QString& key)
-{
-    if (key == QLatin1String("contents")) return nullAction();
-    return CALayerResponder::actionForKey(key);
-}
 
 // MARK: - Selection highlight
-
-MainWindowFunctionsListSelectionLayer::MainWindowFunctionsListSelectionLayer(MainWindowFunctionsList* functionsList,
-                                                                             MainWindowFunctionsListCategory* category)
-    : functionsList_(functionsList), category_(category)
-{
-    keyForColorStringInPreferences_ = category ? category->keyForColorStringInUserDefaults() : QString();
-    setNeedsDisplayOnBoundsChange(true);
-    observation_ = std::make_unique<CategoryColorObservation>(this, functionsList, keyForColorStringInPreferences_);
-    isRegisteredAsObserver_ = true;
-}
-
-MainWindowFunctionsListSelectionLayer::~MainWindowFunctionsListSelectionLayer() = default;
-
-MainWindowFunctionsList* MainWindowFunctionsListSelectionLayer::functionsList() const { return functionsList_.data(); }
-MainWindowFunctionsListCategory* MainWindowFunctionsListSelectionLayer::category() const { return category_.data(); }
 
 void MainWindowFunctionsListSelectionLayer::drawInContext(Platform::GraphicsContext& context)
 {
@@ -221,11 +210,6 @@ void MainWindowFunctionsListSelectionLayer::drawInContext(Platform::GraphicsCont
     Platform::Gradient({c1, c2, colorWithAlphaComponent(c2, 0)}, {0, 0.75, 0.93}).drawInRect(b, 180);
 }
 
-QVariant MainWindowFunctionsListSelectionLayer::actionForKey(const QString& key)
-{
-    if (key == QLatin1String("contents")) return nullAction();
-    return Layer::actionForKey(key);
-}
 
 // MARK: - Category tab
 

@@ -36,55 +36,47 @@ public:
     void drawInContext(Platform::GraphicsContext& context) override;
 };
 
-// The item area of the shown category: the category's tinted gradient and
-// the border towards the pane area. Redraws when the category colour changes
-// in the user defaults and when the sidebar's window gains or loses main
-// status.
-class MainWindowFunctionsListContainerLayer : public CALayerResponder {
+// A layer drawn in its category's colour: it keeps the sidebar and the
+// category, redraws when the colour setting changes and when the sidebar's
+// window gains or loses main status, and never fades a redraw.
+template <class Base>
+class MainWindowFunctionsListCategoryColorLayer : public Base {
 public:
-    MainWindowFunctionsListContainerLayer(MainWindowFunctionsList* functionsList,
-                                          MainWindowFunctionsListCategory* category);
-    ~MainWindowFunctionsListContainerLayer() override;
+    MainWindowFunctionsListCategoryColorLayer(MainWindowFunctionsList* functionsList,
+                                              MainWindowFunctionsListCategory* category);
+    ~MainWindowFunctionsListCategoryColorLayer() override;
 
-    MainWindowFunctionsList* functionsList() const;
-    MainWindowFunctionsListCategory* category() const;
+    MainWindowFunctionsList* functionsList() const { return functionsList_.data(); }
+    MainWindowFunctionsListCategory* category() const { return category_.data(); }
     QString keyForColorStringInPreferences() const { return keyForColorStringInPreferences_; }
     bool isRegisteredAsObserver() const { return isRegisteredAsObserver_; }
 
-    void drawInContext(Platform::GraphicsContext& context) override;
-    // Redrawing never fades.
     QVariant actionForKey(const QString& key) override;
 
-private:
+protected:
     QPointer<MainWindowFunctionsList> functionsList_;
     QPointer<MainWindowFunctionsListCategory> category_;
+
+private:
     QString keyForColorStringInPreferences_;
     bool isRegisteredAsObserver_ = false;
     std::unique_ptr<MainWindowFunctionsListLayers::CategoryColorObservation> observation_;
 };
 
+// The item area of the shown category: the category's tinted gradient and
+// the border towards the pane area.
+class MainWindowFunctionsListContainerLayer : public MainWindowFunctionsListCategoryColorLayer<CALayerResponder> {
+public:
+    using MainWindowFunctionsListCategoryColorLayer::MainWindowFunctionsListCategoryColorLayer;
+    void drawInContext(Platform::GraphicsContext& context) override;
+};
+
 // The highlight behind the selected row: a band in the darkened category
 // colour that fades out towards the tabs (a flat fill when narrow).
-class MainWindowFunctionsListSelectionLayer : public Platform::Layer {
+class MainWindowFunctionsListSelectionLayer : public MainWindowFunctionsListCategoryColorLayer<Platform::Layer> {
 public:
-    MainWindowFunctionsListSelectionLayer(MainWindowFunctionsList* functionsList,
-                                          MainWindowFunctionsListCategory* category);
-    ~MainWindowFunctionsListSelectionLayer() override;
-
-    MainWindowFunctionsList* functionsList() const;
-    MainWindowFunctionsListCategory* category() const;
-    QString keyForColorStringInPreferences() const { return keyForColorStringInPreferences_; }
-    bool isRegisteredAsObserver() const { return isRegisteredAsObserver_; }
-
+    using MainWindowFunctionsListCategoryColorLayer::MainWindowFunctionsListCategoryColorLayer;
     void drawInContext(Platform::GraphicsContext& context) override;
-    QVariant actionForKey(const QString& key) override;
-
-private:
-    QPointer<MainWindowFunctionsList> functionsList_;
-    QPointer<MainWindowFunctionsListCategory> category_;
-    QString keyForColorStringInPreferences_;
-    bool isRegisteredAsObserver_ = false;
-    std::unique_ptr<MainWindowFunctionsListLayers::CategoryColorObservation> observation_;
 };
 
 // One vertical tab of the strip. Its content layer carries the drawing, so

@@ -37,7 +37,7 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
-#include "Application/TreePackageFixtures.h"
+#include "Application/TreeDocumentFixture.h"
 #include "OrvantaCore/Gedcom/RealGedcomFiles.h"
 
 using Platform::Error;
@@ -131,65 +131,21 @@ Platform::ScriptedAnswerer& answerer()
 
 namespace DCT = DocumentCommandsTestFile;
 
-class DocumentCommandsTest : public ::testing::Test {
+class DocumentCommandsTest : public TreeDocumentFixture {
 protected:
-    void SetUp() override
+    void registerPanes(Platform::ClassRegistry& registry) override
     {
-        registerOrvantaCoreClasses();
-        registerClassesFoundationClasses();
-        auto& registry = Platform::ClassRegistry::shared();
-        registerBaseFunctionPaneControllerClass(registry);
         registry.registerClass<BaseFunctionPaneControllerClassOf<DCT::DCPlainPane>>(QStringLiteral("DCPlainPane"),
                                                                                    QStringLiteral("BaseFunctionPaneController"));
-        Platform::Nib::registerNib(QStringLiteral("DCPlainPane"), [](Platform::NibContext& nib) {
-            auto* content = nib.make<Platform::View>(QRectF(0, 0, 300, 300));
-            nib.addTopLevelObject(content);
-            nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-        });
-        PathPaneContainerController::registerNib();
-        PathPaneDeferedWindowController::registerNib();
-        StartupWindowController::registerNib();
-        MainWindow::registerDocumentNib();
-        DatabasesManager::sharedDatabasesManager()->setMovesDeletedDatabasesToTrash(false);
-        controller = std::make_unique<MyDocumentController>();
-        Platform::DocumentController::setSharedDocumentController(controller.get());
-        MyDocument::registerDocumentClass(*controller);
-        startup = new StartupWindowController(controller.get());
-        controller->setStartupWindowController(startup);
+        registerPlainPaneNib(QStringLiteral("DCPlainPane"));
         root = QDir(Testing::testRoot());
         DCT::requests() = DCT::Requests();
     }
 
     void TearDown() override
     {
-        for (Platform::Document* document : controller->documents())
-            if (document) document->close();
-        Testing::advance(1);
-        controller.reset();
-        Platform::DocumentController::setSharedDocumentController(nullptr);
-        NibCache::removeAllNibs();
+        TreeDocumentFixture::TearDown();
         DCT::requests() = DCT::Requests();
-        EXPECT_EQ(DCT::answerer().pendingExpectations(), 0)
-            << DCT::answerer().pendingExpectationDescriptions().join(QLatin1Char('\n')).toStdString();
-    }
-
-    MyDocument* open(const QString& path)
-    {
-        MyDocument* opened = nullptr;
-        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true,
-                                                  [&](Platform::Document* document, bool, const Error*) {
-                                                      opened = qobject_cast<MyDocument*>(document);
-                                                  });
-        Testing::advance(0.2);
-        return opened;
-    }
-
-    // A tree in the local databases folder, opened.
-    MyDocument* openTree(const QString& name, const QStringList& persons)
-    {
-        const QString file = DatabasesManager::sharedDatabasesManager()->urlForLocalDatabaseName(name);
-        DCT::makePackage(file, persons);
-        return open(file);
     }
 
     QString gedcomFile(const QByteArray& bytes = DCT::kGedcom) const
@@ -197,8 +153,6 @@ protected:
         return DCT::writeFile(root.filePath(QStringLiteral("import.ged")), bytes);
     }
 
-    std::unique_ptr<MyDocumentController> controller;
-    StartupWindowController* startup = nullptr;
     QDir root;
 };
 

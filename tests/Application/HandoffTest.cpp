@@ -41,7 +41,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "Application/TreePackageFixtures.h"
+#include "Application/TreeDocumentFixture.h"
 
 using Platform::ActivityChannel;
 using Platform::UserActivity;
@@ -142,52 +142,22 @@ public:
 
 namespace HT = HandoffTestFile;
 
-class HandoffTest : public ::testing::Test {
+class HandoffTest : public TreeDocumentFixture {
 protected:
-    void SetUp() override
+    void registerPanes(Platform::ClassRegistry& registry) override
     {
-        registerOrvantaCoreClasses();
-        registerClassesFoundationClasses();
-        ObjectEditFunctionPaneDescriptions::registerObjectEditFunctionPaneDescriptions();
-        auto& registry = Platform::ClassRegistry::shared();
-        registerBaseFunctionPaneControllerClass(registry);
         const QString base = QStringLiteral("BaseFunctionPaneController");
         registry.registerClass<BaseFunctionPaneControllerClassOf<HT::HOPersonPane>>(QStringLiteral("EditPersonSheetPane"), base);
         registry.registerClass<BaseFunctionPaneControllerClassOf<HT::HOGalleryPane>>(QStringLiteral("MediaGalleryPane"), base);
         registry.registerClass<BaseFunctionPaneControllerClassOf<HT::HOPlainPane>>(QStringLiteral("EditFamilySheetPane"), base);
-        Platform::Nib::registerNib(QStringLiteral("HOPane"), [](Platform::NibContext& nib) {
-            auto* content = nib.make<Platform::View>(QRectF(0, 0, 300, 300));
-            nib.addTopLevelObject(content);
-            nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-        });
-        PathPaneContainerController::registerNib();
-        PathPaneDeferedWindowController::registerNib();
-        StartupWindowController::registerNib();
-        MainWindow::registerDocumentNib();
-        DatabasesManager::sharedDatabasesManager()->setMovesDeletedDatabasesToTrash(false);
-        controller = std::make_unique<MyDocumentController>();
-        Platform::DocumentController::setSharedDocumentController(controller.get());
-        startup = new StartupWindowController(controller.get());
-        controller->setStartupWindowController(startup);
-        controller->awakeFromNib();
+        registerPlainPaneNib(QStringLiteral("HOPane"));
         HT::personPaneInfo().clear();
     }
 
-    void TearDown() override
+    void SetUp() override
     {
-        for (Platform::Document* document : controller->documents())
-            if (document) document->close();
-        Testing::advance(1);
-        controller.reset();
-        Platform::DocumentController::setSharedDocumentController(nullptr);
-        NibCache::removeAllNibs();
-        EXPECT_EQ(HT::answerer().pendingExpectations(), 0)
-            << HT::answerer().pendingExpectationDescriptions().join(QLatin1Char('\n')).toStdString();
-    }
-
-    QString treePath(const QString& name) const
-    {
-        return DatabasesManager::sharedDatabasesManager()->urlForLocalDatabaseName(name);
+        TreeDocumentFixture::SetUp();
+        controller->awakeFromNib();
     }
 
     QString makeTree(const QString& name, const QStringList& persons = {QStringLiteral("Anna")})
@@ -195,16 +165,7 @@ protected:
         return TreePackageFixtures::makePackage(treePath(name), persons);
     }
 
-    MyDocument* openTree(const QString& path)
-    {
-        MyDocument* opened = nullptr;
-        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true,
-                                                  [&](Platform::Document* document, bool, const Platform::Error*) {
-                                                      opened = qobject_cast<MyDocument*>(document);
-                                                  });
-        Testing::advance(0.5);
-        return opened;
-    }
+    MyDocument* openTree(const QString& path) { return open(path); }
 
     static MainWindowFunctionsListItem* item(MyDocument* document, const char* category, const char* function)
     {
@@ -244,9 +205,6 @@ protected:
         activity.setUserInfo(userInfo);
         return controller->applicationContinueUserActivity(&activity);
     }
-
-    std::unique_ptr<MyDocumentController> controller;
-    StartupWindowController* startup = nullptr;
 };
 
 TEST_F(HandoffTest, TheActivityFollowsTheFrontmostPaneWindowAfterATenthOfASecondOfQuiet)

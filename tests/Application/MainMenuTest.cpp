@@ -34,7 +34,7 @@
 #include <QShortcut>
 #include <gtest/gtest.h>
 
-#include "Application/TreePackageFixtures.h"
+#include "Application/TreeDocumentFixture.h"
 
 namespace MainMenuTestFile {
 
@@ -95,59 +95,20 @@ QAction* entry(QMenu* menu, const QString& title)
 
 namespace MMT = MainMenuTestFile;
 
-class MainMenuTest : public ::testing::Test {
+class MainMenuTest : public TreeDocumentFixture {
 protected:
-    void SetUp() override
+    void registerPanes(Platform::ClassRegistry& registry) override
     {
-        registerOrvantaCoreClasses();
-        registerClassesFoundationClasses();
-        auto& registry = Platform::ClassRegistry::shared();
-        registerBaseFunctionPaneControllerClass(registry);
         registry.registerClass<BaseFunctionPaneControllerClassOf<MMT::MMPlainPane>>(QStringLiteral("MMPlainPane"),
                                                                                    QStringLiteral("BaseFunctionPaneController"));
-        Platform::Nib::registerNib(QStringLiteral("MMPlainPane"), [](Platform::NibContext& nib) {
-            auto* content = nib.make<Platform::View>(QRectF(0, 0, 300, 300));
-            nib.addTopLevelObject(content);
-            nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-        });
-        PathPaneContainerController::registerNib();
-        PathPaneDeferedWindowController::registerNib();
-        StartupWindowController::registerNib();
-        MainWindow::registerDocumentNib();
-        DatabasesManager::sharedDatabasesManager()->setMovesDeletedDatabasesToTrash(false);
-        controller = std::make_unique<MyDocumentController>();
-        Platform::DocumentController::setSharedDocumentController(controller.get());
-        MyDocument::registerDocumentClass(*controller);
-        startup = new StartupWindowController(controller.get());
-        controller->setStartupWindowController(startup);
+        registerPlainPaneNib(QStringLiteral("MMPlainPane"));
         MMT::labelsRequests() = 0;
     }
 
-    void TearDown() override
-    {
-        for (Platform::Document* document : controller->documents())
-            if (document) document->close();
-        // The chooser (and the backup manager on it) some tests bring up.
-        if (Platform::Window* chooser = startup->startupWindow()) chooser->performClose();
-        Testing::advance(1);
-        controller.reset();
-        Platform::DocumentController::setSharedDocumentController(nullptr);
-        NibCache::removeAllNibs();
-        auto& answerer = *Platform::ScriptedAnswerer::current();
-        EXPECT_EQ(answerer.pendingExpectations(), 0)
-            << answerer.pendingExpectationDescriptions().join(QLatin1Char('\n')).toStdString();
-    }
-
+    // A tree opened and brought to the front, so its bar is the one in use.
     MyDocument* openTree(const QString& name, const QStringList& persons)
     {
-        const QString file = DatabasesManager::sharedDatabasesManager()->urlForLocalDatabaseName(name);
-        TreePackageFixtures::makePackage(file, persons);
-        MyDocument* opened = nullptr;
-        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file), true,
-                                                  [&](Platform::Document* document, bool, const Platform::Error*) {
-                                                      opened = qobject_cast<MyDocument*>(document);
-                                                  });
-        Testing::advance(0.2);
+        MyDocument* opened = TreeDocumentFixture::openTree(name, persons);
         if (opened && opened->mainWindowAsWindow()) opened->mainWindowAsWindow()->makeKeyAndOrderFront();
         return opened;
     }
@@ -161,9 +122,6 @@ protected:
             if (action->text() == MMT::text(titleKey)) return action->menu();
         return nullptr;
     }
-
-    std::unique_ptr<MyDocumentController> controller;
-    StartupWindowController* startup = nullptr;
 };
 
 TEST_F(MainMenuTest, TreeAndPaneWindowsCarryTheBarAndTheContentKeepsItsSize)

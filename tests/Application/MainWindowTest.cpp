@@ -30,7 +30,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include "Application/TreePackageFixtures.h"
+#include "Application/TreeDocumentFixture.h"
 
 namespace MainWindowTestFile {
 
@@ -61,58 +61,16 @@ void postEditRequest(Platform::ManagedObject* object)
 
 namespace MWT = MainWindowTestFile;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public TreeDocumentFixture {
 protected:
-    void SetUp() override
+    void registerPanes(Platform::ClassRegistry& registry) override
     {
-        registerOrvantaCoreClasses();
-        registerClassesFoundationClasses();
-        ObjectEditFunctionPaneDescriptions::registerObjectEditFunctionPaneDescriptions();
-        auto& registry = Platform::ClassRegistry::shared();
-        registerBaseFunctionPaneControllerClass(registry);
         // The person list's pane class stands in for the real one.
         registry.registerClass<BaseFunctionPaneControllerClassOf<MWT::MWPlainPane>>(
             QStringLiteral("EditPersonSheetPane"), QStringLiteral("BaseFunctionPaneController"));
         registry.registerClass<BaseFunctionPaneControllerClassOf<MWT::MWPlainPane>>(
             QStringLiteral("MWPlainPane"), QStringLiteral("BaseFunctionPaneController"));
-        Platform::Nib::registerNib(QStringLiteral("MWPlainPane"), [](Platform::NibContext& nib) {
-            auto* content = nib.make<Platform::View>(QRectF(0, 0, 300, 300));
-            nib.addTopLevelObject(content);
-            nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-        });
-        PathPaneContainerController::registerNib();
-        PathPaneDeferedWindowController::registerNib();
-        StartupWindowController::registerNib();
-        MainWindow::registerDocumentNib();
-        DatabasesManager::sharedDatabasesManager()->setMovesDeletedDatabasesToTrash(false);
-        controller = std::make_unique<MyDocumentController>();
-        Platform::DocumentController::setSharedDocumentController(controller.get());
-        MyDocument::registerDocumentClass(*controller);
-        startup = new StartupWindowController(controller.get());
-        controller->setStartupWindowController(startup);
-    }
-
-    void TearDown() override
-    {
-        for (Platform::Document* document : controller->documents())
-            if (document) document->close();
-        Testing::advance(1);
-        controller.reset();
-        Platform::DocumentController::setSharedDocumentController(nullptr);
-        NibCache::removeAllNibs();
-    }
-
-    MyDocument* openTree(const QString& name, const QStringList& persons = {QStringLiteral("Anna")})
-    {
-        const QString file = DatabasesManager::sharedDatabasesManager()->urlForLocalDatabaseName(name);
-        TreePackageFixtures::makePackage(file, persons);
-        MyDocument* opened = nullptr;
-        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file), true,
-                                                  [&](Platform::Document* document, bool, const Platform::Error*) {
-                                                      opened = qobject_cast<MyDocument*>(document);
-                                                  });
-        Testing::advance(0.5);
-        return opened;
+        registerPlainPaneNib(QStringLiteral("MWPlainPane"));
     }
 
     static MainWindowFunctionsListItem* item(MainWindowFunctionsList* list, const char* category, const char* function)
@@ -120,9 +78,6 @@ protected:
         MainWindowFunctionsListCategory* c = list->categoryForIdentifier(QLatin1String(category));
         return c ? c->itemForFunctionIdentifier(QLatin1String(function)) : nullptr;
     }
-
-    std::unique_ptr<MyDocumentController> controller;
-    StartupWindowController* startup = nullptr;
 };
 
 TEST_F(MainWindowTest, TheSidebarListsEveryFunctionOfTheFourCategories)
