@@ -2,6 +2,7 @@
 
 #include "Classes/Application/AvailableTreesLayer.h"
 #include "Classes/Application/BackupManagerSheet.h"
+#include "Classes/Application/MainMenu.h"
 #include "Classes/Foundation/AlertWidgetControls.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "OrvantaCore/Layers/BaseCALayerNSView.h"
@@ -139,6 +140,9 @@ void StartupWindowController::registerNib()
         nib.connectOutlet(nib.owner(), QStringLiteral("guideButton"), guideButton);
         nib.connectOutlet(nib.owner(), QStringLiteral("quitButton"), quitButton);
         nib.connectOutlet(nib.owner(), QStringLiteral("newsletterSubscriptionButton"), newsletterButton);
+        // With no tree open this is the only window: its bar reaches the
+        // preferences (the databases folder changes only now), backups and help.
+        MainMenu::installInWindow(window);
     });
 }
 

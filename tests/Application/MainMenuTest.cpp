@@ -184,9 +184,12 @@ TEST_F(MainMenuTest, TreeAndPaneWindowsCarryTheBarAndTheContentKeepsItsSize)
     treeEntry->trigger();
     EXPECT_EQ(Platform::Window::keyWindow(), window);
 
+    // The chooser has a bar too: with no tree open it is the way to the preferences.
     startup->open(nullptr);
     ASSERT_NE(startup->startupWindow(), nullptr);
-    EXPECT_EQ(startup->startupWindow()->menuBar(), nullptr);
+    ASSERT_NE(startup->startupWindow()->menuBar(), nullptr);
+    QMenu* edit = barMenu(startup->startupWindow(), "_MainMenu_Edit");
+    ASSERT_NE(edit, nullptr);
 }
 
 TEST_F(MainMenuTest, ItemsReachTheDocumentTheControllerAndTheWindow)
