@@ -164,14 +164,6 @@ MainMenu* MainMenu::forWindow(const Platform::Window* window)
 MainMenu* MainMenu::installInWindow(Platform::Window* window)
 {
     if (!window) return nullptr;
-    Platform::ResponderChain::install();
-    // The shared document controller is the application's delegate; a
-    // controller set earlier (and since replaced) makes way for it.
-    QObject* delegate = Platform::ResponderChain::applicationDelegate();
-    if (MyDocumentController* controller = MyDocumentController::shared();
-        controller && (!delegate || qobject_cast<Platform::DocumentController*>(delegate)))
-        Platform::ResponderChain::setApplicationDelegate(controller);
-
     delete forWindow(window);
     auto* mainMenu = new MainMenu(window);
     mainMenu->menu_ = mainMenu->build();

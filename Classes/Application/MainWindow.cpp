@@ -347,13 +347,9 @@ Menu* MainWindow::menuForButtonBarPopUpButton(ButtonBarPopUpButton* button)
     if (button == labelsQuickAccessPopUpButton_.data())
         return ask(document ? document->labelsQuickAccessController() : nullptr, "menuForLabelsQuickAccessController");
     if (button == moveToiCloudPopUpButton_.data()) {
-        std::unique_ptr<Menu> menu = menuForiCloudButton();
-        // The menu lives until the next one is made.
-        Menu* raw = menu.release();
-        raw->setParent(button);
-        for (QObject* child : button->children())
-            if (child != raw && qobject_cast<Menu*>(child)) child->deleteLater();
-        return raw;
+        // Made anew at each click; it lives until the next one.
+        iCloudMenu_ = menuForiCloudButton();
+        return iCloudMenu_.get();
     }
     return nullptr;
 }

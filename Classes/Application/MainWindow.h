@@ -149,5 +149,6 @@ private:
     qint64 currentProgressMoveToiCloudButtonImageIndex_ = 0;
     std::shared_ptr<Platform::Timer> iCloudProgressRedrawTimer_;
     QUrl representedURL_;
+    std::unique_ptr<Platform::Menu> iCloudMenu_;
     quint64 tintObservation_ = 0;
 };

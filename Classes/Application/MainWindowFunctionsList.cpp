@@ -520,16 +520,16 @@ void MainWindowFunctionsList::setSelectedItem(MainWindowFunctionsListItem* item,
             controller->setFunctionPaneDescriptionContainer(item ? item->functionPaneDescriptionsContainer() : nullptr);
     }
 
-    // A burst of changes animates once, from the state before the burst.
+    // A burst of changes animates once, from the state before the burst;
+    // only the very first selection is laid out at once.
+    const bool deferred = updateLayersTimer_ || oldCategory;
     if (updateLayersTimer_) {
         updateLayersTimer_->invalidate();
         updateLayersTimer_.reset();
         oldItem = pendingOldItem_.data();
         oldCategory = pendingOldCategory_.data();
-    } else {
-        pendingHadOldCategory_ = oldCategory != nullptr;
     }
-    if (pendingHadOldCategory_) {
+    if (deferred) {
         pendingOldItem_ = oldItem;
         pendingOldCategory_ = oldCategory;
         updateLayersTimer_ = RunLoop::main().scheduleTimer(this, MainWindowFunctionsListCatalogue::LayerUpdateDelay,
@@ -558,7 +558,6 @@ void MainWindowFunctionsList::flushPendingLayerUpdate()
     MainWindowFunctionsListCategory* oldCategory = pendingOldCategory_.data();
     pendingOldItem_ = nullptr;
     pendingOldCategory_ = nullptr;
-    pendingHadOldCategory_ = false;
     updateAllLayersWithOldItem(oldItem, oldCategory);
 }
 

@@ -288,7 +288,6 @@ private:
     std::shared_ptr<Platform::Timer> updateLayersTimer_;
     QPointer<MainWindowFunctionsListItem> pendingOldItem_;
     QPointer<MainWindowFunctionsListCategory> pendingOldCategory_;
-    bool pendingHadOldCategory_ = false;
     quint64 disabledObservation_ = 0;
     bool awoken_ = false;
 

@@ -8,7 +8,6 @@
 #include "OrvantaCore/Layers/BaseCALayerNSView.h"
 #include "OrvantaCore/Layers/BlobsBackgroundView.h"
 #include "OrvantaCore/Layers/ContentLayers.h"
-#include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/NotificationCenter.h"

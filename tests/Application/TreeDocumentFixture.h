@@ -13,6 +13,7 @@
 #include "OrvantaCore/Services/DatabasesManager.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/UI/Nib.h"
+#include "Platform/UI/ResponderChain.h"
 #include "Platform/UI/ScriptedAnswerer.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
@@ -48,6 +49,9 @@ protected:
         Platform::DocumentController::setSharedDocumentController(controller.get());
         startup = new StartupWindowController(controller.get());
         controller->setStartupWindowController(startup);
+        // As at start-up: menu commands travel up to the document controller.
+        Platform::ResponderChain::install();
+        Platform::ResponderChain::setApplicationDelegate(controller.get());
     }
 
     void TearDown() override
