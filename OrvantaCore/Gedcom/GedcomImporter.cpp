@@ -71,9 +71,22 @@ QString lineText(const GedcomNode& node)
     return text;
 }
 
-bool is(const GedcomNode& node, const char* tag)
+// A tag against an upper-case ASCII name, without a call per comparison:
+// a file's every line is compared against a dozen names or more.
+template <size_t N>
+inline bool tagIs(const QString& tag, const char (&name)[N])
 {
-    return node.tag() == QLatin1String(tag);
+    if (tag.size() != qsizetype(N - 1)) return false;
+    const char16_t* t = reinterpret_cast<const char16_t*>(tag.constData());
+    for (size_t i = 0; i + 1 < N; ++i)
+        if (t[i] != char16_t(name[i])) return false;
+    return true;
+}
+
+template <size_t N>
+inline bool is(const GedcomNode& node, const char (&tag)[N])
+{
+    return tagIs(node.tag(), tag);
 }
 
 // Lines of other programs' bookkeeping that hold nothing of the tree.
@@ -142,7 +155,7 @@ bool needsObject(const GedcomNode& node)
 {
     for (const GedcomNode& child : node.childNodes()) {
         const QString& tag = child.tag();
-        if (tag == QLatin1String("OBJE") || tag == QLatin1String("_LABEL") || tag == QLatin1String("_TODO")) return true;
+        if (tagIs(tag, "OBJE") || tagIs(tag, "_LABEL") || tagIs(tag, "_TODO")) return true;
         if (needsObject(child)) return true;
     }
     return false;
@@ -166,11 +179,11 @@ bool personRecordNeedsObject(const GedcomNode& record)
     int names = 0;
     for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
-        if (tag == QLatin1String("NAME")) {
+        if (tagIs(tag, "NAME")) {
             if (++names > 1) return true;
             for (const GedcomNode& sub : child.childNodes())
-                if (sub.tag() == QLatin1String("NICK") || sub.tag() == QLatin1String("FONE") || sub.tag() == QLatin1String("ROMN")) return true;
-        } else if (tag == QLatin1String("ASSO") || tag == QLatin1String("ALIA") || tag == QLatin1String("_MARNM")) {
+                if (tagIs(sub.tag(), "NICK") || tagIs(sub.tag(), "FONE") || tagIs(sub.tag(), "ROMN")) return true;
+        } else if (tagIs(tag, "ASSO") || tagIs(tag, "ALIA") || tagIs(tag, "_MARNM")) {
             return true;
         } else if (EventCatalogue::eventTypeForGedcomTag(EventKind::Person, tag) < 0 && EventCatalogue::factTypeForGedcomTag(tag) >= 0) {
             return true;
@@ -433,11 +446,11 @@ void Builder::markRecordsNeedingObjects()
 void Builder::finishPersonRow(GedcomRowWriter::Row* row)
 {
     PersonNameParts parts;
-    parts.firstName = rows_->value(row, QStringLiteral("firstName")).toString();
-    parts.nameMiddle = rows_->value(row, QStringLiteral("nameMiddle")).toString();
-    parts.lastName = rows_->value(row, QStringLiteral("lastName")).toString();
-    parts.namePrefix = rows_->value(row, QStringLiteral("namePrefix")).toString();
-    parts.nameSuffix = rows_->value(row, QStringLiteral("nameSuffix")).toString();
+    parts.firstName = rows_->text(row, QStringLiteral("firstName"));
+    parts.nameMiddle = rows_->text(row, QStringLiteral("nameMiddle"));
+    parts.lastName = rows_->text(row, QStringLiteral("lastName"));
+    parts.namePrefix = rows_->text(row, QStringLiteral("namePrefix"));
+    parts.nameSuffix = rows_->text(row, QStringLiteral("nameSuffix"));
     // A person without a name keeps nil caches, as an object's do.
     const auto text = [](const QString& name) { return name.isNull() ? QVariant() : QVariant(name); };
     rows_->setValue(row, QStringLiteral("cached_fullName"), text(Person::fullNameForParts(parts)));
@@ -632,29 +645,29 @@ void Builder::fillPerson(const Target& person, const GedcomNode& record)
     QStringList references;
     for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
-        if (tag == QLatin1String("NAME")) {
+        if (tagIs(tag, "NAME")) {
             addName(person, child, !hadName, where);
             hadName = true;
-        } else if (tag == QLatin1String("SEX")) {
+        } else if (tagIs(tag, "SEX")) {
             setValue(person, QStringLiteral("isFemale"), child.valueView().trimmed().startsWith(QLatin1Char('F'), Qt::CaseInsensitive));
         } else if (const qint64 type = EventCatalogue::eventTypeForGedcomTag(EventKind::Person, tag); type >= 0) {
             addEvent(person, EventKind::Person, type, child, where);
         } else if (const qint64 fact = EventCatalogue::factTypeForGedcomTag(tag); fact >= 0) {
             addFact(personObject, fact, child, where);
-        } else if (tag == QLatin1String("FAMC")) {
+        } else if (tagIs(tag, "FAMC")) {
             addChildOf(person, child, where);
-        } else if (tag == QLatin1String("FAMS")) {
+        } else if (tagIs(tag, "FAMS")) {
             addSpouseOf(person, child, where);
-        } else if (tag == QLatin1String("ASSO")) {
+        } else if (tagIs(tag, "ASSO")) {
             addAssociate(personObject, child, where);
-        } else if (tag == QLatin1String("REFN")) {
+        } else if (tagIs(tag, "REFN")) {
             if (!child.value().trimmed().isEmpty()) references << child.value().trimmed();
-        } else if (tag == QLatin1String("AFN")) {
+        } else if (tagIs(tag, "AFN")) {
             setText(person, "ancestralFileNumberID", child.value().trimmed());
-        } else if (tag == QLatin1String("_FSFTID") || tag == QLatin1String("_FSID") || tag == QLatin1String("_FID")
-                   || tag == QLatin1String("FSID")) {
+        } else if (tagIs(tag, "_FSFTID") || tagIs(tag, "_FSID") || tagIs(tag, "_FID")
+                   || tagIs(tag, "FSID")) {
             setText(person, "familySearchID", child.value().trimmed());
-        } else if (tag == QLatin1String("ALIA") && child.pointerView().isEmpty() && !child.value().trimmed().isEmpty()) {
+        } else if (tagIs(tag, "ALIA") && child.pointerView().isEmpty() && !child.value().trimmed().isEmpty()) {
             const GedcomImporter::NameParts parts = GedcomImporter::splitNameValue(child.value());
             Platform::Ref<AdditionalName> name = personObject->addAdditionName(2);
             if (name) {
@@ -663,7 +676,7 @@ void Builder::fillPerson(const Target& person, const GedcomNode& record)
                 set(name.get(), "lastName", parts.surname);
                 set(name.get(), "nameSuffix", parts.suffix);
             }
-        } else if (tag == QLatin1String("_MARNM")) {
+        } else if (tagIs(tag, "_MARNM")) {
             if (personObject->marriedName().isEmpty()) set(personObject, "marriedName", child.value().trimmed());
             else {
                 Platform::Ref<AdditionalName> name = personObject->addAdditionName(3);
@@ -683,7 +696,7 @@ void Builder::fillFamily(const Target& family, const GedcomNode& record)
     const Where where{nullptr, record.tag()};
     for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
-        if (tag == QLatin1String("HUSB") || tag == QLatin1String("WIFE") || tag == QLatin1String("CHIL")) continue; // linked before
+        if (tagIs(tag, "HUSB") || tagIs(tag, "WIFE") || tagIs(tag, "CHIL")) continue; // linked before
         if (const qint64 type = EventCatalogue::eventTypeForGedcomTag(EventKind::Family, tag); type >= 0)
             addEvent(family, EventKind::Family, type, child, where);
         else if (!handleCommon(family, child, where, true, true))
@@ -698,12 +711,12 @@ void Builder::fillSource(ManagedObject* source, const GedcomNode& record)
     auto* base = dynamic_cast<BaseObject*>(source);
     for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
-        if (tag == QLatin1String("TITL")) set(source, "title", child.value());
-        else if (tag == QLatin1String("AUTH")) set(source, "author", child.value());
-        else if (tag == QLatin1String("PUBL")) set(source, "publication", child.value());
-        else if (tag == QLatin1String("ABBR")) set(source, "abbreviation", child.value());
-        else if (tag == QLatin1String("TEXT")) set(source, "text", child.value());
-        else if (tag == QLatin1String("DATA")) {
+        if (tagIs(tag, "TITL")) set(source, "title", child.value());
+        else if (tagIs(tag, "AUTH")) set(source, "author", child.value());
+        else if (tagIs(tag, "PUBL")) set(source, "publication", child.value());
+        else if (tagIs(tag, "ABBR")) set(source, "abbreviation", child.value());
+        else if (tagIs(tag, "TEXT")) set(source, "text", child.value());
+        else if (tagIs(tag, "DATA")) {
             const Where data{&where, child.tag()};
             for (const GedcomNode& sub : child.childNodes()) {
                 if (is(sub, "EVEN")) {
@@ -723,7 +736,7 @@ void Builder::fillSource(ManagedObject* source, const GedcomNode& record)
                     notImported(sub, &data);
                 }
             }
-        } else if (tag == QLatin1String("REPO")) {
+        } else if (tagIs(tag, "REPO")) {
             ManagedObjectRef repository;
             if (!child.pointerView().isEmpty()) {
                 repository = repositories_.value(child.pointer());
@@ -745,7 +758,7 @@ void Builder::fillSource(ManagedObject* source, const GedcomNode& record)
                     notImported(sub, &repo);
                 }
             }
-        } else if (tag == QLatin1String("REFN")) {
+        } else if (tagIs(tag, "REFN")) {
             set(source, "referenceNumber", child.value().trimmed());
             set(source, "referenceType", child.childValue(u"TYPE").trimmed());
         } else if (!handleCommon(base, child, where, false, true)) {
@@ -760,15 +773,15 @@ void Builder::fillRepository(ManagedObject* repository, const GedcomNode& record
     auto* base = dynamic_cast<BaseObject*>(repository);
     for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
-        if (tag == QLatin1String("NAME")) set(repository, "name", child.value().trimmed());
-        else if (tag == QLatin1String("ADDR")) {
+        if (tagIs(tag, "NAME")) set(repository, "name", child.value().trimmed());
+        else if (tagIs(tag, "ADDR")) {
             QList<QPair<QString, QString>> extras;
             set(repository, "address", addressText(child, &extras));
             for (const auto& [key, value] : std::as_const(extras))
                 if (repository->valueForKey(key).toString().isEmpty()) repository->setValueForKey(value, key);
-        } else if (tag == QLatin1String("PHON")) set(repository, "phoneNumber", child.value().trimmed());
-        else if (tag == QLatin1String("EMAIL") || tag == QLatin1String("_EMAIL")) set(repository, "email", child.value().trimmed());
-        else if (tag == QLatin1String("WWW") || tag == QLatin1String("_WWW") || tag == QLatin1String("_URL"))
+        } else if (tagIs(tag, "PHON")) set(repository, "phoneNumber", child.value().trimmed());
+        else if (tagIs(tag, "EMAIL") || tagIs(tag, "_EMAIL")) set(repository, "email", child.value().trimmed());
+        else if (tagIs(tag, "WWW") || tagIs(tag, "_WWW") || tagIs(tag, "_URL"))
             set(repository, "url", child.value().trimmed());
         else if (!handleCommon(base, child, where, false, false)) notImported(child, &where);
     }
@@ -780,13 +793,13 @@ void Builder::fillMediaRecord(BaseMedia* media, const GedcomNode& record, bool r
     for (const GedcomNode& child : record.childNodes()) {
         const QString& tag = child.tag();
         // FILE, FORM, TITL and the date were read when the medium was made.
-        if (tag == QLatin1String("FILE") || tag == QLatin1String("FORM") || tag == QLatin1String("TITL") || tag == QLatin1String("_DATE")
-            || tag == QLatin1String("DATE") || tag == QLatin1String("_TYPE") || tag == QLatin1String("TYPE"))
+        if (tagIs(tag, "FILE") || tagIs(tag, "FORM") || tagIs(tag, "TITL") || tagIs(tag, "_DATE")
+            || tagIs(tag, "DATE") || tagIs(tag, "_TYPE") || tagIs(tag, "TYPE"))
             continue;
-        if (tag == QLatin1String("NOTE") && child.pointerView().isEmpty()) {
+        if (tagIs(tag, "NOTE") && child.pointerView().isEmpty()) {
             if (media->userDescription().isEmpty()) media->setUserDescription(child.value());
             else addNote(media, child, where);
-        } else if (tag == QLatin1String("BLOB")) {
+        } else if (tagIs(tag, "BLOB")) {
             if (report) dropSubtree(child, QStringLiteral("embedded media data is not imported"), &where);
         } else if (!handleCommon(media, child, where, true, false)) {
             if (report) notImported(child, &where);
@@ -808,26 +821,26 @@ void Builder::fillNoteRecord(const GedcomNode& record)
 bool Builder::handleCommon(const Target& record, const GedcomNode& child, const Where& where, bool citations, bool media)
 {
     const QString& tag = child.tag();
-    if (tag == QLatin1String("NOTE")) {
+    if (tagIs(tag, "NOTE")) {
         addNote(record, child, where);
-    } else if (tag == QLatin1String("SOUR")) {
+    } else if (tagIs(tag, "SOUR")) {
         if (!citations) return false;
         addCitation(record, child, where);
-    } else if (tag == QLatin1String("OBJE")) {
+    } else if (tagIs(tag, "OBJE")) {
         // Records written as rows hold none of these (needsObject).
         if (!media || !record.object) return false;
         addMediaLink(record.object, child, where);
-    } else if (tag == QLatin1String("RESN")) {
+    } else if (tagIs(tag, "RESN")) {
         const QString v = child.value().trimmed().toLower();
         if (v == QLatin1String("privacy") || v == QLatin1String("confidential")) setValue(record, QStringLiteral("isPrivate"), true);
         else if (v != QLatin1String("locked")) return false;
-    } else if (tag == QLatin1String("_BOOKMARK")) {
+    } else if (tagIs(tag, "_BOOKMARK")) {
         const QString v = child.value().trimmed().toUpper();
         setValue(record, QStringLiteral("isBookmarked"), v.isEmpty() || v == QLatin1String("Y") || v == QLatin1String("YES"));
-    } else if (tag == QLatin1String("_LABEL")) {
+    } else if (tagIs(tag, "_LABEL")) {
         if (child.value().trimmed().isEmpty() || !record.object) return false;
         addLabel(record.object, child.value().trimmed());
-    } else if (tag == QLatin1String("_TODO")) {
+    } else if (tagIs(tag, "_TODO")) {
         if (!record.object) return false;
         addToDo(record.object, child, where);
     } else if (!isBookkeeping(tag)) {
@@ -942,26 +955,26 @@ void Builder::addCitation(const Target& container, const GedcomNode& node, const
     const Where here{&where, node.tag()};
     for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
-        if (tag == QLatin1String("PAGE")) {
+        if (tagIs(tag, "PAGE")) {
             setText(base, "page", sub.value());
-        } else if (tag == QLatin1String("QUAY")) {
+        } else if (tagIs(tag, "QUAY")) {
             bool ok = false;
             const int quay = sub.value().trimmed().toInt(&ok);
             // 3 original, 2 derivative, 1 and 0 authored (unreliable).
             if (ok && quay >= 0 && quay <= 3) setValue(base, QStringLiteral("quality"), qint64(quay == 0 ? 2 : 3 - quay));
             else drop(sub, QStringLiteral("not a quality of 0 to 3"), &here);
-        } else if (tag == QLatin1String("DATA")) {
+        } else if (tagIs(tag, "DATA")) {
             const Where data{&here, sub.tag()};
             for (const GedcomNode& d : sub.childNodes()) {
                 if (is(d, "TEXT")) addNoteText(base, d.value());
                 else if (is(d, "DATE")) addNoteText(base, QStringLiteral("Date: ") + d.value().trimmed());
                 else notImported(d, &data);
             }
-        } else if (tag == QLatin1String("TEXT")) {
+        } else if (tagIs(tag, "TEXT")) {
             if (!node.pointerView().isEmpty()) addNoteText(base, sub.value());
-        } else if (tag == QLatin1String("NOTE")) {
+        } else if (tagIs(tag, "NOTE")) {
             addNote(base, sub, here);
-        } else if (tag == QLatin1String("OBJE")) {
+        } else if (tagIs(tag, "OBJE")) {
             // A citation shows no media here: the record that cites does.
             if (container.object) addMediaLink(container.object, sub, here);
             else notImported(sub, &here);
@@ -1026,12 +1039,12 @@ void Builder::addToDo(BaseObject* record, const GedcomNode& node, const Where& w
                                       QStringLiteral("archivevisit"), QStringLiteral("interview")};
     for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
-        if (tag == QLatin1String("TITL") || tag == QLatin1String("DESC") || tag == QLatin1String("_DESC")) title = sub.value();
-        else if (tag == QLatin1String("DATE")) due = sub.value().trimmed();
-        else if (tag == QLatin1String("_PRIO")) number(sub, priorities, &priority);
-        else if (tag == QLatin1String("_STAT")) number(sub, states, &status);
-        else if (tag == QLatin1String("TYPE")) number(sub, types, &type);
-        else if (tag == QLatin1String("NOTE")) note = sub.pointerView().isEmpty() ? sub.value() : noteRecordText(sub.pointer());
+        if (tagIs(tag, "TITL") || tagIs(tag, "DESC") || tagIs(tag, "_DESC")) title = sub.value();
+        else if (tagIs(tag, "DATE")) due = sub.value().trimmed();
+        else if (tagIs(tag, "_PRIO")) number(sub, priorities, &priority);
+        else if (tagIs(tag, "_STAT")) number(sub, states, &status);
+        else if (tagIs(tag, "TYPE")) number(sub, types, &type);
+        else if (tagIs(tag, "NOTE")) note = sub.pointerView().isEmpty() ? sub.value() : noteRecordText(sub.pointer());
         else if (!isBookkeeping(tag)) notImported(sub, &here);
     }
     // A to-do of several records is written under each of them: one to-do again.
@@ -1066,17 +1079,17 @@ void Builder::addName(const Target& person, const GedcomNode& node, bool primary
     const Where here{&where, node.tag()};
     for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
-        if (tag == QLatin1String("GIVN")) given = sub.value().trimmed();
-        else if (tag == QLatin1String("SURN")) surname = sub.value().trimmed();
-        else if (tag == QLatin1String("NPFX")) prefix = sub.value().trimmed();
-        else if (tag == QLatin1String("NSFX")) suffix = sub.value().trimmed();
-        else if (tag == QLatin1String("SPFX")) surnamePrefix = sub.value().trimmed();
-        else if (tag == QLatin1String("NICK")) nicknames << sub.value().trimmed();
-        else if (tag == QLatin1String("TYPE")) type = sub.value().trimmed();
-        else if (tag == QLatin1String("NOTE")) notes << sub;
-        else if (tag == QLatin1String("SOUR")) citations << sub;
-        else if (tag == QLatin1String("FONE") || tag == QLatin1String("ROMN")) variants << sub;
-        else if (tag == QLatin1String("_MARNM")) {
+        if (tagIs(tag, "GIVN")) given = sub.value().trimmed();
+        else if (tagIs(tag, "SURN")) surname = sub.value().trimmed();
+        else if (tagIs(tag, "NPFX")) prefix = sub.value().trimmed();
+        else if (tagIs(tag, "NSFX")) suffix = sub.value().trimmed();
+        else if (tagIs(tag, "SPFX")) surnamePrefix = sub.value().trimmed();
+        else if (tagIs(tag, "NICK")) nicknames << sub.value().trimmed();
+        else if (tagIs(tag, "TYPE")) type = sub.value().trimmed();
+        else if (tagIs(tag, "NOTE")) notes << sub;
+        else if (tagIs(tag, "SOUR")) citations << sub;
+        else if (tagIs(tag, "FONE") || tagIs(tag, "ROMN")) variants << sub;
+        else if (tagIs(tag, "_MARNM")) {
             if (valueOf(person, marriedNameKey).toString().isEmpty()) setText(person, "marriedName", sub.value().trimmed());
         } else if (!isBookkeeping(tag)) notImported(sub, &here);
     }
@@ -1144,18 +1157,18 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
     ++stats_.events;
     setValue(event, QStringLiteral("type"), type);
     const Where here{&where, node.tag()};
-    const bool custom = node.tag() == QLatin1String("EVEN");
+    const bool custom = tagIs(node.tag(), "EVEN");
     const QString value = node.value().trimmed();
     const bool valueIsFlag = value.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
     QString description, date, address;
     QStringList ages;
     for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
-        if (tag == QLatin1String("TYPE")) {
+        if (tagIs(tag, "TYPE")) {
             description = sub.value().trimmed();
-        } else if (tag == QLatin1String("DATE")) {
+        } else if (tagIs(tag, "DATE")) {
             date = stripCalendarEscape(sub.value());
-        } else if (tag == QLatin1String("PLAC")) {
+        } else if (tagIs(tag, "PLAC")) {
             PlaceEntry* entry = placeEntryFor(sub.value());
             const Platform::Ref<Place> place = entry->place;
             const Where plac{&here, sub.tag()};
@@ -1207,30 +1220,30 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
                     for (qsizetype i = 0; i < keys.size(); ++i) rows_->setValue(event.row, keys.at(i), entry->eventValues.at(i));
                 }
             }
-        } else if (tag == QLatin1String("ADDR")) {
+        } else if (tagIs(tag, "ADDR")) {
             QList<QPair<QString, QString>> extras;
             address = addressText(sub, &extras);
             for (const auto& extra : std::as_const(extras)) address += QLatin1Char('\n') + extra.second;
-        } else if (tag == QLatin1String("PHON") || tag == QLatin1String("EMAIL") || tag == QLatin1String("WWW")) {
+        } else if (tagIs(tag, "PHON") || tagIs(tag, "EMAIL") || tagIs(tag, "WWW")) {
             address += (address.isEmpty() ? QString() : QStringLiteral("\n")) + sub.value().trimmed();
-        } else if (tag == QLatin1String("AGNC")) {
+        } else if (tagIs(tag, "AGNC")) {
             setText(event, "agency", sub.value());
-        } else if (tag == QLatin1String("CAUS")) {
+        } else if (tagIs(tag, "CAUS")) {
             setText(event, "cause", sub.value());
-        } else if (tag == QLatin1String("AGE")) {
+        } else if (tagIs(tag, "AGE")) {
             ages << QStringLiteral("Age: ") + sub.value().trimmed();
-        } else if ((tag == QLatin1String("HUSB") || tag == QLatin1String("WIFE")) && !isPerson) {
+        } else if ((tagIs(tag, "HUSB") || tagIs(tag, "WIFE")) && !isPerson) {
             const QString age = sub.childValue(u"AGE").trimmed();
             if (!age.isEmpty())
-                ages << (tag == QLatin1String("HUSB") ? QStringLiteral("Age of the husband: ") : QStringLiteral("Age of the wife: ")) + age;
+                ages << (tagIs(tag, "HUSB") ? QStringLiteral("Age of the husband: ") : QStringLiteral("Age of the wife: ")) + age;
             const Where partner{&here, sub.tag()};
             for (const GedcomNode& a : sub.childNodes())
                 if (!is(a, "AGE")) notImported(a, &partner);
-        } else if (tag == QLatin1String("TEMP")) {
+        } else if (tagIs(tag, "TEMP")) {
             const qint64 temple = EventCatalogue::ldsTempleCodes().indexOf(sub.value().trimmed().toUpper());
             if (temple >= 0) setValue(event, QStringLiteral("templeCodeIndex"), temple);
             else drop(sub, QStringLiteral("not a known temple code"), &here);
-        } else if (tag == QLatin1String("FAMC") && families_.contains(sub.pointer())) {
+        } else if (tagIs(tag, "FAMC") && families_.contains(sub.pointer())) {
             // The family of an adoption or sealing: the person's child relation says it.
             const Where famc{&here, sub.tag()};
             for (const GedcomNode& f : sub.childNodes())
@@ -1281,22 +1294,22 @@ void Builder::addFact(Person* person, qint64 type, const GedcomNode& node, const
     const Where here{&where, node.tag()};
     for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
-        if (tag == QLatin1String("TYPE")) {
+        if (tagIs(tag, "TYPE")) {
             // Our own files name the custom fact by its kind's title.
             const QString kind = sub.value().trimmed();
             if (kind != EventCatalogue::localizedStringForFactKey(EventCatalogue::factKeyForType(type)))
                 value = value.isEmpty() ? kind : kind + QStringLiteral(": ") + value;
-        } else if (tag == QLatin1String("DATE")) {
+        } else if (tagIs(tag, "DATE")) {
             details << QStringLiteral("Date: ") + sub.value().trimmed();
-        } else if (tag == QLatin1String("PLAC")) {
+        } else if (tagIs(tag, "PLAC")) {
             details << QStringLiteral("Place: ") + sub.value().trimmed();
-        } else if (tag == QLatin1String("AGE")) {
+        } else if (tagIs(tag, "AGE")) {
             details << QStringLiteral("Age: ") + sub.value().trimmed();
-        } else if (tag == QLatin1String("CAUS")) {
+        } else if (tagIs(tag, "CAUS")) {
             details << QStringLiteral("Cause: ") + sub.value().trimmed();
-        } else if (tag == QLatin1String("AGNC")) {
+        } else if (tagIs(tag, "AGNC")) {
             details << QStringLiteral("Agency: ") + sub.value().trimmed();
-        } else if (tag == QLatin1String("ADDR")) {
+        } else if (tagIs(tag, "ADDR")) {
             QList<QPair<QString, QString>> extras;
             details << QStringLiteral("Address: ") + addressText(sub, &extras);
         } else if (!handleCommon(base, sub, here, true, true)) {
@@ -1527,14 +1540,14 @@ QString Builder::addressText(const GedcomNode& node, QList<QPair<QString, QStrin
         const QString& tag = sub.tag();
         const QString v = sub.value().trimmed();
         if (v.isEmpty()) continue;
-        if (tag == QLatin1String("ADR1") || tag == QLatin1String("ADR2") || tag == QLatin1String("ADR3")) street << v;
-        else if (tag == QLatin1String("CITY")) city = v;
-        else if (tag == QLatin1String("POST")) post = v;
-        else if (tag == QLatin1String("STAE")) state = v;
-        else if (tag == QLatin1String("CTRY")) country = v;
-        else if (tag == QLatin1String("PHON")) *extras << qMakePair(QStringLiteral("phoneNumber"), v);
-        else if (tag == QLatin1String("EMAIL") || tag == QLatin1String("_EMAIL")) *extras << qMakePair(QStringLiteral("email"), v);
-        else if (tag == QLatin1String("WWW") || tag == QLatin1String("_WWW")) *extras << qMakePair(QStringLiteral("url"), v);
+        if (tagIs(tag, "ADR1") || tagIs(tag, "ADR2") || tagIs(tag, "ADR3")) street << v;
+        else if (tagIs(tag, "CITY")) city = v;
+        else if (tagIs(tag, "POST")) post = v;
+        else if (tagIs(tag, "STAE")) state = v;
+        else if (tagIs(tag, "CTRY")) country = v;
+        else if (tagIs(tag, "PHON")) *extras << qMakePair(QStringLiteral("phoneNumber"), v);
+        else if (tagIs(tag, "EMAIL") || tagIs(tag, "_EMAIL")) *extras << qMakePair(QStringLiteral("email"), v);
+        else if (tagIs(tag, "WWW") || tagIs(tag, "_WWW")) *extras << qMakePair(QStringLiteral("url"), v);
     }
     if (!node.value().trimmed().isEmpty()) return node.value();
     QStringList lines = street;

@@ -41,7 +41,6 @@ GedcomRowWriter::GedcomRowWriter(Platform::SqliteStore& store, const Platform::M
 
 GedcomRowWriter::~GedcomRowWriter()
 {
-    for (const Platform::SqliteStore::NewRow& row : finished_) Platform::ObjectSlots::destroy(row.entity, row.row);
     for (Row* row : live_) {
         Platform::ObjectSlots::destroy(row->entity, row->buffer);
         delete row;
@@ -70,9 +69,10 @@ GedcomRowWriter::Row* GedcomRowWriter::makeRow(const QString& entityName)
     row->buffer = Platform::ObjectSlots::allocate(e);
     for (const auto& [property, value] : found.value().defaults) Platform::ObjectSlots::setValue(row->buffer, *property, value);
     if (found.value().creationDate && found.value().changeDate) {
-        const QVariant date = GedcomRowWriterDetail::storedValue(*found.value().creationDate->attribute, QVariant(BaseObject::insertionDate()));
-        Platform::ObjectSlots::setValue(row->buffer, *found.value().creationDate, date);
-        Platform::ObjectSlots::setValue(row->buffer, *found.value().changeDate, date);
+        // What an inserted record takes (BaseObject::insertionDate), without a date object per row.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        Platform::ObjectSlots::setScalar(row->buffer, *found.value().creationDate, false, now);
+        Platform::ObjectSlots::setScalar(row->buffer, *found.value().changeDate, false, now);
     }
     row->liveIndex = live_.size();
     live_.push_back(row);
@@ -83,7 +83,19 @@ void GedcomRowWriter::setValue(Row* row, const QString& key, const QVariant& val
 {
     const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return;
+    if (p->storage == EntityDescription::Storage::String && value.metaType().id() == QMetaType::QString) {
+        // Most values are texts: no conversion. A null text is a value too (the empty one), as for objects.
+        const QString& text = *static_cast<const QString*>(value.constData());
+        setText(row, *p, text);
+        return;
+    }
     Platform::ObjectSlots::setValue(row->buffer, *p, GedcomRowWriterDetail::storedValue(*p->attribute, value));
+}
+
+void GedcomRowWriter::setText(Row* row, const EntityDescription::Property& p, const QString& text)
+{
+    QString& slot = *reinterpret_cast<QString*>(row->buffer + p.offset);
+    slot = text.isNull() ? QString(QLatin1String("")) : text;
 }
 
 void GedcomRowWriter::setToOne(Row* row, const QString& key, qint64 id)
@@ -100,6 +112,14 @@ QVariant GedcomRowWriter::value(const Row* row, const QString& key) const
     return Platform::ObjectSlots::value(row->buffer, *p);
 }
 
+QString GedcomRowWriter::text(const Row* row, const QString& key) const
+{
+    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return QString();
+    if (p->storage == EntityDescription::Storage::String) return *reinterpret_cast<const QString*>(row->buffer + p->offset);
+    return Platform::ObjectSlots::value(row->buffer, *p).toString();
+}
+
 qint64 GedcomRowWriter::toOne(const Row* row, const QString& key) const
 {
     const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
@@ -114,38 +134,24 @@ void GedcomRowWriter::finish(Row* row)
     live_[row->liveIndex] = live_.back();
     live_[row->liveIndex]->liveIndex = row->liveIndex;
     live_.pop_back();
-    // The store takes the buffer over, written or not.
     char* buffer = std::exchange(row->buffer, nullptr);
     const Platform::EntityDescription* entity = row->entity;
     const qint64 id = row->id;
     delete row;
-    if (failed_) {
-        Platform::ObjectSlots::destroy(entity, buffer);
-        return;
+    if (!failed_ && !inTransaction_) {
+        if (store_.begin(&error_)) inTransaction_ = true;
+        else failed_ = true;
     }
-    if (!inTransaction_) {
-        if (!store_.begin(&error_)) {
-            failed_ = true;
-            Platform::ObjectSlots::destroy(entity, buffer);
-            return;
-        }
-        inTransaction_ = true;
-    }
-    finished_.push_back({entity, id, buffer});
+    if (!failed_) finished_.append(entity, id, buffer);
+    Platform::ObjectSlots::destroy(entity, buffer);
     if (finished_.size() >= 256) handOver();
 }
 
 bool GedcomRowWriter::handOver()
 {
     if (finished_.empty()) return !failed_;
-    if (failed_) {
-        for (const Platform::SqliteStore::NewRow& row : finished_) Platform::ObjectSlots::destroy(row.entity, row.row);
-        finished_.clear();
-        return false;
-    }
-    if (!store_.insertRows(std::move(finished_), &error_)) failed_ = true;
+    if (!failed_ && !store_.insertEncodedRows(std::move(finished_), &error_)) failed_ = true;
     finished_.clear();
-    finished_.reserve(256);
     return !failed_;
 }
 
@@ -156,7 +162,6 @@ void GedcomRowWriter::setOrder(const EntityDescription::Property* orderedPropert
 
 void GedcomRowWriter::abandon()
 {
-    for (const Platform::SqliteStore::NewRow& row : finished_) Platform::ObjectSlots::destroy(row.entity, row.row);
     finished_.clear();
     if (inTransaction_) store_.rollbackTransaction();
     inTransaction_ = false;

@@ -20,7 +20,8 @@
 // it is made, as an inserted object would, and starts with the attribute
 // defaults and, for records, the insertion date; so a tree filled this way
 // has the same rows as one filled through objects. Finished rows go to the
-// store's writer a few hundred at a time (one hand-off each, not one per row),
+// store's writer a few hundred at a time, encoded for binding (one hand-off
+// each, not one per row; the slot buffers are freed by the thread that made them),
 // inside a transaction that the next flush commits (the caller flushes
 // before each save of its context, whose transaction must not overlap); a row
 // that is still unfinished at a flush stays in memory until it is finished.
@@ -45,6 +46,8 @@ public:
     void setValue(Row* row, const QString& key, const QVariant& value);
     void setToOne(Row* row, const QString& key, qint64 id);
     QVariant value(const Row* row, const QString& key) const;
+    // A text attribute as it is (null for nil).
+    QString text(const Row* row, const QString& key) const;
     qint64 toOne(const Row* row, const QString& key) const;
     // The row is complete (once): it goes to the store (with the next batch) and is let go.
     void finish(Row* row);
@@ -70,8 +73,9 @@ private:
     };
     QHash<const Platform::EntityDescription*, Start> starts_;
     std::vector<Row*> live_;       // made, not yet finished
-    std::vector<Platform::SqliteStore::NewRow> finished_;   // finished, handed to the store a batch at a time
+    Platform::SqliteStore::EncodedRows finished_;   // finished, handed to the store a batch at a time
     bool handOver();
+    void setText(Row* row, const Platform::EntityDescription::Property& p, const QString& text);
     QList<QPair<const Platform::EntityDescription::Property*, QList<qint64>>> orders_;
     bool inTransaction_ = false;
     bool failed_ = false;

@@ -329,14 +329,37 @@ qint64 EventCatalogue::eventTypeForKey(EventKind kind, const QString& eventKey)
     return info ? info->type : -1;
 }
 
+namespace EventCatalogueData {
+
+// Types by GEDCOM tag, the first of a tag winning; an importer asks for
+// every line of a file.
+template <class Entry>
+QHash<QString, qint64> typesByGedcomTag(const QList<Entry>& entries)
+{
+    QHash<QString, qint64> index;
+    for (const Entry& entry : entries)
+        if (!index.contains(entry.gedcomTag))
+            index.insert(entry.gedcomTag, entry.type);
+    return index;
+}
+
+qint64 typeForGedcomTag(const QHash<QString, qint64>& index, const QString& tag)
+{
+    // Files write tags in upper case without blanks: most need one lookup.
+    const auto found = index.constFind(tag);
+    if (found != index.cend())
+        return found.value();
+    const QString upper = tag.trimmed().toUpper();
+    return upper == tag ? -1 : index.value(upper, -1);
+}
+
+} // namespace EventCatalogueData
+
 qint64 EventCatalogue::eventTypeForGedcomTag(EventKind kind, const QString& tag)
 {
-    const QString upper = tag.trimmed().toUpper();
-    for (const EventTypeInfo& info : eventTypes(kind)) {
-        if (info.gedcomTag == upper)
-            return info.type;
-    }
-    return -1;
+    static const QHash<QString, qint64> person = EventCatalogueData::typesByGedcomTag(personEventTypes());
+    static const QHash<QString, qint64> family = EventCatalogueData::typesByGedcomTag(familyEventTypes());
+    return EventCatalogueData::typeForGedcomTag(kind == EventKind::Person ? person : family, tag);
 }
 
 QString EventCatalogue::gedcomTagForType(EventKind kind, qint64 type)
@@ -580,12 +603,8 @@ qint64 EventCatalogue::factTypeForKey(const QString& factKey)
 
 qint64 EventCatalogue::factTypeForGedcomTag(const QString& tag)
 {
-    const QString upper = tag.trimmed().toUpper();
-    for (const CatalogueEntry& entry : personFactTypes()) {
-        if (entry.gedcomTag == upper)
-            return entry.type;
-    }
-    return -1;
+    static const QHash<QString, qint64> facts = EventCatalogueData::typesByGedcomTag(personFactTypes());
+    return EventCatalogueData::typeForGedcomTag(facts, tag);
 }
 
 QString EventCatalogue::localizedStringForFactKey(const QString& factKey)

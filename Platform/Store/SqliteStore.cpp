@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -128,6 +129,14 @@ struct StatementUse {
     }
 };
 
+// Before the library's first use: its allocation statistics take a global
+// lock on every allocation of every connection, and nothing here reads them.
+void configureLibrary()
+{
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(configured);
+}
+
 } // namespace sqlite_store_detail
 
 using namespace sqlite_store_detail;
@@ -136,6 +145,7 @@ using namespace sqlite_store_detail;
 
 sqlite3* SqliteStore::openConnectionForReading(const QString& path)
 {
+    configureLibrary();
     const bool hasLog = QFileInfo::exists(path + QStringLiteral("-wal"));
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     url.setQuery(hasLog ? QStringLiteral("mode=ro") : QStringLiteral("mode=ro&immutable=1"));
@@ -201,6 +211,7 @@ QVariant SqliteStore::attributeValue(const AttributeDescription& attribute, cons
 std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, std::shared_ptr<const ManagedObjectModel> model,
                                                bool createIfMissing, Error* error)
 {
+    configureLibrary();
     std::unique_ptr<SqliteStore> store(new SqliteStore);
     store->path_ = path;
     store->model_ = std::move(model);
@@ -239,7 +250,7 @@ struct SqliteStore::QueuedWrite {
     const EntityDescription::Property* property = nullptr;
     qint64 id = 0;
     char* row = nullptr;
-    std::vector<NewRow> rows;   // InsertRows
+    EncodedRows rows;           // InsertRows
     QList<qint64> ids;
     QVariantMap metadata;
 
@@ -256,8 +267,6 @@ struct SqliteStore::QueuedWrite {
     ~QueuedWrite()
     {
         if (row) ObjectSlots::destroy(entity, row);
-        for (const NewRow& r : rows)
-            if (r.row) ObjectSlots::destroy(r.entity, r.row);
     }
     // What it counts for against the bound of the queue.
     size_t weight() const { return kind == Kind::InsertRows ? std::max<size_t>(rows.size(), 1) : 1; }
@@ -273,10 +282,6 @@ struct SqliteStore::BackgroundWriter {
     std::condition_variable room;   // the caller waits for room, or for the writer to be idle
     std::deque<QueuedWrite> queue;
     size_t queuedWeight = 0;
-    // Rows of InsertRows written (or skipped), handed back to be freed by the
-    // thread that queues, which made them: freeing them here would fight that
-    // thread's allocations for its heap's lock, row after row.
-    std::vector<NewRow> spent;
     bool busy = false;
     bool stop = false;
     std::atomic<bool> failed{false};
@@ -328,16 +333,8 @@ void SqliteStore::beginBackgroundWriting()
                     w->failed.store(true);
                 }
             }
-            std::vector<NewRow> spent;
-            for (QueuedWrite& write : batch) {
-                if (write.kind != QueuedWrite::Kind::InsertRows) continue;
-                spent.insert(spent.end(), write.rows.begin(), write.rows.end());
-                write.rows.clear();
-            }
             batch.clear();
             lock.lock();
-            if (w->spent.empty()) w->spent.swap(spent);
-            else w->spent.insert(w->spent.end(), spent.begin(), spent.end());
             w->busy = false;
             w->room.notify_all();
         }
@@ -353,8 +350,6 @@ bool SqliteStore::endBackgroundWriting(Error* error)
     }
     writer_->work.notify_all();
     writer_->thread.join();
-    for (const NewRow& r : writer_->spent) ObjectSlots::destroy(r.entity, r.row);
-    writer_->spent.clear();
     const bool ok = !writer_->failed.load();
     if (!ok && error) *error = writer_->error;
     writer_.reset();
@@ -382,10 +377,6 @@ bool SqliteStore::enqueue(QueuedWrite&& write, Error* error)
     w->queue.push_back(std::move(write));
     // The writer hears of the first write and then every few hundred rows.
     if (w->queue.size() == 1 || before / 256 != w->queuedWeight / 256) w->work.notify_one();
-    std::vector<NewRow> spent;
-    spent.swap(w->spent);
-    lock.unlock();
-    for (const NewRow& r : spent) ObjectSlots::destroy(r.entity, r.row);
     return true;
 }
 
@@ -397,11 +388,7 @@ void SqliteStore::perform(QueuedWrite& write, Error* error, bool* ok)
     case Kind::Commit: *ok = exec(QStringLiteral("COMMIT"), error); break;
     case Kind::Rollback: sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); break;
     case Kind::Insert: *ok = insertRowNow(write.entity, write.id, write.row, error); break;
-    case Kind::InsertRows:
-        // The buffers go back to the thread that made them (see spent).
-        for (const NewRow& r : write.rows)
-            if (*ok) *ok = insertRowNow(r.entity, r.id, r.row, error);
-        break;
+    case Kind::InsertRows: *ok = insertEncodedRowsNow(write.rows, error); break;
     case Kind::Update: *ok = updateRowNow(write.entity, write.id, write.row, error); break;
     case Kind::Delete: *ok = deleteRowNow(write.id, error); break;
     case Kind::JoinRows: *ok = rewriteJoinRowsNow(*write.property, write.id, write.ids, error); break;
@@ -459,7 +446,11 @@ sqlite3_stmt* SqliteStore::prepare(const QString& sql, Error* error)
 
 bool SqliteStore::create(Error* error)
 {
-    if (!exec(QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;"), error)) return false;
+    // Pages of 16 KiB (set before anything is written): a large tree has
+    // shallower b-trees and fewer pages to write and to index; files made
+    // with other sizes read the same.
+    if (!exec(QStringLiteral("PRAGMA page_size=16384; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;"), error))
+        return false;
     if (!exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
     bool ok = exec(QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=%2;").arg(ApplicationID).arg(FormatVersion), error)
         && exec(QStringLiteral("CREATE TABLE %1 (key TEXT PRIMARY KEY, value BLOB)").arg(MetadataTable), error)
@@ -993,7 +984,142 @@ bool SqliteStore::insertRow(const EntityDescription* entity, qint64 id, char* ro
     return ok;
 }
 
-bool SqliteStore::insertRows(std::vector<NewRow>&& rows, Error* error)
+// ---- encoded rows ----------------------------------------------------------------
+
+namespace sqlite_store_detail {
+
+// One column of an encoded row: a kind byte, then the value (native-endian,
+// unaligned); texts and blobs with a 32-bit length.
+enum EncodedKind : char { EncodedNull = 'n', EncodedInteger = 'i', EncodedReal = 'd', EncodedText = 't', EncodedBlob = 'b' };
+
+void encodeInteger(std::string& out, qint64 value)
+{
+    out.push_back(EncodedInteger);
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void encodeBytes(std::string& out, EncodedKind kind, const char* data, size_t size)
+{
+    const quint32 length = quint32(size);
+    out.push_back(kind);
+    out.append(reinterpret_cast<const char*>(&length), sizeof length);
+    out.append(data, size);
+}
+
+// UTF-8 as QString::toUtf8 gives it; plain ASCII (most names and places)
+// without a temporary, folded on the way when asked (ASCII folds by case only).
+void encodeText(std::string& out, const QString& text, bool fold)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && p[i] < 0x80) ++i;
+    if (i < n) {
+        const QByteArray utf8 = (fold ? foldString(text, FoldAll) : text).toUtf8();
+        encodeBytes(out, EncodedText, utf8.constData(), size_t(utf8.size()));
+        return;
+    }
+    const quint32 length = quint32(n);
+    out.push_back(EncodedText);
+    out.append(reinterpret_cast<const char*>(&length), sizeof length);
+    const size_t at = out.size();
+    out.resize(at + size_t(n));
+    char* o = out.data() + at;
+    for (qsizetype j = 0; j < n; ++j) {
+        const char16_t c = p[j];
+        o[j] = char(fold && char16_t(c - u'A') < 26 ? c + 32 : c);
+    }
+}
+
+// A converted column value, as bindValue binds it.
+void encodeVariant(std::string& out, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        out.push_back(EncodedNull);
+        return;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::Char: encodeInteger(out, value.toLongLong()); return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        out.push_back(EncodedReal);
+        out.append(reinterpret_cast<const char*>(&d), sizeof d);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = value.toByteArray();
+        encodeBytes(out, EncodedBlob, b.constData(), size_t(b.size()));
+        return;
+    }
+    case QMetaType::QDateTime: encodeInteger(out, value.toDateTime().toMSecsSinceEpoch()); return;
+    default: encodeText(out, value.toString(), false); return;
+    }
+}
+
+template <class T>
+T readEncoded(const char*& p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    p += sizeof value;
+    return value;
+}
+
+} // namespace sqlite_store_detail
+
+void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, const char* buffer)
+{
+    using Storage = EntityDescription::Storage;
+    rows_.push_back({e, id, bytes_.size()});
+    std::string& out = bytes_;
+    // The columns of rowColumns(e, true), in its order.
+    for (const auto& p : e->properties()) {
+        if (p.kind == EntityDescription::PropertyKind::ToOne) {
+            const qint64 destination = ObjectSlots::toOneID(buffer, p);
+            if (destination) encodeInteger(out, destination);
+            else out.push_back(EncodedNull);
+            if (p.storesInverseOrder) out.push_back(EncodedNull); // written by the owner's list
+            continue;
+        }
+        if (p.kind != EntityDescription::PropertyKind::Attribute) continue;
+        const bool searchable = p.attribute->searchable;
+        if (ObjectSlots::isNil(buffer, p)) {
+            out.push_back(EncodedNull);
+            if (searchable) out.push_back(EncodedNull);
+            continue;
+        }
+        const QVariant value = p.storage == Storage::String ? QVariant() : ObjectSlots::value(buffer, p);
+        switch (p.storage) {
+        case Storage::String: {
+            const QString& text = *reinterpret_cast<const QString*>(buffer + p.offset);
+            encodeText(out, text, false);
+            if (searchable) encodeText(out, text, true);
+            continue;
+        }
+        case Storage::Int64:
+        case Storage::DateMs: encodeInteger(out, *reinterpret_cast<const qint64*>(buffer + p.offset)); break;
+        case Storage::Bool: encodeInteger(out, *reinterpret_cast<const qint64*>(buffer + p.offset) != 0 ? 1 : 0); break;
+        default: encodeVariant(out, SqliteStore::columnValue(*p.attribute, value)); break;
+        }
+        if (searchable) out.push_back(EncodedNull); // only texts are folded
+    }
+}
+
+void SqliteStore::EncodedRows::clear()
+{
+    rows_.clear();
+    bytes_.clear();
+}
+
+bool SqliteStore::insertEncodedRows(EncodedRows&& rows, Error* error)
 {
     if (rows.empty()) return true;
     if (writer_) {
@@ -1002,29 +1128,75 @@ bool SqliteStore::insertRows(std::vector<NewRow>&& rows, Error* error)
         rows.clear();
         return enqueue(std::move(write), error);
     }
-    bool ok = true;
-    for (NewRow& r : rows) {
-        if (ok) ok = insertRowNow(r.entity, r.id, r.row, error);
-        ObjectSlots::destroy(r.entity, r.row);
-    }
+    const bool ok = insertEncodedRowsNow(rows, error);
     rows.clear();
     return ok;
 }
 
-bool SqliteStore::insertRowNow(const EntityDescription* e, qint64 id, const char* row, Error* error)
+bool SqliteStore::insertEncodedRowsNow(const EncodedRows& rows, Error* error)
+{
+    const EntityDescription* entity = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    for (const EncodedRows::Row& row : rows.rows_) {
+        if (row.entity != entity) {
+            // Nothing bound may point into the batch once it is gone.
+            if (statement) sqlite3_clear_bindings(statement);
+            entity = row.entity;
+            if (!(statement = insertStatement(entity, error))) return false;
+        }
+        sqlite3_bind_int64(statement, 1, row.id);
+        const char* p = rows.bytes_.data() + row.offset;
+        const int columns = sqlite3_bind_parameter_count(statement);
+        // The bytes live until the batch is done: bound without a copy.
+        for (int index = 2; index <= columns; ++index) {
+            switch (*p++) {
+            case EncodedNull: sqlite3_bind_null(statement, index); break;
+            case EncodedInteger: sqlite3_bind_int64(statement, index, readEncoded<qint64>(p)); break;
+            case EncodedReal: sqlite3_bind_double(statement, index, readEncoded<double>(p)); break;
+            case EncodedText: {
+                const quint32 length = readEncoded<quint32>(p);
+                sqlite3_bind_text(statement, index, p, int(length), SQLITE_STATIC);
+                p += length;
+                break;
+            }
+            case EncodedBlob: {
+                const quint32 length = readEncoded<quint32>(p);
+                sqlite3_bind_blob(statement, index, p, int(length), SQLITE_STATIC);
+                p += length;
+                break;
+            }
+            }
+        }
+        const int result = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        if (result != SQLITE_DONE) {
+            sqlite3_clear_bindings(statement);
+            return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be saved."));
+        }
+    }
+    if (statement) sqlite3_clear_bindings(statement);
+    return true;
+}
+
+sqlite3_stmt* SqliteStore::insertStatement(const EntityDescription* e, Error* error)
 {
     sqlite3_stmt* statement = insertStatements_.value(e);
-    if (!statement) {
-        const QStringList columns = rowColumns(e, true);
-        QStringList marks;
-        for (int i = 0; i <= columns.size(); ++i) marks << QStringLiteral("?");
-        statement = prepare(QStringLiteral("INSERT INTO %1 (id%2%3) VALUES (%4)")
-                                .arg(quoted(e->tableName()), columns.isEmpty() ? QString() : QStringLiteral(", "),
-                                     columns.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))),
-                            error);
-        if (!statement) return false;
-        insertStatements_.insert(e, statement);
-    }
+    if (statement) return statement;
+    const QStringList columns = rowColumns(e, true);
+    QStringList marks;
+    for (int i = 0; i <= columns.size(); ++i) marks << QStringLiteral("?");
+    statement = prepare(QStringLiteral("INSERT INTO %1 (id%2%3) VALUES (%4)")
+                            .arg(quoted(e->tableName()), columns.isEmpty() ? QString() : QStringLiteral(", "),
+                                 columns.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))),
+                        error);
+    if (statement) insertStatements_.insert(e, statement);
+    return statement;
+}
+
+bool SqliteStore::insertRowNow(const EntityDescription* e, qint64 id, const char* row, Error* error)
+{
+    sqlite3_stmt* statement = insertStatement(e, error);
+    if (!statement) return false;
     StatementUse use(statement);
     sqlite3_bind_int64(statement, 1, id);
     bool ok = true;

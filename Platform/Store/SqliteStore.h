@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -119,14 +120,31 @@ public:
     // (ObjectSlots::allocate), which the store takes over whatever the outcome.
     // Written as an object's row is, folded columns included.
     bool insertRow(const EntityDescription* entity, qint64 id, char* row, Error* error);
-    // Several such rows in one hand-off (one turn of the writer's lock instead
-    // of one per row); the store takes the buffers over and empties rows.
-    struct NewRow {
-        const EntityDescription* entity = nullptr;
-        qint64 id = 0;
-        char* row = nullptr;
+    // Rows of a bulk fill made without objects, kept in the form they are
+    // bound in: encoding reads only the model and a slot buffer, so it runs
+    // on the thread that built the row, and the writing thread only binds
+    // (texts are UTF-8 already, searchable ones folded). A batch goes to the
+    // store in one hand-off (one turn of the writer's lock, not one per row).
+    class EncodedRows {
+    public:
+        // The row of a slot buffer (ObjectSlots::allocate) as insertRow writes it.
+        void append(const EntityDescription* entity, qint64 id, const char* slots);
+        size_t size() const { return rows_.size(); }
+        bool empty() const { return rows_.empty(); }
+        void clear();
+
+    private:
+        friend class SqliteStore;
+        struct Row {
+            const EntityDescription* entity;
+            qint64 id;
+            size_t offset;
+        };
+        std::vector<Row> rows_;
+        std::string bytes_;
     };
-    bool insertRows(std::vector<NewRow>&& rows, Error* error);
+    // Takes the rows over and empties them.
+    bool insertEncodedRows(EncodedRows&& rows, Error* error);
     bool updateRow(const ManagedObject* object, Error* error);
     bool deleteRow(qint64 id, Error* error);
     bool rewriteJoinRows(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error);
@@ -149,6 +167,8 @@ private:
     bool enqueue(QueuedWrite&& write, Error* error);
     void perform(QueuedWrite& write, Error* error, bool* ok);
     bool insertRowNow(const EntityDescription* e, qint64 id, const char* row, Error* error);
+    bool insertEncodedRowsNow(const EncodedRows& rows, Error* error);
+    sqlite3_stmt* insertStatement(const EntityDescription* e, Error* error);
     bool updateRowNow(const EntityDescription* e, qint64 id, const char* row, Error* error);
     bool deleteRowNow(qint64 id, Error* error);
     bool rewriteJoinRowsNow(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error);

@@ -121,6 +121,78 @@ TEST_F(StoreTest, EveryAttributeTypeRoundTripsThroughTheFile)
     EXPECT_EQ(p->valueForKey(QStringLiteral("extras")).toMap(), extras);
 }
 
+// A bulk fill's encoded rows must hold exactly what an object's save writes:
+// every type, nil against empty, folded copies of searchable texts, to-ones.
+TEST_F(StoreTest, EncodedRowsWriteWhatAnObjectsSaveWrites)
+{
+    ManagedObjectRef family = context->insertNewObject(QStringLiteral("TFamily"));
+    const struct {
+        QString first;
+        QString last;
+    } names[] = {{QStringLiteral("ANNA Maria"), QString(QLatin1String(""))}, {QStringLiteral("Åsa"), QStringLiteral("Ünal-Øster")},
+                 {QString(), QStringLiteral("Straße")}};
+    QList<ManagedObjectRef> persons;
+    for (const auto& name : names) {
+        ManagedObjectRef p = person(name.first, name.last);
+        p->setValueForKey(qint64(1) << 50, QStringLiteral("birthYear"));
+        p->setValueForKey(-1.75, QStringLiteral("height"));
+        p->setValueForKey(false, QStringLiteral("isLiving"));
+        p->setValueForKey(QDateTime::fromMSecsSinceEpoch(-1234567890123LL, QTimeZone::utc()), QStringLiteral("birthDate"));
+        p->setValueForKey(QByteArray("a\0b\xff", 4), QStringLiteral("portrait"));
+        p->setValueForKey(QVariantMap{{QStringLiteral("n"), 2.5}}, QStringLiteral("extras"));
+        p->setObjectForKey(family.get(), QStringLiteral("childOf"));
+        persons << p;
+    }
+    persons.last()->setValueForKey(QByteArray(""), QStringLiteral("portrait")); // empty, not nil
+    ASSERT_TRUE(context->save());
+
+    // The same values in slot buffers, encoded and written under new IDs.
+    SqliteStore* store = context->store();
+    const EntityDescription* entity = context->entity(QStringLiteral("TPerson"));
+    SqliteStore::EncodedRows rows;
+    QList<QPair<qint64, qint64>> pairs; // object's ID, row's ID
+    for (const ManagedObjectRef& p : persons) {
+        char* buffer = ObjectSlots::allocate(entity);
+        for (const auto& property : entity->properties()) {
+            if (property.kind == EntityDescription::PropertyKind::Attribute)
+                ObjectSlots::setValue(buffer, property, p->primitiveValueForKey(property.attribute->name));
+            else if (property.kind == EntityDescription::PropertyKind::ToOne)
+                ObjectSlots::setToOneID(buffer, property, p->objectForKey(property.relationship->name) ? family->objectID() : 0);
+        }
+        const qint64 id = store->allocateID(entity);
+        rows.append(entity, id, buffer);
+        ObjectSlots::destroy(entity, buffer);
+        pairs.append({p->objectID(), id});
+    }
+    ASSERT_TRUE(store->begin(nullptr));
+    ASSERT_TRUE(store->insertEncodedRows(std::move(rows), nullptr));
+    ASSERT_TRUE(store->commit(nullptr));
+
+    // Column by column, type and bytes alike; positions in ordered
+    // relationships come from the owner's list, which is written apart.
+    auto columns = [&](qint64 id) {
+        QStringList out;
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(store->db(), "SELECT * FROM e_TPerson WHERE id = ?", -1, &statement, nullptr), SQLITE_OK);
+        sqlite3_bind_int64(statement, 1, id);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int i = 1; i < sqlite3_column_count(statement); ++i) {
+                if (QByteArray(sqlite3_column_name(statement, i)).startsWith("o_")) continue;
+                const int type = sqlite3_column_type(statement, i);
+                const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(statement, i)), sqlite3_column_bytes(statement, i));
+                out << QStringLiteral("%1=%2:%3").arg(QString::fromUtf8(sqlite3_column_name(statement, i))).arg(type).arg(QString::fromLatin1(bytes.toHex()));
+            }
+        }
+        sqlite3_finalize(statement);
+        return out;
+    };
+    for (const auto& [objectID, rowID] : pairs) {
+        const QStringList expected = columns(objectID);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(columns(rowID), expected);
+    }
+}
+
 TEST_F(StoreTest, RelationshipsKeepTheirInversesAndSurviveReopening)
 {
     QString familyID;

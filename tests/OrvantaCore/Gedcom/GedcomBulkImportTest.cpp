@@ -583,21 +583,22 @@ TEST_F(SqliteStoreBackgroundWritingTest, RowsHandedOverInBatchesLandInBothModesA
     const Platform::EntityDescription* note = context->entity(QStringLiteral("Note"));
     const Platform::EntityDescription::Property* text = note->property(QStringLiteral("text"));
     auto batch = [&](int count, const QString& prefix) {
-        std::vector<Platform::SqliteStore::NewRow> rows;
+        Platform::SqliteStore::EncodedRows rows;
         for (int i = 0; i < count; ++i) {
             char* buffer = Platform::ObjectSlots::allocate(note);
             Platform::ObjectSlots::setValue(buffer, *text, QStringLiteral("%1 %2").arg(prefix).arg(i));
-            rows.push_back({note, store->allocateID(note), buffer});
+            rows.append(note, store->allocateID(note), buffer);
+            Platform::ObjectSlots::destroy(note, buffer);
         }
         return rows;
     };
     for (const bool background : {false, true}) {
         if (background) store->beginBackgroundWriting();
         ASSERT_TRUE(store->begin(nullptr));
-        std::vector<Platform::SqliteStore::NewRow> rows = batch(700, background ? QStringLiteral("Queued") : QStringLiteral("Direct"));
-        ASSERT_TRUE(store->insertRows(std::move(rows), nullptr));
-        EXPECT_TRUE(rows.empty()); // the store took the buffers
-        ASSERT_TRUE(store->insertRows(batch(300, QStringLiteral("More")), nullptr));
+        Platform::SqliteStore::EncodedRows rows = batch(700, background ? QStringLiteral("Queued") : QStringLiteral("Direct"));
+        ASSERT_TRUE(store->insertEncodedRows(std::move(rows), nullptr));
+        EXPECT_TRUE(rows.empty()); // the store took them
+        ASSERT_TRUE(store->insertEncodedRows(batch(300, QStringLiteral("More")), nullptr));
         ASSERT_TRUE(store->commit(nullptr));
         EXPECT_EQ(store->countRows(note, QString(), {}, nullptr), background ? 2000 : 1000);
     }
@@ -611,7 +612,7 @@ TEST_F(SqliteStoreBackgroundWritingTest, RowsHandedOverInBatchesLandInBothModesA
     ASSERT_EQ(sqlite3_exec(store->db(), "DROP TABLE e_Note", nullptr, nullptr, nullptr), SQLITE_OK);
     store->beginBackgroundWriting();
     store->begin(nullptr);
-    store->insertRows(batch(10, QStringLiteral("Lost")), nullptr);
+    store->insertEncodedRows(batch(10, QStringLiteral("Lost")), nullptr);
     store->commit(nullptr);
     EXPECT_FALSE(store->endBackgroundWriting(&error));
     EXPECT_EQ(error.domain(), Platform::StoreErrorDomain);
