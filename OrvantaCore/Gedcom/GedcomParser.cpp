@@ -1,17 +1,23 @@
 #include "OrvantaCore/Gedcom/GedcomParser.h"
 
 #include <QIODevice>
+#include <QSysInfo>
 
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
 #include <limits>
+#include <thread>
 
 namespace GedcomParserDetail {
 
 constexpr int maximumLevel = 99;
 constexpr qint64 chunkSize = 4 * 1024 * 1024;
 constexpr qint64 detectSize = 1024 * 1024;
+constexpr qsizetype segmentPieceSize = 1024 * 1024;
 
 inline bool isBlank(QChar c)
 {
@@ -44,6 +50,181 @@ qsizetype cutAfterLastLineEnd(const QByteArray& bytes, GedcomEncoding::Encoding 
             return i + 1;
     }
     return 0;
+}
+
+bool isUtf16(GedcomEncoding::Encoding encoding)
+{
+    return encoding == GedcomEncoding::Encoding::UTF16LE || encoding == GedcomEncoding::Encoding::UTF16BE;
+}
+
+// Where a serial parse decodes bytes held in memory: after a window of a few
+// megabytes cut after its last line end, as parse(QByteArray) does; with
+// `device` at the cuts the chunked device read makes (a first read for the
+// detection, then chunks, each cut after the last line end of what is held).
+// The decoding of some encodings depends on the piece (ASCII reads a piece
+// that is valid UTF-8 as UTF-8), so a parse on several threads decodes at the
+// same offsets. Starts with 0 and ends with the size.
+std::vector<qsizetype> serialPieces(const QByteArray& bytes, GedcomEncoding::Encoding encoding, bool device)
+{
+    const qsizetype size = bytes.size();
+    std::vector<qsizetype> out{0};
+    qsizetype pos = 0;
+    if (device) {
+        qsizetype held = std::min<qsizetype>(size, detectSize);
+        while (held < size) {
+            held = std::min<qsizetype>(size, held + chunkSize);
+            const qsizetype cut =
+                cutAfterLastLineEnd(QByteArray::fromRawData(bytes.constData() + pos, held - pos), encoding);
+            if (cut > 0) {
+                pos += cut;
+                out.push_back(pos);
+            }
+        }
+    } else {
+        while (pos < size) {
+            qsizetype window = chunkSize;
+            qsizetype end = 0;
+            for (;;) {
+                if (size - pos <= window) {
+                    end = size;
+                    break;
+                }
+                const qsizetype cut =
+                    cutAfterLastLineEnd(QByteArray::fromRawData(bytes.constData() + pos, window), encoding);
+                if (cut > 0) {
+                    end = pos + cut;
+                    break;
+                }
+                window *= 2; // an over-long line
+            }
+            out.push_back(end);
+            pos = end;
+        }
+    }
+    if (out.back() != size)
+        out.push_back(size);
+    return out;
+}
+
+std::atomic<qsizetype> segmentSizeSetting{0};
+std::atomic<int> maximumSegmentsSetting{0};
+constexpr qsizetype defaultSegmentSize = 8 * 1024 * 1024;
+constexpr int defaultMaximumSegments = 4;
+
+int hardwareThreads()
+{
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// How many segments bytes of this size are cut into; below 2 a serial parse.
+qsizetype segmentsFor(qsizetype bytes)
+{
+    const qsizetype set = segmentSizeSetting.load();
+    const qsizetype segmentSize = set > 0 ? set : defaultSegmentSize;
+    const int setMaximum = maximumSegmentsSetting.load();
+    const int maximum = setMaximum > 0 ? setMaximum : std::min(hardwareThreads(), defaultMaximumSegments);
+    return std::min<qsizetype>(maximum, bytes / segmentSize);
+}
+
+// The first start of a level-0 line at or after `from`: just after a line end
+// and followed by a blank. -1 when there is none.
+qsizetype nextRecordStart(const char* data, qsizetype size, qsizetype from)
+{
+    for (qsizetype i = std::max<qsizetype>(from, 1); i + 1 < size; ++i) {
+        if (data[i] == '0' && (data[i + 1] == ' ' || data[i + 1] == '\t') && (data[i - 1] == '\n' || data[i - 1] == '\r'))
+            return i;
+    }
+    return -1;
+}
+
+// Offsets cutting the bytes into about `count` segments at level-0 lines;
+// starts with 0 and ends with the size. Fewer when there are too few
+// level-0 lines.
+std::vector<qsizetype> segmentCuts(const char* data, qsizetype size, qsizetype count)
+{
+    std::vector<qsizetype> cuts{0};
+    for (qsizetype k = 1; k < count; ++k) {
+        const qsizetype target = qsizetype(double(size) * double(k) / double(count));
+        const qsizetype cut = nextRecordStart(data, size, std::max(target, cuts.back() + 1));
+        if (cut < 0)
+            break;
+        cuts.push_back(cut);
+    }
+    cuts.push_back(size);
+    return cuts;
+}
+
+struct SegmentCount {
+    qint64 lines = 0;
+    bool highBytes = false; // any byte above 0x7F
+};
+
+// The high bit of each byte of `word` that is zero, exactly.
+inline quint64 zeroBytes(quint64 word)
+{
+    constexpr quint64 low7 = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((word & low7) + low7) | word | low7);
+}
+
+// Physical lines as the parser counts them: CRLF once, CR and LF alone once
+// each, and a last line without a line end. Eight bytes at a time: this pass
+// runs over the whole file before the parse can start.
+SegmentCount countLines(const char* data, qsizetype size)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    quint64 all = 0;
+    qint64 ends = 0, pairs = 0;
+    bool previousCR = false;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        all |= word;
+        const quint64 lf = zeroBytes(word ^ (ones * '\n'));
+        const quint64 cr = zeroBytes(word ^ (ones * '\r'));
+        // Bytes are in memory order from the low end on little-endian
+        // machines, so a CR's LF sits 8 bits above it.
+        const quint64 crBeforeLf = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? (cr << 8) & lf : (cr >> 8) & lf;
+        ends += std::popcount(lf | cr);
+        pairs += std::popcount(crBeforeLf);
+        const unsigned char first = p[i];
+        pairs += previousCR && first == '\n';
+        previousCR = p[i + 7] == '\r';
+    }
+    for (; i < size; ++i) {
+        const unsigned char c = p[i];
+        all |= c;
+        ends += c == '\n' || c == '\r';
+        pairs += previousCR && c == '\n';
+        previousCR = c == '\r';
+    }
+    SegmentCount out;
+    out.lines = ends - pairs;
+    if (size > 0 && p[size - 1] != '\n' && p[size - 1] != '\r')
+        ++out.lines;
+    out.highBytes = (all & (ones * 0x80)) != 0;
+    return out;
+}
+
+// Runs task(0) .. task(count - 1) on up to one thread per hardware thread,
+// this one included, and returns when all are done.
+template<typename Task>
+void runParallel(size_t count, const Task& task)
+{
+    const size_t threads = std::min<size_t>(count, size_t(hardwareThreads()));
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            task(i);
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads);
+    for (size_t t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool)
+        thread.join();
 }
 
 void preferLargePages(void* data, size_t bytes)
@@ -277,6 +458,7 @@ void GedcomParser::reset()
     xrefs_.clear();
     valueRoom_.clear();
     dropped_.clear();
+    segments_.clear();
     lineNumber_ = 0;
     skipDeeperThan_ = -1;
     pendingCR_ = false;
@@ -309,31 +491,7 @@ void GedcomParser::begin(Encoding encoding, qsizetype sizeHint)
 
 bool GedcomParser::parse(const QByteArray& bytes)
 {
-    using namespace GedcomParserDetail;
-    begin(GedcomEncoding::detect(bytes), bytes.size());
-    // Decode a few megabytes at a time, cut at line ends: the decoded text
-    // of a whole large file would double the memory touched.
-    qsizetype pos = 0;
-    while (pos < bytes.size() && !overflow_) {
-        qsizetype window = chunkSize;
-        qsizetype end = 0;
-        for (;;) {
-            if (bytes.size() - pos <= window) {
-                end = bytes.size();
-                break;
-            }
-            const QByteArray slice = QByteArray::fromRawData(bytes.constData() + pos, window);
-            const qsizetype cut = cutAfterLastLineEnd(slice, encoding_);
-            if (cut > 0) {
-                end = pos + cut;
-                break;
-            }
-            window *= 2; // an over-long line
-        }
-        processText(GedcomEncoding::decode(QByteArray::fromRawData(bytes.constData() + pos, end - pos), encoding_));
-        pos = end;
-    }
-    finish();
+    parseWhole(bytes, GedcomEncoding::detect(bytes), false);
     return !overflow_;
 }
 
@@ -347,7 +505,19 @@ bool GedcomParser::parse(QIODevice* device, const ProgressHandler& progress)
     }
     const qint64 total = device->isSequential() ? -1 : device->size();
     QByteArray buffer = device->read(detectSize);
-    begin(GedcomEncoding::detect(buffer), total > 0 ? qsizetype(total) : 0);
+    const Encoding encoding = GedcomEncoding::detect(buffer);
+    // A file large enough for several segments is read whole first: the
+    // segments are cut in the bytes of the whole file.
+    const bool whole = total > 0 && !isUtf16(encoding) && segmentsFor(qsizetype(total)) >= 2;
+    if (whole) {
+        encoding_ = encoding;
+        buffer.reserve(qsizetype(total) + chunkSize);
+        // Every page of it is written once: in large pages the first touches
+        // cost a fraction.
+        preferLargePages(buffer.data(), size_t(buffer.capacity()));
+    } else {
+        begin(encoding, total > 0 ? qsizetype(total) : 0);
+    }
     qint64 done = buffer.size();
     bool atEnd = false;
     while (!overflow_) {
@@ -375,6 +545,12 @@ bool GedcomParser::parse(QIODevice* device, const ProgressHandler& progress)
                 return false;
             }
         }
+        if (whole) {
+            if (!atEnd)
+                continue;
+            parseWhole(buffer, encoding, true);
+            break;
+        }
         if (atEnd) {
             processText(GedcomEncoding::decode(buffer, encoding_));
             break;
@@ -387,10 +563,144 @@ bool GedcomParser::parse(QIODevice* device, const ProgressHandler& progress)
         processText(GedcomEncoding::decode(buffer.first(cut), encoding_));
         buffer.remove(0, cut);
     }
+    buffer = QByteArray();
     finish();
     if (overflow_)
         error_ = QStringLiteral("The file is too large to import.");
     return !overflow_;
+}
+
+void GedcomParser::setParallelSegmentSizeForTesting(qsizetype bytes, int maximumSegments)
+{
+    using namespace GedcomParserDetail;
+    segmentSizeSetting = std::max<qsizetype>(bytes, 0);
+    maximumSegmentsSetting = bytes > 0 ? std::max(maximumSegments, 0) : 0;
+}
+
+qsizetype GedcomParser::parallelSegmentSize()
+{
+    using namespace GedcomParserDetail;
+    const qsizetype set = segmentSizeSetting.load();
+    return set > 0 ? set : defaultSegmentSize;
+}
+
+void GedcomParser::parseWhole(const QByteArray& bytes, Encoding encoding, bool devicePieces)
+{
+    using namespace GedcomParserDetail;
+    const std::vector<qsizetype> pieces = serialPieces(bytes, encoding, devicePieces);
+    if (!isUtf16(encoding) && segmentsFor(bytes.size()) >= 2 && parseInSegments(bytes, encoding, pieces))
+        return;
+    begin(encoding, bytes.size());
+    parseRange(bytes.constData(), 0, bytes.size(), pieces, 0, false);
+    finish();
+}
+
+void GedcomParser::parseRange(const char* data, qsizetype from, qsizetype to, const std::vector<qsizetype>& pieces,
+                              qint64 firstLine, bool segment)
+{
+    using GedcomParserDetail::segmentPieceSize;
+    lineNumber_ = firstLine;
+    firstText_ = from == 0; // a byte order mark only at the file's start
+    auto next = std::upper_bound(pieces.begin(), pieces.end(), from);
+    qsizetype pos = from;
+    while (pos < to && !overflow_) {
+        const bool atPiece = next != pieces.end() && *next < to;
+        qsizetype end = atPiece ? *next : to;
+        // A segment parsed on its own thread decodes in smaller steps, each
+        // ending before a level-0 line (which no decoding reads otherwise),
+        // so that the threads together hold no more text than one would.
+        const qsizetype smaller = segment && end - pos > segmentPieceSize
+                                      ? GedcomParserDetail::nextRecordStart(data, end, pos + segmentPieceSize)
+                                      : -1;
+        if (smaller > 0)
+            end = smaller;
+        else if (atPiece)
+            ++next;
+        processText(GedcomEncoding::decode(QByteArray::fromRawData(data + pos, end - pos), encoding_));
+        pos = end;
+    }
+}
+
+bool GedcomParser::parseInSegments(const QByteArray& bytes, Encoding encoding, const std::vector<qsizetype>& pieces)
+{
+    using namespace GedcomParserDetail;
+    const char* data = bytes.constData();
+    const std::vector<qsizetype> cuts = segmentCuts(data, bytes.size(), segmentsFor(bytes.size()));
+    const size_t count = cuts.size() - 1;
+    if (count < 2)
+        return false;
+
+    // Global line numbers: each segment starts after the lines before it.
+    std::vector<SegmentCount> counts(count);
+    runParallel(count, [&](size_t k) { counts[k] = countLines(data + cuts[k], cuts[k + 1] - cuts[k]); });
+    std::vector<qint64> firstLines(count + 1, 0);
+    bool highBytes = false;
+    for (size_t k = 0; k < count; ++k) {
+        firstLines[k + 1] = firstLines[k] + counts[k].lines;
+        highBytes = highBytes || counts[k].highBytes;
+    }
+    // ASCII decodes a piece as UTF-8 or not as a whole, and a segment's
+    // edge splits a piece.
+    if (encoding == Encoding::ASCII && highBytes)
+        return false;
+
+    std::vector<std::unique_ptr<GedcomParser>> parsers(count);
+    for (auto& parser : parsers)
+        parser = std::make_unique<GedcomParser>();
+    runParallel(count, [&](size_t k) {
+        GedcomParser& parser = *parsers[k];
+        parser.begin(encoding, cuts[k + 1] - cuts[k]);
+        parser.parseRange(data, cuts[k], cuts[k + 1], pieces, firstLines[k], true);
+        parser.finish();
+    });
+
+    // What the segments cannot reproduce of a serial parse: the limits of
+    // one parser, and lines counted otherwise than the text shows them.
+    quint64 poolSize = 0, slotCount = 0, tagCount = 0;
+    for (size_t k = 0; k < count; ++k) {
+        const GedcomParser& parser = *parsers[k];
+        if (parser.overflow_ || parser.lineNumber_ != firstLines[k + 1])
+            return false;
+        poolSize += quint64(parser.pool_.size());
+        slotCount += parser.slots_.size();
+        tagCount += quint64(parser.tags_.size());
+    }
+    constexpr quint64 half = std::numeric_limits<quint32>::max() / 2;
+    if (poolSize >= half || slotCount >= half || tagCount > std::numeric_limits<quint16>::max())
+        return false;
+    // A cross-reference defined in two segments: the serial parse drops the
+    // later record with every line under it.
+    std::atomic<bool> duplicate{false};
+    runParallel(count - 1, [&](size_t k) {
+        const GedcomParser& parser = *parsers[k + 1];
+        for (auto it = parser.xrefs_.cbegin(); it != parser.xrefs_.cend() && !duplicate.load(std::memory_order_relaxed); ++it) {
+            for (size_t j = 0; j <= k; ++j) {
+                if (parsers[j]->xrefs_.contains(it.key())) {
+                    duplicate = true;
+                    break;
+                }
+            }
+        }
+    });
+    if (duplicate)
+        return false;
+
+    reset();
+    encoding_ = encoding;
+    qsizetype records = 0, dropped = 0;
+    for (const auto& parser : parsers) {
+        records += parser->records_.size();
+        dropped += parser->dropped_.size();
+    }
+    records_.reserve(records);
+    dropped_.reserve(dropped);
+    for (const auto& parser : parsers) {
+        records_.append(parser->records_);
+        dropped_.append(parser->dropped_);
+    }
+    lineNumber_ = firstLines[count];
+    segments_ = std::move(parsers);
+    return true;
 }
 
 void GedcomParser::processText(QStringView text)
@@ -670,7 +980,18 @@ GedcomNode GedcomParser::recordForXref(QStringView xref) const
 {
     if (xref.size() >= 2 && xref.front() == u'@' && xref.back() == u'@')
         xref = xref.mid(1, xref.size() - 2);
-    const auto found = xrefs_.constFind(xref.toString());
+    const QString key = xref.toString();
+    for (const auto& segment : segments_) {
+        const GedcomNode found = segment->findXref(key);
+        if (found.isValid())
+            return found;
+    }
+    return findXref(key);
+}
+
+GedcomNode GedcomParser::findXref(const QString& key) const
+{
+    const auto found = xrefs_.constFind(key);
     return found == xrefs_.cend() ? GedcomNode() : GedcomNode(this, found.value());
 }
 

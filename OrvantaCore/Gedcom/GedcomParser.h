@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QIODevice;
@@ -117,6 +118,17 @@ private:
 // Memory is kept small for files of many megabytes: nodes are fixed-size
 // slots in one array (pre-order, each knowing where its subtree ends), texts
 // live in one shared character pool, tags are interned.
+//
+// Large files are parsed on several threads. The bytes are cut into segments
+// (each at least parallelSegmentSize(), 8 MiB, at most one per hardware
+// thread and four) just before level-0 lines, where the parse keeps no state
+// from the lines above; each segment gets a parser of its own, owned by this
+// one, which numbers its lines from the segment's first global line. The
+// results are the same as those of one serial parse: records and dropped
+// lines are joined in file order, and a file the segments cannot reproduce
+// exactly (one cross-reference defined in two segments, an ASCII file with
+// bytes above 0x7F, more tags than fit) is parsed again serially. UTF-16
+// cannot be cut by looking at single bytes and is always parsed serially.
 class GedcomParser {
 public:
     using Encoding = GedcomEncoding::Encoding;
@@ -133,7 +145,17 @@ public:
     bool parse(const QByteArray& bytes);
     // Parse from an open device in chunks. False on a read error, when the
     // handler cancels, or when the file is too large; errorString() says why.
+    // A file of known size large enough for several segments (see above) is
+    // read whole first and then parsed; one that fails while being read
+    // leaves no records.
     bool parse(QIODevice* device, const ProgressHandler& progress = {});
+
+    // The smallest segment for a parse on several threads, and the most
+    // segments (0: one per hardware thread, at most four). Tests set a few
+    // bytes to cut small inputs at every record; bytes <= 0 restores both
+    // defaults. Not for use while a parse runs.
+    static void setParallelSegmentSizeForTesting(qsizetype bytes, int maximumSegments = 0);
+    static qsizetype parallelSegmentSize();
 
     // Take one line apart (without its line end). Answers the reason it does
     // not parse, or an empty string.
@@ -151,6 +173,8 @@ public:
     QString droppedLinesText() const;
     bool wasCancelled() const { return cancelled_; }
     QString errorString() const { return error_; }
+    // The segments the last parse ran in: 1 when it was serial.
+    qsizetype segmentCount() const { return segments_.empty() ? 1 : qsizetype(segments_.size()); }
 
 private:
     friend class GedcomNode;
@@ -173,6 +197,18 @@ private:
 
     void reset();
     void begin(Encoding encoding, qsizetype sizeHint);
+    // Parses bytes held whole in memory, on several threads when they are
+    // large enough. `pieces` are the offsets where a serial parse decodes
+    // (see parseRange); devicePieces picks those of the chunked device read.
+    void parseWhole(const QByteArray& bytes, Encoding encoding, bool devicePieces);
+    bool parseInSegments(const QByteArray& bytes, Encoding encoding, const std::vector<qsizetype>& pieces);
+    // Parses bytes [from, to), which start a line, numbering lines after
+    // firstLine; the text is decoded a piece at a time, cut at every offset
+    // of `pieces` (ascending, line starts) inside the range, and for a
+    // `segment` also before level-0 lines in between.
+    void parseRange(const char* data, qsizetype from, qsizetype to, const std::vector<qsizetype>& pieces,
+                    qint64 firstLine, bool segment);
+    GedcomNode findXref(const QString& key) const;
     void processText(QStringView text);
     void finish();
     void handleLine(QStringView raw, bool hasControl);
@@ -199,6 +235,9 @@ private:
     // moved to the pool's end (continuation lines after subordinate lines).
     QHash<quint32, quint32> valueRoom_;
     QList<GedcomDroppedLine> dropped_;
+    // The parsers of the segments of a parse on several threads, in file
+    // order; empty after a serial parse.
+    std::vector<std::unique_ptr<GedcomParser>> segments_;
     qint64 lineNumber_ = 0;
     int skipDeeperThan_ = -1;
     bool pendingCR_ = false;
