@@ -346,7 +346,7 @@ private:
     QList<BaseMediaRef> makeMedia(const GedcomNode& node, const Where& where, bool isRecord);
     QString resolveMediaFile(const QString& file) const;
     QString addressText(const GedcomNode& node, QList<QPair<QString, QString>>* extras) const;
-    QString noteRecordText(const QString& xref);
+    QString noteRecordText(QStringView xref);
     ManagedObjectRef inlineSource(const QString& text);
     ManagedObjectRef repositoryNamed(const QString& name);
 
@@ -360,19 +360,21 @@ private:
     Phase phase_ = Phase::Create;
     qsizetype index_ = 0;
 
-    QHash<QString, RecordRef> persons_;
+    // Keyed by views into the parser's text, which outlives the builder: no
+    // string is made per record or per lookup.
+    QHash<QStringView, RecordRef> persons_;
     QHash<qint64, RecordRef> unnamedPersons_; // by line number
-    QHash<QString, RecordRef> families_;
+    QHash<QStringView, RecordRef> families_;
     // New trees: the persons (by xref, or line number when unnamed) and families that must be objects.
-    QSet<QString> objectPersons_;
+    QSet<QStringView> objectPersons_;
     QSet<qint64> objectUnnamedPersons_;
-    QSet<QString> objectFamilies_;
+    QSet<QStringView> objectFamilies_;
     QList<GedcomRowWriter::Row*> familyRows_;   // written at the end: a later FAMS may still fill in a partner
-    QHash<QString, ManagedObjectRef> sources_;
-    QHash<QString, ManagedObjectRef> repositories_;
-    QHash<QString, QList<BaseMediaRef>> media_;   // OBJE records; empty when no file was imported
-    QHash<QString, GedcomNode> noteRecords_;
-    QSet<QString> usedNoteRecords_;
+    QHash<QStringView, ManagedObjectRef> sources_;
+    QHash<QStringView, ManagedObjectRef> repositories_;
+    QHash<QStringView, QList<BaseMediaRef>> media_;   // OBJE records; empty when no file was imported
+    QHash<QStringView, GedcomNode> noteRecords_;
+    QSet<QStringView> usedNoteRecords_;
     QHash<QString, Platform::Ref<Place>> places_;
     QHash<QString, PlaceEntry> placesByText_;
     QHash<QString, LabelRef> labels_;
@@ -381,7 +383,7 @@ private:
     QHash<QString, ManagedObjectRef> repositoriesByName_;
     QHash<QString, BaseMediaRef> mediaByFile_;
     QHash<QPair<qint64, qint64>, ChildLink> childRelations_;
-    QHash<qint64, QList<qint64>> childrenOfFamilies_;   // child relation rows by family ID, in the family's order
+    QHash<qint64, QList<GedcomRowWriter::Row*>> childrenOfFamilies_;   // child relation rows by family ID, in the family's order
     GedcomRowWriter* rows_ = nullptr;
     QList<QPair<QString, qint64>> citationDefaults_;
     QHash<qint64, QList<PersonDates::EventTypeAndDate>> ownerEvents_;   // by owner ID, in the order of linking
@@ -421,24 +423,24 @@ void Builder::markRecordsNeedingObjects()
         if (is(record, "INDI")) {
             if (personRecordNeedsObject(record)) {
                 if (record.xrefView().isEmpty()) objectUnnamedPersons_.insert(record.lineNumber());
-                else objectPersons_.insert(record.xref());
+                else objectPersons_.insert(record.xrefView());
             }
             for (const GedcomNode& child : record.childNodes())
-                if (is(child, "ASSO") && !child.pointerView().isEmpty()) objectPersons_.insert(child.pointer());
+                if (is(child, "ASSO") && !child.pointerView().isEmpty()) objectPersons_.insert(child.pointerView());
         } else if (is(record, "FAM")) {
-            if (needsObject(record)) objectFamilies_.insert(record.xref());
+            if (needsObject(record)) objectFamilies_.insert(record.xrefView());
             for (const GedcomNode& child : record.childNodes())
-                if (is(child, "CHIL") && !child.pointerView().isEmpty() && needsObject(child)) objectPersons_.insert(child.pointer());
+                if (is(child, "CHIL") && !child.pointerView().isEmpty() && needsObject(child)) objectPersons_.insert(child.pointerView());
         }
     }
     if (objectFamilies_.isEmpty()) return;
     for (const GedcomNode& record : std::as_const(records_)) {
-        if (is(record, "FAM") && objectFamilies_.contains(record.xref())) {
+        if (is(record, "FAM") && objectFamilies_.contains(record.xrefView())) {
             for (const GedcomNode& child : record.childNodes())
-                if ((is(child, "HUSB") || is(child, "WIFE")) && !child.pointerView().isEmpty()) objectPersons_.insert(child.pointer());
+                if ((is(child, "HUSB") || is(child, "WIFE")) && !child.pointerView().isEmpty()) objectPersons_.insert(child.pointerView());
         } else if (is(record, "INDI") && !record.xrefView().isEmpty()) {
             for (const GedcomNode& child : record.childNodes())
-                if (is(child, "FAMS") && objectFamilies_.contains(child.pointer())) objectPersons_.insert(record.xref());
+                if (is(child, "FAMS") && objectFamilies_.contains(child.pointerView())) objectPersons_.insert(record.xrefView());
         }
     }
 }
@@ -498,15 +500,15 @@ bool Builder::step(int budget)
 
 void Builder::create(const GedcomNode& record)
 {
-    const QString xref = record.xref();
+    const QStringView xref = record.xrefView();
     const Where where{nullptr, QStringView()};
     if (is(record, "INDI")) {
         RecordRef person;
         const bool asObject = !rows_ || (xref.isEmpty() ? objectUnnamedPersons_.contains(record.lineNumber()) : objectPersons_.contains(xref));
         if (asObject) person.object = Platform::ref_cast<Person>(insert("Person"));
-        else person.row = rows_->makeRow(QStringLiteral("Person"));
+        else person.row = rows_->makeRow(QStringLiteral("Person"), true); // filled (and given memory) in its turn
         if (!xref.isEmpty()) {
-            setValue(person.target(), QStringLiteral("gedcomID"), xref);
+            if (person.object) setValue(person.target(), QStringLiteral("gedcomID"), xref.toString());
             persons_.insert(xref, person);
         } else {
             // Nothing points at it, but it points at others: filled with the rest.
@@ -542,13 +544,13 @@ void Builder::create(const GedcomNode& record)
 void Builder::link(const GedcomNode& record)
 {
     if (!is(record, "FAM")) return;
-    const Target family = families_.value(record.xref()).target();
+    const Target family = families_.value(record.xrefView()).target();
     if (family.isNull()) return;
     const Where where{nullptr, record.tag()};
     for (const GedcomNode& child : record.childNodes()) {
         const bool husband = is(child, "HUSB"), wife = is(child, "WIFE"), kid = is(child, "CHIL");
         if (!husband && !wife && !kid) continue;
-        const Target person = persons_.value(child.pointer()).target();
+        const Target person = persons_.value(child.pointerView()).target();
         if (person.isNull()) {
             drop(child, child.pointerView().isEmpty() ? QStringLiteral("no person named") : QStringLiteral("the person it names is not in the file"), &where);
             continue;
@@ -586,7 +588,7 @@ Builder::ChildLink Builder::childRelation(const Target& family, const Target& ch
         relation.row = rows_->makeRow(QStringLiteral("ChildRelation"));
         rows_->setToOne(relation.row, QStringLiteral("child"), child.id());
         rows_->setToOne(relation.row, QStringLiteral("family"), family.id());
-        childrenOfFamilies_[family.id()].append(relation.row->id);
+        childrenOfFamilies_[family.id()].append(relation.row);
     } else {
         relation.object = insert("ChildRelation");
         relation.object->setObjectForKey(child.object, QStringLiteral("child"));
@@ -598,9 +600,10 @@ Builder::ChildLink Builder::childRelation(const Target& family, const Target& ch
 
 void Builder::fill(const GedcomNode& record)
 {
-    const QString xref = record.xref();
+    const QStringView xref = record.xrefView();
     if (is(record, "INDI")) {
         const Target person = (xref.isEmpty() ? unnamedPersons_.value(record.lineNumber()) : persons_.value(xref)).target();
+        if (person.row && !xref.isEmpty()) rows_->setValue(person.row, QStringLiteral("gedcomID"), xref.toString());
         if (!person.isNull()) fillPerson(person, record);
     } else if (is(record, "FAM")) {
         const Target family = families_.value(xref).target();
@@ -621,10 +624,10 @@ void Builder::finish()
 {
     if (rows_) {
         // The child relations go now that nothing changes them, with their places in the families.
+        for (auto it = childrenOfFamilies_.cbegin(); it != childrenOfFamilies_.cend(); ++it)
+            for (qsizetype i = 0; i < it.value().size(); ++i) rows_->setPosition(it.value().at(i), QStringLiteral("family"), i);
         for (auto it = childRelations_.cbegin(); it != childRelations_.cend(); ++it)
             if (it.value().row) rows_->finish(it.value().row);
-        const Platform::EntityDescription::Property* order = context_.entity(QStringLiteral("Family"))->property(QStringLiteral("childRelations"));
-        for (auto it = childrenOfFamilies_.cbegin(); it != childrenOfFamilies_.cend(); ++it) rows_->setOrder(order, it.value());
         childRelations_.clear();
         childrenOfFamilies_.clear();
         for (GedcomRowWriter::Row* row : std::as_const(familyRows_)) rows_->finish(row);
@@ -739,7 +742,7 @@ void Builder::fillSource(ManagedObject* source, const GedcomNode& record)
         } else if (tagIs(tag, "REPO")) {
             ManagedObjectRef repository;
             if (!child.pointerView().isEmpty()) {
-                repository = repositories_.value(child.pointer());
+                repository = repositories_.value(child.pointerView());
                 if (!repository) drop(child, QStringLiteral("the repository it names is not in the file"), &where);
             } else if (!child.value().trimmed().isEmpty()) {
                 repository = repositoryNamed(child.value().trimmed());
@@ -849,7 +852,7 @@ bool Builder::handleCommon(const Target& record, const GedcomNode& child, const 
     return true;
 }
 
-QString Builder::noteRecordText(const QString& xref)
+QString Builder::noteRecordText(QStringView xref)
 {
     const auto it = noteRecords_.constFind(xref);
     if (it == noteRecords_.cend()) return QString();
@@ -877,11 +880,11 @@ void Builder::addNote(const Target& record, const GedcomNode& node, const Where&
 {
     QString text;
     if (!node.pointerView().isEmpty()) {
-        if (!noteRecords_.contains(node.pointer())) {
+        if (!noteRecords_.contains(node.pointerView())) {
             drop(node, QStringLiteral("the note it names is not in the file"), &where);
             return;
         }
-        text = noteRecordText(node.pointer());
+        text = noteRecordText(node.pointerView());
     } else {
         text = node.value();
     }
@@ -923,7 +926,7 @@ void Builder::addCitation(const Target& container, const GedcomNode& node, const
 {
     ManagedObjectRef source;
     if (!node.pointerView().isEmpty()) {
-        source = sources_.value(node.pointer());
+        source = sources_.value(node.pointerView());
         if (!source) {
             dropSubtree(node, QStringLiteral("the source it names is not in the file"), &where);
             return;
@@ -989,11 +992,11 @@ void Builder::addMediaLink(BaseObject* container, const GedcomNode& node, const 
 {
     QList<BaseMediaRef> media;
     if (!node.pointerView().isEmpty()) {
-        if (!media_.contains(node.pointer())) {
+        if (!media_.contains(node.pointerView())) {
             drop(node, QStringLiteral("the medium it names is not in the file"), &where);
             return;
         }
-        media = media_.value(node.pointer()); // empty: its file was not imported, said at the record
+        media = media_.value(node.pointerView()); // empty: its file was not imported, said at the record
         const Where here{&where, node.tag()};
         for (const GedcomNode& sub : node.childNodes())
             if (!isBookkeeping(sub.tag())) notImported(sub, &here);
@@ -1243,7 +1246,7 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
             const qint64 temple = EventCatalogue::ldsTempleCodes().indexOf(sub.value().trimmed().toUpper());
             if (temple >= 0) setValue(event, QStringLiteral("templeCodeIndex"), temple);
             else drop(sub, QStringLiteral("not a known temple code"), &here);
-        } else if (tagIs(tag, "FAMC") && families_.contains(sub.pointer())) {
+        } else if (tagIs(tag, "FAMC") && families_.contains(sub.pointerView())) {
             // The family of an adoption or sealing: the person's child relation says it.
             const Where famc{&here, sub.tag()};
             for (const GedcomNode& f : sub.childNodes())
@@ -1324,7 +1327,7 @@ void Builder::addFact(Person* person, qint64 type, const GedcomNode& node, const
 void Builder::addAssociate(Person* person, const GedcomNode& node, const Where& where)
 {
     // Persons named by an associate are objects (markRecordsNeedingObjects).
-    BaseObject* other = persons_.value(node.pointer()).object.get();
+    BaseObject* other = persons_.value(node.pointerView()).object.get();
     if (!other) {
         dropSubtree(node, QStringLiteral("the person it names is not in the file"), &where);
         return;
@@ -1360,7 +1363,7 @@ void Builder::addAssociate(Person* person, const GedcomNode& node, const Where& 
 
 void Builder::addChildOf(const Target& person, const GedcomNode& node, const Where& where)
 {
-    const Target family = families_.value(node.pointer()).target();
+    const Target family = families_.value(node.pointerView()).target();
     if (family.isNull()) {
         dropSubtree(node, QStringLiteral("the family it names is not in the file"), &where);
         return;
@@ -1381,7 +1384,7 @@ void Builder::addChildOf(const Target& person, const GedcomNode& node, const Whe
 
 void Builder::addSpouseOf(const Target& person, const GedcomNode& node, const Where& where)
 {
-    const Target family = families_.value(node.pointer()).target();
+    const Target family = families_.value(node.pointerView()).target();
     if (family.isNull()) {
         dropSubtree(node, QStringLiteral("the family it names is not in the file"), &where);
         return;

@@ -47,10 +47,24 @@ GedcomRowWriter::~GedcomRowWriter()
     }
 }
 
-GedcomRowWriter::Row* GedcomRowWriter::makeRow(const QString& entityName)
+GedcomRowWriter::Row* GedcomRowWriter::makeRow(const QString& entityName, bool bufferLater)
 {
     const EntityDescription* e = model_.entity(entityName);
     if (!e || e->isAbstract()) return nullptr;
+    auto* row = new Row;
+    row->entity = e;
+    row->id = store_.allocateID(e);
+    if (!bufferLater) bufferOf(row);
+    row->liveIndex = live_.size();
+    live_.push_back(row);
+    return row;
+}
+
+char* GedcomRowWriter::bufferOf(const Row* constRow) const
+{
+    auto* row = const_cast<Row*>(constRow);
+    if (row->buffer) return row->buffer;
+    const EntityDescription* e = row->entity;
     auto found = starts_.constFind(e);
     if (found == starts_.cend()) {
         Start start;
@@ -63,9 +77,6 @@ GedcomRowWriter::Row* GedcomRowWriter::makeRow(const QString& entityName)
         }
         found = starts_.insert(e, start);
     }
-    auto* row = new Row;
-    row->entity = e;
-    row->id = store_.allocateID(e);
     row->buffer = Platform::ObjectSlots::allocate(e);
     for (const auto& [property, value] : found.value().defaults) Platform::ObjectSlots::setValue(row->buffer, *property, value);
     if (found.value().creationDate && found.value().changeDate) {
@@ -74,9 +85,7 @@ GedcomRowWriter::Row* GedcomRowWriter::makeRow(const QString& entityName)
         Platform::ObjectSlots::setScalar(row->buffer, *found.value().creationDate, false, now);
         Platform::ObjectSlots::setScalar(row->buffer, *found.value().changeDate, false, now);
     }
-    row->liveIndex = live_.size();
-    live_.push_back(row);
-    return row;
+    return row->buffer;
 }
 
 void GedcomRowWriter::setValue(Row* row, const QString& key, const QVariant& value)
@@ -89,12 +98,12 @@ void GedcomRowWriter::setValue(Row* row, const QString& key, const QVariant& val
         setText(row, *p, text);
         return;
     }
-    Platform::ObjectSlots::setValue(row->buffer, *p, GedcomRowWriterDetail::storedValue(*p->attribute, value));
+    Platform::ObjectSlots::setValue(bufferOf(row), *p, GedcomRowWriterDetail::storedValue(*p->attribute, value));
 }
 
 void GedcomRowWriter::setText(Row* row, const EntityDescription::Property& p, const QString& text)
 {
-    QString& slot = *reinterpret_cast<QString*>(row->buffer + p.offset);
+    QString& slot = *reinterpret_cast<QString*>(bufferOf(row) + p.offset);
     slot = text.isNull() ? QString(QLatin1String("")) : text;
 }
 
@@ -102,29 +111,29 @@ void GedcomRowWriter::setToOne(Row* row, const QString& key, qint64 id)
 {
     const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::ToOne) return;
-    Platform::ObjectSlots::setToOneID(row->buffer, *p, id);
+    Platform::ObjectSlots::setToOneID(bufferOf(row), *p, id);
 }
 
 QVariant GedcomRowWriter::value(const Row* row, const QString& key) const
 {
     const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return QVariant();
-    return Platform::ObjectSlots::value(row->buffer, *p);
+    return Platform::ObjectSlots::value(bufferOf(row), *p);
 }
 
 QString GedcomRowWriter::text(const Row* row, const QString& key) const
 {
     const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return QString();
-    if (p->storage == EntityDescription::Storage::String) return *reinterpret_cast<const QString*>(row->buffer + p->offset);
-    return Platform::ObjectSlots::value(row->buffer, *p).toString();
+    if (p->storage == EntityDescription::Storage::String) return *reinterpret_cast<const QString*>(bufferOf(row) + p->offset);
+    return Platform::ObjectSlots::value(bufferOf(row), *p).toString();
 }
 
 qint64 GedcomRowWriter::toOne(const Row* row, const QString& key) const
 {
     const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::ToOne) return 0;
-    return Platform::ObjectSlots::toOneID(row->buffer, *p);
+    return Platform::ObjectSlots::toOneID(bufferOf(row), *p);
 }
 
 void GedcomRowWriter::finish(Row* row)
@@ -134,15 +143,18 @@ void GedcomRowWriter::finish(Row* row)
     live_[row->liveIndex] = live_.back();
     live_[row->liveIndex]->liveIndex = row->liveIndex;
     live_.pop_back();
+    bufferOf(row);
     char* buffer = std::exchange(row->buffer, nullptr);
     const Platform::EntityDescription* entity = row->entity;
     const qint64 id = row->id;
+    const EntityDescription::Property* positioned = row->positioned;
+    const qint64 position = row->position;
     delete row;
     if (!failed_ && !inTransaction_) {
         if (store_.begin(&error_)) inTransaction_ = true;
         else failed_ = true;
     }
-    if (!failed_) finished_.append(entity, id, buffer);
+    if (!failed_) finished_.append(entity, id, buffer, positioned, position);
     Platform::ObjectSlots::destroy(entity, buffer);
     if (finished_.size() >= 256) handOver();
 }
@@ -155,9 +167,12 @@ bool GedcomRowWriter::handOver()
     return !failed_;
 }
 
-void GedcomRowWriter::setOrder(const EntityDescription::Property* orderedProperty, QList<qint64> members)
+void GedcomRowWriter::setPosition(Row* row, const QString& toOneKey, qint64 position)
 {
-    if (orderedProperty && !members.isEmpty()) orders_.append({orderedProperty, std::move(members)});
+    const EntityDescription::Property* p = row ? row->entity->property(toOneKey) : nullptr;
+    if (!p || p->kind != EntityDescription::PropertyKind::ToOne || !p->storesInverseOrder) return;
+    row->positioned = p;
+    row->position = position;
 }
 
 void GedcomRowWriter::abandon()
@@ -165,7 +180,6 @@ void GedcomRowWriter::abandon()
     finished_.clear();
     if (inTransaction_) store_.rollbackTransaction();
     inTransaction_ = false;
-    orders_.clear();
 }
 
 bool GedcomRowWriter::flush(Platform::Error* error)
@@ -177,14 +191,10 @@ bool GedcomRowWriter::flush(Platform::Error* error)
         inTransaction_ = false;
         return false;
     }
-    if (orders_.isEmpty() && !inTransaction_) return true;
-    bool ok = inTransaction_ || store_.begin(error);
+    if (!inTransaction_) return true;
     inTransaction_ = false;
-    for (const auto& [property, members] : std::as_const(orders_))
-        if (ok) ok = store_.rewriteOrder(*property, members, error);
-    orders_.clear();
     // The IDs taken so far are spoken for, whatever the context saves next.
-    if (ok) ok = store_.writeMetadata(QVariantMap(), error);
+    bool ok = store_.writeMetadata(QVariantMap(), error);
     if (ok) ok = store_.commit(error);
     else store_.rollbackTransaction();
     if (!ok) failed_ = true;

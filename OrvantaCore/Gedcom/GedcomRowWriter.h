@@ -32,6 +32,8 @@ public:
         qint64 id = 0;
         char* buffer = nullptr;
         size_t liveIndex = 0;   // its place in the writer's list of unfinished rows
+        const Platform::EntityDescription::Property* positioned = nullptr;
+        qint64 position = 0;
     };
 
     GedcomRowWriter(Platform::SqliteStore& store, const Platform::ManagedObjectModel& model);
@@ -39,8 +41,10 @@ public:
     GedcomRowWriter(const GedcomRowWriter&) = delete;
     GedcomRowWriter& operator=(const GedcomRowWriter&) = delete;
 
-    // Null for an unknown or abstract entity.
-    Row* makeRow(const QString& entityName);
+    // Null for an unknown or abstract entity. The ID is taken now; with
+    // bufferLater the row's memory is made at its first value (a record made
+    // early and filled much later holds no memory in between).
+    Row* makeRow(const QString& entityName, bool bufferLater = false);
     // Attributes take the value converted to their type (nil for an invalid
     // or null value); to-one relationships take an object ID (0 for none).
     void setValue(Row* row, const QString& key, const QVariant& value);
@@ -51,9 +55,9 @@ public:
     qint64 toOne(const Row* row, const QString& key) const;
     // The row is complete (once): it goes to the store (with the next batch) and is let go.
     void finish(Row* row);
-    // Positions of the members of an ordered to-many relationship ("o_" of
-    // the inverse), written with the next flush after the rows.
-    void setOrder(const Platform::EntityDescription::Property* orderedProperty, QList<qint64> members);
+    // The row's place in the ordered list of the object its to-one names
+    // (the "o_" column of that to-one), written with the row.
+    void setPosition(Row* row, const QString& toOneKey, qint64 position);
 
     // Commits the rows written since the last flush, with the orders and the
     // ID sequence. False with error set when the store refused a row.
@@ -71,12 +75,12 @@ private:
         const Platform::EntityDescription::Property* creationDate = nullptr;
         const Platform::EntityDescription::Property* changeDate = nullptr;
     };
-    QHash<const Platform::EntityDescription*, Start> starts_;
+    mutable QHash<const Platform::EntityDescription*, Start> starts_;
     std::vector<Row*> live_;       // made, not yet finished
     Platform::SqliteStore::EncodedRows finished_;   // finished, handed to the store a batch at a time
     bool handOver();
+    char* bufferOf(const Row* row) const;
     void setText(Row* row, const Platform::EntityDescription::Property& p, const QString& text);
-    QList<QPair<const Platform::EntityDescription::Property*, QList<qint64>>> orders_;
     bool inTransaction_ = false;
     bool failed_ = false;
     Platform::Error error_;        // the first failure

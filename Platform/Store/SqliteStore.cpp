@@ -838,8 +838,7 @@ bool SqliteStore::begin(Error* error)
 void SqliteStore::setBulkLoading(bool on)
 {
     waitForWrites();
-    const char* sql = on ? "PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;" : "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;";
-    sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (on) sqlite3_exec(db_, "PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;", nullptr, nullptr, nullptr);
     if (on && deferredIndexes_.isEmpty()) {
         // Indexes of empty tables are built once at the end, from sorted
         // keys, instead of row by row. (Opening the store makes any that are
@@ -872,11 +871,20 @@ void SqliteStore::setBulkLoading(bool on)
         }
         deferredIndexes_ = keep;
     } else if (!on) {
-        // Each index reads its whole table: mapped, not copied page by page.
-        if (!deferredIndexes_.isEmpty()) sqlite3_exec(db_, "PRAGMA mmap_size=4294967296;", nullptr, nullptr, nullptr);
-        for (const QString& create : std::as_const(deferredIndexes_)) sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr);
-        if (!deferredIndexes_.isEmpty()) sqlite3_exec(db_, "PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
+        // Each index reads its whole table: mapped, not copied page by page;
+        // all in one transaction, still with the bulk load's large cache.
+        if (!deferredIndexes_.isEmpty()) {
+            sqlite3_exec(db_, "PRAGMA mmap_size=4294967296; BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+            for (const QString& create : std::as_const(deferredIndexes_)) sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, "COMMIT; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
+        }
         deferredIndexes_.clear();
+    }
+    if (!on) {
+        // What the load wrote without waiting for the disk reaches it now: a
+        // checkpoint that syncs copies the log into the file and syncs the
+        // file, before any later commit may reuse the log.
+        sqlite3_exec(db_, "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192; PRAGMA wal_checkpoint(PASSIVE);", nullptr, nullptr, nullptr);
     }
 }
 
@@ -1075,7 +1083,8 @@ T readEncoded(const char*& p)
 
 } // namespace sqlite_store_detail
 
-void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, const char* buffer)
+void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, const char* buffer, const EntityDescription::Property* positioned,
+                                      qint64 position)
 {
     using Storage = EntityDescription::Storage;
     rows_.push_back({e, id, bytes_.size()});
@@ -1086,7 +1095,10 @@ void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, con
             const qint64 destination = ObjectSlots::toOneID(buffer, p);
             if (destination) encodeInteger(out, destination);
             else out.push_back(EncodedNull);
-            if (p.storesInverseOrder) out.push_back(EncodedNull); // written by the owner's list
+            if (p.storesInverseOrder) {
+                if (&p == positioned) encodeInteger(out, position);
+                else out.push_back(EncodedNull); // written by the owner's list
+            }
             continue;
         }
         if (p.kind != EntityDescription::PropertyKind::Attribute) continue;
@@ -1356,10 +1368,16 @@ bool SqliteStore::rewriteOrderNow(const EntityDescription::Property& orderedProp
 {
     if (!orderedProperty.inverse) return true;
     const QString column = quoted(QStringLiteral("o_") + orderedProperty.inverse->name);
+    // Members are mostly of one entity: its statement is looked up once.
+    const EntityDescription* entity = nullptr;
+    sqlite3_stmt* statement = nullptr;
     for (int i = 0; i < members.size(); ++i) {
         const EntityDescription* e = entityForID(members[i]);
         if (!e || e->isAbstract()) continue;
-        sqlite3_stmt* statement = prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(quoted(e->tableName()), column), error);
+        if (e != entity) {
+            entity = e;
+            statement = prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE id = ?").arg(quoted(e->tableName()), column), error);
+        }
         if (!statement) return false;
         StatementUse use(statement);
         sqlite3_bind_int64(statement, 1, i);

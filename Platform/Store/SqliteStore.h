@@ -127,8 +127,11 @@ public:
     // store in one hand-off (one turn of the writer's lock, not one per row).
     class EncodedRows {
     public:
-        // The row of a slot buffer (ObjectSlots::allocate) as insertRow writes it.
-        void append(const EntityDescription* entity, qint64 id, const char* slots);
+        // The row of a slot buffer (ObjectSlots::allocate) as insertRow writes
+        // it; with `positioned`, a to-one whose inverse is ordered, the row
+        // also takes its place in that list (as rewriteOrder would write it).
+        void append(const EntityDescription* entity, qint64 id, const char* slots, const EntityDescription::Property* positioned = nullptr,
+                    qint64 position = 0);
         size_t size() const { return rows_.size(); }
         bool empty() const { return rows_.empty(); }
         void clear();
