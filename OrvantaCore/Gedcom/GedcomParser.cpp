@@ -255,6 +255,16 @@ struct GedcomParser::Parts {
 
 namespace GedcomParserDetail {
 
+// Whether the text holds "@@": a plain loop, as every line's value is asked.
+inline bool hasDoubledAt(QStringView text)
+{
+    const char16_t* p = text.utf16();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (p[i] == u'@' && p[i - 1] == u'@')
+            return true;
+    return false;
+}
+
 // Take a line apart; answers the reason it does not parse or nullptr.
 // `text` starts at its first non-blank character.
 template<typename PartsT>
@@ -311,7 +321,7 @@ const char* splitLine(QStringView text, PartsT& parts)
     }
     parts.rawValue = text.mid(i);
     parts.value = value;
-    parts.escaped = value.contains(u"@@");
+    parts.escaped = hasDoubledAt(value);
     return nullptr;
 }
 

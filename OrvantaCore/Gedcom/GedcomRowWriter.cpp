@@ -69,8 +69,14 @@ char* GedcomRowWriter::bufferOf(const Row* constRow) const
     if (found == starts_.cend()) {
         Start start;
         for (const auto& p : e->properties())
-            if (p.kind == EntityDescription::PropertyKind::Attribute && p.attribute->defaultValue.isValid())
-                start.defaults.append({&p, GedcomRowWriterDetail::storedValue(*p.attribute, p.attribute->defaultValue)});
+            if (p.kind == EntityDescription::PropertyKind::Attribute && p.attribute->defaultValue.isValid()) {
+                QVariant value = GedcomRowWriterDetail::storedValue(*p.attribute, p.attribute->defaultValue);
+                // Scalars in the form their slots keep: milliseconds for dates, 0 or 1 for flags.
+                if (p.storage == EntityDescription::Storage::DateMs) value = value.toDateTime().toMSecsSinceEpoch();
+                else if (p.storage == EntityDescription::Storage::Bool) value = qint64(value.toBool() ? 1 : 0);
+                else if (p.storage == EntityDescription::Storage::String && value.toString().isNull()) value = QString(QLatin1String(""));
+                if (value.isValid()) start.defaults.append({&p, value});
+            }
         if (baseObject_ && e->isKindOfEntity(baseObject_)) {
             start.creationDate = e->property(QStringLiteral("creationDate"));
             start.changeDate = e->property(QStringLiteral("changeDate"));
@@ -78,7 +84,20 @@ char* GedcomRowWriter::bufferOf(const Row* constRow) const
         found = starts_.insert(e, start);
     }
     row->buffer = Platform::ObjectSlots::allocate(e);
-    for (const auto& [property, value] : found.value().defaults) Platform::ObjectSlots::setValue(row->buffer, *property, value);
+    for (const auto& [property, value] : found.value().defaults) {
+        // Typed where it is plain (most defaults are numbers and flags): no conversions per row.
+        switch (property->storage) {
+        case EntityDescription::Storage::Int64:
+        case EntityDescription::Storage::Bool:
+        case EntityDescription::Storage::DateMs:
+            Platform::ObjectSlots::setScalar(row->buffer, *property, false, value.toLongLong());
+            break;
+        case EntityDescription::Storage::String:
+            *reinterpret_cast<QString*>(row->buffer + property->offset) = value.toString();
+            break;
+        default: Platform::ObjectSlots::setValue(row->buffer, *property, value); break;
+        }
+    }
     if (found.value().creationDate && found.value().changeDate) {
         // What an inserted record takes (BaseObject::insertionDate), without a date object per row.
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -88,9 +107,21 @@ char* GedcomRowWriter::bufferOf(const Row* constRow) const
     return row->buffer;
 }
 
+const EntityDescription::Property* GedcomRowWriter::propertyFor(const EntityDescription* e, const QString& key) const
+{
+    // Keys are mostly literals: found by where their text lives instead of
+    // hashing it, for every value of every row. The entry holds the key, so
+    // no other text can come to live at its address.
+    const quintptr h = (quintptr(e) >> 4) ^ (quintptr(key.constData()) >> 1);
+    PropertyCacheEntry& entry = propertyCache_[(h ^ (h >> 8)) % propertyCache_.size()];
+    if (entry.entity == e && entry.key.constData() == key.constData() && entry.key.size() == key.size()) return entry.property;
+    entry = {e, key, e->property(key)};
+    return entry.property;
+}
+
 void GedcomRowWriter::setValue(Row* row, const QString& key, const QVariant& value)
 {
-    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    const EntityDescription::Property* p = row ? propertyFor(row->entity, key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return;
     if (p->storage == EntityDescription::Storage::String && value.metaType().id() == QMetaType::QString) {
         // Most values are texts: no conversion. A null text is a value too (the empty one), as for objects.
@@ -109,21 +140,21 @@ void GedcomRowWriter::setText(Row* row, const EntityDescription::Property& p, co
 
 void GedcomRowWriter::setToOne(Row* row, const QString& key, qint64 id)
 {
-    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    const EntityDescription::Property* p = row ? propertyFor(row->entity, key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::ToOne) return;
     Platform::ObjectSlots::setToOneID(bufferOf(row), *p, id);
 }
 
 QVariant GedcomRowWriter::value(const Row* row, const QString& key) const
 {
-    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    const EntityDescription::Property* p = row ? propertyFor(row->entity, key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return QVariant();
     return Platform::ObjectSlots::value(bufferOf(row), *p);
 }
 
 QString GedcomRowWriter::text(const Row* row, const QString& key) const
 {
-    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    const EntityDescription::Property* p = row ? propertyFor(row->entity, key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return QString();
     if (p->storage == EntityDescription::Storage::String) return *reinterpret_cast<const QString*>(bufferOf(row) + p->offset);
     return Platform::ObjectSlots::value(bufferOf(row), *p).toString();
@@ -131,7 +162,7 @@ QString GedcomRowWriter::text(const Row* row, const QString& key) const
 
 qint64 GedcomRowWriter::toOne(const Row* row, const QString& key) const
 {
-    const EntityDescription::Property* p = row ? row->entity->property(key) : nullptr;
+    const EntityDescription::Property* p = row ? propertyFor(row->entity, key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::ToOne) return 0;
     return Platform::ObjectSlots::toOneID(bufferOf(row), *p);
 }
@@ -169,7 +200,7 @@ bool GedcomRowWriter::handOver()
 
 void GedcomRowWriter::setPosition(Row* row, const QString& toOneKey, qint64 position)
 {
-    const EntityDescription::Property* p = row ? row->entity->property(toOneKey) : nullptr;
+    const EntityDescription::Property* p = row ? propertyFor(row->entity, toOneKey) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::ToOne || !p->storesInverseOrder) return;
     row->positioned = p;
     row->position = position;

@@ -12,6 +12,7 @@
 
 #include "Platform/Store/SqliteStore.h"
 
+#include <array>
 #include <vector>
 
 // The rows of a new tree's high-volume records (persons, families, events,
@@ -79,6 +80,13 @@ private:
     std::vector<Row*> live_;       // made, not yet finished
     Platform::SqliteStore::EncodedRows finished_;   // finished, handed to the store a batch at a time
     bool handOver();
+    const Platform::EntityDescription::Property* propertyFor(const Platform::EntityDescription* e, const QString& key) const;
+    struct PropertyCacheEntry {
+        const Platform::EntityDescription* entity = nullptr;
+        QString key;
+        const Platform::EntityDescription::Property* property = nullptr;
+    };
+    mutable std::array<PropertyCacheEntry, 256> propertyCache_;
     char* bufferOf(const Row* row) const;
     void setText(Row* row, const Platform::EntityDescription::Property& p, const QString& text);
     bool inTransaction_ = false;

@@ -1015,14 +1015,16 @@ void encodeBytes(std::string& out, EncodedKind kind, const char* data, size_t si
 }
 
 // UTF-8 as QString::toUtf8 gives it; plain ASCII (most names and places)
-// without a temporary, folded on the way when asked (ASCII folds by case only).
+// without a temporary, folded on the way when asked (ASCII folds by case
+// only). The loops have no early exits, so that the compiler can do them
+// many characters at a time.
 void encodeText(std::string& out, const QString& text, bool fold)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n && p[i] < 0x80) ++i;
-    if (i < n) {
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i) all |= p[i];
+    if (all >= 0x80) {
         const QByteArray utf8 = (fold ? foldString(text, FoldAll) : text).toUtf8();
         encodeBytes(out, EncodedText, utf8.constData(), size_t(utf8.size()));
         return;
@@ -1033,9 +1035,13 @@ void encodeText(std::string& out, const QString& text, bool fold)
     const size_t at = out.size();
     out.resize(at + size_t(n));
     char* o = out.data() + at;
-    for (qsizetype j = 0; j < n; ++j) {
-        const char16_t c = p[j];
-        o[j] = char(fold && char16_t(c - u'A') < 26 ? c + 32 : c);
+    if (fold) {
+        for (qsizetype j = 0; j < n; ++j) {
+            const char16_t c = p[j];
+            o[j] = char(c + (char16_t(c - u'A') < 26 ? 32 : 0));
+        }
+    } else {
+        for (qsizetype j = 0; j < n; ++j) o[j] = char(p[j]);
     }
 }
 
@@ -1087,6 +1093,8 @@ void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, con
                                       qint64 position)
 {
     using Storage = EntityDescription::Storage;
+    // Batches are a few hundred rows: room for them at once, not doubling after every few.
+    if (bytes_.capacity() < 64 * 1024) bytes_.reserve(64 * 1024);
     rows_.push_back({e, id, bytes_.size()});
     std::string& out = bytes_;
     // The columns of rowColumns(e, true), in its order.
@@ -1108,7 +1116,6 @@ void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, con
             if (searchable) out.push_back(EncodedNull);
             continue;
         }
-        const QVariant value = p.storage == Storage::String ? QVariant() : ObjectSlots::value(buffer, p);
         switch (p.storage) {
         case Storage::String: {
             const QString& text = *reinterpret_cast<const QString*>(buffer + p.offset);
@@ -1119,7 +1126,7 @@ void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, con
         case Storage::Int64:
         case Storage::DateMs: encodeInteger(out, *reinterpret_cast<const qint64*>(buffer + p.offset)); break;
         case Storage::Bool: encodeInteger(out, *reinterpret_cast<const qint64*>(buffer + p.offset) != 0 ? 1 : 0); break;
-        default: encodeVariant(out, SqliteStore::columnValue(*p.attribute, value)); break;
+        default: encodeVariant(out, SqliteStore::columnValue(*p.attribute, ObjectSlots::value(buffer, p))); break;
         }
         if (searchable) out.push_back(EncodedNull); // only texts are folded
     }

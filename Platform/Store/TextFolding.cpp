@@ -1,6 +1,7 @@
 #include "Platform/Store/TextFolding.h"
 
 #include <QStringView>
+#include <algorithm>
 #include <array>
 
 namespace Platform {
@@ -97,16 +98,23 @@ QString foldString(const QString& s, unsigned options)
     }
 
     const LatinTable& table = latinTable();
-    QString out;
-    out.reserve(n + 8);
+    // Measured first, then written in place: no appending character by character.
+    qsizetype length = 0;
+    for (qsizetype j = 0; j < n; ++j) {
+        const char16_t c = p[j];
+        if (c < 0x80) ++length;
+        else if (c < latinTableEnd) length += table.folds[options][c - 0x80].size();
+        else return slowFold(s, options);
+    }
+    QString out(length, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype j = 0; j < n; ++j) {
         const char16_t c = p[j];
         if (c < 0x80) {
-            out.append(QChar(foldCase && char16_t(c - u'A') < 26 ? char16_t(c + 32) : c));
-        } else if (c < latinTableEnd) {
-            out.append(table.folds[options][c - 0x80]);
+            *o++ = foldCase && char16_t(c - u'A') < 26 ? char16_t(c + 32) : c;
         } else {
-            return slowFold(s, options);
+            const QString& fold = table.folds[options][c - 0x80];
+            o = std::copy_n(reinterpret_cast<const char16_t*>(fold.constData()), fold.size(), o);
         }
     }
     return out;
