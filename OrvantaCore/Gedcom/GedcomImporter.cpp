@@ -211,6 +211,10 @@ public:
         if (rows_) citationDefaults_ = SourceRelation::defaultAssessments();
     }
 
+    ~Builder() { stopReadingDates(); }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
     void prepare();
     // Applies up to budget records; true when all is done.
     bool step(int budget);
@@ -387,6 +391,10 @@ private:
     GedcomRowWriter* rows_ = nullptr;
     QList<QPair<QString, qint64>> citationDefaults_;
     QHash<qint64, QList<PersonDates::EventTypeAndDate>> ownerEvents_;   // by owner ID, in the order of linking
+    std::vector<std::thread> dateReaders_;
+    std::atomic<bool> stopDateReaders_{false};
+    void startReadingDates();
+    void stopReadingDates();
 };
 
 void Builder::applyCachedDates(const Target& target, bool isPerson)
@@ -460,8 +468,41 @@ void Builder::finishPersonRow(GedcomRowWriter::Row* row)
     rows_->finish(row);
 }
 
+// Events' dates are read once each and are mostly different: they are read
+// ahead on other threads while records are made and linked, so that the fill
+// finds them in the date parser's cache (which is shared and locked).
+void Builder::startReadingDates()
+{
+    const int threads = std::min(int(std::thread::hardware_concurrency()) - 1, 3);
+    if (threads < 1 || records_.size() < 5000) return;
+    const qsizetype count = records_.size();
+    for (int t = 0; t < threads; ++t) {
+        const qsizetype from = count * t / threads, to = count * (t + 1) / threads;
+        dateReaders_.emplace_back([this, from, to] {
+            pthread_setname_np(pthread_self(), "gedcom-dates");
+            for (qsizetype i = from; i < to && !stopDateReaders_.load(std::memory_order_relaxed); ++i) {
+                const GedcomNode& record = records_.at(i);
+                if (!is(record, "INDI") && !is(record, "FAM")) continue;
+                for (const GedcomNode& event : record.childNodes()) {
+                    if (is(event, "CHAN")) continue;
+                    for (const GedcomNode& sub : event.childNodes())
+                        if (is(sub, "DATE")) DateParser::dateFromString(stripCalendarEscape(sub.value()));
+                }
+            }
+        });
+    }
+}
+
+void Builder::stopReadingDates()
+{
+    stopDateReaders_ = true;
+    for (std::thread& reader : dateReaders_) reader.join();
+    dateReaders_.clear();
+}
+
 void Builder::prepare()
 {
+    startReadingDates();
     if (rows_) markRecordsNeedingObjects();
     // Places and labels of an open tree are reused, looked up in memory: one
     // query per event would not do for a hundred thousand events.
