@@ -1802,7 +1802,8 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                         Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles, &rows);
                         builder.prepare();
                         built = true;
-                        context.store()->setBulkLoading(true);
+                        // Indexes are made again at the end only where that costs less than keeping them.
+                        context.store()->setBulkLoading(true, parser.records().size() >= 20000);
                         // Rows go to the file on the store's thread while the next ones are built.
                         context.store()->beginBackgroundWriting();
                         int chunks = 0;

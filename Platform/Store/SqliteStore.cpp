@@ -835,11 +835,11 @@ bool SqliteStore::begin(Error* error)
     return exec(QStringLiteral("BEGIN IMMEDIATE"), error);
 }
 
-void SqliteStore::setBulkLoading(bool on)
+void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
 {
     waitForWrites();
     if (on) sqlite3_exec(db_, "PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;", nullptr, nullptr, nullptr);
-    if (on && deferredIndexes_.isEmpty()) {
+    if (on && deferIndexes && deferredIndexes_.isEmpty()) {
         // Indexes of empty tables are built once at the end, from sorted
         // keys, instead of row by row. (Opening the store makes any that are
         // missing, should the end not come.)

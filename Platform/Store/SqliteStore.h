@@ -97,9 +97,11 @@ public:
     // For filling a store no one else writes to (a new tree being imported):
     // commits do not wait for the disk and the page cache is larger. A crash
     // may then lose the last commits, never corrupt earlier ones; the caller
-    // discards such a store on failure. The indexes of tables that are empty
-    // when it begins are made once at its end. Off restores the usual settings.
-    void setBulkLoading(bool on);
+    // discards such a store on failure. With deferIndexes (for loads of many
+    // rows; a small load keeps them cheaper than making them again) the
+    // indexes of tables that are empty when it begins are made once at its
+    // end. Off restores the usual settings and syncs what the load wrote.
+    void setBulkLoading(bool on, bool deferIndexes = true);
 
     // Writing on a thread of the store while the caller goes on building (a
     // bulk fill): from begin on, the writing calls below queue their work,
