@@ -273,9 +273,11 @@ struct SqliteStore::QueuedWrite {
 };
 
 struct SqliteStore::BackgroundWriter {
-    // Enough to keep the thread busy, little enough to stay small in memory
-    // (in rows: a batch of rows counts for each of them).
-    static constexpr size_t MaximumQueued = 4096;
+    // Enough to keep the thread busy and to ride out its pauses (a
+    // checkpoint of the log takes tens of milliseconds) without holding the
+    // caller back, little enough to stay a few megabytes (in rows: a batch of
+    // rows counts for each of them).
+    static constexpr size_t MaximumQueued = 32768;
 
     std::mutex mutex;
     std::condition_variable work;   // the writer waits for writes
