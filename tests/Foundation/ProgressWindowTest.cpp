@@ -342,8 +342,10 @@ TEST_F(ProgressWindowFixture, NoCallLandsAfterTheWorkerClosedTheWindow)
 // bar moves and the Cancel button stops the import.
 TEST_F(ProgressWindowFixture, GedcomImportIntoANewTreeMovesAndCancels)
 {
+    // Large enough that the worker is still going when the main thread looks
+    // a few times, however fast the import has become.
     QByteArray gedcom = "0 HEAD\n1 CHAR UTF-8\n";
-    for (int i = 1; i <= 4000; ++i)
+    for (int i = 1; i <= 30000; ++i)
         gedcom += QStringLiteral("0 @I%1@ INDI\n1 NAME Anna%1 /Miller/\n1 SEX F\n1 BIRT\n2 DATE 12 MAR 1850\n").arg(i).toUtf8();
     gedcom += "0 TRLR\n";
 
