@@ -208,7 +208,12 @@ public:
           copiedMediaFiles_(copiedMediaFiles), rows_(rows)
     {
         records_ = parser.records();
-        if (rows_) citationDefaults_ = SourceRelation::defaultAssessments();
+        if (rows_) {
+            citationDefaults_ = SourceRelation::defaultAssessments();
+            nameFormat_ = Person::nameFormat();
+            sortingNameFormat_ = Person::nameFormatForSorting();
+            sortingNameHasPrefix_ = Person::nameFormatForSortingIncludesNamePrefix();
+        }
     }
 
     ~Builder() { stopReadingDates(); }
@@ -391,6 +396,9 @@ private:
     GedcomRowWriter* rows_ = nullptr;
     QList<QPair<QString, qint64>> citationDefaults_;
     QHash<qint64, QList<PersonDates::EventTypeAndDate>> ownerEvents_;   // by owner ID, in the order of linking
+    qint64 nameFormat_ = 0;
+    qint64 sortingNameFormat_ = 0;
+    bool sortingNameHasPrefix_ = false;
     std::vector<std::thread> dateReaders_;
     std::atomic<bool> stopDateReaders_{false};
     void startReadingDates();
@@ -463,8 +471,11 @@ void Builder::finishPersonRow(GedcomRowWriter::Row* row)
     parts.nameSuffix = rows_->text(row, QStringLiteral("nameSuffix"));
     // A person without a name keeps nil caches, as an object's do.
     const auto text = [](const QString& name) { return name.isNull() ? QVariant() : QVariant(name); };
-    rows_->setValue(row, QStringLiteral("cached_fullName"), text(Person::fullNameForParts(parts)));
-    rows_->setValue(row, QStringLiteral("cached_fullNameForSorting"), text(Person::fullNameForSortingForParts(parts)));
+    // As Person::fullNameForParts and fullNameForSortingForParts, with the
+    // name formats read once per import instead of once per person.
+    rows_->setValue(row, QStringLiteral("cached_fullName"), text(Person::formattedName(parts, nameFormat_)));
+    if (!sortingNameHasPrefix_) parts.namePrefix.clear();
+    rows_->setValue(row, QStringLiteral("cached_fullNameForSorting"), text(Person::formattedName(parts, sortingNameFormat_)));
     rows_->finish(row);
 }
 
@@ -1191,7 +1202,8 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
     // A new tree's events go as rows unless they hold what needs an object.
     Platform::Ref<Event> eventObject;
     Target event;
-    if (rows_ && !needsObject(node)) {
+    // A record made as a row holds nothing that needs an object (markRecordsNeedingObjects).
+    if (rows_ && (owner.row || !needsObject(node))) {
         event = rows_->makeRow(entityName);
     } else {
         eventObject = Platform::ref_cast<Event>(context_.insertNewObject(entityName));
