@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -1156,14 +1157,27 @@ bool SqliteStore::insertEncodedRows(EncodedRows&& rows, Error* error)
 
 bool SqliteStore::insertEncodedRowsNow(const EncodedRows& rows, Error* error)
 {
+    // Rows of a few entities take turns: their statements are kept at hand,
+    // and their bindings (which point into the batch) cleared once at the end.
+    std::vector<std::pair<const EntityDescription*, sqlite3_stmt*>> used;
+    auto clearUsed = [&] {
+        for (const auto& [e, s] : used) sqlite3_clear_bindings(s);
+    };
     const EntityDescription* entity = nullptr;
     sqlite3_stmt* statement = nullptr;
     for (const EncodedRows::Row& row : rows.rows_) {
         if (row.entity != entity) {
-            // Nothing bound may point into the batch once it is gone.
-            if (statement) sqlite3_clear_bindings(statement);
             entity = row.entity;
-            if (!(statement = insertStatement(entity, error))) return false;
+            const auto known = std::find_if(used.begin(), used.end(), [&](const auto& u) { return u.first == entity; });
+            if (known != used.end()) {
+                statement = known->second;
+            } else {
+                if (!(statement = insertStatement(entity, error))) {
+                    clearUsed();
+                    return false;
+                }
+                used.emplace_back(entity, statement);
+            }
         }
         sqlite3_bind_int64(statement, 1, row.id);
         const char* p = rows.bytes_.data() + row.offset;
@@ -1191,11 +1205,11 @@ bool SqliteStore::insertEncodedRowsNow(const EncodedRows& rows, Error* error)
         const int result = sqlite3_step(statement);
         sqlite3_reset(statement);
         if (result != SQLITE_DONE) {
-            sqlite3_clear_bindings(statement);
+            clearUsed();
             return fail(error, StoreSaveFailedError, QStringLiteral("An object could not be saved."));
         }
     }
-    if (statement) sqlite3_clear_bindings(statement);
+    clearUsed();
     return true;
 }
 
