@@ -61,13 +61,12 @@ bool bindText(sqlite3_stmt* statement, int index, const QString& text)
     return sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
-bool bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
+// How a variant of each type goes into a column: integers (flags and dates
+// as well), reals, blobs; everything else as text.
+enum class ColumnKind { Integer, Real, Blob, Date, Text };
+ColumnKind columnKindOf(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull()) return sqlite3_bind_null(statement, index) == SQLITE_OK;
     switch (value.metaType().id()) {
-    case QMetaType::QString: {
-        return bindText(statement, index, value.toString());
-    }
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -75,21 +74,29 @@ bool bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
     case QMetaType::ULongLong:
     case QMetaType::Long:
     case QMetaType::Short:
-    case QMetaType::Char:
-        return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::Char: return ColumnKind::Integer;
     case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
-    case QMetaType::QByteArray: {
+    case QMetaType::Float: return ColumnKind::Real;
+    case QMetaType::QByteArray: return ColumnKind::Blob;
+    case QMetaType::QDateTime: return ColumnKind::Date;
+    default: return ColumnKind::Text;
+    }
+}
+
+bool bindValue(sqlite3_stmt* statement, int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    switch (columnKindOf(value)) {
+    case ColumnKind::Integer: return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
+    case ColumnKind::Real: return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
+    case ColumnKind::Blob: {
         const QByteArray b = value.toByteArray();
         return sqlite3_bind_blob(statement, index, b.constData(), int(b.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     }
-    case QMetaType::QDateTime:
-        return sqlite3_bind_int64(statement, index, value.toDateTime().toMSecsSinceEpoch()) == SQLITE_OK;
-    default: {
-        return bindText(statement, index, value.toString());
+    case ColumnKind::Date: return sqlite3_bind_int64(statement, index, value.toDateTime().toMSecsSinceEpoch()) == SQLITE_OK;
+    case ColumnKind::Text: break;
     }
-    }
+    return bindText(statement, index, value.toString());
 }
 
 bool bindAll(sqlite3_stmt* statement, const QVariantList& values, int first = 1)
@@ -1055,29 +1062,21 @@ void encodeVariant(std::string& out, const QVariant& value)
         out.push_back(EncodedNull);
         return;
     }
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::Char: encodeInteger(out, value.toLongLong()); return;
-    case QMetaType::Double:
-    case QMetaType::Float: {
+    switch (columnKindOf(value)) {
+    case ColumnKind::Integer: encodeInteger(out, value.toLongLong()); return;
+    case ColumnKind::Real: {
         const double d = value.toDouble();
         out.push_back(EncodedReal);
         out.append(reinterpret_cast<const char*>(&d), sizeof d);
         return;
     }
-    case QMetaType::QByteArray: {
+    case ColumnKind::Blob: {
         const QByteArray b = value.toByteArray();
         encodeBytes(out, EncodedBlob, b.constData(), size_t(b.size()));
         return;
     }
-    case QMetaType::QDateTime: encodeInteger(out, value.toDateTime().toMSecsSinceEpoch()); return;
-    default: encodeText(out, value.toString(), false); return;
+    case ColumnKind::Date: encodeInteger(out, value.toDateTime().toMSecsSinceEpoch()); return;
+    case ColumnKind::Text: encodeText(out, value.toString(), false); return;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "OrvantaCore/Gedcom/GedcomParser.h"
+#include "GedcomTreeText.h"
 
 #include <QBuffer>
 
@@ -11,20 +12,6 @@ namespace GedcomParallelParseTestSupport {
 
 // Everything a parse shows, as text: every node with its line number, the
 // cross-reference look-ups, the header, the dropped lines and the counts.
-void describeNode(const GedcomNode& node, QStringList& out)
-{
-    QString line = QStringLiteral("L%1 %2 %3").arg(node.lineNumber()).arg(node.level()).arg(node.tag());
-    if (!node.xrefView().isEmpty())
-        line += QStringLiteral(" @%1@").arg(node.xref());
-    if (!node.valueView().isEmpty())
-        line += QStringLiteral(" =") + node.value().replace(u'\n', u'|');
-    if (!node.pointerView().isEmpty())
-        line += QStringLiteral(" ->") + node.pointer();
-    out.append(line);
-    for (const GedcomNode& child : node.childNodes())
-        describeNode(child, out);
-}
-
 QString describe(const GedcomParser& parser)
 {
     QStringList out;
@@ -32,7 +19,7 @@ QString describe(const GedcomParser& parser)
                    .arg(parser.lineCount())
                    .arg(GedcomEncoding::encodingName(parser.encoding())));
     for (const GedcomNode& record : parser.records()) {
-        describeNode(record, out);
+        appendGedcomNodeText(record, out, true);
         if (!record.xrefView().isEmpty()) {
             const GedcomNode found = parser.recordForXref(record.xref());
             out.append(QStringLiteral("  look-up: line %1, this record %2, with @ %3")

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include "GedcomTreeText.h"
 #include "RealGedcomFiles.h"
 
 #include <gtest/gtest.h>
@@ -13,27 +14,11 @@
 
 namespace GedcomParserTestSupport {
 
-// The tree as text: one node a line, "level TAG", then "@xref@", "=value"
-// (newlines shown as |) and "->pointer" where present.
-void dumpNode(const GedcomNode& node, QStringList& out)
-{
-    QString line = QString::number(node.level()) + u' ' + node.tag();
-    if (!node.xrefView().isEmpty())
-        line += QStringLiteral(" @%1@").arg(node.xref());
-    if (!node.valueView().isEmpty())
-        line += QStringLiteral(" =") + node.value().replace(u'\n', u'|');
-    if (!node.pointerView().isEmpty())
-        line += QStringLiteral(" ->") + node.pointer();
-    out.append(line);
-    for (const GedcomNode& child : node.children())
-        dumpNode(child, out);
-}
-
 QString dump(const GedcomParser& parser)
 {
     QStringList out;
     for (const GedcomNode& record : parser.records())
-        dumpNode(record, out);
+        appendGedcomNodeText(record, out);
     return out.join(u'\n');
 }
 
