@@ -473,9 +473,13 @@ void Builder::finishPersonRow(GedcomRowWriter::Row* row)
     const auto text = [](const QString& name) { return name.isNull() ? QVariant() : QVariant(name); };
     // As Person::fullNameForParts and fullNameForSortingForParts, with the
     // name formats read once per import instead of once per person.
-    rows_->setValue(row, QStringLiteral("cached_fullName"), text(Person::formattedName(parts, nameFormat_)));
+    const QString fullName = Person::formattedName(parts, nameFormat_);
+    rows_->setValue(row, QStringLiteral("cached_fullName"), text(fullName));
+    // Sorted by the same format (the default) and nothing to leave out: the same text.
+    const bool sameForSorting = sortingNameFormat_ == nameFormat_ && (sortingNameHasPrefix_ || parts.namePrefix.isEmpty());
     if (!sortingNameHasPrefix_) parts.namePrefix.clear();
-    rows_->setValue(row, QStringLiteral("cached_fullNameForSorting"), text(Person::formattedName(parts, sortingNameFormat_)));
+    rows_->setValue(row, QStringLiteral("cached_fullNameForSorting"),
+                    text(sameForSorting ? fullName : Person::formattedName(parts, sortingNameFormat_)));
     rows_->finish(row);
 }
 
