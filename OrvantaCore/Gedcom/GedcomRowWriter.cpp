@@ -30,6 +30,13 @@ QVariant storedValue(const Platform::AttributeDescription& attribute, const QVar
     return value;
 }
 
+// A text slot as it is, without conversions; a null text is a value too
+// (the empty one), as for objects.
+void setText(char* buffer, const Platform::EntityDescription::Property& p, const QString& text)
+{
+    *reinterpret_cast<QString*>(buffer + p.offset) = text.isNull() ? QString(QLatin1String("")) : text;
+}
+
 } // namespace GedcomRowWriterDetail
 
 using Platform::EntityDescription;
@@ -92,9 +99,7 @@ char* GedcomRowWriter::bufferOf(const Row* constRow) const
         case EntityDescription::Storage::DateMs:
             Platform::ObjectSlots::setScalar(row->buffer, *property, false, value.toLongLong());
             break;
-        case EntityDescription::Storage::String:
-            *reinterpret_cast<QString*>(row->buffer + property->offset) = value.toString();
-            break;
+        case EntityDescription::Storage::String: GedcomRowWriterDetail::setText(row->buffer, *property, value.toString()); break;
         default: Platform::ObjectSlots::setValue(row->buffer, *property, value); break;
         }
     }
@@ -124,7 +129,7 @@ void GedcomRowWriter::setValue(Row* row, const QString& key, const QVariant& val
     const EntityDescription::Property* p = row ? propertyFor(row->entity, key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return;
     if (p->storage == EntityDescription::Storage::String && value.metaType().id() == QMetaType::QString) {
-        // Most values are texts: no conversion. A null text is a value too (the empty one), as for objects.
+        // Most values are texts: no conversion.
         const QString& text = *static_cast<const QString*>(value.constData());
         setText(row, *p, text);
         return;
@@ -134,8 +139,7 @@ void GedcomRowWriter::setValue(Row* row, const QString& key, const QVariant& val
 
 void GedcomRowWriter::setText(Row* row, const EntityDescription::Property& p, const QString& text)
 {
-    QString& slot = *reinterpret_cast<QString*>(bufferOf(row) + p.offset);
-    slot = text.isNull() ? QString(QLatin1String("")) : text;
+    GedcomRowWriterDetail::setText(bufferOf(row), p, text);
 }
 
 void GedcomRowWriter::setToOne(Row* row, const QString& key, qint64 id)

@@ -988,20 +988,6 @@ bool SqliteStore::insertRow(const ManagedObject* object, Error* error)
     return insertRowNow(object->entity(), object->objectID(), object->slots_, error);
 }
 
-bool SqliteStore::insertRow(const EntityDescription* entity, qint64 id, char* row, Error* error)
-{
-    if (writer_) {
-        QueuedWrite write(QueuedWrite::Kind::Insert);
-        write.entity = entity;
-        write.id = id;
-        write.row = row;
-        return enqueue(std::move(write), error);
-    }
-    const bool ok = insertRowNow(entity, id, row, error);
-    ObjectSlots::destroy(entity, row);
-    return ok;
-}
-
 // ---- encoded rows ----------------------------------------------------------------
 
 namespace sqlite_store_detail {

@@ -118,10 +118,6 @@ public:
     bool commit(Error* error);
     void rollbackTransaction();
     bool insertRow(const ManagedObject* object, Error* error);
-    // A row made without an object (a bulk fill): a slot buffer of the entity
-    // (ObjectSlots::allocate), which the store takes over whatever the outcome.
-    // Written as an object's row is, folded columns included.
-    bool insertRow(const EntityDescription* entity, qint64 id, char* row, Error* error);
     // Rows of a bulk fill made without objects, kept in the form they are
     // bound in: encoding reads only the model and a slot buffer, so it runs
     // on the thread that built the row, and the writing thread only binds
