@@ -380,7 +380,9 @@ TEST_F(ProgressWindowFixture, GedcomImportIntoANewTreeMovesAndCancels)
         Testing::advance(0);
 
         EXPECT_FALSE(window->isOpen());
-        ASSERT_GE(seen.size(), 3);
+        // Values are coalesced per turn of the main loop: how many arrive
+        // depends on the machine, but the bar starts and then moves.
+        ASSERT_GE(seen.size(), 2);
         EXPECT_LT(seen.first(), seen.last());  // it moved
         if (c.cancel) {
             EXPECT_EQ(error.code(), GedcomImportCancelledError);
