@@ -1,6 +1,7 @@
 #include "OrvantaCore/Gedcom/GedcomEncoding.h"
 
 #include <QList>
+#include <QStringDecoder>
 
 namespace GedcomEncodingDetail {
 
@@ -354,6 +355,22 @@ QString GedcomEncoding::decode(const QByteArray& bytes, Encoding encoding)
     case Encoding::Latin1: return QString::fromLatin1(bytes);
     }
     return decodeUtf8(bytes);
+}
+
+void GedcomEncoding::decode(const QByteArray& bytes, Encoding encoding, QString& into)
+{
+    if (encoding != Encoding::UTF8) {
+        into = decode(bytes, encoding);
+        return;
+    }
+    QByteArrayView view(bytes);
+    if (GedcomEncodingDetail::hasPrefix(bytes, "\xEF\xBB\xBF", 3))
+        view = view.sliced(3);
+    // A stateless decoder reads exactly as QString::fromUtf8 does.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    into.resize(decoder.requiredSpace(view.size()));
+    QChar* start = into.data();
+    into.resize(decoder.appendToBuffer(start, view) - start);
 }
 
 QString GedcomEncoding::encodingName(Encoding encoding)

@@ -42,6 +42,9 @@ public:
 
     static Encoding detect(const QByteArray& head);
     static QString decode(const QByteArray& bytes, Encoding encoding);
+    // The same text, written into `into` (whose memory is reused: decoding a
+    // large file a piece at a time then takes fresh memory only once).
+    static void decode(const QByteArray& bytes, Encoding encoding, QString& into);
     static QString encodingName(Encoding encoding);
 
     // The Unicode character an ANSEL byte stands for: a spacing character,

@@ -462,6 +462,7 @@ void GedcomParser::reset()
     slots_ = {};
     stack_.clear();
     pool_.clear();
+    decoded_ = QString();
     tags_.clear();
     tagIds_.clear();
     records_.clear();
@@ -626,7 +627,8 @@ void GedcomParser::parseRange(const char* data, qsizetype from, qsizetype to, co
             end = smaller;
         else if (atPiece)
             ++next;
-        processText(GedcomEncoding::decode(QByteArray::fromRawData(data + pos, end - pos), encoding_));
+        GedcomEncoding::decode(QByteArray::fromRawData(data + pos, end - pos), encoding_, decoded_);
+        processText(decoded_);
         pos = end;
     }
 }
@@ -877,6 +879,7 @@ void GedcomParser::finish()
 {
     closeTo(0);
     pendingCR_ = false;
+    decoded_ = QString();
 }
 
 quint16 GedcomParser::internTag(QStringView tag, bool* ok)

@@ -224,6 +224,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<quint32> stack_;
     QString pool_;
+    QString decoded_; // the piece of text being parsed (see parseRange)
     QList<QString> tags_;
     QHash<QString, quint16> tagIds_;
     QString tagBuffer_;
