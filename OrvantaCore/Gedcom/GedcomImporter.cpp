@@ -1792,6 +1792,9 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
         // A tree no one else has open: a worker fills it through a context of its own.
         const QString storePath = context_.storePath();
         const QString mediaFolder = MediaStorage::mediaFolder(&context_);
+        // Its connection closes meanwhile: the worker's is then the only one,
+        // which lets the store load a new tree without its log.
+        context_.closeStore();
         std::atomic<bool> done{false};
         std::thread worker([&] {
             // Named for profilers and debuggers.
@@ -1871,8 +1874,10 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
             done.store(true);
         });
         waitFor(worker, done);
-        // The worker took IDs on its own connection: this one must not hand them out again.
-        if (context_.store()) context_.store()->reloadMetadata(nullptr);
+        // Opened again, it reads the IDs the worker took.
+        Platform::Error reopenError;
+        if (!context_.openStore(storePath, Platform::ManagedObjectContext::OpenMode::OpenExisting, &reopenError) && job.error.isNull())
+            job.error = reopenError;
     } else {
         // The open tree: parse on a worker, apply here in chunks, one undo group.
         GedcomParser parser;

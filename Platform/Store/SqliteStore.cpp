@@ -241,7 +241,7 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const QString& path, std::shared_
         return nullptr;
     }
     sqlite3_extended_result_codes(store->db_, 1);
-    sqlite3_busy_timeout(store->db_, 2000);
+    sqlite3_busy_timeout(store->db_, BusyTimeout);
     registerPredicateSqlFunctions(store->db_);
     if (isNew ? !store->create(error) : !store->load(error)) return nullptr;
     return store;
@@ -849,6 +849,22 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
 {
     waitForWrites();
     if (on) sqlite3_exec(db_, "PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;", nullptr, nullptr, nullptr);
+    if (on && !exclusiveLoad_ && holdsNoRows()) {
+        // A store that holds nothing yet and that no one else has open: its
+        // pages go once, straight into the file, instead of into the log
+        // and from there into the file. A rollback still works (from a
+        // journal in memory); a crash during the load may damage the store,
+        // which held nothing and which the caller discards.
+        sqlite3_busy_timeout(db_, 0);
+        sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE;", nullptr, nullptr, nullptr);
+        sqlite3_stmt* mode = nullptr;
+        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=MEMORY", -1, &mode, nullptr) == SQLITE_OK && sqlite3_step(mode) == SQLITE_ROW)
+            exclusiveLoad_ = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)), "memory") == 0;
+        sqlite3_finalize(mode);
+        // Another connection has it open: the log stays.
+        if (!exclusiveLoad_) sqlite3_exec(db_, "PRAGMA locking_mode=NORMAL;", nullptr, nullptr, nullptr);
+        sqlite3_busy_timeout(db_, BusyTimeout);
+    }
     if (on && deferIndexes && deferredIndexes_.isEmpty()) {
         // Indexes of empty tables are built once at the end, from sorted
         // keys, instead of row by row. (Opening the store makes any that are
@@ -894,8 +910,29 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
         // What the load wrote without waiting for the disk reaches it now: a
         // checkpoint that syncs copies the log into the file and syncs the
         // file, before any later commit may reuse the log.
-        sqlite3_exec(db_, "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192; PRAGMA wal_checkpoint(PASSIVE);", nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;", nullptr, nullptr, nullptr);
+        if (exclusiveLoad_) {
+            // Back to the log and to locks others share. Turning the log on
+            // rewrites the file's header in a transaction that syncs the file.
+            sqlite3_exec(db_, "PRAGMA locking_mode=NORMAL; PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+            exclusiveLoad_ = false;
+        } else {
+            sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE);", nullptr, nullptr, nullptr);
+        }
     }
+}
+
+bool SqliteStore::holdsNoRows() const
+{
+    for (const EntityDescription* e : model_->entities()) {
+        if (e->tableName().isEmpty()) continue;
+        sqlite3_stmt* probe = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(e->tableName())).toUtf8();
+        const bool empty = sqlite3_prepare_v2(db_, sql.constData(), -1, &probe, nullptr) == SQLITE_OK && sqlite3_step(probe) == SQLITE_DONE;
+        sqlite3_finalize(probe);
+        if (!empty) return false;
+    }
+    return true;
 }
 
 bool SqliteStore::commit(Error* error)

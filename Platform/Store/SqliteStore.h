@@ -97,10 +97,15 @@ public:
     // For filling a store no one else writes to (a new tree being imported):
     // commits do not wait for the disk and the page cache is larger. A crash
     // may then lose the last commits, never corrupt earlier ones; the caller
-    // discards such a store on failure. With deferIndexes (for loads of many
+    // discards such a store on failure. A store that holds no rows yet and
+    // that no other connection has open is loaded without its log, holding
+    // the file to itself: every page is written once, straight into the
+    // file; rollbacks still work, and a crash during the load may damage
+    // this store that held nothing. With deferIndexes (for loads of many
     // rows; a small load keeps them cheaper than making them again) the
     // indexes of tables that are empty when it begins are made once at its
-    // end. Off restores the usual settings and syncs what the load wrote.
+    // end. Off restores the usual settings (the log, shared locks) and syncs
+    // what the load wrote.
     void setBulkLoading(bool on, bool deferIndexes = true);
 
     // Writing on a thread of the store while the caller goes on building (a
@@ -160,6 +165,7 @@ public:
     static QVariant attributeValue(const AttributeDescription& attribute, const QVariant& column);
 
 private:
+    static constexpr int BusyTimeout = 2000; // milliseconds another connection's lock is waited for
     struct BackgroundWriter;
     struct QueuedWrite;
 
@@ -175,6 +181,7 @@ private:
     bool rewriteJoinRowsNow(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error);
     bool rewriteOrderNow(const EntityDescription::Property& orderedProperty, const QList<qint64>& members, Error* error);
     bool writeMetadataRows(const QVariantMap& all, Error* error);
+    bool holdsNoRows() const;
     bool create(Error* error);
     bool load(Error* error);
     bool migrate(Error* error);
@@ -203,6 +210,7 @@ private:
     QHash<const EntityDescription*, sqlite3_stmt*> updateStatements_;
     std::unique_ptr<BackgroundWriter> writer_;
     QStringList deferredIndexes_;   // dropped for a bulk load, made again at its end
+    bool exclusiveLoad_ = false;    // a bulk load without the log (see setBulkLoading)
 };
 
 } // namespace Platform

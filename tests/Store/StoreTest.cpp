@@ -645,6 +645,92 @@ TEST_F(StoreTest, PredicatesAgreeBetweenTheStoreAndMemory)
     Q_UNUSED(nobody);
 }
 
+// One text answer of a query on a connection of its own choosing.
+QString queryText(sqlite3* db, const char* sql, int* status = nullptr)
+{
+    sqlite3_stmt* statement = nullptr;
+    QString text;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    if (status) *status = rc;
+    return text;
+}
+
+sqlite3* openPlainConnection(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+const char* const indexNames = "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name)";
+
+TEST_F(StoreTest, BulkLoadingAnEmptyStoreHoldsTheFileAndEndsWithTheLogAndItsIndexes)
+{
+    SqliteStore* store = context->store();
+    const QString indexes = queryText(store->db(), indexNames);
+    ASSERT_TRUE(indexes.contains(QStringLiteral("i_TPerson_r_childOf"))) << qPrintable(indexes);
+
+    store->setBulkLoading(true, true);
+    EXPECT_EQ(queryText(store->db(), "PRAGMA journal_mode"), QStringLiteral("memory"));
+    ManagedObjectRef family = context->insertNewObject(QStringLiteral("TFamily"));
+    for (int i = 0; i < 50; ++i) person(QStringLiteral("P%1").arg(i), QStringLiteral("Berg"))->setObjectForKey(family.get(), QStringLiteral("childOf"));
+    ASSERT_TRUE(context->save());
+    // The file is this connection's alone while it loads.
+    sqlite3* other = openPlainConnection(path);
+    ASSERT_TRUE(other);
+    int status = SQLITE_OK;
+    queryText(other, "SELECT count(*) FROM e_TPerson", &status);
+    EXPECT_EQ(status, SQLITE_BUSY);
+    sqlite3_close(other);
+    // Without the log a rollback still undoes what its transaction wrote.
+    ASSERT_TRUE(store->begin(nullptr));
+    ASSERT_EQ(sqlite3_exec(store->db(), "UPDATE e_TPerson SET a_lastName = 'Gone'", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->rollbackTransaction();
+    store->setBulkLoading(false);
+
+    EXPECT_EQ(queryText(store->db(), "PRAGMA journal_mode"), QStringLiteral("wal"));
+    EXPECT_EQ(queryText(store->db(), indexNames), indexes);
+    other = openPlainConnection(path);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(queryText(other, "SELECT count(*) FROM e_TPerson WHERE r_childOf IS NOT NULL AND a_lastName = 'Berg'"), QStringLiteral("50"));
+    EXPECT_EQ(queryText(other, "PRAGMA integrity_check"), QStringLiteral("ok"));
+    sqlite3_close(other);
+    reopen();
+    EXPECT_EQ(fetch(QStringLiteral("TPerson")).size(), 50);
+}
+
+TEST_F(StoreTest, BulkLoadingBesideAnotherConnectionOrIntoRowsKeepsTheLog)
+{
+    SqliteStore* store = context->store();
+    const QString indexes = queryText(store->db(), indexNames);
+    // Another connection has the file open: it goes on reading during the load.
+    sqlite3* other = openPlainConnection(path);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(queryText(other, "SELECT count(*) FROM e_TPerson"), QStringLiteral("0"));
+    store->setBulkLoading(true, true);
+    EXPECT_EQ(queryText(store->db(), "PRAGMA journal_mode"), QStringLiteral("wal"));
+    person(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(queryText(other, "SELECT count(*) FROM e_TPerson"), QStringLiteral("1"));
+    store->setBulkLoading(false);
+    sqlite3_close(other);
+    EXPECT_EQ(queryText(store->db(), indexNames), indexes);
+
+    // A store that holds rows keeps its log too, whatever becomes of the load.
+    store->setBulkLoading(true, true);
+    EXPECT_EQ(queryText(store->db(), "PRAGMA journal_mode"), QStringLiteral("wal"));
+    person(QStringLiteral("Bo"), QStringLiteral("Berg"));
+    ASSERT_TRUE(context->save());
+    store->setBulkLoading(false);
+    EXPECT_EQ(fetch(QStringLiteral("TPerson")).size(), 2);
+}
+
 TEST_F(StoreTest, AFailedSaveLeavesTheFileAndKeepsTheChanges)
 {
     person(QStringLiteral("Saved"), QStringLiteral("A"));
