@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace Testing {
@@ -117,6 +118,13 @@ void typeText(QWidget* widget, const QString& text)
 void prepareEnvironment()
 {
     runRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/orvanta-test-XXXXXX"));
+    // Gone with everything in it when the process ends: registered before any
+    // singleton exists, this runs after the last of them (settings saved on
+    // the way out, say) has written its files.
+    std::atexit([] {
+        delete runRoot;
+        runRoot = nullptr;
+    });
     // Qt and the libraries beneath it (fontconfig's cache, say) write below
     // these folders: keep them out of the user's home as well.
     const char* variables[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"};
