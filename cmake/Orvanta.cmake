@@ -22,6 +22,17 @@ function(orvanta_test NAME DIR KIND)
   endif()
   add_executable(${NAME} ${sources})
   target_link_libraries(${NAME} PRIVATE TestSupport${KIND} ${ARG_DEPS} GTest::gtest GTest::gmock)
+  orvanta_use_allocator(${NAME})
   add_test(NAME ${NAME} COMMAND ${NAME})
   set_tests_properties(${NAME} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# Every program runs on the same allocator: jemalloc with its settings
+# (Platform/Allocator), unless ORVANTA_JEMALLOC is off.
+function(orvanta_use_allocator TARGET)
+  if(ORVANTA_JEMALLOC)
+    target_sources(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Allocator/MallocSettings.cpp)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/Platform/Allocator/MallocSettings.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    target_link_libraries(${TARGET} PRIVATE ${JEMALLOC_LIBRARY})
+  endif()
 endfunction()

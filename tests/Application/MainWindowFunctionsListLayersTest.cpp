@@ -159,7 +159,8 @@ TEST_F(MainWindowFunctionsListLayersTest, RowsStackFromTheTopAndSkipDisabledFunc
     makeStandardSidebar();
     select(nullptr, edit);
 
-    Layer* area = sidebar->currentContainerLayer();
+    // Held: the sidebar lets it go when another category is chosen.
+    const Platform::Ref<Layer> area(sidebar->currentContainerLayer());
     ASSERT_TRUE(area);
     EXPECT_EQ(area->frame(), QRectF(32, 0, 188, 600));
     EXPECT_EQ(sidebar->currentContainerLayer()->category(), edit);
@@ -197,7 +198,8 @@ TEST_F(MainWindowFunctionsListLayersTest, HighlightLiesUnderTheSelectedRow)
 {
     makeStandardSidebar();
     select(families, edit);
-    MainWindowFunctionsListSelectionLayer* highlight = sidebar->currentSelectionLayer();
+    // Held: the sidebar lets it go when nothing is selected.
+    const Platform::Ref<MainWindowFunctionsListSelectionLayer> highlight(sidebar->currentSelectionLayer());
     ASSERT_TRUE(highlight);
     EXPECT_EQ(highlight->superlayer(), sidebar->currentContainerLayer());
     // The row (0, 538, 188, 30) moved up one point and one point smaller.
