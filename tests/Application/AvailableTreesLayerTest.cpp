@@ -266,6 +266,8 @@ TEST_F(AvailableTreesLayerTest, CardsListEveryDatabaseNewestFirstAfterTheNewTree
 
     // The same info objects keep their cards; a notice while suspended changes nothing.
     const QList<BaseAvailableTreeLayer*> before = strip->availableTreeLayers();
+    // Held: the strip lets the downloading card go when its download arrives.
+    const Platform::Ref<BaseAvailableTreeLayer> downloading(before.at(2));
     strip->databasesChangedNotification();
     EXPECT_EQ(strip->availableTreeLayers(), before);
     strip->suspendUpdates();
@@ -285,7 +287,7 @@ TEST_F(AvailableTreesLayerTest, CardsListEveryDatabaseNewestFirstAfterTheNewTree
     EXPECT_TRUE(names.contains(QStringLiteral("Not Here")));
     EXPECT_FALSE(names.contains(QStringLiteral("↓Not Here")));
     EXPECT_EQ(strip->availableTreeLayers().first(), before.first()) << "the new-tree card is kept";
-    EXPECT_EQ(before.at(2)->superlayer(), nullptr) << "the dropped downloading card left the strip";
+    EXPECT_EQ(downloading->superlayer(), nullptr) << "the dropped downloading card left the strip";
     EXPECT_EQ(strip->innerTransformLayer()->sublayers().size(), strip->availableTreeLayers().size());
 }
 
