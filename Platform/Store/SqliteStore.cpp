@@ -848,7 +848,7 @@ bool SqliteStore::begin(Error* error)
 void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
 {
     waitForWrites();
-    if (on) sqlite3_exec(db_, "PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;", nullptr, nullptr, nullptr);
+    if (on) sqlite3_exec(db_, "PRAGMA cache_size=-65536;", nullptr, nullptr, nullptr);
     if (on && !exclusiveLoad_ && holdsNoRows()) {
         // A store that holds nothing yet and that no one else has open: its
         // pages go once, straight into the file, instead of into the log
@@ -865,6 +865,10 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
         if (!exclusiveLoad_) sqlite3_exec(db_, "PRAGMA locking_mode=NORMAL;", nullptr, nullptr, nullptr);
         sqlite3_busy_timeout(db_, BusyTimeout);
     }
+    // Commits do not wait for the disk. With the log, its copies into the
+    // file do (they may run at any commit, and a copy that was not synced
+    // would not be copied again at the end); without it, the end syncs.
+    if (on) sqlite3_exec(db_, exclusiveLoad_ ? "PRAGMA synchronous=OFF;" : "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     if (on && deferIndexes && deferredIndexes_.isEmpty()) {
         // Indexes of empty tables are built once at the end, from sorted
         // keys, instead of row by row. (Opening the store makes any that are
@@ -908,8 +912,8 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
     }
     if (!on) {
         // What the load wrote without waiting for the disk reaches it now: a
-        // checkpoint that syncs copies the log into the file and syncs the
-        // file, before any later commit may reuse the log.
+        // checkpoint that syncs copies the rest of the log into the file and
+        // syncs the file, before any later commit may reuse the log.
         sqlite3_exec(db_, "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;", nullptr, nullptr, nullptr);
         if (exclusiveLoad_) {
             // Back to the log and to locks others share. Turning the log on

@@ -95,9 +95,9 @@ public:
     bool deleteRowsFromSequence(qint64 firstSequence, Error* error);
 
     // For filling a store no one else writes to (a new tree being imported):
-    // commits do not wait for the disk and the page cache is larger. A crash
-    // may then lose the last commits, never corrupt earlier ones; the caller
-    // discards such a store on failure. A store that holds no rows yet and
+    // commits do not wait for the disk (copies of the log into the file do)
+    // and the page cache is larger. A crash may then lose the last commits,
+    // never corrupt earlier ones; the caller discards such a store on failure. A store that holds no rows yet and
     // that no other connection has open is loaded without its log, holding
     // the file to itself: every page is written once, straight into the
     // file; rollbacks still work, and a crash during the load may damage
