@@ -888,14 +888,7 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
         QHash<QString, bool> empty;
         for (qsizetype i = 0; i < candidates.size(); ++i) {
             const QString& table = candidates.at(i).second;
-            if (!empty.contains(table)) {
-                sqlite3_stmt* probe = nullptr;
-                const QByteArray probeSql = QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(table)).toUtf8();
-                bool isEmpty = false;
-                if (sqlite3_prepare_v2(db_, probeSql.constData(), -1, &probe, nullptr) == SQLITE_OK) isEmpty = sqlite3_step(probe) == SQLITE_DONE;
-                sqlite3_finalize(probe);
-                empty.insert(table, isEmpty);
-            }
+            if (!empty.contains(table)) empty.insert(table, tableIsEmpty(table));
             const QByteArray drop = QStringLiteral("DROP INDEX %1").arg(quoted(candidates.at(i).first)).toUtf8();
             if (empty.value(table) && sqlite3_exec(db_, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) keep << deferredIndexes_.at(i);
         }
@@ -911,9 +904,7 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
         deferredIndexes_.clear();
     }
     if (!on) {
-        // What the load wrote without waiting for the disk reaches it now: a
-        // checkpoint that syncs copies the rest of the log into the file and
-        // syncs the file, before any later commit may reuse the log.
+        // What the load wrote without waiting for the disk reaches it now.
         sqlite3_exec(db_, "PRAGMA synchronous=FULL; PRAGMA cache_size=-8192;", nullptr, nullptr, nullptr);
         if (exclusiveLoad_) {
             // Back to the log and to locks others share. Turning the log on
@@ -921,21 +912,26 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
             sqlite3_exec(db_, "PRAGMA locking_mode=NORMAL; PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
             exclusiveLoad_ = false;
         } else {
+            // A checkpoint that syncs copies the rest of the log into the
+            // file and syncs the file, before any later commit may reuse the log.
             sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE);", nullptr, nullptr, nullptr);
         }
     }
 }
 
+bool SqliteStore::tableIsEmpty(const QString& table) const
+{
+    sqlite3_stmt* probe = nullptr;
+    const QByteArray sql = QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(table)).toUtf8();
+    const bool empty = sqlite3_prepare_v2(db_, sql.constData(), -1, &probe, nullptr) == SQLITE_OK && sqlite3_step(probe) == SQLITE_DONE;
+    sqlite3_finalize(probe);
+    return empty;
+}
+
 bool SqliteStore::holdsNoRows() const
 {
-    for (const EntityDescription* e : model_->entities()) {
-        if (e->tableName().isEmpty()) continue;
-        sqlite3_stmt* probe = nullptr;
-        const QByteArray sql = QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted(e->tableName())).toUtf8();
-        const bool empty = sqlite3_prepare_v2(db_, sql.constData(), -1, &probe, nullptr) == SQLITE_OK && sqlite3_step(probe) == SQLITE_DONE;
-        sqlite3_finalize(probe);
-        if (!empty) return false;
-    }
+    for (const EntityDescription* e : model_->entities())
+        if (!e->tableName().isEmpty() && !tableIsEmpty(e->tableName())) return false;
     return true;
 }
 

@@ -181,6 +181,7 @@ private:
     bool rewriteJoinRowsNow(const EntityDescription::Property& property, qint64 owner, const QList<qint64>& destinations, Error* error);
     bool rewriteOrderNow(const EntityDescription::Property& orderedProperty, const QList<qint64>& members, Error* error);
     bool writeMetadataRows(const QVariantMap& all, Error* error);
+    bool tableIsEmpty(const QString& table) const; // false also where it cannot be read
     bool holdsNoRows() const;
     bool create(Error* error);
     bool load(Error* error);
