@@ -6,6 +6,13 @@
 
 #include <QDateTime>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <pthread.h>
+
 namespace GedcomRowWriterDetail {
 
 using Platform::AttributeType;
@@ -41,6 +48,21 @@ void setText(char* buffer, const Platform::EntityDescription::Property& p, const
 
 using Platform::EntityDescription;
 
+struct GedcomRowWriter::Encoder {
+    // A few dozen batches ahead of the store's writer at most: the filling
+    // thread waits rather than let finished rows pile up in memory.
+    static constexpr size_t MaximumQueued = 32;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable work;
+    std::condition_variable room;
+    std::deque<std::vector<Finished>> queue;
+    bool busy = false;
+    bool stop = false;
+    bool failed = false;
+    Platform::Error error;   // the first failure
+};
+
 GedcomRowWriter::GedcomRowWriter(Platform::SqliteStore& store, const Platform::ManagedObjectModel& model)
     : store_(store), model_(model), baseObject_(model.entity(QStringLiteral("BaseObject")))
 {
@@ -48,6 +70,16 @@ GedcomRowWriter::GedcomRowWriter(Platform::SqliteStore& store, const Platform::M
 
 GedcomRowWriter::~GedcomRowWriter()
 {
+    if (encoder_) {
+        {
+            std::lock_guard lock(encoder_->mutex);
+            encoder_->stop = true;
+        }
+        encoder_->work.notify_all();
+        encoder_->thread.join();
+        for (std::vector<Finished>& batch : encoder_->queue) discard(batch);
+    }
+    discard(finished_);
     for (Row* row : live_) {
         Platform::ObjectSlots::destroy(row->entity, row->buffer);
         delete row;
@@ -189,17 +221,91 @@ void GedcomRowWriter::finish(Row* row)
         if (store_.begin(&error_)) inTransaction_ = true;
         else failed_ = true;
     }
-    if (!failed_) finished_.append(entity, id, buffer, positioned, position);
-    Platform::ObjectSlots::destroy(entity, buffer);
+    if (failed_) Platform::ObjectSlots::destroy(entity, buffer);
+    else finished_.push_back({entity, id, buffer, positioned, position});
     if (finished_.size() >= 256) handOver();
+}
+
+void GedcomRowWriter::discard(std::vector<Finished>& batch)
+{
+    for (const Finished& row : batch) Platform::ObjectSlots::destroy(row.entity, row.buffer);
+    batch.clear();
+}
+
+bool GedcomRowWriter::encodeAndInsert(std::vector<Finished>& batch, Platform::Error* error)
+{
+    Platform::SqliteStore::EncodedRows rows;
+    for (const Finished& row : batch) {
+        rows.append(row.entity, row.id, row.buffer, row.positioned, row.position);
+        Platform::ObjectSlots::destroy(row.entity, row.buffer);
+    }
+    batch.clear();
+    return store_.insertEncodedRows(std::move(rows), error);
 }
 
 bool GedcomRowWriter::handOver()
 {
-    if (finished_.empty()) return !failed_;
-    if (!failed_ && !store_.insertEncodedRows(std::move(finished_), &error_)) failed_ = true;
+    if (finished_.empty() || failed_) {
+        discard(finished_);
+        return !failed_;
+    }
+    if (!store_.isWritingInBackground()) {
+        // On this thread, after whatever the encoder still holds.
+        drain();
+        if (!failed_ && !encodeAndInsert(finished_, &error_)) failed_ = true;
+        discard(finished_);
+        return !failed_;
+    }
+    if (!encoder_) {
+        encoder_ = std::make_unique<Encoder>();
+        Encoder* e = encoder_.get();
+        e->thread = std::thread([this, e] {
+            pthread_setname_np(pthread_self(), "row-encoder");
+            std::unique_lock lock(e->mutex);
+            for (;;) {
+                e->work.wait(lock, [e] { return e->stop || !e->queue.empty(); });
+                if (e->queue.empty()) break;
+                std::vector<Finished> batch = std::move(e->queue.front());
+                e->queue.pop_front();
+                e->busy = true;
+                const bool skip = e->failed;
+                lock.unlock();
+                e->room.notify_all();
+                Platform::Error error;
+                const bool ok = skip || encodeAndInsert(batch, &error);
+                discard(batch);
+                lock.lock();
+                if (!ok) {
+                    e->failed = true;
+                    e->error = error;
+                }
+                e->busy = false;
+                e->room.notify_all();
+            }
+        });
+    }
+    Encoder* e = encoder_.get();
+    {
+        std::unique_lock lock(e->mutex);
+        e->room.wait(lock, [e] { return e->queue.size() < Encoder::MaximumQueued; });
+        e->queue.push_back(std::move(finished_));
+    }
+    e->work.notify_one();
     finished_.clear();
+    finished_.reserve(256);
     return !failed_;
+}
+
+void GedcomRowWriter::drain()
+{
+    if (!encoder_) return;
+    Encoder* e = encoder_.get();
+    std::unique_lock lock(e->mutex);
+    e->room.wait(lock, [e] { return e->queue.empty() && !e->busy; });
+    if (e->failed && !failed_) {
+        failed_ = true;
+        error_ = e->error;
+    }
 }
 
 void GedcomRowWriter::setPosition(Row* row, const QString& toOneKey, qint64 position)
@@ -212,7 +318,8 @@ void GedcomRowWriter::setPosition(Row* row, const QString& toOneKey, qint64 posi
 
 void GedcomRowWriter::abandon()
 {
-    finished_.clear();
+    drain();
+    discard(finished_);
     if (inTransaction_) store_.rollbackTransaction();
     inTransaction_ = false;
 }
@@ -220,6 +327,7 @@ void GedcomRowWriter::abandon()
 bool GedcomRowWriter::flush(Platform::Error* error)
 {
     handOver();
+    drain();
     if (failed_) {
         if (error) *error = error_;
         if (inTransaction_) store_.rollbackTransaction();

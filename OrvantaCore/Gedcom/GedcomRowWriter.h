@@ -13,6 +13,7 @@
 #include "Platform/Store/SqliteStore.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 // The rows of a new tree's high-volume records (persons, families, events,
@@ -22,10 +23,12 @@
 // defaults and, for records, the insertion date; so a tree filled this way
 // has the same rows as one filled through objects. Finished rows go to the
 // store's writer a few hundred at a time, encoded for binding (one hand-off
-// each, not one per row; the slot buffers are freed by the thread that made them),
-// inside a transaction that the next flush commits (the caller flushes
-// before each save of its context, whose transaction must not overlap); a row
-// that is still unfinished at a flush stays in memory until it is finished.
+// each, not one per row), inside a transaction that the next flush commits
+// (the caller flushes before each save of its context, whose transaction must
+// not overlap); a row that is still unfinished at a flush stays in memory
+// until it is finished. While the store writes on a thread of its own, the
+// encoding runs on another thread too, so that the thread filling the rows
+// only fills them; batches keep their order, and a flush waits for them.
 class GedcomRowWriter {
 public:
     struct Row {
@@ -78,8 +81,23 @@ private:
     };
     mutable QHash<const Platform::EntityDescription*, Start> starts_;
     std::vector<Row*> live_;       // made, not yet finished
-    Platform::SqliteStore::EncodedRows finished_;   // finished, handed to the store a batch at a time
+    // A finished row's slot buffer, waiting to be encoded.
+    struct Finished {
+        const Platform::EntityDescription* entity;
+        qint64 id;
+        char* buffer;
+        const Platform::EntityDescription::Property* positioned;
+        qint64 position;
+    };
+    std::vector<Finished> finished_;   // finished, handed over a batch at a time
+    struct Encoder;
+    std::unique_ptr<Encoder> encoder_;   // started at the first batch the store writes in the background
     bool handOver();
+    // Encodes a batch, lets its buffers go and hands it to the store.
+    bool encodeAndInsert(std::vector<Finished>& batch, Platform::Error* error);
+    static void discard(std::vector<Finished>& batch);
+    // Waits until the encoder has handed over every batch it took; takes over its failure.
+    void drain();
     const Platform::EntityDescription::Property* propertyFor(const Platform::EntityDescription* e, const QString& key) const;
     struct PropertyCacheEntry {
         const Platform::EntityDescription* entity = nullptr;

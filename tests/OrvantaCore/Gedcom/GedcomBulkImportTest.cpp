@@ -3,6 +3,7 @@
 // thread. Both must leave the same rows behind.
 
 #include "OrvantaCore/Gedcom/GedcomImporter.h"
+#include "OrvantaCore/Gedcom/GedcomRowWriter.h"
 
 #include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/OrvantaCoreConstants.h"
@@ -616,4 +617,59 @@ TEST_F(SqliteStoreBackgroundWritingTest, RowsHandedOverInBatchesLandInBothModesA
     store->commit(nullptr);
     EXPECT_FALSE(store->endBackgroundWriting(&error));
     EXPECT_EQ(error.domain(), Platform::StoreErrorDomain);
+}
+
+TEST_F(SqliteStoreBackgroundWritingTest, RowWriterEncodingOnItsOwnThreadKeepsOrderCommitsAtFlushAndReportsFailures)
+{
+    Platform::SqliteStore* store = context->store();
+    const std::shared_ptr<const Platform::ManagedObjectModel> model = orvantaModel();
+    const Platform::EntityDescription* note = context->entity(QStringLiteral("Note"));
+    auto texts = [&] {
+        QStringList found;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(store->db(), "SELECT a_text FROM e_Note ORDER BY id", -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW) found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return found;
+    };
+    auto write = [&](GedcomRowWriter& rows, int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            GedcomRowWriter::Row* row = rows.makeRow(QStringLiteral("Note"));
+            rows.setValue(row, QStringLiteral("text"), QStringLiteral("Note %1").arg(i));
+            rows.finish(row);
+        }
+    };
+    store->beginBackgroundWriting();
+    {
+        GedcomRowWriter rows(*store, *model);
+        // Many batches, so that several wait for the encoding thread at once.
+        write(rows, 0, 5000);
+        Platform::Error error;
+        ASSERT_TRUE(rows.flush(&error)) << error.localizedDescription().toStdString();
+        write(rows, 5000, 1000);
+        ASSERT_TRUE(rows.flush(&error));
+        // Rows of an abandoned fill are rolled back, however far their encoding got.
+        write(rows, 6000, 3000);
+        rows.abandon();
+    }
+    Platform::Error error;
+    ASSERT_TRUE(store->endBackgroundWriting(&error)) << error.localizedDescription().toStdString();
+    QStringList expected;
+    for (int i = 0; i < 6000; ++i) expected << QStringLiteral("Note %1").arg(i);
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(store->countRows(note, QString(), {}, nullptr), 6000);
+
+    // A store that refuses the rows: the flush says so, with the store's error.
+    ASSERT_EQ(sqlite3_exec(store->db(), "DROP TABLE e_Note", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->beginBackgroundWriting();
+    {
+        GedcomRowWriter rows(*store, *model);
+        write(rows, 0, 2000);
+        EXPECT_FALSE(rows.flush(&error));
+        EXPECT_EQ(error.domain(), Platform::StoreErrorDomain);
+        // Later rows are let go, not written.
+        write(rows, 0, 600);
+        EXPECT_FALSE(rows.flush(nullptr));
+    }
+    store->endBackgroundWriting(nullptr);
 }
