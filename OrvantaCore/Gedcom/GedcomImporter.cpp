@@ -247,7 +247,16 @@ private:
     }
     void setText(const Target& target, const char* key, const QString& value)
     {
-        if (!value.isEmpty()) setValue(target, QLatin1String(key), value);
+        if (!value.isEmpty()) setValue(target, keyText(key), value);
+    }
+    // A key given as a literal, as one text for the whole import: rows look
+    // their properties up by where a key's text lives, and a text made per
+    // call would never be found.
+    const QString& keyText(const char* key)
+    {
+        auto found = keyTexts_.constFind(key);
+        if (found == keyTexts_.cend()) found = keyTexts_.insert(key, QString::fromLatin1(key));
+        return found.value();
     }
     QVariant valueOf(const Target& target, const QString& key) const
     {
@@ -279,7 +288,7 @@ private:
     ManagedObjectRef insert(const char* entity) { return context_.insertNewObject(QLatin1String(entity)); }
     void set(ManagedObject* object, const char* key, const QString& value)
     {
-        if (!value.isEmpty()) object->setValueForKey(value, QLatin1String(key));
+        if (!value.isEmpty()) object->setValueForKey(value, keyText(key));
     }
 
     void drop(const GedcomNode& node, const QString& reason, const Where* where)
@@ -394,6 +403,7 @@ private:
     QHash<QPair<qint64, qint64>, ChildLink> childRelations_;
     QHash<qint64, QList<GedcomRowWriter::Row*>> childrenOfFamilies_;   // child relation rows by family ID, in the family's order
     GedcomRowWriter* rows_ = nullptr;
+    QHash<const char*, QString> keyTexts_;
     QList<QPair<QString, qint64>> citationDefaults_;
     QHash<qint64, QList<PersonDates::EventTypeAndDate>> ownerEvents_;   // by owner ID, in the order of linking
     qint64 nameFormat_ = 0;

@@ -22,7 +22,9 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace Platform {
 
@@ -395,7 +397,11 @@ void SqliteStore::perform(QueuedWrite& write, Error* error, bool* ok)
     using Kind = QueuedWrite::Kind;
     switch (write.kind) {
     case Kind::Begin: *ok = exec(QStringLiteral("BEGIN IMMEDIATE"), error); break;
-    case Kind::Commit: *ok = exec(QStringLiteral("COMMIT"), error); break;
+    case Kind::Commit:
+        *ok = exec(QStringLiteral("COMMIT"), error);
+        // A load that writes without the log: what it committed starts on its way to the disk.
+        if (*ok && exclusiveLoad_) startWritingBack();
+        break;
     case Kind::Rollback: sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); break;
     case Kind::Insert: *ok = insertRowNow(write.entity, write.id, write.row, error); break;
     case Kind::InsertRows: *ok = insertEncodedRowsNow(write.rows, error); break;
@@ -897,6 +903,9 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
         // Each index reads its whole table: mapped, not copied page by page;
         // all in one transaction, still with the bulk load's large cache.
         if (!deferredIndexes_.isEmpty()) {
+            // The tables' pages start on their way to the disk meanwhile, so
+            // that the sync at the end finds little left to write.
+            startWritingBack();
             sqlite3_exec(db_, "PRAGMA mmap_size=4294967296; BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
             for (const QString& create : std::as_const(deferredIndexes_)) sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr);
             sqlite3_exec(db_, "COMMIT; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
@@ -917,6 +926,15 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
             sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE);", nullptr, nullptr, nullptr);
         }
     }
+}
+
+void SqliteStore::startWritingBack() const
+{
+    // Only a request: it neither waits for the disk nor promises anything.
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
 }
 
 bool SqliteStore::tableIsEmpty(const QString& table) const

@@ -182,6 +182,7 @@ private:
     bool rewriteOrderNow(const EntityDescription::Property& orderedProperty, const QList<qint64>& members, Error* error);
     bool writeMetadataRows(const QVariantMap& all, Error* error);
     bool tableIsEmpty(const QString& table) const; // false also where it cannot be read
+    void startWritingBack() const;   // asks the system to start writing the file's changed pages
     bool holdsNoRows() const;
     bool create(Error* error);
     bool load(Error* error);
