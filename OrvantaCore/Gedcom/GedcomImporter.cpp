@@ -208,6 +208,7 @@ public:
           copiedMediaFiles_(copiedMediaFiles), rows_(rows)
     {
         records_ = parser.records();
+        lineCount_ = parser.lineCount();
         if (rows_) {
             citationDefaults_ = SourceRelation::defaultAssessments();
             nameFormat_ = Person::nameFormat();
@@ -411,6 +412,15 @@ private:
     bool sortingNameHasPrefix_ = false;
     std::vector<std::thread> dateReaders_;
     std::atomic<bool> stopDateReaders_{false};
+    // What the readers found of each DATE line: 0 not read (yet), 1 valid, 2 invalid.
+    std::unique_ptr<std::atomic<quint8>[]> dateValidity_;
+    qint64 lineCount_ = 0;
+    // Whether the (stripped) text of the DATE line reads as a date: as read ahead, or read now.
+    bool dateIsValid(const QString& date, qint64 line) const
+    {
+        const quint8 known = dateValidity_ && line >= 0 && line <= lineCount_ ? dateValidity_[line].load(std::memory_order_relaxed) : 0;
+        return known ? known == 1 : DateParser::dateFromString(date).isValid();
+    }
     void startReadingDates();
     void stopReadingDates();
 };
@@ -501,6 +511,7 @@ void Builder::startReadingDates()
     const int threads = std::min(int(std::thread::hardware_concurrency()) - 1, 3);
     if (threads < 1 || records_.size() < 5000) return;
     const qsizetype count = records_.size();
+    dateValidity_ = std::make_unique<std::atomic<quint8>[]>(size_t(lineCount_) + 1);
     for (int t = 0; t < threads; ++t) {
         const qsizetype from = count * t / threads, to = count * (t + 1) / threads;
         dateReaders_.emplace_back([this, from, to] {
@@ -511,7 +522,10 @@ void Builder::startReadingDates()
                 for (const GedcomNode& event : record.childNodes()) {
                     if (is(event, "CHAN")) continue;
                     for (const GedcomNode& sub : event.childNodes())
-                        if (is(sub, "DATE")) DateParser::dateFromString(stripCalendarEscape(sub.value()));
+                        if (is(sub, "DATE") && sub.lineNumber() >= 0 && sub.lineNumber() <= lineCount_) {
+                            const bool valid = DateParser::dateFromString(stripCalendarEscape(sub.value())).isValid();
+                            dateValidity_[sub.lineNumber()].store(valid ? 1 : 2, std::memory_order_relaxed);
+                        }
                 }
             }
         });
@@ -1231,6 +1245,7 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
     const QString value = node.value().trimmed();
     const bool valueIsFlag = value.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
     QString description, date, address;
+    qint64 dateLine = -1;
     QStringList ages;
     for (const GedcomNode& sub : node.childNodes()) {
         const QString& tag = sub.tag();
@@ -1238,6 +1253,7 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
             description = sub.value().trimmed();
         } else if (tagIs(tag, "DATE")) {
             date = stripCalendarEscape(sub.value());
+            dateLine = sub.lineNumber();
         } else if (tagIs(tag, "PLAC")) {
             PlaceEntry* entry = placeEntryFor(sub.value());
             const Platform::Ref<Place> place = entry->place;
@@ -1333,7 +1349,7 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
     setText(event, "address", address);
     if (!date.isEmpty()) {
         setValue(event, QStringLiteral("date"), date);
-        if (!DateParser::dateFromString(date).isValid()) {
+        if (!dateIsValid(date, dateLine)) {
             ++stats_.invalidDates;
             invalid_.append({date, eventObject ? eventObject->objectDescription() : Event::objectDescriptionForValues(kind, type, date, entityName),
                              node.lineNumber()});

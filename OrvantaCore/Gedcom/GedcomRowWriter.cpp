@@ -136,8 +136,10 @@ char* GedcomRowWriter::bufferOf(const Row* constRow) const
         }
     }
     if (found.value().creationDate && found.value().changeDate) {
-        // What an inserted record takes (BaseObject::insertionDate), without a date object per row.
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        // What an inserted record takes (BaseObject::insertionDate), without a date object per row;
+        // the clock is read once per batch of rows, not for each.
+        if (!now_) now_ = QDateTime::currentMSecsSinceEpoch();
+        const qint64 now = now_;
         Platform::ObjectSlots::setScalar(row->buffer, *found.value().creationDate, false, now);
         Platform::ObjectSlots::setScalar(row->buffer, *found.value().changeDate, false, now);
     }
@@ -245,6 +247,7 @@ bool GedcomRowWriter::encodeAndInsert(std::vector<Finished>& batch, Platform::Er
 
 bool GedcomRowWriter::handOver()
 {
+    now_ = 0;
     if (finished_.empty() || failed_) {
         discard(finished_);
         return !failed_;

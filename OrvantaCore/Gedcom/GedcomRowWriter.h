@@ -107,6 +107,7 @@ private:
     mutable std::array<PropertyCacheEntry, 256> propertyCache_;
     char* bufferOf(const Row* row) const;
     void setText(Row* row, const Platform::EntityDescription::Property& p, const QString& text);
+    mutable qint64 now_ = 0;       // the insertion time of the rows of this batch; 0: not read yet
     bool inTransaction_ = false;
     bool failed_ = false;
     Platform::Error error_;        // the first failure

@@ -252,6 +252,8 @@ bool ManagedObjectModel::finalize(QString* problem)
         }
         auto align = [](int n) { return (n + 7) & ~7; };
         int offset = align((scalars + 7) / 8);
+        e->initialNilBitmap_ = QByteArray(offset, '\0');
+        for (int bit = 0; bit < scalars; ++bit) e->initialNilBitmap_[bit >> 3] = char(e->initialNilBitmap_[bit >> 3] | (1 << (bit & 7)));
         for (auto& p : e->properties_) {
             p.offset = offset;
             int size = 8;

@@ -96,6 +96,8 @@ public:
     // This entity and every entity below it.
     const QList<const EntityDescription*>& selfAndSubentities() const { return selfAndSubentities_; }
     int slotBufferSize() const { return slotBufferSize_; }
+    // The leading bytes of a new slot buffer: the bitmap of nils, every scalar nil.
+    const QByteArray& initialNilBitmap() const { return initialNilBitmap_; }
     bool isKindOfEntity(const EntityDescription* other) const;
     const QString& tableName() const { return tableName_; }
 
@@ -118,6 +120,7 @@ private:
     QHash<QString, int> propertyIndex_;
     QList<const EntityDescription*> selfAndSubentities_;
     int slotBufferSize_ = 0;
+    QByteArray initialNilBitmap_;
     mutable const ClassObject* classObject_ = nullptr;
     mutable quint64 classGeneration_ = 0;
 };

@@ -28,14 +28,16 @@ char* allocate(const EntityDescription* entity)
     const int size = entity->slotBufferSize();
     char* buffer = static_cast<char*>(::operator new(size_t(qMax(size, 8))));
     std::memset(buffer, 0, size_t(size));
+    // Every scalar starts nil (and every list "not loaded"): the bitmap is made once per entity.
+    const QByteArray& nils = entity->initialNilBitmap();
+    std::memcpy(buffer, nils.constData(), size_t(nils.size()));
     for (const Property& p : entity->properties()) {
         switch (p.storage) {
         case Storage::String: new (at<QString>(buffer, p)) QString(); break;
         case Storage::Bytes: new (at<QByteArray>(buffer, p)) QByteArray(); break;
         case Storage::Variant: new (at<QVariant>(buffer, p)) QVariant(); break;
-        case Storage::ToOneID: break; // 0
-        case Storage::ToManyList: new (at<QList<qint64>>(buffer, p)) QList<qint64>(); setNilBit(buffer, p.nullBit, true); break;
-        default: setNilBit(buffer, p.nullBit, true); break;
+        case Storage::ToManyList: new (at<QList<qint64>>(buffer, p)) QList<qint64>(); break;
+        default: break; // scalars: 0, and nil by the bitmap; to-ones: 0
         }
     }
     return buffer;

@@ -130,7 +130,8 @@ ImportResult importInto(const QString& folder, const QString& gedcomPath, bool b
 }
 
 // Both paths over one file; every difference is reported with the table and row.
-void expectSameTree(const QString& name, const QString& gedcomPath)
+// Answers what the bulk path gave.
+ImportResult expectSameTree(const QString& name, const QString& gedcomPath)
 {
     SCOPED_TRACE(name.toStdString());
     const QString root = QDir(Testing::testRoot()).filePath(name);
@@ -142,7 +143,7 @@ void expectSameTree(const QString& name, const QString& gedcomPath)
     EXPECT_EQ(objects.invalidDates, rows.invalidDates);
     EXPECT_EQ(objects.statistics, rows.statistics);
     EXPECT_EQ(objects.mediaFiles.size(), rows.mediaFiles.size());
-    ASSERT_FALSE(objects.tables.isEmpty());
+    EXPECT_FALSE(objects.tables.isEmpty());
     EXPECT_EQ(objects.tables.keys(), rows.tables.keys());
     for (auto it = objects.tables.cbegin(); it != objects.tables.cend(); ++it) {
         const QStringList other = rows.tables.value(it.key());
@@ -154,6 +155,7 @@ void expectSameTree(const QString& name, const QString& gedcomPath)
                 break; // one row per table says enough
             }
     }
+    return rows;
 }
 
 // A file of families of four over generations, with events, places,
@@ -164,9 +166,12 @@ QByteArray generatedFile(int families)
     for (int f = 1; f <= families; ++f) {
         for (int k = 0; k < 4; ++k) {
             const int p = (f - 1) * 4 + k + 1;
-            text += QStringLiteral("0 @I%1@ INDI\n1 NAME Given%1 /Family%2/\n1 SEX %3\n1 BIRT\n2 DATE %4 MAR 18%5\n2 PLAC Town%6, County, State, Land\n"
+            // Now and then a date that is no date, or one with the calendar's escape.
+            const QString day = p % 401 == 0 ? QStringLiteral("32 FOO 99999 x") : p % 13 == 0 ? QStringLiteral("@#DGREGORIAN@ %1 MAR 18").arg(1 + p % 28)
+                                                                                             : QStringLiteral("%1 MAR 18").arg(1 + p % 28);
+            text += QStringLiteral("0 @I%1@ INDI\n1 NAME Given%1 /Family%2/\n1 SEX %3\n1 BIRT\n2 DATE %4%5\n2 PLAC Town%6, County, State, Land\n"
                                    "2 SOUR @S1@\n3 PAGE p. %1\n1 OBJE @O1@\n1 %7 @F%2@\n")
-                        .arg(p).arg(f).arg(k == 1 ? QStringLiteral("F") : QStringLiteral("M")).arg(1 + p % 28).arg(10 + p % 80)
+                        .arg(p).arg(f).arg(k == 1 ? QStringLiteral("F") : QStringLiteral("M")).arg(day).arg(10 + p % 80)
                         .arg(p % 7).arg(k < 2 ? QStringLiteral("FAMS") : QStringLiteral("FAMC"))
                         .toUtf8();
         }
@@ -382,7 +387,10 @@ TEST_F(GedcomBulkImportTest, GeneratedFileGivesTheSameRowsAsTheObjectPath)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(generatedFile(1200));
     file.close();
-    expectSameTree(QStringLiteral("generated"), file.fileName());
+    const ImportResult rows = expectSameTree(QStringLiteral("generated"), file.fileName());
+    // Read ahead on other threads or not, each date that is no date is reported once.
+    EXPECT_EQ(rows.invalidDates.size(), 4800 / 401);
+    for (const QString& invalid : rows.invalidDates) EXPECT_TRUE(invalid.contains(QStringLiteral("32 FOO 99999"))) << invalid.toStdString();
 }
 
 TEST_F(GedcomBulkImportTest, RowAndObjectEventsMixedGiveTheSameRowsAsTheObjectPath)
