@@ -406,20 +406,32 @@ private:
     GedcomRowWriter* rows_ = nullptr;
     QHash<const char*, QString> keyTexts_;
     QList<QPair<QString, qint64>> citationDefaults_;
-    QHash<qint64, QList<PersonDates::EventTypeAndDate>> ownerEvents_;   // by owner ID, in the order of linking
+    // An owner's events as far as its cached dates go, with what their dates
+    // read as where the readers ahead read all of them.
+    struct OwnerEvents {
+        QList<PersonDates::EventTypeAndDate> events;
+        QList<QVariant> dates;
+        bool allRead = true;
+    };
+    QHash<qint64, OwnerEvents> ownerEvents_;   // by owner ID, in the order of linking
     qint64 nameFormat_ = 0;
     qint64 sortingNameFormat_ = 0;
     bool sortingNameHasPrefix_ = false;
     std::vector<std::thread> dateReaders_;
     std::atomic<bool> stopDateReaders_{false};
-    // What the readers found of each DATE line: 0 not read (yet), 1 valid, 2 invalid.
+    // What the readers found of each DATE line: 0 not read (yet), 1 a date
+    // (its milliseconds in dateMsecs_), 2 no date.
     std::unique_ptr<std::atomic<quint8>[]> dateValidity_;
+    std::unique_ptr<std::atomic<qint64>[]> dateMsecs_;
     qint64 lineCount_ = 0;
-    // Whether the (stripped) text of the DATE line reads as a date: as read ahead, or read now.
-    bool dateIsValid(const QString& date, qint64 line) const
+    // What the (stripped) text of the DATE line reads as, as read ahead: a
+    // date, or nil for no date; false where it was not read ahead.
+    bool dateReadAhead(qint64 line, QVariant* date) const
     {
-        const quint8 known = dateValidity_ && line >= 0 && line <= lineCount_ ? dateValidity_[line].load(std::memory_order_relaxed) : 0;
-        return known ? known == 1 : DateParser::dateFromString(date).isValid();
+        const quint8 known = dateValidity_ && line >= 0 && line <= lineCount_ ? dateValidity_[line].load(std::memory_order_acquire) : 0;
+        if (known == 1) *date = QDateTime::fromMSecsSinceEpoch(dateMsecs_[line].load(std::memory_order_relaxed), Qt::UTC);
+        else *date = QVariant();
+        return known != 0;
     }
     void startReadingDates();
     void stopReadingDates();
@@ -430,7 +442,12 @@ void Builder::applyCachedDates(const Target& target, bool isPerson)
     if (!rows_) return;
     const auto it = ownerEvents_.constFind(target.id());
     if (it == ownerEvents_.cend()) return;
-    const QList<QVariant> values = isPerson ? PersonDates::cachedDatesForEvents(it.value()) : FamilyDates::cachedMarriageDateForEvents(it.value());
+    const OwnerEvents& owned = it.value();
+    QList<QVariant> values;
+    if (owned.allRead)
+        values = isPerson ? PersonDates::cachedDatesForEvents(owned.events, owned.dates) : FamilyDates::cachedMarriageDateForEvents(owned.events, owned.dates);
+    else
+        values = isPerson ? PersonDates::cachedDatesForEvents(owned.events) : FamilyDates::cachedMarriageDateForEvents(owned.events);
     const QStringList& keys = isPerson ? PersonDates::cachedDateKeys() : FamilyDates::cachedMarriageDateKeys();
     BaseObject* owner = target.object;
     for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -512,6 +529,7 @@ void Builder::startReadingDates()
     if (threads < 1 || records_.size() < 5000) return;
     const qsizetype count = records_.size();
     dateValidity_ = std::make_unique<std::atomic<quint8>[]>(size_t(lineCount_) + 1);
+    dateMsecs_ = std::make_unique<std::atomic<qint64>[]>(size_t(lineCount_) + 1);
     for (int t = 0; t < threads; ++t) {
         const qsizetype from = count * t / threads, to = count * (t + 1) / threads;
         dateReaders_.emplace_back([this, from, to] {
@@ -523,8 +541,9 @@ void Builder::startReadingDates()
                     if (is(event, "CHAN")) continue;
                     for (const GedcomNode& sub : event.childNodes())
                         if (is(sub, "DATE") && sub.lineNumber() >= 0 && sub.lineNumber() <= lineCount_) {
-                            const bool valid = DateParser::dateFromString(stripCalendarEscape(sub.value())).isValid();
-                            dateValidity_[sub.lineNumber()].store(valid ? 1 : 2, std::memory_order_relaxed);
+                            const QDateTime date = DateParser::dateFromString(stripCalendarEscape(sub.value()));
+                            if (date.isValid()) dateMsecs_[sub.lineNumber()].store(date.toMSecsSinceEpoch(), std::memory_order_relaxed);
+                            dateValidity_[sub.lineNumber()].store(date.isValid() ? 1 : 2, std::memory_order_release);
                         }
                 }
             }
@@ -1347,9 +1366,12 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
     }
     setText(event, "userDescription", description);
     setText(event, "address", address);
+    // Dates read ahead are not looked up again, neither here nor for the owner's cached dates.
+    QVariant dateRead;
+    const bool readAhead = date.isEmpty() || dateReadAhead(dateLine, &dateRead);
     if (!date.isEmpty()) {
         setValue(event, QStringLiteral("date"), date);
-        if (!dateIsValid(date, dateLine)) {
+        if (!(readAhead ? dateRead.isValid() : DateParser::dateFromString(date).isValid())) {
             ++stats_.invalidDates;
             invalid_.append({date, eventObject ? eventObject->objectDescription() : Event::objectDescriptionForValues(kind, type, date, entityName),
                              node.lineNumber()});
@@ -1358,7 +1380,12 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
     for (const QString& text : ages) addNoteText(event, text);
     // Linked last: the owner's cached dates are then worked out once, not per field.
     const QString ownerKey = isPerson ? QStringLiteral("person") : QStringLiteral("family");
-    if (rows_) ownerEvents_[owner.id()].append({type, date.isEmpty() ? QString() : date});
+    if (rows_) {
+        OwnerEvents& owned = ownerEvents_[owner.id()];
+        owned.events.append({type, date.isEmpty() ? QString() : date});
+        owned.dates.append(dateRead);
+        owned.allRead = owned.allRead && readAhead;
+    }
     if (eventObject) {
         // Its owner is an object too (needsObject of the record).
         eventObject->setObjectForKey(owner.object, ownerKey);

@@ -50,16 +50,23 @@ bool affectsCachedDates(qint64 type)
     return birthTypes().contains(type) || deathTypes().contains(type);
 }
 
+// The first event of the most preferred type that has a date text; -1 for none.
+qsizetype indexOfDateEvent(const QList<PersonDates::EventTypeAndDate>& events, const QList<qint64>& types)
+{
+    for (qint64 type : types) {
+        for (qsizetype i = 0; i < events.size(); ++i) {
+            if (events.at(i).type != type) continue;
+            if (!events.at(i).date.trimmed().isEmpty()) return i;
+        }
+    }
+    return -1;
+}
+
 // The date text of the first event of the most preferred type that has one.
 QString dateTextFromEvents(const QList<PersonDates::EventTypeAndDate>& events, const QList<qint64>& types)
 {
-    for (qint64 type : types) {
-        for (const PersonDates::EventTypeAndDate& e : events) {
-            if (e.type != type) continue;
-            if (!e.date.trimmed().isEmpty()) return e.date;
-        }
-    }
-    return QString();
+    const qsizetype i = indexOfDateEvent(events, types);
+    return i < 0 ? QString() : events.at(i).date;
 }
 
 // The live events' types and dates, leaving ignore out.
@@ -517,6 +524,20 @@ bool typeAffectsCachedDates(qint64 type)
     return EventModel::affectsCachedDates(type);
 }
 
+QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events, const QList<QVariant>& dates)
+{
+    const qsizetype birth = EventModel::indexOfDateEvent(events, EventModel::birthTypes());
+    const qsizetype death = EventModel::indexOfDateEvent(events, EventModel::deathTypes());
+    bool hasDeathEvent = false;
+    for (const EventTypeAndDate& e : events)
+        if (EventModel::deathTypes().contains(e.type)) {
+            hasDeathEvent = true;
+            break;
+        }
+    return {birth < 0 ? QVariant() : QVariant(events.at(birth).date), death < 0 ? QVariant() : QVariant(events.at(death).date),
+            birth < 0 ? QVariant() : dates.value(birth), death < 0 ? QVariant() : dates.value(death), QVariant(hasDeathEvent)};
+}
+
 QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events)
 {
     const QString birth = EventModel::dateTextFromEvents(events, EventModel::birthTypes());
@@ -769,6 +790,13 @@ const QStringList& cachedMarriageDateKeys()
 {
     static const QStringList keys{EventModel::kCachedMarriageDate, EventModel::kCachedMarriageDateAsDate};
     return keys;
+}
+
+QList<QVariant> cachedMarriageDateForEvents(const QList<PersonDates::EventTypeAndDate>& events, const QList<QVariant>& dates)
+{
+    const qsizetype marriage = EventModel::indexOfDateEvent(events, EventModel::marriageTypes());
+    if (marriage < 0) return {QVariant(), QVariant()};
+    return {QVariant(events.at(marriage).date), dates.value(marriage)};
 }
 
 QList<QVariant> cachedMarriageDateForEvents(const QList<PersonDates::EventTypeAndDate>& events)

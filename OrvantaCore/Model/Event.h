@@ -227,6 +227,9 @@ struct EventTypeAndDate {
 // "cached_birthDateAsDate", "cached_deathDateAsDate" and "cached_hasDeathEvent"
 // (nil where there is none), in the order of cachedDateKeys().
 QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events);
+// The same with the events' dates already read: dates[i] is what events[i]'s
+// text reads as (nil where it is no date).
+QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events, const QList<QVariant>& dates);
 const QStringList& cachedDateKeys();
 // Whether an event of the type can change its person's cached dates.
 bool typeAffectsCachedDates(qint64 type);
@@ -316,6 +319,8 @@ bool updateCachedMarriageDate(BaseObject* family, const Platform::ManagedObject*
 // The values of "cached_marriageDate" and "cached_marriageDateAsDate" for a
 // family's live events (in its order), in the order of cachedMarriageDateKeys().
 QList<QVariant> cachedMarriageDateForEvents(const QList<PersonDates::EventTypeAndDate>& events);
+// The same with the events' dates already read (as PersonDates::cachedDatesForEvents takes them).
+QList<QVariant> cachedMarriageDateForEvents(const QList<PersonDates::EventTypeAndDate>& events, const QList<QVariant>& dates);
 const QStringList& cachedMarriageDateKeys();
 qint64 updateAllCachedMarriageDates(Platform::ManagedObjectContext& context);
 
