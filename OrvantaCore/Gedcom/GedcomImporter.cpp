@@ -31,6 +31,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -472,16 +473,33 @@ void Builder::markRecordsNeedingObjects()
     // An object points at objects only: a family made as an object takes its
     // partners as objects, an associate or a child's sealing needing an
     // object makes the person it names one.
-    for (const GedcomNode& record : std::as_const(records_)) {
+    // Whether each record itself holds what needs an object: a read of the
+    // whole file, on several threads for a large one (records are only read).
+    const qsizetype count = records_.size();
+    std::vector<char> holdsObjectData(size_t(count), 0);
+    const auto decide = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const GedcomNode& record = records_.at(i);
+            if (is(record, "INDI")) holdsObjectData[size_t(i)] = personRecordNeedsObject(record);
+            else if (is(record, "FAM")) holdsObjectData[size_t(i)] = needsObject(record);
+        }
+    };
+    const int threads = count >= 5000 ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u)) : 1;
+    std::vector<std::thread> deciders;
+    for (int t = 1; t < threads; ++t) deciders.emplace_back(decide, count * t / threads, count * (t + 1) / threads);
+    decide(0, count / threads);
+    for (std::thread& decider : deciders) decider.join();
+    for (qsizetype i = 0; i < count; ++i) {
+        const GedcomNode& record = records_.at(i);
         if (is(record, "INDI")) {
-            if (personRecordNeedsObject(record)) {
+            if (holdsObjectData[size_t(i)]) {
                 if (record.xrefView().isEmpty()) objectUnnamedPersons_.insert(record.lineNumber());
                 else objectPersons_.insert(record.xrefView());
             }
             for (const GedcomNode& child : record.childNodes())
                 if (is(child, "ASSO") && !child.pointerView().isEmpty()) objectPersons_.insert(child.pointerView());
         } else if (is(record, "FAM")) {
-            if (needsObject(record)) objectFamilies_.insert(record.xrefView());
+            if (holdsObjectData[size_t(i)]) objectFamilies_.insert(record.xrefView());
             for (const GedcomNode& child : record.childNodes())
                 if (is(child, "CHIL") && !child.pointerView().isEmpty() && needsObject(child)) objectPersons_.insert(child.pointerView());
         }
@@ -561,6 +579,9 @@ void Builder::stopReadingDates()
 void Builder::prepare()
 {
     startReadingDates();
+    // Room for every record at once instead of growing step by step.
+    persons_.reserve(records_.size());
+    families_.reserve(records_.size() / 3);
     if (rows_) markRecordsNeedingObjects();
     // Places and labels of an open tree are reused, looked up in memory: one
     // query per event would not do for a hundred thousand events.
