@@ -524,7 +524,10 @@ bool typeAffectsCachedDates(qint64 type)
     return EventModel::affectsCachedDates(type);
 }
 
-QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events, const QList<QVariant>& dates)
+namespace {
+// The cached values, with dateAt(i) what the date of events[i] reads as.
+template <class DateAt>
+QList<QVariant> cachedDates(const QList<EventTypeAndDate>& events, const DateAt& dateAt)
 {
     const qsizetype birth = EventModel::indexOfDateEvent(events, EventModel::birthTypes());
     const qsizetype death = EventModel::indexOfDateEvent(events, EventModel::deathTypes());
@@ -535,21 +538,18 @@ QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events, cons
             break;
         }
     return {birth < 0 ? QVariant() : QVariant(events.at(birth).date), death < 0 ? QVariant() : QVariant(events.at(death).date),
-            birth < 0 ? QVariant() : dates.value(birth), death < 0 ? QVariant() : dates.value(death), QVariant(hasDeathEvent)};
+            birth < 0 ? QVariant() : dateAt(birth), death < 0 ? QVariant() : dateAt(death), QVariant(hasDeathEvent)};
+}
+} // namespace
+
+QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events, const QList<QVariant>& dates)
+{
+    return cachedDates(events, [&](qsizetype i) { return dates.value(i); });
 }
 
 QList<QVariant> cachedDatesForEvents(const QList<EventTypeAndDate>& events)
 {
-    const QString birth = EventModel::dateTextFromEvents(events, EventModel::birthTypes());
-    const QString death = EventModel::dateTextFromEvents(events, EventModel::deathTypes());
-    bool hasDeathEvent = false;
-    for (const EventTypeAndDate& e : events)
-        if (EventModel::deathTypes().contains(e.type)) {
-            hasDeathEvent = true;
-            break;
-        }
-    return {birth.isEmpty() ? QVariant() : QVariant(birth), death.isEmpty() ? QVariant() : QVariant(death),
-            EventModel::dateOrNil(birth), EventModel::dateOrNil(death), QVariant(hasDeathEvent)};
+    return cachedDates(events, [&](qsizetype i) { return EventModel::dateOrNil(events.at(i).date); });
 }
 
 bool updateCachedDates(BaseObject* person, const ManagedObject* eventToIgnore)
