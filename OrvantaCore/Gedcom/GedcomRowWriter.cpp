@@ -71,13 +71,17 @@ GedcomRowWriter::GedcomRowWriter(Platform::SqliteStore& store, const Platform::M
 GedcomRowWriter::~GedcomRowWriter()
 {
     if (encoder_) {
+        // Batches not flushed are let go, not written: the store may have
+        // moved on (a caller that keeps them flushes first).
+        std::deque<std::vector<Finished>> unwritten;
         {
             std::lock_guard lock(encoder_->mutex);
+            unwritten.swap(encoder_->queue);
             encoder_->stop = true;
         }
         encoder_->work.notify_all();
         encoder_->thread.join();
-        for (std::vector<Finished>& batch : encoder_->queue) discard(batch);
+        for (std::vector<Finished>& batch : unwritten) discard(batch);
     }
     discard(finished_);
     for (Row* row : live_) {
