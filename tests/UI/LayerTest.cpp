@@ -320,7 +320,6 @@ TEST_F(LayerTest, RendersTheTreeWithPresentationValuesInZOrder)
     };
     const QImage image = render(false);
     image.save(QDir(Testing::testRoot()).filePath("layers.png"));
-    image.save("/tmp/h9a-layers.png");
 
     EXPECT_TRUE(near(at(image, 5, 5), QColor(230, 230, 230)));
     EXPECT_TRUE(near(at(image, 40, 80), QColor(40, 90, 200)));         // card
@@ -374,7 +373,7 @@ TEST_F(LayerTest, ShadowAndMaskShapeWhatIsDrawn)
     ImageFocus focus(QSize(120, 60));
     root->renderInContext(focus.context());
     const QImage image = focus.image();
-    image.save("/tmp/h9a-shadow-mask.png");
+    image.save(QDir(Testing::testRoot()).filePath("shadow-mask.png"));
     EXPECT_TRUE(near(at(image, 25, 35), Qt::blue));
     EXPECT_TRUE(near(at(image, 43, 17), Qt::black, 10));  // the shadow, offset down and right
     EXPECT_TRUE(near(at(image, 8, 35), Qt::white));       // none to the left

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QPainter>
 #include <QWidget>
@@ -754,7 +755,7 @@ TEST_F(MenuTest, PopUpButtonDrawsItsTitleAndArrows)
     pullDown->addItemsWithTitles({QStringLiteral("Add event"), QStringLiteral("Birth")});
     window.show();
     const QImage image = window.grab().toImage();
-    image.save(QStringLiteral("/tmp/menu-popup-buttons.png"));
+    image.save(QDir(Testing::testRoot()).filePath(QStringLiteral("menu-popup-buttons.png")));
 
     // Dark title ink in the left part and arrow ink at the right end of each.
     auto darkPixels = [&](const QRect& area) {
