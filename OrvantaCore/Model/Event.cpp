@@ -792,17 +792,25 @@ const QStringList& cachedMarriageDateKeys()
     return keys;
 }
 
-QList<QVariant> cachedMarriageDateForEvents(const QList<PersonDates::EventTypeAndDate>& events, const QList<QVariant>& dates)
+namespace {
+// The cached values, with dateAt(i) what the date of events[i] reads as.
+template <class DateAt>
+QList<QVariant> cachedMarriageDate(const QList<PersonDates::EventTypeAndDate>& events, const DateAt& dateAt)
 {
     const qsizetype marriage = EventModel::indexOfDateEvent(events, EventModel::marriageTypes());
     if (marriage < 0) return {QVariant(), QVariant()};
-    return {QVariant(events.at(marriage).date), dates.value(marriage)};
+    return {QVariant(events.at(marriage).date), dateAt(marriage)};
+}
+} // namespace
+
+QList<QVariant> cachedMarriageDateForEvents(const QList<PersonDates::EventTypeAndDate>& events, const QList<QVariant>& dates)
+{
+    return cachedMarriageDate(events, [&](qsizetype i) { return dates.value(i); });
 }
 
 QList<QVariant> cachedMarriageDateForEvents(const QList<PersonDates::EventTypeAndDate>& events)
 {
-    const QString text = EventModel::dateTextFromEvents(events, EventModel::marriageTypes());
-    return {text.isEmpty() ? QVariant() : QVariant(text), EventModel::dateOrNil(text)};
+    return cachedMarriageDate(events, [&](qsizetype i) { return EventModel::dateOrNil(events.at(i).date); });
 }
 
 bool updateCachedMarriageDate(BaseObject* family, const ManagedObject* eventToIgnore)

@@ -903,9 +903,9 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
         // Each index reads its whole table: mapped, not copied page by page;
         // all in one transaction, still with the bulk load's large cache.
         if (!deferredIndexes_.isEmpty()) {
-            // The tables' pages start on their way to the disk meanwhile, so
-            // that the sync at the end finds little left to write.
-            startWritingBack();
+            // Without the log, the tables' pages start on their way to the
+            // disk meanwhile, so that the sync at the end finds little left.
+            if (exclusiveLoad_) startWritingBack();
             sqlite3_exec(db_, "PRAGMA mmap_size=4294967296; BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
             for (const QString& create : std::as_const(deferredIndexes_)) sqlite3_exec(db_, create.toUtf8().constData(), nullptr, nullptr, nullptr);
             sqlite3_exec(db_, "COMMIT; PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);

@@ -97,15 +97,16 @@ public:
     // For filling a store no one else writes to (a new tree being imported):
     // commits do not wait for the disk (copies of the log into the file do)
     // and the page cache is larger. A crash may then lose the last commits,
-    // never corrupt earlier ones; the caller discards such a store on failure. A store that holds no rows yet and
-    // that no other connection has open is loaded without its log, holding
-    // the file to itself: every page is written once, straight into the
-    // file; rollbacks still work, and a crash during the load may damage
-    // this store that held nothing. With deferIndexes (for loads of many
-    // rows; a small load keeps them cheaper than making them again) the
-    // indexes of tables that are empty when it begins are made once at its
-    // end. Off restores the usual settings (the log, shared locks) and syncs
-    // what the load wrote.
+    // never corrupt earlier ones; the caller discards such a store on
+    // failure. A store that holds no rows yet and that no other connection
+    // has open is loaded without its log, holding the file to itself: every
+    // page is written once, straight into the file (and its write-back
+    // starts at each commit); rollbacks still work, and a crash during the
+    // load may damage this store that held nothing. With deferIndexes (for
+    // loads of many rows; a small load keeps them cheaper than making them
+    // again) the indexes of tables that are empty when it begins are made
+    // once at its end. Off restores the usual settings (the log, shared
+    // locks) and syncs what the load wrote.
     void setBulkLoading(bool on, bool deferIndexes = true);
 
     // Writing on a thread of the store while the caller goes on building (a
