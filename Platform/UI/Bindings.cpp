@@ -19,6 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QMetaClassInfo>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QPointer>
 #include <QSet>
 #include <QSpinBox>
@@ -30,7 +33,7 @@ namespace BindingsFile {
 class ViewBindings;
 
 enum class Kind { Value, Enabled, Hidden, Content, ContentValues, ContentObjects, SelectedIndex, SelectedTag,
-                  SelectedValue, SelectedObject };
+                  SelectedValue, SelectedObject, Exposed };
 
 bool kindForName(const QString& name, Kind* kind)
 {
@@ -151,12 +154,19 @@ public:
     bool flag_ = false;         // enabled/hidden contribution
     bool noSelection_ = false;  // the value binding's controller has no selection
     QString originalPlaceholder_;
+
+    // Exposed bindings: the bound object (any QObject) and how its value is set.
+    void refreshExposed();
+    QPointer<QObject> object_;
 };
 
 // Every binding of one view; a child of the view, so it goes with it.
 class ViewBindings : public QObject {
 public:
-    explicit ViewBindings(QWidget* view) : QObject(view), view_(view) { setObjectName(QStringLiteral("Platform.Bindings")); }
+    explicit ViewBindings(QObject* owner) : QObject(owner), view_(qobject_cast<QWidget*>(owner))
+    {
+        setObjectName(QStringLiteral("Platform.Bindings"));
+    }
 
     static ViewBindings* find(QObject* view)
     {
@@ -195,7 +205,7 @@ public:
         }
     }
 
-    QWidget* view_;
+    QWidget* view_;  // null for an object that is no widget (exposed bindings only)
     QMap<QString, Record*> records_;
     bool explicitHidden_ = false;  // hidden state before any binding hid it
 };
@@ -347,6 +357,10 @@ void Record::start()
 
 void Record::refresh()
 {
+    if (kind_ == Kind::Exposed) {
+        refreshExposed();
+        return;
+    }
     QWidget* view = view_;
     if (!view || !observed_) return;
     const QVariant raw = modelValue();
@@ -441,6 +455,7 @@ void Record::refresh()
         }
         break;
     }
+    case Kind::Exposed: break; // refreshExposed
     }
     updating_ = false;
 }
@@ -599,11 +614,126 @@ void ViewBindings::rebuildContent()
 ViewBindings* viewBindings(QObject* view, bool create)
 {
     ViewBindings* set = ViewBindings::find(view);
-    if (!set && create) set = new ViewBindings(qobject_cast<QWidget*>(view));
+    if (!set && create) set = new ViewBindings(view);
     return set;
 }
 
+// --- Exposed bindings ---------------------------------------------------------
+
+const char* const exposedBindingsClassInfo = "exposedBindings";
+const char* const exposedBindingsProperty = "Platform.exposedBindings";
+
+// The names a class chain declares (base classes first), then the object's own.
+QStringList declaredBindings(const QObject* object)
+{
+    QStringList names;
+    if (!object) return names;
+    QList<const QMetaObject*> classes;
+    for (const QMetaObject* mo = object->metaObject(); mo; mo = mo->superClass()) classes.prepend(mo);
+    for (const QMetaObject* mo : std::as_const(classes)) {
+        for (int i = mo->classInfoOffset(); i < mo->classInfoCount(); ++i) {
+            const QMetaClassInfo info = mo->classInfo(i);
+            if (qstrcmp(info.name(), exposedBindingsClassInfo) != 0) continue;
+            const QString list = QString::fromLatin1(info.value()).replace(QLatin1Char(','), QLatin1Char(' '));
+            for (const QString& name : list.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (!names.contains(name)) names << name;
+        }
+    }
+    const QStringList own = object->property(exposedBindingsProperty).toStringList();
+    for (const QString& name : own)
+        if (!names.contains(name)) names << name;
+    return names;
+}
+
+// How an exposed value reaches its object: a writable Q_PROPERTY of the
+// binding's name, else a public method set<Name> taking one argument, else
+// the object's key-value coding.
+struct ExposedSetter {
+    enum { None, Property, Method, Coding } kind = None;
+    QMetaProperty property;
+    QMetaMethod method;
+};
+
+ExposedSetter exposedSetter(QObject* object, const QString& name)
+{
+    ExposedSetter setter;
+    if (!object || name.isEmpty()) return setter;
+    const QMetaObject* mo = object->metaObject();
+    const int index = mo->indexOfProperty(name.toLatin1().constData());
+    if (index >= 0 && mo->property(index).isWritable()) {
+        setter.kind = ExposedSetter::Property;
+        setter.property = mo->property(index);
+        return setter;
+    }
+    const QByteArray setterName = "set" + name.left(1).toUpper().toLatin1() + name.mid(1).toLatin1();
+    for (int i = mo->methodCount() - 1; i >= 0; --i) {
+        const QMetaMethod method = mo->method(i);
+        if (method.methodType() != QMetaMethod::Method && method.methodType() != QMetaMethod::Slot) continue;
+        if (method.access() != QMetaMethod::Public || method.parameterCount() != 1 || method.name() != setterName) continue;
+        setter.kind = ExposedSetter::Method;
+        setter.method = method;
+        return setter;
+    }
+    if (dynamic_cast<KeyValueCoding*>(object)) setter.kind = ExposedSetter::Coding;
+    return setter;
+}
+
+void setExposedValue(QObject* object, const QString& name, const QVariant& value)
+{
+    const ExposedSetter setter = exposedSetter(object, name);
+    switch (setter.kind) {
+    case ExposedSetter::Property:
+        if (!setter.property.write(object, value))
+            log(QStringLiteral("Bindings: %1 did not take the value for \"%2\"")
+                    .arg(QString::fromLatin1(object->metaObject()->className()), name));
+        break;
+    case ExposedSetter::Method: {
+        const QMetaType type = setter.method.parameterMetaType(0);
+        QVariant argument = value;
+        if (type != QMetaType::fromType<QVariant>()) {
+            if (!argument.isValid() || argument.isNull()) argument = QVariant(type);
+            else if (argument.metaType() != type && !argument.convert(type)) {
+                log(QStringLiteral("Bindings: the value for \"%1\" cannot be given to %2 as %3")
+                        .arg(name, QString::fromLatin1(setter.method.methodSignature()), QString::fromLatin1(type.name())));
+                return;
+            }
+        }
+        void* args[] = {nullptr, type == QMetaType::fromType<QVariant>() ? static_cast<void*>(&argument) : argument.data()};
+        QMetaObject::metacall(object, QMetaObject::InvokeMetaMethod, setter.method.methodIndex(), args);
+        break;
+    }
+    case ExposedSetter::Coding: dynamic_cast<KeyValueCoding*>(object)->setValueForKey(value, name); break;
+    case ExposedSetter::None: break;
+    }
+}
+
 } // namespace BindingsFile
+
+void BindingsFile::Record::refreshExposed()
+{
+    QObject* object = object_;
+    if (!object || !observed_) return;
+    const QVariant raw = modelValue();
+    QVariant value;
+    // Custom bindings have no placeholder texts of their own: a marker without
+    // its option arrives as null.
+    if (ObjectController::isMultipleValuesMarker(raw)) {
+        value = options_.value(MultipleValuesPlaceholderBindingOption);
+    } else if (ObjectController::isNoSelectionMarker(raw)) {
+        value = options_.value(NoSelectionPlaceholderBindingOption);
+    } else if (ObjectController::isNotApplicableMarker(raw)) {
+        value = options_.value(NotApplicablePlaceholderBindingOption);
+    } else if (isNullValue(raw) && options_.contains(NullPlaceholderBindingOption)) {
+        value = options_.value(NullPlaceholderBindingOption);
+    } else {
+        value = raw;
+        if (ValueTransformer* t = transformer()) value = t->transformedValue(raw);
+    }
+    QPointer<Record> guard(this);
+    updating_ = true;
+    setExposedValue(object, name_, value);
+    if (guard) updating_ = false;
+}
 
 using namespace BindingsFile;
 
@@ -616,7 +746,15 @@ bool bind(QObject* view, const QString& binding, const QVariant& observable, con
 {
     Kind kind;
     auto* widget = qobject_cast<QWidget*>(view);
-    if (!widget || !kindForName(binding, &kind) || !supports(view, kind)) {
+    if (view && declaredBindings(view).contains(binding)) {
+        // A name the object exposes itself is its own, even where a built-in one has that name.
+        kind = Kind::Exposed;
+        if (exposedSetter(view, binding).kind == ExposedSetter::None) {
+            log(QStringLiteral("Bindings: %1 exposes \"%2\" but has no way to set it")
+                    .arg(QString::fromLatin1(view->metaObject()->className()), binding));
+            return false;
+        }
+    } else if (!widget || !kindForName(binding, &kind) || !supports(view, kind)) {
         log(QStringLiteral("Bindings: %1 has no binding \"%2\"")
                 .arg(view ? QString::fromLatin1(view->metaObject()->className()) : QStringLiteral("(null)"), binding));
         return false;
@@ -629,6 +767,7 @@ bool bind(QObject* view, const QString& binding, const QVariant& observable, con
     unbind(view, binding);
     ViewBindings* set = viewBindings(view, true);
     auto* record = new Record(set, widget, binding, kind, observed, observable, keyPath, options);
+    record->object_ = view;
     set->records_.insert(binding, record);
     record->start();
     return true;
@@ -657,6 +796,39 @@ QStringList exposedBindingsInUse(QObject* view)
 {
     ViewBindings* set = viewBindings(view, false);
     return set ? set->records_.keys() : QStringList();
+}
+
+void exposeBinding(QObject* object, const QString& binding)
+{
+    if (!object || binding.isEmpty()) return;
+    QStringList own = object->property(exposedBindingsProperty).toStringList();
+    if (own.contains(binding)) return;
+    own << binding;
+    object->setProperty(exposedBindingsProperty, own);
+}
+
+QStringList exposedBindings(QObject* view)
+{
+    QStringList names = declaredBindings(view);
+    if (!qobject_cast<QWidget*>(view)) return names;
+    static const QStringList builtIn = {ValueBinding, EnabledBinding, HiddenBinding, ContentBinding, ContentValuesBinding,
+                                        ContentObjectsBinding, SelectedIndexBinding, SelectedTagBinding,
+                                        SelectedValueBinding, SelectedObjectBinding};
+    for (const QString& name : builtIn) {
+        Kind kind;
+        if (!names.contains(name) && kindForName(name, &kind) && supports(view, kind)) names << name;
+    }
+    return names;
+}
+
+bool writeBackBindingValue(QObject* view, const QString& binding, const QVariant& value)
+{
+    ViewBindings* set = viewBindings(view, false);
+    Record* record = set ? set->record(binding) : nullptr;
+    if (!record || !record->observed_) return false;
+    // Set by the binding itself: the model already holds the value.
+    if (record->updating_) return false;
+    return record->write(value, false);
 }
 
 bool commitEditingForAllBindings(QWidget* within)

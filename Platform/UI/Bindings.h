@@ -58,6 +58,8 @@ struct BindingInfo {
 // - QLabel "value": the text (one way).
 // - QAbstractButton "value": the checked state (check boxes have no separate
 //   "checked" binding); a QCheckBox shows the multiple-values marker mixed.
+// - Button "value": the state, written back when the user clicks; multiple
+//   values show as mixed where the button allows mixed states, else as off.
 // - QSpinBox, QDoubleSpinBox, QAbstractSlider "value": the number.
 // - QComboBox "value": the edit text (editable, handled like a text field) or
 //   the current title.
@@ -66,6 +68,7 @@ struct BindingInfo {
 //   objects the selection names), "selectedIndex", "selectedTag" (a combo
 //   box's item data), "selectedValue" (the title), "selectedObject".
 // - any QWidget "enabled" ("enabled2"... ANDed) and "hidden" ("hidden2"... ORed).
+// - any QObject: the names it exposes (see "Exposed bindings" below).
 //
 // Options: "NSValueTransformerName" (a registered ValueTransformer; the view
 // writes back only when it allows reverse transformation), "NSNullPlaceholder",
@@ -88,6 +91,38 @@ void unbind(QObject* view, const QString& binding);
 BindingInfo infoForBinding(QObject* view, const QString& binding);
 // The names bound on view.
 QStringList exposedBindingsInUse(QObject* view);
+
+// --- Exposed bindings
+// Any QObject (a view, a controller) may expose binding names of its own:
+// per class with Q_CLASSINFO("exposedBindings", "nameA nameB") (every class
+// of the chain adds its names), or per object with exposeBinding. bind() then
+// takes such a name on that object, nibs included; a name the object exposes
+// is its own even where a built-in binding has the same name.
+//
+// Model → object, at once and on every change notice: the value (through
+// "NSValueTransformerName") is set through a writable Q_PROPERTY of the
+// binding's name, else a public Q_INVOKABLE or slot set<Name>(one argument,
+// converted from the value; QVariant takes it as it is), else the object's
+// key-value coding (setValueForKey). An object without any of them cannot
+// be bound (bind answers false, logging). The controller's markers arrive as
+// the "NSMultipleValuesPlaceholder", "NSNoSelectionPlaceholder" and
+// "NSNotApplicablePlaceholder" options, null when not given; a null value as
+// "NSNullPlaceholder" when given.
+//
+// Object → model is the object's own job: when its user changes the value it
+// calls writeBackBindingValue (or reads infoForBinding and writes through
+// the observed object itself).
+void exposeBinding(QObject* object, const QString& binding);
+// The names bind() takes on view: its exposed ones, then the built-in ones
+// its class supports ("enabled" and "hidden" stand for their numbered forms).
+QStringList exposedBindings(QObject* view);
+// Writes value into the bound object at the bound key path, through the
+// reverse of the binding's transformer. The change does not come back to
+// view as a set (a write made straight through infoForBinding's object does
+// come back, with the same value). False, writing nothing, when the binding
+// is not made, when its transformer has no reverse or cannot convert the
+// value back (logged), and while the binding itself is setting view's value.
+bool writeBackBindingValue(QObject* view, const QString& binding, const QVariant& value);
 
 // Commits every pending text edit of a binding (within: only views inside that
 // window or widget). False when some value could not be committed (it stays

@@ -1,0 +1,312 @@
+#include "Platform/Base/KeyValueCoding.h"
+#include "Platform/Base/ValueTransformer.h"
+#include "Platform/UI/ArrayController.h"
+#include "Platform/UI/Bindings.h"
+#include "Platform/UI/Nib.h"
+#include "Platform/UI/ObjectController.h"
+#include "Platform/UI/View.h"
+#include "support/TestSupport.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Platform;
+
+namespace ExposedBindingsTestFile {
+
+const QString Identifiers = QStringLiteral("enabledEventIdentifiers");
+
+// A model object with observable keys of any type.
+class Options : public Object {
+public:
+    explicit Options(const QVariantMap& values = {}) : values_(values) {}
+    QString className() const override { return QStringLiteral("ExposedBindingsOptions"); }
+    QVariant valueForKey(const QString& key) const override { return values_.value(key); }
+    void set(const QString& key, const QVariant& value) { setValueForKey(value, key); }
+    QVariant get(const QString& key) const { return values_.value(key); }
+
+protected:
+    void applyValueForKey(const QVariant& value, const QString& key) override { values_.insert(key, value); }
+
+private:
+    QVariantMap values_;
+};
+
+// A view whose class exposes a list of ticked identifiers, as a selector of
+// event types does: a bound value arrives through its setter, a user's tick
+// goes back through the binding information.
+class Selector : public View {
+    Q_OBJECT
+    Q_CLASSINFO("exposedBindings", "enabledEventIdentifiers")
+public:
+    QStringList identifiers() const { return identifiers_; }
+    Q_INVOKABLE void setEnabledEventIdentifiers(const QStringList& identifiers)
+    {
+        identifiers_ = identifiers;
+        ++sets;
+        // A careless setter that reports its change: the binding must not take it as the user's.
+        if (echoOnSet) writeBackBindingValue(this, Identifiers, QStringList{QStringLiteral("echo")});
+    }
+    bool userTicks(const QString& identifier)
+    {
+        identifiers_ << identifier;
+        return writeBackBindingValue(this, Identifiers, identifiers_);
+    }
+
+    int sets = 0;
+    bool echoOnSet = false;
+
+private:
+    QStringList identifiers_;
+};
+
+// Three ways an object can take an exposed value.
+class WithProperty : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int numberOfPictures READ numberOfPictures WRITE setNumberOfPictures)
+public:
+    WithProperty() { exposeBinding(this, QStringLiteral("numberOfPictures")); }
+    int numberOfPictures() const { return number_; }
+    void setNumberOfPictures(int number) { number_ = number; }
+    int number_ = -1;
+};
+
+class WithSetter : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("exposedBindings", "numberOfPictures")
+public:
+    Q_INVOKABLE void setNumberOfPictures(int number) { number_ = number; }
+    int number_ = -1;
+};
+
+class WithCoding : public QObject, public KeyValueCoding {
+    Q_OBJECT
+    Q_CLASSINFO("exposedBindings", "numberOfPictures")
+public:
+    QVariant valueForKey(const QString& key) const override
+    {
+        return key == QLatin1String("numberOfPictures") ? QVariant(number_) : KeyValueCoding::valueForKey(key);
+    }
+    int number_ = -1;
+
+protected:
+    void applyValueForKey(const QVariant& value, const QString& key) override
+    {
+        if (key == QLatin1String("numberOfPictures")) number_ = value.toInt();
+        else KeyValueCoding::applyValueForKey(value, key);
+    }
+};
+
+// Exposes a name it has no way to set.
+class WithoutSetter : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("exposedBindings", "numberOfPictures")
+};
+
+// A comma-separated text in the model, a list in the view.
+class ListTransformer : public ValueTransformer {
+public:
+    explicit ListTransformer(bool reversible) : reversible_(reversible) {}
+    QVariant transformedValue(const QVariant& v) const override
+    {
+        return v.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    }
+    bool allowsReverseTransformation() const override { return reversible_; }
+    QVariant reverseTransformedValue(const QVariant& v) const override { return v.toStringList().join(QLatin1Char(',')); }
+
+private:
+    bool reversible_;
+};
+
+class ExposedBindings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ValueTransformer::setValueTransformer(std::make_shared<ListTransformer>(true), QStringLiteral("TestList"));
+        ValueTransformer::setValueTransformer(std::make_shared<ListTransformer>(false), QStringLiteral("TestListOneWay"));
+    }
+};
+
+QStringList list(std::initializer_list<const char*> items)
+{
+    QStringList result;
+    for (const char* item : items) result << QString::fromLatin1(item);
+    return result;
+}
+
+} // namespace ExposedBindingsTestFile
+
+using namespace ExposedBindingsTestFile;
+
+TEST_F(ExposedBindings, ViewShowsTheControllersValueFollowsItAndWritesBack)
+{
+    Ref<Options> model = make<Options>(QVariantMap{{Identifiers, list({"BIRT", "DEAT"})}});
+    ObjectController controller(toVariant(model));
+    Selector selector;
+    ASSERT_TRUE(bind(&selector, Identifiers, &controller, QStringLiteral("selection.enabledEventIdentifiers")));
+    EXPECT_EQ(selector.identifiers(), list({"BIRT", "DEAT"}));
+
+    model->set(Identifiers, list({"MARR"}));
+    EXPECT_EQ(selector.identifiers(), list({"MARR"}));
+    const int setsBefore = selector.sets;
+
+    EXPECT_TRUE(selector.userTicks(QStringLiteral("BURI")));
+    EXPECT_EQ(model->get(Identifiers).toStringList(), list({"MARR", "BURI"}));
+    EXPECT_EQ(selector.sets, setsBefore); // the write-back does not come back as a set
+
+    const BindingInfo info = infoForBinding(&selector, Identifiers);
+    ASSERT_FALSE(info.isNull());
+    EXPECT_EQ(info.observedObject.value<QObject*>(), &controller);
+    EXPECT_EQ(info.keyPath, "selection.enabledEventIdentifiers");
+
+    unbind(&selector, Identifiers);
+    model->set(Identifiers, list({"CHR"}));
+    EXPECT_EQ(selector.identifiers(), list({"MARR", "BURI"}));
+    EXPECT_FALSE(selector.userTicks(QStringLiteral("BAPM")));
+    EXPECT_EQ(model->get(Identifiers).toStringList(), list({"CHR"}));
+}
+
+TEST_F(ExposedBindings, WritesBackThroughTheReverseTransformerOrNotAtAll)
+{
+    struct Case {
+        const char* transformer;
+        bool written;
+        const char* modelAfter;
+    };
+    const Case cases[] = {
+        {"TestList", true, "BIRT,DEAT,BURI"},
+        {"TestListOneWay", false, "BIRT,DEAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transformer);
+        Ref<Options> model = make<Options>(QVariantMap{{Identifiers, QStringLiteral("BIRT,DEAT")}});
+        Selector selector;
+        ASSERT_TRUE(bind(&selector, Identifiers, toVariant(model), Identifiers,
+                         {{ValueTransformerNameBindingOption, QString::fromLatin1(c.transformer)}}));
+        EXPECT_EQ(selector.identifiers(), list({"BIRT", "DEAT"}));
+        EXPECT_EQ(selector.userTicks(QStringLiteral("BURI")), c.written);
+        EXPECT_EQ(model->get(Identifiers).toString(), c.modelAfter);
+    }
+}
+
+TEST_F(ExposedBindings, TheBindingsOwnSetIsNeverWrittenBack)
+{
+    Ref<Options> model = make<Options>(QVariantMap{{Identifiers, list({"BIRT"})}});
+    Selector selector;
+    selector.echoOnSet = true;
+    ASSERT_TRUE(bind(&selector, Identifiers, toVariant(model), Identifiers));
+    model->set(Identifiers, list({"DEAT"}));
+    EXPECT_EQ(model->get(Identifiers).toStringList(), list({"DEAT"}));
+    EXPECT_EQ(selector.identifiers(), list({"DEAT"}));
+}
+
+TEST_F(ExposedBindings, MarkersAndNullArriveAsTheirPlaceholderOptions)
+{
+    Ref<Options> a = make<Options>(QVariantMap{{Identifiers, list({"BIRT"})}});
+    Ref<Options> b = make<Options>(QVariantMap{{Identifiers, list({"DEAT"})}});
+    ArrayController controller({toVariant(a), toVariant(b)});
+    controller.setAvoidsEmptySelection(false);
+    Selector withOptions, without;
+    const BindingOptions options{{MultipleValuesPlaceholderBindingOption, list({"multiple"})},
+                                 {NoSelectionPlaceholderBindingOption, list({"none"})},
+                                 {NullPlaceholderBindingOption, list({"null"})}};
+    ASSERT_TRUE(bind(&withOptions, Identifiers, &controller, QStringLiteral("selection.enabledEventIdentifiers"), options));
+    ASSERT_TRUE(bind(&without, Identifiers, &controller, QStringLiteral("selection.enabledEventIdentifiers")));
+
+    struct Step {
+        const char* label;
+        std::function<void()> change;
+        QStringList withOptions;
+    };
+    const Step steps[] = {
+        {"both selected", [&] { controller.setSelectionIndexes({0, 1}); }, list({"multiple"})},
+        {"none selected", [&] { controller.setSelectionIndexes({}); }, list({"none"})},
+        {"first selected, null", [&] { controller.setSelectionIndex(0); a->set(Identifiers, QVariant()); }, list({"null"})},
+        {"a value again", [&] { a->set(Identifiers, list({"CHR"})); }, list({"CHR"})},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.change();
+        EXPECT_EQ(withOptions.identifiers(), step.withOptions);
+        // Custom bindings have no placeholder texts of their own.
+        EXPECT_EQ(without.identifiers(), step.withOptions == list({"CHR"}) ? list({"CHR"}) : QStringList());
+    }
+}
+
+TEST_F(ExposedBindings, ACountReachesAnyObjectThroughItsPropertySetterOrCoding)
+{
+    struct Case {
+        const char* label;
+        std::function<std::unique_ptr<QObject>()> make;
+        std::function<int(QObject*)> number;
+    };
+    const Case cases[] = {
+        {"Q_PROPERTY, exposed per object", [] { return std::make_unique<WithProperty>(); },
+         [](QObject* o) { return static_cast<WithProperty*>(o)->number_; }},
+        {"set<Name> taking an int", [] { return std::make_unique<WithSetter>(); },
+         [](QObject* o) { return static_cast<WithSetter*>(o)->number_; }},
+        {"key-value coding", [] { return std::make_unique<WithCoding>(); },
+         [](QObject* o) { return static_cast<WithCoding*>(o)->number_; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ArrayController media({toVariant(make<Options>()), toVariant(make<Options>())});
+        std::unique_ptr<QObject> viewer = c.make();
+        EXPECT_TRUE(exposedBindings(viewer.get()).contains(QStringLiteral("numberOfPictures")));
+        ASSERT_TRUE(bind(viewer.get(), QStringLiteral("numberOfPictures"), &media, QStringLiteral("arrangedObjects.@count")));
+        EXPECT_EQ(c.number(viewer.get()), 2);
+        media.addObject(toVariant(make<Options>()));
+        EXPECT_EQ(c.number(viewer.get()), 3);
+        media.removeObject(media.arrangedObjects().first());
+        EXPECT_EQ(c.number(viewer.get()), 2);
+        // The binding goes with the object; the controller carries on.
+        viewer.reset();
+        media.addObject(toVariant(make<Options>()));
+    }
+}
+
+TEST_F(ExposedBindings, NamesThatCannotBeBoundAreRefused)
+{
+    Ref<Options> model = make<Options>(QVariantMap{{QStringLiteral("numberOfPictures"), 3}});
+    WithoutSetter noSetter;
+    EXPECT_FALSE(bind(&noSetter, QStringLiteral("numberOfPictures"), toVariant(model), QStringLiteral("numberOfPictures")));
+    EXPECT_TRUE(Testing::logContains(QStringLiteral("has no way to set it")));
+
+    // Not exposed: a plain object has no bindings, a widget only its built-in ones.
+    QObject plain;
+    EXPECT_FALSE(bind(&plain, QStringLiteral("numberOfPictures"), toVariant(model), QStringLiteral("numberOfPictures")));
+    EXPECT_TRUE(exposedBindings(&plain).isEmpty());
+    QLabel label;
+    EXPECT_FALSE(bind(&label, Identifiers, toVariant(model), Identifiers));
+    EXPECT_FALSE(exposedBindings(&label).contains(Identifiers));
+    EXPECT_TRUE(exposedBindings(&label).contains(ValueBinding));
+    EXPECT_TRUE(exposedBindings(&label).contains(EnabledBinding));
+
+    Selector unbound;
+    EXPECT_EQ(exposedBindings(&unbound).first(), Identifiers);
+    EXPECT_FALSE(unbound.userTicks(QStringLiteral("BIRT")));
+}
+
+TEST_F(ExposedBindings, BindingsDeclaredByANibAreLive)
+{
+    Ref<Options> model = make<Options>(QVariantMap{{Identifiers, list({"BIRT"})}});
+    auto owner = std::make_unique<QObject>();
+    Nib::registerNib(QStringLiteral("ExposedBindingsTestPanel"), [&](NibContext& nib) {
+        auto* selector = nib.make<Selector>();
+        nib.addTopLevelObject(selector);
+        nib.bind(selector, Identifiers, model, Identifiers);
+    });
+    QList<QObjectPointer> topLevel;
+    ASSERT_TRUE(Nib::nibNamed(QStringLiteral("ExposedBindingsTestPanel"))->instantiateWithOwner(owner.get(), &topLevel));
+    Nib::unregisterNib(QStringLiteral("ExposedBindingsTestPanel"));
+    ASSERT_EQ(topLevel.size(), 1);
+    auto* selector = topLevel.first().as<Selector>();
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->identifiers(), list({"BIRT"}));
+    EXPECT_TRUE(selector->userTicks(QStringLiteral("DEAT")));
+    EXPECT_EQ(model->get(Identifiers).toStringList(), list({"BIRT", "DEAT"}));
+}
+
+#include "ExposedBindingsTest.moc"
