@@ -1,12 +1,15 @@
 // orvanta-import FILE.ged NEW.qvzpkg: imports a GEDCOM file into a new tree
 // package and prints what it brought in, one "name: value" per line.
 // With "--dropped-lines OUT.txt" the lines it could not place are written there.
+// The package is built beside its place under a hidden name and appears there
+// only when complete: a run killed at any moment leaves no tree or a whole one.
 
 #include "ToolSupport.h"
 
 #include "OrvantaCore/Gedcom/GedcomImporter.h"
 #include "OrvantaCore/Model/Label.h"
 #include "OrvantaCore/Services/CoreDataPackageController.h"
+#include "OrvantaCore/Services/StagedPackage.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,8 +33,10 @@ int main(int argc, char** argv)
         return ToolSupport::fail(QStringLiteral("orvanta-import: %1 exists already; the import makes a new tree").arg(package));
     ToolSupport::prepare();
 
-    auto controller = CoreDataPackageController::getOrCreatePackageControllerForURL(package);
-    Platform::Error error = controller->open();
+    Platform::Error error;
+    std::unique_ptr<StagedPackage> staged = StagedPackage::create(package, &error);
+    CoreDataPackageController* controller = staged ? staged->packageController() : nullptr;
+    if (controller) error = controller->open();
     if (!error.isNull()) return ToolSupport::fail(QStringLiteral("orvanta-import: cannot make %1: %2").arg(package, error.localizedDescription()));
     Platform::ManagedObjectContext* context = controller->managedObjectContext();
     context->setUndoManager(nullptr);
@@ -42,10 +47,10 @@ int main(int argc, char** argv)
         ContextAdditions::addStandardLabels(*context);
         error = controller->save();
     }
-    controller->close();
-    CoreDataPackageController::removePackageController(controller);
+    // A failed import leaves nothing: the staged package goes with its folder.
+    if (error.isNull()) error = staged->finish();
+    else staged->discard();
     if (!error.isNull()) {
-        controller->deletePackage();
         QString message = QStringLiteral("orvanta-import: %1").arg(error.localizedDescription());
         if (!error.localizedRecoverySuggestion().isEmpty()) message += QLatin1Char(' ') + error.localizedRecoverySuggestion();
         return ToolSupport::fail(message);

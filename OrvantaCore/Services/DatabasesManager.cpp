@@ -1,6 +1,7 @@
 #include "OrvantaCore/Services/DatabasesManager.h"
 
 #include "OrvantaCore/Services/CoreDataPackageController.h"
+#include "OrvantaCore/Services/StagedPackage.h"
 
 #include "OrvantaCore/OrvantaCoreConstants.h"
 #include "Platform/Base/AppPaths.h"
@@ -158,6 +159,7 @@ void DatabasesManager::startup()
 {
     localDatabasesURL();
     pathToOrvantaTempFolder();
+    removeAbandonedStagingFolders();
     lastCloudSignature_ = cloudStateSignature();
     // Infos of an earlier folder set-up are dropped when nothing is there any more.
     for (auto it = infos_.begin(); it != infos_.end();) {
@@ -345,8 +347,15 @@ DatabasesManagerDatabaseInfoRef DatabasesManager::databaseInfoForDatabaseURL(con
     return infoForPath(path, locationOfPackage(path) != Location::None);
 }
 
+void DatabasesManager::removeAbandonedStagingFolders()
+{
+    StagedPackage::removeAbandonedStagingFolders(localDatabasesURL());
+    StagedPackage::removeAbandonedStagingFolders(urlToDatabasesFolderInUbiquityContainer());
+}
+
 QList<DatabasesManagerDatabaseInfoRef> DatabasesManager::allDatabaseInfosIncludingPartialiCloudDatabases()
 {
+    removeAbandonedStagingFolders();
     QStringList paths;
     QSet<QString> localNames;
     for (const QFileInfo& entry : DatabasesManagerDetail::databaseEntries(localDatabasesURL())) {
@@ -376,6 +385,7 @@ QList<DatabasesManagerDatabaseInfoRef> DatabasesManager::notDownloadedButAvailab
 
 QStringList DatabasesManager::localDatabaseNames()
 {
+    StagedPackage::removeAbandonedStagingFolders(localDatabasesURL());
     QStringList names;
     for (const QFileInfo& entry : DatabasesManagerDetail::databaseEntries(localDatabasesURL())) {
         const QString name = Platform::PackageFiles::displayName(entry.fileName());

@@ -88,6 +88,8 @@ public:
 
     // At launch: creates the local and temporary folders, takes note of the
     // cloud folder's state and drops infos of databases no longer there.
+    // Here and on every scan of the lists, the staging folders of imports
+    // that ended without finishing (see StagedPackage) are removed.
     void startup();
     // On every activation: posts the availability notification (and a databases
     // change) when the cloud folder was switched or moved meanwhile.
@@ -153,6 +155,7 @@ private:
     QString bringIntoContainer(const QString& url, bool move, Platform::Error* error);
     DatabasesManagerDatabaseInfoRef infoForPath(const QString& path, bool keep);
     bool refreshInfo(DatabasesManagerDatabaseInfo* info);
+    void removeAbandonedStagingFolders();
     void postDatabasesChanged();
     void postAvailabilityChanged();
     void cloudAvailabilityMayHaveChanged();

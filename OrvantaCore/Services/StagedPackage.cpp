@@ -1,0 +1,216 @@
+#include "OrvantaCore/Services/StagedPackage.h"
+
+#include "OrvantaCore/Services/CoreDataPackageController.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace StagedPackageDetail {
+
+QString text(const char* key)
+{
+    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore"));
+}
+
+QString systemReason(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+Platform::Error notCreated(const QString& finalPath, const QString& reason = QString())
+{
+    return Platform::Error(OrvantaErrorDomain, CoreDataPackageControllerFileError,
+                           Platform::format(text("_CoreDataPackageController_Error_NotCreated"),
+                                            CoreDataPackageController::displayNameForPackageAtURL(finalPath)),
+                           reason);
+}
+
+Platform::Error placeTaken(const QString& finalPath)
+{
+    return Platform::Error(OrvantaErrorDomain, CoreDataPackageControllerFileError,
+                           Platform::format(text("_StagedPackage_Error_PlaceTaken"),
+                                            CoreDataPackageController::displayNameForPackageAtURL(finalPath)));
+}
+
+// Writes a file's or folder's data and metadata to the disk.
+bool syncPath(const QString& path, QString* why)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        *why = systemReason(errno);
+        return false;
+    }
+    // EINVAL: a special file that cannot be synced holds no data of ours.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    if (!ok) *why = systemReason(errno);
+    ::close(fd);
+    return ok;
+}
+
+// Every file and folder below folder, then folder itself: the entries of a
+// folder are durable only once the folder is synced too.
+bool syncTree(const QString& folder, QString* why)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink()) continue;
+        if (entry.isDir() ? !syncTree(entry.filePath(), why) : (entry.isFile() && !syncPath(entry.filePath(), why))) return false;
+    }
+    return syncPath(folder, why);
+}
+
+// rename(2) that never replaces: a plain rename of a folder would replace an
+// empty folder at the target. 0, or the error number.
+int renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: look, then rename (a short window only there).
+    struct stat status;
+    if (::lstat(target.constData(), &status) == 0) return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+bool isAbandoned(const QString& stagingFolder)
+{
+    QLockFile lock(QDir(stagingFolder).filePath(CoreDataPackageController::LockFileName));
+    lock.setStaleLockTime(0); // stale only when its process has ended, never by age
+    qint64 pid = 0;
+    QString host, application;
+    if (lock.getLockInfo(&pid, &host, &application)) {
+        if (!lock.tryLock(0)) return false; // its builder runs
+        lock.unlock();
+        return true;
+    }
+    // No lock, or one being written: a builder makes its folder and lock in a moment.
+    const QDateTime changed = QFileInfo(stagingFolder).lastModified().toUTC();
+    return !changed.isValid() || changed.secsTo(QDateTime::currentDateTimeUtc()) > 60;
+}
+
+} // namespace StagedPackageDetail
+
+std::unique_ptr<StagedPackage> StagedPackage::create(const QString& finalPath, Platform::Error* error)
+{
+    namespace Detail = StagedPackageDetail;
+    const QString target = QDir::cleanPath(QFileInfo(finalPath).absoluteFilePath());
+    auto fail = [error](const Platform::Error& failure) {
+        if (error) *error = failure;
+        return nullptr;
+    };
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists() || targetInfo.isSymLink()) return fail(Detail::placeTaken(target));
+    const QString folder = targetInfo.absolutePath();
+    if (!QFileInfo(folder).isDir()) return fail(Detail::notCreated(target, Detail::systemReason(ENOENT)));
+    const QString staging = QDir(folder).filePath(StagingFolderPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (::mkdir(QFile::encodeName(staging).constData(), 0755) != 0) return fail(Detail::notCreated(target, Detail::systemReason(errno)));
+    std::unique_ptr<StagedPackage> staged(new StagedPackage(target, staging));
+    staged->lock_ = std::make_unique<QLockFile>(QDir(staging).filePath(CoreDataPackageController::LockFileName));
+    staged->lock_->setStaleLockTime(0); // a long import must never look stale to a scan
+    if (!staged->lock_->tryLock(0)) {
+        staged->lock_.reset();
+        QDir(staging).removeRecursively();
+        staged->done_ = true;
+        return fail(Detail::notCreated(target));
+    }
+    staged->controller_ = std::make_unique<CoreDataPackageController>(staged->stagingPath());
+    return staged;
+}
+
+StagedPackage::StagedPackage(const QString& finalPath, const QString& stagingFolder)
+    : finalPath_(finalPath), stagingFolder_(stagingFolder)
+{
+}
+
+StagedPackage::~StagedPackage()
+{
+    discard();
+}
+
+QString StagedPackage::stagingPath() const
+{
+    return QDir(stagingFolder_).filePath(QFileInfo(finalPath_).fileName());
+}
+
+void StagedPackage::discard()
+{
+    if (done_) return;
+    done_ = true;
+    if (controller_) controller_->close();
+    controller_.reset();
+    // The package goes while the folder is still locked, so no scan races for it.
+    const bool removed = QDir(stagingPath()).removeRecursively();
+    if (lock_) lock_->unlock();
+    lock_.reset();
+    if (!QDir(stagingFolder_).removeRecursively() || !removed)
+        Platform::logf(QStringLiteral("Could not remove the unfinished tree %@"), stagingFolder_);
+}
+
+Platform::Error StagedPackage::finish()
+{
+    namespace Detail = StagedPackageDetail;
+    if (done_) return Detail::notCreated(finalPath_);
+    if (controller_) controller_->close();
+    Platform::Error failure;
+    QString why;
+    if (!QFileInfo(stagingPath()).isDir()) {
+        failure = Detail::notCreated(finalPath_);
+    } else if (!Detail::syncTree(stagingPath(), &why) || !Detail::syncPath(stagingFolder_, &why)) {
+        failure = Detail::notCreated(finalPath_, why);
+    } else if (const int code = Detail::renameWithoutReplacing(stagingPath(), finalPath_); code != 0) {
+        failure = (code == EEXIST || code == ENOTEMPTY) ? Detail::placeTaken(finalPath_) : Detail::notCreated(finalPath_, Detail::systemReason(code));
+    }
+    if (!failure.isNull()) {
+        discard();
+        return failure;
+    }
+    done_ = true;
+    controller_.reset();
+    // The tree is whole at its place; syncing the folder makes the rename itself durable.
+    if (!Detail::syncPath(QFileInfo(finalPath_).absolutePath(), &why))
+        Platform::logf(QStringLiteral("Could not sync the folder of %@: %@"), finalPath_, why);
+    if (lock_) lock_->unlock();
+    lock_.reset();
+    if (!QDir(stagingFolder_).removeRecursively()) Platform::logf(QStringLiteral("Could not remove %@"), stagingFolder_);
+    return Platform::Error();
+}
+
+bool StagedPackage::isStagingFolderName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.orvanta-staging-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    return pattern.match(name).hasMatch();
+}
+
+int StagedPackage::removeAbandonedStagingFolders(const QString& folder)
+{
+    if (folder.isEmpty()) return 0;
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({StagingFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || !isStagingFolderName(entry.fileName())) continue;
+        if (!StagedPackageDetail::isAbandoned(entry.filePath())) continue;
+        if (QDir(entry.filePath()).removeRecursively()) {
+            ++removed;
+            Platform::logf(QStringLiteral("Removed %@, left by an import that did not finish"), entry.filePath());
+        } else {
+            Platform::logf(QStringLiteral("Could not remove %@, left by an import that did not finish"), entry.filePath());
+        }
+    }
+    return removed;
+}
