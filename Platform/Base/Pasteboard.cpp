@@ -3,14 +3,21 @@
 #include "Platform/Base/Log.h"
 #include "Platform/Base/PropertyList.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
+
+#include <algorithm>
 
 
 namespace Platform {
@@ -21,6 +28,11 @@ const QString Pasteboard::URLType = QStringLiteral("public.url");
 const QString Pasteboard::FileURLType = QStringLiteral("public.file-url");
 const QString Pasteboard::PNGType = QStringLiteral("public.png");
 const QString Pasteboard::PDFType = QStringLiteral("com.adobe.pdf");
+const QString Pasteboard::TIFFType = QStringLiteral("public.tiff");
+const QString Pasteboard::TIFFPboardType = QStringLiteral("NSTIFFPboardType");
+const QString Pasteboard::FilenamesPboardType = QStringLiteral("NSFilenamesPboardType");
+const QString Pasteboard::FilesPromisePboardType = QStringLiteral("NSFilesPromisePboardType");
+const QString Pasteboard::DragName = QStringLiteral("drag");
 
 namespace PasteboardDetail {
 
@@ -28,6 +40,8 @@ const QString textMime = QStringLiteral("text/plain");
 const QString uriListMime = QStringLiteral("text/uri-list");
 const QString pngMime = QStringLiteral("image/png");
 const QString pdfMime = QStringLiteral("application/pdf");
+const QString tiffMime = QStringLiteral("image/tiff");
+const QString qtImageMime = QStringLiteral("application/x-qt-image");
 const QString customPrefix = QStringLiteral("application/x-orvanta-");
 
 void logLine(const QString& line)
@@ -65,16 +79,85 @@ QStringList uriListEntries(const QByteArray& data)
     return entries;
 }
 
+// The absolute local path a file URL names, or a null string: other
+// schemes, other hosts and paths with NUL characters name no local file.
+QString localPath(QUrl url)
+{
+    if (!url.isValid() || !url.isLocalFile())
+        return QString();
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return QString();
+    url.setHost(QString()); // "file://localhost/x" names /x
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+        return QString();
+    return path;
+}
+
+bool validURL(const QString& entry)
+{
+    const QUrl url(entry);
+    return url.isValid() && !url.scheme().isEmpty();
+}
+
+bool anyValidURL(const QByteArray& data)
+{
+    const QStringList entries = uriListEntries(data);
+    return std::any_of(entries.begin(), entries.end(), validURL);
+}
+
 bool allFileURLs(const QByteArray& data)
 {
     const QStringList entries = uriListEntries(data);
     if (entries.isEmpty())
         return false;
     for (const QString& entry : entries) {
-        if (!QUrl(entry).isLocalFile())
+        if (localPath(QUrl(entry)).isNull())
             return false;
     }
     return true;
+}
+
+// The paths of the local files in a URI list, in order.
+QVariantList localPaths(const QByteArray& data)
+{
+    QVariantList paths;
+    for (const QString& entry : uriListEntries(data)) {
+        const QString path = localPath(QUrl(entry));
+        if (!path.isNull())
+            paths.append(path);
+    }
+    return paths;
+}
+
+bool isImageMime(const QString& mime)
+{
+    return mime.startsWith(QLatin1String("image/")) || mime == qtImageMime;
+}
+
+QByteArray encodeTIFF(const QImage& image)
+{
+    if (image.isNull())
+        return QByteArray();
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    if (!writer.write(image))
+        return QByteArray();
+    return tiff;
+}
+
+QImage decodeImage(const QByteArray& data, const char* format = nullptr)
+{
+    if (data.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return reader.read();
 }
 
 QString typeForMime(const QString& mime)
@@ -85,6 +168,8 @@ QString typeForMime(const QString& mime)
         return Pasteboard::PNGType;
     if (mime == pdfMime)
         return Pasteboard::PDFType;
+    if (mime == tiffMime)
+        return Pasteboard::TIFFType;
     if (mime.startsWith(customPrefix)) {
         CustomTypes& c = customTypes();
         QMutexLocker lock(&c.mutex);
@@ -126,13 +211,23 @@ Pasteboard& Pasteboard::pasteboardWithName(const QString& name)
     return *board;
 }
 
+std::unique_ptr<Pasteboard> Pasteboard::pasteboardWithMimeData(const QMimeData* data, const QString& name)
+{
+    std::unique_ptr<Pasteboard> board(new Pasteboard(name, false));
+    board->presenting_ = true;
+    board->presented_ = data;
+    return board;
+}
+
 QString Pasteboard::mimeTypeForType(const QString& type)
 {
     if (type == StringType) return PasteboardDetail::textMime;
     if (type == URLType || type == FileURLType) return PasteboardDetail::uriListMime;
     if (type == PNGType) return PasteboardDetail::pngMime;
     if (type == PDFType) return PasteboardDetail::pdfMime;
-    if (type.isEmpty()) return QString();
+    if (type == TIFFType || type == TIFFPboardType) return PasteboardDetail::tiffMime;
+    if (type == FilenamesPboardType) return PasteboardDetail::uriListMime;
+    if (type == FilesPromisePboardType || type.isEmpty()) return QString();
     if (type.contains(QLatin1Char('/'))) return type;
 
     QString sanitised = type;
@@ -180,12 +275,18 @@ void Pasteboard::clipboardChanged()
         return; // our own data, announced late
     // Another program (or another part of this one, bypassing us) changed it.
     ++changeCount_;
+    ++generation_;
     items_.clear();
     order_.clear();
 }
 
 qint64 Pasteboard::clearContents()
 {
+    if (presenting_) {
+        PasteboardDetail::logLine(QStringLiteral("Pasteboard %1: cannot clear a dragged item's data").arg(name_));
+        return changeCount_;
+    }
+    ++generation_;
     items_.clear();
     order_.clear();
     if (QClipboard* clip = clipboard()) {
@@ -209,6 +310,11 @@ qint64 Pasteboard::changeCount() const
 
 bool Pasteboard::canWrite(const QString& what) const
 {
+    if (presenting_) {
+        PasteboardDetail::logLine(QStringLiteral("Pasteboard %1: cannot write %2: a dragged item's data is read-only")
+                                      .arg(name_, what));
+        return false;
+    }
     bool owned = ownedChangeCount_ == changeCount_;
     if (owned) {
         if (QClipboard* clip = clipboard())
@@ -225,6 +331,7 @@ bool Pasteboard::store(const QString& mimeType, const QByteArray& data)
     if (!items_.contains(mimeType))
         order_.append(mimeType);
     items_.insert(mimeType, data);
+    ++generation_;
     if (QClipboard* clip = clipboard()) {
         // All representations written since clearContents travel as one item.
         auto* mime = new QMimeData();
@@ -243,6 +350,11 @@ bool Pasteboard::store(const QString& mimeType, const QByteArray& data)
 bool Pasteboard::setData(const QByteArray& data, const QString& type)
 {
     const QString mime = mimeTypeForType(type);
+    if (type == FilesPromisePboardType) {
+        PasteboardDetail::logLine(QStringLiteral("Pasteboard %1: cannot write %2: promised files have no counterpart here")
+                                      .arg(name_, type));
+        return false;
+    }
     if (mime.isEmpty()) {
         PasteboardDetail::logLine(QStringLiteral("Pasteboard %1: cannot write data without a type").arg(name_));
         return false;
@@ -281,6 +393,25 @@ bool Pasteboard::setString(const QString& string, const QString& type)
 
 bool Pasteboard::setPropertyList(const QVariant& plist, const QString& type)
 {
+    if (type == FilenamesPboardType) {
+        // Stored as what other programs read: a URI list of file URLs.
+        const QVariantList paths = plist.toList();
+        QByteArray list;
+        for (const QVariant& value : paths) {
+            const QString path = value.toString();
+            if (value.typeId() != QMetaType::QString || !QDir::isAbsolutePath(path) || path.contains(QChar(0))) {
+                PasteboardDetail::logLine(QStringLiteral("Pasteboard %1: cannot write %2: \"%3\" is not an absolute path")
+                                              .arg(name_, type, path));
+                return false;
+            }
+            list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
+        }
+        if (list.isEmpty()) {
+            PasteboardDetail::logLine(QStringLiteral("Pasteboard %1: no file name to write for %2").arg(name_, type));
+            return false;
+        }
+        return setData(list, type);
+    }
     QString error;
     const QByteArray json = PropertyList::encodeDocument(plist, &error);
     if (json.isEmpty()) {
@@ -292,34 +423,104 @@ bool Pasteboard::setPropertyList(const QVariant& plist, const QString& type)
 
 // --- reading
 
-QStringList Pasteboard::types() const
+QStringList Pasteboard::Source::formats() const
 {
-    QStringList mimes;
-    QHash<QString, QByteArray> uriLists; // only text/uri-list needs its data here
-    if (usesClipboard_ && clipboard()) {
-        if (const QMimeData* mime = currentMimeData()) {
-            mimes = mime->formats();
-            if (mimes.contains(PasteboardDetail::uriListMime))
-                uriLists.insert(PasteboardDetail::uriListMime, mime->data(PasteboardDetail::uriListMime));
-        }
-    } else {
-        mimes = order_;
-        if (items_.contains(PasteboardDetail::uriListMime))
-            uriLists.insert(PasteboardDetail::uriListMime, items_.value(PasteboardDetail::uriListMime));
+    if (mime)
+        return mime->formats();
+    return items ? items->order_ : QStringList();
+}
+
+bool Pasteboard::Source::has(const QString& mimeType) const
+{
+    if (mime)
+        return mime->hasFormat(mimeType);
+    return items && items->items_.contains(mimeType);
+}
+
+QByteArray Pasteboard::Source::data(const QString& mimeType) const
+{
+    if (mime)
+        return mime->hasFormat(mimeType) ? mime->data(mimeType) : QByteArray();
+    return items ? items->items_.value(mimeType) : QByteArray();
+}
+
+Pasteboard::Source Pasteboard::source() const
+{
+    Source source;
+    if (presenting_)
+        source.mime = presented_.data();
+    else if (usesClipboard_ && clipboard())
+        source.mime = currentMimeData();
+    else
+        source.items = this;
+    return source;
+}
+
+QByteArray Pasteboard::tiffData(const Source& source) const
+{
+    const void* identity = source.mime ? static_cast<const void*>(source.mime) : static_cast<const void*>(source.items);
+    if (tiffCache_.valid && tiffCache_.source == identity && tiffCache_.generation == generation_)
+        return tiffCache_.tiff;
+
+    QByteArray tiff;
+    const QStringList formats = source.formats();
+    // TIFF as it is, when it is one.
+    if (formats.contains(PasteboardDetail::tiffMime)) {
+        const QByteArray raw = source.data(PasteboardDetail::tiffMime);
+        if (!PasteboardDetail::decodeImage(raw, "tiff").isNull())
+            tiff = raw;
+    }
+    // Else the first other image that decodes, in the order offered.
+    for (qsizetype i = 0; tiff.isEmpty() && i < formats.size(); ++i) {
+        const QString& format = formats[i];
+        if (format == PasteboardDetail::tiffMime || !PasteboardDetail::isImageMime(format))
+            continue;
+        QImage image;
+        if (format == PasteboardDetail::qtImageMime && source.mime)
+            image = qvariant_cast<QImage>(source.mime->imageData());
+        else
+            image = PasteboardDetail::decodeImage(source.data(format));
+        tiff = PasteboardDetail::encodeTIFF(image);
     }
 
+    tiffCache_.source = identity;
+    tiffCache_.generation = generation_;
+    tiffCache_.valid = true;
+    tiffCache_.tiff = tiff;
+    return tiff;
+}
+
+QStringList Pasteboard::types() const
+{
+    const Source from = source();
     QStringList result;
-    for (const QString& mime : std::as_const(mimes)) {
-        QStringList found;
+    auto add = [&result](const QString& type) {
+        if (!result.contains(type)) result.append(type);
+    };
+    bool imagesSeen = false;
+    for (const QString& mime : from.formats()) {
         if (mime == PasteboardDetail::uriListMime) {
-            if (PasteboardDetail::allFileURLs(uriLists.value(PasteboardDetail::uriListMime)))
-                found << FileURLType;
-            found << URLType;
+            const QByteArray list = from.data(mime);
+            if (!PasteboardDetail::anyValidURL(list))
+                continue; // nothing usable in it
+            if (PasteboardDetail::allFileURLs(list))
+                add(FileURLType);
+            if (!PasteboardDetail::localPaths(list).isEmpty())
+                add(FilenamesPboardType);
+            add(URLType);
+        } else if (PasteboardDetail::isImageMime(mime)) {
+            if (!imagesSeen) {
+                imagesSeen = true;
+                if (!tiffData(from).isEmpty()) {
+                    add(TIFFType);
+                    add(TIFFPboardType);
+                }
+            }
+            if (mime != PasteboardDetail::tiffMime)
+                add(PasteboardDetail::typeForMime(mime));
         } else {
-            found << PasteboardDetail::typeForMime(mime);
+            add(PasteboardDetail::typeForMime(mime));
         }
-        for (const QString& type : std::as_const(found))
-            if (!result.contains(type)) result.append(type);
     }
     return result;
 }
@@ -339,28 +540,43 @@ QByteArray Pasteboard::dataForType(const QString& type) const
     const QString mimeType = mimeTypeForType(type);
     if (mimeType.isEmpty())
         return QByteArray();
+    const Source from = source();
+    if (type == TIFFType || type == TIFFPboardType)
+        return tiffData(from);
+    if (type == FilenamesPboardType) {
+        const QVariantList paths = PasteboardDetail::localPaths(from.data(mimeType));
+        return paths.isEmpty() ? QByteArray() : PropertyList::encodeDocument(paths);
+    }
     QByteArray data;
-    if (usesClipboard_ && clipboard()) {
-        const QMimeData* mime = currentMimeData();
-        if (!mime)
+    if (from.mime && type == StringType) {
+        // Other programs offer text under several charsets; QMimeData
+        // picks the right one.
+        if (!from.mime->hasText())
             return QByteArray();
-        if (type == StringType) {
-            // Other programs offer text under several charsets; QMimeData
-            // picks the right one.
-            if (!mime->hasText())
-                return QByteArray();
-            data = mime->hasFormat(PasteboardDetail::textMime) ? mime->data(PasteboardDetail::textMime) : mime->text().toUtf8();
-        } else {
-            if (!mime->hasFormat(mimeType))
-                return QByteArray();
-            data = mime->data(mimeType);
-        }
+        data = from.has(PasteboardDetail::textMime) ? from.data(PasteboardDetail::textMime) : from.mime->text().toUtf8();
     } else {
-        data = items_.value(mimeType);
+        if (!from.has(mimeType))
+            return QByteArray();
+        data = from.data(mimeType);
     }
     if (type == FileURLType && !PasteboardDetail::allFileURLs(data))
         return QByteArray();
+    if (type == URLType && !PasteboardDetail::anyValidURL(data))
+        return QByteArray();
     return data;
+}
+
+QMimeData* Pasteboard::copyMimeData() const
+{
+    auto* copy = new QMimeData();
+    const Source from = source();
+    for (const QString& format : from.formats()) {
+        if (format == PasteboardDetail::qtImageMime && from.mime)
+            copy->setImageData(from.mime->imageData());
+        else
+            copy->setData(format, from.data(format));
+    }
+    return copy;
 }
 
 QString Pasteboard::stringForType(const QString& type) const

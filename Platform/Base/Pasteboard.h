@@ -27,6 +27,21 @@ namespace Platform {
 // that already is a MIME type (it contains '/') to itself, and any other type
 // T to "application/x-orvanta-" + T with characters outside [A-Za-z0-9.+_-]
 // replaced by '_'. Main thread only.
+//
+// Some types are answered from what the data carries rather than stored as
+// such (for drops from other programs, which offer MIME types):
+// - FilenamesPboardType: a property list (array of strings) of the absolute
+//   paths of the local files in the URI list; remote URLs are no file names
+//   and are left out, and without a local file the type is absent. Written
+//   with setPropertyList (an array of absolute paths), it is stored as the
+//   URI list.
+// - TIFFType and TIFFPboardType: TIFF data made from any image carried:
+//   image/tiff as it is, image/png, image/jpeg, other image/... types and
+//   application/x-qt-image converted. Bytes that decode to no image count as
+//   no image.
+// - FilesPromisePboardType: always absent. Promised files have no counterpart
+//   on this platform; a program that offers files offers them as file URLs.
+// - URLType: present only when the URI list holds at least one valid URL.
 class Pasteboard {
 public:
     static Pasteboard& generalPasteboard();
@@ -40,9 +55,22 @@ public:
     static const QString FileURLType;  // "public.file-url"         <-> text/uri-list
     static const QString PNGType;      // "public.png"              <-> image/png
     static const QString PDFType;      // "com.adobe.pdf"           <-> application/pdf
+    static const QString TIFFType;     // "public.tiff"             <-> image/tiff
+    static const QString TIFFPboardType;         // "NSTIFFPboardType"         <-> image/tiff
+    static const QString FilenamesPboardType;    // "NSFilenamesPboardType"    <-> text/uri-list
+    static const QString FilesPromisePboardType; // "NSFilesPromisePboardType" (never present)
+    // The in-process pasteboard that drags are built on: "drag".
+    static const QString DragName;
 
-    // The MIME type a pasteboard type is stored under.
+    // The MIME type a pasteboard type is stored under; a null string for a
+    // type that has none (FilesPromisePboardType).
     static QString mimeTypeForType(const QString& type);
+
+    // A read-only pasteboard presenting data (a drop's, or any QMimeData)
+    // through the types above. It does not own data; once data is destroyed
+    // every type reads as absent. Writes and clearContents() are refused.
+    static std::unique_ptr<Pasteboard> pasteboardWithMimeData(const QMimeData* data,
+                                                              const QString& name = QStringLiteral("drag"));
 
     Pasteboard(const Pasteboard&) = delete;
     Pasteboard& operator=(const Pasteboard&) = delete;
@@ -76,8 +104,26 @@ public:
     // The first of types that is present, or a null string.
     QString availableTypeFromArray(const QStringList& types) const;
 
+    // A new QMimeData (the caller owns it) holding every representation
+    // present, under its MIME type: what a drag of these items carries.
+    QMimeData* copyMimeData() const;
+    bool isReadOnly() const { return presenting_; }
+
 private:
     Pasteboard(QString name, bool usesClipboard);
+
+    // What the reading calls look at: a QMimeData (the clipboard's or the
+    // presented one) or the in-process items.
+    struct Source {
+        const QMimeData* mime = nullptr;
+        const Pasteboard* items = nullptr;
+        QStringList formats() const;
+        bool has(const QString& mimeType) const;
+        QByteArray data(const QString& mimeType) const;
+    };
+    Source source() const;
+    // TIFF made from the first image the source carries (cached per contents).
+    QByteArray tiffData(const Source& source) const;
 
     QClipboard* clipboard() const;
     const QMimeData* currentMimeData() const;
@@ -95,6 +141,15 @@ private:
     QPointer<QMimeData> lastSet_;  // what we last handed to the clipboard (it owns it)
     bool settingClipboard_ = false;
     std::unique_ptr<QObject> connectionContext_;
+    bool presenting_ = false;
+    QPointer<const QMimeData> presented_;
+    quint64 generation_ = 0;       // bumped whenever the contents may change
+    mutable struct {
+        const void* source = nullptr;
+        quint64 generation = 0;
+        bool valid = false;
+        QByteArray tiff;
+    } tiffCache_;
 };
 
 } // namespace Platform

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
 
 using namespace Platform;
 
@@ -89,7 +94,8 @@ TEST_P(PasteboardTest, URLsTravelAsURIListsAndFileURLsAreTellable)
 
     board().clearContents();
     ASSERT_TRUE(board().setString(QStringLiteral("/tmp/photo 1.jpg\nfile:///tmp/b.ged"), Pasteboard::FileURLType));
-    EXPECT_EQ(board().types(), (QStringList{Pasteboard::FileURLType, Pasteboard::URLType}));
+    EXPECT_EQ(board().types(),
+              (QStringList{Pasteboard::FileURLType, Pasteboard::FilenamesPboardType, Pasteboard::URLType}));
     EXPECT_EQ(board().stringForType(Pasteboard::FileURLType),
               QStringLiteral("file:///tmp/photo%201.jpg\nfile:///tmp/b.ged"));
 
@@ -180,6 +186,145 @@ TEST(PasteboardNamed, IsSeparateFromTheClipboardAndNeedsClearContentsFirst)
     QGuiApplication::clipboard()->setText(QStringLiteral("clipboard text"));
     EXPECT_EQ(drag.changeCount(), count);
     EXPECT_EQ(drag.stringForType(Pasteboard::StringType), QStringLiteral("dragged"));
+}
+
+// --- Pasteboard over a QMimeData (what a drop from another program offers)
+
+QByteArray encodedImage(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QImage sampleImage()
+{
+    // Halves of 16 pixels, so that JPEG's blocks keep the colours apart.
+    QImage image(32, 16, QImage::Format_ARGB32);
+    image.fill(QColor(200, 40, 10));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x) image.setPixelColor(x, y, QColor(0, 0, 255));
+    return image;
+}
+
+TEST(PasteboardMimeData, AnswersFileNamesURLsAndImagesFromWhatTheDataCarries)
+{
+    const QImage image = sampleImage();
+    const QByteArray png = encodedImage(image, "png");
+    const QByteArray tiff = encodedImage(image, "tiff");
+    const QString absent; // a null string: the type is not there
+
+    struct Case {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+        QVariant fileNames;   // invalid when absent
+        QString urlType;      // URLType when present
+        bool tiffPresent;
+    };
+    const QList<Case> cases = {
+        {"local files and a web address",
+         [](QMimeData& d) {
+             d.setData("text/uri-list", "file:///home/anna/Photo%201.jpg\r\n# a comment\r\n"
+                                        "https://example.org/x.png\r\nfile://localhost/tmp/b.tif\r\n");
+         },
+         QVariantList{"/home/anna/Photo 1.jpg", "/tmp/b.tif"}, Pasteboard::URLType, false},
+        {"web addresses and a file on another host",
+         [](QMimeData& d) { d.setData("text/uri-list", "https://example.org/x.png\nfile://server/share/y.png\n"); },
+         QVariant(), Pasteboard::URLType, false},
+        {"an unparsable URI list", [](QMimeData& d) { d.setData("text/uri-list", "::: not a url\n\n"); }, QVariant(),
+         absent, false},
+        {"PNG bytes", [&](QMimeData& d) { d.setData("image/png", png); }, QVariant(), absent, true},
+        {"JPEG bytes", [&](QMimeData& d) { d.setData("image/jpeg", encodedImage(image, "jpeg")); }, QVariant(), absent,
+         true},
+        {"an image of this program", [&](QMimeData& d) { d.setImageData(image); }, QVariant(), absent, true},
+        {"TIFF bytes", [&](QMimeData& d) { d.setData("image/tiff", tiff); }, QVariant(), absent, true},
+        {"broken image bytes",
+         [&](QMimeData& d) {
+             d.setData("image/png", png.left(20));
+             d.setData("image/tiff", QByteArray("II*\0garbage"));
+         },
+         QVariant(), absent, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        c.fill(data);
+        const auto board = Pasteboard::pasteboardWithMimeData(&data);
+        const QStringList types = board->types();
+
+        EXPECT_EQ(board->propertyListForType(Pasteboard::FilenamesPboardType), c.fileNames);
+        EXPECT_EQ(types.contains(Pasteboard::FilenamesPboardType), c.fileNames.isValid());
+        EXPECT_EQ(board->availableTypeFromArray({Pasteboard::URLType}), c.urlType);
+        EXPECT_EQ(types.contains(Pasteboard::TIFFPboardType), c.tiffPresent);
+        EXPECT_EQ(types.contains(Pasteboard::TIFFType), c.tiffPresent);
+        EXPECT_FALSE(types.contains(Pasteboard::FilesPromisePboardType));
+        EXPECT_TRUE(board->dataForType(Pasteboard::FilesPromisePboardType).isEmpty());
+
+        const QByteArray tiffOut = board->dataForType(Pasteboard::TIFFPboardType);
+        EXPECT_EQ(tiffOut.isEmpty(), !c.tiffPresent);
+        if (c.tiffPresent) {
+            // Readable TIFF showing the image (JPEG is lossy: compare roughly).
+            QImage back;
+            ASSERT_TRUE(back.loadFromData(tiffOut, "tiff"));
+            ASSERT_EQ(back.size(), image.size());
+            const QColor red = back.pixelColor(4, 8), blue = back.pixelColor(28, 8);
+            EXPECT_NEAR(red.red(), 200, 20);
+            EXPECT_NEAR(red.blue(), 10, 20);
+            EXPECT_NEAR(blue.blue(), 255, 20);
+            EXPECT_NEAR(blue.red(), 0, 20);
+        }
+    }
+
+    // TIFF offered as TIFF is handed on byte for byte.
+    QMimeData tiffOnly;
+    tiffOnly.setData("image/tiff", tiff);
+    EXPECT_EQ(Pasteboard::pasteboardWithMimeData(&tiffOnly)->dataForType(Pasteboard::TIFFType), tiff);
+}
+
+TEST(PasteboardMimeData, TextAndOwnTypesReadAndTheBoardIsReadOnly)
+{
+    auto data = std::make_unique<QMimeData>();
+    data->setText(QStringLiteral("Anna Lind"));
+    data->setData(Pasteboard::mimeTypeForType(QStringLiteral("com.orvanta.tile")), "7");
+    const auto board = Pasteboard::pasteboardWithMimeData(data.get());
+
+    EXPECT_EQ(board->types(), (QStringList{Pasteboard::StringType, QStringLiteral("com.orvanta.tile")}));
+    EXPECT_EQ(board->stringForType(Pasteboard::StringType), QStringLiteral("Anna Lind"));
+    EXPECT_EQ(board->dataForType(QStringLiteral("com.orvanta.tile")), QByteArray("7"));
+
+    // Nothing can be written into a dragged item's data.
+    EXPECT_TRUE(board->isReadOnly());
+    board->clearContents();
+    EXPECT_FALSE(board->setString(QStringLiteral("x"), Pasteboard::StringType));
+    EXPECT_EQ(board->stringForType(Pasteboard::StringType), QStringLiteral("Anna Lind"));
+    EXPECT_EQ(data->text(), QStringLiteral("Anna Lind"));
+
+    // Once the data is gone every type is absent.
+    data.reset();
+    EXPECT_TRUE(board->types().isEmpty());
+    EXPECT_TRUE(board->stringForType(Pasteboard::StringType).isNull());
+}
+
+TEST(PasteboardMimeData, FileNamesWrittenForADragReachOtherProgramsAsFileURLs)
+{
+    Pasteboard& drag = Pasteboard::pasteboardWithName(Pasteboard::DragName);
+    drag.clearContents();
+    ASSERT_TRUE(drag.setPropertyList(QVariantList{"/tmp/a b.jpg", "/home/x/y.png"}, Pasteboard::FilenamesPboardType));
+    ASSERT_TRUE(drag.setData(encodedImage(sampleImage(), "png"), Pasteboard::PNGType));
+    // Relative paths and promised files are refused; what was written stays.
+    EXPECT_FALSE(drag.setPropertyList(QVariantList{"relative/c.jpg"}, Pasteboard::FilenamesPboardType));
+    EXPECT_FALSE(drag.setPropertyList(QVariantList{}, Pasteboard::FilenamesPboardType));
+    EXPECT_FALSE(drag.setData("x", Pasteboard::FilesPromisePboardType));
+
+    std::unique_ptr<QMimeData> mime(drag.copyMimeData());
+    EXPECT_EQ(mime->urls(), (QList<QUrl>{QUrl::fromLocalFile("/tmp/a b.jpg"), QUrl::fromLocalFile("/home/x/y.png")}));
+    const auto dropped = Pasteboard::pasteboardWithMimeData(mime.get());
+    EXPECT_EQ(dropped->propertyListForType(Pasteboard::FilenamesPboardType),
+              QVariant(QVariantList{"/tmp/a b.jpg", "/home/x/y.png"}));
+    EXPECT_EQ(dropped->availableTypeFromArray({Pasteboard::TIFFPboardType, Pasteboard::FilenamesPboardType}),
+              Pasteboard::TIFFPboardType);
 }
 
 // --- Workspace
