@@ -118,7 +118,7 @@ std::unique_ptr<StagedPackage> StagedPackage::create(const QString& finalPath, P
     const QString folder = targetInfo.absolutePath();
     if (!QFileInfo(folder).isDir()) return fail(Detail::notCreated(target, Detail::systemReason(ENOENT)));
     const QString staging = QDir(folder).filePath(StagingFolderPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (::mkdir(QFile::encodeName(staging).constData(), 0755) != 0) return fail(Detail::notCreated(target, Detail::systemReason(errno)));
+    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0) return fail(Detail::notCreated(target, Detail::systemReason(errno)));
     std::unique_ptr<StagedPackage> staged(new StagedPackage(target, staging));
     staged->lock_ = std::make_unique<QLockFile>(QDir(staging).filePath(CoreDataPackageController::LockFileName));
     staged->lock_->setStaleLockTime(0); // a long import must never look stale to a scan
