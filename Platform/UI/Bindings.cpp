@@ -6,6 +6,7 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/ValueTransformer.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/MultiLineTextField.h"
 #include "Platform/UI/ObjectController.h"
 #include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/TextField.h"
@@ -84,7 +85,8 @@ bool supports(QObject* view, Kind kind)
     case Kind::Value:
         return qobject_cast<QLineEdit*>(view) || qobject_cast<QLabel*>(view) || qobject_cast<QAbstractButton*>(view)
             || qobject_cast<QSpinBox*>(view) || qobject_cast<QDoubleSpinBox*>(view)
-            || qobject_cast<QAbstractSlider*>(view) || qobject_cast<QComboBox*>(view);
+            || qobject_cast<QAbstractSlider*>(view) || qobject_cast<QComboBox*>(view)
+            || qobject_cast<MultiLineTextField*>(view);
     default: return isPopUp(view);
     }
 }
@@ -137,6 +139,10 @@ public:
     ValueTransformer* transformer() const;
     bool continuous() const { return options_.value(ContinuouslyUpdatesValueBindingOption).toBool(); }
     QLineEdit* lineEdit() const;
+    MultiLineTextField* multiLineField() const
+    {
+        return kind_ == Kind::Value ? qobject_cast<MultiLineTextField*>(view_.data()) : nullptr;
+    }
 
     ViewBindings* set_;
     QPointer<QWidget> view_;
@@ -232,6 +238,7 @@ Record::Record(ViewBindings* set, QWidget* view, const QString& name, Kind kind,
         observedVariant_ = QVariant(); // not held: the QObject has its owner
     }
     if (auto* field = lineEdit()) originalPlaceholder_ = field->placeholderText();
+    if (auto* field = multiLineField()) originalPlaceholder_ = field->placeholderString();
 }
 
 Record::~Record()
@@ -303,6 +310,16 @@ void Record::start()
         } else {
             connect(field, &QLineEdit::editingFinished, this, [this] { endOfEditing(); });
         }
+    } else if (MultiLineTextField* multi = multiLineField()) {
+        // Like a TextField: pending until editing ends, unless continuous.
+        connect(multi, &MultiLineTextField::textEdited, this, [this](const QString& text) {
+            if (updating_) return;
+            if (continuous()) write(text, false);
+            else beginPendingEdit();
+        });
+        NotificationCenter::defaultCenter().addObserver(this, ControlTextDidEndEditingNotification,
+                                                        QVariant::fromValue<QObject*>(multi),
+                                                        [this](const Notification&) { endOfEditing(); });
     } else if (kind_ == Kind::Value) {
         if (auto* button = qobject_cast<QAbstractButton*>(view)) {
             connect(button, &QAbstractButton::clicked, this, [this, button] {
@@ -385,6 +402,11 @@ void Record::refresh()
                 field->setText(displayString(value));
                 field->setPlaceholderText(originalPlaceholder_);
             }
+        } else if (MultiLineTextField* multi = multiLineField()) {
+            if (pending_) break; // as for a one-line field
+            const bool empty = placeholder || isNullValue(value);
+            multi->setStringValue(empty ? QString() : displayString(value));
+            multi->setPlaceholderString(placeholder ? placeholderText : originalPlaceholder_);
         } else if (auto* label = qobject_cast<QLabel*>(view)) {
             label->setText(placeholder ? placeholderText : displayString(value));
         } else if (auto* button = qobject_cast<QAbstractButton*>(view)) {
@@ -505,11 +527,12 @@ bool Record::commitEditing()
 {
     if (!pending_) return true;
     QLineEdit* field = lineEdit();
-    if (!field) {
+    MultiLineTextField* multi = multiLineField();
+    if (!field && !multi) {
         endPendingEdit();
         return true;
     }
-    const QString text = field->text();
+    const QString text = field ? field->text() : multi->stringValue();
     ValueTransformer* t = transformer();
     if (t && !t->allowsReverseTransformation()) {
         // Nothing can be written: the edit is dropped.

@@ -8,7 +8,7 @@
 
 namespace Platform {
 
-namespace TextFieldFile {
+namespace FieldEditor {
 
 QString selectorForKey(const QKeyEvent* event)
 {
@@ -33,7 +33,25 @@ int movementForSelector(const QString& selector)
     return -1;
 }
 
-} // namespace TextFieldFile
+bool askDelegateToDoCommand(QObject* delegate, QObject* control, const QString& selector)
+{
+    if (!delegate) return false;
+    const int index = delegate->metaObject()->indexOfMethod("doCommandBySelector(QObject*,QString)");
+    if (index < 0) return false;
+    bool handled = false;
+    delegate->metaObject()->method(index).invoke(delegate, Qt::DirectConnection, Q_RETURN_ARG(bool, handled),
+                                                 Q_ARG(QObject*, control), Q_ARG(QString, selector));
+    return handled;
+}
+
+void callDelegate(QObject* delegate, const char* method, QObject* control)
+{
+    if (!delegate) return;
+    const int index = delegate->metaObject()->indexOfMethod((QByteArray(method) + "(QObject*)").constData());
+    if (index >= 0) delegate->metaObject()->method(index).invoke(delegate, Qt::DirectConnection, Q_ARG(QObject*, control));
+}
+
+} // namespace FieldEditor
 
 TextField::TextField(QWidget* parent)
     : QLineEdit(parent)
@@ -72,13 +90,13 @@ void TextField::endEditing(int movement)
 
 void TextField::keyPressEvent(QKeyEvent* event)
 {
-    const QString selector = TextFieldFile::selectorForKey(event);
+    const QString selector = FieldEditor::selectorForKey(event);
     if (!selector.isEmpty()) {
         if (askDelegateToDoCommand(selector)) {
             event->accept();
             return;
         }
-        const int movement = TextFieldFile::movementForSelector(selector);
+        const int movement = FieldEditor::movementForSelector(selector);
         if (movement >= 0) {
             endEditing(movement);
             if (movement == TextMovementReturn || movement == TextMovementCancel) {
@@ -98,22 +116,12 @@ void TextField::focusOutEvent(QFocusEvent* event)
 
 bool TextField::askDelegateToDoCommand(const QString& selector)
 {
-    QObject* delegate = delegate_;
-    if (!delegate) return false;
-    const int index = delegate->metaObject()->indexOfMethod("doCommandBySelector(QObject*,QString)");
-    if (index < 0) return false;
-    bool handled = false;
-    delegate->metaObject()->method(index).invoke(delegate, Qt::DirectConnection, Q_RETURN_ARG(bool, handled),
-                                                 Q_ARG(QObject*, this), Q_ARG(QString, selector));
-    return handled;
+    return FieldEditor::askDelegateToDoCommand(delegate_, this, selector);
 }
 
 void TextField::callDelegate(const char* method)
 {
-    QObject* delegate = delegate_;
-    if (!delegate) return;
-    const int index = delegate->metaObject()->indexOfMethod((QByteArray(method) + "(QObject*)").constData());
-    if (index >= 0) delegate->metaObject()->method(index).invoke(delegate, Qt::DirectConnection, Q_ARG(QObject*, this));
+    FieldEditor::callDelegate(delegate_, method, this);
 }
 
 void TextField::sendAction()

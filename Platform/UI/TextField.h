@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+class QKeyEvent;
+
 namespace Platform {
 
 inline const QString ControlTextDidBeginEditingNotification = QStringLiteral("NSControlTextDidBeginEditingNotification");
@@ -14,6 +16,21 @@ inline const QString TextMovementKey = QStringLiteral("NSTextMovement");
 
 enum TextMovement { TextMovementOther = 0, TextMovementReturn = 0x10, TextMovementTab = 0x11, TextMovementBacktab = 0x12,
                     TextMovementCancel = 0x17 };
+
+// What the text fields (TextField, MultiLineTextField) share as field editors.
+namespace FieldEditor {
+// The command a key stands for: Return and Enter "insertNewline:", Escape
+// "cancelOperation:", Tab "insertTab:", Backtab "insertBacktab:", Up
+// "moveUp:", Down "moveDown:"; empty for every other key.
+QString selectorForKey(const QKeyEvent* event);
+// The movement with which a command ends editing; -1 for commands that do not.
+int movementForSelector(const QString& selector);
+// The delegate's answer to `bool doCommandBySelector(QObject* control, QString
+// selector)`; false when there is no delegate or it does not answer it.
+bool askDelegateToDoCommand(QObject* delegate, QObject* control, const QString& selector);
+// Calls the delegate's `method(QObject*)` with control when it answers it.
+void callDelegate(QObject* delegate, const char* method, QObject* control);
+} // namespace FieldEditor
 
 // A one-line text field with the classic field-editor behaviour:
 // - editing begins with the first change the user makes after the field took
