@@ -3,6 +3,7 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/ScrollView.h"
+#include "Platform/UI/ViewAnimation.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -163,6 +164,8 @@ QRectF View::frame() const
 void View::setFrame(const QRectF& frame)
 {
     syncFrameFromQt();
+    // A direct change ends the frame's animation (or starts an implicit one).
+    if (ViewAnimation::viewWillSetFrame(this, frame)) return;
     if (frame != frame_) applyFrame(frame);
 }
 
@@ -500,6 +503,8 @@ bool View::isHiddenOrHasHiddenAncestor() const
 
 void View::setAlphaValue(qreal alpha)
 {
+    // A direct change ends the alpha's animation (or starts an implicit one).
+    if (ViewAnimation::viewWillSetAlphaValue(this, alpha)) return;
     alpha = std::clamp<qreal>(alpha, 0, 1);
     if (alpha == alphaValue_) return;
     alphaValue_ = alpha;

@@ -16,6 +16,7 @@
 namespace Platform {
 
 class View;
+class ViewAnimator;
 
 // Autoresizing mask bits (AppKit's values).
 enum AutoresizingMaskOptions : quint64 {
@@ -228,6 +229,20 @@ public:
     // superview: to the window's base space).
     QTransform transformToSuperview() const;
     QTransform transformToBase() const;
+
+    // --- Animation (Platform/UI/ViewAnimation.h) ---------------------------
+    // The animator proxy: what it sets fades or moves over the current
+    // animation context's duration. Callers include ViewAnimation.h.
+    ViewAnimator animator();
+
+    // --- Key-view loop (Platform/UI/KeyViewLoop.h) -------------------------
+    // By default: accepts the focus by Tab, enabled, not hidden, no focus proxy.
+    virtual bool canBecomeKeyView() const;
+    QWidget* nextKeyView() const;
+    void setNextKeyView(QWidget* next);
+    QWidget* previousKeyView() const;
+    QWidget* nextValidKeyView() const;
+    QWidget* previousValidKeyView() const;
 
 protected:
     // A subview's frame changed (after its own handling).

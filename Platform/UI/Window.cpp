@@ -2,11 +2,15 @@
 
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UndoManager.h"
+#include "Platform/UI/Document.h"
+#include "Platform/UI/KeyViewLoop.h"
 #include "Platform/UI/View.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMetaMethod>
 #include <QMenuBar>
 #include <QResizeEvent>
 
@@ -172,6 +176,12 @@ void Window::makeKeyAndOrderFront()
     orderFront();
     activateWindow();
     becomeKey();
+    if (!madeKeyOnce_) {
+        madeKeyOnce_ = true;
+        if (autorecalculatesKeyViewLoop_) recalculateKeyViewLoop();
+        QWidget* focus = focusWidget();
+        if (initialFirstResponder_ && (!focus || !isAncestorOf(focus))) makeFirstResponder(initialFirstResponder_);
+    }
 }
 
 void Window::becomeKey()
@@ -371,6 +381,89 @@ bool Window::makeFirstResponder(QWidget* responder)
     // An inactive window remembers it as its focus child for when it becomes active.
     responder->setFocus(Qt::OtherFocusReason);
     return focusWidget() == responder;
+}
+
+// ---- undo -----------------------------------------------------------------------
+
+UndoManager* Window::undoManager() const
+{
+    if (QObject* delegate = delegate_.data()) {
+        const QMetaObject* mo = delegate->metaObject();
+        for (int i = mo->methodCount() - 1; i >= 0; --i) {
+            const QMetaMethod method = mo->method(i);
+            if (method.name() != "windowWillReturnUndoManager" || method.parameterCount() != 1) continue;
+            if (!(method.returnMetaType().flags() & QMetaType::PointerToQObject)) continue;
+            // The parameter is QObject* or a window class: either takes this pointer.
+            QObject* answer = nullptr;
+            QObject* window = const_cast<Window*>(this);
+            void* args[] = {&answer, &window};
+            QMetaObject::metacall(delegate, QMetaObject::InvokeMetaMethod, method.methodIndex(), args);
+            if (auto* manager = qobject_cast<UndoManager*>(answer)) return manager;
+            break;
+        }
+    }
+    auto* document = qobject_cast<Document*>(document_.data());
+    return document ? document->undoManager() : nullptr;
+}
+
+// ---- key-view loop ----------------------------------------------------------------
+
+void Window::recalculateKeyViewLoop()
+{
+    QWidget* root = contentView_ ? static_cast<QWidget*>(contentView_.data()) : this;
+    const QList<QWidget*> views = keyViewsInGeometricOrder(root);
+    for (qsizetype i = 0; i < views.size(); ++i) Platform::setNextKeyView(views.at(i), views.at((i + 1) % views.size()));
+}
+
+bool Window::selectKeyViewFollowingView(QWidget* view)
+{
+    QWidget* target = nextValidKeyView(view);
+    if (!target || !isAncestorOf(target)) return false;
+    makeFirstResponder(target);
+    return true;
+}
+
+bool Window::selectKeyViewPrecedingView(QWidget* view)
+{
+    QWidget* target = previousValidKeyView(view);
+    if (!target || !isAncestorOf(target)) return false;
+    makeFirstResponder(target);
+    return true;
+}
+
+bool Window::selectKeyView(bool next)
+{
+    if (autorecalculatesKeyViewLoop_) recalculateKeyViewLoop();
+    QWidget* focus = focusWidget();
+    if (!focus || !isAncestorOf(focus)) {
+        QWidget* initial = initialFirstResponder_.data();
+        if (initial && isAncestorOf(initial) && canBecomeKeyView(initial)) {
+            makeFirstResponder(initial);
+            return true;
+        }
+        return false;
+    }
+    // A composite control has the focus on a part of it: its own links count.
+    for (QWidget* w = focus; w && w != this; w = w->parentWidget()) {
+        if (!Platform::nextKeyView(w) && !Platform::previousKeyView(w)) continue;
+        return next ? selectKeyViewFollowingView(w) : selectKeyViewPrecedingView(w);
+    }
+    return false;
+}
+
+void Window::selectNextKeyView(QObject*)
+{
+    if (!selectKeyView(true)) QWidget::focusNextPrevChild(true);
+}
+
+void Window::selectPreviousKeyView(QObject*)
+{
+    if (!selectKeyView(false)) QWidget::focusNextPrevChild(false);
+}
+
+bool Window::focusNextPrevChild(bool next)
+{
+    return selectKeyView(next) || QWidget::focusNextPrevChild(next);
 }
 
 void Window::setTintColor(const QColor& color)

@@ -14,6 +14,7 @@ class QMenuBar;
 
 namespace Platform {
 
+class UndoManager;
 class View;
 
 inline const QString WindowDidBecomeKeyNotification = QStringLiteral("NSWindowDidBecomeKeyNotification");
@@ -122,6 +123,40 @@ public:
     QObject* document() const { return document_; }
     void setDocument(QObject* document) { document_ = document; }
 
+    // --- delegate and undo
+    // Held weakly. Its informal methods are asked as the callers test them.
+    QObject* delegate() const { return delegate_; }
+    void setDelegate(QObject* delegate) { delegate_ = delegate; }
+    // The undo manager of what the window edits: the delegate's answer to
+    //   Q_INVOKABLE Platform::UndoManager* windowWillReturnUndoManager(QObject* window)
+    // when it has that method and answers a manager (a sheet may edit with an
+    // undo manager of its own, which its delegate keeps), else the undo
+    // manager of the window's document (a Platform::Document), else null.
+    UndoManager* undoManager() const;
+
+    // --- key-view loop (see KeyViewLoop.h)
+    // Tab and Backtab follow the loop from the focused widget when it (or an
+    // ancestor inside the window) is linked; otherwise Qt's focus chain.
+    // The widget that gets the focus when the window is first made key
+    // (held weakly), and where Tab starts while nothing has the focus.
+    QWidget* initialFirstResponder() const { return initialFirstResponder_; }
+    void setInitialFirstResponder(QWidget* responder) { initialFirstResponder_ = responder; }
+    // When on, the loop is recalculated before the window is first made key
+    // and before each Tab or Backtab.
+    bool autorecalculatesKeyViewLoop() const { return autorecalculatesKeyViewLoop_; }
+    void setAutorecalculatesKeyViewLoop(bool on) { autorecalculatesKeyViewLoop_ = on; }
+    // Links the widgets inside the content view that can become key view
+    // into one loop in geometric order (top to bottom, then left to right),
+    // the last back to the first.
+    void recalculateKeyViewLoop();
+    // Moves the focus along the loop as Tab and Backtab do.
+    Q_INVOKABLE void selectNextKeyView(QObject* sender = nullptr);
+    Q_INVOKABLE void selectPreviousKeyView(QObject* sender = nullptr);
+    // Gives the focus to view's next (previous) valid key view; false when
+    // there is none in this window.
+    bool selectKeyViewFollowingView(QWidget* view);
+    bool selectKeyViewPrecedingView(QWidget* view);
+
     // --- tint
     // The window's own tint; invalid when it has none.
     virtual QColor tintColor() const { return tintColor_; }
@@ -139,6 +174,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void becomeKey();
@@ -169,6 +205,12 @@ private:
     QColor tintColor_;
     QPointer<QObject> windowController_;
     QPointer<QObject> document_;
+    QPointer<QObject> delegate_;
+    // Key-view loop.
+    bool selectKeyView(bool next);
+    QPointer<QWidget> initialFirstResponder_;
+    bool autorecalculatesKeyViewLoop_ = false;
+    bool madeKeyOnce_ = false;
 };
 
 // Application-modal sessions. runModalForWindow shows the window

@@ -16,12 +16,12 @@ using namespace Platform;
 
 namespace ExposedBindingsTestFile {
 
-const QString Identifiers = QStringLiteral("enabledEventIdentifiers");
+const QString IdentifiersKey = QStringLiteral("enabledEventIdentifiers");
 
 // A model object with observable keys of any type.
-class Options : public Object {
+class EventOptions : public Object {
 public:
-    explicit Options(const QVariantMap& values = {}) : values_(values) {}
+    explicit EventOptions(const QVariantMap& values = {}) : values_(values) {}
     QString className() const override { return QStringLiteral("ExposedBindingsOptions"); }
     QVariant valueForKey(const QString& key) const override { return values_.value(key); }
     void set(const QString& key, const QVariant& value) { setValueForKey(value, key); }
@@ -37,7 +37,7 @@ private:
 // A view whose class exposes a list of ticked identifiers, as a selector of
 // event types does: a bound value arrives through its setter, a user's tick
 // goes back through the binding information.
-class Selector : public View {
+class ExposingSelector : public View {
     Q_OBJECT
     Q_CLASSINFO("exposedBindings", "enabledEventIdentifiers")
 public:
@@ -47,12 +47,12 @@ public:
         identifiers_ = identifiers;
         ++sets;
         // A careless setter that reports its change: the binding must not take it as the user's.
-        if (echoOnSet) writeBackBindingValue(this, Identifiers, QStringList{QStringLiteral("echo")});
+        if (echoOnSet) writeBackBindingValue(this, IdentifiersKey, QStringList{QStringLiteral("echo")});
     }
     bool userTicks(const QString& identifier)
     {
         identifiers_ << identifier;
-        return writeBackBindingValue(this, Identifiers, identifiers_);
+        return writeBackBindingValue(this, IdentifiersKey, identifiers_);
     }
 
     int sets = 0;
@@ -63,17 +63,17 @@ private:
 };
 
 // Three ways an object can take an exposed value.
-class WithProperty : public QObject {
+class PicturesWithProperty : public QObject {
     Q_OBJECT
     Q_PROPERTY(int numberOfPictures READ numberOfPictures WRITE setNumberOfPictures)
 public:
-    WithProperty() { exposeBinding(this, QStringLiteral("numberOfPictures")); }
+    PicturesWithProperty() { exposeBinding(this, QStringLiteral("numberOfPictures")); }
     int numberOfPictures() const { return number_; }
     void setNumberOfPictures(int number) { number_ = number; }
     int number_ = -1;
 };
 
-class WithSetter : public QObject {
+class PicturesWithSetter : public QObject {
     Q_OBJECT
     Q_CLASSINFO("exposedBindings", "numberOfPictures")
 public:
@@ -81,7 +81,7 @@ public:
     int number_ = -1;
 };
 
-class WithCoding : public QObject, public KeyValueCoding {
+class PicturesWithCoding : public QObject, public KeyValueCoding {
     Q_OBJECT
     Q_CLASSINFO("exposedBindings", "numberOfPictures")
 public:
@@ -100,15 +100,15 @@ protected:
 };
 
 // Exposes a name it has no way to set.
-class WithoutSetter : public QObject {
+class PicturesWithoutSetter : public QObject {
     Q_OBJECT
     Q_CLASSINFO("exposedBindings", "numberOfPictures")
 };
 
 // A comma-separated text in the model, a list in the view.
-class ListTransformer : public ValueTransformer {
+class IdentifierListTransformer : public ValueTransformer {
 public:
-    explicit ListTransformer(bool reversible) : reversible_(reversible) {}
+    explicit IdentifierListTransformer(bool reversible) : reversible_(reversible) {}
     QVariant transformedValue(const QVariant& v) const override
     {
         return v.toString().split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -124,12 +124,12 @@ class ExposedBindings : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ValueTransformer::setValueTransformer(std::make_shared<ListTransformer>(true), QStringLiteral("TestList"));
-        ValueTransformer::setValueTransformer(std::make_shared<ListTransformer>(false), QStringLiteral("TestListOneWay"));
+        ValueTransformer::setValueTransformer(std::make_shared<IdentifierListTransformer>(true), QStringLiteral("TestList"));
+        ValueTransformer::setValueTransformer(std::make_shared<IdentifierListTransformer>(false), QStringLiteral("TestListOneWay"));
     }
 };
 
-QStringList list(std::initializer_list<const char*> items)
+QStringList identifierList(std::initializer_list<const char*> items)
 {
     QStringList result;
     for (const char* item : items) result << QString::fromLatin1(item);
@@ -142,30 +142,30 @@ using namespace ExposedBindingsTestFile;
 
 TEST_F(ExposedBindings, ViewShowsTheControllersValueFollowsItAndWritesBack)
 {
-    Ref<Options> model = make<Options>(QVariantMap{{Identifiers, list({"BIRT", "DEAT"})}});
+    Ref<EventOptions> model = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"BIRT", "DEAT"})}});
     ObjectController controller(toVariant(model));
-    Selector selector;
-    ASSERT_TRUE(bind(&selector, Identifiers, &controller, QStringLiteral("selection.enabledEventIdentifiers")));
-    EXPECT_EQ(selector.identifiers(), list({"BIRT", "DEAT"}));
+    ExposingSelector selector;
+    ASSERT_TRUE(bind(&selector, IdentifiersKey, &controller, QStringLiteral("selection.enabledEventIdentifiers")));
+    EXPECT_EQ(selector.identifiers(), identifierList({"BIRT", "DEAT"}));
 
-    model->set(Identifiers, list({"MARR"}));
-    EXPECT_EQ(selector.identifiers(), list({"MARR"}));
+    model->set(IdentifiersKey, identifierList({"MARR"}));
+    EXPECT_EQ(selector.identifiers(), identifierList({"MARR"}));
     const int setsBefore = selector.sets;
 
     EXPECT_TRUE(selector.userTicks(QStringLiteral("BURI")));
-    EXPECT_EQ(model->get(Identifiers).toStringList(), list({"MARR", "BURI"}));
+    EXPECT_EQ(model->get(IdentifiersKey).toStringList(), identifierList({"MARR", "BURI"}));
     EXPECT_EQ(selector.sets, setsBefore); // the write-back does not come back as a set
 
-    const BindingInfo info = infoForBinding(&selector, Identifiers);
+    const BindingInfo info = infoForBinding(&selector, IdentifiersKey);
     ASSERT_FALSE(info.isNull());
     EXPECT_EQ(info.observedObject.value<QObject*>(), &controller);
     EXPECT_EQ(info.keyPath, "selection.enabledEventIdentifiers");
 
-    unbind(&selector, Identifiers);
-    model->set(Identifiers, list({"CHR"}));
-    EXPECT_EQ(selector.identifiers(), list({"MARR", "BURI"}));
+    unbind(&selector, IdentifiersKey);
+    model->set(IdentifiersKey, identifierList({"CHR"}));
+    EXPECT_EQ(selector.identifiers(), identifierList({"MARR", "BURI"}));
     EXPECT_FALSE(selector.userTicks(QStringLiteral("BAPM")));
-    EXPECT_EQ(model->get(Identifiers).toStringList(), list({"CHR"}));
+    EXPECT_EQ(model->get(IdentifiersKey).toStringList(), identifierList({"CHR"}));
 }
 
 TEST_F(ExposedBindings, WritesBackThroughTheReverseTransformerOrNotAtAll)
@@ -181,39 +181,39 @@ TEST_F(ExposedBindings, WritesBackThroughTheReverseTransformerOrNotAtAll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transformer);
-        Ref<Options> model = make<Options>(QVariantMap{{Identifiers, QStringLiteral("BIRT,DEAT")}});
-        Selector selector;
-        ASSERT_TRUE(bind(&selector, Identifiers, toVariant(model), Identifiers,
+        Ref<EventOptions> model = make<EventOptions>(QVariantMap{{IdentifiersKey, QStringLiteral("BIRT,DEAT")}});
+        ExposingSelector selector;
+        ASSERT_TRUE(bind(&selector, IdentifiersKey, toVariant(model), IdentifiersKey,
                          {{ValueTransformerNameBindingOption, QString::fromLatin1(c.transformer)}}));
-        EXPECT_EQ(selector.identifiers(), list({"BIRT", "DEAT"}));
+        EXPECT_EQ(selector.identifiers(), identifierList({"BIRT", "DEAT"}));
         EXPECT_EQ(selector.userTicks(QStringLiteral("BURI")), c.written);
-        EXPECT_EQ(model->get(Identifiers).toString(), c.modelAfter);
+        EXPECT_EQ(model->get(IdentifiersKey).toString(), c.modelAfter);
     }
 }
 
 TEST_F(ExposedBindings, TheBindingsOwnSetIsNeverWrittenBack)
 {
-    Ref<Options> model = make<Options>(QVariantMap{{Identifiers, list({"BIRT"})}});
-    Selector selector;
+    Ref<EventOptions> model = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"BIRT"})}});
+    ExposingSelector selector;
     selector.echoOnSet = true;
-    ASSERT_TRUE(bind(&selector, Identifiers, toVariant(model), Identifiers));
-    model->set(Identifiers, list({"DEAT"}));
-    EXPECT_EQ(model->get(Identifiers).toStringList(), list({"DEAT"}));
-    EXPECT_EQ(selector.identifiers(), list({"DEAT"}));
+    ASSERT_TRUE(bind(&selector, IdentifiersKey, toVariant(model), IdentifiersKey));
+    model->set(IdentifiersKey, identifierList({"DEAT"}));
+    EXPECT_EQ(model->get(IdentifiersKey).toStringList(), identifierList({"DEAT"}));
+    EXPECT_EQ(selector.identifiers(), identifierList({"DEAT"}));
 }
 
 TEST_F(ExposedBindings, MarkersAndNullArriveAsTheirPlaceholderOptions)
 {
-    Ref<Options> a = make<Options>(QVariantMap{{Identifiers, list({"BIRT"})}});
-    Ref<Options> b = make<Options>(QVariantMap{{Identifiers, list({"DEAT"})}});
+    Ref<EventOptions> a = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"BIRT"})}});
+    Ref<EventOptions> b = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"DEAT"})}});
     ArrayController controller({toVariant(a), toVariant(b)});
     controller.setAvoidsEmptySelection(false);
-    Selector withOptions, without;
-    const BindingOptions options{{MultipleValuesPlaceholderBindingOption, list({"multiple"})},
-                                 {NoSelectionPlaceholderBindingOption, list({"none"})},
-                                 {NullPlaceholderBindingOption, list({"null"})}};
-    ASSERT_TRUE(bind(&withOptions, Identifiers, &controller, QStringLiteral("selection.enabledEventIdentifiers"), options));
-    ASSERT_TRUE(bind(&without, Identifiers, &controller, QStringLiteral("selection.enabledEventIdentifiers")));
+    ExposingSelector withOptions, without;
+    const BindingOptions options{{MultipleValuesPlaceholderBindingOption, identifierList({"multiple"})},
+                                 {NoSelectionPlaceholderBindingOption, identifierList({"none"})},
+                                 {NullPlaceholderBindingOption, identifierList({"null"})}};
+    ASSERT_TRUE(bind(&withOptions, IdentifiersKey, &controller, QStringLiteral("selection.enabledEventIdentifiers"), options));
+    ASSERT_TRUE(bind(&without, IdentifiersKey, &controller, QStringLiteral("selection.enabledEventIdentifiers")));
 
     struct Step {
         const char* label;
@@ -221,17 +221,17 @@ TEST_F(ExposedBindings, MarkersAndNullArriveAsTheirPlaceholderOptions)
         QStringList withOptions;
     };
     const Step steps[] = {
-        {"both selected", [&] { controller.setSelectionIndexes({0, 1}); }, list({"multiple"})},
-        {"none selected", [&] { controller.setSelectionIndexes({}); }, list({"none"})},
-        {"first selected, null", [&] { controller.setSelectionIndex(0); a->set(Identifiers, QVariant()); }, list({"null"})},
-        {"a value again", [&] { a->set(Identifiers, list({"CHR"})); }, list({"CHR"})},
+        {"both selected", [&] { controller.setSelectionIndexes({0, 1}); }, identifierList({"multiple"})},
+        {"none selected", [&] { controller.setSelectionIndexes({}); }, identifierList({"none"})},
+        {"first selected, null", [&] { controller.setSelectionIndex(0); a->set(IdentifiersKey, QVariant()); }, identifierList({"null"})},
+        {"a value again", [&] { a->set(IdentifiersKey, identifierList({"CHR"})); }, identifierList({"CHR"})},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.label);
         step.change();
         EXPECT_EQ(withOptions.identifiers(), step.withOptions);
         // Custom bindings have no placeholder texts of their own.
-        EXPECT_EQ(without.identifiers(), step.withOptions == list({"CHR"}) ? list({"CHR"}) : QStringList());
+        EXPECT_EQ(without.identifiers(), step.withOptions == identifierList({"CHR"}) ? identifierList({"CHR"}) : QStringList());
     }
 }
 
@@ -243,34 +243,34 @@ TEST_F(ExposedBindings, ACountReachesAnyObjectThroughItsPropertySetterOrCoding)
         std::function<int(QObject*)> number;
     };
     const Case cases[] = {
-        {"Q_PROPERTY, exposed per object", [] { return std::make_unique<WithProperty>(); },
-         [](QObject* o) { return static_cast<WithProperty*>(o)->number_; }},
-        {"set<Name> taking an int", [] { return std::make_unique<WithSetter>(); },
-         [](QObject* o) { return static_cast<WithSetter*>(o)->number_; }},
-        {"key-value coding", [] { return std::make_unique<WithCoding>(); },
-         [](QObject* o) { return static_cast<WithCoding*>(o)->number_; }},
+        {"Q_PROPERTY, exposed per object", [] { return std::make_unique<PicturesWithProperty>(); },
+         [](QObject* o) { return static_cast<PicturesWithProperty*>(o)->number_; }},
+        {"set<Name> taking an int", [] { return std::make_unique<PicturesWithSetter>(); },
+         [](QObject* o) { return static_cast<PicturesWithSetter*>(o)->number_; }},
+        {"key-value coding", [] { return std::make_unique<PicturesWithCoding>(); },
+         [](QObject* o) { return static_cast<PicturesWithCoding*>(o)->number_; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ArrayController media({toVariant(make<Options>()), toVariant(make<Options>())});
+        ArrayController media({toVariant(make<EventOptions>()), toVariant(make<EventOptions>())});
         std::unique_ptr<QObject> viewer = c.make();
         EXPECT_TRUE(exposedBindings(viewer.get()).contains(QStringLiteral("numberOfPictures")));
         ASSERT_TRUE(bind(viewer.get(), QStringLiteral("numberOfPictures"), &media, QStringLiteral("arrangedObjects.@count")));
         EXPECT_EQ(c.number(viewer.get()), 2);
-        media.addObject(toVariant(make<Options>()));
+        media.addObject(toVariant(make<EventOptions>()));
         EXPECT_EQ(c.number(viewer.get()), 3);
         media.removeObject(media.arrangedObjects().first());
         EXPECT_EQ(c.number(viewer.get()), 2);
         // The binding goes with the object; the controller carries on.
         viewer.reset();
-        media.addObject(toVariant(make<Options>()));
+        media.addObject(toVariant(make<EventOptions>()));
     }
 }
 
 TEST_F(ExposedBindings, NamesThatCannotBeBoundAreRefused)
 {
-    Ref<Options> model = make<Options>(QVariantMap{{QStringLiteral("numberOfPictures"), 3}});
-    WithoutSetter noSetter;
+    Ref<EventOptions> model = make<EventOptions>(QVariantMap{{QStringLiteral("numberOfPictures"), 3}});
+    PicturesWithoutSetter noSetter;
     EXPECT_FALSE(bind(&noSetter, QStringLiteral("numberOfPictures"), toVariant(model), QStringLiteral("numberOfPictures")));
     EXPECT_TRUE(Testing::logContains(QStringLiteral("has no way to set it")));
 
@@ -279,34 +279,34 @@ TEST_F(ExposedBindings, NamesThatCannotBeBoundAreRefused)
     EXPECT_FALSE(bind(&plain, QStringLiteral("numberOfPictures"), toVariant(model), QStringLiteral("numberOfPictures")));
     EXPECT_TRUE(exposedBindings(&plain).isEmpty());
     QLabel label;
-    EXPECT_FALSE(bind(&label, Identifiers, toVariant(model), Identifiers));
-    EXPECT_FALSE(exposedBindings(&label).contains(Identifiers));
+    EXPECT_FALSE(bind(&label, IdentifiersKey, toVariant(model), IdentifiersKey));
+    EXPECT_FALSE(exposedBindings(&label).contains(IdentifiersKey));
     EXPECT_TRUE(exposedBindings(&label).contains(ValueBinding));
     EXPECT_TRUE(exposedBindings(&label).contains(EnabledBinding));
 
-    Selector unbound;
-    EXPECT_EQ(exposedBindings(&unbound).first(), Identifiers);
+    ExposingSelector unbound;
+    EXPECT_EQ(exposedBindings(&unbound).first(), IdentifiersKey);
     EXPECT_FALSE(unbound.userTicks(QStringLiteral("BIRT")));
 }
 
 TEST_F(ExposedBindings, BindingsDeclaredByANibAreLive)
 {
-    Ref<Options> model = make<Options>(QVariantMap{{Identifiers, list({"BIRT"})}});
+    Ref<EventOptions> model = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"BIRT"})}});
     auto owner = std::make_unique<QObject>();
     Nib::registerNib(QStringLiteral("ExposedBindingsTestPanel"), [&](NibContext& nib) {
-        auto* selector = nib.make<Selector>();
+        auto* selector = nib.make<ExposingSelector>();
         nib.addTopLevelObject(selector);
-        nib.bind(selector, Identifiers, model, Identifiers);
+        nib.bind(selector, IdentifiersKey, model, IdentifiersKey);
     });
     QList<QObjectPointer> topLevel;
     ASSERT_TRUE(Nib::nibNamed(QStringLiteral("ExposedBindingsTestPanel"))->instantiateWithOwner(owner.get(), &topLevel));
     Nib::unregisterNib(QStringLiteral("ExposedBindingsTestPanel"));
     ASSERT_EQ(topLevel.size(), 1);
-    auto* selector = topLevel.first().as<Selector>();
+    auto* selector = topLevel.first().as<ExposingSelector>();
     ASSERT_NE(selector, nullptr);
-    EXPECT_EQ(selector->identifiers(), list({"BIRT"}));
+    EXPECT_EQ(selector->identifiers(), identifierList({"BIRT"}));
     EXPECT_TRUE(selector->userTicks(QStringLiteral("DEAT")));
-    EXPECT_EQ(model->get(Identifiers).toStringList(), list({"BIRT", "DEAT"}));
+    EXPECT_EQ(model->get(IdentifiersKey).toStringList(), identifierList({"BIRT", "DEAT"}));
 }
 
 #include "ExposedBindingsTest.moc"

@@ -2,6 +2,8 @@
 
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UndoManager.h"
+#include "Platform/UI/Document.h"
 #include "Platform/UI/View.h"
 
 #include <QTimer>
@@ -40,6 +42,30 @@ private:
 class SheetWindow : public Window {
 public:
     using Window::Window;
+};
+
+// Window delegates: one keeping an undo manager of its own, one answering
+// none, one without the method.
+class OwnUndoDelegate : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE Platform::UndoManager* windowWillReturnUndoManager(QObject* window)
+    {
+        askedBy = window;
+        return &manager;
+    }
+    UndoManager manager;
+    QObject* askedBy = nullptr;
+};
+
+class NoUndoDelegate : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE Platform::UndoManager* windowWillReturnUndoManager(QObject*) { return nullptr; }
+};
+
+class SilentDelegate : public QObject {
+    Q_OBJECT
 };
 
 } // namespace WindowTestFile
@@ -174,3 +200,44 @@ TEST(ModalSession, HoldsDefaultModeDelaysAndReturnsTheStopCode)
     loop.advance(0);
     EXPECT_TRUE(delayed);
 }
+
+TEST(Window, UndoManagerComesFromTheDelegateElseFromTheDocument)
+{
+    Document document;
+    OwnUndoDelegate own;
+    NoUndoDelegate none;
+    SilentDelegate silent;
+    struct Case {
+        const char* label;
+        QObject* delegate;
+        bool withDocument;
+        UndoManager* expected;
+    };
+    const Case cases[] = {
+        {"own undo manager", &own, true, &own.manager},
+        {"delegate answers none", &none, true, document.undoManager()},
+        {"delegate without the method", &silent, true, document.undoManager()},
+        {"no delegate", nullptr, true, document.undoManager()},
+        {"nothing at all", &silent, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Window sheet;
+        sheet.setDelegate(c.delegate);
+        if (c.withDocument) sheet.setDocument(&document);
+        EXPECT_EQ(sheet.undoManager(), c.expected);
+        if (c.delegate == &own) EXPECT_EQ(own.askedBy, &sheet);
+    }
+    // The delegate is held weakly.
+    Window window;
+    window.setDocument(&document);
+    {
+        OwnUndoDelegate shortLived;
+        window.setDelegate(&shortLived);
+        EXPECT_EQ(window.undoManager(), &shortLived.manager);
+    }
+    EXPECT_EQ(window.delegate(), nullptr);
+    EXPECT_EQ(window.undoManager(), document.undoManager());
+}
+
+#include "WindowTest.moc"
