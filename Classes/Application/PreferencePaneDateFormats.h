@@ -3,6 +3,7 @@
 #include "Classes/Application/VLPreferencePane.h"
 #include <QAbstractButton>
 #include "Classes/Foundation/AquaSelectionTableView.h"
+#include "Platform/UI/DragAndDrop.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -28,7 +29,8 @@ class Pasteboard;
 enum class TableViewDropOperation { On = 0, Above = 1 };
 
 // Drag operations a drop allows (the classic mask: none, or every one).
-enum : unsigned { DragOperationNone = 0, DragOperationEvery = ~0u };
+using Platform::DragOperationNone;
+using Platform::DragOperationEvery;
 
 class PreferencePaneTableDataSource {
 public:

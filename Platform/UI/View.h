@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Platform/UI/DragAndDrop.h"
 #include "Platform/UI/Events.h"
 
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 #include <QTransform>
 #include <QVariantMap>
 #include <QWidget>
@@ -87,7 +89,7 @@ private:
 // hands the (now parentless) view back to the caller, who must delete it or
 // add it elsewhere. A View without a View parent (a window's content, or a
 // view embedded in plain Qt widgets) takes its Qt geometry as its frame.
-class View : public QWidget {
+class View : public QWidget, public DraggingDestination {
     Q_OBJECT
 public:
     explicit View(const QRectF& frame = QRectF(), QWidget* parent = nullptr);
@@ -210,6 +212,37 @@ public:
     // Judges every tracking area of every view against the cursor position.
     static void cursorDidMove();
 
+    // --- Drag and drop (Platform/UI/DragAndDrop.h) -------------------------
+    // A view that registered types receives the drags whose data offers one
+    // of them (Pasteboard's types: Pasteboard::FilenamesPboardType, TIFF, its
+    // own types): the deepest such view under the pointer gets the
+    // DraggingDestination calls, with draggingExited/draggingEntered as the
+    // pointer moves between views. Other drags never reach it.
+    void registerForDraggedTypes(const QStringList& types);
+    void unregisterDraggedTypes();
+    QStringList registeredDraggedTypes() const { return draggedTypes_; }
+    // A QObject that also derives from DraggingDestination; the view's
+    // destination calls go to it unless a subclass overrides them. Not kept
+    // alive.
+    void setDraggingDestinationDelegate(QObject* delegate);
+    QObject* draggingDestinationDelegate() const { return draggingDestinationDelegate_.data(); }
+    DragOperation draggingEntered(DraggingInfo& info) override;
+    DragOperation draggingUpdated(DraggingInfo& info) override;
+    void draggingExited(DraggingInfo& info) override;
+    bool prepareForDragOperation(DraggingInfo& info) override;
+    bool performDragOperation(DraggingInfo& info) override;
+    void concludeDragOperation(DraggingInfo& info) override;
+    // Starts a drag of the items on pasteboard (written through its writing
+    // protocol, usually on Pasteboard::DragName) from the mouse event that
+    // began it, showing image over imageFrame (in this view's space), letting
+    // destinations choose among mask. Runs the drag to its end before it
+    // returns (Qt's drags are modal; default-mode run-loop calls wait
+    // meanwhile); a source that is a DraggingSource hears how it ended
+    // before this returns. Answers the operation performed. A second drag
+    // while one runs, an empty mask or no items start nothing.
+    DragOperation beginDraggingSession(const Pasteboard& pasteboard, const QImage& image, const QRectF& imageFrame,
+                                       const Event& event, DragOperation mask, QObject* source);
+
     // --- Notifications ----------------------------------------------------
     // "NSViewFrameDidChangeNotification" / "NSViewBoundsDidChangeNotification",
     // object = the view (as QObject*), posted after a real change.
@@ -260,6 +293,11 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // Drag events become DraggingDestination calls (DragAndDrop.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void applyFrame(const QRectF& frame);
@@ -295,6 +333,10 @@ private:
     quint64 lastPressTime_ = 0;
     QPointF lastPressPosition_;
     qint64 clickCount_ = 0;
+    // Drag and drop.
+    friend class DraggingDispatcher;
+    QStringList draggedTypes_;
+    QPointer<QObject> draggingDestinationDelegate_;
 };
 
 } // namespace Platform
