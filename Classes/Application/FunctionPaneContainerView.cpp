@@ -8,6 +8,7 @@
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/Object.h"
+#include "Platform/UI/KeyViewLoop.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Window.h"
 
@@ -22,15 +23,14 @@ const QString openFunctionPaneNamesKey = QStringLiteral("openFunctionPaneNames")
 const QString availableFunctionPaneNamesKey = QStringLiteral("availableFunctionPaneNames");
 const QString layoutGridPathKey = QStringLiteral("layoutGridPath");
 const QString frameDidChangeNotification = QStringLiteral("NSViewFrameDidChangeNotification");
-const char* const nextKeyViewProperty = "nextKeyView";
 
 // Room a horizontal (or vertical) scroller takes from the grid.
 constexpr qreal scrollerAllowance = 11;
 
-// AppKit's canBecomeKeyView: takes focus by tab, enabled, and in a window.
+// A key view of this window now.
 bool canBecomeKeyView(const QWidget* view, const QWidget* window)
 {
-    return view && (view->focusPolicy() & Qt::TabFocus) && view->isEnabled() && view->window() == window;
+    return view && view->window() == window && Platform::canBecomeKeyView(view);
 }
 
 // The widgets of one sub-view's loop as Qt's focus chain has them: from first
@@ -393,8 +393,7 @@ void FunctionPaneContainerView::resizeWithOldSuperviewSize(const QSizeF& oldSize
 
 QWidget* FunctionPaneContainerView::nextKeyView(const QWidget* view)
 {
-    if (!view) return nullptr;
-    return view->property(FunctionPaneContainerViewFile::nextKeyViewProperty).value<QPointer<QWidget>>().data();
+    return Platform::nextKeyView(view);
 }
 
 void FunctionPaneContainerView::buildKeyViews()
@@ -403,7 +402,7 @@ void FunctionPaneContainerView::buildKeyViews()
     QWidget* start = nullptr;
     QWidget* end = nullptr;
     auto link = [window](QWidget* from, QWidget* to, const QList<QWidget*>& segment) {
-        from->setProperty(FunctionPaneContainerViewFile::nextKeyViewProperty, QVariant::fromValue(QPointer<QWidget>(to)));
+        Platform::setNextKeyView(from, to);
         // Qt keeps one focus chain per window: move the next sub-view's
         // widgets, in their own order, behind the current end.
         if (!to || segment.isEmpty() || from->window() != window) return;
@@ -428,9 +427,8 @@ void FunctionPaneContainerView::buildKeyViews()
         }
         if (last && FunctionPaneContainerViewFile::canBecomeKeyView(last, window)) end = last;
     }
-    // Closing the loop is recorded only: Qt's chain already runs on from the
-    // window's other widgets.
-    if (end) end->setProperty(FunctionPaneContainerViewFile::nextKeyViewProperty, QVariant::fromValue(QPointer<QWidget>(start)));
+    // Closing the loop: Tab from the last key view comes back to the first.
+    if (end) Platform::setNextKeyView(end, start);
 }
 
 void FunctionPaneContainerView::saveLayoutGridPaths()

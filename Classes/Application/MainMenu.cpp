@@ -349,9 +349,27 @@ bool MainMenu::forwardToChain(const QString& action, QObject* sender)
     return target && Platform::Menu::sendAction(action, target, sender);
 }
 
+Platform::Window* MainMenu::commandWindow() const
+{
+    Platform::Window* key = Platform::Window::keyWindow();
+    for (Platform::Window* w = key; w; w = w->sheetParent())
+        if (w == window_) return key;
+    return window_.data();
+}
+
+Platform::UndoManager* MainMenu::undoManager() const
+{
+    Platform::Window* window = commandWindow();
+    Platform::UndoManager* manager = window ? window->undoManager() : nullptr;
+    // A sheet that keeps no undo manager of its own undoes its window's changes.
+    if (!manager && window != window_ && window_) manager = window_->undoManager();
+    return manager;
+}
+
 QWidget* MainMenu::focusWidgetAnswering(const char* slot) const
 {
-    QWidget* focus = window_ ? window_->focusWidget() : nullptr;
+    Platform::Window* window = commandWindow();
+    QWidget* focus = window ? window->focusWidget() : nullptr;
     if (!focus || !MMC::isText(focus)) return nullptr;
     return focus->metaObject()->indexOfMethod(slot) >= 0 || qstrcmp(slot, "del()") == 0 ? focus : nullptr;
 }
@@ -437,7 +455,7 @@ void MainMenu::undo(QObject* sender)
         QMetaObject::invokeMethod(focus, "undo");
         return;
     }
-    if (Platform::Document* doc = document(); doc && doc->undoManager()->canUndo()) doc->undoManager()->undo();
+    if (Platform::UndoManager* manager = undoManager(); manager && manager->canUndo()) manager->undo();
 }
 
 void MainMenu::redo(QObject* sender)
@@ -447,7 +465,7 @@ void MainMenu::redo(QObject* sender)
         QMetaObject::invokeMethod(focus, "redo");
         return;
     }
-    if (Platform::Document* doc = document(); doc && doc->undoManager()->canRedo()) doc->undoManager()->redo();
+    if (Platform::UndoManager* manager = undoManager(); manager && manager->canRedo()) manager->redo();
 }
 
 void MainMenu::cut(QObject* sender)
@@ -539,7 +557,7 @@ bool MainMenu::validateMenuItem(Platform::MenuItem* item)
     if (action == QLatin1String("terminate:")) return true;
     if (action == QLatin1String("undo:") || action == QLatin1String("redo:")) {
         const bool redo = action == QLatin1String("redo:");
-        Platform::UndoManager* undoManager = doc ? doc->undoManager() : nullptr;
+        Platform::UndoManager* undoManager = this->undoManager();
         if (QWidget* focus = focusWidgetAnswering(redo ? "redo()" : "undo()"); focus && MMC::undoAvailable(focus, redo).value_or(false)) {
             item->setTitle(MMC::text(redo ? QStringLiteral("_MainMenu_Redo") : QStringLiteral("_MainMenu_Undo")));
             return true;

@@ -13,6 +13,7 @@ class QShortcut;
 
 namespace Platform {
 class Document;
+class UndoManager;
 class Menu;
 class MenuItem;
 class Window;
@@ -106,11 +107,16 @@ public:
 
 private:
     Platform::Document* document() const;
+    // The window the Edit commands act in: the key window when it is this
+    // window or a sheet on it, else this window.
+    Platform::Window* commandWindow() const;
+    // That window's undo manager (Platform::Window::undoManager), else this window's.
+    Platform::UndoManager* undoManager() const;
     // A receiver of action in the responder chain other than this object.
     QObject* chainTarget(const QString& action, QObject* sender) const;
     // Hands the action to the chain; false when nobody there answers it.
     bool forwardToChain(const QString& action, QObject* sender);
-    // The focused widget of the window when it has the Qt slot, else null.
+    // The focused widget of the command window when it has the Qt slot, else null.
     QWidget* focusWidgetAnswering(const char* slot) const;
     bool editCommand(const QString& action, const char* slot, QObject* sender);
     void fillOpenRecentMenu(Platform::Menu* menu);
