@@ -28,6 +28,7 @@
 #include "OrvantaCore/Services/DatabaseMediaRecompressor.h"
 #include "OrvantaCore/Services/DatabasesManager.h"
 #include "OrvantaCore/Services/HistoryDatabase.h"
+#include "OrvantaCore/Services/StagedPackage.h"
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Format.h"
@@ -1137,12 +1138,16 @@ std::unique_ptr<Document> MyDocumentController::makeDocumentWithGEDCOMFileAtPath
         if (importMedia) mediaFolder = panel->URLs().first();
     }
 
-    // 5. The package.
+    // 5. The package: made beside its place under a hidden name and moved
+    // there only when the import is complete, so that a crash or a kill never
+    // leaves a half-written tree in the list.
     if (isPathInsideFolder(packagePath, manager->localDatabasesURL()) && absoluteClean(packagePath) != absoluteClean(manager->localDatabasesURL()))
         removeItem(packagePath);
-    std::shared_ptr<CoreDataPackageController> package = CoreDataPackageController::getOrCreatePackageControllerForURL(packagePath);
     std::unique_ptr<Document> document;
-    Error failure = package->open();
+    Error failure;
+    std::unique_ptr<StagedPackage> staged = StagedPackage::create(packagePath, &failure);
+    CoreDataPackageController* package = staged ? staged->packageController() : nullptr;
+    if (package) failure = package->open();
 
     // 6. and 7. The import.
     std::shared_ptr<GedcomImporter> importer;
@@ -1164,9 +1169,11 @@ std::unique_ptr<Document> MyDocumentController::makeDocumentWithGEDCOMFileAtPath
                     QStringLiteral("GedcomImporterWarningSheet")))
                 warnings = sheetClass->createWithGedcomImporter(importer, nullptr);
             failure = package->save();
-            package->close();
         }
     }
+    // Only a complete tree takes its place; anything else goes with the staging folder.
+    if (failure.isNull() && importer->anyDataImported()) failure = staged->finish();
+    staged.reset();
 
     // 8. The document, or the empty-import error.
     if (failure.isNull()) {
@@ -1174,20 +1181,17 @@ std::unique_ptr<Document> MyDocumentController::makeDocumentWithGEDCOMFileAtPath
             document = makeDocumentWithContentsOfURL(QUrl::fromLocalFile(packagePath), DatabaseDocumentType, error);
             if (auto* tree = dynamic_cast<MyDocument*>(document.get()))
                 tree->setGedcomImporterWarningSheetToPresentAfterOpen(warnings);
-            if (!document) package->deletePackage();
+            if (!document) CoreDataPackageController(packagePath).deletePackage();
         } else {
             setError(error, Error(GedcomImportDomain, NoGedcomDataImportedErrorCode,
                                   text("_MyDocumentController_NoGEDCOMDataImportedHeadline"),
                                   text("_MyDocumentController_NoGEDCOMDataImportedInformative")));
-            package->deletePackage();
         }
     } else {
         setError(error, failure);
-        package->deletePackage();
     }
 
     // 9.
-    CoreDataPackageController::removePackageController(package);
     if (!document) openStartupWindow();
     return document;
 }

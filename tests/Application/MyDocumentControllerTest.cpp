@@ -1,5 +1,6 @@
 #include "Classes/Application/MyDocumentController.h"
 
+#include "Classes/Application/AvailableTreesLayer.h"
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MyDocument.h"
 #include "Classes/Application/PathPaneContainerController.h"
@@ -14,6 +15,7 @@
 #include "OrvantaCore/Services/CoreDataModelHelper.h"
 #include "OrvantaCore/Services/CoreDataPackageController.h"
 #include "OrvantaCore/Services/DatabasesManager.h"
+#include "OrvantaCore/Services/StagedPackage.h"
 #include "OrvantaCore/Model/DateParser.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Format.h"
@@ -26,14 +28,18 @@
 #include "Platform/UI/ScriptedAnswerer.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
+#include "benchmarks/GedcomBenchData.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -665,4 +671,136 @@ TEST_F(MyDocumentControllerTest, TheImportCommandOffersGedcomFilesAndOpensTheCho
     ASSERT_EQ(controller->documents().size(), 1);
     EXPECT_EQ(controller->documents().first()->fileURL().toLocalFile(), localPath(QStringLiteral("Chosen Tree.qvzpkg")));
     EXPECT_FALSE(chooserIsOpen());
+}
+
+namespace MyDocumentControllerTestFile {
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Calls action once, with the progress window, as soon as an import shows it.
+void whileImporting(QObject* owner, std::function<void(QWidget* progressWindow)> action)
+{
+    auto* poll = new QTimer(owner);
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || !window->findChild<QWidget*>(QStringLiteral("indicator"))) continue;
+            poll->stop();
+            poll->deleteLater();
+            action(window);
+            return;
+        }
+    });
+    poll->start();
+}
+
+// The staging folder of an import killed midway: a package and the lock of a
+// process that has ended (the lock file's lines: process ID, application, host).
+QString makeLeftoverOfKilledImport(const QString& folder, const QString& treeName)
+{
+    const QString staging = QDir(folder).filePath(StagedPackage::StagingFolderPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    makePackage(QDir(staging).filePath(treeName + QStringLiteral(".qvzpkg")));
+    QProcess process;
+    process.start(QStringLiteral("true"), {});
+    EXPECT_TRUE(process.waitForStarted());
+    const qint64 pid = process.processId();
+    EXPECT_TRUE(process.waitForFinished());
+    QFile lock(QDir(staging).filePath(CoreDataPackageController::LockFileName));
+    EXPECT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(pid) + "\ntrue\n\n");
+    return staging;
+}
+
+} // namespace MyDocumentControllerTestFile
+
+TEST_F(MyDocumentControllerTest, AnImportIntoANewTreeThatIsCancelledOrFailsLeavesNothingInTheDatabasesFolder)
+{
+    // Large enough to be still running when the progress window shows.
+    const QString large = root.filePath(QStringLiteral("in/Large.ged"));
+    QDir().mkpath(root.filePath(QStringLiteral("in")));
+    ASSERT_GT(GedcomBench::writeSyntheticFile(large, 20000), 0);
+    const QString unreadable = root.filePath(QStringLiteral("in/Unreadable.ged"));
+    QDir().mkpath(unreadable); // a folder where a file is expected
+    const QString taken = localPath(QStringLiteral("Taken Meanwhile.qvzpkg"));
+
+    struct Case {
+        const char* what;
+        QString gedcom;
+        QString name;
+        std::function<void(QWidget*)> duringImport; // null: nothing
+        QString domain;
+        qint64 code;
+        QStringList left; // in the databases folder afterwards, hidden entries included
+    };
+    const Case cases[] = {
+        {"cancelled while importing", large, QStringLiteral("Cancelled"),
+         [](QWidget* progress) { progress->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click(); }, GedcomImportErrorDomain,
+         GedcomImportCancelledError, {}},
+        {"unreadable", unreadable, QStringLiteral("Broken"), nullptr, GedcomImportErrorDomain, -1, {}},
+        {"the place taken while importing", large, QStringLiteral("Taken Meanwhile"),
+         [taken](QWidget*) { QDir().mkdir(taken); }, OrvantaErrorDomain, CoreDataPackageControllerFileError,
+         {QStringLiteral("Taken Meanwhile.qvzpkg")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startup->close(nullptr);
+        scriptNamingDialog({c.name});
+        if (c.duringImport) mdc::whileImporting(controller.get(), c.duringImport);
+        Error error;
+        EXPECT_FALSE(open(c.gedcom, &error));
+        EXPECT_EQ(error.domain(), c.domain);
+        if (c.code >= 0) {
+            EXPECT_EQ(error.code(), c.code);
+        }
+        EXPECT_TRUE(chooserIsOpen());
+        EXPECT_EQ(mdc::entriesOf(localFolder()), c.left);
+        EXPECT_TRUE(controller->documents().isEmpty());
+    }
+    // What took the place is left as it was.
+    EXPECT_EQ(mdc::entriesOf(taken), QStringList());
+}
+
+TEST_F(MyDocumentControllerTest, ALeftoverOfAKilledImportIsNeitherListedNorKept)
+{
+    DatabasesManager* manager = DatabasesManager::sharedDatabasesManager();
+    QDir().mkpath(localFolder());
+    const QString atLaunch = mdc::makeLeftoverOfKilledImport(localFolder(), QStringLiteral("Killed At Launch"));
+    // An import still running (here or in another program) keeps its folder.
+    std::unique_ptr<StagedPackage> running = StagedPackage::create(localPath(QStringLiteral("Running.qvzpkg")), nullptr);
+    ASSERT_TRUE(running);
+    ASSERT_TRUE(running->packageController()->open().isNull());
+
+    controller->applicationStarted();
+    Testing::advance(1);
+    ASSERT_TRUE(chooserIsOpen());
+    auto listed = [&] {
+        QStringList names;
+        for (BaseAvailableTreeLayer* card : startup->availableTreesLayer()->availableTreeLayers())
+            if (auto* tree = dynamic_cast<AvailableTreeLayer*>(card)) names.append(QFileInfo(tree->databaseInfo()->databaseURL()).completeBaseName());
+        names.sort();
+        return names;
+    };
+    const QString sampleName = mdc::text("_MyDocumentController_SampleTreeName");
+    EXPECT_EQ(listed(), QStringList{sampleName});
+    EXPECT_FALSE(QFileInfo::exists(atLaunch));
+    EXPECT_TRUE(QFileInfo(running->stagingPath()).isDir());
+
+    // One left while the application runs goes at the next scan of the folder.
+    const QString later = mdc::makeLeftoverOfKilledImport(localFolder(), QStringLiteral("Killed Later"));
+    EXPECT_EQ(manager->localDatabaseNames(), QStringList{sampleName});
+    EXPECT_FALSE(QFileInfo::exists(later));
+    EXPECT_TRUE(QFileInfo(running->stagingPath()).isDir());
+
+    ASSERT_TRUE(running->finish().isNull());
+    QStringList names{QStringLiteral("Running"), sampleName};
+    names.sort();
+    EXPECT_EQ(manager->localDatabaseNames(), names);
+    QStringList entries{QStringLiteral("Running.qvzpkg"), sampleName + QStringLiteral(".qvzpkg")};
+    entries.sort();
+    EXPECT_EQ(mdc::entriesOf(localFolder()), entries);
+    // The launch opened the history database; the application's end closes it.
+    controller->applicationWillTerminate();
 }
