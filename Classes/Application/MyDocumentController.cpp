@@ -45,6 +45,7 @@
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Panels.h"
+#include "Platform/UI/Sound.h"
 #include "Platform/UI/Window.h"
 #include "Platform/UI/WindowController.h"
 
@@ -518,12 +519,12 @@ bool MyDocumentController::applicationWillContinueUserActivityWithType(const QSt
 void MyDocumentController::applicationDidFailToContinueUserActivityWithType(const QString& activityType, const Error& error)
 {
     Platform::logf(QStringLiteral("Could not continue an activity of type %@: %@"), activityType, error.localizedDescription());
-    QApplication::beep();
+    Platform::beep();
 }
 
 void MyDocumentController::applicationDidUpdateUserActivity(Platform::UserActivity*)
 {
-    QApplication::beep();
+    Platform::beep();
 }
 
 QString MyDocumentController::handoffDatabasePathForFileName(const QString& fileName)
