@@ -5,6 +5,7 @@
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/ValueTransformer.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/MultiLineTextField.h"
 #include "Platform/UI/ObjectController.h"
@@ -86,7 +87,8 @@ bool supports(QObject* view, Kind kind)
         return qobject_cast<QLineEdit*>(view) || qobject_cast<QLabel*>(view) || qobject_cast<QAbstractButton*>(view)
             || qobject_cast<QSpinBox*>(view) || qobject_cast<QDoubleSpinBox*>(view)
             || qobject_cast<QAbstractSlider*>(view) || qobject_cast<QComboBox*>(view)
-            || qobject_cast<MultiLineTextField*>(view);
+            || qobject_cast<MultiLineTextField*>(view)
+            || qobject_cast<Button*>(view);
     default: return isPopUp(view);
     }
 }
@@ -321,7 +323,14 @@ void Record::start()
                                                         QVariant::fromValue<QObject*>(multi),
                                                         [this](const Notification&) { endOfEditing(); });
     } else if (kind_ == Kind::Value) {
-        if (auto* button = qobject_cast<QAbstractButton*>(view)) {
+        if (auto* control = qobject_cast<Button*>(view)) {
+            // A click that lands on mixed writes nothing and shows the model again.
+            connect(control, &Button::clicked, this, [this, control] {
+                if (updating_) return;
+                if (control->state() == ControlStateValueMixed) refresh();
+                else write(control->state() == ControlStateValueOn);
+            });
+        } else if (auto* button = qobject_cast<QAbstractButton*>(view)) {
             connect(button, &QAbstractButton::clicked, this, [this, button] {
                 if (updating_) return;
                 if (auto* box = qobject_cast<QCheckBox*>(button)) box->setTristate(false);
@@ -409,6 +418,12 @@ void Record::refresh()
             multi->setPlaceholderString(placeholder ? placeholderText : originalPlaceholder_);
         } else if (auto* label = qobject_cast<QLabel*>(view)) {
             label->setText(placeholder ? placeholderText : displayString(value));
+        } else if (auto* control = qobject_cast<Button*>(view)) {
+            // Multiple values show as mixed where the button allows it, else as off.
+            const bool multiple = ObjectController::isMultipleValuesMarker(raw);
+            control->setState(multiple && control->allowsMixedState() ? ControlStateValueMixed
+                              : !marker && value.toBool()              ? ControlStateValueOn
+                                                                       : ControlStateValueOff);
         } else if (auto* button = qobject_cast<QAbstractButton*>(view)) {
             auto* box = qobject_cast<QCheckBox*>(button);
             if (box && ObjectController::isMultipleValuesMarker(raw)) {
