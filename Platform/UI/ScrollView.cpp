@@ -1,5 +1,9 @@
 #include "Platform/UI/ScrollView.h"
 
+#include "Platform/Base/RunLoop.h"
+#include "Platform/UI/Colors.h"
+#include "Platform/UI/Drawing.h"
+
 #include <QScrollBar>
 
 #include <cmath>
@@ -86,6 +90,9 @@ int points(qreal value)
     return int(std::lround(value));
 }
 
+// The key of the delayed call that hides overlay scrollers again.
+const QString hideOverlayKey = QStringLiteral("ScrollView.hideOverlayScrollers");
+
 } // namespace ScrollViewDetail
 
 ScrollView::ScrollView(const QRectF& frame, QWidget* parent)
@@ -99,6 +106,14 @@ ScrollView::ScrollView(const QRectF& frame, QWidget* parent)
     horizontal_->setVisible(false);
     connect(vertical_, &QScrollBar::valueChanged, this, [this] { scrollerMoved(); });
     connect(horizontal_, &QScrollBar::valueChanged, this, [this] { scrollerMoved(); });
+    for (QScrollBar* bar : {vertical_, horizontal_}) {
+        // An overlay scroller stays while its knob is held, and lingers after.
+        connect(bar, &QScrollBar::sliderPressed, this, [this] { overlayHeld_ = true; });
+        connect(bar, &QScrollBar::sliderReleased, this, [this] {
+            overlayHeld_ = false;
+            if (scrollerStyle_ == ScrollerStyle::Overlay) showOverlayScrollersBriefly();
+        });
+    }
     tile();
 }
 
@@ -156,6 +171,15 @@ void ScrollView::tile()
     tiling_ = true;
     const QSizeF size = bounds().size();
     const QSizeF document = documentView() ? documentView()->frame().size() : QSizeF(0, 0);
+    if (scrollerStyle_ == ScrollerStyle::Overlay) {
+        // Overlay scrollers take no room: the clip view fills the scroll view.
+        clip_->setFrame(QRectF(bounds().topLeft(), size));
+        clip_->scrollToPoint(clip_->bounds().topLeft());
+        tiling_ = false;
+        placeOverlayScrollers();
+        reflectScrolledClipView(clip_);
+        return;
+    }
     bool showVertical = hasVertical_;
     bool showHorizontal = hasHorizontal_;
     if (autohides_) {
@@ -210,6 +234,10 @@ void ScrollView::reflectScrolledClipView(ClipView* clipView)
     vertical_->setEnabled(verticalMax > 0);
     reflecting_ = false;
 
+    if (scrollerStyle_ == ScrollerStyle::Overlay) {
+        if (!tiling_) placeOverlayScrollers();
+        return;
+    }
     if (autohides_ && !tiling_ && !retiling_) {
         const QSizeF size = bounds().size();
         const QSizeF needed = contentSizeForFrameSize(size, horizontalShown_, verticalShown_);
@@ -246,11 +274,109 @@ void ScrollView::scrollWheel(const Event& event)
     origin.rx() -= dx;
     origin.ry() += clip_->isFlipped() ? -dy : dy;
     clip_->scrollToPoint(origin);
+    if (scrollerStyle_ == ScrollerStyle::Overlay) showOverlayScrollersBriefly();
 }
 
 void ScrollView::resizeSubviewsWithOldSize(const QSizeF&)
 {
     tile();
+}
+
+void ScrollView::setScrollerStyle(ScrollerStyle style)
+{
+    if (style == scrollerStyle_) return;
+    scrollerStyle_ = style;
+    overlayShowing_ = false;
+    RunLoop::main().cancelPreviousPerformRequests(this, ScrollViewDetail::hideOverlayKey);
+    applyScrollerLook();
+    tile();
+}
+
+void ScrollView::setScrollerKnobStyle(ScrollerKnobStyle style)
+{
+    if (style == knobStyle_) return;
+    knobStyle_ = style;
+    applyScrollerLook();
+}
+
+void ScrollView::flashScrollers()
+{
+    if (scrollerStyle_ == ScrollerStyle::Overlay) showOverlayScrollersBriefly();
+}
+
+void ScrollView::showOverlayScrollersBriefly()
+{
+    overlayShowing_ = true;
+    placeOverlayScrollers();
+    RunLoop::main().performAfterDelay(
+        this, ScrollViewDetail::hideOverlayKey, flashDuration,
+        [this] {
+            overlayShowing_ = false;
+            placeOverlayScrollers();
+        },
+        RunLoopMode::Common);
+}
+
+void ScrollView::placeOverlayScrollers()
+{
+    // Only a scroller with something to scroll shows, over the content's edge.
+    const QRectF document = clip_->documentRect();
+    const QRectF shown = clip_->bounds();
+    const bool visible = overlayShowing_ || overlayHeld_;
+    const bool showVertical = visible && hasVertical_ && document.height() > shown.height();
+    const bool showHorizontal = visible && hasHorizontal_ && document.width() > shown.width();
+    const int bar = int(scrollerWidth);
+    vertical_->setGeometry(width() - bar, 0, bar, std::max(0, height() - (showHorizontal ? bar : 0)));
+    horizontal_->setGeometry(0, height() - bar, std::max(0, width() - (showVertical ? bar : 0)), bar);
+    verticalShown_ = showVertical;
+    horizontalShown_ = showHorizontal;
+    vertical_->setVisible(showVertical);
+    horizontal_->setVisible(showHorizontal);
+    vertical_->raise();
+    horizontal_->raise();
+}
+
+void ScrollView::applyScrollerLook()
+{
+    if (scrollerStyle_ == ScrollerStyle::Legacy && knobStyle_ == ScrollerKnobStyle::Default) {
+        vertical_->setStyleSheet(QString());
+        horizontal_->setStyleSheet(QString());
+        return;
+    }
+    const bool light = knobStyle_ == ScrollerKnobStyle::Light;
+    const QString knob = light ? QStringLiteral("rgba(255, 255, 255, 150)") : QStringLiteral("rgba(0, 0, 0, 128)");
+    const QString track = scrollerStyle_ == ScrollerStyle::Overlay ? QStringLiteral("transparent")
+                          : light                                  ? QStringLiteral("rgba(0, 0, 0, 40)")
+                                                                   : QStringLiteral("rgba(0, 0, 0, 12)");
+    const QString sheet = QStringLiteral(
+        "QScrollBar { background: %2; border: none; margin: 0; }"
+        "QScrollBar::handle { background: %1; border-radius: 3px; }"
+        "QScrollBar::handle:vertical { min-height: 20px; margin: 2px 4px 2px 5px; }"
+        "QScrollBar::handle:horizontal { min-width: 20px; margin: 5px 2px 4px 2px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(knob, track);
+    vertical_->setStyleSheet(sheet);
+    horizontal_->setStyleSheet(sheet);
+}
+
+void ScrollView::setDrawsBackground(bool draws)
+{
+    drawsBackground_ = draws;
+    setNeedsDisplay(true);
+}
+
+void ScrollView::setBackgroundColor(const QColor& color)
+{
+    backgroundColor_ = color;
+    setNeedsDisplay(true);
+}
+
+void ScrollView::drawRect(const QRectF& /*dirtyRect*/)
+{
+    if (!drawsBackground_) return;
+    Colors::setFill(backgroundColor_);
+    Drawing::rectFill(bounds());
 }
 
 } // namespace Platform

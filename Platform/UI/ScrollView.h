@@ -2,11 +2,21 @@
 
 #include "Platform/UI/View.h"
 
+#include <QColor>
+
 class QScrollBar;
 
 namespace Platform {
 
 class ScrollView;
+
+// How scroll bars take their place (AppKit's numbers). Legacy scroll bars
+// stand beside the clip view and narrow it; overlay ones float over the
+// content's edge and show only while the user scrolls or they are flashed.
+enum class ScrollerStyle : int { Legacy = 0, Overlay = 1 };
+// The knob's colour: the style's own (Default), dark for light content,
+// light for dark content (AppKit's numbers).
+enum class ScrollerKnobStyle : int { Default = 0, Dark = 1, Light = 2 };
 
 // The view through which a scroll view shows its document view. Its bounds
 // origin is the scroll position, in the document view's superview space; it
@@ -67,10 +77,31 @@ public:
     void setAutohidesScrollers(bool on);
     qreal lineScroll() const { return lineScroll_; }
     void setLineScroll(qreal points) { lineScroll_ = points; }
+    // Legacy: the scroll bars shown now. Overlay: those showing while
+    // scrolled or flashed (see flashScrollers).
     QScrollBar* verticalScroller() const { return vertical_; }
     QScrollBar* horizontalScroller() const { return horizontal_; }
     bool isVerticalScrollerShown() const { return verticalShown_; }
     bool isHorizontalScrollerShown() const { return horizontalShown_; }
+
+    ScrollerStyle scrollerStyle() const { return scrollerStyle_; }
+    void setScrollerStyle(ScrollerStyle style);
+    ScrollerKnobStyle scrollerKnobStyle() const { return knobStyle_; }
+    void setScrollerKnobStyle(ScrollerKnobStyle style);
+    // Overlay scrollers that have something to scroll show for
+    // flashDuration seconds (on a common-mode delay of the main run loop,
+    // so modal sessions do not hold them), then hide; a flash or a scroll in
+    // the meantime starts the time again. Legacy scrollers are shown
+    // whenever there is something to scroll, so a flash changes nothing.
+    void flashScrollers();
+    static constexpr double flashDuration = 1.0;
+
+    // Unlike AppKit's, a scroll view draws no background unless asked:
+    // what lies behind it shows through wherever the document does not draw.
+    bool drawsBackground() const { return drawsBackground_; }
+    void setDrawsBackground(bool draws);
+    QColor backgroundColor() const { return backgroundColor_; }   // white unless set
+    void setBackgroundColor(const QColor& color);
 
     static constexpr qreal scrollerWidth = 15;
     static QSizeF contentSizeForFrameSize(const QSizeF& frameSize, bool hasHorizontalScroller, bool hasVerticalScroller);
@@ -83,9 +114,13 @@ public:
 
     void scrollWheel(const Event& event) override;
     void resizeSubviewsWithOldSize(const QSizeF& oldSize) override;
+    void drawRect(const QRectF& dirtyRect) override;
 
 private:
     void scrollerMoved();
+    void placeOverlayScrollers();
+    void showOverlayScrollersBriefly();
+    void applyScrollerLook();
 
     ClipView* clip_;
     QScrollBar* vertical_;
@@ -101,6 +136,12 @@ private:
     // offered could otherwise flip the scrollers on and off for ever.
     bool retiling_ = false;
     qreal lineScroll_ = 10;
+    ScrollerStyle scrollerStyle_ = ScrollerStyle::Legacy;
+    ScrollerKnobStyle knobStyle_ = ScrollerKnobStyle::Default;
+    bool overlayShowing_ = false;   // overlay scrollers are being shown (flashed or scrolled)
+    bool overlayHeld_ = false;      // the user holds an overlay scroller's knob
+    bool drawsBackground_ = false;
+    QColor backgroundColor_ = QColor(255, 255, 255);
 };
 
 } // namespace Platform

@@ -1,5 +1,7 @@
+#include "Platform/Base/RunLoop.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/ScrollView.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -203,4 +205,117 @@ TEST(ScrollView, AutohidingSettlesWhenTheDocumentFollowsTheSpace)
     scrollView.setFrameSize(QSizeF(100, 100));
     EXPECT_FALSE(scrollView.isVerticalScrollerShown());
     EXPECT_EQ(scrollView.contentView()->documentView(), document);
+}
+
+namespace ScrollViewTestDetail {
+
+// A flipped 100 by 100 scroll view over a document taller than it, with
+// overlay scrollers asked for in both directions.
+std::unique_ptr<ScrollView> overlayScrollView()
+{
+    auto scrollView = std::make_unique<ScrollView>(QRectF(0, 0, 100, 100));
+    scrollView->setHasVerticalScroller(true);
+    scrollView->setHasHorizontalScroller(true);
+    scrollView->setScrollerStyle(Platform::ScrollerStyle::Overlay);
+    scrollView->setDocumentView(new Document(QSizeF(100, 400), true));
+    return scrollView;
+}
+
+int knobBrightness(const QColor& c) { return c.red() + c.green() + c.blue(); }
+
+} // namespace ScrollViewTestDetail
+
+// Overlay scrollers take no room and show for a while when flashed or
+// scrolled, and only where there is something to scroll.
+TEST(ScrollView, OverlayScrollersFlashThenHide)
+{
+    using namespace ScrollViewTestDetail;
+    auto scrollView = overlayScrollView();
+    EXPECT_EQ(scrollView->contentSize(), QSizeF(100, 100));
+    EXPECT_FALSE(scrollView->isVerticalScrollerShown());
+
+    scrollView->flashScrollers();
+    EXPECT_TRUE(scrollView->isVerticalScrollerShown());
+    EXPECT_FALSE(scrollView->isHorizontalScrollerShown()) << "nothing to scroll sideways";
+    EXPECT_TRUE(scrollView->verticalScroller()->isVisibleTo(scrollView.get()));
+    EXPECT_EQ(scrollView->verticalScroller()->geometry(), QRect(85, 0, 15, 100));
+    EXPECT_EQ(scrollView->contentSize(), QSizeF(100, 100)) << "shown over the content";
+
+    // A second flash starts the time again.
+    Testing::advance(0.6);
+    scrollView->flashScrollers();
+    Testing::advance(0.6);
+    EXPECT_TRUE(scrollView->isVerticalScrollerShown());
+    Testing::advance(0.5);
+    EXPECT_FALSE(scrollView->isVerticalScrollerShown());
+    EXPECT_FALSE(scrollView->verticalScroller()->isVisibleTo(scrollView.get()));
+
+    // They hide on time during a modal session too.
+    Platform::RunLoop::main().enterModal();
+    scrollView->flashScrollers();
+    Testing::advance(Platform::ScrollView::flashDuration + 0.1);
+    EXPECT_FALSE(scrollView->isVerticalScrollerShown());
+    Platform::RunLoop::main().leaveModal();
+
+    // Scrolling shows them as well, and moves the document.
+    QWheelEvent wheel(QPointF(50, 50), scrollView->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(scrollView.get(), &wheel);
+    EXPECT_EQ(scrollView->contentView()->bounds().y(), 10);
+    EXPECT_TRUE(scrollView->isVerticalScrollerShown());
+    Testing::advance(Platform::ScrollView::flashDuration + 0.1);
+    EXPECT_FALSE(scrollView->isVerticalScrollerShown());
+}
+
+// Legacy scrollers show whenever there is something to scroll; a flash
+// neither shows an unneeded one nor hides a needed one.
+TEST(ScrollView, LegacyScrollersIgnoreFlashing)
+{
+    using namespace ScrollViewTestDetail;
+    for (const qreal height : {50.0, 400.0}) {
+        ScrollView scrollView(QRectF(0, 0, 100, 100));
+        scrollView.setHasVerticalScroller(true);
+        scrollView.setAutohidesScrollers(true);
+        scrollView.setDocumentView(new Document(QSizeF(80, height), true));
+        const bool needed = height > 100;
+        EXPECT_EQ(scrollView.isVerticalScrollerShown(), needed);
+        scrollView.flashScrollers();
+        EXPECT_EQ(scrollView.isVerticalScrollerShown(), needed);
+        Testing::advance(Platform::ScrollView::flashDuration + 0.1);
+        EXPECT_EQ(scrollView.isVerticalScrollerShown(), needed);
+    }
+}
+
+TEST(ScrollView, BackgroundIsDrawnOnlyWhenAsked)
+{
+    using namespace ScrollViewTestDetail;
+    ScrollView scrollView(QRectF(0, 0, 100, 100));
+    scrollView.setDocumentView(new Document(QSizeF(50, 50), true));
+    EXPECT_FALSE(scrollView.drawsBackground());
+    EXPECT_EQ(scrollView.imageWithSubviews().pixelColor(80, 80).alpha(), 0);
+    scrollView.setDrawsBackground(true);
+    EXPECT_EQ(scrollView.imageWithSubviews().pixelColor(80, 80), QColor(Qt::white));
+    scrollView.setBackgroundColor(Qt::blue);
+    EXPECT_EQ(scrollView.imageWithSubviews().pixelColor(80, 80), QColor(Qt::blue));
+    EXPECT_EQ(scrollView.imageWithSubviews().pixelColor(20, 20), QColor(Qt::green)) << "the document above it";
+}
+
+// The knob darkens the content under it for light content and lightens it
+// for dark content.
+TEST(ScrollView, KnobStyleSetsTheKnobsShade)
+{
+    using namespace ScrollViewTestDetail;
+    const QPoint onKnob(93, 15);
+    for (const auto style : {Platform::ScrollerKnobStyle::Dark, Platform::ScrollerKnobStyle::Light}) {
+        auto scrollView = overlayScrollView();
+        scrollView->setScrollerKnobStyle(style);
+        EXPECT_EQ(scrollView->scrollerKnobStyle(), style);
+        const QColor content = scrollView->imageWithSubviews().pixelColor(onKnob);
+        scrollView->flashScrollers();
+        const QColor knob = scrollView->imageWithSubviews().pixelColor(onKnob);
+        if (style == Platform::ScrollerKnobStyle::Dark)
+            EXPECT_LT(knobBrightness(knob), knobBrightness(content) - 60);
+        else
+            EXPECT_GT(knobBrightness(knob), knobBrightness(content) + 60);
+    }
 }
