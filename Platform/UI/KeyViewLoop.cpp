@@ -60,22 +60,20 @@ private:
 
 } // namespace KeyViewLoopFile
 
-using KeyViewLoopFile::Registry;
-
 QWidget* nextKeyView(const QWidget* view)
 {
-    return view ? Registry::shared().links(view).next.data() : nullptr;
+    return view ? KeyViewLoopFile::Registry::shared().links(view).next.data() : nullptr;
 }
 
 QWidget* previousKeyView(const QWidget* view)
 {
-    return view ? Registry::shared().links(view).previous.data() : nullptr;
+    return view ? KeyViewLoopFile::Registry::shared().links(view).previous.data() : nullptr;
 }
 
 void setNextKeyView(QWidget* view, QWidget* next)
 {
     if (!view) return;
-    Registry& registry = Registry::shared();
+    KeyViewLoopFile::Registry& registry = KeyViewLoopFile::Registry::shared();
     KeyViewLoopFile::Links& links = registry.linksFor(view);
     QWidget* old = links.next.data();
     if (old == next) return;

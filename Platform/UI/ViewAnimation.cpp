@@ -26,6 +26,9 @@ struct Frame {
 struct Groups {
     std::vector<Frame> explicitFrames;
     std::optional<Frame> implicitFrame; // the pass's settings outside any group
+    // The implicit transaction those settings belong to: they end with it
+    // (at the end of the pass, or when the transactions are reset).
+    std::weak_ptr<Transaction::Completion> implicitTransaction;
 };
 
 Groups& groups()
@@ -40,14 +43,27 @@ QObject* runLoopContext()
     return object;
 }
 
-// The settings outside any group hold until the end of the pass.
+bool implicitFrameIsLive()
+{
+    Groups& g = groups();
+    if (!g.implicitFrame) return false;
+    const auto open = Transaction::openCompletions();
+    const auto bound = g.implicitTransaction.lock();
+    if (!bound || open.empty() || open.front() != bound) {
+        g.implicitFrame.reset();
+        return false;
+    }
+    return true;
+}
+
+// The settings outside any group hold as long as the pass's implicit transaction.
 Frame& implicitFrame()
 {
     Groups& g = groups();
-    if (!g.implicitFrame) {
+    if (!implicitFrameIsLive()) {
+        Transaction::ensureOpen();
         g.implicitFrame.emplace();
-        RunLoop::main().callAtEndOfPass(runLoopContext(), QStringLiteral("Platform.AnimationContext.implicit"),
-                                        [] { groups().implicitFrame.reset(); });
+        g.implicitTransaction = Transaction::openCompletions().front();
     }
     return *g.implicitFrame;
 }
@@ -64,7 +80,7 @@ std::optional<T> lookup(Get get)
     const Groups& g = groups();
     for (auto it = g.explicitFrames.rbegin(); it != g.explicitFrames.rend(); ++it)
         if (auto value = get(*it)) return value;
-    if (g.implicitFrame) return get(*g.implicitFrame);
+    if (implicitFrameIsLive()) return get(*g.implicitFrame);
     return std::nullopt;
 }
 
@@ -90,16 +106,32 @@ public:
         return engine;
     }
 
-    bool isAnimating(const View* view, Property property) const
+    // The run loop dropped the timer (tests reset it between cases): the
+    // animations left are dropped too, their handlers never run.
+    void dropIfRunLoopWasReset()
     {
+        if (timer_ && !timer_->isValid()) {
+            running_.clear();
+            timer_.reset();
+        }
+    }
+
+    bool isAnimating(const View* view, Property property)
+    {
+        dropIfRunLoopWasReset();
         return std::any_of(running_.begin(), running_.end(),
                            [&](const Running& r) { return r.key == view && r.property == property; });
     }
-    int count() const { return int(running_.size()); }
+    int count()
+    {
+        dropIfRunLoopWasReset();
+        return int(running_.size());
+    }
     bool isDriving(const View* view) const { return driving_ && driving_ == view; }
 
     void start(View* view, Property property, const QVariant& to)
     {
+        dropIfRunLoopWasReset();
         stop(view, property);
         const double duration = AnimationContext::currentContext().duration();
         const QVariant from = valueOf(view, property);
@@ -216,14 +248,11 @@ private:
 bool allowsImplicitAnimationNow()
 {
     const Groups& g = groups();
-    if (g.explicitFrames.empty() && !g.implicitFrame) return false;
+    if (g.explicitFrames.empty() && !g.implicitFrame) return false; // the common case, at no cost
     return AnimationContext::currentContext().allowsImplicitAnimation();
 }
 
 } // namespace ViewAnimationFile
-
-using ViewAnimationFile::Engine;
-using ViewAnimation::Property;
 
 // --- AnimationContext ------------------------------------------------------------
 
@@ -305,7 +334,7 @@ void AnimationContext::setCompletionHandler(std::function<void()> handler)
 
 void ViewAnimator::setAlphaValue(qreal alpha)
 {
-    if (View* view = view_.data()) Engine::shared().start(view, Property::AlphaValue, double(std::clamp<qreal>(alpha, 0, 1)));
+    if (View* view = view_.data()) ViewAnimationFile::Engine::shared().start(view, ViewAnimation::Property::AlphaValue, double(std::clamp<qreal>(alpha, 0, 1)));
 }
 
 void ViewAnimator::setFrame(const QRectF& frame)
@@ -316,12 +345,12 @@ void ViewAnimator::setFrame(const QRectF& frame)
 
 void ViewAnimator::setFrameOrigin(const QPointF& origin)
 {
-    if (View* view = view_.data()) Engine::shared().start(view, Property::FrameOrigin, origin);
+    if (View* view = view_.data()) ViewAnimationFile::Engine::shared().start(view, ViewAnimation::Property::FrameOrigin, origin);
 }
 
 void ViewAnimator::setFrameSize(const QSizeF& size)
 {
-    if (View* view = view_.data()) Engine::shared().start(view, Property::FrameSize, size);
+    if (View* view = view_.data()) ViewAnimationFile::Engine::shared().start(view, ViewAnimation::Property::FrameSize, size);
 }
 
 void ViewAnimator::addSubview(View* subview)
@@ -330,9 +359,9 @@ void ViewAnimator::addSubview(View* subview)
     if (!view || !subview) return;
     const qreal alpha = subview->alphaValue();
     const bool animates = !Layer::animationsCompleteImmediately() && AnimationContext::currentContext().duration() > 0;
-    if (animates) Engine::shared().setNow(subview, Property::AlphaValue, 0.0);
+    if (animates) ViewAnimationFile::Engine::shared().setNow(subview, ViewAnimation::Property::AlphaValue, 0.0);
     view->addSubview(subview);
-    if (animates) Engine::shared().start(subview, Property::AlphaValue, double(alpha));
+    if (animates) ViewAnimationFile::Engine::shared().start(subview, ViewAnimation::Property::AlphaValue, double(alpha));
 }
 
 ViewAnimator animator(View* view)
@@ -351,39 +380,39 @@ namespace ViewAnimation {
 
 bool isAnimating(const View* view, Property property)
 {
-    return Engine::shared().isAnimating(view, property);
+    return ViewAnimationFile::Engine::shared().isAnimating(view, property);
 }
 
 int runningCount()
 {
-    return Engine::shared().count();
+    return ViewAnimationFile::Engine::shared().count();
 }
 
 bool viewWillSetAlphaValue(View* view, qreal alpha)
 {
-    Engine& engine = Engine::shared();
+    ViewAnimationFile::Engine& engine = ViewAnimationFile::Engine::shared();
     if (engine.isDriving(view)) return false;
     if (ViewAnimationFile::allowsImplicitAnimationNow()) {
-        engine.start(view, Property::AlphaValue, double(std::clamp<qreal>(alpha, 0, 1)));
+        engine.start(view, ViewAnimation::Property::AlphaValue, double(std::clamp<qreal>(alpha, 0, 1)));
         return true;
     }
-    if (engine.count() > 0) engine.stop(view, Property::AlphaValue);
+    if (engine.count() > 0) engine.stop(view, ViewAnimation::Property::AlphaValue);
     return false;
 }
 
 bool viewWillSetFrame(View* view, const QRectF& frame)
 {
-    Engine& engine = Engine::shared();
+    ViewAnimationFile::Engine& engine = ViewAnimationFile::Engine::shared();
     if (engine.isDriving(view)) return false;
     if (ViewAnimationFile::allowsImplicitAnimationNow()) {
-        engine.start(view, Property::FrameOrigin, frame.topLeft());
-        engine.start(view, Property::FrameSize, frame.size());
+        engine.start(view, ViewAnimation::Property::FrameOrigin, frame.topLeft());
+        engine.start(view, ViewAnimation::Property::FrameSize, frame.size());
         return true;
     }
     if (engine.count() == 0) return false;
     const QRectF current = view->frame();
-    if (frame.topLeft() != current.topLeft()) engine.stop(view, Property::FrameOrigin);
-    if (frame.size() != current.size()) engine.stop(view, Property::FrameSize);
+    if (frame.topLeft() != current.topLeft()) engine.stop(view, ViewAnimation::Property::FrameOrigin);
+    if (frame.size() != current.size()) engine.stop(view, ViewAnimation::Property::FrameSize);
     return false;
 }
 

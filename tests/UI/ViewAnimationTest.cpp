@@ -201,6 +201,14 @@ TEST_F(ViewAnimationTimed, ImplicitAnimationAndFadingInANewSubview)
     Testing::advance(0.6);
     EXPECT_EQ(moved->frame().topLeft(), QPointF(100, 0));
     EXPECT_EQ(added->alphaValue(), 0.9);
+    // Outside any group the setting holds for the rest of the pass only.
+    AnimationContext::currentContext().setAllowsImplicitAnimation(true);
+    moved->setAlphaValue(0.0);
+    EXPECT_EQ(moved->alphaValue(), 0.5);
+    RunLoop::main().flushEndOfPass();
+    moved->setAlphaValue(0.2);
+    EXPECT_EQ(moved->alphaValue(), 0.2);
+    EXPECT_FALSE(ViewAnimation::isAnimating(moved, ViewAnimation::Property::AlphaValue));
 }
 
 TEST(ViewAnimation, UnderTheTestSettingsEverythingEndsAtOnceAndHandlersAtTheGroupsEnd)
