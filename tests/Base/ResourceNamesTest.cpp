@@ -65,15 +65,6 @@ const QSet<QString>& prefixesCompletedByTheEventCatalogue()
     return names;
 }
 
-// Literals that look like picture files but are none.
-const QSet<QString>& literalsThatAreNoPictures()
-{
-    static const QSet<QString> names = {
-        QStringLiteral("public.png"),   // a pasteboard type
-    };
-    return names;
-}
-
 // ---------------------------------------------------------------- reading C++ as text
 
 struct Literal {
@@ -459,6 +450,14 @@ void addSite(QMap<QString, QList<Site>>& into, const SourceFile& file, const Lit
     into[literal.text].append({file.path, file.lineOf(literal.begin), how});
 }
 
+// Picture names are plain file names: a MIME type, a path or a text that
+// happens to stand where a name could is none.
+void addPicture(Findings& findings, const SourceFile& file, const Literal& literal, const QString& how)
+{
+    static const QRegularExpression impossible(QStringLiteral(R"([/\\:\s])"));
+    if (!literal.text.isEmpty() && !impossible.match(literal.text).hasMatch()) addSite(findings.images, file, literal, how);
+}
+
 // A function or lambda that passes one of its parameters on to imageNamed:
 // literal arguments in that place are picture names.
 struct ImageSink {
@@ -506,7 +505,7 @@ void addSinkCalls(Findings& findings, const SourceFile& file, const ImageSink& s
         const Range argument = arguments[sink.parameter];
         for (const Literal& literal : file.literalsIn(argument.begin, argument.end)) {
             if (standsForItself(file, literal, argument.begin))
-                addSite(findings.images, file, literal, QStringLiteral("through ") + sink.function);
+                addPicture(findings, file, literal, QStringLiteral("through ") + sink.function);
         }
     }
 }
@@ -527,7 +526,7 @@ Findings walk(const QList<SourceFile>& files, const QSet<QString>& documentedIma
             const bool optional = !m.captured(1).isEmpty();
             for (const Literal& literal : file.literalsIn(first.begin, first.end)) {
                 if (optional) findings.optionalImages.insert(literal.text);
-                else if (standsForItself(file, literal, first.begin)) addSite(findings.images, file, literal, QStringLiteral("imageNamed"));
+                else if (standsForItself(file, literal, first.begin)) addPicture(findings, file, literal, QStringLiteral("imageNamed"));
             }
             if (optional) {
                 for (const QRegularExpressionMatch& id : identifier.globalMatch(file.code.mid(first.begin, first.end - first.begin)))
@@ -536,7 +535,7 @@ Findings walk(const QList<SourceFile>& files, const QSet<QString>& documentedIma
         }
     }
 
-    static const QRegularExpression pictureFile(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9_]*\.(?:png|tiff?|icns|jpg)$)"));
+    static const QRegularExpression pictureFile(QStringLiteral(R"(^[A-Z][A-Za-z0-9_]*\.(?:png|tiff?|icns|jpg)$)"));
     static const QRegularExpression byConvention(QStringLiteral(R"(^[A-Z][A-Za-z0-9]*(?:_[A-Za-z0-9]+)?Icon$)"));
     static const QRegularExpression imageField(QStringLiteral("icon|image"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression lambda(QStringLiteral(R"(\bauto\s+(\w+)\s*=\s*\[[^\]]*\]\s*\(([^()]*)\)[^{;]*\{)"));
@@ -545,15 +544,15 @@ Findings walk(const QList<SourceFile>& files, const QSet<QString>& documentedIma
     static const QRegularExpression constant(QStringLiteral(
         R"((?:QString|QLatin1String|QStringView|QStringList|char\s*\*|auto|>)\s*(?:const\s+)?(\w*(?:Image|Icon)\w*)\s*(?:\[\s*\w*\s*\])?\s*(=|\{|\())"));
     static const QRegularExpression notAPictureName(
-        QStringLiteral("(?:Key|Keys|Column|Role|Identifier|Notification|Size|Width|Height|Inset|Offset|Count|Index|Color)$"));
+        QStringLiteral("(?:Key|Keys|Column|Role|Identifier|Notification|Size|Width|Height|Inset|Offset|Count|Index|Color|Mime|Type|Format)$"));
 
     QList<ImageSink> globalSinks;
     for (const SourceFile& file : files) {
         for (const Literal& literal : file.literals) {
             if (hasKeyShape(literal.text)) addSite(findings.keys, file, literal, QString());
-            if (pictureFile.match(literal.text).hasMatch()) addSite(findings.images, file, literal, QStringLiteral("file name"));
-            if (documentedImages.contains(literal.text)) addSite(findings.images, file, literal, QStringLiteral("listed in docs/images.md"));
-            else if (byConvention.match(literal.text).hasMatch()) addSite(findings.images, file, literal, QStringLiteral("…Icon"));
+            if (pictureFile.match(literal.text).hasMatch()) addPicture(findings, file, literal, QStringLiteral("file name"));
+            if (documentedImages.contains(literal.text)) addPicture(findings, file, literal, QStringLiteral("listed in docs/images.md"));
+            else if (byConvention.match(literal.text).hasMatch()) addPicture(findings, file, literal, QStringLiteral("…Icon"));
         }
 
         // Fields named for an icon or an image in the file's tables of structs.
@@ -569,7 +568,7 @@ Findings walk(const QList<SourceFile>& files, const QSet<QString>& documentedIma
             for (const TableRow& row : rowsOf(file, table, bodies)) {
                 for (const QString& field : pictureFields) {
                     for (const Literal& literal : row.value(field))
-                        addSite(findings.images, file, literal, QStringLiteral("table %1.%2").arg(table.name, field));
+                        addPicture(findings, file, literal, QStringLiteral("table %1.%2").arg(table.name, field));
                 }
             }
         }
@@ -589,7 +588,7 @@ Findings walk(const QList<SourceFile>& files, const QSet<QString>& documentedIma
                 to = closingBracket(file.code, from);
             }
             for (const Literal& literal : file.literalsIn(from, to + 1)) {
-                if (standsForItself(file, literal, from)) addSite(findings.images, file, literal, QStringLiteral("constant ") + name);
+                if (standsForItself(file, literal, from)) addPicture(findings, file, literal, QStringLiteral("constant ") + name);
             }
         }
 
@@ -850,7 +849,7 @@ TEST(ResourceNames, EveryPictureTheCodeNamesHasAFile)
     QStringList missing;
     for (auto it = code.findings.images.cbegin(); it != code.findings.images.cend(); ++it) {
         const QString& name = it.key();
-        if (literalsThatAreNoPictures().contains(name) || code.findings.optionalImages.contains(name)) continue;
+        if (code.findings.optionalImages.contains(name)) continue;
         const bool found = name.contains(u'%') ? hasPictureFileForPattern(name) : hasPictureFile(name);
         if (!found) missing.append(describe(name, it.value()));
     }
@@ -905,8 +904,11 @@ TEST(ResourceNames, TheWalkFindsNamesInEveryFormTheCodeUses)
          {"After"}, {}},
         {"adjacent literals are one",
          {R"(void f() { text("_Joined_" "Key"); })"}, {}, {"_Joined_Key"}},
-        {"file names of pictures, with their extension",
-         {R"(void f() { setIcon(QStringLiteral("DocIcon.icns")); auto type = "a.b.png"; })"}, {"DocIcon.icns"}, {}},
+        {"file names of pictures, with their extension, but no types or paths",
+         {R"(void f() { setIcon(QStringLiteral("DocIcon.icns")); auto type = "public.png"; auto other = "a.b.png";
+                        const QString qtImageMime = QStringLiteral("application/x-qt-image"); const char* kPlaceholderImage = "images/x";
+                        Images::imageNamed("Name with spaces"); })"},
+         {"DocIcon.icns"}, {}},
         {"names by convention and names the docs list",
          {R"(void f() { return QStringLiteral("BookChapterIcon"); return QStringLiteral("GenderMale"); return "bookIcon"; })"},
          {"BookChapterIcon", "GenderMale"}, {}},
