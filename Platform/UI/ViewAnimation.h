@@ -32,7 +32,8 @@ class View;
 // A completion handler runs once, when every animation started while its
 // group was open (in it or in groups nested in it) has ended — finished,
 // replaced, stopped by a direct change or gone with its view — or at the end
-// of the group when there were none or all had ended. Main thread only.
+// of the group when there were none or all had ended. When one animation
+// ends several groups, the nested group's handler runs first. Main thread only.
 class AnimationContext {
 public:
     static void beginGrouping();
