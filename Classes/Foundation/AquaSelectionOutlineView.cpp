@@ -130,24 +130,18 @@ QSizeF AquaSelectionOutlineView::frameSize() const
 
 bool AquaSelectionOutlineView::sendDoubleAction()
 {
-    return OutlineSupport::sendDoubleAction(target_, doubleAction_);
+    return OutlineSupport::sendDoubleAction(target(), doubleAction());
 }
 
 void AquaSelectionOutlineView::keyDown(const Event& event, QKeyEvent* qtEvent)
 {
-    if (OutlineSupport::handleReturnKey(event, qtEvent, target_, doubleAction_)) return;
+    if (OutlineSupport::handleReturnKey(event, qtEvent, target(), doubleAction())) return;
     if (qtEvent) OutlineView::keyPressEvent(qtEvent);
 }
 
 void AquaSelectionOutlineView::keyPressEvent(QKeyEvent* event)
 {
     keyDown(Event::fromKeyEvent(EventType::KeyDown, *event, this), event);
-}
-
-void AquaSelectionOutlineView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    OutlineView::mouseDoubleClickEvent(event);
-    sendDoubleAction();
 }
 
 void AquaSelectionOutlineView::focusInEvent(QFocusEvent* event)
@@ -262,7 +256,7 @@ int AquaSelectionInfoOutlineView::recountRows()
 void AquaSelectionInfoOutlineView::reloadData()
 {
     invalidateRows();
-    if (auto* outline = outlineModel()) outline->reloadData();
+    OutlineView::reloadData();
     viewport()->update();
     startCheckTimer();
 }

@@ -31,10 +31,8 @@ public:
     bool useAlternateColorIfNotFirstResponder() const { return useAlternateColorIfNotFirstResponder_; }
     void setUseAlternateColorIfNotFirstResponder(bool flag);
 
-    QObject* target() const { return target_.data(); }
-    void setTarget(QObject* target) { target_ = target; }
-    QString doubleAction() const { return doubleAction_; }
-    void setDoubleAction(const QString& action) { doubleAction_ = action; }
+    // The double action (OutlineView's target and doubleAction) is also sent
+    // by Return, to the target with a null argument.
     // The outline's own delegate: it may answer
     // `Q_INVOKABLE bool outlineViewShouldSelectItem(QTreeView*, QVariant item)`.
     QObject* delegate() const { return delegate_.data(); }
@@ -67,7 +65,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -83,8 +80,6 @@ private:
 
     bool useAlternateColorIfNotFirstResponder_ = false;
     bool awakeFromNibAlreadyCalled_ = false;
-    QPointer<QObject> target_;
-    QString doubleAction_;
     QPointer<QObject> delegate_;
     qreal rowHeight_ = 20;
     bool alternatingRows_ = true;

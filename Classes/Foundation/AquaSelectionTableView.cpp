@@ -118,24 +118,18 @@ QSizeF AquaSelectionTableView::frameSize() const
 
 bool AquaSelectionTableView::sendDoubleAction()
 {
-    return Support::sendDoubleAction(target_, doubleAction_);
+    return Support::sendDoubleAction(target(), doubleAction());
 }
 
 void AquaSelectionTableView::keyDown(const Event& event, QKeyEvent* qtEvent)
 {
-    if (Support::handleReturnKey(event, qtEvent, target_, doubleAction_)) return;
+    if (Support::handleReturnKey(event, qtEvent, target(), doubleAction())) return;
     if (qtEvent) TableView::keyPressEvent(qtEvent);
 }
 
 void AquaSelectionTableView::keyPressEvent(QKeyEvent* event)
 {
     keyDown(Event::fromKeyEvent(EventType::KeyDown, *event, this), event);
-}
-
-void AquaSelectionTableView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    TableView::mouseDoubleClickEvent(event);
-    sendDoubleAction();
 }
 
 void AquaSelectionTableView::focusInEvent(QFocusEvent* event)
@@ -246,6 +240,7 @@ int AquaSelectionInfoTableView::recountRows()
 
 void AquaSelectionInfoTableView::reloadData()
 {
+    TableView::reloadData();
     viewport()->update();
     startCheckTimer();
 }
@@ -253,13 +248,15 @@ void AquaSelectionInfoTableView::reloadData()
 void AquaSelectionInfoTableView::reset()
 {
     AquaSelectionTableView::reset();
-    reloadData();
+    viewport()->update();
+    startCheckTimer();
 }
 
 void AquaSelectionInfoTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
     AquaSelectionTableView::rowsAboutToBeRemoved(parent, start, end);
-    reloadData();
+    viewport()->update();
+    startCheckTimer();
 }
 
 void AquaSelectionInfoTableView::rowsInserted(const QModelIndex& parent, int start, int end)

@@ -39,12 +39,8 @@ public:
     bool useAlternateColorIfNotFirstResponder() const { return useAlternateColorIfNotFirstResponder_; }
     void setUseAlternateColorIfNotFirstResponder(bool flag);
 
-    // The double action, sent by Return (and a double click) to the target
-    // with a null argument: `Q_INVOKABLE void name(QObject* sender)`.
-    QObject* target() const { return target_.data(); }
-    void setTarget(QObject* target) { target_ = target; }
-    QString doubleAction() const { return doubleAction_; }
-    void setDoubleAction(const QString& action) { doubleAction_ = action; }
+    // The double action (TableView's target and doubleAction) is also sent
+    // by Return, to the target with a null argument.
 
     // The row height without grid lines and the grid style mask (2 solid
     // horizontal lines, 8 dashed horizontal lines); a horizontal grid adds 2
@@ -85,7 +81,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -100,8 +95,6 @@ private:
 
     bool useAlternateColorIfNotFirstResponder_ = false;
     bool awakeFromNibAlreadyCalled_ = false;
-    QPointer<QObject> target_;
-    QString doubleAction_;
     qreal rowHeight_ = 20;
     unsigned gridStyleMask_ = 0;
     bool alternatingRows_ = true;

@@ -4,10 +4,11 @@
 #include "Platform/Base/ValueTransformer.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/ArrayController.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/TableCells.h"
 
 #include <QFont>
-#include <QHeaderView>
-#include <QItemSelectionModel>
+#include <QPixmap>
 #include <QSize>
 #include <algorithm>
 
@@ -51,14 +52,6 @@ QVariant sizeHint(const RowHeightProvider& provider, int row, const QVariant& ob
     return QSize(-1, qRound(provider(row, object)));
 }
 
-QVariant headerData(const QList<TableColumn>& columns, int section, Qt::Orientation orientation, int role)
-{
-    if (orientation != Qt::Horizontal || section < 0 || section >= columns.size()) return QVariant();
-    if (role == Qt::DisplayRole) return columns[section].title;
-    if (role == Qt::TextAlignmentRole) return int(columns[section].alignment);
-    return QVariant();
-}
-
 } // namespace TableModels
 
 QVariant tableColumnValue(const TableColumn& column, const QVariant& object)
@@ -69,11 +62,148 @@ QVariant tableColumnValue(const TableColumn& column, const QVariant& object)
     return t ? t->transformedValue(value) : value;
 }
 
+// ================================================================ TableColumn
+
+QImage TableColumn::headerImageForDisplay() const
+{
+    if (!headerImage.isNull()) return headerImage;
+    return headerImageName.isEmpty() ? QImage() : Images::imageNamed(headerImageName);
+}
+
+double TableColumn::clampedWidth(double proposed) const
+{
+    const double low = std::max(0.0, minWidth);
+    return std::max(low, std::min(proposed, std::max(low, maxWidth)));
+}
+
+// ================================================================ ItemIdentity
+
+ItemIdentity::ItemIdentity(const QVariant& item)
+{
+    if (item.metaType() == QMetaType::fromType<ObjectRef>())
+        address_ = item.value<ObjectRef>().get();
+    else if (item.metaType().flags() & QMetaType::PointerToQObject)
+        address_ = qvariant_cast<QObject*>(item);
+    else
+        value_ = item;
+}
+
+bool ItemIdentity::operator==(const ItemIdentity& other) const
+{
+    if (address_ || other.address_) return address_ == other.address_;
+    if (!value_.isValid() || !other.value_.isValid()) return value_.isValid() == other.value_.isValid();
+    return value_ == other.value_;
+}
+
+size_t ItemIdentity::hash(size_t seed) const
+{
+    // Equal plain values of different types (1 and 1.0) share their text, so
+    // the text is the hash.
+    if (address_) return ::qHash(quintptr(address_), seed);
+    return ::qHash(value_.toString(), seed);
+}
+
+// ================================================================ TableColumnsModel
+
+TableColumnsModel::TableColumnsModel(QList<TableColumn> columns, QObject* parent)
+    : QAbstractItemModel(parent), columns_(std::move(columns))
+{
+}
+
+int TableColumnsModel::columnForIdentifier(const QString& identifier) const
+{
+    for (qsizetype i = 0; i < columns_.size(); ++i)
+        if (columns_[i].identifier == identifier) return int(i);
+    return -1;
+}
+
+void TableColumnsModel::insertTableColumn(int at, const TableColumn& column)
+{
+    at = std::clamp(at, 0, int(columns_.size()));
+    beginInsertColumns(QModelIndex(), at, at);
+    columns_.insert(at, column);
+    endInsertColumns();
+    columnsDidChange();
+}
+
+TableColumn TableColumnsModel::removeTableColumn(int at)
+{
+    if (at < 0 || at >= columns_.size()) return TableColumn();
+    beginRemoveColumns(QModelIndex(), at, at);
+    TableColumn removed = columns_.takeAt(at);
+    endRemoveColumns();
+    columnsDidChange();
+    return removed;
+}
+
+bool TableColumnsModel::moveTableColumn(int from, int to)
+{
+    const int count = int(columns_.size());
+    if (from < 0 || from >= count || to < 0 || to >= count) return false;
+    if (from == to) return true;
+    // Qt names the column before which the moved one lands, in the old order.
+    if (!beginMoveColumns(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to)) return false;
+    columns_.move(from, to);
+    endMoveColumns();
+    return true;
+}
+
+void TableColumnsModel::replaceTableColumn(int at, const TableColumn& column)
+{
+    if (at < 0 || at >= columns_.size()) return;
+    const bool newKeys = columns_[at].keyPath != column.keyPath;
+    columns_[at] = column;
+    if (newKeys) columnsDidChange();
+    emit headerDataChanged(Qt::Horizontal, at, at);
+    const int rows = rowCount();
+    if (rows > 0) emit dataChanged(index(0, at), index(rows - 1, at));
+}
+
+void TableColumnsModel::noteColumnWidth(int at, double width)
+{
+    if (at >= 0 && at < columns_.size()) columns_[at].width = width;
+}
+
+void TableColumnsModel::noteColumnHidden(int at, bool hidden)
+{
+    if (at >= 0 && at < columns_.size()) columns_[at].hidden = hidden;
+}
+
+bool TableColumnsModel::isGroupRow(int row) const
+{
+    Q_UNUSED(row);
+    return false;
+}
+
+int TableColumnsModel::columnCount(const QModelIndex& parent) const
+{
+    Q_UNUSED(parent);
+    return int(columns_.size());
+}
+
+QVariant TableColumnsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columns_.size()) return QVariant();
+    const TableColumn& column = columns_[section];
+    switch (role) {
+    case Qt::DisplayRole:
+        return column.hasHeaderImage() ? QVariant(QString()) : QVariant(column.title);
+    case Qt::DecorationRole:
+        return column.hasHeaderImage() ? QVariant(column.headerImageForDisplay()) : QVariant();
+    case Qt::ToolTipRole:
+        return column.hasHeaderImage() && !column.title.isEmpty() ? QVariant(column.title) : QVariant();
+    case Qt::TextAlignmentRole:
+        return int(column.alignment);
+    default:
+        return QVariant();
+    }
+}
+
 // ================================================================ ArrayControllerTableModel
 
 ArrayControllerTableModel::ArrayControllerTableModel(ArrayController* controller, QList<TableColumn> columns,
                                                      QObject* parent)
-    : QAbstractTableModel(parent), controller_(controller), columns_(std::move(columns))
+    : TableColumnsModel(std::move(columns), parent), controller_(controller)
 {
     if (!controller) return;
     arranged_ = controller->arrangedObjects();
@@ -86,13 +216,6 @@ ArrayControllerTableModel::~ArrayControllerTableModel()
 {
     stopObservingShownKeys();
     if (controller_) controller_->removeObserver(this);
-}
-
-int ArrayControllerTableModel::columnForIdentifier(const QString& identifier) const
-{
-    for (qsizetype i = 0; i < columns_.size(); ++i)
-        if (columns_[i].identifier == identifier) return int(i);
-    return -1;
 }
 
 bool ArrayControllerTableModel::isInStep() const
@@ -211,6 +334,36 @@ void ArrayControllerTableModel::entityDidChange(const EntityChanges& changes)
     for (const ManagedObjectRef& object : changes.objects) objectDidChange(object.get());
 }
 
+void ArrayControllerTableModel::columnsDidChange()
+{
+    // New columns may show keys nobody observes yet.
+    stopObservingShownKeys();
+    observeShownKeys();
+}
+
+void ArrayControllerTableModel::reloadData()
+{
+    if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QModelIndex ArrayControllerTableModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columns_.size()) return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex ArrayControllerTableModel::parent(const QModelIndex& child) const
+{
+    Q_UNUSED(child);
+    return QModelIndex();
+}
+
+QModelIndex ArrayControllerTableModel::sibling(int row, int column, const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    return this->index(row, column);
+}
+
 int ArrayControllerTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(arranged_.size());
@@ -219,6 +372,11 @@ int ArrayControllerTableModel::rowCount(const QModelIndex& parent) const
 int ArrayControllerTableModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(columns_.size());
+}
+
+bool ArrayControllerTableModel::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && rowCount() > 0;
 }
 
 int ArrayControllerTableModel::arrangedIndexForRow(int row) const
@@ -262,16 +420,22 @@ QVariant ArrayControllerTableModel::data(const QModelIndex& index, int role) con
         return groupRowData(row, index.column(), role);
     }
     const QVariant object = objectAtRow(row);
+    const TableColumn& column = columns_[index.column()];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return tableColumnValue(columns_[index.column()], object);
+        if (column.dataCellKind == TableCellKind::ImageAndText)
+            return TableCells::cellData(column, tableColumnValue(column, object), role);
+        return tableColumnValue(column, object);
     case Qt::TextAlignmentRole:
-        return int(columns_[index.column()].alignment);
+        return int(column.alignment);
     case Qt::SizeHintRole:
         return TableModels::sizeHint(heightProvider_, row, object);
     case ObjectRole:
         return object;
+    case Qt::CheckStateRole:
+    case Qt::DecorationRole:
+        return TableCells::cellData(column, tableColumnValue(column, object), role);
     default:
         return QVariant();
     }
@@ -279,9 +443,15 @@ QVariant ArrayControllerTableModel::data(const QModelIndex& index, int role) con
 
 bool ArrayControllerTableModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.column() >= columns_.size() || isGroupRow(index.row()))
+    if ((role != Qt::EditRole && role != Qt::CheckStateRole) || !index.isValid() || index.column() >= columns_.size()
+        || isGroupRow(index.row()))
         return false;
-    if (!TableModels::writeColumn(columns_[index.column()], objectAtRow(index.row()), value)) return false;
+    const TableColumn& column = columns_[index.column()];
+    const QVariant object = objectAtRow(index.row());
+    const QVariant stored = role == Qt::CheckStateRole
+        ? TableCells::checkBoxValue(Qt::CheckState(value.toInt()), tableColumnValue(column, object))
+        : value;
+    if (!TableModels::writeColumn(column, object, stored)) return false;
     // Observation reports the change; plain values without observers still repaint.
     emit dataChanged(index, index);
     return true;
@@ -290,14 +460,9 @@ bool ArrayControllerTableModel::setData(const QModelIndex& index, const QVariant
 Qt::ItemFlags ArrayControllerTableModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() < columns_.size() && columns_[index.column()].editable) f |= Qt::ItemIsEditable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() < columns_.size()) f |= TableCells::cellFlags(columns_[index.column()]);
     return f;
-}
-
-QVariant ArrayControllerTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    return TableModels::headerData(columns_, section, orientation, role);
 }
 
 void ArrayControllerTableModel::sort(int column, Qt::SortOrder order)
@@ -422,6 +587,36 @@ QVariant GroupedTableModel::groupRowData(int row, int column, int role) const
     return titleProvider_ ? QVariant(titleProvider_(value)) : QVariant(value.toString());
 }
 
+// ================================================================ OutlineItemsModel
+
+bool OutlineItemsModel::isGroupItem(const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    return false;
+}
+
+bool OutlineItemsModel::showsOutlineCell(const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    return true;
+}
+
+bool OutlineItemsModel::isExpanded(const QVariant& item) const
+{
+    const ItemIdentity key(item);
+    return !key.isNull() && expanded_.contains(key);
+}
+
+void OutlineItemsModel::setExpanded(const QVariant& item, bool expanded)
+{
+    const ItemIdentity key(item);
+    if (key.isNull()) return;
+    if (expanded)
+        expanded_.insert(key, item);
+    else
+        expanded_.remove(key);
+}
+
 // ================================================================ OutlineModel
 
 struct OutlineModel::Node {
@@ -447,8 +642,8 @@ struct OutlineModel::Node {
 };
 
 OutlineModel::OutlineModel(QVariantList roots, QString childrenKeyPath, QList<TableColumn> columns, QObject* parent)
-    : QAbstractItemModel(parent), roots_(std::move(roots)), childrenKeyPath_(std::move(childrenKeyPath)),
-      columns_(std::move(columns)), root_(std::make_unique<Node>())
+    : OutlineItemsModel(std::move(columns), parent), roots_(std::move(roots)),
+      childrenKeyPath_(std::move(childrenKeyPath)), root_(std::make_unique<Node>())
 {
     root_->setChildren(roots_);
 }
@@ -469,21 +664,6 @@ void OutlineModel::reloadData()
     setRoots(roots_);
 }
 
-bool OutlineModel::isExpanded(const QVariant& object) const
-{
-    const KeyValueCoding* o = kvcFromVariant(object);
-    return o && expanded_.contains(o);
-}
-
-void OutlineModel::setExpanded(const QVariant& object, bool expanded)
-{
-    const KeyValueCoding* o = kvcFromVariant(object);
-    if (!o) return;
-    if (expanded)
-        expanded_.insert(o, object);
-    else
-        expanded_.remove(o);
-}
 
 OutlineModel::Node* OutlineModel::nodeFor(const QModelIndex& index) const
 {
@@ -497,12 +677,12 @@ void OutlineModel::loadChildren(Node* node) const
     node->setChildren(listFromVariant(TableModels::readKeyPath(node->object, childrenKeyPath_), &isList));
 }
 
-QVariant OutlineModel::objectForIndex(const QModelIndex& index) const
+QVariant OutlineModel::itemForIndex(const QModelIndex& index) const
 {
     return index.isValid() ? nodeFor(index)->object : QVariant();
 }
 
-QModelIndex OutlineModel::indexForObject(const QVariant& object, int column) const
+QModelIndex OutlineModel::indexForItem(const QVariant& object, int column) const
 {
     // Breadth-first over the loaded nodes only: asking never reads new children.
     std::vector<Node*> queue{root_.get()};
@@ -540,12 +720,6 @@ int OutlineModel::rowCount(const QModelIndex& parent) const
     return int(node->children.size());
 }
 
-int OutlineModel::columnCount(const QModelIndex& parent) const
-{
-    Q_UNUSED(parent);
-    return int(columns_.size());
-}
-
 bool OutlineModel::hasChildren(const QModelIndex& parent) const
 {
     return rowCount(parent) > 0;
@@ -555,12 +729,15 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.column() >= columns_.size()) return QVariant();
     const Node* node = nodeFor(index);
+    const TableColumn& column = columns_[index.column()];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return tableColumnValue(columns_[index.column()], node->object);
+    case Qt::CheckStateRole:
+    case Qt::DecorationRole:
+        return TableCells::cellData(column, tableColumnValue(column, node->object), role);
     case Qt::TextAlignmentRole:
-        return int(columns_[index.column()].alignment);
+        return int(column.alignment);
     case Qt::SizeHintRole:
         return TableModels::sizeHint(heightProvider_, index.row(), node->object);
     case ObjectRole:
@@ -574,8 +751,14 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const
 
 bool OutlineModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.column() >= columns_.size()) return false;
-    if (!TableModels::writeColumn(columns_[index.column()], nodeFor(index)->object, value)) return false;
+    if ((role != Qt::EditRole && role != Qt::CheckStateRole) || !index.isValid() || index.column() >= columns_.size())
+        return false;
+    const TableColumn& column = columns_[index.column()];
+    const QVariant object = nodeFor(index)->object;
+    const QVariant stored = role == Qt::CheckStateRole
+        ? TableCells::checkBoxValue(Qt::CheckState(value.toInt()), tableColumnValue(column, object))
+        : value;
+    if (!TableModels::writeColumn(column, object, stored)) return false;
     emit dataChanged(index, index);
     return true;
 }
@@ -584,181 +767,8 @@ Qt::ItemFlags OutlineModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.column() < columns_.size() && columns_[index.column()].editable) f |= Qt::ItemIsEditable;
+    if (index.column() < columns_.size()) f |= TableCells::cellFlags(columns_[index.column()]);
     return f;
-}
-
-QVariant OutlineModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    return TableModels::headerData(columns_, section, orientation, role);
-}
-
-// ================================================================ TableView
-
-TableView::TableView(QWidget* parent) : QTableView(parent)
-{
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::ExtendedSelection);
-    verticalHeader()->hide();
-    horizontalHeader()->setSectionsClickable(true);
-    horizontalHeader()->setSortIndicatorShown(true);
-    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            [this](int section, Qt::SortOrder order) { headerSortDidChange(section, order); });
-}
-
-TableView::~TableView()
-{
-    delete observerOwner_;
-}
-
-void TableView::setTableModel(ArrayControllerTableModel* model)
-{
-    if (model_) disconnect(model_, nullptr, this, nullptr);
-    delete observerOwner_;
-    observerOwner_ = nullptr;
-    model_ = model;
-    QItemSelectionModel* old = selectionModel();
-    QTableView::setModel(model);
-    delete old;
-    if (!model) return;
-    // While rows change, the selection model's own adjustments are not the
-    // user's: the controller has already chosen, and is shown afterwards.
-    const auto rowsWillChange = [this] { syncing_ = true; };
-    const auto rowsDidChange = [this] {
-        syncing_ = false;
-        modelDidReset();
-    };
-    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, rowsWillChange);
-    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, rowsWillChange);
-    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, rowsWillChange);
-    connect(model, &QAbstractItemModel::modelReset, this, rowsDidChange);
-    connect(model, &QAbstractItemModel::rowsInserted, this, rowsDidChange);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, rowsDidChange);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionDidChange(); });
-    if (ArrayController* controller = model->controller()) {
-        observerOwner_ = new QObject;
-        controller->addObserver(observerOwner_, QStringLiteral("selectionIndexes"), 0,
-                                [this](KeyValueCoding*, const QString&, const KeyValueChange&) {
-                                    if (!pushing_) syncFromController();
-                                });
-    }
-    modelDidReset();
-}
-
-void TableView::modelDidReset()
-{
-    applySpansAndHeights();
-    updateSortIndicator();
-    syncFromController();
-}
-
-void TableView::applySpansAndHeights()
-{
-    if (!model_) return;
-    clearSpans();
-    const int rows = model_->rowCount();
-    const int columns = model_->columnCount();
-    const bool heights = model_->hasRowHeightProvider();
-    for (int row = 0; row < rows; ++row) {
-        if (model_->isGroupRow(row) && columns > 1) setSpan(row, 0, 1, columns);
-        if (heights) {
-            const QSize size = model_->index(row, 0).data(Qt::SizeHintRole).toSize();
-            if (size.height() > 0) setRowHeight(row, size.height());
-        }
-    }
-}
-
-void TableView::updateSortIndicator()
-{
-    if (!model_) return;
-    const QSignalBlocker blocker(horizontalHeader());
-    horizontalHeader()->setSortIndicator(model_->sortColumn(), model_->sortOrder());
-}
-
-void TableView::headerSortDidChange(int section, Qt::SortOrder order)
-{
-    if (!model_ || syncing_) return;
-    if (section < 0 || section >= model_->columns().size() || !model_->columns()[section].isSortable()) {
-        updateSortIndicator();
-        return;
-    }
-    model_->sort(section, order);
-    updateSortIndicator();
-}
-
-void TableView::syncFromController()
-{
-    if (!model_ || !model_->controller() || !selectionModel()) return;
-    // While the controller announces a new arrangement the rows still show the
-    // old one; the model's reset brings us back here.
-    if (!model_->isInStep()) return;
-    syncing_ = true;
-    QItemSelection selection;
-    const int lastColumn = model_->columnCount() - 1;
-    for (qint64 i : model_->controller()->selectionIndexes()) {
-        const int row = model_->rowForArrangedIndex(i);
-        if (row >= 0 && lastColumn >= 0) selection.select(model_->index(row, 0), model_->index(row, lastColumn));
-    }
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (!selection.isEmpty()) selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
-    syncing_ = false;
-}
-
-void TableView::viewSelectionDidChange()
-{
-    if (syncing_ || !model_ || !model_->controller() || !model_->isInStep()) return;
-    QList<qint64> indexes;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-        const int i = model_->arrangedIndexForRow(index.row());
-        if (i >= 0) indexes.append(i);
-    }
-    std::sort(indexes.begin(), indexes.end());
-    pushing_ = true;
-    model_->controller()->setSelectionIndexes(indexes);
-    pushing_ = false;
-    // The controller may differ (an empty selection it avoids): show its choice.
-    if (model_->controller()->selectionIndexes() != indexes) syncFromController();
-}
-
-// ================================================================ OutlineView
-
-OutlineView::OutlineView(QWidget* parent) : QTreeView(parent)
-{
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (model_ && !restoring_) model_->setExpanded(model_->objectForIndex(index), true);
-    });
-    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        if (model_ && !restoring_) model_->setExpanded(model_->objectForIndex(index), false);
-    });
-}
-
-void OutlineView::setOutlineModel(OutlineModel* model)
-{
-    if (model_) disconnect(model_, nullptr, this, nullptr);
-    model_ = model;
-    QItemSelectionModel* old = selectionModel();
-    QTreeView::setModel(model);
-    delete old;
-    if (!model) return;
-    connect(model, &QAbstractItemModel::modelReset, this, [this] { restoreExpansion(QModelIndex()); });
-    restoreExpansion(QModelIndex());
-}
-
-void OutlineView::restoreExpansion(const QModelIndex& parent)
-{
-    if (!model_) return;
-    restoring_ = true;
-    const int rows = model_->rowCount(parent);
-    for (int row = 0; row < rows; ++row) {
-        const QModelIndex index = model_->index(row, 0, parent);
-        if (model_->isExpanded(model_->objectForIndex(index))) {
-            expand(index);
-            restoreExpansion(index);
-        }
-    }
-    restoring_ = false;
 }
 
 } // namespace Platform

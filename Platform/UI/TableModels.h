@@ -3,8 +3,9 @@
 #include "Platform/Store/SortDescriptor.h"
 
 #include <QAbstractItemModel>
-#include <QAbstractTableModel>
 #include <QHash>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QTableView>
 #include <QTreeView>
@@ -19,10 +20,33 @@ class KeyValueCoding;
 class ManagedObjectContext;
 struct EntityChanges;
 
+// How a column resizes (AppKit's resizing mask bits).
+enum TableColumnResizing : unsigned {
+    TableColumnNoResizing = 0,
+    TableColumnAutoresizingMask = 1u << 0, // sizeToFit and sizeLastColumnToFit may change its width
+    TableColumnUserResizingMask = 1u << 1, // the user may drag its edge in the header
+};
+
+// What a column's cells show. Text (the default) shows the value as text, or
+// draws it when it is an AttributedString. Image shows a QImage or QPixmap,
+// or the image of that name (Platform::Images), scaled down proportionally to
+// fit and centred. CheckBox shows 0 off, 1 (or true) on and -1 mixed; a click
+// on an editable column writes the next state back (mixed and off turn on, on
+// turns off), as the same type (bool or number) the value had. ImageAndText
+// shows a map {"image": image or name, "text": text} as an icon before the
+// text (a plain text or image alone also works).
+enum class TableCellKind { Text, Image, CheckBox, ImageAndText };
+
 // One column of a table or outline: what it shows (a key path read from the
-// row's object, optionally through a registered value transformer), how it
-// sorts (its sort-descriptor prototype; an empty sortKey makes it unsortable),
-// how its text aligns and whether it writes edits back through the key path.
+// row's object, optionally through a registered value transformer, for the
+// models over objects; data sources answer by column), how it sorts (its
+// sort-descriptor prototype; an empty sortKey makes it unsortable), how its
+// text aligns, what kind of cell it has and whether it writes edits back.
+//
+// width, minWidth, maxWidth, resizingMask and hidden are applied when the
+// column enters a view; the view then keeps them current (a column read back
+// from a view carries its present width and hidden state). A width of 0 or
+// less means the header's default width.
 struct TableColumn {
     TableColumn() = default;
     TableColumn(QString identifier, QString title, QString keyPath, QString sortKey = {},
@@ -41,14 +65,31 @@ struct TableColumn {
     SortDescriptor::Comparison sortComparison = SortDescriptor::Compare;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool editable = false;
+    TableCellKind dataCellKind = TableCellKind::Text;
+
+    // A header image replaces the title in the header; the title becomes its
+    // tool tip. headerImage wins over headerImageName.
+    QString headerImageName;
+    QImage headerImage;
+
+    double width = 0;
+    double minWidth = 10;
+    double maxWidth = 100000;
+    unsigned resizingMask = TableColumnAutoresizingMask | TableColumnUserResizingMask;
+    bool hidden = false;
 
     bool isSortable() const { return !sortKey.isEmpty(); }
     SortDescriptor sortDescriptorPrototype() const { return SortDescriptor(sortKey, sortAscending, sortComparison); }
+    bool hasHeaderImage() const { return !headerImage.isNull() || !headerImageName.isEmpty(); }
+    // The header image to draw (looked up by name when only a name is set).
+    QImage headerImageForDisplay() const;
+    // width clamped to minWidth ... maxWidth.
+    double clampedWidth(double proposed) const;
 };
 
 // Roles beyond Qt's own answered by the table and outline models.
 enum TableModelRole {
-    ObjectRole = Qt::UserRole + 100, // the row's object (invalid for group rows)
+    ObjectRole = Qt::UserRole + 100, // the row's object or item (invalid for group rows of grouped tables)
     IsGroupRowRole,                  // bool
     ArrangedIndexRole,               // the row's index in arrangedObjects (-1 for group rows)
 };
@@ -58,6 +99,68 @@ using RowHeightProvider = std::function<double(int row, const QVariant& object)>
 
 // The value a column shows for an object (transformed), or for EditRole the same.
 QVariant tableColumnValue(const TableColumn& column, const QVariant& object);
+
+// The identity of an item: model objects (Ref<Object>) and QObjects by
+// address, plain values (strings, numbers, ...) by value. Hashable, so that
+// outlines find and remember items without walking their rows.
+class ItemIdentity {
+public:
+    ItemIdentity() = default;
+    explicit ItemIdentity(const QVariant& item);
+    bool operator==(const ItemIdentity& other) const;
+    bool isNull() const { return !address_ && !value_.isValid(); }
+    size_t hash(size_t seed) const;
+
+private:
+    const void* address_ = nullptr;
+    QVariant value_; // plain values only
+};
+
+inline size_t qHash(const ItemIdentity& key, size_t seed = 0)
+{
+    return key.hash(seed);
+}
+
+// The columns every table and outline model shares: the list, its header
+// (titles, header images with the title as tool tip, alignment) and column
+// inserts, removes and moves announced as Qt column changes, so that views
+// follow without the rows being read again. The views own the columns' widths
+// and hidden state and note them here, so that columns() reads current.
+class TableColumnsModel : public QAbstractItemModel {
+public:
+    explicit TableColumnsModel(QList<TableColumn> columns, QObject* parent = nullptr);
+
+    const QList<TableColumn>& columns() const { return columns_; }
+    int columnForIdentifier(const QString& identifier) const;
+
+    // at is clamped to 0 ... columns().size().
+    void insertTableColumn(int at, const TableColumn& column);
+    // The removed column; an empty column (no identifier) for a bad index.
+    TableColumn removeTableColumn(int at);
+    // The column at from ends at to; false (nothing moved) for bad indexes.
+    bool moveTableColumn(int from, int to);
+    // Replaces a column's description (title, header image, cell kind, ...);
+    // its header and cells repaint.
+    void replaceTableColumn(int at, const TableColumn& column);
+    // The view's present state of a column, recorded without signals.
+    void noteColumnWidth(int at, double width);
+    void noteColumnHidden(int at, bool hidden);
+
+    // Whether some row may be a group row (tables then look for spans).
+    virtual bool mayHaveGroupRows() const { return false; }
+    virtual bool isGroupRow(int row) const;
+    virtual bool hasRowHeightProvider() const { return false; }
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+protected:
+    // The columns changed (inserted, removed or replaced): observations of
+    // shown keys follow here.
+    virtual void columnsDidChange() {}
+
+    QList<TableColumn> columns_;
+};
 
 // A table over an array controller's arrangedObjects, one row per arranged
 // object.
@@ -71,28 +174,32 @@ QVariant tableColumnValue(const TableColumn& column, const QVariant& object);
 // found through an identity index built when first needed), so a table of
 // 100,000 objects adds no per-object observers; otherwise each arranged object
 // is observed for the columns' key paths (small lists of plain objects).
+// Adding or removing a column renews these observations.
 //
 // sort() puts the column's sort descriptor first and the controller's previous
 // descriptors (without that key) after, as the classic table does, and the
 // controller rearranges. Qt::AscendingOrder applies the column's prototype as
 // it is, Qt::DescendingOrder its reverse.
-class ArrayControllerTableModel : public QAbstractTableModel {
+class ArrayControllerTableModel : public TableColumnsModel {
 public:
     ArrayControllerTableModel(ArrayController* controller, QList<TableColumn> columns, QObject* parent = nullptr);
     ~ArrayControllerTableModel() override;
 
     ArrayController* controller() const { return controller_; }
-    const QList<TableColumn>& columns() const { return columns_; }
-    int columnForIdentifier(const QString& identifier) const;
     void setRowHeightProvider(RowHeightProvider provider) { heightProvider_ = std::move(provider); }
-    bool hasRowHeightProvider() const { return bool(heightProvider_); }
+    bool hasRowHeightProvider() const override { return bool(heightProvider_); }
+    // Every cell repaints (the rows stay).
+    void reloadData();
 
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The column and order of the controller's first sort descriptor, when a
@@ -103,7 +210,7 @@ public:
     // Rows and arranged indexes; a group row has no arranged index (-1).
     virtual int arrangedIndexForRow(int row) const;
     virtual int rowForArrangedIndex(qint64 index) const;
-    virtual bool isGroupRow(int row) const;
+    bool isGroupRow(int row) const override;
     QVariant objectAtRow(int row) const;
     // Whether the rows reflect the controller's present arrangement (they lag
     // behind while the controller announces a change).
@@ -115,6 +222,7 @@ protected:
     virtual bool allowsFineUpdates() const { return true; }
     virtual QVariant groupRowData(int row, int column, int role) const;
     const QVariantList& arranged() const { return arranged_; }
+    void columnsDidChange() override;
 
 private:
     void arrangedObjectsDidChange();
@@ -125,7 +233,6 @@ private:
     int arrangedIndexOfObject(const KeyValueCoding* object) const;
 
     QPointer<ArrayController> controller_;
-    QList<TableColumn> columns_;
     QVariantList arranged_;
     RowHeightProvider heightProvider_;
     mutable QHash<const KeyValueCoding*, int> indexOfObject_;
@@ -153,6 +260,7 @@ public:
     void setGroupTitleProvider(GroupTitleProvider provider);
     QVariant groupValueAtRow(int row) const;
 
+    bool mayHaveGroupRows() const override { return true; }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     int arrangedIndexForRow(int row) const override;
@@ -174,37 +282,58 @@ private:
     QVariantList groupValues_;
 };
 
+// What OutlineView asks of its models: items by index and back, the items
+// the user expanded (kept by item identity, so that they come back expanded
+// after a reload), group items and hidden disclosure triangles.
+class OutlineItemsModel : public TableColumnsModel {
+public:
+    using TableColumnsModel::TableColumnsModel;
+
+    virtual QVariant itemForIndex(const QModelIndex& index) const = 0;
+    // The index of item among the items read so far (invalid when not read):
+    // asking never reads new children.
+    virtual QModelIndex indexForItem(const QVariant& item, int column = 0) const = 0;
+    // Reads every item anew; expanded items stay expanded.
+    virtual void reloadData() = 0;
+    virtual bool isGroupItem(const QModelIndex& index) const;
+    virtual bool showsOutlineCell(const QModelIndex& index) const;
+
+    bool isExpanded(const QVariant& item) const;
+    void setExpanded(const QVariant& item, bool expanded);
+
+private:
+    QHash<ItemIdentity, QVariant> expanded_; // the value holds the item
+};
+
 // A tree of objects: root objects and, below each, the objects of its children
 // key path (a list, read when first needed), with the same columns as tables.
 // Expanded state is kept by object identity, so it survives new roots, a
 // re-sort and reloaded children.
-class OutlineModel : public QAbstractItemModel {
+class OutlineModel : public OutlineItemsModel {
 public:
     OutlineModel(QVariantList roots, QString childrenKeyPath, QList<TableColumn> columns, QObject* parent = nullptr);
     ~OutlineModel() override;
 
     void setRoots(const QVariantList& roots);
     const QVariantList& roots() const { return roots_; }
-    const QList<TableColumn>& columns() const { return columns_; }
     void setRowHeightProvider(RowHeightProvider provider) { heightProvider_ = std::move(provider); }
+    bool hasRowHeightProvider() const override { return bool(heightProvider_); }
     // Reads every shown node's children anew (after the tree changed).
-    void reloadData();
+    void reloadData() override;
 
-    bool isExpanded(const QVariant& object) const;
-    void setExpanded(const QVariant& object, bool expanded);
-    QVariant objectForIndex(const QModelIndex& index) const;
+    QVariant objectForIndex(const QModelIndex& index) const { return itemForIndex(index); }
+    QVariant itemForIndex(const QModelIndex& index) const override;
     // The index of object among the loaded nodes (invalid when not loaded).
-    QModelIndex indexForObject(const QVariant& object, int column = 0) const;
+    QModelIndex indexForObject(const QVariant& object, int column = 0) const { return indexForItem(object, column); }
+    QModelIndex indexForItem(const QVariant& item, int column = 0) const override;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     struct Node;
@@ -213,16 +342,39 @@ private:
 
     QVariantList roots_;
     QString childrenKeyPath_;
-    QList<TableColumn> columns_;
     RowHeightProvider heightProvider_;
     std::unique_ptr<Node> root_;
-    QHash<const KeyValueCoding*, QVariant> expanded_; // the value holds the object
 };
 
-// A table view over an ArrayControllerTableModel (or a GroupedTableModel):
-// the view's selection and the controller's selectionIndexes follow each other
-// (by row mapping, without loops), a header click sorts through the model,
-// group rows span every column and rows take the model's heights.
+class TableColumnsSupport;
+class TableViewDataSource;
+class TableDataSourceModel;
+class OutlineViewDataSource;
+class OutlineDataSourceModel;
+
+// A table view over an ArrayControllerTableModel (or a GroupedTableModel), or
+// over a data source (TableViewDataSource) that answers rows and values
+// itself.
+//
+// With a controller model the view's selection and the controller's
+// selectionIndexes follow each other (by row mapping, without loops), a
+// header click sorts through the model (and the controller); a data source
+// set beside such a model only hears of selection changes, header clicks and
+// sort changes. With a data source alone the view keeps its own sort
+// descriptors and tells the data source when a header click changes them.
+// Group rows span every column, draw as group headers, and rows take the
+// model's heights.
+//
+// Columns are addressed by display position (hidden columns count) or by
+// identifier; moving a column moves it in the model, so the model's column
+// order is always the order on screen. The cells are drawn by a delegate that
+// knows the cell kinds of TableColumn; a caller's own delegate may replace it.
+//
+// Autosave: with an autosave name and autosaveTableColumns on, the columns'
+// order, widths and hidden state go to the user defaults whenever they change
+// (by the user or in code) and are restored when the name (or the flag, or a
+// model) is set; see docs/ui-layers-controllers.md for the keys and format.
+// Stored values that do not parse are ignored.
 class TableView : public QTableView {
 public:
     explicit TableView(QWidget* parent = nullptr);
@@ -231,34 +383,269 @@ public:
     void setTableModel(ArrayControllerTableModel* model);
     ArrayControllerTableModel* tableModel() const { return model_; }
 
+    // --- data source (not owned; cleared when it is a QObject that goes)
+    void setDataSource(TableViewDataSource* dataSource);
+    TableViewDataSource* dataSource() const { return dataSource_; }
+    // Asks the data source for its rows again (the selected rows that still
+    // exist stay selected); with a controller model every cell repaints.
+    void reloadData();
+    // The model whose columns the view shows (a controller model or the
+    // view's own data-source model); null before either is set.
+    TableColumnsModel* columnsModel() const;
+
+    // --- columns
+    QList<TableColumn> tableColumns() const;
+    int numberOfColumns() const;
+    int columnWithIdentifier(const QString& identifier) const;
+    // Valid until the columns next change; null when there is no such column.
+    const TableColumn* tableColumnWithIdentifier(const QString& identifier) const;
+    // Appends the column (with its width and hidden state, or the ones saved
+    // for its identifier while autosaving).
+    void addTableColumn(const TableColumn& column);
+    // The removed column with its present width; an empty column when none.
+    TableColumn removeTableColumn(const QString& identifier);
+    void moveColumn(int from, int to);
+    // Replaces the description of the column with the same identifier.
+    void setTableColumn(const TableColumn& column);
+    void setColumnHidden(const QString& identifier, bool hidden);
+    void setColumnHidden(int column, bool hide);
+    void hideColumn(int column) { setColumnHidden(column, true); }
+    void showColumn(int column) { setColumnHidden(column, false); }
+    using QTableView::setColumnWidth;
+    void setColumnWidth(const QString& identifier, double width);
+    void setColumnMinWidth(const QString& identifier, double width);
+    void setColumnMaxWidth(const QString& identifier, double width);
+    void setColumnResizingMask(const QString& identifier, unsigned mask);
+    void setHeaderImage(const QString& identifier, const QString& imageName);
+    void setHeaderImage(const QString& identifier, const QImage& image);
+    // Spreads the difference between the columns' total width and the
+    // visible width evenly over the visible autoresizing columns (within
+    // their minimum and maximum widths).
+    void sizeToFit();
+    // The last visible column takes the rest of the visible width.
+    void sizeLastColumnToFit();
+    bool allowsColumnReordering() const;
+    void setAllowsColumnReordering(bool allows);
+
+    // --- autosave
+    QString autosaveName() const;
+    void setAutosaveName(const QString& name);
+    bool autosaveTableColumns() const;
+    void setAutosaveTableColumns(bool autosave);
+
+    // --- sorting
+    QList<SortDescriptor> sortDescriptors() const;
+    // Shows the indicator on the column sorting by the first descriptor; a
+    // data source hears of a change.
+    void setSortDescriptors(const QList<SortDescriptor>& descriptors);
+
+    // --- rows, selection and clicks
+    int numberOfRows() const;
+    int selectedRow() const; // the first selected row, or -1
+    QList<int> selectedRowIndexes() const;
+    void selectRowIndexes(const QList<int>& rows, bool byExtendingSelection);
+    // Clears the selection unless an empty selection is disallowed.
+    void deselectAll();
+    void scrollRowToVisible(int row);
+    bool allowsEmptySelection() const { return allowsEmptySelection_; }
+    void setAllowsEmptySelection(bool allows) { allowsEmptySelection_ = allows; }
+    bool allowsMultipleSelection() const;
+    void setAllowsMultipleSelection(bool allows);
+    // The row and column of the last mouse press or double click (-1 outside
+    // the rows or columns).
+    int clickedRow() const { return clickedRow_; }
+    int clickedColumn() const { return clickedColumn_; }
+    // A double click anywhere in the rows' area sends the double action to
+    // the target with the view as sender: `Q_INVOKABLE void name(QObject*)`.
+    QObject* target() const { return target_.data(); }
+    void setTarget(QObject* target) { target_ = target; }
+    QString doubleAction() const { return doubleAction_; }
+    void setDoubleAction(const QString& action) { doubleAction_ = action; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+
 private:
     void setModel(QAbstractItemModel* model) override { QTableView::setModel(model); }
+    void attachModel(TableColumnsModel* model);
+    TableDataSourceModel* ownModel();
     void modelDidReset();
     void syncFromController();
     void viewSelectionDidChange();
     void headerSortDidChange(int section, Qt::SortOrder order);
+    void headerClicked(int section);
     void updateSortIndicator();
     void applySpansAndHeights();
+    void recordClick(const QPoint& position);
 
     QPointer<ArrayControllerTableModel> model_;
+    QPointer<TableColumnsModel> columnsModel_;
+    TableDataSourceModel* ownModel_ = nullptr; // owned by the view (Qt parent)
+    TableViewDataSource* dataSource_ = nullptr;
+    QMetaObject::Connection dataSourceGuard_;
+    std::unique_ptr<TableColumnsSupport> columns_;
+    QList<SortDescriptor> sortDescriptors_; // without a controller
     QObject* observerOwner_ = nullptr;
+    QPointer<QObject> target_;
+    QString doubleAction_;
+    int clickedRow_ = -1;
+    int clickedColumn_ = -1;
+    bool allowsEmptySelection_ = true;
     bool syncing_ = false;
     bool pushing_ = false;
+    bool reloading_ = false;
 };
 
-// A tree view over an OutlineModel that keeps the model's expanded objects
-// expanded after resets, and tells the model what the user expands.
+// A tree view over an OutlineModel, or over a data source
+// (OutlineViewDataSource) that answers items and values itself. It keeps the
+// model's expanded items expanded after resets and tells the model what the
+// user expands.
+//
+// Rows are the visible rows from the top (items under a collapsed item have
+// none). A group item spans every column and draws as a group header; the
+// data source decides whether a row can be selected and whether it shows its
+// disclosure triangle. A header click on a sortable column puts that column's
+// descriptor first (ascending, or toggled when it already sorts) and tells
+// the data source, as TableView does.
+//
+// Columns, autosave, header images, double action and clicked row and column
+// work as in TableView (the tree column is the first one).
 class OutlineView : public QTreeView {
 public:
     explicit OutlineView(QWidget* parent = nullptr);
+    ~OutlineView() override;
+
     void setOutlineModel(OutlineModel* model);
     OutlineModel* outlineModel() const { return model_; }
+    OutlineItemsModel* itemsModel() const { return itemsModel_; }
+
+    // --- data source (not owned; cleared when it is a QObject that goes)
+    void setDataSource(OutlineViewDataSource* dataSource);
+    OutlineViewDataSource* dataSource() const { return dataSource_; }
+    // Reads every item anew; expanded and selected items that remain stay so.
+    void reloadData();
+    // Repaints the item's row; with reloadChildren its children are read
+    // anew. A null item with reloadChildren reloads everything.
+    void reloadItem(const QVariant& item, bool reloadChildren = false);
+
+    // --- items (a null item stands for the root)
+    // Expands the item (every top-level item for a null item), and with
+    // expandChildren every item below it. An item not read yet is remembered
+    // as expanded for when it shows.
+    void expandItem(const QVariant& item, bool expandChildren = false);
+    void collapseItem(const QVariant& item, bool collapseChildren = false);
+    bool isItemExpanded(const QVariant& item) const;
+    int numberOfRows() const;
+    // The visible row of item, or -1 (not read yet, or under a collapsed item).
+    int rowForItem(const QVariant& item) const;
+    QVariant itemAtRow(int row) const;
+    // 0 for a top-level item; -1 for an item not read yet.
+    int levelForItem(const QVariant& item) const;
+    int levelForRow(int row) const;
+    QVariant parentForItem(const QVariant& item) const;
+    double indentationPerLevel() const { return indentation(); }
+    void setIndentationPerLevel(double points) { setIndentation(qRound(points)); }
+
+    // --- columns
+    QList<TableColumn> tableColumns() const;
+    int numberOfColumns() const;
+    int columnWithIdentifier(const QString& identifier) const;
+    const TableColumn* tableColumnWithIdentifier(const QString& identifier) const;
+    void addTableColumn(const TableColumn& column);
+    TableColumn removeTableColumn(const QString& identifier);
+    void moveColumn(int from, int to);
+    void setTableColumn(const TableColumn& column);
+    void setColumnHidden(const QString& identifier, bool hidden);
+    void setColumnHidden(int column, bool hide);
+    void hideColumn(int column) { setColumnHidden(column, true); }
+    void showColumn(int column) { setColumnHidden(column, false); }
+    using QTreeView::setColumnWidth;
+    void setColumnWidth(const QString& identifier, double width);
+    void setColumnMinWidth(const QString& identifier, double width);
+    void setColumnMaxWidth(const QString& identifier, double width);
+    void setColumnResizingMask(const QString& identifier, unsigned mask);
+    void setHeaderImage(const QString& identifier, const QString& imageName);
+    void setHeaderImage(const QString& identifier, const QImage& image);
+    void sizeToFit();
+    void sizeLastColumnToFit();
+    bool allowsColumnReordering() const;
+    void setAllowsColumnReordering(bool allows);
+
+    // --- autosave
+    QString autosaveName() const;
+    void setAutosaveName(const QString& name);
+    bool autosaveTableColumns() const;
+    void setAutosaveTableColumns(bool autosave);
+
+    // --- sorting
+    QList<SortDescriptor> sortDescriptors() const { return sortDescriptors_; }
+    void setSortDescriptors(const QList<SortDescriptor>& descriptors);
+
+    // --- selection and clicks
+    int selectedRow() const;
+    QList<int> selectedRowIndexes() const;
+    void selectRowIndexes(const QList<int>& rows, bool byExtendingSelection);
+    void deselectAll();
+    void scrollRowToVisible(int row);
+    bool allowsEmptySelection() const { return allowsEmptySelection_; }
+    void setAllowsEmptySelection(bool allows) { allowsEmptySelection_ = allows; }
+    bool allowsMultipleSelection() const;
+    void setAllowsMultipleSelection(bool allows);
+    int clickedRow() const { return clickedRow_; }
+    int clickedColumn() const { return clickedColumn_; }
+    QObject* target() const { return target_.data(); }
+    void setTarget(QObject* target) { target_ = target; }
+    QString doubleAction() const { return doubleAction_; }
+    void setDoubleAction(const QString& action) { doubleAction_ = action; }
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
+    void attachModel(OutlineItemsModel* model);
+    OutlineDataSourceModel* ownModel();
     void restoreExpansion(const QModelIndex& parent);
+    void applyGroupSpans(const QModelIndex& parent);
+    void expandIndex(const QModelIndex& index, bool recursively);
+    void collapseIndex(const QModelIndex& index, bool recursively);
+    void headerSortDidChange(int section, Qt::SortOrder order);
+    void headerClicked(int section);
+    void updateSortIndicator();
+    void selectionDidChange();
+    QVariantList selectedItems() const;
+    void selectItems(const QVariantList& items);
+    // Runs change keeping the selected items selected; the data source hears
+    // of a change only when the selected items differ afterwards.
+    void keepingSelectedItems(const std::function<void()>& change);
+    const std::vector<QModelIndex>& visibleRows() const;
+    void invalidateVisibleRows() { visibleRowsValid_ = false; }
+    void recordClick(const QPoint& position);
 
     QPointer<OutlineModel> model_;
+    QPointer<OutlineItemsModel> itemsModel_;
+    OutlineDataSourceModel* ownModel_ = nullptr; // owned by the view (Qt parent)
+    OutlineViewDataSource* dataSource_ = nullptr;
+    QMetaObject::Connection dataSourceGuard_;
+    std::unique_ptr<TableColumnsSupport> columns_;
+    QList<SortDescriptor> sortDescriptors_;
+    QPointer<QObject> target_;
+    QString doubleAction_;
+    mutable std::vector<QModelIndex> visibleRows_;
+    mutable QHash<const void*, int> rowOfNode_;
+    mutable bool visibleRowsValid_ = false;
+    int clickedRow_ = -1;
+    int clickedColumn_ = -1;
+    bool allowsEmptySelection_ = true;
     bool restoring_ = false;
+    bool reloading_ = false;
 };
 
 } // namespace Platform

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Platform/UI/TableModels.h"
+
+#include <QPointer>
+#include <memory>
+#include <vector>
+
+namespace Platform {
+
+// What a table asks of the object that feeds it: its data source and its
+// delegate in one interface (the classic informal protocols). Every call has
+// a default, so a caller answers only what it needs. Main thread only.
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+
+    // --- data
+    virtual int numberOfRowsInTableView(TableView* tableView);
+    // The cell's value, as the column's cell kind expects it (see TableCellKind).
+    virtual QVariant tableViewObjectValue(TableView* tableView, const TableColumn& column, int row);
+    // An edit or a check-box click on an editable column.
+    virtual void tableViewSetObjectValue(TableView* tableView, const QVariant& value, const TableColumn& column,
+                                         int row);
+
+    // --- delegate
+    virtual bool tableViewShouldEditTableColumn(TableView* tableView, const TableColumn& column, int row);
+    // The row's height in points; 0 or less for the table's own row height.
+    virtual double tableViewHeightOfRow(TableView* tableView, int row);
+    // A group row spans every column and draws as a group header.
+    virtual bool tableViewIsGroupRow(TableView* tableView, int row);
+    virtual bool tableViewShouldSelectRow(TableView* tableView, int row);
+    virtual void tableViewSelectionDidChange(TableView* tableView);
+    // The table's sortDescriptors() changed (a header click, or set in code).
+    virtual void tableViewSortDescriptorsDidChange(TableView* tableView, const QList<SortDescriptor>& oldDescriptors);
+    virtual void tableViewDidClickTableColumn(TableView* tableView, const TableColumn& column);
+};
+
+// What an outline asks of its data source and delegate. Items are QVariants:
+// model objects (Ref<Object>), QObject pointers or plain values; the root is
+// the null QVariant. The outline keeps an item's identity (see ItemIdentity)
+// to find it again, so an item should be the same object, or an equal plain
+// value, each time it is answered.
+class OutlineViewDataSource {
+public:
+    virtual ~OutlineViewDataSource() = default;
+
+    // --- data
+    virtual int outlineViewNumberOfChildrenOfItem(OutlineView* outlineView, const QVariant& item);
+    virtual QVariant outlineViewChild(OutlineView* outlineView, int index, const QVariant& item);
+    // Whether item can show children; by default whether it has any.
+    virtual bool outlineViewIsItemExpandable(OutlineView* outlineView, const QVariant& item);
+    virtual QVariant outlineViewObjectValue(OutlineView* outlineView, const TableColumn& column, const QVariant& item);
+    virtual void outlineViewSetObjectValue(OutlineView* outlineView, const QVariant& value, const TableColumn& column,
+                                           const QVariant& item);
+
+    // --- delegate
+    virtual bool outlineViewShouldEditTableColumn(OutlineView* outlineView, const TableColumn& column,
+                                                  const QVariant& item);
+    // 0 or less for the outline's own row height.
+    virtual double outlineViewHeightOfRowByItem(OutlineView* outlineView, const QVariant& item);
+    // A group item spans every column (showing the first column value that is
+    // not empty) and draws as a group header.
+    virtual bool outlineViewIsGroupItem(OutlineView* outlineView, const QVariant& item);
+    virtual bool outlineViewShouldSelectItem(OutlineView* outlineView, const QVariant& item);
+    // false hides the item's disclosure triangle (the user cannot collapse it).
+    virtual bool outlineViewShouldShowOutlineCellForItem(OutlineView* outlineView, const QVariant& item);
+    virtual void outlineViewSelectionDidChange(OutlineView* outlineView);
+    virtual void outlineViewSortDescriptorsDidChange(OutlineView* outlineView,
+                                                     const QList<SortDescriptor>& oldDescriptors);
+    virtual void outlineViewDidClickTableColumn(OutlineView* outlineView, const TableColumn& column);
+};
+
+// The model of a TableView fed by a data source. The number of rows is asked
+// on reloadData() and kept until the next; values, heights, group rows and
+// selectability are asked when the view needs them.
+class TableDataSourceModel : public TableColumnsModel {
+public:
+    TableDataSourceModel(TableView* view, QList<TableColumn> columns, QObject* parent = nullptr);
+
+    TableViewDataSource* dataSource() const { return dataSource_; }
+    // Sets the source and reloads.
+    void setDataSource(TableViewDataSource* dataSource);
+    void reloadData();
+
+    bool mayHaveGroupRows() const override { return dataSource_ != nullptr; }
+    bool isGroupRow(int row) const override;
+    bool hasRowHeightProvider() const override { return dataSource_ != nullptr; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QPointer<TableView> view_;
+    TableViewDataSource* dataSource_ = nullptr;
+    int rows_ = 0;
+};
+
+// The model of an OutlineView fed by a data source. Children are asked when
+// an item is first expanded (or counted) and kept until reloadData() or
+// reloadItem() with its children.
+class OutlineDataSourceModel : public OutlineItemsModel {
+public:
+    OutlineDataSourceModel(OutlineView* view, QList<TableColumn> columns, QObject* parent = nullptr);
+    ~OutlineDataSourceModel() override;
+
+    OutlineViewDataSource* dataSource() const { return dataSource_; }
+    // Sets the source and reloads.
+    void setDataSource(OutlineViewDataSource* dataSource);
+    void reloadData() override;
+    // The item's row repaints; with reloadChildren, children read so far are
+    // read anew (announced as removed and inserted rows).
+    void reloadItem(const QVariant& item, bool reloadChildren);
+
+    QVariant itemForIndex(const QModelIndex& index) const override;
+    QModelIndex indexForItem(const QVariant& item, int column = 0) const override;
+    bool isGroupItem(const QModelIndex& index) const override;
+    bool showsOutlineCell(const QModelIndex& index) const override;
+    bool mayHaveGroupRows() const override { return dataSource_ != nullptr; }
+    bool hasRowHeightProvider() const override { return dataSource_ != nullptr; }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Node;
+    Node* nodeFor(const QModelIndex& index) const;
+    void loadChildren(Node* node) const;
+    QVariant cellValue(const Node* node, int column) const;
+
+    QPointer<OutlineView> view_;
+    OutlineViewDataSource* dataSource_ = nullptr;
+    std::unique_ptr<Node> root_;
+    // The first node read for each item identity; rebuilt when stale.
+    mutable QHash<ItemIdentity, Node*> nodeOfItem_;
+    mutable bool nodeIndexValid_ = true;
+};
+
+} // namespace Platform

@@ -1,0 +1,1156 @@
+// TableView and OutlineView (declared in TableModels.h).
+
+#include "Platform/UI/TableModels.h"
+
+#include "Platform/Base/KeyValueCoding.h"
+#include "Platform/UI/ArrayController.h"
+#include "Platform/UI/Menu.h"
+#include "Platform/UI/TableCells.h"
+#include "Platform/UI/TableColumnsSupport.h"
+#include "Platform/UI/TableDataSource.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <algorithm>
+
+namespace Platform {
+
+namespace TableViewsDetail {
+
+// The descriptors after a header click on column: its prototype first
+// (reversed for a descending click), the previous ones without its key after.
+QList<SortDescriptor> descriptorsForClick(const TableColumn& column, Qt::SortOrder order,
+                                          const QList<SortDescriptor>& previous)
+{
+    SortDescriptor first = column.sortDescriptorPrototype();
+    if (order == Qt::DescendingOrder) first = first.reversedSortDescriptor();
+    QList<SortDescriptor> descriptors{first};
+    for (const SortDescriptor& d : previous)
+        if (d.key() != first.key()) descriptors.append(d);
+    return descriptors;
+}
+
+// The column showing the indicator for descriptors, and its direction
+// (relative to the column's prototype, as the controller tables show it).
+std::pair<int, Qt::SortOrder> indicatorFor(const QList<TableColumn>& columns, const QList<SortDescriptor>& descriptors)
+{
+    if (descriptors.isEmpty()) return {-1, Qt::AscendingOrder};
+    const SortDescriptor& first = descriptors.first();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].isSortable() && columns[i].sortKey == first.key())
+            return {int(i), first.ascending() == columns[i].sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder};
+    return {-1, Qt::AscendingOrder};
+}
+
+void sendDoubleAction(QObject* target, const QString& action, QObject* sender)
+{
+    if (!target || action.isEmpty() || !Menu::answersAction(target, action)) return;
+    Menu::sendAction(action, target, sender);
+}
+
+bool isSelectable(const QModelIndex& index)
+{
+    return (index.flags() & (Qt::ItemIsSelectable | Qt::ItemIsEnabled)) == (Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+}
+
+// Rows of a flat selection, sorted, each once (rows that cannot be selected
+// do not count).
+QList<int> selectedRows(const QItemSelectionModel* selection)
+{
+    QList<int> rows;
+    if (!selection || !selection->model()) return rows;
+    for (const QItemSelectionRange& range : selection->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (isSelectable(selection->model()->index(row, range.left(), range.parent()))) rows << row;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// Whether a selection command would leave nothing selected: a click beside
+// the rows, or deselecting the only selected row.
+bool emptiesSelection(const QItemSelectionModel* selection, const QModelIndex& index,
+                      QItemSelectionModel::SelectionFlags command)
+{
+    if (!selection) return false;
+    if (!selection || !selection->hasSelection() || command == QItemSelectionModel::NoUpdate) return false;
+    if (!index.isValid()) return command & (QItemSelectionModel::Clear | QItemSelectionModel::Deselect);
+    if (!(command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))) return false;
+    const QModelIndexList selected = selection->selectedRows();
+    return selected.size() == 1 && selected.first().row() == index.row() && selected.first().parent() == index.parent();
+}
+
+} // namespace TableViewsDetail
+
+// ================================================================ TableView
+
+TableView::TableView(QWidget* parent) : QTableView(parent)
+{
+    auto* header = new TableHeaderView(Qt::Horizontal, this);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(true);
+    setHorizontalHeader(header);
+    setItemDelegate(new TableCellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    verticalHeader()->hide();
+    // Rows as low as a data source asks (group rows of 14 points).
+    verticalHeader()->setMinimumSectionSize(1);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int section, Qt::SortOrder order) { headerSortDidChange(section, order); });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) { headerClicked(section); });
+    columns_ = std::make_unique<TableColumnsSupport>(this, header, [this] {
+        applySpansAndHeights();
+        updateSortIndicator();
+    });
+}
+
+TableView::~TableView()
+{
+    delete observerOwner_;
+}
+
+TableColumnsModel* TableView::columnsModel() const
+{
+    return columnsModel_;
+}
+
+void TableView::attachModel(TableColumnsModel* model)
+{
+    if (columnsModel_) disconnect(columnsModel_, nullptr, this, nullptr);
+    columnsModel_ = model;
+    QItemSelectionModel* old = selectionModel();
+    QTableView::setModel(model);
+    delete old;
+    if (ownModel_ && ownModel_ != model) {
+        delete ownModel_;
+        ownModel_ = nullptr;
+    }
+    columns_->setModel(model);
+    if (!model) return;
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionDidChange(); });
+}
+
+TableDataSourceModel* TableView::ownModel()
+{
+    if (!ownModel_) {
+        if (model_) disconnect(model_, nullptr, this, nullptr);
+        delete observerOwner_;
+        observerOwner_ = nullptr;
+        model_ = nullptr;
+        auto* own = new TableDataSourceModel(this, {}, this);
+        attachModel(own);
+        ownModel_ = own;
+        connect(own, &QAbstractItemModel::modelReset, this, [this] { modelDidReset(); });
+    }
+    return ownModel_;
+}
+
+void TableView::setTableModel(ArrayControllerTableModel* model)
+{
+    if (model_) disconnect(model_, nullptr, this, nullptr);
+    delete observerOwner_;
+    observerOwner_ = nullptr;
+    model_ = model;
+    attachModel(model);
+    if (!model) return;
+    // While rows change, the selection model's own adjustments are not the
+    // user's: the controller has already chosen, and is shown afterwards.
+    const auto rowsWillChange = [this] { syncing_ = true; };
+    const auto rowsDidChange = [this] {
+        syncing_ = false;
+        modelDidReset();
+    };
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, rowsWillChange);
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, rowsWillChange);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, rowsWillChange);
+    connect(model, &QAbstractItemModel::modelReset, this, rowsDidChange);
+    connect(model, &QAbstractItemModel::rowsInserted, this, rowsDidChange);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, rowsDidChange);
+    if (ArrayController* controller = model->controller()) {
+        observerOwner_ = new QObject;
+        controller->addObserver(observerOwner_, QStringLiteral("selectionIndexes"), 0,
+                                [this](KeyValueCoding*, const QString&, const KeyValueChange&) {
+                                    if (!pushing_) syncFromController();
+                                });
+    }
+    modelDidReset();
+}
+
+void TableView::setDataSource(TableViewDataSource* dataSource)
+{
+    if (dataSourceGuard_) disconnect(dataSourceGuard_);
+    dataSource_ = dataSource;
+    // A data source that is a QObject is forgotten when it goes.
+    if (auto* object = dynamic_cast<QObject*>(dataSource)) {
+        dataSourceGuard_ = connect(object, &QObject::destroyed, this, [this] {
+            dataSource_ = nullptr;
+            if (ownModel_) ownModel_->setDataSource(nullptr);
+        });
+    }
+    if (model_) return; // beside a controller model it only hears what happens
+    TableDataSourceModel* own = ownModel();
+    reloading_ = true;
+    own->setDataSource(dataSource);
+    reloading_ = false;
+}
+
+void TableView::reloadData()
+{
+    if (reloading_) return;
+    if (model_) {
+        model_->reloadData();
+        return;
+    }
+    if (!ownModel_) return;
+    const QList<int> selected = selectedRowIndexes();
+    QList<int> kept;
+    reloading_ = true;
+    ownModel_->reloadData();
+    for (int row : selected)
+        if (row < ownModel_->rowCount()) kept << row;
+    selectRowIndexes(kept, false);
+    reloading_ = false;
+    if (kept != selected && dataSource_) dataSource_->tableViewSelectionDidChange(this);
+}
+
+void TableView::modelDidReset()
+{
+    applySpansAndHeights();
+    updateSortIndicator();
+    syncFromController();
+}
+
+void TableView::applySpansAndHeights()
+{
+    TableColumnsModel* model = columnsModel_;
+    if (!model) return;
+    clearSpans();
+    const bool groups = model->mayHaveGroupRows();
+    const bool heights = model->hasRowHeightProvider();
+    if (!groups && !heights) return;
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
+    for (int row = 0; row < rows; ++row) {
+        if (groups && columns > 1 && model->isGroupRow(row)) setSpan(row, 0, 1, columns);
+        if (heights) {
+            const QSize size = model->index(row, 0).data(Qt::SizeHintRole).toSize();
+            if (size.height() > 0) setRowHeight(row, size.height());
+        }
+    }
+}
+
+QList<SortDescriptor> TableView::sortDescriptors() const
+{
+    if (model_) return model_->controller() ? model_->controller()->sortDescriptors() : QList<SortDescriptor>();
+    return sortDescriptors_;
+}
+
+void TableView::setSortDescriptors(const QList<SortDescriptor>& descriptors)
+{
+    const QList<SortDescriptor> old = sortDescriptors();
+    if (model_) {
+        if (model_->controller()) model_->controller()->setSortDescriptors(descriptors);
+    } else {
+        sortDescriptors_ = descriptors;
+    }
+    updateSortIndicator();
+    if (dataSource_ && sortDescriptors() != old) dataSource_->tableViewSortDescriptorsDidChange(this, old);
+}
+
+void TableView::updateSortIndicator()
+{
+    if (!columnsModel_) return;
+    const QSignalBlocker blocker(horizontalHeader());
+    if (model_) {
+        horizontalHeader()->setSortIndicator(model_->sortColumn(), model_->sortOrder());
+        return;
+    }
+    const auto [column, order] = TableViewsDetail::indicatorFor(columnsModel_->columns(), sortDescriptors_);
+    horizontalHeader()->setSortIndicator(column, order);
+}
+
+void TableView::headerSortDidChange(int section, Qt::SortOrder order)
+{
+    if (!columnsModel_ || syncing_) return;
+    const QList<TableColumn>& columns = columnsModel_->columns();
+    if (section < 0 || section >= columns.size() || !columns[section].isSortable()) {
+        updateSortIndicator();
+        return;
+    }
+    if (model_) {
+        const QList<SortDescriptor> old = sortDescriptors();
+        model_->sort(section, order);
+        updateSortIndicator();
+        if (dataSource_ && sortDescriptors() != old) dataSource_->tableViewSortDescriptorsDidChange(this, old);
+        return;
+    }
+    setSortDescriptors(TableViewsDetail::descriptorsForClick(columns[section], order, sortDescriptors_));
+}
+
+void TableView::headerClicked(int section)
+{
+    if (!dataSource_ || !columnsModel_ || section < 0 || section >= columnsModel_->columns().size()) return;
+    dataSource_->tableViewDidClickTableColumn(this, columnsModel_->columns()[section]);
+}
+
+void TableView::syncFromController()
+{
+    if (!model_ || !model_->controller() || !selectionModel()) return;
+    // While the controller announces a new arrangement the rows still show the
+    // old one; the model's reset brings us back here.
+    if (!model_->isInStep()) return;
+    syncing_ = true;
+    QItemSelection selection;
+    const int lastColumn = model_->columnCount() - 1;
+    for (qint64 i : model_->controller()->selectionIndexes()) {
+        const int row = model_->rowForArrangedIndex(i);
+        if (row >= 0 && lastColumn >= 0) selection.select(model_->index(row, 0), model_->index(row, lastColumn));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (!selection.isEmpty()) selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+    syncing_ = false;
+}
+
+void TableView::viewSelectionDidChange()
+{
+    if (model_ && !syncing_ && model_->controller() && model_->isInStep()) {
+        QList<qint64> indexes;
+        for (int row : TableViewsDetail::selectedRows(selectionModel())) {
+            const int i = model_->arrangedIndexForRow(row);
+            if (i >= 0) indexes.append(i);
+        }
+        std::sort(indexes.begin(), indexes.end());
+        pushing_ = true;
+        model_->controller()->setSelectionIndexes(indexes);
+        pushing_ = false;
+        // The controller may differ (an empty selection it avoids): show its choice.
+        if (model_->controller()->selectionIndexes() != indexes) syncFromController();
+    }
+    if (dataSource_ && !reloading_ && !syncing_) dataSource_->tableViewSelectionDidChange(this);
+}
+
+// --- columns
+
+QList<TableColumn> TableView::tableColumns() const
+{
+    return columns_->tableColumns();
+}
+
+int TableView::numberOfColumns() const
+{
+    return columnsModel_ ? int(columnsModel_->columns().size()) : 0;
+}
+
+int TableView::columnWithIdentifier(const QString& identifier) const
+{
+    return columns_->columnWithIdentifier(identifier);
+}
+
+const TableColumn* TableView::tableColumnWithIdentifier(const QString& identifier) const
+{
+    return columns_->tableColumnWithIdentifier(identifier);
+}
+
+void TableView::addTableColumn(const TableColumn& column)
+{
+    if (!columnsModel_) ownModel();
+    columns_->addTableColumn(column);
+}
+
+TableColumn TableView::removeTableColumn(const QString& identifier)
+{
+    return columns_->removeTableColumn(identifier);
+}
+
+void TableView::moveColumn(int from, int to)
+{
+    columns_->moveColumn(from, to);
+}
+
+void TableView::setTableColumn(const TableColumn& column)
+{
+    columns_->setTableColumn(column);
+}
+
+void TableView::setColumnHidden(const QString& identifier, bool hidden)
+{
+    columns_->setColumnHidden(columnWithIdentifier(identifier), hidden);
+}
+
+void TableView::setColumnHidden(int column, bool hide)
+{
+    columns_->setColumnHidden(column, hide);
+}
+
+void TableView::setColumnWidth(const QString& identifier, double width)
+{
+    columns_->setColumnWidth(columnWithIdentifier(identifier), width);
+}
+
+void TableView::setColumnMinWidth(const QString& identifier, double width)
+{
+    columns_->setColumnMinWidth(columnWithIdentifier(identifier), width);
+}
+
+void TableView::setColumnMaxWidth(const QString& identifier, double width)
+{
+    columns_->setColumnMaxWidth(columnWithIdentifier(identifier), width);
+}
+
+void TableView::setColumnResizingMask(const QString& identifier, unsigned mask)
+{
+    columns_->setColumnResizingMask(columnWithIdentifier(identifier), mask);
+}
+
+void TableView::setHeaderImage(const QString& identifier, const QString& imageName)
+{
+    columns_->setHeaderImage(columnWithIdentifier(identifier), imageName, QImage());
+}
+
+void TableView::setHeaderImage(const QString& identifier, const QImage& image)
+{
+    columns_->setHeaderImage(columnWithIdentifier(identifier), QString(), image);
+}
+
+void TableView::sizeToFit()
+{
+    columns_->sizeToFit();
+}
+
+void TableView::sizeLastColumnToFit()
+{
+    columns_->sizeLastColumnToFit();
+}
+
+bool TableView::allowsColumnReordering() const
+{
+    return columns_->allowsColumnReordering();
+}
+
+void TableView::setAllowsColumnReordering(bool allows)
+{
+    columns_->setAllowsColumnReordering(allows);
+}
+
+QString TableView::autosaveName() const
+{
+    return columns_->autosaveName();
+}
+
+void TableView::setAutosaveName(const QString& name)
+{
+    columns_->setAutosaveName(name);
+}
+
+bool TableView::autosaveTableColumns() const
+{
+    return columns_->autosaveTableColumns();
+}
+
+void TableView::setAutosaveTableColumns(bool autosave)
+{
+    columns_->setAutosaveTableColumns(autosave);
+}
+
+// --- rows, selection and clicks
+
+int TableView::numberOfRows() const
+{
+    return model() ? model()->rowCount() : 0;
+}
+
+QList<int> TableView::selectedRowIndexes() const
+{
+    return TableViewsDetail::selectedRows(selectionModel());
+}
+
+int TableView::selectedRow() const
+{
+    const QList<int> rows = selectedRowIndexes();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void TableView::selectRowIndexes(const QList<int>& rows, bool byExtendingSelection)
+{
+    if (!selectionModel() || !model()) return;
+    QItemSelection selection;
+    const int last = model()->columnCount() - 1;
+    for (int row : rows)
+        if (row >= 0 && row < model()->rowCount() && last >= 0)
+            selection.select(model()->index(row, 0), model()->index(row, last));
+    selectionModel()->select(selection, byExtendingSelection ? QItemSelectionModel::Select
+                                                             : QItemSelectionModel::ClearAndSelect);
+    if (!selection.isEmpty()) selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+}
+
+void TableView::deselectAll()
+{
+    if (!selectionModel() || (!allowsEmptySelection_ && selectionModel()->hasSelection())) return;
+    selectionModel()->clearSelection();
+}
+
+void TableView::scrollRowToVisible(int row)
+{
+    if (model() && row >= 0 && row < model()->rowCount()) scrollTo(model()->index(row, 0));
+}
+
+bool TableView::allowsMultipleSelection() const
+{
+    return selectionMode() == QAbstractItemView::ExtendedSelection || selectionMode() == QAbstractItemView::MultiSelection;
+}
+
+void TableView::setAllowsMultipleSelection(bool allows)
+{
+    setSelectionMode(allows ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+QItemSelectionModel::SelectionFlags TableView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // A click on a row that cannot be selected leaves the selection as it is.
+    if (index.isValid() && !TableViewsDetail::isSelectable(index)) return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
+    if (!allowsEmptySelection_ && TableViewsDetail::emptiesSelection(selectionModel(), index, command))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
+void TableView::recordClick(const QPoint& position)
+{
+    clickedRow_ = rowAt(position.y());
+    clickedColumn_ = columnAt(position.x());
+}
+
+void TableView::mousePressEvent(QMouseEvent* event)
+{
+    recordClick(event->position().toPoint());
+    QTableView::mousePressEvent(event);
+}
+
+void TableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    recordClick(event->position().toPoint());
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) TableViewsDetail::sendDoubleAction(target_, doubleAction_, this);
+}
+
+// ================================================================ OutlineView
+
+OutlineView::OutlineView(QWidget* parent) : QTreeView(parent)
+{
+    auto* header = new TableHeaderView(Qt::Horizontal, this);
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setHeader(header);
+    // setHeader() turned sorting off; header clicks sort here, not in Qt's tree.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    setItemDelegate(new TableCellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int section, Qt::SortOrder order) { headerSortDidChange(section, order); });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int section) { headerClicked(section); });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        invalidateVisibleRows();
+        if (itemsModel_ && !restoring_) itemsModel_->setExpanded(itemsModel_->itemForIndex(index), true);
+        applyGroupSpans(index);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        invalidateVisibleRows();
+        if (itemsModel_ && !restoring_) itemsModel_->setExpanded(itemsModel_->itemForIndex(index), false);
+    });
+    columns_ = std::make_unique<TableColumnsSupport>(this, header, [this] {
+        invalidateVisibleRows();
+        updateSortIndicator();
+    });
+}
+
+OutlineView::~OutlineView() = default;
+
+void OutlineView::attachModel(OutlineItemsModel* model)
+{
+    if (itemsModel_) disconnect(itemsModel_, nullptr, this, nullptr);
+    itemsModel_ = model;
+    QItemSelectionModel* old = selectionModel();
+    QTreeView::setModel(model);
+    delete old;
+    if (ownModel_ && ownModel_ != model) {
+        delete ownModel_;
+        ownModel_ = nullptr;
+    }
+    invalidateVisibleRows();
+    columns_->setModel(model);
+    if (!model) return;
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        invalidateVisibleRows();
+        restoreExpansion(QModelIndex());
+        applyGroupSpans(QModelIndex());
+        updateSortIndicator();
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        invalidateVisibleRows();
+        applyGroupSpans(parent);
+        restoreExpansion(parent);
+    });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { invalidateVisibleRows(); });
+    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { invalidateVisibleRows(); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { invalidateVisibleRows(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
+    restoreExpansion(QModelIndex());
+    applyGroupSpans(QModelIndex());
+    updateSortIndicator();
+}
+
+void OutlineView::setOutlineModel(OutlineModel* model)
+{
+    model_ = model;
+    attachModel(model);
+}
+
+OutlineDataSourceModel* OutlineView::ownModel()
+{
+    if (!ownModel_) {
+        model_ = nullptr;
+        auto* own = new OutlineDataSourceModel(this, {}, this);
+        attachModel(own);
+        ownModel_ = own;
+    }
+    return ownModel_;
+}
+
+void OutlineView::setDataSource(OutlineViewDataSource* dataSource)
+{
+    if (dataSourceGuard_) disconnect(dataSourceGuard_);
+    dataSource_ = dataSource;
+    if (auto* object = dynamic_cast<QObject*>(dataSource)) {
+        dataSourceGuard_ = connect(object, &QObject::destroyed, this, [this] {
+            dataSource_ = nullptr;
+            if (ownModel_) ownModel_->setDataSource(nullptr);
+        });
+    }
+    if (model_) return; // beside an OutlineModel it only hears what happens
+    OutlineDataSourceModel* own = ownModel();
+    // Rows may differ in height (the data source answers per item).
+    setUniformRowHeights(false);
+    reloading_ = true;
+    own->setDataSource(dataSource);
+    reloading_ = false;
+}
+
+void OutlineView::keepingSelectedItems(const std::function<void()>& change)
+{
+    const QVariantList selected = selectedItems();
+    const bool wasReloading = reloading_;
+    reloading_ = true;
+    change();
+    selectItems(selected);
+    reloading_ = wasReloading;
+    const QVariantList now = selectedItems();
+    const bool same = now.size() == selected.size()
+        && std::equal(now.begin(), now.end(), selected.begin(),
+                      [](const QVariant& a, const QVariant& b) { return ItemIdentity(a) == ItemIdentity(b); });
+    if (!same && dataSource_ && !reloading_) dataSource_->outlineViewSelectionDidChange(this);
+}
+
+void OutlineView::reloadData()
+{
+    if (reloading_ || !itemsModel_) return;
+    keepingSelectedItems([this] { itemsModel_->reloadData(); });
+}
+
+void OutlineView::reloadItem(const QVariant& item, bool reloadChildren)
+{
+    if (!itemsModel_) return;
+    if (!reloadChildren) {
+        if (ownModel_)
+            ownModel_->reloadItem(item, false);
+        else
+            viewport()->update();
+        return;
+    }
+    if (!ownModel_ || !item.isValid()) {
+        reloadData();
+        return;
+    }
+    if (reloading_) return;
+    keepingSelectedItems([this, &item] { ownModel_->reloadItem(item, true); });
+}
+
+void OutlineView::restoreExpansion(const QModelIndex& parent)
+{
+    if (!itemsModel_) return;
+    const bool wasRestoring = restoring_;
+    restoring_ = true;
+    const int rows = itemsModel_->rowCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = itemsModel_->index(row, 0, parent);
+        if (itemsModel_->isExpanded(itemsModel_->itemForIndex(index))) {
+            expand(index);
+            restoreExpansion(index);
+        }
+    }
+    restoring_ = wasRestoring;
+}
+
+void OutlineView::applyGroupSpans(const QModelIndex& parent)
+{
+    if (!itemsModel_ || !itemsModel_->mayHaveGroupRows()) return;
+    const int rows = itemsModel_->rowCount(parent);
+    for (int row = 0; row < rows; ++row) {
+        const bool group = itemsModel_->isGroupItem(itemsModel_->index(row, 0, parent));
+        if (group != isFirstColumnSpanned(row, parent)) setFirstColumnSpanned(row, parent, group);
+    }
+}
+
+// --- items
+
+void OutlineView::expandIndex(const QModelIndex& index, bool recursively)
+{
+    if (!index.isValid() || !itemsModel_->hasChildren(index)) return;
+    if (!isExpanded(index)) expand(index);
+    if (!recursively) return;
+    const int rows = itemsModel_->rowCount(index);
+    for (int row = 0; row < rows; ++row) expandIndex(itemsModel_->index(row, 0, index), true);
+}
+
+void OutlineView::collapseIndex(const QModelIndex& index, bool recursively)
+{
+    if (!index.isValid()) return;
+    if (recursively) {
+        const int rows = itemsModel_->rowCount(index);
+        for (int row = 0; row < rows; ++row) collapseIndex(itemsModel_->index(row, 0, index), true);
+    }
+    if (isExpanded(index)) collapse(index);
+}
+
+void OutlineView::expandItem(const QVariant& item, bool expandChildren)
+{
+    if (!itemsModel_) return;
+    if (!item.isValid()) {
+        const int rows = itemsModel_->rowCount();
+        for (int row = 0; row < rows; ++row) expandIndex(itemsModel_->index(row, 0), expandChildren);
+        return;
+    }
+    const QModelIndex index = itemsModel_->indexForItem(item);
+    if (!index.isValid()) {
+        itemsModel_->setExpanded(item, true);
+        return;
+    }
+    expandIndex(index, expandChildren);
+}
+
+void OutlineView::collapseItem(const QVariant& item, bool collapseChildren)
+{
+    if (!itemsModel_) return;
+    if (!item.isValid()) {
+        const int rows = itemsModel_->rowCount();
+        for (int row = 0; row < rows; ++row) collapseIndex(itemsModel_->index(row, 0), collapseChildren);
+        return;
+    }
+    const QModelIndex index = itemsModel_->indexForItem(item);
+    if (!index.isValid()) {
+        itemsModel_->setExpanded(item, false);
+        return;
+    }
+    collapseIndex(index, collapseChildren);
+}
+
+bool OutlineView::isItemExpanded(const QVariant& item) const
+{
+    if (!itemsModel_) return false;
+    const QModelIndex index = itemsModel_->indexForItem(item);
+    return index.isValid() ? isExpanded(index) : itemsModel_->isExpanded(item);
+}
+
+const std::vector<QModelIndex>& OutlineView::visibleRows() const
+{
+    if (visibleRowsValid_) return visibleRows_;
+    visibleRows_.clear();
+    rowOfNode_.clear();
+    if (itemsModel_) {
+        std::vector<QModelIndex> stack; // depth first, in row order
+        const int top = itemsModel_->rowCount();
+        for (int row = top - 1; row >= 0; --row) stack.push_back(itemsModel_->index(row, 0));
+        while (!stack.empty()) {
+            const QModelIndex index = stack.back();
+            stack.pop_back();
+            if (isRowHidden(index.row(), index.parent())) continue;
+            rowOfNode_.insert(index.internalPointer(), int(visibleRows_.size()));
+            visibleRows_.push_back(index);
+            if (!isExpanded(index)) continue;
+            const int rows = itemsModel_->rowCount(index);
+            for (int row = rows - 1; row >= 0; --row) stack.push_back(itemsModel_->index(row, 0, index));
+        }
+    }
+    visibleRowsValid_ = true;
+    return visibleRows_;
+}
+
+int OutlineView::numberOfRows() const
+{
+    return int(visibleRows().size());
+}
+
+int OutlineView::rowForItem(const QVariant& item) const
+{
+    if (!itemsModel_) return -1;
+    const QModelIndex index = itemsModel_->indexForItem(item);
+    if (!index.isValid()) return -1;
+    visibleRows();
+    return rowOfNode_.value(index.internalPointer(), -1);
+}
+
+QVariant OutlineView::itemAtRow(int row) const
+{
+    const auto& rows = visibleRows();
+    if (!itemsModel_ || row < 0 || row >= int(rows.size())) return QVariant();
+    return itemsModel_->itemForIndex(rows[size_t(row)]);
+}
+
+int OutlineView::levelForItem(const QVariant& item) const
+{
+    if (!itemsModel_) return -1;
+    QModelIndex index = itemsModel_->indexForItem(item);
+    if (!index.isValid()) return -1;
+    int level = 0;
+    for (index = index.parent(); index.isValid(); index = index.parent()) ++level;
+    return level;
+}
+
+int OutlineView::levelForRow(int row) const
+{
+    const auto& rows = visibleRows();
+    if (row < 0 || row >= int(rows.size())) return -1;
+    int level = 0;
+    for (QModelIndex index = rows[size_t(row)].parent(); index.isValid(); index = index.parent()) ++level;
+    return level;
+}
+
+QVariant OutlineView::parentForItem(const QVariant& item) const
+{
+    if (!itemsModel_) return QVariant();
+    const QModelIndex index = itemsModel_->indexForItem(item);
+    return index.isValid() ? itemsModel_->itemForIndex(index.parent()) : QVariant();
+}
+
+// --- sorting
+
+void OutlineView::setSortDescriptors(const QList<SortDescriptor>& descriptors)
+{
+    if (descriptors == sortDescriptors_) {
+        updateSortIndicator();
+        return;
+    }
+    const QList<SortDescriptor> old = sortDescriptors_;
+    sortDescriptors_ = descriptors;
+    updateSortIndicator();
+    if (dataSource_) dataSource_->outlineViewSortDescriptorsDidChange(this, old);
+}
+
+void OutlineView::updateSortIndicator()
+{
+    if (!itemsModel_) return;
+    const QSignalBlocker blocker(header());
+    const auto [column, order] = TableViewsDetail::indicatorFor(itemsModel_->columns(), sortDescriptors_);
+    header()->setSortIndicator(column, order);
+}
+
+void OutlineView::headerSortDidChange(int section, Qt::SortOrder order)
+{
+    if (!itemsModel_) return;
+    const QList<TableColumn>& columns = itemsModel_->columns();
+    if (section < 0 || section >= columns.size() || !columns[section].isSortable()) {
+        updateSortIndicator();
+        return;
+    }
+    setSortDescriptors(TableViewsDetail::descriptorsForClick(columns[section], order, sortDescriptors_));
+}
+
+void OutlineView::headerClicked(int section)
+{
+    if (!dataSource_ || !itemsModel_ || section < 0 || section >= itemsModel_->columns().size()) return;
+    dataSource_->outlineViewDidClickTableColumn(this, itemsModel_->columns()[section]);
+}
+
+// --- columns
+
+QList<TableColumn> OutlineView::tableColumns() const
+{
+    return columns_->tableColumns();
+}
+
+int OutlineView::numberOfColumns() const
+{
+    return itemsModel_ ? int(itemsModel_->columns().size()) : 0;
+}
+
+int OutlineView::columnWithIdentifier(const QString& identifier) const
+{
+    return columns_->columnWithIdentifier(identifier);
+}
+
+const TableColumn* OutlineView::tableColumnWithIdentifier(const QString& identifier) const
+{
+    return columns_->tableColumnWithIdentifier(identifier);
+}
+
+void OutlineView::addTableColumn(const TableColumn& column)
+{
+    if (!itemsModel_) ownModel();
+    columns_->addTableColumn(column);
+}
+
+TableColumn OutlineView::removeTableColumn(const QString& identifier)
+{
+    return columns_->removeTableColumn(identifier);
+}
+
+void OutlineView::moveColumn(int from, int to)
+{
+    columns_->moveColumn(from, to);
+}
+
+void OutlineView::setTableColumn(const TableColumn& column)
+{
+    columns_->setTableColumn(column);
+}
+
+void OutlineView::setColumnHidden(const QString& identifier, bool hidden)
+{
+    columns_->setColumnHidden(columnWithIdentifier(identifier), hidden);
+}
+
+void OutlineView::setColumnHidden(int column, bool hide)
+{
+    columns_->setColumnHidden(column, hide);
+}
+
+void OutlineView::setColumnWidth(const QString& identifier, double width)
+{
+    columns_->setColumnWidth(columnWithIdentifier(identifier), width);
+}
+
+void OutlineView::setColumnMinWidth(const QString& identifier, double width)
+{
+    columns_->setColumnMinWidth(columnWithIdentifier(identifier), width);
+}
+
+void OutlineView::setColumnMaxWidth(const QString& identifier, double width)
+{
+    columns_->setColumnMaxWidth(columnWithIdentifier(identifier), width);
+}
+
+void OutlineView::setColumnResizingMask(const QString& identifier, unsigned mask)
+{
+    columns_->setColumnResizingMask(columnWithIdentifier(identifier), mask);
+}
+
+void OutlineView::setHeaderImage(const QString& identifier, const QString& imageName)
+{
+    columns_->setHeaderImage(columnWithIdentifier(identifier), imageName, QImage());
+}
+
+void OutlineView::setHeaderImage(const QString& identifier, const QImage& image)
+{
+    columns_->setHeaderImage(columnWithIdentifier(identifier), QString(), image);
+}
+
+void OutlineView::sizeToFit()
+{
+    columns_->sizeToFit();
+}
+
+void OutlineView::sizeLastColumnToFit()
+{
+    columns_->sizeLastColumnToFit();
+}
+
+bool OutlineView::allowsColumnReordering() const
+{
+    return columns_->allowsColumnReordering();
+}
+
+void OutlineView::setAllowsColumnReordering(bool allows)
+{
+    columns_->setAllowsColumnReordering(allows);
+}
+
+QString OutlineView::autosaveName() const
+{
+    return columns_->autosaveName();
+}
+
+void OutlineView::setAutosaveName(const QString& name)
+{
+    columns_->setAutosaveName(name);
+}
+
+bool OutlineView::autosaveTableColumns() const
+{
+    return columns_->autosaveTableColumns();
+}
+
+void OutlineView::setAutosaveTableColumns(bool autosave)
+{
+    columns_->setAutosaveTableColumns(autosave);
+}
+
+// --- selection and clicks
+
+QList<int> OutlineView::selectedRowIndexes() const
+{
+    QList<int> rows;
+    if (!selectionModel() || !itemsModel_) return rows;
+    visibleRows();
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            const QModelIndex index = itemsModel_->index(row, 0, range.parent());
+            if (!TableViewsDetail::isSelectable(index)) continue;
+            const int visible = rowOfNode_.value(index.internalPointer(), -1);
+            if (visible >= 0) rows << visible;
+        }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+int OutlineView::selectedRow() const
+{
+    const QList<int> rows = selectedRowIndexes();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+void OutlineView::selectRowIndexes(const QList<int>& rows, bool byExtendingSelection)
+{
+    if (!selectionModel() || !itemsModel_) return;
+    const auto& visible = visibleRows();
+    const int last = itemsModel_->columnCount() - 1;
+    QItemSelection selection;
+    for (int row : rows)
+        if (row >= 0 && row < int(visible.size()) && last >= 0)
+            selection.select(visible[size_t(row)], visible[size_t(row)].siblingAtColumn(last));
+    selectionModel()->select(selection, byExtendingSelection ? QItemSelectionModel::Select
+                                                             : QItemSelectionModel::ClearAndSelect);
+    if (!selection.isEmpty()) selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+}
+
+void OutlineView::deselectAll()
+{
+    if (!selectionModel() || (!allowsEmptySelection_ && selectionModel()->hasSelection())) return;
+    selectionModel()->clearSelection();
+}
+
+void OutlineView::scrollRowToVisible(int row)
+{
+    const auto& rows = visibleRows();
+    if (row >= 0 && row < int(rows.size())) scrollTo(rows[size_t(row)]);
+}
+
+bool OutlineView::allowsMultipleSelection() const
+{
+    return selectionMode() == QAbstractItemView::ExtendedSelection || selectionMode() == QAbstractItemView::MultiSelection;
+}
+
+void OutlineView::setAllowsMultipleSelection(bool allows)
+{
+    setSelectionMode(allows ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+QVariantList OutlineView::selectedItems() const
+{
+    QVariantList items;
+    for (int row : selectedRowIndexes()) items << itemAtRow(row);
+    return items;
+}
+
+void OutlineView::selectItems(const QVariantList& items)
+{
+    QList<int> rows;
+    for (const QVariant& item : items)
+        if (const int row = rowForItem(item); row >= 0) rows << row;
+    if (rows.isEmpty()) {
+        if (selectionModel()) selectionModel()->clearSelection();
+        return;
+    }
+    selectRowIndexes(rows, false);
+}
+
+void OutlineView::selectionDidChange()
+{
+    if (dataSource_ && !reloading_) dataSource_->outlineViewSelectionDidChange(this);
+}
+
+QItemSelectionModel::SelectionFlags OutlineView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    if (index.isValid() && !TableViewsDetail::isSelectable(index)) return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    if (!allowsEmptySelection_ && TableViewsDetail::emptiesSelection(selectionModel(), index, command))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
+void OutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // A group row's band runs under its indentation too.
+    if (itemsModel_ && itemsModel_->mayHaveGroupRows() && itemsModel_->isGroupItem(index))
+        painter->fillRect(QRect(0, option.rect.y(), viewport()->width(), option.rect.height()), TableCells::groupRowColor());
+    QTreeView::drawRow(painter, option, index);
+}
+
+void OutlineView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    if (itemsModel_ && !itemsModel_->showsOutlineCell(index)) {
+        // No disclosure triangle: only the selection reaches into its place.
+        if (selectionModel() && selectionModel()->isSelected(index))
+            painter->fillRect(rect, palette().brush(QPalette::Highlight));
+        return;
+    }
+    QTreeView::drawBranches(painter, rect, index);
+}
+
+void OutlineView::recordClick(const QPoint& position)
+{
+    const QModelIndex index = indexAt(position);
+    clickedRow_ = -1;
+    if (index.isValid()) {
+        visibleRows();
+        clickedRow_ = rowOfNode_.value(index.siblingAtColumn(0).internalPointer(), -1);
+    }
+    clickedColumn_ = columnAt(position.x());
+}
+
+void OutlineView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    recordClick(position);
+    // A row without its disclosure triangle does not toggle from a click in
+    // the triangle's place.
+    const QModelIndex index = indexAt(position);
+    if (index.isValid() && itemsModel_ && !itemsModel_->showsOutlineCell(index.siblingAtColumn(0))
+        && position.x() < visualRect(index.siblingAtColumn(0)).x()) {
+        QAbstractItemView::mousePressEvent(event);
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void OutlineView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    recordClick(position);
+    const QModelIndex index = indexAt(position);
+    const bool hidesCell = index.isValid() && itemsModel_ && !itemsModel_->showsOutlineCell(index.siblingAtColumn(0));
+    const bool expands = expandsOnDoubleClick();
+    if (hidesCell) setExpandsOnDoubleClick(false);
+    QTreeView::mouseDoubleClickEvent(event);
+    if (hidesCell) setExpandsOnDoubleClick(expands);
+    if (event->button() == Qt::LeftButton) TableViewsDetail::sendDoubleAction(target_, doubleAction_, this);
+}
+
+} // namespace Platform
