@@ -301,6 +301,8 @@ Menu* AquaSelectionContextualOutlineView::menuForEvent(const Event& event)
                 && !OutlineSupport::shouldSelectItem(delegate(), this, item))
                 return nullptr;
             const QModelIndex index = indexOfRow(row);
+            // A row its model makes unselectable (a data source's answer) is refused alike.
+            if (!(index.flags() & Qt::ItemIsSelectable)) return nullptr;
             selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
     }

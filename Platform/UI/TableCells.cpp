@@ -172,8 +172,10 @@ void TableCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (index.data(IsGroupRowRole).toBool()) option->font.setBold(true);
-    // The check box is drawn here, centred, not by Qt beside the text.
-    option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    // A check-box column's box is drawn here, centred, not by Qt beside the text.
+    const TableColumn* column = TableCellsDetail::columnOf(index);
+    if (column && column->dataCellKind == TableCellKind::CheckBox)
+        option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
 }
 
 void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
