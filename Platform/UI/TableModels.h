@@ -359,8 +359,9 @@ class OutlineDataSourceModel;
 // With a controller model the view's selection and the controller's
 // selectionIndexes follow each other (by row mapping, without loops), a
 // header click sorts through the model (and the controller); a data source
-// set beside such a model only hears of selection changes, header clicks and
-// sort changes. With a data source alone the view keeps its own sort
+// set beside such a model only hears of the user's selection changes, header
+// clicks and sort changes (the controller's own changes are observed on the
+// controller). With a data source alone the view keeps its own sort
 // descriptors and tells the data source when a header click changes them.
 // Group rows span every column, draw as group headers, and rows take the
 // model's heights.
