@@ -89,6 +89,7 @@ PathPaneContainerController::PathPaneContainerController(QObject* parent)
 PathPaneContainerController::~PathPaneContainerController()
 {
     removeCurrentPane();
+    deleteRetiredPanes();
     stopObservingContainer();
     container_ = FunctionPaneDescriptionsContainerRef();
     removeCurrentEmptyPanePlaceholder();
@@ -242,6 +243,14 @@ void PathPaneContainerController::flushAllPanes()
 {
     removeCurrentPane();
     setFunctionPaneDescriptionContainer(nullptr);
+    // The document is closing: its panes go before its context does.
+    deleteRetiredPanes();
+}
+
+void PathPaneContainerController::deleteRetiredPanes()
+{
+    const QList<QPointer<BaseFunctionPaneController>> retired = std::exchange(retiredPanes_, {});
+    for (const QPointer<BaseFunctionPaneController>& pane : retired) delete pane.data();
 }
 
 // --- the live pane
@@ -257,7 +266,11 @@ void PathPaneContainerController::removeCurrentPane()
     pane->removeFromSuperView();
     pane->setPathPaneContainerController(nullptr);
     currentPaneController_ = nullptr;
-    delete pane;
+    // The rebuild may run inside one of the pane's own handlers (a button of
+    // its sheet asking to edit another object): it goes once that event is
+    // over, as the bar's buttons do.
+    retiredPanes_.append(pane);
+    Platform::RunLoop::main().callAtEndOfPass(this, QStringLiteral("deleteRetiredPanes"), [this] { deleteRetiredPanes(); });
     if (bottomButtonBar_) bottomButtonBar_->flush();
 }
 

@@ -96,11 +96,17 @@ public:
     void appendFunctionPaneWithFunctionPaneDescription(const FunctionPaneDescriptionRef& description);
     void removeLastFunctionPane();
     void replaceFunctionPaneWithFunctionPaneDescription(const FunctionPaneDescriptionRef& description);
+    // Removes every pane at once (the document is closing).
     void flushAllPanes();
 
     // --- the live pane
     BaseFunctionPaneController* currentPaneController() const { return currentPaneController_; }
+    // Takes the pane out of the window; it is deleted at the end of the
+    // current event, so that a rebuild started by the pane's own handler
+    // leaves the pane alive until that handler has returned.
     void removeCurrentPane();
+    // Deletes the removed panes now.
+    void deleteRetiredPanes();
     void rebuildPanes() { rebuildPanesOrUpdateIfPossible(true); }
     // false forces a new pane even when the live pane could update in place.
     void rebuildPanesOrUpdateIfPossible(bool updateIfPossible);
@@ -158,6 +164,8 @@ private:
     FunctionPaneDescriptionsContainerRef container_;
     quint64 containerObservation_ = 0;
     BaseFunctionPaneController* currentPaneController_ = nullptr;
+    // Removed panes wait for the end of the event that removed them.
+    QList<QPointer<BaseFunctionPaneController>> retiredPanes_;
     PathPaneContainerControllerPlaceholderDelegateProtocol* placeholderDelegate_ = nullptr;
     QPointer<BasePathPaneContainerControllerPlaceholder> currentPlaceholder_;
     bool modifyingContainer_ = false;

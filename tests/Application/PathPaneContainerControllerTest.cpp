@@ -18,7 +18,9 @@
 #include "Platform/UI/View.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QEvent>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -147,6 +149,28 @@ class TestWidget : public BaseFloatingWidget {
     Q_OBJECT
 public:
     QString nibName() const override { return QStringLiteral("PPCCWidget"); }
+};
+
+// A button inside a pane whose click drills down: the pane's own handler
+// appends another pane's description and then goes on using its pane.
+class DrillDownButton : public View {
+public:
+    DrillDownButton(RecordingPane* pane, PathPaneContainerController* controller, FunctionPaneDescriptionRef next)
+        : View(QRectF(0, 0, 20, 20)), pane_(pane), controller_(controller), next_(std::move(next))
+    {
+    }
+    void mouseDown(const Platform::Event&) override
+    {
+        controller_->appendFunctionPaneWithFunctionPaneDescription(next_);
+        // Still inside the event of the removed pane: it and this button must be alive.
+        note(pane_ ? QStringLiteral("pane alive after ") + pane_->name() : QStringLiteral("pane gone"));
+        setNeedsDisplay(true);
+    }
+
+private:
+    QPointer<RecordingPane> pane_;
+    PathPaneContainerController* controller_;
+    FunctionPaneDescriptionRef next_;
 };
 
 class PathPaneContainerControllerTest : public ::testing::Test {
@@ -281,6 +305,7 @@ TEST_F(PathPaneContainerControllerTest, UpdatesInPlaceOrRebuilds)
     // Forcing a rebuild makes a new pane for the same description, in the hooks' order.
     log.clear();
     controller->rebuildPanesOrUpdateIfPossible(false);
+    finishEvent();
     EXPECT_TRUE(first.isNull());
     ASSERT_NE(livePane(), nullptr);
     EXPECT_EQ(log, (QStringList{"removed b", "modify", "make b", "assigned b", "populate b", "finished b"}));
@@ -289,9 +314,39 @@ TEST_F(PathPaneContainerControllerTest, UpdatesInPlaceOrRebuilds)
     QPointer<RecordingPane> second = livePane();
     log.clear();
     controller->appendFunctionPaneWithFunctionPaneDescription(describe("PPCCRecordingPane", "c"));
+    finishEvent();
     EXPECT_TRUE(second.isNull());
     EXPECT_EQ(livePane()->name(), "c");
     EXPECT_EQ(log.first(), "removed b");
+}
+
+TEST_F(PathPaneContainerControllerTest, APaneThatDrillsDownFromItsOwnButtonLivesUntilTheEventIsOver)
+{
+    auto container = containerWith({describe("PPCCRecordingPane", "root")});
+    controller->setFunctionPaneDescriptionContainer(container.get());
+    QPointer<RecordingPane> root = livePane();
+    ASSERT_TRUE(root);
+    QPointer<DrillDownButton> button =
+        new DrillDownButton(root.data(), controller.get(), describe("PPCCRecordingPane", "child"));
+    root->contentView()->addSubview(button);
+    log.clear();
+
+    const QPointF inside = button->widgetPointFromBounds(QPointF(10, 10));
+    QMouseEvent press(QEvent::MouseButtonPress, inside, button->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+
+    // The rebuild ran inside the click: the new pane is live, the old one waits.
+    EXPECT_EQ(livePane()->name(), "child");
+    EXPECT_TRUE(log.contains("removed root"));
+    EXPECT_TRUE(log.contains("pane alive after root"));
+    EXPECT_TRUE(root);
+    EXPECT_FALSE(root->contentView()->isDescendantOf(controller->viewForCurrentPane()));
+
+    finishEvent();
+    EXPECT_TRUE(root.isNull());
+    EXPECT_TRUE(button.isNull());
+    EXPECT_EQ(names(container.get()), (QStringList{"root", "child"}));
 }
 
 TEST_F(PathPaneContainerControllerTest, StaleDescriptionsAreDroppedWithoutSnapshot)
