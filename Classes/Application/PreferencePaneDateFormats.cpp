@@ -36,7 +36,7 @@ bool PreferencePaneTableDataSource::tableViewWriteRows(QTableView*, const QList<
     return false;
 }
 
-unsigned PreferencePaneTableDataSource::tableViewValidateDrop(QTableView*, const Platform::Pasteboard&, int,
+Platform::DragOperation PreferencePaneTableDataSource::tableViewValidateDrop(QTableView*, const Platform::Pasteboard&, int,
                                                               TableViewDropOperation)
 {
     return DragOperationNone;
@@ -351,7 +351,7 @@ bool PreferencePaneDateFormats::tableViewAcceptDrop(QTableView*, const Platform:
     return true;
 }
 
-unsigned PreferencePaneDateFormats::tableViewValidateDrop(QTableView*, const Platform::Pasteboard&, int,
+Platform::DragOperation PreferencePaneDateFormats::tableViewValidateDrop(QTableView*, const Platform::Pasteboard&, int,
                                                           TableViewDropOperation operation)
 {
     return operation == TableViewDropOperation::Above ? DragOperationEvery : DragOperationNone;

@@ -41,7 +41,7 @@ public:
     virtual QVariant tableViewObjectValue(QTableView* tableView, const QString& column, int row) const = 0;
     virtual void tableViewSetObjectValue(QTableView* tableView, const QVariant& value, const QString& column, int row);
     virtual bool tableViewWriteRows(QTableView* tableView, const QList<int>& rows, Platform::Pasteboard& pasteboard);
-    virtual unsigned tableViewValidateDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard, int row,
+    virtual Platform::DragOperation tableViewValidateDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard, int row,
                                            TableViewDropOperation operation);
     virtual bool tableViewAcceptDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard, int row,
                                      TableViewDropOperation operation);
@@ -174,7 +174,7 @@ public:
                                  int row) override;
     bool tableViewAcceptDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard, int row,
                              TableViewDropOperation operation) override;
-    unsigned tableViewValidateDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard, int row,
+    Platform::DragOperation tableViewValidateDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard, int row,
                                    TableViewDropOperation operation) override;
     bool tableViewWriteRows(QTableView* tableView, const QList<int>& rows, Platform::Pasteboard& pasteboard) override;
 

@@ -192,7 +192,7 @@ bool PreferencePaneDefaultValues::tableViewAcceptDrop(QTableView* tableView, con
     return true;
 }
 
-unsigned PreferencePaneDefaultValues::tableViewValidateDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard,
+Platform::DragOperation PreferencePaneDefaultValues::tableViewValidateDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard,
                                                             int, TableViewDropOperation operation)
 {
     Side side{};

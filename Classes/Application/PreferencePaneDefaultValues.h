@@ -77,7 +77,7 @@ public:
     QVariant tableViewObjectValue(QTableView* tableView, const QString& column, int row) const override;
     bool tableViewAcceptDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard, int row,
                              TableViewDropOperation operation) override;
-    unsigned tableViewValidateDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard, int row,
+    Platform::DragOperation tableViewValidateDrop(QTableView* tableView, const Platform::Pasteboard& pasteboard, int row,
                                    TableViewDropOperation operation) override;
     bool tableViewWriteRows(QTableView* tableView, const QList<int>& rows, Platform::Pasteboard& pasteboard) override;
 
