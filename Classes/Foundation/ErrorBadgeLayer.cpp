@@ -60,8 +60,10 @@ void ErrorBadgeLayer::showInLayer(Layer* layer)
 {
     if (!layer)
         return;
+    // Centred at its own size: its sublayers are laid out for that size and
+    // would not follow a larger frame. A host too small shrinks it to fit.
     setFrame(ErrorBadgeLayerAdditions::integralRect(
-        VLDrawing_GeometryHelper::fittedRectInBounds(layer->bounds(), bounds().size())));
+        VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(layer->bounds(), bounds().size())));
     ErrorBadgeLayerAdditions::inheritContentScaleFromLayerAndPropagateToSelfSublayers(this, layer);
     layer->addSublayer(this);
     addAnimation(BaseCALayerNSView::popUpAnimation().get(), QStringLiteral("popup"));

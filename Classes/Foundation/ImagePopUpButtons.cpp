@@ -100,13 +100,13 @@ QRectF BorderlessImageButton::imageRect() const
     QRectF rect;
     switch (imageScaling_) {
     case ImageScaling::ProportionallyDown:
-        rect = VLDrawing_GeometryHelper::fittedRectInBounds(area, size);
+        rect = VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(area, size);
         break;
     case ImageScaling::AxesIndependently:
         rect = area;
         break;
     case ImageScaling::ProportionallyUpOrDown:
-        rect = VLDrawing_GeometryHelper::scaledRectInBounds(area, size);
+        rect = VLDrawing_GeometryHelper::fittedRectInBounds(area, size);
         break;
     case ImageScaling::None:
         rect = VLDrawing_GeometryHelper::centerRect(QRectF(QPointF(), size), area);

@@ -20,14 +20,14 @@ QRectF centred(const QRectF& bounds, qreal width, qreal height)
 QRectF VLDrawing_GeometryHelper::fittedRectInBounds(const QRectF& bounds, const QSizeF& size)
 {
     if (size.width() <= 0 || size.height() <= 0) return VLDrawing_GeometryHelperDetail::centred(bounds, 0, 0);
-    const qreal scale = std::min(qreal(1), std::max(qreal(0), VLDrawing_GeometryHelperDetail::fitScale(bounds, size)));
+    const qreal scale = std::max(qreal(0), VLDrawing_GeometryHelperDetail::fitScale(bounds, size));
     return VLDrawing_GeometryHelperDetail::centred(bounds, size.width() * scale, size.height() * scale);
 }
 
-QRectF VLDrawing_GeometryHelper::scaledRectInBounds(const QRectF& bounds, const QSizeF& size)
+QRectF VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(const QRectF& bounds, const QSizeF& size)
 {
     if (size.width() <= 0 || size.height() <= 0) return VLDrawing_GeometryHelperDetail::centred(bounds, 0, 0);
-    const qreal scale = std::max(qreal(0), VLDrawing_GeometryHelperDetail::fitScale(bounds, size));
+    const qreal scale = std::min(qreal(1), std::max(qreal(0), VLDrawing_GeometryHelperDetail::fitScale(bounds, size)));
     return VLDrawing_GeometryHelperDetail::centred(bounds, size.width() * scale, size.height() * scale);
 }
 

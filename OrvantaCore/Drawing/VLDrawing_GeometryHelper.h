@@ -6,14 +6,14 @@
 // Rectangle and size arithmetic of the framework's drawing code.
 class VLDrawing_GeometryHelper {
 public:
-    // size scaled down, keeping its proportions, until it fits bounds, and
-    // centred in bounds. A size that already fits keeps its own size (callers
-    // rely on small pictures not being enlarged). An empty size gives an
-    // empty rectangle at the centre of bounds.
+    // The largest rectangle of size's proportions in bounds, centred: a
+    // larger size shrinks, a smaller one grows (a 64-point spinner fills a
+    // larger layer). An empty size gives an empty rectangle at the centre of
+    // bounds. docs/ui-drawing.md lists which callers use which form.
     static QRectF fittedRectInBounds(const QRectF& bounds, const QSizeF& size);
-    // The largest rectangle of size's proportions in bounds, centred
-    // (enlarges as well as shrinks).
-    static QRectF scaledRectInBounds(const QRectF& bounds, const QSizeF& size);
+    // The same, except that a size that already fits keeps its own size,
+    // centred: for pictures that must not grow past their own size.
+    static QRectF fittedRectInBoundsWithoutEnlarging(const QRectF& bounds, const QSizeF& size);
     // rect's size centred in inRect.
     static QRectF centerRect(const QRectF& rect, const QRectF& inRect);
     // size scaled, keeping its proportions, to the largest size that fits

@@ -62,10 +62,32 @@ QSizeF VLDrawing_StringDrawingHelper::sizeOfString(const QString& string, const 
         .size();
 }
 
+QSizeF VLDrawing_StringDrawingHelper::sizeOfString(const QString& string, const QFont& font, qreal maximumLineHeight,
+                                                   const QSizeF& constrainedToSize)
+{
+    return Platform::StringDrawing::boundingRectWithSize(string, constrainedToSize, Platform::UsesLineFragmentOrigin,
+                                                         attributes(font, Qt::black, 0, 0, maximumLineHeight))
+        .size();
+}
+
+void VLDrawing_StringDrawingHelper::drawString(const QString& string, const QRectF& rect, const QFont& font,
+                                               int alignment, int wordWrap)
+{
+    drawString(string, rect, font, Qt::black, alignment, wordWrap, 0);
+}
+
 void VLDrawing_StringDrawingHelper::drawString(const QString& string, const QRectF& rect, const QFont& font,
                                                const QColor& color, int alignment, int wordWrap)
 {
-    Platform::StringDrawing::drawInRect(string, rect, attributes(font, color, alignment, wordWrap));
+    drawString(string, rect, font, color, alignment, wordWrap, 0);
+}
+
+void VLDrawing_StringDrawingHelper::drawString(const QString& string, const QRectF& rect, const QFont& font,
+                                               const QColor& color, int alignment, int wordWrap,
+                                               qreal maximumLineHeight)
+{
+    Platform::StringDrawing::drawInRect(string, rect,
+                                        attributes(font, color, alignment, wordWrap, maximumLineHeight));
 }
 
 void VLDrawing_StringDrawingHelper::drawBlackEmbossedString(const QString& string, const QRectF& rect,

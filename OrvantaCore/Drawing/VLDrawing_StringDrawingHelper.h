@@ -16,9 +16,19 @@ public:
     // of 0 or less means unlimited); the height is not clipped.
     static QSizeF sizeOfString(const QString& string, const QFont& font);
     static QSizeF sizeOfString(const QString& string, const QFont& font, const QSizeF& constrainedToSize);
+    // Lines no taller than maximumLineHeight (0 = no maximum), as drawString
+    // with the same maximum lays them out.
+    static QSizeF sizeOfString(const QString& string, const QFont& font, qreal maximumLineHeight,
+                               const QSizeF& constrainedToSize);
 
+    // Without a colour the text is black.
+    static void drawString(const QString& string, const QRectF& rect, const QFont& font, int alignment,
+                           int wordWrap);
     static void drawString(const QString& string, const QRectF& rect, const QFont& font, const QColor& color,
                            int alignment, int wordWrap);
+    // maximumLineHeight 0 = no maximum; a smaller one packs the lines closer.
+    static void drawString(const QString& string, const QRectF& rect, const QFont& font, const QColor& color,
+                           int alignment, int wordWrap, qreal maximumLineHeight);
 
     // Black text with a white copy one point below it (visually); the copy's
     // alpha is the emboss strength, the text's the opacity.

@@ -331,7 +331,7 @@ TEST(ErrorBadgeLayer, PopsUpFittedIntoTheHostAndStaysUntilRemoved)
     for (const Ref<Layer>& sublayer : badge->sublayers())
         EXPECT_EQ(sublayer->contentsScale(), 2);
 
-    const QRectF fitted = VLDrawing_GeometryHelper::fittedRectInBounds(host->bounds(), QSizeF(350, badge->textLayer()->frame().height() + 150));
+    const QRectF fitted = VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(host->bounds(), QSizeF(350, badge->textLayer()->frame().height() + 150));
     const QRectF frame = badge->frame();
     EXPECT_EQ(frame, ErrorBadgeLayerAdditions::integralRect(fitted));
     EXPECT_EQ(frame.x(), std::floor(frame.x()));

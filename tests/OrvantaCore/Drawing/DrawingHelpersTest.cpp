@@ -22,18 +22,19 @@ TEST(VLDrawing_GeometryHelper, FittedRectInBounds)
     } cases[] = {
         {{0, 0, 100, 100}, {200, 100}, {0, 25, 100, 50}},      // wide, shrunk to the width
         {{0, 0, 100, 100}, {50, 200}, {37.5, 0, 25, 100}},     // tall, shrunk to the height
-        {{10, 20, 100, 50}, {40, 20}, {40, 35, 40, 20}},       // fits: own size, centred
+        {{10, 20, 100, 50}, {40, 20}, {10, 20, 100, 50}},      // smaller: enlarged to the bounds
+        {{0, 0, 100, 100}, {10, 20}, {25, 0, 50, 100}},        // smaller and tall: enlarged to the height
         {{0, 0, 64, 32}, {64, 64}, {16, 0, 32, 32}},           // a square in a wide box
         {{0, 0, 100, 100}, {0, 10}, {50, 50, 0, 0}},           // nothing to fit
     };
     for (const Case& c : cases)
         EXPECT_EQ(VLDrawing_GeometryHelper::fittedRectInBounds(c.bounds, c.size), c.fitted)
             << c.size.width() << "x" << c.size.height();
-    // The scaled form enlarges as well.
-    EXPECT_EQ(VLDrawing_GeometryHelper::scaledRectInBounds(QRectF(10, 20, 100, 50), QSizeF(40, 20)),
-              QRectF(10, 20, 100, 50));
-    EXPECT_EQ(VLDrawing_GeometryHelper::scaledRectInBounds(QRectF(0, 0, 100, 100), QSizeF(10, 20)),
-              QRectF(25, 0, 50, 100));
+    // The form without enlarging keeps a size that fits, centred, and shrinks a larger one alike.
+    EXPECT_EQ(VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(QRectF(10, 20, 100, 50), QSizeF(40, 20)),
+              QRectF(40, 35, 40, 20));
+    EXPECT_EQ(VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(QRectF(0, 0, 100, 100), QSizeF(200, 100)),
+              QRectF(0, 25, 100, 50));
 }
 
 TEST(VLDrawing_GeometryHelper, CentringScalingAndRounding)

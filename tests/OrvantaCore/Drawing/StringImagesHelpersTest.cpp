@@ -63,6 +63,31 @@ TEST(StringImagesHelpers, MeasuresLikeThePlatform)
     EXPECT_EQ(VLDrawing_StringDrawingHelper::sizeOfString(text, font, QSizeF(0, 0)), single);
 }
 
+TEST(StringImagesHelpers, AMaximumLineHeightPacksMeasuredAndDrawnLinesAlike)
+{
+    const QFont font = Platform::Fonts::systemFontOfSize(13);
+    const QString text = QStringLiteral("Wilhelmine Friederike Charlotte von Hohenstein zu Rabenau");
+    const QSizeF constraint(100, 100000);
+    const QSizeF free = VLDrawing_StringDrawingHelper::sizeOfString(text, font, constraint);
+    const QSizeF packed = VLDrawing_StringDrawingHelper::sizeOfString(text, font, 10, constraint);
+    EXPECT_EQ(VLDrawing_StringDrawingHelper::sizeOfString(text, font, 0, constraint), free); // 0: no maximum
+    ASSERT_GT(free.height(), 3 * 13);                                                          // several lines
+    EXPECT_LT(packed.height(), free.height());
+    EXPECT_GE(packed.width(), free.width() - 0.01);
+
+    // What is drawn ends where the measured packed text ends, not where the free one would.
+    auto dark = [](QColor c) { return qGray(c.rgb()) < 128; };
+    const QImage drawn = render(QSize(100, 120), true, Qt::white, [&] {
+        VLDrawing_StringDrawingHelper::drawString(text, QRectF(0, 0, 100, 120), font, Qt::black, 0, 0, 10);
+    });
+    EXPECT_LE(lastRow(drawn, dark), packed.height() + 4);
+    // Without a colour the text is black.
+    const QImage plain = render(QSize(100, 20), true, Qt::white, [&] {
+        VLDrawing_StringDrawingHelper::drawString(QStringLiteral("MMM"), QRectF(0, 0, 100, 20), font, 0, 4);
+    });
+    EXPECT_GE(lastRow(plain, [](QColor c) { return c.red() < 40 && c.blue() < 40; }), 0);
+}
+
 TEST(StringImagesHelpers, AlignmentCodesAndTruncation)
 {
     const QFont font = Platform::Fonts::systemFontOfSize(13);
