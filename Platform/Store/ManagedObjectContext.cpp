@@ -2,6 +2,7 @@
 
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/MemoryRelease.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UndoManager.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace Platform {
 
@@ -81,6 +83,13 @@ ManagedObjectContext::~ManagedObjectContext()
     for (ManagedObject* o : objects) o->context_ = nullptr;
     registered_.clear();
     faults_.clear();
+    // Small contexts (a sheet's, a test's) leave too little to be worth it.
+    releaseMemoryWhenDestroyed_.armed = mostRegistered_ >= 20000;
+}
+
+ManagedObjectContext::ReleaseMemoryWhenDestroyed::~ReleaseMemoryWhenDestroyed()
+{
+    if (armed) releaseFreeMemoryToSystem();
 }
 
 bool ManagedObjectContext::openStore(const QString& path, OpenMode mode, Error* error)
@@ -120,6 +129,7 @@ QString ManagedObjectContext::storeIdentifier() const
 void ManagedObjectContext::registerObject(ManagedObject* object)
 {
     registered_.insert(object->objectID(), object);
+    mostRegistered_ = std::max(mostRegistered_, registered_.size());
 }
 
 void ManagedObjectContext::unregisterObject(ManagedObject* object)
@@ -181,6 +191,18 @@ ManagedObjectRef ManagedObjectContext::objectForID(const QString& objectIDString
     const qint64 sequence = match.captured(3).toLongLong(&ok);
     if (!ok || sequence <= 0 || sequence >= (qint64(1) << SqliteStore::SequenceBits)) return {};
     return existingObjectWithID(SqliteStore::makeID(store_->codeForEntity(e), sequence));
+}
+
+bool ManagedObjectContext::obtainPermanentIDsForObjects(const QList<ManagedObjectRef>& objects, Error* error) const
+{
+    for (const ManagedObjectRef& object : objects) {
+        if (object && object->managedObjectContext() == this && object->objectID() > 0) continue;
+        if (error)
+            *error = Error(StoreErrorDomain, StoreForeignObjectError,
+                           QStringLiteral("An object does not belong to this context."));
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- faults
@@ -261,7 +283,8 @@ bool ManagedObjectContext::undoIsImpliedByInsertion(const ManagedObject* object)
 
 void ManagedObjectContext::markToManyDirty(ManagedObject* object, int slot)
 {
-    dirtyToMany_[object->objectID()].insert(slot);
+    QVarLengthArray<int, 2>& dirty = dirtyToMany_[object->objectID()];
+    if (!dirty.contains(slot)) dirty.append(slot);
 }
 
 void ManagedObjectContext::setToOne(ManagedObject* object, const EntityDescription::Property& property, ManagedObject* destination,

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QVarLengthArray>
 #include <functional>
 #include <memory>
 
@@ -35,6 +36,7 @@ enum StoreErrorCode {
     StoreIOError = 6,
     StoreFetchFailedError = 7,
     StoreMissingError = 8,          // opening an existing store that is not there
+    StoreForeignObjectError = 9,    // an object of another context
 };
 
 struct FetchRequest {
@@ -96,6 +98,10 @@ public:
     ManagedObjectRef objectForID(const QString& objectIDString);
     QString objectIDString(qint64 id) const;
     const EntityDescription* entityForObjectID(qint64 id) const;
+    // IDs are permanent from the insert on, so there is nothing to obtain:
+    // this checks that every object belongs to this context and answers true;
+    // a null object or one of another context answers false with an error.
+    bool obtainPermanentIDsForObjects(const QList<ManagedObjectRef>& objects, Error* error = nullptr) const;
     int registeredObjectCount() const { return int(registered_.size()); }
 
     // --- fetching
@@ -158,13 +164,24 @@ private:
     void reinsert(const ManagedObjectRef& object);
     void settingChanged(const QString& settingsKey);
 
+    // Declared first, so destroyed last: once a context that held a large
+    // tree has let go of its objects and its store, the freed pages go back
+    // to the system instead of lingering under the next tree's.
+    struct ReleaseMemoryWhenDestroyed {
+        bool armed = false;
+        ~ReleaseMemoryWhenDestroyed();
+    } releaseMemoryWhenDestroyed_;
+    qsizetype mostRegistered_ = 0;
     std::shared_ptr<const ManagedObjectModel> model_;
     std::unique_ptr<SqliteStore> store_;
     QPointer<UndoManager> undoManager_;
     QHash<qint64, ManagedObject*> registered_;              // weak identity map
     QHash<const EntityDescription*, QSet<qint64>> faults_;   // registered objects not read yet, per entity
     QHash<qint64, ManagedObjectRef> inserted_, updated_, deleted_;
-    QHash<qint64, QSet<int>> dirtyToMany_;                   // owner id → to-many slots whose join rows or order changed
+    // Owner id → to-many slots whose join rows or order changed. An owner has
+    // one or two such slots, so they sit inline: a set per owner cost about
+    // 190 bytes each, 19 MB for an import-sized batch of 100,000 persons.
+    QHash<qint64, QVarLengthArray<int, 2>> dirtyToMany_;
     QVariantMap pendingMetadata_;
     std::unique_ptr<Pending> pending_;
     QHash<quint64, std::shared_ptr<EntityObservation>> entityObservers_;

@@ -363,6 +363,23 @@ TEST_F(StoreTest, IdentityMapLazyLoadingAndObjectIDs)
                                anna + QStringLiteral("'; DROP TABLE e_TPerson; --")})
         EXPECT_FALSE(context->objectForID(bad)) << qPrintable(bad);
     EXPECT_EQ(fetch(QStringLiteral("TPerson")).size(), 2);
+
+    // IDs are permanent from the insert on: obtaining them changes nothing;
+    // an object of another context or none at all is refused.
+    ManagedObjectRef fresh = person(QStringLiteral("Cai"), QStringLiteral("Berg"));
+    const QString before = fresh->objectIDString();
+    Error error;
+    EXPECT_TRUE(context->obtainPermanentIDsForObjects({fresh, first}, &error));
+    EXPECT_EQ(fresh->objectIDString(), before);
+    ASSERT_TRUE(context->save());
+    EXPECT_EQ(context->objectForID(before), fresh);
+    std::unique_ptr<ManagedObjectContext> other = open();
+    ASSERT_TRUE(other);
+    ManagedObjectRef stranger = other->insertNewObject(QStringLiteral("TPerson"));
+    ASSERT_TRUE(stranger);
+    EXPECT_FALSE(context->obtainPermanentIDsForObjects({fresh, stranger}, &error));
+    EXPECT_EQ(error.code(), Platform::StoreForeignObjectError);
+    EXPECT_FALSE(context->obtainPermanentIDsForObjects({ManagedObjectRef()}, nullptr));
 }
 
 TEST_F(StoreTest, UndoAndRedoOfInsertsDeletesAttributesAndRelationships)

@@ -1,0 +1,45 @@
+#include "Platform/Base/MemoryRelease.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace MemoryReleaseTestFile {
+
+// Resident pages of this process now, in bytes (second field of statm).
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : -1;
+}
+
+} // namespace MemoryReleaseTestFile
+
+using namespace MemoryReleaseTestFile;
+
+TEST(MemoryReleaseTest, FreedSmallBlocksGoBackToTheSystem)
+{
+    // Small blocks, as a tree's objects are: freed, the allocator keeps their
+    // pages for reuse until it is asked to let them go.
+    constexpr qint64 blocks = 400000, blockSize = 200;
+    std::unique_ptr<char[]> last; // keeps the heap's end in use, so nothing trims it by itself
+    {
+        std::vector<std::unique_ptr<char[]>> held;
+        held.reserve(blocks);
+        for (qint64 i = 0; i < blocks; ++i) {
+            held.emplace_back(new char[blockSize]);
+            held.back()[0] = char(i); // touch the page
+        }
+        last = std::move(held.back());
+    }
+    const qint64 before = residentBytes();
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(Platform::releaseFreeMemoryToSystem());
+    const qint64 after = residentBytes();
+    // Most of the 80 MB (some pages stay shared with live blocks).
+    EXPECT_LT(after, before - blocks * blockSize / 2) << before << " -> " << after;
+}
