@@ -29,6 +29,7 @@
 #include "OrvantaCore/Services/DatabasesManager.h"
 #include "OrvantaCore/Services/HistoryDatabase.h"
 #include "OrvantaCore/Services/StagedPackage.h"
+#include "Platform/Base/MemoryRelease.h"
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Format.h"
@@ -1175,6 +1176,9 @@ std::unique_ptr<Document> MyDocumentController::makeDocumentWithGEDCOMFileAtPath
     // Only a complete tree takes its place; anything else goes with the staging folder.
     if (failure.isNull() && importer->anyDataImported()) failure = staged->finish();
     staged.reset();
+    // The import's working set (the parsed file, its records) is gone: its
+    // pages go back before the new tree opens on top of them.
+    Platform::releaseFreeMemoryToSystem();
 
     // 8. The document, or the empty-import error.
     if (failure.isNull()) {
