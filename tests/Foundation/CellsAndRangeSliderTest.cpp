@@ -6,6 +6,7 @@
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/View.h"
 
+#include "UI/ControllerTestObjects.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,19 +58,7 @@ private:
     }
 };
 
-// A model object with observable keys, for the value binding.
-class Thing : public Object {
-public:
-    QString className() const override { return QStringLiteral("CellsSliderThing"); }
-    QVariant valueForKey(const QString& key) const override { return values_.value(key); }
-    void set(const QString& key, const QVariant& value) { setValueForKey(value, key); }
-
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override { values_.insert(key, value); }
-
-private:
-    QVariantMap values_;
-};
+using ControllerTestObjects::ValuesObject;
 
 QImage solidImage(const QSize& size, const QColor& color)
 {
@@ -470,7 +459,7 @@ TEST(CellsAndRangeSlider, SliderNoticesAreSkippedWithoutTargetOrAction)
 TEST(CellsAndRangeSlider, SliderValueBinding)
 {
     SliderFixture f;
-    Ref<Thing> model = make<Thing>();
+    Ref<ValuesObject> model = make<ValuesObject>();
     model->set("zoom", 30);
     ASSERT_TRUE(bind(&f.slider, ValueBinding, toVariant(model), QStringLiteral("zoom")));
     EXPECT_EQ(f.slider.value(), 30);

@@ -3,6 +3,7 @@
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/ArrayController.h"
+#include "UI/ControllerTestObjects.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -12,42 +13,12 @@ using namespace Platform;
 
 namespace ArrayControllerTestSupport {
 
-// A plain model object with two observable keys.
-class Item : public Object {
-public:
-    Item(QString name, qint64 age) : name_(std::move(name)), age_(age) {}
-    QString className() const override { return QStringLiteral("ACItem"); }
-    QString name() const { return name_; }
-    void setName(const QString& name) { setValueForKey(name, QStringLiteral("name")); }
-    void setAge(qint64 age) { setValueForKey(age, QStringLiteral("age")); }
-
-    QVariant valueForKey(const QString& key) const override
-    {
-        if (key == QLatin1String("name")) return name_;
-        if (key == QLatin1String("age")) return age_;
-        return Object::valueForKey(key);
-    }
-
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override
-    {
-        if (key == QLatin1String("name"))
-            name_ = value.toString();
-        else if (key == QLatin1String("age"))
-            age_ = value.toLongLong();
-        else
-            Object::applyValueForKey(value, key);
-    }
-
-private:
-    QString name_;
-    qint64 age_;
-};
+using ControllerTestObjects::Person;
 
 class ItemClass : public ClassObject {
 public:
     using ClassObject::ClassObject;
-    Ref<Object> createObject() const override { return Ref<Object>(make<Item>(QStringLiteral("new"), 0).get()); }
+    Ref<Object> createObject() const override { return Ref<Object>(make<Person>(QStringLiteral("new"), 0).get()); }
 };
 
 QStringList names(const QVariantList& objects)
@@ -74,7 +45,7 @@ protected:
             {QStringLiteral("a"), 30}, {QStringLiteral("b"), 10}, {QStringLiteral("c"), 50},
             {QStringLiteral("d"), 20}, {QStringLiteral("e"), 40}};
         for (const auto& [name, age] : data) {
-            auto item = make<Item>(name, age);
+            auto item = make<Person>(name, age);
             items.append(item);
             content.append(toVariant(item));
         }
@@ -84,7 +55,7 @@ protected:
     QStringList arranged() const { return names(controller->arrangedObjects()); }
     QStringList selected() const { return names(controller->selectedObjects()); }
 
-    QList<Ref<Item>> items;
+    QList<Ref<Person>> items;
     QVariantList content;
     std::unique_ptr<ArrayController> controller;
 };
@@ -148,7 +119,7 @@ TEST_F(ArrayControllerTest, EachDescriptorSettlesItsTieBreakBeforeTheNext)
         {"muller", 1}, {"MULLER", 2}, {"Müller", 3}, {"anna", 4}, {"Anna", 0}, {"item10", 5},
         {"item9", 6}, {"Item9", 7}, {"Zoe", 1}, {"zoe", 1}, {"Åsa", 2}, {"asa", 9}};
     QVariantList objects;
-    for (const auto& [name, age] : data) objects.append(toVariant(make<Item>(name, age)));
+    for (const auto& [name, age] : data) objects.append(toVariant(make<Person>(name, age)));
     struct Case {
         SortDescriptor::Comparison comparison;
         bool ascending;
@@ -239,7 +210,7 @@ TEST_F(ArrayControllerTest, AvoidsAnEmptySelection)
 
 TEST_F(ArrayControllerTest, SelectsInsertedObjects)
 {
-    auto f = make<Item>(QStringLiteral("f"), 5);
+    auto f = make<Person>(QStringLiteral("f"), 5);
     controller->setSortDescriptors({SortDescriptor(QStringLiteral("age"))});
     controller->addObject(toVariant(f));
     // Not rearranged: the new object shows at the end until the next rearrangement.
@@ -247,13 +218,13 @@ TEST_F(ArrayControllerTest, SelectsInsertedObjects)
     EXPECT_EQ(selected(), QStringList{"f"});
     EXPECT_EQ(controller->contentArray().size(), 6);
 
-    auto g = make<Item>(QStringLiteral("g"), 5);
+    auto g = make<Person>(QStringLiteral("g"), 5);
     controller->insertObjectAtArrangedObjectIndex(toVariant(g), 1);
     EXPECT_EQ(arranged().mid(0, 3), (QStringList{"b", "g", "d"}));
     EXPECT_EQ(selected(), QStringList{"g"});
 
     controller->setSelectsInsertedObjects(false);
-    controller->addObject(toVariant(make<Item>(QStringLiteral("h"), 1)));
+    controller->addObject(toVariant(make<Person>(QStringLiteral("h"), 1)));
     EXPECT_EQ(selected(), QStringList{"g"});
     EXPECT_EQ(controller->selectionIndex(), 1);
 
@@ -261,7 +232,7 @@ TEST_F(ArrayControllerTest, SelectsInsertedObjects)
     controller->setSelectsInsertedObjects(true);
     controller->setFilterPredicate(predicate(QStringLiteral("age > 100")));
     ASSERT_TRUE(controller->arrangedObjects().isEmpty());
-    controller->addObject(toVariant(make<Item>(QStringLiteral("i"), 1)));
+    controller->addObject(toVariant(make<Person>(QStringLiteral("i"), 1)));
     EXPECT_TRUE(controller->filterPredicate().isNull());
     EXPECT_EQ(controller->arrangedObjects().size(), 9);
     EXPECT_EQ(selected(), QStringList{"i"});
@@ -407,7 +378,7 @@ TEST_F(ArrayControllerTest, SelectsNextAndPrevious)
 
 TEST(ObjectControllerTest, SelectionIsTheContentObject)
 {
-    auto item = make<Item>(QStringLiteral("solo"), 7);
+    auto item = make<Person>(QStringLiteral("solo"), 7);
     ObjectController controller;
     EXPECT_TRUE(ObjectController::isNoSelectionMarker(controller.valueForKeyPath(QStringLiteral("selection.name"))));
     EXPECT_FALSE(controller.canRemove());

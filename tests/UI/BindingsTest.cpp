@@ -5,6 +5,7 @@
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/TextField.h"
+#include "UI/ControllerTestObjects.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -22,21 +23,7 @@ using namespace Platform;
 
 namespace BindingsTestFile {
 
-// A model object with a few observable keys of any type.
-class Thing : public Object {
-public:
-    explicit Thing(const QVariantMap& values = {}) : values_(values) {}
-    QString className() const override { return QStringLiteral("BindingsThing"); }
-    QVariant valueForKey(const QString& key) const override { return values_.value(key); }
-    void set(const QString& key, const QVariant& value) { setValueForKey(value, key); }
-    QVariant get(const QString& key) const { return values_.value(key); }
-
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override { values_.insert(key, value); }
-
-private:
-    QVariantMap values_;
-};
+using ControllerTestObjects::ValuesObject;
 
 // Upper case for display, lower case back.
 class UppercaseTransformer : public ValueTransformer {
@@ -79,7 +66,7 @@ void registerTransformers()
 using Testing::pressKey;
 using Testing::typeText;
 
-Ref<Thing> thing(const QVariantMap& values) { return make<Thing>(values); }
+Ref<ValuesObject> thing(const QVariantMap& values) { return make<ValuesObject>(values); }
 
 class Bindings : public ::testing::Test {
 protected:
@@ -105,7 +92,7 @@ TEST_F(Bindings, TextFieldFollowsTheModelAndWritesBackThroughTheTransformer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Ref<Thing> model = thing({{"name", "abc"}});
+        Ref<ValuesObject> model = thing({{"name", "abc"}});
         std::unique_ptr<QLineEdit> field(c.useTextField ? new TextField : new QLineEdit);
         BindingOptions options{{ValueTransformerNameBindingOption, "TestUppercase"}};
         if (c.continuous) options.insert(ContinuouslyUpdatesValueBindingOption, true);
@@ -126,7 +113,7 @@ TEST_F(Bindings, TextFieldFollowsTheModelAndWritesBackThroughTheTransformer)
 
 TEST_F(Bindings, OneWayTransformerNeverWritesAndNullShowsThePlaceholder)
 {
-    Ref<Thing> model = thing({{"name", "abc"}});
+    Ref<ValuesObject> model = thing({{"name", "abc"}});
     TextField field;
     ASSERT_TRUE(bind(&field, ValueBinding, toVariant(model), QStringLiteral("name"),
                      {{ValueTransformerNameBindingOption, "TestUppercaseOneWay"}, {NullPlaceholderBindingOption, "none"}}));
@@ -142,7 +129,7 @@ TEST_F(Bindings, OneWayTransformerNeverWritesAndNullShowsThePlaceholder)
 
 TEST_F(Bindings, ValueBindingsOfButtonsNumbersAndLabels)
 {
-    Ref<Thing> model = thing({{"flag", true}, {"count", 7}, {"title", "Hello"}});
+    Ref<ValuesObject> model = thing({{"flag", true}, {"count", 7}, {"title", "Hello"}});
     QCheckBox box;
     QSpinBox spin;
     spin.setRange(0, 100);
@@ -182,7 +169,7 @@ TEST_F(Bindings, EnabledBindingsAreAndedAndHiddenBindingsOred)
     const Case cases[] = {{false, false, false, false}, {true, false, false, true}, {false, true, false, true}, {true, true, true, true}};
     QWidget parent;
     auto* widget = new QWidget(&parent);
-    Ref<Thing> model = thing({});
+    Ref<ValuesObject> model = thing({});
     ASSERT_TRUE(bind(widget, EnabledBinding, toVariant(model), QStringLiteral("a")));
     ASSERT_TRUE(bind(widget, QStringLiteral("enabled2"), toVariant(model), QStringLiteral("b")));
     ASSERT_TRUE(bind(widget, HiddenBinding, toVariant(model), QStringLiteral("a")));
@@ -209,7 +196,7 @@ TEST_F(Bindings, PopUpContentAndSelection)
     QVariantList people;
     for (const char* n : {"Ann", "Bob", "Cy"}) people << toVariant(thing({{"name", n}}));
     ArrayController controller(people);
-    Ref<Thing> model = thing({{"index", 1}, {"chosen", people.at(2)}});
+    Ref<ValuesObject> model = thing({{"index", 1}, {"chosen", people.at(2)}});
 
     PopUpButton popUp;
     ASSERT_TRUE(bind(&popUp, ContentBinding, &controller, QStringLiteral("arrangedObjects")));
@@ -238,7 +225,7 @@ TEST_F(Bindings, PopUpContentAndSelection)
 
 TEST_F(Bindings, PopUpAndComboBoxTagAndValue)
 {
-    Ref<Thing> model = thing({{"tag", 20}, {"title", "Two"}});
+    Ref<ValuesObject> model = thing({{"tag", 20}, {"title", "Two"}});
     PopUpButton popUp;
     const QStringList titles{"One", "Two", "Three"};
     for (qint64 i = 0; i < titles.size(); ++i) popUp.menu()->addItemWithTitle(titles.at(i))->setTag((i + 1) * 10);
@@ -262,8 +249,8 @@ TEST_F(Bindings, PopUpAndComboBoxTagAndValue)
 
 TEST_F(Bindings, ControllerSelectionShowsMarkersAndWritesEverySelectedObject)
 {
-    Ref<Thing> a = thing({{"name", "Ann"}, {"alive", true}});
-    Ref<Thing> b = thing({{"name", "Bob"}, {"alive", false}});
+    Ref<ValuesObject> a = thing({{"name", "Ann"}, {"alive", true}});
+    Ref<ValuesObject> b = thing({{"name", "Bob"}, {"alive", false}});
     ArrayController controller({toVariant(a), toVariant(b)});
     QWidget window;
     auto* field = new TextField(&window);
@@ -309,7 +296,7 @@ TEST_F(Bindings, ControllerSelectionShowsMarkersAndWritesEverySelectedObject)
 
 TEST_F(Bindings, InfoUnbindAndEitherEndGoingAway)
 {
-    Ref<Thing> model = thing({{"name", "x"}});
+    Ref<ValuesObject> model = thing({{"name", "x"}});
     auto controller = std::make_unique<ObjectController>(toVariant(model));
     auto field = std::make_unique<TextField>();
     EXPECT_TRUE(infoForBinding(field.get(), ValueBinding).isNull());
@@ -344,7 +331,7 @@ TEST_F(Bindings, InfoUnbindAndEitherEndGoingAway)
 
 TEST_F(Bindings, CommitAndDiscardEditing)
 {
-    Ref<Thing> model = thing({{"name", "old"}, {"count", 1}});
+    Ref<ValuesObject> model = thing({{"name", "old"}, {"count", 1}});
     ObjectController controller(toVariant(model));
     QWidget window;
     auto* nameField = new TextField(&window);
@@ -378,7 +365,7 @@ TEST_F(Bindings, CommitAndDiscardEditing)
 
 TEST_F(Bindings, BindingsDeclaredByANibAreLive)
 {
-    Ref<Thing> model = thing({{"name", "from the model"}});
+    Ref<ValuesObject> model = thing({{"name", "from the model"}});
     auto owner = std::make_unique<QObject>();
     Nib::registerNib(QStringLiteral("BindingsTestForm"), [&](NibContext& nib) {
         auto* field = nib.make<TextField>();

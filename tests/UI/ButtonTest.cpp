@@ -6,6 +6,7 @@
 #include "Platform/UI/StringDrawing.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
+#include "UI/ControllerTestObjects.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -25,21 +26,7 @@ public:
     QList<QObject*> senders;
 };
 
-// A model object with observable keys.
-class SwitchModel : public Object {
-public:
-    explicit SwitchModel(const QVariantMap& values = {}) : values_(values) {}
-    QString className() const override { return QStringLiteral("ButtonTestSwitchModel"); }
-    QVariant valueForKey(const QString& key) const override { return values_.value(key); }
-    void set(const QString& key, const QVariant& value) { setValueForKey(value, key); }
-    QVariant get(const QString& key) const { return values_.value(key); }
-
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override { values_.insert(key, value); }
-
-private:
-    QVariantMap values_;
-};
+using ControllerTestObjects::ValuesObject;
 
 class ButtonContainer : public View {
 public:
@@ -331,7 +318,7 @@ TEST(Button, DisabledButtonsDoNothing)
 
 TEST(Button, ValueBindingOfASwitchWorksBothWays)
 {
-    Ref<SwitchModel> model = make<SwitchModel>(QVariantMap{{"flag", true}});
+    Ref<ValuesObject> model = make<ValuesObject>(QVariantMap{{"flag", true}});
     Button box(QRectF(0, 0, 120, 18));
     box.setButtonType(ButtonType::Switch);
     ASSERT_TRUE(bind(&box, ValueBinding, toVariant(model), QStringLiteral("flag")));
@@ -351,8 +338,8 @@ TEST(Button, ValueBindingOfASwitchWorksBothWays)
 
 TEST(Button, ValueBindingShowsMultipleValuesMixedWhereAllowed)
 {
-    Ref<SwitchModel> a = make<SwitchModel>(QVariantMap{{"alive", true}});
-    Ref<SwitchModel> b = make<SwitchModel>(QVariantMap{{"alive", false}});
+    Ref<ValuesObject> a = make<ValuesObject>(QVariantMap{{"alive", true}});
+    Ref<ValuesObject> b = make<ValuesObject>(QVariantMap{{"alive", false}});
     ArrayController controller({toVariant(a), toVariant(b)});
     Button mixed(QRectF(0, 0, 120, 18));
     mixed.setButtonType(ButtonType::Switch);

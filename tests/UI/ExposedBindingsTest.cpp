@@ -5,6 +5,7 @@
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/ObjectController.h"
 #include "Platform/UI/View.h"
+#include "UI/ControllerTestObjects.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -18,21 +19,7 @@ namespace ExposedBindingsTestFile {
 
 const QString IdentifiersKey = QStringLiteral("enabledEventIdentifiers");
 
-// A model object with observable keys of any type.
-class EventOptions : public Object {
-public:
-    explicit EventOptions(const QVariantMap& values = {}) : values_(values) {}
-    QString className() const override { return QStringLiteral("ExposedBindingsOptions"); }
-    QVariant valueForKey(const QString& key) const override { return values_.value(key); }
-    void set(const QString& key, const QVariant& value) { setValueForKey(value, key); }
-    QVariant get(const QString& key) const { return values_.value(key); }
-
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override { values_.insert(key, value); }
-
-private:
-    QVariantMap values_;
-};
+using ControllerTestObjects::ValuesObject;
 
 // A view whose class exposes a list of ticked identifiers, as a selector of
 // event types does: a bound value arrives through its setter, a user's tick
@@ -142,7 +129,7 @@ using namespace ExposedBindingsTestFile;
 
 TEST_F(ExposedBindings, ViewShowsTheControllersValueFollowsItAndWritesBack)
 {
-    Ref<EventOptions> model = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"BIRT", "DEAT"})}});
+    Ref<ValuesObject> model = make<ValuesObject>(QVariantMap{{IdentifiersKey, identifierList({"BIRT", "DEAT"})}});
     ObjectController controller(toVariant(model));
     ExposingSelector selector;
     ASSERT_TRUE(bind(&selector, IdentifiersKey, &controller, QStringLiteral("selection.enabledEventIdentifiers")));
@@ -181,7 +168,7 @@ TEST_F(ExposedBindings, WritesBackThroughTheReverseTransformerOrNotAtAll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.transformer);
-        Ref<EventOptions> model = make<EventOptions>(QVariantMap{{IdentifiersKey, QStringLiteral("BIRT,DEAT")}});
+        Ref<ValuesObject> model = make<ValuesObject>(QVariantMap{{IdentifiersKey, QStringLiteral("BIRT,DEAT")}});
         ExposingSelector selector;
         ASSERT_TRUE(bind(&selector, IdentifiersKey, toVariant(model), IdentifiersKey,
                          {{ValueTransformerNameBindingOption, QString::fromLatin1(c.transformer)}}));
@@ -193,7 +180,7 @@ TEST_F(ExposedBindings, WritesBackThroughTheReverseTransformerOrNotAtAll)
 
 TEST_F(ExposedBindings, TheBindingsOwnSetIsNeverWrittenBack)
 {
-    Ref<EventOptions> model = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"BIRT"})}});
+    Ref<ValuesObject> model = make<ValuesObject>(QVariantMap{{IdentifiersKey, identifierList({"BIRT"})}});
     ExposingSelector selector;
     selector.echoOnSet = true;
     ASSERT_TRUE(bind(&selector, IdentifiersKey, toVariant(model), IdentifiersKey));
@@ -204,8 +191,8 @@ TEST_F(ExposedBindings, TheBindingsOwnSetIsNeverWrittenBack)
 
 TEST_F(ExposedBindings, MarkersAndNullArriveAsTheirPlaceholderOptions)
 {
-    Ref<EventOptions> a = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"BIRT"})}});
-    Ref<EventOptions> b = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"DEAT"})}});
+    Ref<ValuesObject> a = make<ValuesObject>(QVariantMap{{IdentifiersKey, identifierList({"BIRT"})}});
+    Ref<ValuesObject> b = make<ValuesObject>(QVariantMap{{IdentifiersKey, identifierList({"DEAT"})}});
     ArrayController controller({toVariant(a), toVariant(b)});
     controller.setAvoidsEmptySelection(false);
     ExposingSelector withOptions, without;
@@ -252,24 +239,24 @@ TEST_F(ExposedBindings, ACountReachesAnyObjectThroughItsPropertySetterOrCoding)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        ArrayController media({toVariant(make<EventOptions>()), toVariant(make<EventOptions>())});
+        ArrayController media({toVariant(make<ValuesObject>()), toVariant(make<ValuesObject>())});
         std::unique_ptr<QObject> viewer = c.make();
         EXPECT_TRUE(exposedBindings(viewer.get()).contains(QStringLiteral("numberOfPictures")));
         ASSERT_TRUE(bind(viewer.get(), QStringLiteral("numberOfPictures"), &media, QStringLiteral("arrangedObjects.@count")));
         EXPECT_EQ(c.number(viewer.get()), 2);
-        media.addObject(toVariant(make<EventOptions>()));
+        media.addObject(toVariant(make<ValuesObject>()));
         EXPECT_EQ(c.number(viewer.get()), 3);
         media.removeObject(media.arrangedObjects().first());
         EXPECT_EQ(c.number(viewer.get()), 2);
         // The binding goes with the object; the controller carries on.
         viewer.reset();
-        media.addObject(toVariant(make<EventOptions>()));
+        media.addObject(toVariant(make<ValuesObject>()));
     }
 }
 
 TEST_F(ExposedBindings, NamesThatCannotBeBoundAreRefused)
 {
-    Ref<EventOptions> model = make<EventOptions>(QVariantMap{{QStringLiteral("numberOfPictures"), 3}});
+    Ref<ValuesObject> model = make<ValuesObject>(QVariantMap{{QStringLiteral("numberOfPictures"), 3}});
     PicturesWithoutSetter noSetter;
     EXPECT_FALSE(bind(&noSetter, QStringLiteral("numberOfPictures"), toVariant(model), QStringLiteral("numberOfPictures")));
     EXPECT_TRUE(Testing::logContains(QStringLiteral("has no way to set it")));
@@ -291,7 +278,7 @@ TEST_F(ExposedBindings, NamesThatCannotBeBoundAreRefused)
 
 TEST_F(ExposedBindings, BindingsDeclaredByANibAreLive)
 {
-    Ref<EventOptions> model = make<EventOptions>(QVariantMap{{IdentifiersKey, identifierList({"BIRT"})}});
+    Ref<ValuesObject> model = make<ValuesObject>(QVariantMap{{IdentifiersKey, identifierList({"BIRT"})}});
     auto owner = std::make_unique<QObject>();
     Nib::registerNib(QStringLiteral("ExposedBindingsTestPanel"), [&](NibContext& nib) {
         auto* selector = nib.make<ExposingSelector>();

@@ -1,4 +1,5 @@
 #include "Platform/UI/MultiLineTextField.h"
+#include "UI/ControllerTestObjects.h"
 #include "support/TestSupport.h"
 
 #include "Platform/Base/NotificationCenter.h"
@@ -98,19 +99,7 @@ int shownLineCount(const MultiLineTextField& field)
     return lines;
 }
 
-class NoteThing : public Object {
-public:
-    explicit NoteThing(const QVariantMap& values) : values_(values) {}
-    QString className() const override { return QStringLiteral("MultiLineThing"); }
-    QVariant valueForKey(const QString& key) const override { return values_.value(key); }
-    QVariant get(const QString& key) const { return values_.value(key); }
-
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override { values_.insert(key, value); }
-
-private:
-    QVariantMap values_;
-};
+using ControllerTestObjects::ValuesObject;
 
 } // namespace MultiLineTextFieldTestFile
 
@@ -317,7 +306,7 @@ TEST(MultiLineTextField, ValueBindingCommitsAtTheEndOfEditingOrContinuously)
 {
     for (const bool continuous : {false, true}) {
         SCOPED_TRACE(continuous ? "continuous" : "on end");
-        Ref<NoteThing> model = make<NoteThing>(QVariantMap{{"note", "first"}});
+        Ref<ValuesObject> model = make<ValuesObject>(QVariantMap{{"note", "first"}});
         MultiLineTextField field(QRectF(0, 0, 200, 60));
         BindingOptions options;
         if (continuous) options.insert(ContinuouslyUpdatesValueBindingOption, true);

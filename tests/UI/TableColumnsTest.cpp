@@ -16,38 +16,7 @@ namespace TableColumnsTestFile {
 
 using namespace Platform;
 
-// A model object with a name, an age and a group.
-class Person : public Object {
-public:
-    Person(QString name, qint64 age, QString group) : name_(std::move(name)), age_(age), group_(std::move(group)) {}
-    QString className() const override { return QStringLiteral("TCPerson"); }
-
-    QVariant valueForKey(const QString& key) const override
-    {
-        if (key == QLatin1String("name")) return name_;
-        if (key == QLatin1String("age")) return age_;
-        if (key == QLatin1String("group")) return group_;
-        return Object::valueForKey(key);
-    }
-
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override
-    {
-        if (key == QLatin1String("name"))
-            name_ = value.toString();
-        else if (key == QLatin1String("age"))
-            age_ = value.toLongLong();
-        else if (key == QLatin1String("group"))
-            group_ = value.toString();
-        else
-            Object::applyValueForKey(value, key);
-    }
-
-private:
-    QString name_;
-    qint64 age_;
-    QString group_;
-};
+using ControllerTestObjects::Person;
 
 TableColumn column(const QString& identifier, double width)
 {

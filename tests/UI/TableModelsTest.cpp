@@ -15,41 +15,7 @@ namespace TableModelsTestSupport {
 
 using ControllerTestObjects::ModelLog;
 
-// A model object with a name, an age, a group and children.
-class Row : public Object {
-public:
-    Row(QString name, qint64 age, QString group = {}) : name_(std::move(name)), age_(age), group_(std::move(group)) {}
-    QString className() const override { return QStringLiteral("TMRow"); }
-    void addChild(const Ref<Row>& child) { children_.append(toVariant(child)); }
-
-    QVariant valueForKey(const QString& key) const override
-    {
-        if (key == QLatin1String("name")) return name_;
-        if (key == QLatin1String("age")) return age_;
-        if (key == QLatin1String("group")) return group_;
-        if (key == QLatin1String("children")) return children_;
-        return Object::valueForKey(key);
-    }
-
-protected:
-    void applyValueForKey(const QVariant& value, const QString& key) override
-    {
-        if (key == QLatin1String("name"))
-            name_ = value.toString();
-        else if (key == QLatin1String("age"))
-            age_ = value.toLongLong();
-        else if (key == QLatin1String("group"))
-            group_ = value.toString();
-        else
-            Object::applyValueForKey(value, key);
-    }
-
-private:
-    QString name_;
-    qint64 age_;
-    QString group_;
-    QVariantList children_;
-};
+using ControllerTestObjects::Person;
 
 // Shows text in capitals; edits come back in lower case.
 class CapitalsTransformer : public ValueTransformer {
@@ -83,7 +49,7 @@ protected:
             {QStringLiteral("a"), 50, QStringLiteral("x")}, {QStringLiteral("c"), 20, QStringLiteral("y")}};
         QVariantList content;
         for (const auto& [name, age, group] : data) {
-            rows.append(make<Row>(name, age, group));
+            rows.append(make<Person>(name, age, group));
             content.append(toVariant(rows.last()));
         }
         controller = std::make_unique<ArrayController>(content);
@@ -107,7 +73,7 @@ protected:
         return result;
     }
 
-    QList<Ref<Row>> rows;
+    QList<Ref<Person>> rows;
     std::unique_ptr<ArrayController> controller;
 };
 
@@ -239,7 +205,7 @@ TEST_F(TableModelsTest, InsertsAndRemovesBecomeRowChanges)
     ArrayControllerTableModel model(controller.get(), nameAndAgeColumns());
     ModelLog log(&model);
 
-    auto extra = make<Row>(QStringLiteral("e"), 5);
+    auto extra = make<Person>(QStringLiteral("e"), 5);
     controller->addObject(toVariant(extra));
     EXPECT_EQ(log.inserted, (QList<QPair<int, int>>{{4, 4}}));
     EXPECT_EQ(shown(model), QStringList({"B", "D", "A", "C", "E"}));
@@ -329,7 +295,7 @@ TEST_F(TableModelsTest, OutlineShowsChildrenAndKeepsExpansionByObject)
 {
     rows[0]->addChild(rows[1]);
     rows[0]->addChild(rows[3]);
-    rows[3]->addChild(make<Row>(QStringLiteral("g"), 1));
+    rows[3]->addChild(make<Person>(QStringLiteral("g"), 1));
     OutlineModel model({toVariant(rows[0]), toVariant(rows[2])}, QStringLiteral("children"), nameAndAgeColumns());
 
     ASSERT_EQ(model.rowCount(), 2);
