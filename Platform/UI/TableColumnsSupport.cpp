@@ -155,10 +155,12 @@ void TableHeaderView::paintSection(QPainter* painter, const QRect& rect, int log
 
 // ================================================================ TableColumnsSupport
 
-TableColumnsSupport::TableColumnsSupport(QAbstractItemView* view, QHeaderView* header,
-                                         std::function<void()> columnsDidChange)
-    : view_(view), header_(header), columnsDidChange_(std::move(columnsDidChange))
+TableColumnsSupport::TableColumnsSupport() = default;
+
+void TableColumnsSupport::setUpColumnsHeader(QAbstractItemView* view, QHeaderView* header)
 {
+    view_ = view;
+    header_ = header;
     header->setSectionsMovable(allowsReordering_);
     // Each column keeps its own minimum width (icon columns are narrow).
     header->setMinimumSectionSize(1);
@@ -170,22 +172,23 @@ TableColumnsSupport::TableColumnsSupport(QAbstractItemView* view, QHeaderView* h
 
 TableColumnsSupport::~TableColumnsSupport()
 {
-    // The view outlives this helper while it is torn down.
+    // The view's widget outlives this base while it is torn down: its header
+    // must not call in any more.
     for (const QMetaObject::Connection& connection : std::as_const(connections_)) QObject::disconnect(connection);
 }
 
-void TableColumnsSupport::setModel(TableColumnsModel* model)
+void TableColumnsSupport::setColumnsModel(TableColumnsModel* model)
 {
-    model_ = model;
-    if (!model_ || !header_) return;
+    shownModel_ = model;
+    if (!shownModel_ || !header_) return;
     applyColumnsToHeader();
     if (isAutosaving()) restoreSavedState();
 }
 
 QList<TableColumn> TableColumnsSupport::tableColumns() const
 {
-    if (!model_) return {};
-    QList<TableColumn> columns = model_->columns();
+    if (!shownModel_) return {};
+    QList<TableColumn> columns = shownModel_->columns();
     for (int i = 0; i < columns.size() && header_ && i < header_->count(); ++i) {
         columns[i].hidden = header_->isSectionHidden(i);
         if (!columns[i].hidden) columns[i].width = header_->sectionSize(i);
@@ -193,9 +196,14 @@ QList<TableColumn> TableColumnsSupport::tableColumns() const
     return columns;
 }
 
+int TableColumnsSupport::numberOfColumns() const
+{
+    return shownModel_ ? int(shownModel_->columns().size()) : 0;
+}
+
 int TableColumnsSupport::columnWithIdentifier(const QString& identifier) const
 {
-    return model_ ? model_->columnForIdentifier(identifier) : -1;
+    return shownModel_ ? shownModel_->columnForIdentifier(identifier) : -1;
 }
 
 const TableColumn* TableColumnsSupport::tableColumnWithIdentifier(const QString& identifier) const
@@ -203,17 +211,17 @@ const TableColumn* TableColumnsSupport::tableColumnWithIdentifier(const QString&
     const int column = columnWithIdentifier(identifier);
     if (column < 0) return nullptr;
     if (header_ && column < header_->count()) {
-        model_->noteColumnHidden(column, header_->isSectionHidden(column));
-        if (!header_->isSectionHidden(column)) model_->noteColumnWidth(column, header_->sectionSize(column));
+        shownModel_->noteColumnHidden(column, header_->isSectionHidden(column));
+        if (!header_->isSectionHidden(column)) shownModel_->noteColumnWidth(column, header_->sectionSize(column));
     }
-    return &model_->columns()[column];
+    return &shownModel_->columns()[column];
 }
 
 void TableColumnsSupport::applyColumnsToHeader()
 {
-    if (!header_ || !model_) return;
+    if (!header_ || !shownModel_) return;
     ++applying_;
-    const int count = std::min(header_->count(), int(model_->columns().size()));
+    const int count = std::min(header_->count(), int(shownModel_->columns().size()));
     // The model's order is the order on screen.
     for (int logical = 0; logical < count; ++logical) {
         const int visual = header_->visualIndex(logical);
@@ -225,7 +233,7 @@ void TableColumnsSupport::applyColumnsToHeader()
 
 void TableColumnsSupport::applyColumnToHeader(int column)
 {
-    const TableColumn& c = model_->columns()[column];
+    const TableColumn& c = shownModel_->columns()[column];
     if (!(c.resizingMask & TableColumnUserResizingMask))
         header_->setSectionResizeMode(column, QHeaderView::Fixed);
     else if (header_->sectionResizeMode(column) == QHeaderView::Fixed)
@@ -234,7 +242,7 @@ void TableColumnsSupport::applyColumnToHeader(int column)
         if (header_->isSectionHidden(column) && !c.hidden) header_->setSectionHidden(column, false);
         header_->resizeSection(column, qRound(c.clampedWidth(c.width)));
     } else if (!header_->isSectionHidden(column)) {
-        model_->noteColumnWidth(column, header_->sectionSize(column));
+        shownModel_->noteColumnWidth(column, header_->sectionSize(column));
     }
     if (header_->isSectionHidden(column) != c.hidden) header_->setSectionHidden(column, c.hidden);
 }
@@ -271,18 +279,19 @@ void TableColumnsSupport::keepingSelectedRows(const std::function<void()>& chang
 
 void TableColumnsSupport::captureHeaderState()
 {
-    if (!header_ || !model_) return;
-    const int count = std::min(header_->count(), int(model_->columns().size()));
+    if (!header_ || !shownModel_) return;
+    const int count = std::min(header_->count(), int(shownModel_->columns().size()));
     for (int column = 0; column < count; ++column) {
         const bool hidden = header_->isSectionHidden(column);
-        model_->noteColumnHidden(column, hidden);
-        if (!hidden) model_->noteColumnWidth(column, header_->sectionSize(column));
+        shownModel_->noteColumnHidden(column, hidden);
+        if (!hidden) shownModel_->noteColumnWidth(column, header_->sectionSize(column));
     }
 }
 
 void TableColumnsSupport::addTableColumn(const TableColumn& column)
 {
-    if (!model_) return;
+    if (!shownModel_) makeOwnColumnsModel();
+    if (!shownModel_) return;
     captureHeaderState();
     TableColumn added = column;
     if (isAutosaving()) {
@@ -293,11 +302,11 @@ void TableColumnsSupport::addTableColumn(const TableColumn& column)
     }
     keepingSelectedRows([&] {
         ++applying_;
-        model_->insertTableColumn(int(model_->columns().size()), added);
+        shownModel_->insertTableColumn(int(shownModel_->columns().size()), added);
         applyColumnsToHeader();
         --applying_;
     });
-    if (columnsDidChange_) columnsDidChange_();
+    tableColumnsDidChange();
     saveIfAutosaving();
 }
 
@@ -310,29 +319,29 @@ TableColumn TableColumnsSupport::removeTableColumn(const QString& identifier)
     keepingSelectedRows(
         [&] {
             ++applying_;
-            removed = model_->removeTableColumn(column);
+            removed = shownModel_->removeTableColumn(column);
             applyColumnsToHeader();
             --applying_;
         },
         column);
-    if (columnsDidChange_) columnsDidChange_();
+    tableColumnsDidChange();
     saveIfAutosaving();
     return removed;
 }
 
 void TableColumnsSupport::moveColumn(int from, int to)
 {
-    if (!model_) return;
-    const int count = int(model_->columns().size());
+    if (!shownModel_) return;
+    const int count = int(shownModel_->columns().size());
     if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;
     captureHeaderState();
     keepingSelectedRows([&] {
         ++applying_;
-        model_->moveTableColumn(from, to);
+        shownModel_->moveTableColumn(from, to);
         applyColumnsToHeader();
         --applying_;
     });
-    if (columnsDidChange_) columnsDidChange_();
+    tableColumnsDidChange();
     saveIfAutosaving();
 }
 
@@ -342,70 +351,94 @@ void TableColumnsSupport::setTableColumn(const TableColumn& column)
     if (at < 0) return;
     captureHeaderState();
     TableColumn replaced = column;
-    replaced.width = model_->columns()[at].width;
-    replaced.hidden = model_->columns()[at].hidden;
+    replaced.width = shownModel_->columns()[at].width;
+    replaced.hidden = shownModel_->columns()[at].hidden;
     ++applying_;
-    model_->replaceTableColumn(at, replaced);
+    shownModel_->replaceTableColumn(at, replaced);
     applyColumnToHeader(at);
     --applying_;
 }
 
+void TableColumnsSupport::setColumnHidden(const QString& identifier, bool hidden)
+{
+    setColumnHidden(columnWithIdentifier(identifier), hidden);
+}
+
 void TableColumnsSupport::setColumnHidden(int column, bool hidden)
 {
-    if (!model_ || !header_ || column < 0 || column >= header_->count()) return;
-    if (header_->isSectionHidden(column) == hidden && model_->columns()[column].hidden == hidden) return;
+    if (!shownModel_ || !header_ || column < 0 || column >= header_->count()) return;
+    if (header_->isSectionHidden(column) == hidden && shownModel_->columns()[column].hidden == hidden) return;
     captureHeaderState();
     ++applying_;
-    model_->noteColumnHidden(column, hidden);
+    shownModel_->noteColumnHidden(column, hidden);
     header_->setSectionHidden(column, hidden);
-    const double width = model_->columns()[column].width;
-    if (!hidden && width > 0) header_->resizeSection(column, qRound(model_->columns()[column].clampedWidth(width)));
+    const double width = shownModel_->columns()[column].width;
+    if (!hidden && width > 0) header_->resizeSection(column, qRound(shownModel_->columns()[column].clampedWidth(width)));
     --applying_;
     saveIfAutosaving();
 }
 
-void TableColumnsSupport::setColumnWidth(int column, double width)
+void TableColumnsSupport::setColumnWidth(const QString& identifier, double width)
 {
-    if (!model_ || !header_ || column < 0 || column >= header_->count() || !(width > 0)) return;
-    const double clamped = model_->columns()[column].clampedWidth(width);
+    setWidthOfColumn(columnWithIdentifier(identifier), width);
+}
+
+void TableColumnsSupport::setWidthOfColumn(int column, double width)
+{
+    if (!shownModel_ || !header_ || column < 0 || column >= header_->count() || !(width > 0)) return;
+    const double clamped = shownModel_->columns()[column].clampedWidth(width);
     ++applying_;
-    model_->noteColumnWidth(column, clamped);
+    shownModel_->noteColumnWidth(column, clamped);
     header_->resizeSection(column, qRound(clamped));
     --applying_;
     saveIfAutosaving();
 }
 
-void TableColumnsSupport::setColumnMinWidth(int column, double width)
+void TableColumnsSupport::setColumnMinWidth(const QString& identifier, double width)
 {
-    if (!model_ || column < 0 || column >= model_->columns().size()) return;
+    const int column = columnWithIdentifier(identifier);
+    if (column < 0) return;
     TableColumn c = tableColumns()[column];
     c.minWidth = std::max(0.0, width);
     setTableColumn(c);
-    if (!c.hidden && c.width < c.clampedWidth(c.width)) setColumnWidth(column, c.clampedWidth(c.width));
+    if (!c.hidden && c.width < c.clampedWidth(c.width)) setWidthOfColumn(column, c.clampedWidth(c.width));
 }
 
-void TableColumnsSupport::setColumnMaxWidth(int column, double width)
+void TableColumnsSupport::setColumnMaxWidth(const QString& identifier, double width)
 {
-    if (!model_ || column < 0 || column >= model_->columns().size()) return;
+    const int column = columnWithIdentifier(identifier);
+    if (column < 0) return;
     TableColumn c = tableColumns()[column];
     c.maxWidth = std::max(0.0, width);
     setTableColumn(c);
-    if (!c.hidden && c.width > c.clampedWidth(c.width)) setColumnWidth(column, c.clampedWidth(c.width));
+    if (!c.hidden && c.width > c.clampedWidth(c.width)) setWidthOfColumn(column, c.clampedWidth(c.width));
 }
 
-void TableColumnsSupport::setColumnResizingMask(int column, unsigned mask)
+void TableColumnsSupport::setColumnResizingMask(const QString& identifier, unsigned mask)
 {
-    if (!model_ || column < 0 || column >= model_->columns().size()) return;
-    TableColumn c = model_->columns()[column];
+    const int column = columnWithIdentifier(identifier);
+    if (column < 0) return;
+    TableColumn c = shownModel_->columns()[column];
     c.resizingMask = mask;
     setTableColumn(c);
 }
 
-void TableColumnsSupport::setHeaderImage(int column, const QString& imageName, const QImage& image)
+void TableColumnsSupport::setHeaderImage(const QString& identifier, const QString& imageName)
 {
-    if (!model_ || column < 0 || column >= model_->columns().size()) return;
-    TableColumn c = model_->columns()[column];
+    const int column = columnWithIdentifier(identifier);
+    if (column < 0) return;
+    TableColumn c = shownModel_->columns()[column];
     c.headerImageName = imageName;
+    c.headerImage = QImage();
+    setTableColumn(c);
+}
+
+void TableColumnsSupport::setHeaderImage(const QString& identifier, const QImage& image)
+{
+    const int column = columnWithIdentifier(identifier);
+    if (column < 0) return;
+    TableColumn c = shownModel_->columns()[column];
+    c.headerImageName.clear();
     c.headerImage = image;
     setTableColumn(c);
 }
@@ -435,7 +468,7 @@ void TableColumnsSupport::setWidths(const QList<double>& widths)
         if (header_->isSectionHidden(column)) continue;
         const int width = qRound(widths[column]);
         if (header_->sectionSize(column) != width) header_->resizeSection(column, width);
-        model_->noteColumnWidth(column, width);
+        shownModel_->noteColumnWidth(column, width);
     }
     --applying_;
     saveIfAutosaving();
@@ -443,7 +476,7 @@ void TableColumnsSupport::setWidths(const QList<double>& widths)
 
 void TableColumnsSupport::sizeToFit()
 {
-    if (!model_ || !header_) return;
+    if (!shownModel_ || !header_) return;
     const QList<TableColumn> columns = tableColumns();
     QList<double> widths;
     double total = 0;
@@ -475,7 +508,7 @@ void TableColumnsSupport::sizeToFit()
 
 void TableColumnsSupport::sizeLastColumnToFit()
 {
-    if (!model_ || !header_) return;
+    if (!shownModel_ || !header_) return;
     const QList<TableColumn> columns = tableColumns();
     int last = -1;
     double total = 0;
@@ -513,24 +546,24 @@ void TableColumnsSupport::setAutosaveTableColumns(bool autosave)
 
 void TableColumnsSupport::saveIfAutosaving()
 {
-    if (!isAutosaving() || !model_ || applying_ > 0) return;
+    if (!isAutosaving() || !shownModel_ || applying_ > 0) return;
     UserDefaults* defaults = UserDefaults::standardUserDefaults();
     TableColumnAutosave::write(defaults, autosaveName_, tableColumns(), TableColumnAutosave::read(defaults, autosaveName_));
 }
 
 void TableColumnsSupport::restoreSavedState()
 {
-    if (!model_ || !header_) return;
+    if (!shownModel_ || !header_) return;
     const auto saved = TableColumnAutosave::read(UserDefaults::standardUserDefaults(), autosaveName_);
     if (saved.isEmpty()) return;
     captureHeaderState();
-    const QList<TableColumn>& columns = model_->columns();
+    const QList<TableColumn>& columns = shownModel_->columns();
 
     // The saved columns the table holds take the places those columns hold
     // now, in the saved order; the others keep their places.
     QList<int> named;
     for (const auto& entry : saved.columns) {
-        const int column = model_->columnForIdentifier(entry.identifier);
+        const int column = shownModel_->columnForIdentifier(entry.identifier);
         if (column >= 0 && !named.contains(column)) named << column;
     }
     QList<int> places = named;
@@ -546,35 +579,35 @@ void TableColumnsSupport::restoreSavedState()
         for (int target = 0; target < order.size(); ++target) {
             const int from = int(now.indexOf(order[target]));
             if (from == target) continue;
-            model_->moveTableColumn(from, target);
+            shownModel_->moveTableColumn(from, target);
             now.move(from, target);
         }
-        for (int column = 0; column < model_->columns().size(); ++column) {
-            const QString& identifier = model_->columns()[column].identifier;
+        for (int column = 0; column < shownModel_->columns().size(); ++column) {
+            const QString& identifier = shownModel_->columns()[column].identifier;
             const auto* entry = saved.column(identifier);
-            if (entry && entry->width > 0) model_->noteColumnWidth(column, entry->width);
+            if (entry && entry->width > 0) shownModel_->noteColumnWidth(column, entry->width);
             if (saved.hasHiddenList && (entry || saved.hidden.contains(identifier)))
-                model_->noteColumnHidden(column, saved.hidden.contains(identifier));
+                shownModel_->noteColumnHidden(column, saved.hidden.contains(identifier));
         }
         applyColumnsToHeader();
         --applying_;
     });
-    if (columnsDidChange_) columnsDidChange_();
+    tableColumnsDidChange();
 }
 
 void TableColumnsSupport::sectionResized(int logical, int oldSize, int newSize)
 {
     Q_UNUSED(oldSize);
-    if (!model_ || logical < 0 || logical >= model_->columns().size()) return;
+    if (!shownModel_ || logical < 0 || logical >= shownModel_->columns().size()) return;
     // Hiding resizes to 0 first; the hidden column keeps its width.
     if (newSize <= 0 || header_->isSectionHidden(logical)) return;
     if (applying_ > 0) {
-        model_->noteColumnWidth(logical, newSize);
+        shownModel_->noteColumnWidth(logical, newSize);
         return;
     }
     int size = newSize;
     if (!isStretched(logical)) {
-        const int clamped = qRound(model_->columns()[logical].clampedWidth(newSize));
+        const int clamped = qRound(shownModel_->columns()[logical].clampedWidth(newSize));
         if (clamped != newSize) {
             ++applying_;
             header_->resizeSection(logical, clamped);
@@ -582,14 +615,14 @@ void TableColumnsSupport::sectionResized(int logical, int oldSize, int newSize)
             size = clamped;
         }
     }
-    model_->noteColumnWidth(logical, size);
+    shownModel_->noteColumnWidth(logical, size);
     saveIfAutosaving();
 }
 
 void TableColumnsSupport::sectionMoved(int logical, int oldVisual, int newVisual)
 {
     Q_UNUSED(logical);
-    if (applying_ > 0 || !model_ || !header_) return;
+    if (applying_ > 0 || !shownModel_ || !header_) return;
     // The user dragged a header section: the model's column moves instead, so
     // that the model's order stays the order on screen.
     ++applying_;

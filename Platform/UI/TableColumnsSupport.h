@@ -3,12 +3,11 @@
 #include "Platform/UI/TableModels.h"
 
 #include <QHeaderView>
-#include <QPointer>
 #include <QSet>
 #include <QString>
-#include <functional>
 
-class QAbstractItemView;
+// What TableColumnsSupport (declared in TableModels.h, the base of TableView
+// and OutlineView) stands on: the saved column state and the header view.
 
 namespace Platform {
 
@@ -60,78 +59,6 @@ public:
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
-};
-
-// What TableView and OutlineView share about columns: the columns of the
-// model shown by the header in model order (a column moved by the user in the
-// header is moved in the model instead), widths kept within each column's
-// minimum and maximum, hidden columns, header images, sizing to fit, and the
-// autosave of order, widths and hidden state. Main thread only.
-class TableColumnsSupport {
-public:
-    // columnsDidChange runs after a column was inserted, removed or moved
-    // (the view renews what depends on columns, such as spans).
-    TableColumnsSupport(QAbstractItemView* view, QHeaderView* header, std::function<void()> columnsDidChange);
-    ~TableColumnsSupport();
-
-    // Applies the model's columns to the header, then the saved state.
-    void setModel(TableColumnsModel* model);
-    TableColumnsModel* model() const { return model_; }
-
-    QList<TableColumn> tableColumns() const;
-    int columnWithIdentifier(const QString& identifier) const;
-    const TableColumn* tableColumnWithIdentifier(const QString& identifier) const;
-    void addTableColumn(const TableColumn& column);
-    TableColumn removeTableColumn(const QString& identifier);
-    void moveColumn(int from, int to);
-    void setTableColumn(const TableColumn& column);
-    void setColumnHidden(int column, bool hidden);
-    void setColumnWidth(int column, double width);
-    void setColumnMinWidth(int column, double width);
-    void setColumnMaxWidth(int column, double width);
-    void setColumnResizingMask(int column, unsigned mask);
-    void setHeaderImage(int column, const QString& imageName, const QImage& image);
-    void sizeToFit();
-    void sizeLastColumnToFit();
-    bool allowsColumnReordering() const { return allowsReordering_; }
-    void setAllowsColumnReordering(bool allows);
-
-    QString autosaveName() const { return autosaveName_; }
-    void setAutosaveName(const QString& name);
-    bool autosaveTableColumns() const { return autosave_; }
-    void setAutosaveTableColumns(bool autosave);
-    // Writes the present state when autosaving (after a change made in code
-    // that the header does not announce).
-    void saveIfAutosaving();
-
-private:
-    bool isAutosaving() const { return autosave_ && !autosaveName_.isEmpty(); }
-    // Makes the header show the model's columns: visual order as the model's,
-    // widths, hidden state and resize modes.
-    void applyColumnsToHeader();
-    void applyColumnToHeader(int column);
-    void restoreSavedState();
-    void sectionResized(int logical, int oldSize, int newSize);
-    void sectionMoved(int logical, int oldVisual, int newVisual);
-    // Runs change with the view's selected rows kept as whole rows and the
-    // selection model quiet (removedColumn: the column change removes).
-    void keepingSelectedRows(const std::function<void()>& change, int removedColumn = -1);
-    // Notes the header's widths and hidden state in the model, so that they
-    // survive a change of the columns.
-    void captureHeaderState();
-    bool isStretched(int logical) const;
-    double availableWidth() const;
-    void setWidths(const QList<double>& widths);
-
-    QAbstractItemView* view_;
-    QPointer<QHeaderView> header_;
-    QPointer<TableColumnsModel> model_;
-    std::function<void()> columnsDidChange_;
-    QString autosaveName_;
-    bool autosave_ = false;
-    bool allowsReordering_ = true;
-    int applying_ = 0; // changes made here, not by the user
-    QList<QMetaObject::Connection> connections_;
 };
 
 } // namespace Platform

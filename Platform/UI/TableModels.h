@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+class QHeaderView;
+
 namespace Platform {
 
 class ArrayController;
@@ -346,11 +348,104 @@ private:
     std::unique_ptr<Node> root_;
 };
 
-class TableColumnsSupport;
 class TableViewDataSource;
 class TableDataSourceModel;
 class OutlineViewDataSource;
 class OutlineDataSourceModel;
+
+// The columns of TableView and OutlineView, which both derive from this: the
+// shown model's columns in the header in model order (a column the user drags
+// in the header moves in the model instead), widths kept within each column's
+// minimum and maximum, hidden columns, header images, sizing to fit, and the
+// autosave of order, widths and hidden state (see TableView). Main thread
+// only.
+class TableColumnsSupport {
+public:
+    // --- columns
+    QList<TableColumn> tableColumns() const;
+    int numberOfColumns() const;
+    int columnWithIdentifier(const QString& identifier) const;
+    // Valid until the columns next change; null when there is no such column.
+    const TableColumn* tableColumnWithIdentifier(const QString& identifier) const;
+    // Appends the column (with its width and hidden state, or the ones saved
+    // for its identifier while autosaving).
+    void addTableColumn(const TableColumn& column);
+    // The removed column with its present width; an empty column when none.
+    TableColumn removeTableColumn(const QString& identifier);
+    void moveColumn(int from, int to);
+    // Replaces the description of the column with the same identifier.
+    void setTableColumn(const TableColumn& column);
+    void setColumnHidden(const QString& identifier, bool hidden);
+    void setColumnHidden(int column, bool hide);
+    void hideColumn(int column) { setColumnHidden(column, true); }
+    void showColumn(int column) { setColumnHidden(column, false); }
+    void setColumnWidth(const QString& identifier, double width);
+    void setColumnMinWidth(const QString& identifier, double width);
+    void setColumnMaxWidth(const QString& identifier, double width);
+    void setColumnResizingMask(const QString& identifier, unsigned mask);
+    void setHeaderImage(const QString& identifier, const QString& imageName);
+    void setHeaderImage(const QString& identifier, const QImage& image);
+    // Spreads the difference between the columns' total width and the
+    // visible width evenly over the visible autoresizing columns (within
+    // their minimum and maximum widths).
+    void sizeToFit();
+    // The last visible column takes the rest of the visible width.
+    void sizeLastColumnToFit();
+    bool allowsColumnReordering() const { return allowsReordering_; }
+    void setAllowsColumnReordering(bool allows);
+
+    // --- autosave
+    QString autosaveName() const { return autosaveName_; }
+    void setAutosaveName(const QString& name);
+    bool autosaveTableColumns() const { return autosave_; }
+    void setAutosaveTableColumns(bool autosave);
+
+protected:
+    TableColumnsSupport();
+    virtual ~TableColumnsSupport();
+    // Takes the view's header over (once, from the view's constructor).
+    void setUpColumnsHeader(QAbstractItemView* view, QHeaderView* header);
+    // Applies the model's columns to the header, then the saved state.
+    void setColumnsModel(TableColumnsModel* model);
+
+private:
+    // The view's own model, made for a column added while it shows none.
+    virtual void makeOwnColumnsModel() = 0;
+    // After a column was inserted, removed or moved: the view renews what
+    // depends on columns (spans, visible rows, the sort indicator).
+    virtual void tableColumnsDidChange() = 0;
+
+    bool isAutosaving() const { return autosave_ && !autosaveName_.isEmpty(); }
+    // Writes the present state when autosaving (after a change made in code
+    // that the header does not announce).
+    void saveIfAutosaving();
+    // Makes the header show the model's columns: visual order as the model's,
+    // widths, hidden state and resize modes.
+    void applyColumnsToHeader();
+    void applyColumnToHeader(int column);
+    void restoreSavedState();
+    void sectionResized(int logical, int oldSize, int newSize);
+    void sectionMoved(int logical, int oldVisual, int newVisual);
+    // Runs change with the view's selected rows kept as whole rows and the
+    // selection model quiet (removedColumn: the column change removes).
+    void keepingSelectedRows(const std::function<void()>& change, int removedColumn = -1);
+    // Notes the header's widths and hidden state in the model, so that they
+    // survive a change of the columns.
+    void captureHeaderState();
+    void setWidthOfColumn(int column, double width);
+    bool isStretched(int logical) const;
+    double availableWidth() const;
+    void setWidths(const QList<double>& widths);
+
+    QAbstractItemView* view_ = nullptr;
+    QPointer<QHeaderView> header_;
+    QPointer<TableColumnsModel> shownModel_; // the view's model, whose columns the header shows
+    QString autosaveName_;
+    bool autosave_ = false;
+    bool allowsReordering_ = true;
+    int applying_ = 0; // changes made here, not by the user
+    QList<QMetaObject::Connection> connections_;
+};
 
 // A table view over an ArrayControllerTableModel (or a GroupedTableModel), or
 // over a data source (TableViewDataSource) that answers rows and values
@@ -376,7 +471,7 @@ class OutlineDataSourceModel;
 // (by the user or in code) and are restored when the name (or the flag, or a
 // model) is set; see docs/ui-layers-controllers.md for the keys and format.
 // Stored values that do not parse are ignored.
-class TableView : public QTableView {
+class TableView : public QTableView, public TableColumnsSupport {
 public:
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
@@ -394,45 +489,13 @@ public:
     // view's own data-source model); null before either is set.
     TableColumnsModel* columnsModel() const;
 
-    // --- columns
-    QList<TableColumn> tableColumns() const;
-    int numberOfColumns() const;
-    int columnWithIdentifier(const QString& identifier) const;
-    // Valid until the columns next change; null when there is no such column.
-    const TableColumn* tableColumnWithIdentifier(const QString& identifier) const;
-    // Appends the column (with its width and hidden state, or the ones saved
-    // for its identifier while autosaving).
-    void addTableColumn(const TableColumn& column);
-    // The removed column with its present width; an empty column when none.
-    TableColumn removeTableColumn(const QString& identifier);
-    void moveColumn(int from, int to);
-    // Replaces the description of the column with the same identifier.
-    void setTableColumn(const TableColumn& column);
-    void setColumnHidden(const QString& identifier, bool hidden);
-    void setColumnHidden(int column, bool hide);
-    void hideColumn(int column) { setColumnHidden(column, true); }
-    void showColumn(int column) { setColumnHidden(column, false); }
+    // --- columns and autosave: TableColumnsSupport's; these names are Qt's
+    // view's as well, and the support's calls are the ones that answer
+    using TableColumnsSupport::hideColumn;
+    using TableColumnsSupport::setColumnHidden;
+    using TableColumnsSupport::showColumn;
     using QTableView::setColumnWidth;
-    void setColumnWidth(const QString& identifier, double width);
-    void setColumnMinWidth(const QString& identifier, double width);
-    void setColumnMaxWidth(const QString& identifier, double width);
-    void setColumnResizingMask(const QString& identifier, unsigned mask);
-    void setHeaderImage(const QString& identifier, const QString& imageName);
-    void setHeaderImage(const QString& identifier, const QImage& image);
-    // Spreads the difference between the columns' total width and the
-    // visible width evenly over the visible autoresizing columns (within
-    // their minimum and maximum widths).
-    void sizeToFit();
-    // The last visible column takes the rest of the visible width.
-    void sizeLastColumnToFit();
-    bool allowsColumnReordering() const;
-    void setAllowsColumnReordering(bool allows);
-
-    // --- autosave
-    QString autosaveName() const;
-    void setAutosaveName(const QString& name);
-    bool autosaveTableColumns() const;
-    void setAutosaveTableColumns(bool autosave);
+    using TableColumnsSupport::setColumnWidth;
 
     // --- sorting
     QList<SortDescriptor> sortDescriptors() const;
@@ -473,6 +536,8 @@ private:
     void setModel(QAbstractItemModel* model) override { QTableView::setModel(model); }
     void attachModel(TableColumnsModel* model);
     TableDataSourceModel* ownModel();
+    void makeOwnColumnsModel() override { ownModel(); }
+    void tableColumnsDidChange() override;
     void modelDidReset();
     void syncFromController();
     void viewSelectionDidChange();
@@ -487,7 +552,6 @@ private:
     TableDataSourceModel* ownModel_ = nullptr; // owned by the view (Qt parent)
     TableViewDataSource* dataSource_ = nullptr;
     QMetaObject::Connection dataSourceGuard_;
-    std::unique_ptr<TableColumnsSupport> columns_;
     QList<SortDescriptor> sortDescriptors_; // without a controller
     QObject* observerOwner_ = nullptr;
     QPointer<QObject> target_;
@@ -514,7 +578,7 @@ private:
 //
 // Columns, autosave, header images, double action and clicked row and column
 // work as in TableView (the tree column is the first one).
-class OutlineView : public QTreeView {
+class OutlineView : public QTreeView, public TableColumnsSupport {
 public:
     explicit OutlineView(QWidget* parent = nullptr);
     ~OutlineView() override;
@@ -550,36 +614,13 @@ public:
     double indentationPerLevel() const { return indentation(); }
     void setIndentationPerLevel(double points) { setIndentation(qRound(points)); }
 
-    // --- columns
-    QList<TableColumn> tableColumns() const;
-    int numberOfColumns() const;
-    int columnWithIdentifier(const QString& identifier) const;
-    const TableColumn* tableColumnWithIdentifier(const QString& identifier) const;
-    void addTableColumn(const TableColumn& column);
-    TableColumn removeTableColumn(const QString& identifier);
-    void moveColumn(int from, int to);
-    void setTableColumn(const TableColumn& column);
-    void setColumnHidden(const QString& identifier, bool hidden);
-    void setColumnHidden(int column, bool hide);
-    void hideColumn(int column) { setColumnHidden(column, true); }
-    void showColumn(int column) { setColumnHidden(column, false); }
+    // --- columns and autosave: TableColumnsSupport's; these names are Qt's
+    // view's as well, and the support's calls are the ones that answer
+    using TableColumnsSupport::hideColumn;
+    using TableColumnsSupport::setColumnHidden;
+    using TableColumnsSupport::showColumn;
     using QTreeView::setColumnWidth;
-    void setColumnWidth(const QString& identifier, double width);
-    void setColumnMinWidth(const QString& identifier, double width);
-    void setColumnMaxWidth(const QString& identifier, double width);
-    void setColumnResizingMask(const QString& identifier, unsigned mask);
-    void setHeaderImage(const QString& identifier, const QString& imageName);
-    void setHeaderImage(const QString& identifier, const QImage& image);
-    void sizeToFit();
-    void sizeLastColumnToFit();
-    bool allowsColumnReordering() const;
-    void setAllowsColumnReordering(bool allows);
-
-    // --- autosave
-    QString autosaveName() const;
-    void setAutosaveName(const QString& name);
-    bool autosaveTableColumns() const;
-    void setAutosaveTableColumns(bool autosave);
+    using TableColumnsSupport::setColumnWidth;
 
     // --- sorting
     QList<SortDescriptor> sortDescriptors() const { return sortDescriptors_; }
@@ -613,6 +654,8 @@ protected:
 private:
     void attachModel(OutlineItemsModel* model);
     OutlineDataSourceModel* ownModel();
+    void makeOwnColumnsModel() override { ownModel(); }
+    void tableColumnsDidChange() override;
     void restoreExpansion(const QModelIndex& parent);
     void applyGroupSpans(const QModelIndex& parent);
     void expandIndex(const QModelIndex& index, bool recursively);
@@ -635,7 +678,6 @@ private:
     OutlineDataSourceModel* ownModel_ = nullptr; // owned by the view (Qt parent)
     OutlineViewDataSource* dataSource_ = nullptr;
     QMetaObject::Connection dataSourceGuard_;
-    std::unique_ptr<TableColumnsSupport> columns_;
     QList<SortDescriptor> sortDescriptors_;
     QPointer<QObject> target_;
     QString doubleAction_;

@@ -104,10 +104,7 @@ TableView::TableView(QWidget* parent) : QTableView(parent)
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int section, Qt::SortOrder order) { headerSortDidChange(section, order); });
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) { headerClicked(section); });
-    columns_ = std::make_unique<TableColumnsSupport>(this, header, [this] {
-        applySpansAndHeights();
-        updateSortIndicator();
-    });
+    setUpColumnsHeader(this, header);
 }
 
 TableView::~TableView()
@@ -131,9 +128,15 @@ void TableView::attachModel(TableColumnsModel* model)
         delete ownModel_;
         ownModel_ = nullptr;
     }
-    columns_->setModel(model);
+    setColumnsModel(model);
     if (!model) return;
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionDidChange(); });
+}
+
+void TableView::tableColumnsDidChange()
+{
+    applySpansAndHeights();
+    updateSortIndicator();
 }
 
 TableDataSourceModel* TableView::ownModel()
@@ -335,129 +338,6 @@ void TableView::viewSelectionDidChange()
     if (dataSource_ && !reloading_ && !syncing_) dataSource_->tableViewSelectionDidChange(this);
 }
 
-// --- columns
-
-QList<TableColumn> TableView::tableColumns() const
-{
-    return columns_->tableColumns();
-}
-
-int TableView::numberOfColumns() const
-{
-    return columnsModel_ ? int(columnsModel_->columns().size()) : 0;
-}
-
-int TableView::columnWithIdentifier(const QString& identifier) const
-{
-    return columns_->columnWithIdentifier(identifier);
-}
-
-const TableColumn* TableView::tableColumnWithIdentifier(const QString& identifier) const
-{
-    return columns_->tableColumnWithIdentifier(identifier);
-}
-
-void TableView::addTableColumn(const TableColumn& column)
-{
-    if (!columnsModel_) ownModel();
-    columns_->addTableColumn(column);
-}
-
-TableColumn TableView::removeTableColumn(const QString& identifier)
-{
-    return columns_->removeTableColumn(identifier);
-}
-
-void TableView::moveColumn(int from, int to)
-{
-    columns_->moveColumn(from, to);
-}
-
-void TableView::setTableColumn(const TableColumn& column)
-{
-    columns_->setTableColumn(column);
-}
-
-void TableView::setColumnHidden(const QString& identifier, bool hidden)
-{
-    columns_->setColumnHidden(columnWithIdentifier(identifier), hidden);
-}
-
-void TableView::setColumnHidden(int column, bool hide)
-{
-    columns_->setColumnHidden(column, hide);
-}
-
-void TableView::setColumnWidth(const QString& identifier, double width)
-{
-    columns_->setColumnWidth(columnWithIdentifier(identifier), width);
-}
-
-void TableView::setColumnMinWidth(const QString& identifier, double width)
-{
-    columns_->setColumnMinWidth(columnWithIdentifier(identifier), width);
-}
-
-void TableView::setColumnMaxWidth(const QString& identifier, double width)
-{
-    columns_->setColumnMaxWidth(columnWithIdentifier(identifier), width);
-}
-
-void TableView::setColumnResizingMask(const QString& identifier, unsigned mask)
-{
-    columns_->setColumnResizingMask(columnWithIdentifier(identifier), mask);
-}
-
-void TableView::setHeaderImage(const QString& identifier, const QString& imageName)
-{
-    columns_->setHeaderImage(columnWithIdentifier(identifier), imageName, QImage());
-}
-
-void TableView::setHeaderImage(const QString& identifier, const QImage& image)
-{
-    columns_->setHeaderImage(columnWithIdentifier(identifier), QString(), image);
-}
-
-void TableView::sizeToFit()
-{
-    columns_->sizeToFit();
-}
-
-void TableView::sizeLastColumnToFit()
-{
-    columns_->sizeLastColumnToFit();
-}
-
-bool TableView::allowsColumnReordering() const
-{
-    return columns_->allowsColumnReordering();
-}
-
-void TableView::setAllowsColumnReordering(bool allows)
-{
-    columns_->setAllowsColumnReordering(allows);
-}
-
-QString TableView::autosaveName() const
-{
-    return columns_->autosaveName();
-}
-
-void TableView::setAutosaveName(const QString& name)
-{
-    columns_->setAutosaveName(name);
-}
-
-bool TableView::autosaveTableColumns() const
-{
-    return columns_->autosaveTableColumns();
-}
-
-void TableView::setAutosaveTableColumns(bool autosave)
-{
-    columns_->setAutosaveTableColumns(autosave);
-}
-
 // --- rows, selection and clicks
 
 int TableView::numberOfRows() const
@@ -565,10 +445,7 @@ OutlineView::OutlineView(QWidget* parent) : QTreeView(parent)
         invalidateVisibleRows();
         if (itemsModel_ && !restoring_) itemsModel_->setExpanded(itemsModel_->itemForIndex(index), false);
     });
-    columns_ = std::make_unique<TableColumnsSupport>(this, header, [this] {
-        invalidateVisibleRows();
-        updateSortIndicator();
-    });
+    setUpColumnsHeader(this, header);
 }
 
 OutlineView::~OutlineView() = default;
@@ -585,7 +462,7 @@ void OutlineView::attachModel(OutlineItemsModel* model)
         ownModel_ = nullptr;
     }
     invalidateVisibleRows();
-    columns_->setModel(model);
+    setColumnsModel(model);
     if (!model) return;
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         invalidateVisibleRows();
@@ -604,6 +481,12 @@ void OutlineView::attachModel(OutlineItemsModel* model)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
     restoreExpansion(QModelIndex());
     applyGroupSpans(QModelIndex());
+    updateSortIndicator();
+}
+
+void OutlineView::tableColumnsDidChange()
+{
+    invalidateVisibleRows();
     updateSortIndicator();
 }
 
@@ -876,129 +759,6 @@ void OutlineView::headerClicked(int section)
 {
     if (!dataSource_ || !itemsModel_ || section < 0 || section >= itemsModel_->columns().size()) return;
     dataSource_->outlineViewDidClickTableColumn(this, itemsModel_->columns()[section]);
-}
-
-// --- columns
-
-QList<TableColumn> OutlineView::tableColumns() const
-{
-    return columns_->tableColumns();
-}
-
-int OutlineView::numberOfColumns() const
-{
-    return itemsModel_ ? int(itemsModel_->columns().size()) : 0;
-}
-
-int OutlineView::columnWithIdentifier(const QString& identifier) const
-{
-    return columns_->columnWithIdentifier(identifier);
-}
-
-const TableColumn* OutlineView::tableColumnWithIdentifier(const QString& identifier) const
-{
-    return columns_->tableColumnWithIdentifier(identifier);
-}
-
-void OutlineView::addTableColumn(const TableColumn& column)
-{
-    if (!itemsModel_) ownModel();
-    columns_->addTableColumn(column);
-}
-
-TableColumn OutlineView::removeTableColumn(const QString& identifier)
-{
-    return columns_->removeTableColumn(identifier);
-}
-
-void OutlineView::moveColumn(int from, int to)
-{
-    columns_->moveColumn(from, to);
-}
-
-void OutlineView::setTableColumn(const TableColumn& column)
-{
-    columns_->setTableColumn(column);
-}
-
-void OutlineView::setColumnHidden(const QString& identifier, bool hidden)
-{
-    columns_->setColumnHidden(columnWithIdentifier(identifier), hidden);
-}
-
-void OutlineView::setColumnHidden(int column, bool hide)
-{
-    columns_->setColumnHidden(column, hide);
-}
-
-void OutlineView::setColumnWidth(const QString& identifier, double width)
-{
-    columns_->setColumnWidth(columnWithIdentifier(identifier), width);
-}
-
-void OutlineView::setColumnMinWidth(const QString& identifier, double width)
-{
-    columns_->setColumnMinWidth(columnWithIdentifier(identifier), width);
-}
-
-void OutlineView::setColumnMaxWidth(const QString& identifier, double width)
-{
-    columns_->setColumnMaxWidth(columnWithIdentifier(identifier), width);
-}
-
-void OutlineView::setColumnResizingMask(const QString& identifier, unsigned mask)
-{
-    columns_->setColumnResizingMask(columnWithIdentifier(identifier), mask);
-}
-
-void OutlineView::setHeaderImage(const QString& identifier, const QString& imageName)
-{
-    columns_->setHeaderImage(columnWithIdentifier(identifier), imageName, QImage());
-}
-
-void OutlineView::setHeaderImage(const QString& identifier, const QImage& image)
-{
-    columns_->setHeaderImage(columnWithIdentifier(identifier), QString(), image);
-}
-
-void OutlineView::sizeToFit()
-{
-    columns_->sizeToFit();
-}
-
-void OutlineView::sizeLastColumnToFit()
-{
-    columns_->sizeLastColumnToFit();
-}
-
-bool OutlineView::allowsColumnReordering() const
-{
-    return columns_->allowsColumnReordering();
-}
-
-void OutlineView::setAllowsColumnReordering(bool allows)
-{
-    columns_->setAllowsColumnReordering(allows);
-}
-
-QString OutlineView::autosaveName() const
-{
-    return columns_->autosaveName();
-}
-
-void OutlineView::setAutosaveName(const QString& name)
-{
-    columns_->setAutosaveName(name);
-}
-
-bool OutlineView::autosaveTableColumns() const
-{
-    return columns_->autosaveTableColumns();
-}
-
-void OutlineView::setAutosaveTableColumns(bool autosave)
-{
-    columns_->setAutosaveTableColumns(autosave);
 }
 
 // --- selection and clicks
