@@ -447,6 +447,52 @@ private:
     QList<QMetaObject::Connection> connections_;
 };
 
+// The selection settings, the clicked row and column and the double action
+// of TableView and OutlineView, which both derive from this.
+class TableSelectionSupport {
+public:
+    // Clears the selection unless an empty selection is disallowed.
+    void deselectAll();
+    bool allowsEmptySelection() const { return allowsEmptySelection_; }
+    void setAllowsEmptySelection(bool allows) { allowsEmptySelection_ = allows; }
+    bool allowsMultipleSelection() const;
+    void setAllowsMultipleSelection(bool allows);
+    // The row and column of the last mouse press or double click (-1 outside
+    // the rows or columns).
+    int clickedRow() const { return clickedRow_; }
+    int clickedColumn() const { return clickedColumn_; }
+    // A double click anywhere in the rows' area sends the double action to
+    // the target with the view as sender: `Q_INVOKABLE void name(QObject*)`.
+    QObject* target() const { return target_.data(); }
+    void setTarget(QObject* target) { target_ = target; }
+    QString doubleAction() const { return doubleAction_; }
+    void setDoubleAction(const QString& action) { doubleAction_ = action; }
+
+protected:
+    explicit TableSelectionSupport(QAbstractItemView* view) : selectionView_(view) {}
+    ~TableSelectionSupport() = default;
+    // The view's own command for a selection change at index (viewCommand),
+    // or none when it would select a row that cannot be selected, or leave
+    // nothing selected where an empty selection is disallowed.
+    QItemSelectionModel::SelectionFlags
+    selectionCommandFor(const QModelIndex& index,
+                        const std::function<QItemSelectionModel::SelectionFlags()>& viewCommand) const;
+    void noteClick(int row, int column)
+    {
+        clickedRow_ = row;
+        clickedColumn_ = column;
+    }
+    void sendDoubleAction();
+
+private:
+    QAbstractItemView* selectionView_;
+    QPointer<QObject> target_;
+    QString doubleAction_;
+    int clickedRow_ = -1;
+    int clickedColumn_ = -1;
+    bool allowsEmptySelection_ = true;
+};
+
 // A table view over an ArrayControllerTableModel (or a GroupedTableModel), or
 // over a data source (TableViewDataSource) that answers rows and values
 // itself.
@@ -471,7 +517,7 @@ private:
 // (by the user or in code) and are restored when the name (or the flag, or a
 // model) is set; see docs/ui-layers-controllers.md for the keys and format.
 // Stored values that do not parse are ignored.
-class TableView : public QTableView, public TableColumnsSupport {
+class TableView : public QTableView, public TableColumnsSupport, public TableSelectionSupport {
 public:
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
@@ -503,28 +549,12 @@ public:
     // data source hears of a change.
     void setSortDescriptors(const QList<SortDescriptor>& descriptors);
 
-    // --- rows, selection and clicks
+    // --- rows, selection and clicks (and TableSelectionSupport's)
     int numberOfRows() const;
     int selectedRow() const; // the first selected row, or -1
     QList<int> selectedRowIndexes() const;
     void selectRowIndexes(const QList<int>& rows, bool byExtendingSelection);
-    // Clears the selection unless an empty selection is disallowed.
-    void deselectAll();
     void scrollRowToVisible(int row);
-    bool allowsEmptySelection() const { return allowsEmptySelection_; }
-    void setAllowsEmptySelection(bool allows) { allowsEmptySelection_ = allows; }
-    bool allowsMultipleSelection() const;
-    void setAllowsMultipleSelection(bool allows);
-    // The row and column of the last mouse press or double click (-1 outside
-    // the rows or columns).
-    int clickedRow() const { return clickedRow_; }
-    int clickedColumn() const { return clickedColumn_; }
-    // A double click anywhere in the rows' area sends the double action to
-    // the target with the view as sender: `Q_INVOKABLE void name(QObject*)`.
-    QObject* target() const { return target_.data(); }
-    void setTarget(QObject* target) { target_ = target; }
-    QString doubleAction() const { return doubleAction_; }
-    void setDoubleAction(const QString& action) { doubleAction_ = action; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -554,11 +584,6 @@ private:
     QMetaObject::Connection dataSourceGuard_;
     QList<SortDescriptor> sortDescriptors_; // without a controller
     QObject* observerOwner_ = nullptr;
-    QPointer<QObject> target_;
-    QString doubleAction_;
-    int clickedRow_ = -1;
-    int clickedColumn_ = -1;
-    bool allowsEmptySelection_ = true;
     bool syncing_ = false;
     bool pushing_ = false;
     bool reloading_ = false;
@@ -578,7 +603,7 @@ private:
 //
 // Columns, autosave, header images, double action and clicked row and column
 // work as in TableView (the tree column is the first one).
-class OutlineView : public QTreeView, public TableColumnsSupport {
+class OutlineView : public QTreeView, public TableColumnsSupport, public TableSelectionSupport {
 public:
     explicit OutlineView(QWidget* parent = nullptr);
     ~OutlineView() override;
@@ -626,22 +651,11 @@ public:
     QList<SortDescriptor> sortDescriptors() const { return sortDescriptors_; }
     void setSortDescriptors(const QList<SortDescriptor>& descriptors);
 
-    // --- selection and clicks
+    // --- selection and clicks (and TableSelectionSupport's)
     int selectedRow() const;
     QList<int> selectedRowIndexes() const;
     void selectRowIndexes(const QList<int>& rows, bool byExtendingSelection);
-    void deselectAll();
     void scrollRowToVisible(int row);
-    bool allowsEmptySelection() const { return allowsEmptySelection_; }
-    void setAllowsEmptySelection(bool allows) { allowsEmptySelection_ = allows; }
-    bool allowsMultipleSelection() const;
-    void setAllowsMultipleSelection(bool allows);
-    int clickedRow() const { return clickedRow_; }
-    int clickedColumn() const { return clickedColumn_; }
-    QObject* target() const { return target_.data(); }
-    void setTarget(QObject* target) { target_ = target; }
-    QString doubleAction() const { return doubleAction_; }
-    void setDoubleAction(const QString& action) { doubleAction_ = action; }
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -658,6 +672,8 @@ private:
     void tableColumnsDidChange() override;
     void restoreExpansion(const QModelIndex& parent);
     void applyGroupSpans(const QModelIndex& parent);
+    // expandItem and collapseItem.
+    void setItemExpanded(const QVariant& item, bool expanded, bool recursively);
     void expandIndex(const QModelIndex& index, bool recursively);
     void collapseIndex(const QModelIndex& index, bool recursively);
     void headerSortDidChange(int section, Qt::SortOrder order);
@@ -679,14 +695,9 @@ private:
     OutlineViewDataSource* dataSource_ = nullptr;
     QMetaObject::Connection dataSourceGuard_;
     QList<SortDescriptor> sortDescriptors_;
-    QPointer<QObject> target_;
-    QString doubleAction_;
     mutable std::vector<QModelIndex> visibleRows_;
     mutable QHash<const void*, int> rowOfNode_;
     mutable bool visibleRowsValid_ = false;
-    int clickedRow_ = -1;
-    int clickedColumn_ = -1;
-    bool allowsEmptySelection_ = true;
     bool restoring_ = false;
     bool reloading_ = false;
 };

@@ -45,12 +45,6 @@ std::pair<int, Qt::SortOrder> indicatorFor(const QList<TableColumn>& columns, co
     return {-1, Qt::AscendingOrder};
 }
 
-void sendDoubleAction(QObject* target, const QString& action, QObject* sender)
-{
-    if (!target || action.isEmpty() || !Menu::answersAction(target, action)) return;
-    Menu::sendAction(action, target, sender);
-}
-
 bool isSelectable(const QModelIndex& index)
 {
     return (index.flags() & (Qt::ItemIsSelectable | Qt::ItemIsEnabled)) == (Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -75,7 +69,6 @@ QList<int> selectedRows(const QItemSelectionModel* selection)
 bool emptiesSelection(const QItemSelectionModel* selection, const QModelIndex& index,
                       QItemSelectionModel::SelectionFlags command)
 {
-    if (!selection) return false;
     if (!selection || !selection->hasSelection() || command == QItemSelectionModel::NoUpdate) return false;
     if (!index.isValid()) return command & (QItemSelectionModel::Clear | QItemSelectionModel::Deselect);
     if (!(command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle))) return false;
@@ -83,11 +76,78 @@ bool emptiesSelection(const QItemSelectionModel* selection, const QModelIndex& i
     return selected.size() == 1 && selected.first().row() == index.row() && selected.first().parent() == index.parent();
 }
 
+// Shows model in view: the view's previous selection model goes, and so does
+// the view's own model when another takes its place.
+template <class OwnModel>
+void showModel(QAbstractItemView* view, QAbstractItemModel* model, OwnModel*& ownModel)
+{
+    QItemSelectionModel* old = view->selectionModel();
+    view->setModel(model);
+    delete old;
+    if (ownModel && ownModel != model) {
+        delete ownModel;
+        ownModel = nullptr;
+    }
+}
+
+// Puts dataSource in held; a data source that is a QObject is forgotten there
+// and in the view's own model when it goes.
+template <class DataSource, class OwnModel>
+void holdDataSource(QObject* view, DataSource* dataSource, DataSource*& held, OwnModel* const& ownModel,
+                    QMetaObject::Connection& guard)
+{
+    if (guard) QObject::disconnect(guard);
+    held = dataSource;
+    if (auto* object = dynamic_cast<QObject*>(dataSource)) {
+        guard = QObject::connect(object, &QObject::destroyed, view, [&held, &ownModel] {
+            held = nullptr;
+            if (ownModel) ownModel->setDataSource(nullptr);
+        });
+    }
+}
+
 } // namespace TableViewsDetail
+
+// ================================================================ TableSelectionSupport
+
+void TableSelectionSupport::deselectAll()
+{
+    QItemSelectionModel* selection = selectionView_->selectionModel();
+    if (!selection || (!allowsEmptySelection_ && selection->hasSelection())) return;
+    selection->clearSelection();
+}
+
+bool TableSelectionSupport::allowsMultipleSelection() const
+{
+    const QAbstractItemView::SelectionMode mode = selectionView_->selectionMode();
+    return mode == QAbstractItemView::ExtendedSelection || mode == QAbstractItemView::MultiSelection;
+}
+
+void TableSelectionSupport::setAllowsMultipleSelection(bool allows)
+{
+    selectionView_->setSelectionMode(allows ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+QItemSelectionModel::SelectionFlags TableSelectionSupport::selectionCommandFor(
+    const QModelIndex& index, const std::function<QItemSelectionModel::SelectionFlags()>& viewCommand) const
+{
+    // A click on a row that cannot be selected leaves the selection as it is.
+    if (index.isValid() && !TableViewsDetail::isSelectable(index)) return QItemSelectionModel::NoUpdate;
+    const QItemSelectionModel::SelectionFlags command = viewCommand();
+    if (!allowsEmptySelection_ && TableViewsDetail::emptiesSelection(selectionView_->selectionModel(), index, command))
+        return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
+void TableSelectionSupport::sendDoubleAction()
+{
+    if (!target_ || doubleAction_.isEmpty() || !Menu::answersAction(target_, doubleAction_)) return;
+    Menu::sendAction(doubleAction_, target_, selectionView_);
+}
 
 // ================================================================ TableView
 
-TableView::TableView(QWidget* parent) : QTableView(parent)
+TableView::TableView(QWidget* parent) : QTableView(parent), TableSelectionSupport(this)
 {
     auto* header = new TableHeaderView(Qt::Horizontal, this);
     header->setSectionsClickable(true);
@@ -121,13 +181,7 @@ void TableView::attachModel(TableColumnsModel* model)
 {
     if (columnsModel_) disconnect(columnsModel_, nullptr, this, nullptr);
     columnsModel_ = model;
-    QItemSelectionModel* old = selectionModel();
-    QTableView::setModel(model);
-    delete old;
-    if (ownModel_ && ownModel_ != model) {
-        delete ownModel_;
-        ownModel_ = nullptr;
-    }
+    TableViewsDetail::showModel(this, model, ownModel_);
     setColumnsModel(model);
     if (!model) return;
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionDidChange(); });
@@ -187,15 +241,7 @@ void TableView::setTableModel(ArrayControllerTableModel* model)
 
 void TableView::setDataSource(TableViewDataSource* dataSource)
 {
-    if (dataSourceGuard_) disconnect(dataSourceGuard_);
-    dataSource_ = dataSource;
-    // A data source that is a QObject is forgotten when it goes.
-    if (auto* object = dynamic_cast<QObject*>(dataSource)) {
-        dataSourceGuard_ = connect(object, &QObject::destroyed, this, [this] {
-            dataSource_ = nullptr;
-            if (ownModel_) ownModel_->setDataSource(nullptr);
-        });
-    }
+    TableViewsDetail::holdDataSource(this, dataSource, dataSource_, ownModel_, dataSourceGuard_);
     if (model_) return; // beside a controller model it only hears what happens
     TableDataSourceModel* own = ownModel();
     reloading_ = true;
@@ -369,41 +415,19 @@ void TableView::selectRowIndexes(const QList<int>& rows, bool byExtendingSelecti
     if (!selection.isEmpty()) selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
 }
 
-void TableView::deselectAll()
-{
-    if (!selectionModel() || (!allowsEmptySelection_ && selectionModel()->hasSelection())) return;
-    selectionModel()->clearSelection();
-}
-
 void TableView::scrollRowToVisible(int row)
 {
     if (model() && row >= 0 && row < model()->rowCount()) scrollTo(model()->index(row, 0));
 }
 
-bool TableView::allowsMultipleSelection() const
-{
-    return selectionMode() == QAbstractItemView::ExtendedSelection || selectionMode() == QAbstractItemView::MultiSelection;
-}
-
-void TableView::setAllowsMultipleSelection(bool allows)
-{
-    setSelectionMode(allows ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-}
-
 QItemSelectionModel::SelectionFlags TableView::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
-    // A click on a row that cannot be selected leaves the selection as it is.
-    if (index.isValid() && !TableViewsDetail::isSelectable(index)) return QItemSelectionModel::NoUpdate;
-    const QItemSelectionModel::SelectionFlags command = QTableView::selectionCommand(index, event);
-    if (!allowsEmptySelection_ && TableViewsDetail::emptiesSelection(selectionModel(), index, command))
-        return QItemSelectionModel::NoUpdate;
-    return command;
+    return selectionCommandFor(index, [&] { return QTableView::selectionCommand(index, event); });
 }
 
 void TableView::recordClick(const QPoint& position)
 {
-    clickedRow_ = rowAt(position.y());
-    clickedColumn_ = columnAt(position.x());
+    noteClick(rowAt(position.y()), columnAt(position.x()));
 }
 
 void TableView::mousePressEvent(QMouseEvent* event)
@@ -416,12 +440,12 @@ void TableView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     recordClick(event->position().toPoint());
     QTableView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) TableViewsDetail::sendDoubleAction(target_, doubleAction_, this);
+    if (event->button() == Qt::LeftButton) sendDoubleAction();
 }
 
 // ================================================================ OutlineView
 
-OutlineView::OutlineView(QWidget* parent) : QTreeView(parent)
+OutlineView::OutlineView(QWidget* parent) : QTreeView(parent), TableSelectionSupport(this)
 {
     auto* header = new TableHeaderView(Qt::Horizontal, this);
     header->setStretchLastSection(true);
@@ -454,13 +478,7 @@ void OutlineView::attachModel(OutlineItemsModel* model)
 {
     if (itemsModel_) disconnect(itemsModel_, nullptr, this, nullptr);
     itemsModel_ = model;
-    QItemSelectionModel* old = selectionModel();
-    QTreeView::setModel(model);
-    delete old;
-    if (ownModel_ && ownModel_ != model) {
-        delete ownModel_;
-        ownModel_ = nullptr;
-    }
+    TableViewsDetail::showModel(this, model, ownModel_);
     invalidateVisibleRows();
     setColumnsModel(model);
     if (!model) return;
@@ -509,14 +527,7 @@ OutlineDataSourceModel* OutlineView::ownModel()
 
 void OutlineView::setDataSource(OutlineViewDataSource* dataSource)
 {
-    if (dataSourceGuard_) disconnect(dataSourceGuard_);
-    dataSource_ = dataSource;
-    if (auto* object = dynamic_cast<QObject*>(dataSource)) {
-        dataSourceGuard_ = connect(object, &QObject::destroyed, this, [this] {
-            dataSource_ = nullptr;
-            if (ownModel_) ownModel_->setDataSource(nullptr);
-        });
-    }
+    TableViewsDetail::holdDataSource(this, dataSource, dataSource_, ownModel_, dataSourceGuard_);
     if (model_) return; // beside an OutlineModel it only hears what happens
     OutlineDataSourceModel* own = ownModel();
     // Rows may differ in height (the data source answers per item).
@@ -614,34 +625,34 @@ void OutlineView::collapseIndex(const QModelIndex& index, bool recursively)
 
 void OutlineView::expandItem(const QVariant& item, bool expandChildren)
 {
-    if (!itemsModel_) return;
-    if (!item.isValid()) {
-        const int rows = itemsModel_->rowCount();
-        for (int row = 0; row < rows; ++row) expandIndex(itemsModel_->index(row, 0), expandChildren);
-        return;
-    }
-    const QModelIndex index = itemsModel_->indexForItem(item);
-    if (!index.isValid()) {
-        itemsModel_->setExpanded(item, true);
-        return;
-    }
-    expandIndex(index, expandChildren);
+    setItemExpanded(item, true, expandChildren);
 }
 
 void OutlineView::collapseItem(const QVariant& item, bool collapseChildren)
 {
+    setItemExpanded(item, false, collapseChildren);
+}
+
+void OutlineView::setItemExpanded(const QVariant& item, bool expanded, bool recursively)
+{
     if (!itemsModel_) return;
+    const auto apply = [&](const QModelIndex& index) {
+        if (expanded)
+            expandIndex(index, recursively);
+        else
+            collapseIndex(index, recursively);
+    };
     if (!item.isValid()) {
         const int rows = itemsModel_->rowCount();
-        for (int row = 0; row < rows; ++row) collapseIndex(itemsModel_->index(row, 0), collapseChildren);
+        for (int row = 0; row < rows; ++row) apply(itemsModel_->index(row, 0));
         return;
     }
     const QModelIndex index = itemsModel_->indexForItem(item);
     if (!index.isValid()) {
-        itemsModel_->setExpanded(item, false);
+        itemsModel_->setExpanded(item, expanded);
         return;
     }
-    collapseIndex(index, collapseChildren);
+    apply(index);
 }
 
 bool OutlineView::isItemExpanded(const QVariant& item) const
@@ -800,26 +811,10 @@ void OutlineView::selectRowIndexes(const QList<int>& rows, bool byExtendingSelec
     if (!selection.isEmpty()) selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
 }
 
-void OutlineView::deselectAll()
-{
-    if (!selectionModel() || (!allowsEmptySelection_ && selectionModel()->hasSelection())) return;
-    selectionModel()->clearSelection();
-}
-
 void OutlineView::scrollRowToVisible(int row)
 {
     const auto& rows = visibleRows();
     if (row >= 0 && row < int(rows.size())) scrollTo(rows[size_t(row)]);
-}
-
-bool OutlineView::allowsMultipleSelection() const
-{
-    return selectionMode() == QAbstractItemView::ExtendedSelection || selectionMode() == QAbstractItemView::MultiSelection;
-}
-
-void OutlineView::setAllowsMultipleSelection(bool allows)
-{
-    setSelectionMode(allows ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
 }
 
 QVariantList OutlineView::selectedItems() const
@@ -848,11 +843,7 @@ void OutlineView::selectionDidChange()
 
 QItemSelectionModel::SelectionFlags OutlineView::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
-    if (index.isValid() && !TableViewsDetail::isSelectable(index)) return QItemSelectionModel::NoUpdate;
-    const QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
-    if (!allowsEmptySelection_ && TableViewsDetail::emptiesSelection(selectionModel(), index, command))
-        return QItemSelectionModel::NoUpdate;
-    return command;
+    return selectionCommandFor(index, [&] { return QTreeView::selectionCommand(index, event); });
 }
 
 void OutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -877,12 +868,12 @@ void OutlineView::drawBranches(QPainter* painter, const QRect& rect, const QMode
 void OutlineView::recordClick(const QPoint& position)
 {
     const QModelIndex index = indexAt(position);
-    clickedRow_ = -1;
+    int row = -1;
     if (index.isValid()) {
         visibleRows();
-        clickedRow_ = rowOfNode_.value(index.siblingAtColumn(0).internalPointer(), -1);
+        row = rowOfNode_.value(index.siblingAtColumn(0).internalPointer(), -1);
     }
-    clickedColumn_ = columnAt(position.x());
+    noteClick(row, columnAt(position.x()));
 }
 
 void OutlineView::mousePressEvent(QMouseEvent* event)
@@ -910,7 +901,7 @@ void OutlineView::mouseDoubleClickEvent(QMouseEvent* event)
     if (hidesCell) setExpandsOnDoubleClick(false);
     QTreeView::mouseDoubleClickEvent(event);
     if (hidesCell) setExpandsOnDoubleClick(expands);
-    if (event->button() == Qt::LeftButton) TableViewsDetail::sendDoubleAction(target_, doubleAction_, this);
+    if (event->button() == Qt::LeftButton) sendDoubleAction();
 }
 
 } // namespace Platform
