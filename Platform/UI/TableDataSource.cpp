@@ -216,16 +216,8 @@ Qt::ItemFlags TableDataSourceModel::flags(const QModelIndex& index) const
 
 // ================================================================ OutlineDataSourceModel
 
-struct OutlineDataSourceModel::Node {
-    QVariant item;
-    Node* parent = nullptr;
-    int row = 0;
-    bool loaded = false;
-    std::vector<std::unique_ptr<Node>> children;
-};
-
 OutlineDataSourceModel::OutlineDataSourceModel(OutlineView* view, QList<TableColumn> columns, QObject* parent)
-    : OutlineItemsModel(std::move(columns), parent), view_(view), root_(std::make_unique<Node>())
+    : OutlineItemsModel(std::move(columns), parent), view_(view)
 {
 }
 
@@ -275,11 +267,6 @@ void OutlineDataSourceModel::reloadItem(const QVariant& item, bool reloadChildre
     if (!columns_.isEmpty()) emit dataChanged(first, first.siblingAtColumn(int(columns_.size()) - 1));
 }
 
-OutlineDataSourceModel::Node* OutlineDataSourceModel::nodeFor(const QModelIndex& index) const
-{
-    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
-}
-
 void OutlineDataSourceModel::loadChildren(Node* node) const
 {
     if (node->loaded) return;
@@ -300,11 +287,6 @@ void OutlineDataSourceModel::loadChildren(Node* node) const
         }
         node->children.push_back(std::move(child));
     }
-}
-
-QVariant OutlineDataSourceModel::itemForIndex(const QModelIndex& index) const
-{
-    return index.isValid() ? nodeFor(index)->item : QVariant();
 }
 
 QModelIndex OutlineDataSourceModel::indexForItem(const QVariant& item, int column) const
@@ -334,31 +316,6 @@ bool OutlineDataSourceModel::showsOutlineCell(const QModelIndex& index) const
 {
     return !dataSource_ || !index.isValid()
         || dataSource_->outlineViewShouldShowOutlineCellForItem(view_, nodeFor(index)->item);
-}
-
-QModelIndex OutlineDataSourceModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (column < 0 || column >= columns_.size() || (parent.isValid() && parent.column() != 0)) return QModelIndex();
-    Node* node = nodeFor(parent);
-    loadChildren(node);
-    if (row < 0 || row >= int(node->children.size())) return QModelIndex();
-    return createIndex(row, column, node->children[size_t(row)].get());
-}
-
-QModelIndex OutlineDataSourceModel::parent(const QModelIndex& child) const
-{
-    if (!child.isValid()) return QModelIndex();
-    Node* parent = nodeFor(child)->parent;
-    if (!parent || parent == root_.get()) return QModelIndex();
-    return createIndex(parent->row, 0, parent);
-}
-
-int OutlineDataSourceModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid() && parent.column() != 0) return 0;
-    Node* node = nodeFor(parent);
-    loadChildren(node);
-    return int(node->children.size());
 }
 
 bool OutlineDataSourceModel::hasChildren(const QModelIndex& parent) const

@@ -118,30 +118,23 @@ public:
     // read anew (announced as removed and inserted rows).
     void reloadItem(const QVariant& item, bool reloadChildren);
 
-    QVariant itemForIndex(const QModelIndex& index) const override;
     QModelIndex indexForItem(const QVariant& item, int column = 0) const override;
     bool isGroupItem(const QModelIndex& index) const override;
     bool showsOutlineCell(const QModelIndex& index) const override;
     bool mayHaveGroupRows() const override { return dataSource_ != nullptr; }
     bool hasRowHeightProvider() const override { return dataSource_ != nullptr; }
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    struct Node;
-    Node* nodeFor(const QModelIndex& index) const;
-    void loadChildren(Node* node) const;
+    void loadChildren(Node* node) const override;
     QVariant cellValue(const Node* node, int column) const;
 
     QPointer<OutlineView> view_;
     OutlineViewDataSource* dataSource_ = nullptr;
-    std::unique_ptr<Node> root_;
     // The first node read for each item identity; rebuilt when stale.
     mutable QHash<ItemIdentity, Node*> nodeOfItem_;
     mutable bool nodeIndexValid_ = true;

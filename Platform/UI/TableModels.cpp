@@ -617,33 +617,60 @@ void OutlineItemsModel::setExpanded(const QVariant& item, bool expanded)
         expanded_.remove(key);
 }
 
-// ================================================================ OutlineModel
-
-struct OutlineModel::Node {
-    QVariant object;
-    Node* parent = nullptr;
-    int row = 0;
-    bool loaded = false;
-    std::vector<std::unique_ptr<Node>> children;
-
-    void setChildren(const QVariantList& objects)
-    {
-        children.clear();
-        children.reserve(size_t(objects.size()));
-        for (qsizetype i = 0; i < objects.size(); ++i) {
-            auto child = std::make_unique<Node>();
-            child->object = objects[i];
-            child->parent = this;
-            child->row = int(i);
-            children.push_back(std::move(child));
-        }
-        loaded = true;
+void OutlineItemsModel::Node::setChildren(const QVariantList& items)
+{
+    children.clear();
+    children.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        auto child = std::make_unique<Node>();
+        child->item = items[i];
+        child->parent = this;
+        child->row = int(i);
+        children.push_back(std::move(child));
     }
-};
+    loaded = true;
+}
+
+OutlineItemsModel::Node* OutlineItemsModel::nodeFor(const QModelIndex& index) const
+{
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
+}
+
+QVariant OutlineItemsModel::itemForIndex(const QModelIndex& index) const
+{
+    return index.isValid() ? nodeFor(index)->item : QVariant();
+}
+
+QModelIndex OutlineItemsModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (column < 0 || column >= columns_.size() || (parent.isValid() && parent.column() != 0)) return QModelIndex();
+    Node* node = nodeFor(parent);
+    loadChildren(node);
+    if (row < 0 || row >= int(node->children.size())) return QModelIndex();
+    return createIndex(row, column, node->children[size_t(row)].get());
+}
+
+QModelIndex OutlineItemsModel::parent(const QModelIndex& child) const
+{
+    if (!child.isValid()) return QModelIndex();
+    Node* parent = nodeFor(child)->parent;
+    if (!parent || parent == root_.get()) return QModelIndex();
+    return createIndex(parent->row, 0, parent);
+}
+
+int OutlineItemsModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() && parent.column() != 0) return 0;
+    Node* node = nodeFor(parent);
+    loadChildren(node);
+    return int(node->children.size());
+}
+
+// ================================================================ OutlineModel
 
 OutlineModel::OutlineModel(QVariantList roots, QString childrenKeyPath, QList<TableColumn> columns, QObject* parent)
     : OutlineItemsModel(std::move(columns), parent), roots_(std::move(roots)),
-      childrenKeyPath_(std::move(childrenKeyPath)), root_(std::make_unique<Node>())
+      childrenKeyPath_(std::move(childrenKeyPath))
 {
     root_->setChildren(roots_);
 }
@@ -665,21 +692,11 @@ void OutlineModel::reloadData()
 }
 
 
-OutlineModel::Node* OutlineModel::nodeFor(const QModelIndex& index) const
-{
-    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
-}
-
 void OutlineModel::loadChildren(Node* node) const
 {
     if (node->loaded) return;
     bool isList = false;
-    node->setChildren(listFromVariant(TableModels::readKeyPath(node->object, childrenKeyPath_), &isList));
-}
-
-QVariant OutlineModel::itemForIndex(const QModelIndex& index) const
-{
-    return index.isValid() ? nodeFor(index)->object : QVariant();
+    node->setChildren(listFromVariant(TableModels::readKeyPath(node->item, childrenKeyPath_), &isList));
 }
 
 QModelIndex OutlineModel::indexForItem(const QVariant& object, int column) const
@@ -688,36 +705,11 @@ QModelIndex OutlineModel::indexForItem(const QVariant& object, int column) const
     std::vector<Node*> queue{root_.get()};
     for (size_t i = 0; i < queue.size(); ++i) {
         for (const auto& child : queue[i]->children) {
-            if (isSameObject(child->object, object)) return createIndex(child->row, column, child.get());
+            if (isSameObject(child->item, object)) return createIndex(child->row, column, child.get());
             if (child->loaded) queue.push_back(child.get());
         }
     }
     return QModelIndex();
-}
-
-QModelIndex OutlineModel::index(int row, int column, const QModelIndex& parent) const
-{
-    if (column < 0 || column >= columns_.size() || (parent.isValid() && parent.column() != 0)) return QModelIndex();
-    Node* node = nodeFor(parent);
-    loadChildren(node);
-    if (row < 0 || row >= int(node->children.size())) return QModelIndex();
-    return createIndex(row, column, node->children[size_t(row)].get());
-}
-
-QModelIndex OutlineModel::parent(const QModelIndex& child) const
-{
-    if (!child.isValid()) return QModelIndex();
-    Node* parent = nodeFor(child)->parent;
-    if (!parent || parent == root_.get()) return QModelIndex();
-    return createIndex(parent->row, 0, parent);
-}
-
-int OutlineModel::rowCount(const QModelIndex& parent) const
-{
-    if (parent.isValid() && parent.column() != 0) return 0;
-    Node* node = nodeFor(parent);
-    loadChildren(node);
-    return int(node->children.size());
 }
 
 bool OutlineModel::hasChildren(const QModelIndex& parent) const
@@ -735,13 +727,13 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
     case Qt::CheckStateRole:
     case Qt::DecorationRole:
-        return TableCells::cellData(column, tableColumnValue(column, node->object), role);
+        return TableCells::cellData(column, tableColumnValue(column, node->item), role);
     case Qt::TextAlignmentRole:
         return int(column.alignment);
     case Qt::SizeHintRole:
-        return TableModels::sizeHint(heightProvider_, index.row(), node->object);
+        return TableModels::sizeHint(heightProvider_, index.row(), node->item);
     case ObjectRole:
-        return node->object;
+        return node->item;
     case IsGroupRowRole:
         return false;
     default:
@@ -754,7 +746,7 @@ bool OutlineModel::setData(const QModelIndex& index, const QVariant& value, int 
     if ((role != Qt::EditRole && role != Qt::CheckStateRole) || !index.isValid() || index.column() >= columns_.size())
         return false;
     const TableColumn& column = columns_[index.column()];
-    const QVariant object = nodeFor(index)->object;
+    const QVariant object = nodeFor(index)->item;
     const QVariant stored = role == Qt::CheckStateRole
         ? TableCells::checkBoxValue(Qt::CheckState(value.toInt()), tableColumnValue(column, object))
         : value;

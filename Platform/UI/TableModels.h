@@ -291,7 +291,7 @@ class OutlineItemsModel : public TableColumnsModel {
 public:
     using TableColumnsModel::TableColumnsModel;
 
-    virtual QVariant itemForIndex(const QModelIndex& index) const = 0;
+    virtual QVariant itemForIndex(const QModelIndex& index) const;
     // The index of item among the items read so far (invalid when not read):
     // asking never reads new children.
     virtual QModelIndex indexForItem(const QVariant& item, int column = 0) const = 0;
@@ -302,6 +302,31 @@ public:
 
     bool isExpanded(const QVariant& item) const;
     void setExpanded(const QVariant& item, bool expanded);
+
+    // The rows below a parent are its node's children, read when first asked.
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+
+protected:
+    // An item with the children read for it so far; the root node stands for
+    // the invisible root, each index points at its row's node.
+    struct Node {
+        QVariant item;
+        Node* parent = nullptr;
+        int row = 0;
+        bool loaded = false;
+        std::vector<std::unique_ptr<Node>> children;
+
+        // Makes children of items, in their order, and marks them read.
+        void setChildren(const QVariantList& items);
+    };
+
+    Node* nodeFor(const QModelIndex& index) const;
+    // Reads node's children (and marks them read) unless they are read.
+    virtual void loadChildren(Node* node) const = 0;
+
+    std::unique_ptr<Node> root_ = std::make_unique<Node>();
 
 private:
     QHash<ItemIdentity, QVariant> expanded_; // the value holds the item
@@ -324,28 +349,21 @@ public:
     void reloadData() override;
 
     QVariant objectForIndex(const QModelIndex& index) const { return itemForIndex(index); }
-    QVariant itemForIndex(const QModelIndex& index) const override;
     // The index of object among the loaded nodes (invalid when not loaded).
     QModelIndex indexForObject(const QVariant& object, int column = 0) const { return indexForItem(object, column); }
     QModelIndex indexForItem(const QVariant& item, int column = 0) const override;
 
-    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
-    QModelIndex parent(const QModelIndex& child) const override;
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    struct Node;
-    Node* nodeFor(const QModelIndex& index) const;
-    void loadChildren(Node* node) const;
+    void loadChildren(Node* node) const override;
 
     QVariantList roots_;
     QString childrenKeyPath_;
     RowHeightProvider heightProvider_;
-    std::unique_ptr<Node> root_;
 };
 
 class TableViewDataSource;

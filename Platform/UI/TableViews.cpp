@@ -1,4 +1,4 @@
-// TableView and OutlineView (declared in TableModels.h).
+// TableView, OutlineView and the selection support they share (declared in TableModels.h).
 
 #include "Platform/UI/TableModels.h"
 
