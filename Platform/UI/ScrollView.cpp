@@ -201,12 +201,7 @@ void ScrollView::tile()
                            clipPixels.height());
     horizontal_->setGeometry(clipPixels.left(), clipPixels.bottom() + 1, clipPixels.width(),
                              std::max(0, height() - clipPixels.height()));
-    verticalShown_ = showVertical;
-    horizontalShown_ = showHorizontal;
-    vertical_->setVisible(showVertical);
-    horizontal_->setVisible(showHorizontal);
-    vertical_->raise();
-    horizontal_->raise();
+    showScrollers(showVertical, showHorizontal);
     tiling_ = false;
     reflectScrolledClipView(clip_);
 }
@@ -328,10 +323,15 @@ void ScrollView::placeOverlayScrollers()
     const int bar = int(scrollerWidth);
     vertical_->setGeometry(width() - bar, 0, bar, std::max(0, height() - (showHorizontal ? bar : 0)));
     horizontal_->setGeometry(0, height() - bar, std::max(0, width() - (showVertical ? bar : 0)), bar);
-    verticalShown_ = showVertical;
-    horizontalShown_ = showHorizontal;
-    vertical_->setVisible(showVertical);
-    horizontal_->setVisible(showHorizontal);
+    showScrollers(showVertical, showHorizontal);
+}
+
+void ScrollView::showScrollers(bool vertical, bool horizontal)
+{
+    verticalShown_ = vertical;
+    horizontalShown_ = horizontal;
+    vertical_->setVisible(vertical);
+    horizontal_->setVisible(horizontal);
     vertical_->raise();
     horizontal_->raise();
 }

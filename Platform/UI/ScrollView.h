@@ -119,6 +119,8 @@ public:
 private:
     void scrollerMoved();
     void placeOverlayScrollers();
+    // Shows or hides each scroll bar, over the other views.
+    void showScrollers(bool vertical, bool horizontal);
     void showOverlayScrollersBriefly();
     void applyScrollerLook();
 
