@@ -48,7 +48,7 @@ namespace Platform {
 // `controlTextDidEndEditing(QObject*)` and
 // `bool doCommandBySelector(QObject* control, QString selector)`.
 // Main thread only.
-class MultiLineTextField : public View {
+class MultiLineTextField : public View, public FieldEditorSettings {
     Q_OBJECT
 
 public:
@@ -83,18 +83,10 @@ public:
     TextAlignment alignment() const { return alignment_; }
     void setAlignment(TextAlignment alignment);
 
-    // --- Delegate, target and action (both held weakly). The action goes to
-    // the target with the field as sender on Return, and on any other end of
-    // an edit when sendsActionOnEndEditing is on; without a target it goes up
-    // the responder chain.
-    QObject* delegate() const { return delegate_; }
-    void setDelegate(QObject* delegate) { delegate_ = delegate; }
-    QObject* target() const { return target_; }
-    void setTarget(QObject* target) { target_ = target; }
-    QString action() const { return action_; }
-    void setAction(const QString& action) { action_ = action; }
-    bool sendsActionOnEndEditing() const { return sendsActionOnEndEditing_; }
-    void setSendsActionOnEndEditing(bool on) { sendsActionOnEndEditing_ = on; }
+    // --- Delegate, target and action (FieldEditorSettings). The action goes
+    // to the target with the field as sender on Return, and on any other end
+    // of an edit when sendsActionOnEndEditing is on; without a target it goes
+    // up the responder chain.
 
     // --- Editing
     // The widget that shows and edits the text (owned by the field).
@@ -140,10 +132,6 @@ private:
     void applyAlignment();
 
     QTextEdit* editor_ = nullptr;
-    QPointer<QObject> delegate_;
-    QPointer<QObject> target_;
-    QString action_;
-    bool sendsActionOnEndEditing_ = false;
     bool editing_ = false;
     bool settingValue_ = false;   // the text is being set in code
     QString lastText_;            // the text as last seen, to tell changes of the text from other changes

@@ -32,6 +32,29 @@ bool askDelegateToDoCommand(QObject* delegate, QObject* control, const QString& 
 void callDelegate(QObject* delegate, const char* method, QObject* control);
 } // namespace FieldEditor
 
+// The delegate, target and action of a text field (both held weakly) and
+// whether the action goes at any end of an edit; when each is used is the
+// field's own.
+class FieldEditorSettings {
+public:
+    QObject* delegate() const { return delegate_; }
+    void setDelegate(QObject* delegate) { delegate_ = delegate; }
+    QObject* target() const { return target_; }
+    void setTarget(QObject* target) { target_ = target; }
+    QString action() const { return action_; }
+    void setAction(const QString& action) { action_ = action; }
+    bool sendsActionOnEndEditing() const { return sendsActionOnEndEditing_; }
+    void setSendsActionOnEndEditing(bool on) { sendsActionOnEndEditing_ = on; }
+
+protected:
+    ~FieldEditorSettings() = default;
+
+    QPointer<QObject> delegate_;
+    QPointer<QObject> target_;
+    QString action_;
+    bool sendsActionOnEndEditing_ = false;
+};
+
 // A one-line text field with the classic field-editor behaviour:
 // - editing begins with the first change the user makes after the field took
 //   the focus ("NSControlTextDidBeginEditingNotification", delegate
@@ -48,7 +71,7 @@ void callDelegate(QObject* delegate, const char* method, QObject* control);
 // Delegate methods are optional Q_INVOKABLEs: `controlTextDidBeginEditing(QObject*)`,
 // `controlTextDidChange(QObject*)`, `controlTextDidEndEditing(QObject*)` (the
 // field as argument) and `bool doCommandBySelector(QObject* control, QString selector)`.
-class TextField : public QLineEdit {
+class TextField : public QLineEdit, public FieldEditorSettings {
     Q_OBJECT
 
 public:
@@ -56,15 +79,6 @@ public:
 
     QString stringValue() const { return text(); }
     void setStringValue(const QString& value);
-
-    QObject* delegate() const { return delegate_; }
-    void setDelegate(QObject* delegate) { delegate_ = delegate; }
-    QObject* target() const { return target_; }
-    void setTarget(QObject* target) { target_ = target; }
-    QString action() const { return action_; }
-    void setAction(const QString& action) { action_ = action; }
-    bool sendsActionOnEndEditing() const { return sendsActionOnEndEditing_; }
-    void setSendsActionOnEndEditing(bool on) { sendsActionOnEndEditing_ = on; }
 
     // The field editor while the user edits the field (the field itself), else null.
     QObject* currentEditor() { return editing_ ? this : nullptr; }
@@ -82,10 +96,6 @@ private:
     void callDelegate(const char* method);
     void sendAction();
 
-    QPointer<QObject> delegate_;
-    QPointer<QObject> target_;
-    QString action_;
-    bool sendsActionOnEndEditing_ = false;
     bool editing_ = false;
 };
 
