@@ -74,6 +74,13 @@ struct Window {
     {
         root.show();
     }
+    // Adds the destination "v", 200 by 200 points at the origin, logging to log.
+    DropView* addDropView(QStringList* log)
+    {
+        auto* view = new DropView("v", QRectF(0, 0, 200, 200), log);
+        root.addSubview(view);
+        return view;
+    }
     View root;
 };
 
@@ -177,8 +184,7 @@ TEST(DragAndDrop, ADragOfferingNoRegisteredTypeIsRefusedWithoutCallingTheView)
         SCOPED_TRACE(c.name);
         Window window;
         QStringList log;
-        auto* view = new DropView("v", QRectF(0, 0, 200, 200), &log);
-        window.root.addSubview(view);
+        auto* view = window.addDropView(&log);
         view->registerForDraggedTypes(c.registered);
         QMimeData data;
         c.fill(data);
@@ -189,8 +195,7 @@ TEST(DragAndDrop, ADragOfferingNoRegisteredTypeIsRefusedWithoutCallingTheView)
     // Unregistering stops drags that were taken before.
     Window window;
     QStringList log;
-    auto* view = new DropView("v", QRectF(0, 0, 200, 200), &log);
-    window.root.addSubview(view);
+    auto* view = window.addDropView(&log);
     view->registerForDraggedTypes({Pasteboard::StringType});
     view->unregisterDraggedTypes();
     QMimeData text;
@@ -269,8 +274,7 @@ TEST(DragAndDrop, ARefusingDestinationEndsTheDragAtTheStepThatRefused)
         SCOPED_TRACE(c.name);
         Window window;
         QStringList log;
-        auto* view = new DropView("v", QRectF(0, 0, 200, 200), &log);
-        window.root.addSubview(view);
+        auto* view = window.addDropView(&log);
         view->registerForDraggedTypes({Pasteboard::StringType});
         view->answer = c.answer;
         view->prepareAnswer = c.prepare;

@@ -46,6 +46,14 @@ public:
     Q_INVOKABLE void commit(QObject*) { calls << QStringLiteral("action"); }
 };
 
+// Makes delegate the field's delegate and the target of its action "commit:".
+void attachDelegate(MultiLineTextField& field, MultiLineFieldDelegate& delegate)
+{
+    field.setDelegate(&delegate);
+    field.setTarget(&delegate);
+    field.setAction(QStringLiteral("commit:"));
+}
+
 // Records the three editing notifications of one field, with the end's movement.
 class EditingNotificationLog {
 public:
@@ -162,9 +170,7 @@ TEST(MultiLineTextField, ReturnEndsEditingByDefaultAndNotificationsComeInOrder)
 {
     MultiLineTextField field(QRectF(0, 0, 200, 60));
     MultiLineFieldDelegate delegate;
-    field.setDelegate(&delegate);
-    field.setTarget(&delegate);
-    field.setAction(QStringLiteral("commit:"));
+    attachDelegate(field, delegate);
     EditingNotificationLog log(&field);
 
     field.setStringValue(QStringLiteral("set in code"));
@@ -189,9 +195,7 @@ TEST(MultiLineTextField, ADelegateAnsweringInsertNewlineMakesReturnInsertALineBr
     MultiLineTextField field(QRectF(0, 0, 200, 60));
     MultiLineFieldDelegate delegate;
     delegate.insertsNewlines = true;
-    field.setDelegate(&delegate);
-    field.setTarget(&delegate);
-    field.setAction(QStringLiteral("commit:"));
+    attachDelegate(field, delegate);
     EditingNotificationLog log(&field);
     field.setStringValue(QStringLiteral("abcd"));
 
@@ -249,9 +253,7 @@ TEST(MultiLineTextField, CommandKeysEndEditingWithTheirMovement)
         SCOPED_TRACE(c.label);
         MultiLineTextField field(QRectF(0, 0, 200, 60));
         MultiLineFieldDelegate delegate;
-        field.setDelegate(&delegate);
-        field.setTarget(&delegate);
-        field.setAction(QStringLiteral("commit:"));
+        attachDelegate(field, delegate);
         EditingNotificationLog log(&field);
         typeText(field.textView(), QStringLiteral("x"));
         pressKey(field.textView(), c.key);

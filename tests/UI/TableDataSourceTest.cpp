@@ -218,6 +218,14 @@ protected:
         view.addTableColumn(name);
         view.addTableColumn(checkBoxColumn(QStringLiteral("show")));
     }
+    // view, 300 by 220 points with the list's columns, shows source on screen.
+    static void showList(TableView& view, ListSource& source)
+    {
+        view.resize(300, 220);
+        addListColumns(view);
+        view.setDataSource(&source);
+        showAndSettle(&view);
+    }
     static QPoint cellCentre(const QAbstractItemView& view, int row, int column, const QModelIndex& parent = {})
     {
         return view.visualRect(view.model()->index(row, column, parent)).center();
@@ -233,10 +241,7 @@ TEST_F(TableDataSourceTest, CheckBoxCellsShowThreeStatesAndAClickWritesTheNextSt
 {
     TableDataSourceTestFile::ListSource source = people();
     TableView view;
-    view.resize(300, 220);
-    addListColumns(view);
-    view.setDataSource(&source);
-    TableDataSourceTestFile::showAndSettle(&view);
+    showList(view, source);
     QAbstractItemModel* model = view.model();
     ASSERT_EQ(model->rowCount(), 6);
 
@@ -302,10 +307,7 @@ TEST_F(TableDataSourceTest, TableGroupRowsHeightsSelectionAndDoubleAction)
 {
     TableDataSourceTestFile::ListSource source = people();
     TableView view;
-    view.resize(300, 220);
-    addListColumns(view);
-    view.setDataSource(&source);
-    TableDataSourceTestFile::showAndSettle(&view);
+    showList(view, source);
 
     // Group rows span both columns; rows take the data source's heights.
     EXPECT_EQ(view.columnSpan(0, 0), 2);
