@@ -1,9 +1,16 @@
 # One static library per folder: every .cpp below DIR, folders of their own
-# libraries excluded by listing them as EXCLUDE.
+# libraries excluded by listing them as EXCLUDE. TOP_LEVEL takes the folder's
+# own files only, for a folder whose subfolders are all libraries of their own
+# (Classes/FunctionPanes: the pane framework, with Edit, Tools, ... below it).
 function(orvanta_library NAME DIR)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/${DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${DIR}/*.h)
+  cmake_parse_arguments(ARG "TOP_LEVEL" "" "DEPS;EXCLUDE" ${ARGN})
+  if(ARG_TOP_LEVEL)
+    file(GLOB sources CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${DIR}/*.h)
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${DIR}/*.h)
+  endif()
   foreach(ex ${ARG_EXCLUDE})
     list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${ex}/")
   endforeach()

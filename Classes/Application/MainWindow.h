@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Application/PathPaneContainerController.h"
-#include "Classes/Application/PathPaneContainerWindow.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/PathPaneContainerWindow.h"
 #include "Classes/Foundation/BlurredBackgroundView.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/Foundation/CocoaAdditions.h"

@@ -1,10 +1,10 @@
 #include "Classes/Application/MainWindowFunctionsList.h"
 
-#include "Classes/Application/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MainWindowFunctionsListLayers.h"
 #include "Classes/Application/MyDocument.h"
-#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Drawing/VLDrawing_ColorsHelper.h"
 #include "OrvantaCore/Layers/ButtonLayers.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"

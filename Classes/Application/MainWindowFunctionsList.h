@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Application/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "OrvantaCore/Layers/BaseCALayerNSView.h"
 #include "OrvantaCore/Services/CoreDataCountObserver.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"

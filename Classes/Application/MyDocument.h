@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/Application/MainWindowFunctionsList.h"
-#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/Application/ToolClassInterfaces.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Services/CoreDataPackageController.h"

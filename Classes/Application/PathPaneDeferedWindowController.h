@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Application/FunctionPaneDescription.h"
-#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Platform/UI/WindowController.h"
 
 #include <QPointer>

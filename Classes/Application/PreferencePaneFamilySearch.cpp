@@ -2,7 +2,7 @@
 
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
-#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Platform/Base/NotificationCenter.h"
 
 PreferencePaneFamilySearch::PreferencePaneFamilySearch(QObject* parent) : VLPreferencePane(parent) {}

@@ -1,7 +1,7 @@
-#include "Classes/Application/BaseFunctionPaneController.h"
-#include "Classes/Application/FunctionPaneDescription.h"
-#include "Classes/Application/FunctionPaneDescriptionsContainer.h"
-#include "Classes/Application/PathButtonBarView.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/PathButtonBarView.h"
 
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"

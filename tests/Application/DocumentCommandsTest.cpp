@@ -1,10 +1,10 @@
 #include "Classes/Application/MyDocument.h"
 
-#include "Classes/Application/BaseFunctionPaneController.h"
-#include "Classes/Application/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MyDocumentController.h"
-#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/Application/PathPaneDeferedWindowController.h"
 #include "Classes/Application/StartupWindowController.h"
 #include "Classes/Application/ToolClassInterfaces.h"

@@ -1,6 +1,6 @@
-#include "Classes/Application/FunctionPaneDescription.h"
-#include "Classes/Application/FunctionPaneDescriptionsContainer.h"
-#include "Classes/Application/ObjectEditFunctionPaneDescriptions.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 
 #include "OrvantaCore/Model/BaseObject.h"
 #include "OrvantaCore/TreeFixture.h"

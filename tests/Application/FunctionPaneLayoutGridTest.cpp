@@ -1,8 +1,8 @@
-#include "Classes/Application/FunctionPaneLayoutGrid.h"
+#include "Classes/FunctionPanes/FunctionPaneLayoutGrid.h"
 
-#include "Classes/Application/BaseFunctionPaneContainerSubViewController.h"
-#include "Classes/Application/FunctionPaneSubViewContainerView.h"
-#include "Classes/Application/NibLoadingPaneController.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
+#include "Classes/FunctionPanes/FunctionPaneSubViewContainerView.h"
+#include "Classes/FunctionPanes/NibLoadingPaneController.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/GraphicsContext.h"

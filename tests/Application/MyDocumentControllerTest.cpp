@@ -3,7 +3,7 @@
 #include "Classes/Application/AvailableTreesLayer.h"
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MyDocument.h"
-#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/Application/StartupWindowController.h"
 #include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"

@@ -1,5 +1,5 @@
-#include "Classes/Application/NibLoadingPaneController.h"
-#include "Classes/Application/PreferenceSavingPaneController.h"
+#include "Classes/FunctionPanes/NibLoadingPaneController.h"
+#include "Classes/FunctionPanes/PreferenceSavingPaneController.h"
 
 #include "Classes/Foundation/NibCache.h"
 #include "Platform/Base/ClassRegistry.h"

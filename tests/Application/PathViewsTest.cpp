@@ -1,8 +1,8 @@
 // The descriptions hold their context weakly; the type must be complete here.
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Classes/Application/PathButtonBarView.h"
-#include "Classes/Application/PathPaneBackgroundView.h"
-#include "Classes/Application/PathPaneContainerControllerPlaceholder.h"
+#include "Classes/FunctionPanes/PathButtonBarView.h"
+#include "Classes/FunctionPanes/PathPaneBackgroundView.h"
+#include "Classes/FunctionPanes/PathPaneContainerControllerPlaceholder.h"
 #include "Classes/Foundation/CocoaAdditions.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/NotificationCenter.h"

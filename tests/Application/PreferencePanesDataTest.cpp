@@ -1,7 +1,7 @@
 #include "Classes/Application/EventMenus.h"
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
-#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/Application/PreferencePaneDateFormats.h"
 #include "Classes/Application/PreferencePaneDefaultValues.h"
 #include "Classes/Application/PreferencePaneEventIcons.h"

@@ -1,4 +1,4 @@
-#include "Classes/Application/NibLoadingPaneController.h"
+#include "Classes/FunctionPanes/NibLoadingPaneController.h"
 
 #include "Classes/Foundation/NibCache.h"
 #include "Platform/Base/Log.h"

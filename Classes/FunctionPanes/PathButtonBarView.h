@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Application/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "Classes/Foundation/ButtonBar.h"
 
 #include <QPointer>

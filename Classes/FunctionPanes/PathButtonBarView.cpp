@@ -1,4 +1,4 @@
-#include "Classes/Application/PathButtonBarView.h"
+#include "Classes/FunctionPanes/PathButtonBarView.h"
 
 // Descriptions hold their context weakly; the type must be complete.
 #include "Platform/Store/ManagedObjectContext.h"

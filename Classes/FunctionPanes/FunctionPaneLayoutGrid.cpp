@@ -1,7 +1,7 @@
-#include "Classes/Application/FunctionPaneLayoutGrid.h"
+#include "Classes/FunctionPanes/FunctionPaneLayoutGrid.h"
 
-#include "Classes/Application/BaseFunctionPaneContainerSubViewController.h"
-#include "Classes/Application/FunctionPaneSubViewContainerView.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
+#include "Classes/FunctionPanes/FunctionPaneSubViewContainerView.h"
 #include "Classes/Foundation/CocoaAdditions.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"

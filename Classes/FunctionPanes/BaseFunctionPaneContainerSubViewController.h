@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Application/PreferenceSavingPaneController.h"
+#include "Classes/FunctionPanes/PreferenceSavingPaneController.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/NibLoadingView.h"
 #include "Platform/UI/Nib.h"

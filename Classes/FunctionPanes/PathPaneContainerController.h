@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Classes/Application/FunctionPaneDescriptionsContainer.h"
-#include "Classes/Application/NibLoadingPaneController.h"
-#include "Classes/Application/PathButtonBarView.h"
-#include "Classes/Application/PathPaneBackgroundView.h"
-#include "Classes/Application/PathPaneContainerControllerPlaceholder.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/NibLoadingPaneController.h"
+#include "Classes/FunctionPanes/PathButtonBarView.h"
+#include "Classes/FunctionPanes/PathPaneBackgroundView.h"
+#include "Classes/FunctionPanes/PathPaneContainerControllerPlaceholder.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/LayerAwareScrollView.h"
 #include "Platform/Base/Ref.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Application/PreferenceSavingPaneController.h"
+#include "Classes/FunctionPanes/PreferenceSavingPaneController.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/View.h"

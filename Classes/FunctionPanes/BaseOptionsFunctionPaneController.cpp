@@ -1,6 +1,6 @@
-#include "Classes/Application/BaseOptionsFunctionPaneController.h"
+#include "Classes/FunctionPanes/BaseOptionsFunctionPaneController.h"
 
-#include "Classes/Application/OptionsPresenter.h"
+#include "Classes/FunctionPanes/OptionsPresenter.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"

@@ -1,8 +1,8 @@
-#include "Classes/Application/FunctionPaneContainerView.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 
-#include "Classes/Application/BaseFunctionPaneContainerSubViewController.h"
-#include "Classes/Application/BaseFunctionPaneController.h"
-#include "Classes/Application/FunctionPaneSubViewContainerView.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/FunctionPaneSubViewContainerView.h"
 #include "OrvantaCore/Drawing/VLDrawing_GeometryHelper.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Log.h"

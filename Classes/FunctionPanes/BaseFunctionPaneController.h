@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Application/FunctionPaneDescription.h"
-#include "Classes/Application/NibLoadingPaneController.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/NibLoadingPaneController.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/UI/PrintInfo.h"

@@ -1,4 +1,4 @@
-#include "Classes/Application/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 
 #include "Platform/Base/Log.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Application/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "OrvantaCore/Services/BaseOptionsController.h"

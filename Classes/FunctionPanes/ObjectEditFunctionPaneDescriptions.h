@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Application/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
 
 class BaseObject;
 

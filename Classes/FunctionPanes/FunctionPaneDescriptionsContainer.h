@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Application/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
 
 // A whole path: the root first, the pane on screen last.
 using FunctionPaneDescriptionsSnapshot = QList<FunctionPaneDescriptionRef>;

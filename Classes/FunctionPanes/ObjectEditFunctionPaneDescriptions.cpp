@@ -1,4 +1,4 @@
-#include "Classes/Application/ObjectEditFunctionPaneDescriptions.h"
+#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 
 #include "OrvantaCore/Model/BaseObject.h"
 #include "Platform/Base/ClassRegistry.h"

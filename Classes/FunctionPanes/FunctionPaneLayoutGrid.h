@@ -1,7 +1,7 @@
 #pragma once
 
 // Complete: leaves hold their controllers through QPointer.
-#include "Classes/Application/BaseFunctionPaneContainerSubViewController.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
 #include "Platform/Base/Object.h"
 #include "Platform/Base/Ref.h"
 

@@ -1,4 +1,4 @@
-#include "Classes/Application/OptionsPresenter.h"
+#include "Classes/FunctionPanes/OptionsPresenter.h"
 
 #include "Classes/Foundation/NibCache.h"
 

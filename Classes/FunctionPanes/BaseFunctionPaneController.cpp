@@ -1,6 +1,6 @@
-#include "Classes/Application/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
 
-#include "Classes/Application/PathButtonBarView.h"
+#include "Classes/FunctionPanes/PathButtonBarView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"

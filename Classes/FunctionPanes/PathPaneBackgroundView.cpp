@@ -1,4 +1,4 @@
-#include "Classes/Application/PathPaneBackgroundView.h"
+#include "Classes/FunctionPanes/PathPaneBackgroundView.h"
 
 #include "Classes/Foundation/CocoaAdditions.h"
 #include "OrvantaCore/Layers/BlobsBackgroundView.h"

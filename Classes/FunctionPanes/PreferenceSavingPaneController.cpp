@@ -1,4 +1,4 @@
-#include "Classes/Application/PreferenceSavingPaneController.h"
+#include "Classes/FunctionPanes/PreferenceSavingPaneController.h"
 
 #include "Platform/Base/UserDefaults.h"
 

@@ -1,4 +1,4 @@
-#include "Classes/Application/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
 
 #include "Platform/Base/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Application/BaseFunctionPaneController.h"
-#include "Classes/Application/FunctionPaneLayoutGrid.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/FunctionPaneLayoutGrid.h"
 #include "Platform/Base/Ref.h"
 #include "Platform/UI/View.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Application/BaseFunctionPaneController.h"
-#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/Window.h"
 

@@ -1,4 +1,4 @@
-#include "Classes/Application/PathPaneContainerControllerPlaceholder.h"
+#include "Classes/FunctionPanes/PathPaneContainerControllerPlaceholder.h"
 
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"

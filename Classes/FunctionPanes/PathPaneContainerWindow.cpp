@@ -1,11 +1,11 @@
-#include "Classes/Application/PathPaneContainerWindow.h"
+#include "Classes/FunctionPanes/PathPaneContainerWindow.h"
 
 // FunctionPaneLayoutGrid.h needs the sub-view controller complete before it.
-#include "Classes/Application/BaseFunctionPaneContainerSubViewController.h"
-#include "Classes/Application/FunctionPaneContainerView.h"
-#include "Classes/Application/FunctionPaneDescriptionsContainer.h"
-#include "Classes/Application/PathButtonBarView.h"
-#include "Classes/Application/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/PathButtonBarView.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Platform/Base/NotificationCenter.h"
