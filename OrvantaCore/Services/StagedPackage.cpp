@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,16 +90,20 @@ int renameWithoutReplacing(const QString& from, const QString& to)
 
 bool isAbandoned(const QString& stagingFolder)
 {
-    QLockFile lock(QDir(stagingFolder).filePath(CoreDataPackageController::LockFileName));
-    lock.setStaleLockTime(0); // stale only when its process has ended, never by age
-    qint64 pid = 0;
-    QString host, application;
-    if (lock.getLockInfo(&pid, &host, &application)) {
-        if (!lock.tryLock(0)) return false; // its builder runs
-        lock.unlock();
-        return true;
+    // A builder holds an exclusive lock on the lock file for as long as it
+    // runs; the system drops it when the builder's process ends, however it
+    // ends. Taking it here therefore means that nobody builds there any more.
+    const QByteArray lockPath = QFile::encodeName(QDir(stagingFolder).filePath(CoreDataPackageController::LockFileName));
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+        const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return free;
     }
-    // No lock, or one being written: a builder makes its folder and lock in a moment.
+    // A staging folder gets its name only once it is locked, so one without a
+    // lock file was left mid-way. A folder still being made may lack it for a
+    // moment: it waits a minute.
+    if (QFileInfo(stagingFolder).fileName().startsWith(StagedPackage::StagingFolderPrefix)) return true;
     const QDateTime changed = QFileInfo(stagingFolder).lastModified().toUTC();
     return !changed.isValid() || changed.secsTo(QDateTime::currentDateTimeUtc()) > 60;
 }
@@ -117,17 +122,25 @@ std::unique_ptr<StagedPackage> StagedPackage::create(const QString& finalPath, P
     if (targetInfo.exists() || targetInfo.isSymLink()) return fail(Detail::placeTaken(target));
     const QString folder = targetInfo.absolutePath();
     if (!QFileInfo(folder).isDir()) return fail(Detail::notCreated(target, Detail::systemReason(ENOENT)));
-    const QString staging = QDir(folder).filePath(StagingFolderPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces));
-    if (::mkdir(QFile::encodeName(staging).constData(), 0777) != 0) return fail(Detail::notCreated(target, Detail::systemReason(errno)));
-    std::unique_ptr<StagedPackage> staged(new StagedPackage(target, staging));
-    staged->lock_ = std::make_unique<QLockFile>(QDir(staging).filePath(CoreDataPackageController::LockFileName));
-    staged->lock_->setStaleLockTime(0); // a long import must never look stale to a scan
-    if (!staged->lock_->tryLock(0)) {
-        staged->lock_.reset();
-        QDir(staging).removeRecursively();
-        staged->done_ = true;
-        return fail(Detail::notCreated(target));
+    // The folder is made and locked under a name of its own and only then
+    // renamed to its staging name, so that a staging folder always carries
+    // its lock: one that a kill left without it could not be told from one
+    // whose builder is about to lock it.
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString making = QDir(folder).filePath(MakingFolderPrefix + uuid);
+    const QString staging = QDir(folder).filePath(StagingFolderPrefix + uuid);
+    if (::mkdir(QFile::encodeName(making).constData(), 0777) != 0) return fail(Detail::notCreated(target, Detail::systemReason(errno)));
+    const QByteArray lockPath = QFile::encodeName(QDir(making).filePath(CoreDataPackageController::LockFileName));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0
+        || ::rename(QFile::encodeName(making).constData(), QFile::encodeName(staging).constData()) != 0) {
+        const int reason = errno;
+        if (lock >= 0) ::close(lock);
+        QDir(making).removeRecursively();
+        return fail(Detail::notCreated(target, Detail::systemReason(reason)));
     }
+    std::unique_ptr<StagedPackage> staged(new StagedPackage(target, staging));
+    staged->lock_ = lock; // the descriptor moved with its folder and keeps the lock
     staged->controller_ = std::make_unique<CoreDataPackageController>(staged->stagingPath());
     return staged;
 }
@@ -140,6 +153,7 @@ StagedPackage::StagedPackage(const QString& finalPath, const QString& stagingFol
 StagedPackage::~StagedPackage()
 {
     discard();
+    releaseLock();
 }
 
 QString StagedPackage::stagingPath() const
@@ -155,10 +169,9 @@ void StagedPackage::discard()
     controller_.reset();
     // The package goes while the folder is still locked, so no scan races for it.
     const bool removed = QDir(stagingPath()).removeRecursively();
-    if (lock_) lock_->unlock();
-    lock_.reset();
     if (!QDir(stagingFolder_).removeRecursively() || !removed)
         Platform::logf(QStringLiteral("Could not remove the unfinished tree %@"), stagingFolder_);
+    releaseLock();
 }
 
 Platform::Error StagedPackage::finish()
@@ -184,15 +197,22 @@ Platform::Error StagedPackage::finish()
     // The tree is whole at its place; syncing the folder makes the rename itself durable.
     if (!Detail::syncPath(QFileInfo(finalPath_).absolutePath(), &why))
         Platform::logf(QStringLiteral("Could not sync the folder of %@: %@"), finalPath_, why);
-    if (lock_) lock_->unlock();
-    lock_.reset();
     if (!QDir(stagingFolder_).removeRecursively()) Platform::logf(QStringLiteral("Could not remove %@"), stagingFolder_);
+    releaseLock();
     return Platform::Error();
+}
+
+void StagedPackage::releaseLock()
+{
+    // Removing the folder first: a scan that takes the released lock finds nothing left to remove.
+    if (lock_ >= 0) ::close(lock_);
+    lock_ = -1;
 }
 
 bool StagedPackage::isStagingFolderName(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\.orvanta-staging-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.orvanta-(staging|making)-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     return pattern.match(name).hasMatch();
 }
 
@@ -201,7 +221,8 @@ int StagedPackage::removeAbandonedStagingFolders(const QString& folder)
     if (folder.isEmpty()) return 0;
     int removed = 0;
     const QFileInfoList entries =
-        QDir(folder).entryInfoList({StagingFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+        QDir(folder).entryInfoList({StagingFolderPrefix + QLatin1Char('*'), MakingFolderPrefix + QLatin1Char('*')},
+                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink() || !isStagingFolderName(entry.fileName())) continue;
         if (!StagedPackageDetail::isAbandoned(entry.filePath())) continue;

@@ -2,7 +2,6 @@
 
 #include "Platform/Base/Error.h"
 
-#include <QLockFile>
 #include <QString>
 
 #include <memory>
@@ -34,6 +33,9 @@ class CoreDataPackageController;
 class StagedPackage {
 public:
     static inline const QString StagingFolderPrefix = QStringLiteral(".orvanta-staging-");
+    // The name a staging folder has while it is made and locked, before it
+    // is renamed to its staging name.
+    static inline const QString MakingFolderPrefix = QStringLiteral(".orvanta-making-");
 
     // Makes the staging folder beside finalPath and locks it. Null, with
     // *error set, when something is at finalPath already, when its folder is
@@ -62,11 +64,13 @@ public:
     // nothing after finish or a discard.
     void discard();
 
-    // Whether name is one a staging folder gets (the prefix and a UUID).
+    // Whether name is one a staging folder gets, or has while it is made (a
+    // prefix and a UUID).
     static bool isStagingFolderName(const QString& name);
     // Removes the staging folders in folder whose builder is gone: the lock is
-    // held by no running process, or (a folder only just being made has no
-    // lock yet) there is no lock and the folder has not changed for a minute.
+    // held by no running process or missing; a folder still being made (with
+    // the making prefix) without a lock only once it has not changed for a
+    // minute.
     // Folders of running builders, here or in other processes, are kept.
     // Answers how many were removed; each removal is logged.
     static int removeAbandonedStagingFolders(const QString& folder);
@@ -76,7 +80,9 @@ private:
 
     QString finalPath_;
     QString stagingFolder_;
-    std::unique_ptr<QLockFile> lock_;
+    void releaseLock();
+
+    int lock_ = -1; // the open lock file, locked exclusively while the builder runs
     std::unique_ptr<CoreDataPackageController> controller_;
     bool done_ = false;
 };

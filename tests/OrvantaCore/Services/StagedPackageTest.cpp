@@ -259,11 +259,14 @@ TEST_F(StagedPackageTest, OnlyStagingFoldersWhoseBuilderIsGoneAreRemoved)
     const Case cases[] = {
         {"a running builder's", QFileInfo(running->stagingFolderPath()).fileName(), [](const QString&) {}, false},
         {"a killed builder's", uuidName, withEndedLock, true},
-        {"one just being made", QStringLiteral(".orvanta-staging-11111111-2222-4333-8444-555555555555"),
-         [](const QString& path) { QDir().mkpath(path + QStringLiteral("/Tree.qvzpkg")); }, false},
-        {"one without a lock, unchanged for two minutes", QStringLiteral(".orvanta-staging-aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"),
+        // A staging folder is named only once it is locked: without its lock file it was left mid-way.
+        {"a staging folder without its lock", QStringLiteral(".orvanta-staging-11111111-2222-4333-8444-555555555555"),
+         [](const QString& path) { QDir().mkpath(path + QStringLiteral("/Tree.qvzpkg")); }, true},
+        {"one just being made", QStringLiteral(".orvanta-making-22222222-2222-4333-8444-555555555555"),
+         [](const QString& path) { QDir().mkpath(path); }, false},
+        {"one being made, unchanged for two minutes", QStringLiteral(".orvanta-making-aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"),
          [](const QString& path) {
-             QDir().mkpath(path + QStringLiteral("/Tree.qvzpkg"));
+             QDir().mkpath(path);
              sp::setModificationTime(path, 120);
          },
          true},
@@ -273,7 +276,7 @@ TEST_F(StagedPackageTest, OnlyStagingFoldersWhoseBuilderIsGoneAreRemoved)
     };
     for (const Case& c : cases) c.make(QDir(folder).filePath(c.name));
 
-    EXPECT_EQ(StagedPackage::removeAbandonedStagingFolders(folder), 2);
+    EXPECT_EQ(StagedPackage::removeAbandonedStagingFolders(folder), 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QFileInfo info(QDir(folder).filePath(c.name));
