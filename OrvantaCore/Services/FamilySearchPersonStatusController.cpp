@@ -7,7 +7,6 @@
 #include "Platform/Base/NotificationCenter.h"
 
 #include <QMetaMethod>
-#include <QWidget>
 
 #include <algorithm>
 
@@ -83,7 +82,7 @@ QList<FamilySearchMatchPersonJobResult> FamilySearchPersonStatusController::matc
     return results;
 }
 
-void FamilySearchPersonStatusController::setWindowForFamilySearchErrorSheets(QWidget* window)
+void FamilySearchPersonStatusController::setWindowForFamilySearchErrorSheets(QObject* window)
 {
     windowForErrorSheets_ = window;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Base/KeyValueCoding.h"
+#include "Platform/Base/Object.h"
 #include "Platform/Base/Ref.h"
 
 #include <QList>
@@ -10,7 +11,6 @@
 
 class FamilySearchCoordinator;
 class Person;
-class QWidget;
 
 // One candidate of a match query: a FamilySearch person entry (whatever the
 // client hands over; the tree view's cached entries, for instance) and how
@@ -87,9 +87,10 @@ public:
     // The candidates of the last query, best first (the additional ones included).
     QList<FamilySearchMatchPersonJobResult> matchQueryResults() const;
 
-    // Where error sheets of the controller go (not retained).
-    void setWindowForFamilySearchErrorSheets(QWidget* window);
-    QWidget* windowForFamilySearchErrorSheets() const { return windowForErrorSheets_; }
+    // Where error sheets of the controller go (a window; not retained). Kept
+    // as a QObject so that the framework's services need no widgets.
+    void setWindowForFamilySearchErrorSheets(QObject* window);
+    QObject* windowForFamilySearchErrorSheets() const { return windowForErrorSheets_; }
     // The last failure, if any; clearError forgets it.
     QVariant error() const { return error_; }
     void clearError() { error_ = QVariant(); }
@@ -105,7 +106,7 @@ private:
     QPointer<FamilySearchCoordinator> coordinator_;
     QList<QPointer<QObject>> delegates_;
     QList<FamilySearchMatchPersonJobResult> additional_;
-    QPointer<QWidget> windowForErrorSheets_;
+    QPointer<QObject> windowForErrorSheets_;
     QVariant error_;
     int state_ = StateIdle;
     bool running_ = false;
