@@ -413,7 +413,8 @@ void BaseFloatingWidget::showWithRect(const QRectF& rect, View* ofView, RectEdge
 
 void BaseFloatingWidget::showAttachedToView(View* view, const QSizeF& size, RectEdge preferredEdge)
 {
-    if (!view) return;
+    // An open widget keeps its size and its anchor, and the view hears nothing.
+    if (!view || isOpen_) return;
     if (!size.isNull() && size.width() > 0 && size.height() > 0) resizeToSize(size);
     Menu::sendAction(QStringLiteral("floatingWidgetDidShowAttached:"), view, this);
     showWithRect(view->bounds().adjusted(attachedViewInset, attachedViewInset, -attachedViewInset, -attachedViewInset),

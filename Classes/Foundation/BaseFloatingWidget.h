@@ -100,6 +100,8 @@ public:
     void setUserData(const QVariant& data) { userData_ = data; }
     QVariant userData() const { return userData_; }
     bool isOpen() const { return isOpen_; }
+    // The margin between the popover's edge and the content view, in points.
+    double contentViewSpacing() const { return contentViewSpacing_; }
 
     // --- Popover delegate -------------------------------------------------
     Q_INVOKABLE void popoverWillShow(QVariant notification);
@@ -119,6 +121,9 @@ public:
     void showAtCursorPositionInView(Platform::View* view);
     void showAtPoint(const QPointF& point, Platform::View* ofView);
     virtual void showWithRect(const QRectF& rect, Platform::View* ofView, Platform::RectEdge preferredEdge);
+    // Nothing while the widget is open. Otherwise: a size with both sides
+    // above 0 resizes first, the view hears floatingWidgetDidShowAttached:,
+    // and the popover points at the view's bounds inset by attachedViewInset.
     void showAttachedToView(Platform::View* view, const QSizeF& size, Platform::RectEdge preferredEdge);
     void moveToPoint(const QPointF& point);
     void resizeToSize(const QSizeF& size);

@@ -250,6 +250,12 @@ TEST_F(BaseFloatingWidgetTest, ShowsAtViewRectPointAndCursor)
         // Showing an open widget does nothing.
         widget.showWithRect(QRectF(1, 1, 2, 2), window.get(), RectEdge::MaxX);
         EXPECT_EQ(widget.popover()->positioningRect(), c.anchorRect);
+        // Nor does attaching it again: no resize, and the view hears nothing.
+        log.clear();
+        widget.showAttachedToView(window.get(), QSizeF(50, 40), RectEdge::MaxX);
+        EXPECT_EQ(widget.popover()->positioningRect(), c.anchorRect);
+        EXPECT_EQ(widget.popover()->contentSize(), c.popoverSize);
+        EXPECT_FALSE(log.contains(QStringLiteral("anchor shown")));
         widget.close();
         finishEvent();
         EXPECT_FALSE(widget.popover()->isShown());
