@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Platform {
 
@@ -273,6 +274,26 @@ void PopUpButton::setBordered(bool bordered)
 {
     bordered_ = bordered;
     setNeedsDisplay(true);
+}
+
+void PopUpButton::setBezelStyle(BezelStyle style)
+{
+    bezelStyle_ = style;
+    setNeedsDisplay(true);
+}
+
+QSizeF PopUpButton::cellSize() const
+{
+    using namespace PopUpButtonDetail;
+    static constexpr qreal heights[] = {22, 19, 16};
+    const int sizeIndex = std::clamp(int(controlSize_), 0, 2);
+    const QSizeF text = StringDrawing::sizeWithAttributes(title(), {{AttributeName::Font, font()}});
+    return QSizeF(std::ceil(titleInset + text.width() + arrowArea), heights[sizeIndex]);
+}
+
+void PopUpButton::sizeToFit()
+{
+    setFrameSize(cellSize());
 }
 
 void PopUpButton::drawRect(const QRectF& /*dirtyRect*/)

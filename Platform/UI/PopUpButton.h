@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ControlTypes.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/View.h"
 
@@ -96,6 +98,17 @@ public:
     void setFont(const QFont& font);
     bool isBordered() const { return bordered_; }
     void setBordered(bool bordered);
+    // The size class decides the height sizeToFit gives; the bezel style is
+    // kept for callers (the bordered look is the same for every style).
+    ControlSize controlSize() const { return controlSize_; }
+    void setControlSize(ControlSize size) { controlSize_ = size; }
+    BezelStyle bezelStyle() const { return bezelStyle_; }
+    void setBezelStyle(BezelStyle style);
+    // The frame size that shows the title with the arrows: the title's width
+    // in the font plus the room left of it and for the arrows, and the height
+    // of the size class (22, 19 or 16 points); whole points.
+    QSizeF cellSize() const;
+    Q_INVOKABLE void sizeToFit();
     // Whether the menu is being shown.
     bool isHighlighted() const { return highlighted_; }
 
@@ -125,6 +138,8 @@ private:
     std::optional<QFont> font_;
     bool bordered_ = true;
     bool highlighted_ = false;
+    ControlSize controlSize_ = ControlSize::Regular;
+    BezelStyle bezelStyle_ = BezelStyle::Rounded;
 };
 
 } // namespace Platform

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Platform {
@@ -394,6 +395,14 @@ void View::detachFromSuperview()
 void View::removeFromSuperview()
 {
     detachFromSuperview();
+}
+
+void View::sortSubviewsUsingFunction(const std::function<int(View* a, View* b)>& compare)
+{
+    if (!compare || subviews_.size() < 2) return;
+    const QList<View*> before = subviews_;
+    std::stable_sort(subviews_.begin(), subviews_.end(), [&](View* a, View* b) { return compare(a, b) < 0; });
+    if (subviews_ != before) restackSubviews();
 }
 
 void View::restackSubviews()

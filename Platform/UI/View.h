@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -117,6 +118,11 @@ public:
     void addSubview(View* view, WindowOrderingMode place, View* relativeTo);
     void removeFromSuperview();
     bool isDescendantOf(const View* view) const;
+    // Reorders the subviews back to front by compare, which answers a
+    // negative number when a belongs behind b, a positive one when in front
+    // of it and 0 when either will do; the sort is stable, so views that
+    // compare as 0 keep their order. Qt's stacking follows.
+    void sortSubviewsUsingFunction(const std::function<int(View* a, View* b)>& compare);
     // QWidget::window() answers the window a view is in.
 
     // --- Autoresizing -----------------------------------------------------

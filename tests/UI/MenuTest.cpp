@@ -1,5 +1,7 @@
+#include "Platform/UI/Fonts.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/PopUpButton.h"
+#include "Platform/UI/StringDrawing.h"
 #include "Platform/UI/View.h"
 
 #include "tests/support/TestSupport.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace MenuTestDetail {
@@ -621,6 +624,30 @@ TEST_F(MenuTest, PopUpButtonSelectsByTagIndexAndTitle)
     button.selectItemWithTitle(QStringLiteral("Low"));
     button.removeItemWithTitle(QStringLiteral("Low"));   // the selection goes: back to the first
     EXPECT_EQ(button.titleOfSelectedItem(), QStringLiteral("Medium"));
+}
+
+TEST_F(MenuTest, PopUpButtonSizesToFitItsTitleWithTheArrowsAndItsSizeClass)
+{
+    PopUpButton button(QRectF(0, 0, 100, 20), true);
+    button.addItemsWithTitles({QStringLiteral("Options"), QStringLiteral("First")});
+    button.setFont(Platform::Fonts::systemFontOfSize(10));
+    const qreal titleWidth = Platform::StringDrawing::sizeWithAttributes(
+        QStringLiteral("Options"), {{Platform::AttributeName::Font, button.font()}}).width();
+    struct Case {
+        Platform::ControlSize size;
+        qreal height;
+    };
+    for (const Case& c : {Case{Platform::ControlSize::Regular, 22}, Case{Platform::ControlSize::Small, 19},
+                          Case{Platform::ControlSize::Mini, 16}}) {
+        button.setControlSize(c.size);
+        button.sizeToFit();
+        EXPECT_EQ(button.frame(), QRectF(0, 0, std::ceil(titleWidth + 26), c.height));
+    }
+    // A longer title gives a wider button; the width is whole points.
+    button.setTitle(QStringLiteral("Options and more"));
+    button.sizeToFit();
+    EXPECT_GT(button.frame().width(), std::ceil(titleWidth + 26));
+    EXPECT_EQ(button.frame().width(), std::floor(button.frame().width()));
 }
 
 TEST_F(MenuTest, PullDownTitleItemIsNeverSelected)

@@ -256,6 +256,26 @@ TEST(ViewGeometry, SubviewOrderAndRemoval)
     EXPECT_EQ(top.subviews(), (QList<View*>{other}));
 }
 
+TEST(ViewGeometry, SortingSubviewsIsStableAndRestacksQt)
+{
+    View top(QRectF(0, 0, 100, 100));
+    auto* a = new View(QRectF(0, 0, 10, 10));
+    auto* front = new View(QRectF(0, 0, 10, 10));
+    auto* b = new View(QRectF(0, 0, 10, 10));
+    auto* middle = new View(QRectF(0, 0, 10, 10));
+    auto* c = new View(QRectF(0, 0, 10, 10));
+    for (View* v : {a, front, b, middle, c}) top.addSubview(v);
+    // Ranks: front 2, middle 1, the rest 0 (they keep their order).
+    const auto rank = [&](View* v) { return v == front ? 2 : v == middle ? 1 : 0; };
+    top.sortSubviewsUsingFunction([&](View* x, View* y) { return rank(x) - rank(y); });
+    EXPECT_EQ(top.subviews(), (QList<View*>{a, b, c, middle, front}));
+    const QObjectList children = top.children();
+    EXPECT_LT(children.indexOf(c), children.indexOf(middle));
+    EXPECT_LT(children.indexOf(middle), children.indexOf(front));
+    // A point covered by all of them hits the one in front.
+    EXPECT_EQ(top.hitTest(QPointF(5, 5)), front);
+}
+
 TEST(ViewGeometry, ConvertBetweenViews)
 {
     View window(QRectF(0, 0, 200, 100));
