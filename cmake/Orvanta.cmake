@@ -17,6 +17,33 @@ function(orvanta_library NAME DIR)
   add_library(${NAME} STATIC ${sources})
   target_include_directories(${NAME} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${NAME} PUBLIC ${ARG_DEPS})
+  # A library that links widgets, itself or through a dependency, gets the
+  # user interface's precompiled headers; the others the model layers'.
+  set(ui OFF)
+  foreach(dep ${ARG_DEPS})
+    if(dep STREQUAL "Qt6::Widgets")
+      set(ui ON)
+    elseif(TARGET ${dep})
+      get_target_property(dep_ui ${dep} ORVANTA_UI)
+      if(dep_ui)
+        set(ui ON)
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${NAME} PROPERTIES ORVANTA_UI ${ui})
+  if(ui)
+    orvanta_precompile(${NAME} UiPch.h)
+  else()
+    orvanta_precompile(${NAME} CorePch.h)
+  endif()
+endfunction()
+
+# Precompiled headers (cmake/pch/): the Qt and platform headers nearly every
+# file includes are parsed once per target instead of once per unity batch.
+function(orvanta_precompile TARGET HEADER)
+  if(ORVANTA_PRECOMPILED_HEADERS)
+    target_precompile_headers(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${HEADER})
+  endif()
 endfunction()
 
 # One GoogleTest executable per library: every .cpp in tests/DIR, with the
@@ -29,6 +56,7 @@ function(orvanta_test NAME DIR KIND)
   endif()
   add_executable(${NAME} ${sources})
   target_link_libraries(${NAME} PRIVATE TestSupport${KIND} ${ARG_DEPS} GTest::gtest GTest::gmock)
+  orvanta_test_code(${NAME} ${KIND})
   orvanta_use_allocator(${NAME})
   add_test(NAME ${NAME} COMMAND ${NAME})
   set_tests_properties(${NAME} PROPERTIES TIMEOUT 600)
@@ -41,5 +69,18 @@ function(orvanta_use_allocator TARGET)
     target_sources(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Allocator/MallocSettings.cpp)
     set_source_files_properties(${CMAKE_SOURCE_DIR}/Platform/Allocator/MallocSettings.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_link_libraries(${TARGET} PRIVATE ${JEMALLOC_LIBRARY})
+  endif()
+endfunction()
+
+# Test code is compiled without optimisation: the code under test lives in the
+# libraries, built as shipped, while the tests' own bodies (many test macros,
+# little work) took half the build's time to optimise. KIND picks the
+# precompiled headers (Base: the model layers', UI: the user interface's).
+function(orvanta_test_code TARGET KIND)
+  target_compile_options(${TARGET} PRIVATE -O0)
+  if(KIND STREQUAL "UI")
+    orvanta_precompile(${TARGET} UiTestPch.h)
+  else()
+    orvanta_precompile(${TARGET} CoreTestPch.h)
   endif()
 endfunction()

@@ -160,7 +160,9 @@ TEST(MultiLineTextField, CellSizeGrowsByLinesAndAFieldOfThatSizeShowsThemAll)
         field.setFrameSize(QSizeF(c.width, size.height()));
         QCoreApplication::processEvents();
         QTextEdit* editor = field.textView();
-        if (c.lines > 0) EXPECT_EQ(shownLineCount(field), c.lines);
+        if (c.lines > 0) {
+            EXPECT_EQ(shownLineCount(field), c.lines);
+        }
         EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0);
         EXPECT_LE(editor->document()->size().height(), editor->viewport()->height());
     }

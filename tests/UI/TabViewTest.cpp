@@ -252,7 +252,9 @@ TEST(TabView, TheSelectedViewFillsTheContentRectOfEveryType)
             EXPECT_FALSE(tab.intersects(content));
             EXPECT_EQ(tabs.tabView->tabViewItemAtPoint(tab.center()), tabs.item(i));
         }
-        if (type == TabViewType::NoTabsNoBorder) EXPECT_EQ(content, bounds);
+        if (type == TabViewType::NoTabsNoBorder) {
+            EXPECT_EQ(content, bounds);
+        }
 
         tabs.tabView->setFrameSize(QSizeF(400, 260));
         EXPECT_EQ(view->frame(), tabs.tabView->contentRect());

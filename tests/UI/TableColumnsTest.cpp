@@ -247,7 +247,9 @@ TEST_F(TableColumnsTest, CorruptSavedColumnStatesAreIgnored)
             else
                 widths << view.horizontalHeader()->sectionSize(i);
         }
-        if (c.hiddenColumns.isEmpty()) EXPECT_EQ(widths, c.widths);
+        if (c.hiddenColumns.isEmpty()) {
+            EXPECT_EQ(widths, c.widths);
+        }
         EXPECT_EQ(hidden, c.hiddenColumns);
 
         // The next change writes a clean state in place of the bad one.

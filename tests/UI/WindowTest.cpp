@@ -226,7 +226,9 @@ TEST(Window, UndoManagerComesFromTheDelegateElseFromTheDocument)
         sheet.setDelegate(c.delegate);
         if (c.withDocument) sheet.setDocument(&document);
         EXPECT_EQ(sheet.undoManager(), c.expected);
-        if (c.delegate == &own) EXPECT_EQ(own.askedBy, &sheet);
+        if (c.delegate == &own) {
+            EXPECT_EQ(own.askedBy, &sheet);
+        }
     }
     // The delegate is held weakly.
     Window window;

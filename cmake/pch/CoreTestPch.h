@@ -1,0 +1,6 @@
+// Precompiled for the test programs of the model layers.
+#pragma once
+
+#include "CorePch.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,6 @@
+// Precompiled for the test programs of the user interface.
+#pragma once
+
+#include "UiPch.h"
+
+#include <gtest/gtest.h>
