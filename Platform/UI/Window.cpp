@@ -377,10 +377,14 @@ bool Window::makeFirstResponder(QWidget* responder)
         if (QWidget* focus = focusWidget()) focus->clearFocus();
         return true;
     }
-    if (!isAncestorOf(responder) || responder->focusPolicy() == Qt::NoFocus || !responder->isEnabled()) return false;
+    // A widget that hands its focus on (a multi-line field to its editor)
+    // takes it through that widget.
+    QWidget* taker = responder;
+    while (QWidget* proxy = taker->focusProxy()) taker = proxy;
+    if (!isAncestorOf(responder) || taker->focusPolicy() == Qt::NoFocus || !taker->isEnabled()) return false;
     // An inactive window remembers it as its focus child for when it becomes active.
     responder->setFocus(Qt::OtherFocusReason);
-    return focusWidget() == responder;
+    return focusWidget() == taker;
 }
 
 // ---- undo -----------------------------------------------------------------------

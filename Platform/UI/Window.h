@@ -115,7 +115,8 @@ public:
     // window, else the window itself.
     QObject* firstResponder() const;
     // Moves the keyboard focus to responder (a widget of this window, or the
-    // window itself for none); false when it cannot take it.
+    // window itself for none); false when it cannot take it. A widget with a
+    // focus proxy takes it when its proxy can (the proxy gets the focus).
     bool makeFirstResponder(QWidget* responder);
     // Asked after the window in the responder chain (held weakly).
     QObject* windowController() const { return windowController_; }

@@ -109,3 +109,26 @@ TEST(ResponderChain, MenuItemsAreValidatedAndSentAlongTheChain)
 }
 
 #include "ResponderChainTest.moc"
+
+TEST(ResponderChain, AWidgetThatHandsItsFocusToAnEditorBecomesFirstResponderThroughIt)
+{
+    Window window;
+    auto* outer = new QWidget(&window);
+    auto* editor = new QLineEdit(outer);
+    outer->setFocusProxy(editor);
+    window.makeKeyAndOrderFront();
+
+    // The outer widget takes no focus itself; its editor does.
+    ASSERT_EQ(outer->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(window.makeFirstResponder(outer));
+    EXPECT_EQ(window.focusWidget(), editor);
+    EXPECT_EQ(window.firstResponder(), editor);
+
+    // An editor that cannot take the focus makes the outer widget refuse as well.
+    EXPECT_TRUE(window.makeFirstResponder(nullptr));
+    editor->setEnabled(false);
+    EXPECT_FALSE(window.makeFirstResponder(outer));
+    editor->setEnabled(true);
+    editor->setFocusPolicy(Qt::NoFocus);
+    EXPECT_FALSE(window.makeFirstResponder(outer));
+}
