@@ -157,6 +157,24 @@ TEST(CocoaAdditions, ConformsWithCharacterSetCountsEveryUnit)
     EXPECT_FALSE(NSStringAdditions::conformsWithCharacterSet(QStringLiteral("a1850"), digits));
 }
 
+TEST(CocoaAdditions, EventTextsComeFromTheEventStringsTableElseTheKeyItself)
+{
+    struct Case {
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"_FamilyEvent_Marriage", "Marriage"},
+        {"_PersonEvent_NoSuchEvent", "_PersonEvent_NoSuchEvent"},
+        // A text of another table is not taken.
+        {"_ProgressWindow_Title", "_ProgressWindow_Title"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NSStringAdditions::localizedStringFromEventsStringTable(QString::fromLatin1(c.key)), QString::fromLatin1(c.text))
+            << c.key;
+}
+
 TEST(CocoaAdditions, QueryStringsComeOutAsOneCorrectlyEncodedComponent)
 {
     const struct {
