@@ -32,17 +32,25 @@ function(orvanta_library NAME DIR)
   endforeach()
   set_target_properties(${NAME} PROPERTIES ORVANTA_UI ${ui})
   if(ui)
-    orvanta_precompile(${NAME} UiPch.h)
+    orvanta_precompile(${NAME} UiPch.h PlatformUI)
   else()
-    orvanta_precompile(${NAME} CorePch.h)
+    orvanta_precompile(${NAME} CorePch.h PlatformBase)
   endif()
 endfunction()
 
-# Precompiled headers (cmake/pch/): the Qt and platform headers nearly every
-# file includes are parsed once per target instead of once per unity batch.
-function(orvanta_precompile TARGET HEADER)
-  if(ORVANTA_PRECOMPILED_HEADERS)
-    target_precompile_headers(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${HEADER})
+# Precompiled headers (cmake/pch/): the Qt headers nearly every file includes
+# are parsed once instead of once per unity batch. Making one costs about as
+# much as compiling a batch, so each kind is made once, by its OWNER target,
+# and the other targets of that kind reuse it (they share its compile flags:
+# optimisation, standard, definitions).
+function(orvanta_precompile NAME HEADER OWNER)
+  if(NOT ORVANTA_PRECOMPILED_HEADERS)
+    return()
+  endif()
+  if("${NAME}" STREQUAL "${OWNER}")
+    target_precompile_headers(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${HEADER})
+  else()
+    target_precompile_headers(${NAME} REUSE_FROM ${OWNER})
   endif()
 endfunction()
 
@@ -79,8 +87,8 @@ endfunction()
 function(orvanta_test_code TARGET KIND)
   target_compile_options(${TARGET} PRIVATE -O0)
   if(KIND STREQUAL "UI")
-    orvanta_precompile(${TARGET} UiTestPch.h)
+    orvanta_precompile(${TARGET} UiTestPch.h TestSupportUI)
   else()
-    orvanta_precompile(${TARGET} CoreTestPch.h)
+    orvanta_precompile(${TARGET} CoreTestPch.h TestSupportBase)
   endif()
 endfunction()
