@@ -144,6 +144,16 @@ void MainWindow::setPathPaneContainerController(QObject* controller)
         container->setPlaceholderDelegate(this);
         restoreMainFunctionsListIsCollapsed();
     }
+    // The bar was populated before the document could be reached.
+    updateQuickAccessPopUpButtons();
+}
+
+void MainWindow::updateQuickAccessPopUpButtons()
+{
+    MyDocument* document = MainWindowDetail::documentOf(pathPaneContainerController());
+    if (quickAccessPopUpButton_) quickAccessPopUpButton_->setEnabled(document && document->quickAccessController());
+    if (labelsQuickAccessPopUpButton_)
+        labelsQuickAccessPopUpButton_->setEnabled(document && document->labelsQuickAccessController());
 }
 
 void MainWindow::storeFrameForDocumentFile()
@@ -288,13 +298,11 @@ ButtonBarPopUpButton* MainWindow::makeBarPopUpButton(const QString& maskImageNam
 void MainWindow::populateTopButtonBar(ButtonBar* bar)
 {
     if (!bar) return;
-    MyDocument* document = MainWindowDetail::documentOf(pathPaneContainerController());
     if (!quickAccessPopUpButton_) quickAccessPopUpButton_ = makeBarPopUpButton(QStringLiteral("ToolbarBookmarks"));
     if (!labelsQuickAccessPopUpButton_)
         labelsQuickAccessPopUpButton_ = makeBarPopUpButton(QStringLiteral("ToolbarLabels"));
     // The quick-access menus come from the document's controllers; without them the pop-ups stay off.
-    quickAccessPopUpButton_->setEnabled(document && document->quickAccessController());
-    labelsQuickAccessPopUpButton_->setEnabled(document && document->labelsQuickAccessController());
+    updateQuickAccessPopUpButtons();
     bar->addView(quickAccessPopUpButton_.data(), false, ButtonBarPositionLeft);
     bar->addView(labelsQuickAccessPopUpButton_.data(), false, ButtonBarPositionLeft);
 

@@ -136,6 +136,8 @@ private:
     void tearDowniCloudButton();
     void windowWillClose();
     ButtonBarPopUpButton* makeBarPopUpButton(const QString& maskImageName);
+    // The bookmarks and labels pop-ups are on while the document has their controllers.
+    void updateQuickAccessPopUpButtons();
 
     QPointer<MainWindowFunctionsList> functionsList_;
     bool mainFunctionsListIsCollapsed_ = false;

@@ -166,6 +166,9 @@ MyDocument::MyDocument(QObject* parent)
 MyDocument::~MyDocument()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The quick-access controllers go while the tree they read is still open.
+    delete labelsQuickAccessController_.data();
+    delete quickAccessController_.data();
     deallocMediaConversionProgressHandling();
     if (restoreTimer_) restoreTimer_->invalidate();
     restoreTimer_.reset();
@@ -226,7 +229,7 @@ void MyDocument::init()
         if (MyDocumentController* controller = MyDocumentController::shared())
             if (StartupWindowController* startup = controller->startupWindowController()) startup->close(this);
     }
-    // The bookmarks and labels quick-access controllers come with the object lists.
+    makeQuickAccessControllers();
     makeFamilySearchCoordinatorIfNeeded();
     NotificationCenter::defaultCenter().addObserver(this, ControlTextDidBeginEditingNotification, QVariant(),
                                                     [this](const Notification& n) {
@@ -293,6 +296,19 @@ QString MyDocument::databaseIdentifier() const
 {
     if (!packageController_) return QString();
     return packageController_->metadataValueForKey(coreDataPackageController_MetadataDatabaseIDKey).toString();
+}
+
+void MyDocument::makeQuickAccessControllers()
+{
+    const auto make = [this](const QString& className) -> QObject* {
+        const auto* controllerClass = ClassRegistry::shared().classNamed<DocumentQuickAccessControllerClass>(className);
+        QObject* controller = controllerClass ? controllerClass->createWithDocument(this) : nullptr;
+        if (controller) controller->setParent(this);
+        return controller;
+    };
+    if (!quickAccessController_) quickAccessController_ = make(QStringLiteral("QuickAccessController"));
+    if (!labelsQuickAccessController_)
+        labelsQuickAccessController_ = make(QStringLiteral("LabelsQuickAccessController"));
 }
 
 void MyDocument::makeFamilySearchCoordinatorIfNeeded()

@@ -52,8 +52,9 @@ class Timer;
 // asking again while the name is taken by a local database) and moved into
 // the local databases folder.
 //
-// The bookmarks and labels quick-access controllers arrive with the object
-// lists; until then the document makes none.
+// The bookmarks and labels quick-access controllers are made by class name
+// ("QuickAccessController", "LabelsQuickAccessController") when their library
+// has registered them; without them the document has none.
 //
 // Main thread only.
 class MyDocument : public Platform::Document, public CoreDataPackageControllerDelegateProtocol {
@@ -123,7 +124,8 @@ public:
     Q_INVOKABLE void setMainWindowFunctionsList(QObject* list);
     // The controllers behind the top bar's bookmarks and labels pop-ups
     // (objects answering menuForQuickAccessController() and
-    // menuForLabelsQuickAccessController()); null until they exist.
+    // menuForLabelsQuickAccessController()), made by init() and owned by the
+    // document; null when their classes are not registered.
     QObject* quickAccessController() const { return quickAccessController_.data(); }
     void setQuickAccessController(QObject* controller) { quickAccessController_ = controller; }
     QObject* labelsQuickAccessController() const { return labelsQuickAccessController_.data(); }
@@ -229,6 +231,7 @@ private:
     void mediaConversionDidStart(const QVariant& object);
     void mediaConversionDidEnd(const QVariant& object);
     void makeFamilySearchCoordinatorIfNeeded();
+    void makeQuickAccessControllers();
     void coreDataPackageControllerDidChangeURL(const QVariant& object);
     void preferencePaneFamilySearchDidDisableFamilySearch();
     bool chooseNameAndMoveNewTree();

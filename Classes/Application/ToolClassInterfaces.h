@@ -8,6 +8,7 @@
 
 class BaseSheet;
 class Family;
+class MyDocument;
 class GedcomImporter;
 class Person;
 class PersonDuplicateSearch;
@@ -79,4 +80,15 @@ class PersonDuplicateSearchSheetClass : public Platform::ClassObject {
 public:
     using Platform::ClassObject::ClassObject;
     virtual std::shared_ptr<BaseSheet> createWithPersonDuplicateSearch(std::shared_ptr<PersonDuplicateSearch> search) const = 0;
+};
+
+// "QuickAccessController" and "LabelsQuickAccessController": the bookmarks
+// and labels menus of one tree (answering menuForQuickAccessController() and
+// menuForLabelsQuickAccessController()), made by each document with itself.
+class DocumentQuickAccessControllerClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    // A new controller that keeps the document without owning it; the
+    // document owns the controller.
+    virtual QObject* createWithDocument(MyDocument* document) const = 0;
 };

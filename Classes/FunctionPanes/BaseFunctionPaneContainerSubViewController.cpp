@@ -303,6 +303,23 @@ int BaseFunctionPaneContainerSubViewController::compareViewOrdering(const BaseFu
 
 void BaseFunctionPaneContainerSubViewController::setNumberOfItemsForDisplayName(int number)
 {
+    changeValueForKey(QStringLiteral("numberOfItemsForDisplayName"), [&] { storeNumberOfItemsForDisplayName(number); });
+}
+
+void BaseFunctionPaneContainerSubViewController::applyValueForKey(const QVariant& value, const QString& key)
+{
+    // setValueForKey has announced the change already.
+    if (key == QLatin1String("numberOfItemsForDisplayName")) {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        storeNumberOfItemsForDisplayName(ok ? number : -1);
+        return;
+    }
+    PreferenceSavingPaneController::applyValueForKey(value, key);
+}
+
+void BaseFunctionPaneContainerSubViewController::storeNumberOfItemsForDisplayName(int number)
+{
     numberOfItemsForDisplayName_ = number;
     if (FunctionPaneSubViewContainerView* wrapper = subView_.data()) {
         const qint64 style = functionPane() ? functionPane()->functionPaneContainerViewStyle() : 0;

@@ -51,6 +51,10 @@ class BaseFunctionPaneContainerSubViewController : public PreferenceSavingPaneCo
     Q_PROPERTY(Platform::View* contentView READ contentView WRITE setContentView)
     Q_PROPERTY(QWidget* firstKeyView READ firstKeyView WRITE setFirstKeyView)
     Q_PROPERTY(QWidget* lastKeyView READ lastKeyView WRITE setLastKeyView)
+    // The count beside the display name; a property (not a setting), so
+    // that a list can bind it to its controller's count.
+    Q_PROPERTY(int numberOfItemsForDisplayName READ numberOfItemsForDisplayName WRITE setNumberOfItemsForDisplayName)
+    Q_CLASSINFO("exposedBindings", "numberOfItemsForDisplayName")
 public:
     explicit BaseFunctionPaneContainerSubViewController(QObject* parent = nullptr);
     ~BaseFunctionPaneContainerSubViewController() override;
@@ -110,6 +114,8 @@ public:
     // <0 this first, 0 equal, >0 other first (key-view loop order).
     int compareViewOrdering(const BaseFunctionPaneContainerSubViewController* other) const;
 
+    // -1 (the start) shows no count. Observers of the key hear each change;
+    // the header tab is redrawn.
     void setNumberOfItemsForDisplayName(int number);
     int numberOfItemsForDisplayName() const { return numberOfItemsForDisplayName_; }
     void setLayoutGridLeafNode(FunctionPaneLayoutGridLeafNode* leaf) { leafNode_ = leaf; }
@@ -117,7 +123,12 @@ public:
     // Stores the leaf's path for this controller as the setting "layoutGridPath".
     void saveLayoutGridPath();
 
+protected:
+    void applyValueForKey(const QVariant& value, const QString& key) override;
+
 private:
+    void storeNumberOfItemsForDisplayName(int number);
+
     QPointer<FunctionPaneSubViewContainerView> subView_;
     QPointer<ButtonBar> bottomButtonBar_;
     QPointer<Platform::View> contentView_;

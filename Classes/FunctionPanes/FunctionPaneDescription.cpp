@@ -40,6 +40,14 @@ FunctionPaneDescriptionRef FunctionPaneDescription::create(const QString& functi
     return FunctionPaneDescriptionRef(new FunctionPaneDescription(functionPaneName, context));
 }
 
+void FunctionPaneDescription::setLocalFunctionPaneAttribute(const QString& key, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        localFunctionPaneAttributes_.remove(key);
+    else
+        localFunctionPaneAttributes_.insert(key, value);
+}
+
 bool FunctionPaneDescription::isEqual(const FunctionPaneDescription* other) const
 {
     if (!other) return false;

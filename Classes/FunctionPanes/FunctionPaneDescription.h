@@ -56,6 +56,10 @@ public:
     // Callers read and change the attributes in place.
     QVariantMap& localFunctionPaneAttributes() { return localFunctionPaneAttributes_; }
     const QVariantMap& localFunctionPaneAttributes() const { return localFunctionPaneAttributes_; }
+    // Sets one attribute as key-value coding sets a dictionary's key: nil (an
+    // invalid value or a null pointer) removes the key, so that the
+    // attributes compare equal to those of a description that never had it.
+    void setLocalFunctionPaneAttribute(const QString& key, const QVariant& value);
     const QString& functionPaneName() const { return functionPaneName_; }
     void setFunctionPaneName(const QString& name) { functionPaneName_ = name; }
     const QString& uniqueIdentifier() const { return uniqueIdentifier_; }

@@ -39,6 +39,21 @@ qreal screenHeight()
     return screen ? screen->geometry().height() : 0;
 }
 
+// The responder a focused widget stands for: the outermost widget whose focus
+// proxy (followed to its end) is the focused one, as a multi-line field is
+// for its editor; the widget itself otherwise.
+QWidget* responderForFocusedWidget(QWidget* focused)
+{
+    QWidget* responder = focused;
+    for (QWidget* ancestor = focused->parentWidget(); ancestor && !ancestor->isWindow();
+         ancestor = ancestor->parentWidget()) {
+        QWidget* taker = ancestor;
+        while (QWidget* proxy = taker->focusProxy()) taker = proxy;
+        if (taker == focused) responder = ancestor;
+    }
+    return responder;
+}
+
 } // namespace PathPaneContainerWindowCpp
 
 // Offers the left mouse events aimed at the window's widgets to sendEvent
@@ -245,8 +260,9 @@ void PathPaneContainerWindow::focusDidChange(QWidget* now)
 {
     // Focus moved by the user (a click, the tab key): the same announcement.
     if (changingFirstResponder_ || !now || now->window() != this) return;
+    QObject* responder = PathPaneContainerWindowCpp::responderForFocusedWidget(now);
     Platform::NotificationCenter::defaultCenter().postNotificationName(ControlDidBecomeFirstResponderNotification,
-                                                                       QVariant::fromValue<QObject*>(now));
+                                                                       QVariant::fromValue(responder));
 }
 
 // --- history and panes ------------------------------------------------------

@@ -80,6 +80,8 @@ public:
     // The window's change of first responder; when it succeeds, posts
     // "pathPaneContainerWindowControlDidBecomeFirstResponder" with the new
     // responder (the window itself for none) as object. Hides the base's.
+    // Focus the user moves (a click, Tab) is announced alike, with the field
+    // itself for the editor inside a multi-line field.
     bool makeFirstResponder(QWidget* responder);
 
     // --- history and panes

@@ -117,6 +117,37 @@ TEST(FunctionPaneDescriptions, AttributeEqualityComparesObjectsByIdentity)
         EXPECT_EQ(functionPaneAttributesAreEqual(base, c.other), c.equal) << c.name;
 }
 
+TEST(FunctionPaneDescriptions, SettingAnAttributeToNilRemovesIt)
+{
+    Platform::ManagedObjectContext* context = nullptr;
+    FunctionPaneDescriptionRef fresh = FunctionPaneDescription::create(QStringLiteral("EditPersonSheetPane"), context);
+    FunctionPaneDescriptionRef used = FunctionPaneDescription::create(QStringLiteral("EditPersonSheetPane"), context);
+    Platform::Ref<Thing> person(new Thing);
+    used->setLocalFunctionPaneAttribute(QStringLiteral("personObject"), Platform::toVariant(person));
+    used->setLocalFunctionPaneAttribute(QStringLiteral("zoom"), 150);
+    EXPECT_EQ(used->localFunctionPaneAttributes().size(), 2);
+    EXPECT_EQ(Platform::objectFromVariant(used->valueForKeyPath(QStringLiteral("localFunctionPaneAttributes.personObject"))),
+              person.get());
+
+    struct Case { const char* name; QVariant nil; };
+    const Case cases[] = {{"invalid", QVariant()}, {"null object", QVariant::fromValue<QObject*>(nullptr)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        used->setLocalFunctionPaneAttribute(QStringLiteral("personObject"), Platform::toVariant(person));
+        used->setLocalFunctionPaneAttribute(QStringLiteral("zoom"), 150);
+        used->setLocalFunctionPaneAttribute(QStringLiteral("personObject"), c.nil);
+        used->setLocalFunctionPaneAttribute(QStringLiteral("zoom"), c.nil);
+        EXPECT_TRUE(used->localFunctionPaneAttributes().isEmpty());
+        EXPECT_TRUE(functionPaneAttributesAreEqual(used->localFunctionPaneAttributes(), fresh->localFunctionPaneAttributes()));
+    }
+    // Removing a key that is not there changes nothing; 0, false and "" are values.
+    used->setLocalFunctionPaneAttribute(QStringLiteral("absent"), QVariant());
+    used->setLocalFunctionPaneAttribute(QStringLiteral("mode"), 0);
+    used->setLocalFunctionPaneAttribute(QStringLiteral("flag"), false);
+    used->setLocalFunctionPaneAttribute(QStringLiteral("search"), QString());
+    EXPECT_EQ(used->localFunctionPaneAttributes(), (QVariantMap{{"mode", 0}, {"flag", false}, {"search", QString()}}));
+}
+
 TEST(FunctionPaneDescriptions, PaneClassIsLookedUpByName)
 {
     auto& registry = Platform::ClassRegistry::shared();

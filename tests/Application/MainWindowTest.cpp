@@ -11,6 +11,7 @@
 #include "Classes/FunctionPanes/PathPaneContainerControllerPlaceholder.h"
 #include "Classes/Application/PathPaneDeferedWindowController.h"
 #include "Classes/Application/StartupWindowController.h"
+#include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/Foundation/BlurredBackgroundView.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
@@ -23,11 +24,15 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Menu.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/View.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include "Application/TreeDocumentFixture.h"
@@ -56,6 +61,23 @@ void postEditRequest(Platform::ManagedObject* object)
     request.insert(QStringLiteral("object"), Platform::toVariant(object));
     Platform::NotificationCenter::defaultCenter().postNotificationName(ShowEditForObjectNotificationName, request);
 }
+
+// A bookmarks or labels controller standing in for the object lists' ones.
+class MWQuickAccess : public QObject {
+    Q_OBJECT
+public:
+    MWQuickAccess(MyDocument* document, const QString& title) : document(document), menu(new Platform::Menu(title, this)) {}
+    Q_INVOKABLE Platform::Menu* menuForQuickAccessController() { return menu; }
+    Q_INVOKABLE Platform::Menu* menuForLabelsQuickAccessController() { return menu; }
+    QPointer<MyDocument> document;
+    Platform::Menu* menu;
+};
+
+class MWQuickAccessClass : public DocumentQuickAccessControllerClass {
+public:
+    using DocumentQuickAccessControllerClass::DocumentQuickAccessControllerClass;
+    QObject* createWithDocument(MyDocument* document) const override { return new MWQuickAccess(document, className()); }
+};
 
 } // namespace MainWindowTestFile
 
@@ -405,6 +427,42 @@ TEST_F(MainWindowTest, TheSearchCommandShowsTheSearchFunctionAtItsRoot)
     EXPECT_EQ(list->selectedItem(), search);
     EXPECT_EQ(list->selectedCategory(), list->categories().first());
     EXPECT_EQ(search->functionPaneDescriptionsContainer()->functionPaneDescriptions().size(), 1);
+}
+
+TEST_F(MainWindowTest, RegisteredQuickAccessControllersAreMadeWithEachDocumentAndFillThePopUps)
+{
+    auto& registry = Platform::ClassRegistry::shared();
+    const QStringList names{QStringLiteral("QuickAccessController"), QStringLiteral("LabelsQuickAccessController")};
+    for (const QString& name : names) registry.registerClass<MWT::MWQuickAccessClass>(name, QString());
+    MyDocument* document = openTree(QStringLiteral("Quick Access"));
+    // Later documents of this program have none again.
+    for (const QString& name : names) registry.registerClass(std::make_unique<Platform::ClassObject>(name, QString()));
+    ASSERT_TRUE(document);
+
+    auto* bookmarks = qobject_cast<MWT::MWQuickAccess*>(document->quickAccessController());
+    auto* labels = qobject_cast<MWT::MWQuickAccess*>(document->labelsQuickAccessController());
+    ASSERT_TRUE(bookmarks && labels);
+    EXPECT_NE(bookmarks, labels);
+    EXPECT_EQ(bookmarks->document, document);
+    EXPECT_EQ(bookmarks->parent(), document);
+    EXPECT_EQ(labels->document, document);
+
+    MainWindow* window = document->mainWindow();
+    ASSERT_TRUE(window->quickAccessPopUpButton() && window->labelsQuickAccessPopUpButton());
+    EXPECT_TRUE(window->quickAccessPopUpButton()->isEnabled());
+    EXPECT_TRUE(window->labelsQuickAccessPopUpButton()->isEnabled());
+    Platform::Menu* menu = window->menuForButtonBarPopUpButton(window->quickAccessPopUpButton());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), QStringLiteral("QuickAccessController"));
+    menu = window->menuForButtonBarPopUpButton(window->labelsQuickAccessPopUpButton());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), QStringLiteral("LabelsQuickAccessController"));
+
+    // They go with their document.
+    QPointer<QObject> gone(bookmarks);
+    document->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
 }
 
 TEST_F(MainWindowTest, TheTopBarHoldsThePopUpsThePathBarAndTheDeferButton)

@@ -25,6 +25,7 @@
 #include "Platform/UI/DocumentController.h"
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/MultiLineTextField.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/View.h"
 #include "Platform/Base/UserDefaults.h"
@@ -35,6 +36,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTextEdit>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -333,6 +335,27 @@ TEST_F(PaneWindowsTest, OnlyASuccessfulFirstResponderChangeIsAnnounced)
     // None: the window itself answers.
     EXPECT_EQ(countNotifications(name, [&] { EXPECT_TRUE(window.makeFirstResponder(nullptr)); }, &object), 1);
     EXPECT_EQ(object.value<QObject*>(), &window);
+}
+
+TEST_F(PaneWindowsTest, FocusIsAnnouncedWithTheFieldItselfForTheEditorOfAMultiLineField)
+{
+    PathPaneContainerWindow window(QSizeF(300, 200));
+    auto* content = new View(QRectF(0, 0, 300, 200));
+    window.setContentView(content);
+    auto* single = new QLineEdit(content);
+    auto* multi = new Platform::MultiLineTextField(QRectF(10, 40, 200, 60), content);
+    window.makeKeyAndOrderFront();
+    QApplication::setActiveWindow(&window);
+
+    const QString name = PathPaneContainerWindow::ControlDidBecomeFirstResponderNotification;
+    QVariant object;
+    EXPECT_EQ(countNotifications(name, [&] { EXPECT_TRUE(window.makeFirstResponder(multi)); }, &object), 1);
+    EXPECT_EQ(object.value<QObject*>(), multi);
+    // Focus the user moves (a click, Tab) reaches the widgets directly.
+    EXPECT_EQ(countNotifications(name, [&] { single->setFocus(Qt::MouseFocusReason); }, &object), 1);
+    EXPECT_EQ(object.value<QObject*>(), single);
+    EXPECT_EQ(countNotifications(name, [&] { multi->textView()->setFocus(Qt::TabFocusReason); }, &object), 1);
+    EXPECT_EQ(object.value<QObject*>(), multi);
 }
 
 // ---------------------------------------------------------------------------

@@ -198,7 +198,7 @@ TEST_F(PathPaneBackground, GradientsRunInTheDocumentedDirections)
     EXPECT_NE(image.copy(200 - 10, 160 - 10, 10, 10), QImage(image.copy(0, 0, 10, 10)));
 }
 
-TEST(PathPaneEditBackground, WhiteTintGivesWhiteAndUnblendableTintGivesGrey)
+TEST(PathPaneEditBackground, TheTintBlendedTowardsWhiteGivesTheGradientAndNoTintGivesGrey)
 {
     struct Case {
         const char* name;
@@ -210,6 +210,10 @@ TEST(PathPaneEditBackground, WhiteTintGivesWhiteAndUnblendableTintGivesGrey)
     const Case cases[] = {
         {"white", Colors::whiteColor(), Colors::whiteColor(), Colors::whiteColor()},
         {"nil", QColor(), Colors::colorWithCalibratedWhite(0.75), Colors::colorWithCalibratedWhite(0.5)},
+        // Blue blends to (0.9, 0.9, 1): saturation 0.1, brightness 1 (1.5 times that is still 1);
+        // the saturation is taken 0.75 times at the top and half at the bottom.
+        {"blue", Colors::colorWithCalibratedRed(0, 0, 1, 1), Colors::colorWithCalibratedRed(0.925, 0.925, 1, 1),
+         Colors::colorWithCalibratedRed(0.95, 0.95, 1, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,6 +14,8 @@
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/ManagedObjectModel.h"
+#include "Platform/UI/ArrayController.h"
+#include "Platform/UI/Bindings.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/View.h"
@@ -242,6 +244,36 @@ TEST_F(SubViewControllersTest, ClassDefaultsGiveOnlyTheFrameSizes)
     EXPECT_EQ(bar->subViewDisplayName(), QStringLiteral("No Display Name set!"));
     EXPECT_EQ(bar->numberOfItemsForDisplayName(), -1);
     EXPECT_TRUE(bar->view()->formattedDisplayNumberString().isNull());
+}
+
+TEST_F(SubViewControllersTest, TheCountIsAnObservableBindableValueAndNoSetting)
+{
+    auto plain = make<SVCPlainSubView>("SVCPlainSubView");
+    const QString key = QStringLiteral("numberOfItemsForDisplayName");
+    EXPECT_EQ(plain->valueForKey(key), QVariant(-1));
+
+    QList<QVariant> heard;
+    QObject owner;
+    plain->addObserver(&owner, key, Platform::KeyValueObservingOptionNew,
+                       [&](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange& change) {
+                           heard << change.newValue;
+                       });
+    plain->setNumberOfItemsForDisplayName(3);
+    plain->setValueForKey(5, key);
+    EXPECT_EQ(heard, (QList<QVariant>{3, 5}));
+    EXPECT_EQ(plain->numberOfItemsForDisplayName(), 5);
+    EXPECT_FALSE(Platform::UserDefaults::standardUserDefaults()
+                     ->objectForKey(QStringLiteral("SVCPaneSettings_SVCPlainSubView_numberOfItemsForDisplayName"))
+                     .isValid());
+
+    // A list binds it to its controller's count.
+    Platform::ArrayController list({QStringLiteral("Miller"), QStringLiteral("Baker")});
+    ASSERT_TRUE(Platform::bind(plain.get(), key, &list, QStringLiteral("arrangedObjects.@count")));
+    EXPECT_EQ(plain->numberOfItemsForDisplayName(), 2);
+    list.addObject(QStringLiteral("Smith"));
+    EXPECT_EQ(plain->numberOfItemsForDisplayName(), 3);
+    EXPECT_EQ(plain->view()->formattedDisplayNumberString(), QStringLiteral("3"));
+    Platform::unbind(plain.get(), key);
 }
 
 // ---------------------------------------------------------------------------
