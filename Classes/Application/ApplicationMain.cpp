@@ -4,6 +4,7 @@
 
 #include "Classes/Application/ClassesApplicationRegistration.h"
 #include "Classes/Application/MyDocumentController.h"
+#include "Classes/EditSheet/ClassesEditSheetRegistration.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
 #include "OrvantaCore/Services/DatabasesManager.h"
@@ -41,6 +42,7 @@ void registerAllClasses()
     registerOrvantaCoreClasses();
     registerClassesFoundationClasses();
     registerClassesApplicationClasses();
+    registerClassesEditSheetClasses();
 }
 
 QWidget* createStartWindow()

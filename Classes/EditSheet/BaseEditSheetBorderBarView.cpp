@@ -1,0 +1,32 @@
+#include "Classes/EditSheet/BaseEditSheetBorderBarView.h"
+
+#include "Classes/EditSheet/EditSheetView.h"
+
+using namespace Platform;
+
+BaseEditSheetBorderBarView::BaseEditSheetBorderBarView() : View(QRectF(0, 0, 100, 100)) {}
+
+BaseEditSheetBorderBarView::~BaseEditSheetBorderBarView()
+{
+    if (boundsTrackingArea_) removeTrackingArea(boundsTrackingArea_);
+}
+
+void BaseEditSheetBorderBarView::initWithEditSheetView(EditSheetView* editSheetView)
+{
+    editSheetView_ = editSheetView;
+    setFrame(QRectF(0, 0, 100, 100));
+    buildContentViews();
+}
+
+void BaseEditSheetBorderBarView::updateTrackingAreas()
+{
+    if (boundsTrackingArea_) removeTrackingArea(boundsTrackingArea_);
+    boundsTrackingArea_ = TrackingArea::create(
+        bounds(), TrackingMouseEnteredAndExited | TrackingActiveAlways | TrackingInVisibleRect, this);
+    addTrackingArea(boundsTrackingArea_);
+    const QPointF pointer = boundsPointFromWidget(mapFromGlobal(QPointF(cursorPosition())));
+    if (bounds().contains(pointer) && !isHiddenOrHasHiddenAncestor())
+        mouseEntered(Event());
+    else
+        mouseExited(Event());
+}

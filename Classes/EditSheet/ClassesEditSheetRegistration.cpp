@@ -1,0 +1,22 @@
+#include "Classes/EditSheet/ClassesEditSheetRegistration.h"
+
+#include "Classes/EditSheet/BaseEditSheetContentSubView.h"
+#include "Classes/EditSheet/SharedSubView_EditSheetView.h"
+#include "Platform/Base/ClassRegistry.h"
+
+void registerClassesEditSheetClasses()
+{
+    Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<BaseEditSheetContentSubView>>(
+        QStringLiteral("BaseEditSheetContentSubView"), QStringLiteral("NSView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<BaseEditSheetTitledContentSubView>>(
+        QStringLiteral("BaseEditSheetTitledContentSubView"), QStringLiteral("BaseEditSheetContentSubView"));
+    registry.ensureClass(QStringLiteral("EditSheetView"), QStringLiteral("NSView"));
+    registry.ensureClass(QStringLiteral("EditSheetViewContentView"), QStringLiteral("NSView"));
+    registry.ensureClass(QStringLiteral("BaseEditSheetBorderBarView"), QStringLiteral("NSView"));
+    registry.ensureClass(QStringLiteral("BaseEditSheetViewPlaceholderView"), QStringLiteral("NSView"));
+    // The sheet's sub-view, made by name by the panes' layout grids.
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_EditSheetView>>(
+        QStringLiteral("SharedSubView_EditSheetView"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    SharedSubView_EditSheetView::registerNib();
+}

@@ -1,0 +1,11 @@
+#include "EditSheetFixture.h"
+
+namespace EditSheetFixtureDetail {
+
+QHash<QString, SectionSpec>& sectionSpecs()
+{
+    static QHash<QString, SectionSpec> specs;
+    return specs;
+}
+
+} // namespace EditSheetFixtureDetail
