@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QReadLocker>
 #include <QReadWriteLock>
 #include <QWriteLocker>
@@ -118,13 +120,32 @@ std::shared_ptr<const StringTable> tableFor(const QString& bundle, const QString
     return loaded;
 }
 
+QMutex identifiersMutex;
+QHash<QString, QString>& bundleIdentifiers()
+{
+    static QHash<QString, QString> identifiers;
+    return identifiers;
+}
+
+QString bundleForName(const QString& name)
+{
+    QMutexLocker locker(&identifiersMutex);
+    return bundleIdentifiers().value(name, name);
+}
+
 } // namespace LocalizationDetail
+
+void registerBundleIdentifier(const QString& identifier, const QString& bundle)
+{
+    QMutexLocker locker(&LocalizationDetail::identifiersMutex);
+    LocalizationDetail::bundleIdentifiers().insert(identifier, bundle);
+}
 
 QString localizedString(const QString& key, const QString& table, const QString& bundle)
 {
     if (key.isEmpty())
         return key;
-    const QString bundleName = bundle.isEmpty() ? QStringLiteral("main") : bundle;
+    const QString bundleName = bundle.isEmpty() ? QStringLiteral("main") : LocalizationDetail::bundleForName(bundle);
     const QString tableName = table.isEmpty() ? QStringLiteral("Localizable") : table;
     const auto texts = LocalizationDetail::tableFor(bundleName, tableName);
     const auto it = texts->constFind(key);

@@ -17,6 +17,11 @@ QString localizedString(const QString& key, const QString& table = QString(), co
 // The text for key in table of the main bundle.
 QString localizedStringFromTable(const QString& key, const QString& table);
 
+// Lets a bundle be named by its identifier as well (the framework's
+// "com.velmora.orvanta7core" for "OrvantaCore"). Lookups with the identifier
+// read the bundle's tables; unknown identifiers stay plain bundle names.
+void registerBundleIdentifier(const QString& identifier, const QString& bundle);
+
 // Drops every cached table, so that the next lookups read the files again.
 // Changing the resources override through AppPaths does this by itself.
 void resetLocalizationCache();

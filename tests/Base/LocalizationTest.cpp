@@ -79,6 +79,10 @@ TEST_F(LocalizationTest, LooksUpKeysAndFallsBackToTheKey)
         SCOPED_TRACE(qPrintable(c.key + " | " + c.table + " | " + c.bundle));
         EXPECT_EQ(localizedString(c.key, c.table, c.bundle), c.expected);
     }
+    // A bundle named by its identifier reads the bundle's tables.
+    registerBundleIdentifier("com.example.core", "OrvantaCore");
+    EXPECT_EQ(localizedString("Save", "", "com.example.core"), QStringLiteral("Core save"));
+    EXPECT_EQ(localizedString("Save", "", "com.example.other"), QStringLiteral("Save"));
     EXPECT_EQ(localizedStringFromTable("Save", "Menus"), QStringLiteral("Speichern…"));
     EXPECT_EQ(localizedStringFromTable("Other", "Menus"), QStringLiteral("Other"));
     EXPECT_TRUE(localizationTestLogLinesContaining("NoSuchTable").isEmpty()); // missing is not an error

@@ -318,8 +318,9 @@ TEST_F(EditSheetViewTest, BarsTakeTheirHeightUpToAThirdOfTheSheet)
         EXPECT_FALSE(hosted->topScrollViewSeparatorView()->isHidden());
         EXPECT_EQ(hosted->topScrollViewSeparatorView()->frame(), QRectF(0, c.pageFrame.y() - 1, 656, 10));
         EXPECT_EQ(!hosted->bottomScrollViewSeparatorView()->isHidden(), c.bottomSeparatorShown);
-        if (c.bottomBar > 0)
+        if (c.bottomBar > 0) {
             EXPECT_EQ(hosted->bottomBorderView()->frame(), QRectF(0, c.pageFrame.bottom(), 656, qreal(c.bottomBar)));
+        }
     }
 
     // Growing the sheet itself drops the bar's scroll view at once.
