@@ -20,13 +20,5 @@ void BaseEditSheetBorderBarView::initWithEditSheetView(EditSheetView* editSheetV
 
 void BaseEditSheetBorderBarView::updateTrackingAreas()
 {
-    if (boundsTrackingArea_) removeTrackingArea(boundsTrackingArea_);
-    boundsTrackingArea_ = TrackingArea::create(
-        bounds(), TrackingMouseEnteredAndExited | TrackingActiveAlways | TrackingInVisibleRect, this);
-    addTrackingArea(boundsTrackingArea_);
-    const QPointF pointer = boundsPointFromWidget(mapFromGlobal(QPointF(cursorPosition())));
-    if (bounds().contains(pointer) && !isHiddenOrHasHiddenAncestor())
-        mouseEntered(Event());
-    else
-        mouseExited(Event());
+    replaceBoundsTrackingArea(boundsTrackingArea_);
 }

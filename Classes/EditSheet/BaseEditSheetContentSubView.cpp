@@ -296,16 +296,7 @@ void BaseEditSheetContentSubView::optionButtonClicked(QObject* sender)
 
 void BaseEditSheetContentSubView::updateTrackingAreas()
 {
-    if (boundsTrackingArea_) removeTrackingArea(boundsTrackingArea_);
-    boundsTrackingArea_ = TrackingArea::create(
-        bounds(), TrackingMouseEnteredAndExited | TrackingActiveAlways | TrackingInVisibleRect, this);
-    addTrackingArea(boundsTrackingArea_);
-    // The pointer may already be inside (or have left while the section moved).
-    const QPointF pointer = boundsPointFromWidget(mapFromGlobal(QPointF(cursorPosition())));
-    if (bounds().contains(pointer) && !isHiddenOrHasHiddenAncestor())
-        mouseEntered(Event());
-    else
-        mouseExited(Event());
+    replaceBoundsTrackingArea(boundsTrackingArea_);
 }
 
 void BaseEditSheetContentSubView::mouseEntered(const Event& /*event*/)

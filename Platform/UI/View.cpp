@@ -692,6 +692,20 @@ void View::removeTrackingArea(const std::shared_ptr<TrackingArea>& area)
     if (trackingAreas_.isEmpty()) ViewDetail::trackedViews().removeAll(this);
 }
 
+void View::replaceBoundsTrackingArea(std::shared_ptr<TrackingArea>& area)
+{
+    if (area) removeTrackingArea(area);
+    area = TrackingArea::create(bounds(), TrackingMouseEnteredAndExited | TrackingActiveAlways | TrackingInVisibleRect,
+                                this);
+    addTrackingArea(area);
+    // The pointer may already be inside, or have left while the view moved.
+    const QPointF pointer = boundsPointFromWidget(mapFromGlobal(QPointF(cursorPosition())));
+    if (bounds().contains(pointer) && !isHiddenOrHasHiddenAncestor())
+        mouseEntered(Event());
+    else
+        mouseExited(Event());
+}
+
 void View::updateTrackingAreas() {}
 
 void View::trackingAreasNeedUpdate()

@@ -211,6 +211,11 @@ public:
     // above it) changed; the areas are then judged at once against the
     // cursor's position.
     virtual void updateTrackingAreas();
+    // For updateTrackingAreas of a view that follows the pointer over its
+    // whole bounds: replaces area by one over the bounds (entered and exited,
+    // always active, in the visible rect) and sends the view mouseEntered or
+    // mouseExited (with an empty event) for where the pointer is now.
+    void replaceBoundsTrackingArea(std::shared_ptr<TrackingArea>& area);
     // The cursor's global position: QCursor::pos() unless tests set one.
     // Setting one judges every tracking area against it, as a move would.
     static QPoint cursorPosition();
