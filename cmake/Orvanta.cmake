@@ -32,6 +32,10 @@ function(orvanta_library NAME DIR)
   endforeach()
   set_target_properties(${NAME} PROPERTIES ORVANTA_UI ${ui})
   if(ui)
+    # The user interface is glue over Qt, driven by events: -O2 costs a third
+    # of its build time and gains nothing a user sees. The model, the store
+    # and the import keep -O2; their speed is what the benchmarks measure.
+    target_compile_options(${NAME} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
     orvanta_precompile(${NAME} UiPch.h PlatformUI)
   else()
     orvanta_precompile(${NAME} CorePch.h PlatformBase)
