@@ -6,6 +6,7 @@
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/EditSheet/ClassesEditSheetRegistration.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
+#include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
 #include "OrvantaCore/Services/DatabasesManager.h"
 #include "Platform/Base/Localization.h"
@@ -43,6 +44,7 @@ void registerAllClasses()
     registerClassesFoundationClasses();
     registerClassesApplicationClasses();
     registerClassesEditSheetClasses();
+    registerClassesSharedSubViewsClasses();
 }
 
 QWidget* createStartWindow()

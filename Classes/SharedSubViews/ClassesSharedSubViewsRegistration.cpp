@@ -1,0 +1,5 @@
+#include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
+
+void registerClassesSharedSubViewsClasses()
+{
+}
