@@ -47,6 +47,7 @@ protected:
     // The controller over the outline, as a list sets it up, not yet fetched.
     SectionedFetchController& makeController(const QString& key = QStringLiteral("TestList"))
     {
+        context->processPendingChanges(); // persons made so far are not news to the list
         controller.reset();
         outline = std::make_unique<AquaSelectionInfoOutlineView>();
         controller = std::make_unique<SectionedFetchController>(context.get(), QStringLiteral("Person"), outline.get(),
@@ -146,10 +147,10 @@ TEST_F(SectionedFetchControllerTest, SectionTreeFollowsInsertsDeletesRenamesAndR
     };
     const QList<Case> cases = {
         {"first spelling titles a case-insensitive section",
-         {{"Bert", "müller"}, {"Anna", "Müller"}, {"Carl", "MÜLLER"}},
-         {},
-         {"[müller]", "Anna", "Bert", "Carl"},
-         {"[müller]", "Carl", "Bert", "Anna"}},
+         {{"Bert", "müller"}},
+         {{Step::Insert, "Anna", "Müller"}, {Step::Insert, "Carl", "MÜLLER"}},
+         {"[müller]", "Bert", "Anna", "Carl"},
+         {"[müller]", "Carl", "Anna", "Bert"}},
         {"unsectioned persons come first ascending and last descending",
          {{"Anna", ""}, {"Carl", "Berg"}, {"Bert", "Adler"}, {"Zoe", ""}},
          {},
@@ -223,4 +224,274 @@ TEST_F(SectionedFetchControllerTest, SwitchedOffSectionsListEveryoneSortedByTheI
     c.performInitialFetchRequest();
     EXPECT_EQ(rows(), QStringList({"Bert", "Anna", "Carl"}));
     EXPECT_TRUE(c.sectionNames().isEmpty());
+}
+
+TEST_F(SectionedFetchControllerTest, FirstFetchSelectsThePreferredObjectOrTheFirstOfTheFirstSection)
+{
+    person("Carl", "Berg");
+    person("Bert", "");
+    Ref<Person> anna = person("Anna", "Adler");
+    Ref<Person> dora = person("Dora", "Berg");
+
+    auto& c = makeController();
+    c.setObjectToSelectInitially(dora.get());
+    c.performInitialFetchRequest();
+    EXPECT_EQ(selectedRowName(), "Dora");
+    EXPECT_EQ(heard, QStringList({"Dora"})) << "reported synchronously, once";
+
+    // Without a preference: the first person of the first section in storage
+    // order, even though the unsectioned Bert shows above it.
+    heard.clear();
+    makeController().performInitialFetchRequest();
+    EXPECT_EQ(selectedName(), "Anna");
+    EXPECT_EQ(selectedRowName(), "Anna");
+    EXPECT_EQ(heard, QStringList({"Anna"}));
+
+    // Selecting before the first fetch runs it: its own choice is heard
+    // first, the requested object last.
+    heard.clear();
+    makeController().setSelectedObject(toVariant(dora));
+    EXPECT_EQ(heard, QStringList({"Anna", "Dora"}));
+    EXPECT_EQ(selectedRowName(), "Dora");
+}
+
+TEST_F(SectionedFetchControllerTest, SearchesKeepTheSelectionOrFallBackOrShowNoRow)
+{
+    Ref<Person> anna = person("Anna", "Adler");
+    Ref<Person> bert = person("Bert", "Berg");
+    Ref<Person> carl = person("Carl", "Berg");
+    auto& c = makeController();
+    c.setObjectToSelectInitially(carl.get());
+    c.performInitialFetchRequest();
+    c.setSelectedObject(toVariant(anna));
+    heard.clear();
+
+    struct Case {
+        const char* search;
+        QStringList rows;
+        QString selectedRow;
+        QString selected;
+    };
+    const QList<Case> cases = {
+        {"berg", {"[Berg]", "Bert", "Carl"}, "Carl", "Carl"},   // hides Anna, shows the preferred Carl
+        {"bert", {"[Berg]", "Bert"}, "<none>", "Carl"},          // hides both: no row, selection kept
+        {"nobody", {}, "<none>", "Carl"},                        // matches nothing: empty, search stays
+        {"carl", {"[Berg]", "Carl"}, "Carl", "Carl"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.search);
+        c.setSearchString(QString::fromUtf8(k.search));
+        Testing::runUntilIdle(); // the deferred selection of a user-visible change
+        EXPECT_EQ(rows(), k.rows);
+        EXPECT_EQ(selectedRowName(), k.selectedRow);
+        EXPECT_EQ(selectedName(), k.selected);
+        EXPECT_EQ(c.searchString(), QString::fromUtf8(k.search)) << "a search being applied is never dropped";
+    }
+}
+
+TEST_F(SectionedFetchControllerTest, RefetchThatWouldHideTheSelectionDropsTheSearchAndClearsItsText)
+{
+    Ref<Person> anna = person("Anna", "Adler");
+    Ref<Person> bert = person("Bert", "Berg");
+    auto& c = makeController();
+    c.performInitialFetchRequest();
+    c.setSearchString(QStringLiteral("anna"));
+    ASSERT_EQ(selectedName(), "Anna");
+    QStringList texts;
+    c.addObserver(outline.get(), QStringLiteral("searchString"), 0,
+                  [&](KeyValueCoding*, const QString&, const KeyValueChange&) { texts << c.searchString(); });
+
+    anna->setFirstName(QStringLiteral("Hanna")); // still matches: the search stays
+    context->processPendingChanges();
+    Testing::advance(0.01);
+    EXPECT_EQ(rows(), QStringList({"[Adler]", "Hanna"}));
+    EXPECT_EQ(c.searchString(), "anna");
+
+    anna->setFirstName(QStringLiteral("Eva")); // the selected person leaves the search
+    context->processPendingChanges();
+    Testing::advance(0.01);
+    EXPECT_TRUE(c.searchPredicate().isNull());
+    EXPECT_EQ(texts, QStringList({""})) << "the search field hears that the filter is gone";
+    EXPECT_EQ(rows(), QStringList({"[Adler]", "Eva", "[Berg]", "Bert"}));
+    EXPECT_EQ(selectedRowName(), "Eva");
+}
+
+TEST_F(SectionedFetchControllerTest, DeletingTheSelectedObjectSelectsTheFallbackOnTheNextPass)
+{
+    Ref<Person> anna = person("Anna", "Adler");
+    Ref<Person> bert = person("Bert", "Berg");
+    Ref<Person> carl = person("Carl", "Berg");
+    auto& c = makeController();
+    c.setObjectToSelectInitially(carl.get());
+    c.performInitialFetchRequest();
+    c.setSelectedObject(toVariant(bert));
+    heard.clear();
+
+    context->deleteObject(bert.get());
+    context->processPendingChanges();
+    EXPECT_EQ(selectedRowName(), "Carl");
+    EXPECT_TRUE(heard.isEmpty()) << "the owner hears on the next pass";
+    Testing::runUntilIdle();
+    EXPECT_EQ(heard, QStringList({"Carl"}));
+
+    context->deleteObject(carl.get());
+    context->processPendingChanges();
+    Testing::runUntilIdle();
+    EXPECT_EQ(selectedName(), "Anna") << "without the preferred object, the first of the first section";
+}
+
+TEST_F(SectionedFetchControllerTest, SelectionIgnoresForeignAndRepeatedObjects)
+{
+    Ref<Person> anna = person("Anna", "Adler");
+    ManagedObjectRef family = context->insertNewObject(QStringLiteral("Family"));
+    auto& c = makeController();
+    c.performInitialFetchRequest();
+    heard.clear();
+    c.setSelectedObject(toVariant(family));
+    c.setSelectedObject(QVariant(QStringLiteral("Anna")));
+    c.setSelectedObject(toVariant(anna));
+    EXPECT_TRUE(heard.isEmpty());
+    EXPECT_EQ(selectedName(), "Anna");
+}
+
+// The sort column and direction live under the list's key; another key and a
+// stored column that no longer exists get the default, ascending.
+TEST_F(SectionedFetchControllerTest, SortColumnAndDirectionAreStoredPerListKey)
+{
+    person("Anna", "Berg");
+    person("Bert", "Adler");
+    makeController(QStringLiteral("ListA")).performInitialFetchRequest();
+    clickHeader(QStringLiteral("first"));
+    clickHeader(QStringLiteral("first"));
+    EXPECT_EQ(rows(), QStringList({"Bert", "Anna"}));
+    ASSERT_EQ(outline->sortDescriptors().size(), 1);
+    EXPECT_EQ(outline->sortDescriptors().first().key(), "firstName");
+    EXPECT_FALSE(outline->sortDescriptors().first().ascending());
+    controller.reset(); // saves
+
+    UserDefaults* defaults = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults->stringForKey(QStringLiteral("ListA_SortTableColumnIdentifier")), "first");
+    EXPECT_TRUE(defaults->boolForKey(QStringLiteral("ListA_SortReverseOrder")));
+
+    struct Case {
+        const char* key;
+        QString column;
+        bool reversed;
+    };
+    defaults->setObject(QStringLiteral("gone"), QStringLiteral("ListC_SortTableColumnIdentifier"));
+    defaults->setBool(true, QStringLiteral("ListC_SortReverseOrder"));
+    for (const Case& k : {Case{"ListA", "first", true}, Case{"ListB", "last", false}, Case{"ListC", "last", false}}) {
+        SCOPED_TRACE(k.key);
+        auto& c = makeController(QString::fromUtf8(k.key));
+        c.performInitialFetchRequest();
+        EXPECT_EQ(c.sortColumn()->tableViewColumnIdentifier(), k.column);
+        EXPECT_EQ(c.sortingOrderReversed(), k.reversed);
+    }
+    controller.reset();
+    EXPECT_EQ(defaults->stringForKey(QStringLiteral("ListC_SortTableColumnIdentifier")), "last");
+}
+
+// A change of a searched key refetches 0.01 seconds after the last change of
+// a burst; keys of related objects join through the extra observed keys.
+TEST_F(SectionedFetchControllerTest, SearchKeyChangesRefetchOnceAfterTheBurst)
+{
+    Ref<Person> anna = person("Anna", "Adler");
+    Ref<Person> carla = person("Carla", "Berg");
+    Ref<Person> bert = person("Bert", "Berg");
+    auto& c = makeController();
+    c.performInitialFetchRequest();
+    c.setSearchString(QStringLiteral("a"));
+    ASSERT_EQ(rows(), QStringList({"[Adler]", "Anna", "[Berg]", "Carla"}));
+
+    anna->setFirstName(QStringLiteral("Ann"));
+    context->processPendingChanges();
+    Testing::advance(0.005);
+    carla->setFirstName(QStringLiteral("Coco"));
+    context->processPendingChanges();
+    Testing::advance(0.008);
+    EXPECT_EQ(rows(), QStringList({"[Adler]", "Ann", "[Berg]", "Coco"})) << "the second change moved the refetch on";
+    Testing::advance(0.002);
+    EXPECT_EQ(rows(), QStringList({"[Adler]", "Ann"}));
+    EXPECT_EQ(selectedName(), "Ann");
+
+    // A searched key no column shows (as a partner's name is for a family)
+    // acts only when observed as an extra key.
+    for (bool extra : {false, true}) {
+        SCOPED_TRACE(extra);
+        anna->setNameMiddle(QStringLiteral("Xaver"));
+        bert->setNameMiddle(QStringLiteral("Xaver"));
+        auto& d = makeController();
+        if (extra) d.setAdditionalKeyPathsToObserve({QStringLiteral("nameMiddle")});
+        d.setKeyPathsAffectingSearchPredicate({QStringLiteral("nameMiddle")});
+        d.setSearchKeyPaths({QStringLiteral("firstName"), QStringLiteral("nameMiddle")}, {});
+        d.setObjectToSelectInitially(anna.get());
+        d.performInitialFetchRequest();
+        d.setSearchString(QStringLiteral("xaver"));
+        ASSERT_EQ(rows(), QStringList({"[Adler]", "Ann", "[Berg]", "Bert"}));
+        bert->setNameMiddle(QString());
+        context->processPendingChanges();
+        Testing::advance(0.01);
+        EXPECT_EQ(rows().contains("Bert"), !extra);
+        EXPECT_EQ(d.searchString(), "xaver");
+    }
+}
+
+// Typed words as values: every word must match some field; names anywhere
+// ignoring case and diacritics, identifiers at their start.
+TEST_F(SectionedFetchControllerTest, TypedWordsBuildALiteralSearch)
+{
+    person("Anna", "Müller")->setFamilySearchID(QStringLiteral("KWCB-123"));
+    person("Anna", "Adler");
+    person("O'Brien", "Berg");
+    person("\"Bubi\"", "Berg");
+    person("50%", "Zahl");
+    person("500", "Zahl");
+    person("a\\b", "Zahl");
+    auto& c = makeController();
+    c.setDoNotUseSections(true);
+    c.performInitialFetchRequest();
+    struct Case {
+        const char* text;
+        QStringList names; // the matches, by last then first name
+    };
+    const QList<Case> cases = {
+        {"anna", {"Anna", "Anna"}},
+        {"  MULLER   anna ", {"Anna"}},
+        {"mül ann", {"Anna"}},
+        {"anna nobody", {}},
+        {"o'brien", {"O'Brien"}},
+        {"\"bubi\"", {"\"Bubi\""}},
+        {"\"anna\"", {}},
+        {"50%", {"50%"}},
+        {"%", {"50%"}},
+        {"%@", {}},
+        {"a\\b", {"a\\b"}},
+        {"*", {}},
+        {"kwcb-1", {"Anna"}},
+        {"123", {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        c.setSearchString(QString::fromUtf8(k.text));
+        EXPECT_EQ(rows(), k.names);
+    }
+    EXPECT_TRUE(SectionedFetchController::searchPredicateForString(QStringLiteral("  "), {QStringLiteral("firstName")}, {})
+                    .isNull());
+}
+
+TEST_F(SectionedFetchControllerTest, FailedFetchIsLoggedAndShownInTheEmptyList)
+{
+    person("Anna", "Adler");
+    outline = std::make_unique<AquaSelectionInfoOutlineView>();
+    outline->setEmptyListInformativeString(QStringLiteral("No persons"));
+    SectionedFetchController c(context.get(), QStringLiteral("Persn"), outline.get(), {lastColumn});
+    bool heardFailure = false;
+    c.addObserver(outline.get(), QStringLiteral("fetchFailed"), 0,
+                  [&](KeyValueCoding*, const QString&, const KeyValueChange&) { heardFailure = c.fetchFailed(); });
+    c.performInitialFetchRequest();
+    EXPECT_TRUE(heardFailure);
+    EXPECT_TRUE(Testing::logContains(QStringLiteral("Persn")));
+    EXPECT_EQ(outline->numberOfRows(), 0);
+    EXPECT_NE(outline->emptyListInformativeString(), "No persons");
+    EXPECT_FALSE(outline->emptyListInformativeString().isEmpty());
 }
