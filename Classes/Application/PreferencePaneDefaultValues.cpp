@@ -1,6 +1,6 @@
 #include "Classes/Application/PreferencePaneDefaultValues.h"
 
-#include "Classes/Application/EventMenus.h"
+#include "Classes/SharedSubViews/EventMenus.h"
 #include "Classes/Application/PreferencePaneNibs2.h"
 #include "OrvantaCore/Model/Source.h"
 #include "Platform/Base/Pasteboard.h"

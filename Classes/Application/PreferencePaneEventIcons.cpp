@@ -1,6 +1,6 @@
 #include "Classes/Application/PreferencePaneEventIcons.h"
 
-#include "Classes/Application/EventMenus.h"
+#include "Classes/SharedSubViews/EventMenus.h"
 #include "Classes/Application/PreferencePaneNibs2.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/UserDefaults.h"

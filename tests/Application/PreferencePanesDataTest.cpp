@@ -1,4 +1,4 @@
-#include "Classes/Application/EventMenus.h"
+#include "Classes/SharedSubViews/EventMenus.h"
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
