@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -85,7 +86,13 @@ struct ParagraphStyle {
 struct TextAttachment {
     QImage image;
     QRectF bounds;
+    // The file the attachment was made from (NSFileWrapper), kept for copying
+    // the text out: its preferred name and its contents; empty when none.
+    QString fileName;
+    QByteArray fileContents;
     QSizeF size() const { return bounds.isEmpty() ? QSizeF(image.size()) : bounds.size(); }
+    // Equal attachments make equal attributed strings.
+    bool operator==(const TextAttachment& other) const = default;
 };
 
 // A shadow under text (NSShadow). Offset as AppKit: positive height moves
