@@ -46,7 +46,17 @@ const QSet<QString>& literalsThatAreNoKeys()
         QStringLiteral("_InvertedFamily"),  // catalogue's tests look every such key up
         QStringLiteral("_PersonsPresent"),  // suffixes of the placeholder keys, which
         QStringLiteral("_NoPersonsPresent"),// keyCompletions() walks
+        QStringLiteral("_SortTableColumnIdentifier"), // suffixes of a list's settings keys
+        QStringLiteral("_SortReverseOrder"),
     };
+    return names;
+}
+
+// File names that are no pictures to look up: the name an attributed text's
+// attachment carries for the data it holds.
+const QSet<QString>& fileNamesThatAreNoPictures()
+{
+    static const QSet<QString> names = {QStringLiteral("EventIcon.png")};
     return names;
 }
 
@@ -550,7 +560,8 @@ Findings walk(const QList<SourceFile>& files, const QSet<QString>& documentedIma
     for (const SourceFile& file : files) {
         for (const Literal& literal : file.literals) {
             if (hasKeyShape(literal.text)) addSite(findings.keys, file, literal, QString());
-            if (pictureFile.match(literal.text).hasMatch()) addPicture(findings, file, literal, QStringLiteral("file name"));
+            if (pictureFile.match(literal.text).hasMatch() && !fileNamesThatAreNoPictures().contains(literal.text))
+                addPicture(findings, file, literal, QStringLiteral("file name"));
             if (documentedImages.contains(literal.text)) addPicture(findings, file, literal, QStringLiteral("listed in docs/images.md"));
             else if (byConvention.match(literal.text).hasMatch()) addPicture(findings, file, literal, QStringLiteral("…Icon"));
         }
