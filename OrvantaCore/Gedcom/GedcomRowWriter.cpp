@@ -347,6 +347,9 @@ bool GedcomRowWriter::flush(Platform::Error* error)
     bool ok = store_.writeMetadata(QVariantMap(), error);
     if (ok) ok = store_.commit(error);
     else store_.rollbackTransaction();
+    // Written in the background, the commit is only queued: the answer
+    // waits until the store has really taken the rows (or refused them).
+    if (ok) ok = store_.finishQueuedWrites(error);
     if (!ok) failed_ = true;
     if (!ok && error) error_ = *error;
     return ok;

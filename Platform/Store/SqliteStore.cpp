@@ -375,6 +375,16 @@ void SqliteStore::waitForWrites()
     writer_->room.wait(lock, [this] { return writer_->queue.empty() && !writer_->busy; });
 }
 
+bool SqliteStore::finishQueuedWrites(Error* error)
+{
+    if (!writer_) return true;
+    waitForWrites();
+    if (!writer_->failed.load()) return true;
+    std::lock_guard lock(writer_->mutex);
+    if (error) *error = writer_->error;
+    return false;
+}
+
 bool SqliteStore::enqueue(QueuedWrite&& write, Error* error)
 {
     BackgroundWriter* w = writer_.get();

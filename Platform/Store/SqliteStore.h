@@ -119,6 +119,9 @@ public:
     void beginBackgroundWriting();
     bool endBackgroundWriting(Error* error);
     bool isWritingInBackground() const { return bool(writer_); }
+    // Waits until everything queued is written; false with the writer's
+    // error when a queued write failed. True at once without a writer.
+    bool finishQueuedWrites(Error* error);
 
     bool begin(Error* error);
     bool commit(Error* error);
