@@ -926,3 +926,5 @@ bool NewTreeAvailableTreeLayer::mouseUp(const Platform::Event&, bool inside, boo
     if (!controller->openUntitledDocumentAndDisplay(true, &error) && !error.isNull()) controller->presentError(error);
     return true;
 }
+
+#include "moc_AvailableTreesLayer.cpp"

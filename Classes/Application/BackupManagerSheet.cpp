@@ -374,3 +374,5 @@ void BackupManagerSheet::registerNib()
         }
     });
 }
+
+#include "moc_BackupManagerSheet.cpp"

@@ -656,3 +656,5 @@ void MainMenu::fillShareItem(Platform::Menu* menu)
     share->setHidden(!sharing);
     share->setSubmenu(sharing.release());
 }
+
+#include "moc_MainMenu.cpp"

@@ -547,3 +547,5 @@ void MainWindow::tearDowniCloudButton()
     tearDowniCloudButtonProgressTimer();
     if (moveToiCloudPopUpButton_) moveToiCloudPopUpButton_->hide();
 }
+
+#include "moc_MainWindow.cpp"

@@ -685,3 +685,5 @@ bool MainWindowFunctionsList::mouseDoubleClickInLayer(const Event&, Layer* layer
     collapseAllFunctionPaneDescriptionsToBase();
     return true;
 }
+
+#include "moc_MainWindowFunctionsList.cpp"

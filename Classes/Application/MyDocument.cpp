@@ -1058,3 +1058,5 @@ PathPaneDeferedWindowController* MyDocument::newPathPaneDeferedWindowForFunction
     controller->showWindow();
     return controller;
 }
+
+#include "moc_MyDocument.cpp"

@@ -1200,3 +1200,5 @@ std::unique_ptr<Document> MyDocumentController::makeDocumentWithGEDCOMFileAtPath
     if (!document) openStartupWindow();
     return document;
 }
+
+#include "moc_MyDocumentController.cpp"

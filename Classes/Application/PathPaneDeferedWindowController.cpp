@@ -91,3 +91,5 @@ void PathPaneDeferedWindowController::synchronizeTitle()
     w->setTitle(title);
     synchronizingTitle_ = false;
 }
+
+#include "moc_PathPaneDeferedWindowController.cpp"

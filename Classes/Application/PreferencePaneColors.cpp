@@ -31,3 +31,5 @@ void PreferencePaneColors::resetColors(QObject*)
 {
     MyDocumentController::setStandardUserDefaultColors(true);
 }
+
+#include "moc_PreferencePaneColors.cpp"

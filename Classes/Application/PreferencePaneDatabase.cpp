@@ -180,3 +180,5 @@ void PreferencePaneDatabase::update()
         currentDatabasePath_->setText(
             QDir::toNativeSeparators(DatabasesManager::sharedDatabasesManager()->localDatabasesURL()));
 }
+
+#include "moc_PreferencePaneDatabase.cpp"

@@ -389,3 +389,5 @@ int PreferencePaneDateFormats::selectedRow() const
     const QModelIndexList rows = dateTableView_->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }
+
+#include "moc_PreferencePaneDateFormats.cpp"

@@ -215,3 +215,5 @@ void PreferencePaneDefaultValues::reload(QTableView* table)
     if (PreferencePaneTableModel* model = PreferencePaneTableModel::of(table)) model->reloadData();
     tableViewSelectionDidChange(table);
 }
+
+#include "moc_PreferencePaneDefaultValues.cpp"

@@ -236,3 +236,5 @@ void PreferencePaneEventIcons::reloadEventInfos()
     if (!eventInfoArrayController_) return;
     eventInfoArrayController_->setContent(defaults()->arrayForKey(EventCatalogue::eventInfosUserDefaultsKey()));
 }
+
+#include "moc_PreferencePaneEventIcons.cpp"

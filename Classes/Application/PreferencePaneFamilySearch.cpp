@@ -29,3 +29,5 @@ void PreferencePaneFamilySearch::disableFamilySearchIntegration(QObject*)
     MainWindowFunctionsList::setIsFunctionEnabled(enabled, FunctionIdentifier);
     if (!enabled) Platform::NotificationCenter::defaultCenter().postNotificationName(DidDisableFamilySearchNotification);
 }
+
+#include "moc_PreferencePaneFamilySearch.cpp"

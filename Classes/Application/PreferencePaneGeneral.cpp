@@ -47,3 +47,5 @@ void PreferencePaneGeneral::update()
     VLPreferencePane::update();
     if (velmoraStatsCheckbox_) velmoraStatsCheckbox_->setChecked(VelmoraStats::sharedStats()->collectingStatsAllowed());
 }
+
+#include "moc_PreferencePaneGeneral.cpp"

@@ -179,3 +179,5 @@ void PreferencePaneHistory::save(QObject*)
 {
     paneWillBeRemoved();
 }
+
+#include "moc_PreferencePaneHistory.cpp"

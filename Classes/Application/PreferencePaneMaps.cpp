@@ -4,3 +4,5 @@ PreferencePaneMaps::PreferencePaneMaps(QObject* parent)
     : VLPreferencePane(parent)
 {
 }
+
+#include "moc_PreferencePaneMaps.cpp"

@@ -473,3 +473,5 @@ void registerPreferencePaneNibs()
     };
     for (const auto& [name, builder] : nibs) Platform::Nib::registerNib(QString::fromLatin1(name), builder);
 }
+
+#include "moc_PreferencePaneNibs.cpp"

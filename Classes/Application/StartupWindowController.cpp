@@ -416,3 +416,5 @@ void StartupWindowController::didSubscribeToNewsletter()
 {
     if (newsletterSubscriptionButton_) newsletterSubscriptionButton_->setHidden(true);
 }
+
+#include "moc_StartupWindowController.cpp"

@@ -20,3 +20,5 @@ void VLPreferencePane::loadNib()
     }
     topLevelObjects_ = topLevel;
 }
+
+#include "moc_VLPreferencePane.cpp"

@@ -533,3 +533,5 @@ void VLPreferenceWindowController::setWindowFrame(const QRectF& frame, bool disp
         },
         Platform::RunLoopMode::Common);
 }
+
+#include "moc_VLPreferenceWindowController.cpp"

@@ -385,3 +385,5 @@ void iCloudConflictsSheet::registerNib()
         }
     });
 }
+
+#include "moc_iCloudConflictsSheet.cpp"

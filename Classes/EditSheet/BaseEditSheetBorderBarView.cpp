@@ -22,3 +22,5 @@ void BaseEditSheetBorderBarView::updateTrackingAreas()
 {
     replaceBoundsTrackingArea(boundsTrackingArea_);
 }
+
+#include "moc_BaseEditSheetBorderBarView.cpp"

@@ -429,3 +429,5 @@ void BaseEditSheetTitledContentSubView::drawRect(const QRectF& dirtyRect)
     }
     GraphicsContext::restoreGraphicsState();
 }
+
+#include "moc_BaseEditSheetContentSubView.cpp"

@@ -62,3 +62,5 @@ void BaseEditSheetViewPlaceholderView::drawRect(const QRectF& /*dirtyRect*/)
                                                   Colors::colorWithCalibratedWhite(0, 0.75), 1, 0);
     Shadow::clear();
 }
+
+#include "moc_BaseEditSheetViewPlaceholderView.cpp"

@@ -706,3 +706,5 @@ void EditSheetView::viewWillMoveToWindow(QWidget* newWindow)
             window, [this](const Notification&) { tintColorDidChange(); }, this);
     }
 }
+
+#include "moc_EditSheetView.cpp"

@@ -356,3 +356,5 @@ void EditSheetViewContentViewSeparator::drawRect(const QRectF& /*dirtyRect*/)
     Gradient({edge, Colors::colorWithCalibratedWhite(0, 0.75), edge}).drawInRect(lineRect, 0);
     Images::drawInRect(Images::imageNamed(picture), pictureRect, QRectF(), CompositingOperation::SourceOver, 0.1);
 }
+
+#include "moc_EditSheetViewContentView.cpp"

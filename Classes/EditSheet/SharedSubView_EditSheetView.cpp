@@ -68,3 +68,5 @@ void SharedSubView_EditSheetView::registerNib()
         context.connectOutlet(context.owner(), QStringLiteral("contentView"), content);
     });
 }
+
+#include "moc_SharedSubView_EditSheetView.cpp"

@@ -190,3 +190,5 @@ void AlertBoxWidget::showWithRect(const QRectF& rect, View* ofView, RectEdge pre
     if (!isOpen()) layoutContent();
     BaseFloatingWidget::showWithRect(rect, ofView, preferredEdge);
 }
+
+#include "moc_AlertBoxWidget.cpp"

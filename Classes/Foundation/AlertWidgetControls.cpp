@@ -296,3 +296,5 @@ void StaticTextField::drawRect(const QRectF& dirtyRect)
                            {AttributeName::ParagraphStyle, QVariant::fromValue(style)}};
     StringDrawing::drawInRect(stringValue_, bounds(), attributes);
 }
+
+#include "moc_AlertWidgetControls.cpp"

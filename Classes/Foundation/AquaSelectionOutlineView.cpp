@@ -343,3 +343,5 @@ void AquaSelectionContextualOutlineView::delete_(QObject*)
 {
     OutlineSupport::deleteSelection(keyboardDelegate_);
 }
+
+#include "moc_AquaSelectionOutlineView.cpp"

@@ -53,3 +53,5 @@ void AquaSelectionTableRowView::paintEvent(QPaintEvent*)
     GraphicsContext context(&painter, true, height());
     drawSelectionInRect(QRectF(rect()));
 }
+
+#include "moc_AquaSelectionTableRowView.cpp"

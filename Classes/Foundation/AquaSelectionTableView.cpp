@@ -325,3 +325,5 @@ void AquaSelectionContextualTableView::delete_(QObject*)
 {
     Support::deleteSelection(keyboardDelegate_);
 }
+
+#include "moc_AquaSelectionTableView.cpp"

@@ -325,3 +325,5 @@ void LightBorderedAutoCompletitionComboBox::focusOutEvent(QFocusEvent* event)
     QWidget::update();
     lineEdit()->update();
 }
+
+#include "moc_AutoCompletition.cpp"

@@ -555,3 +555,5 @@ ExternalViewWidget::~ExternalViewWidget()
 }
 
 
+
+#include "moc_BaseFloatingWidget.cpp"

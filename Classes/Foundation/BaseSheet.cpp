@@ -262,3 +262,5 @@ void BaseSheet::close(QObject*)
     }
     isOpen_ = false;
 }
+
+#include "moc_BaseSheet.cpp"

@@ -153,3 +153,5 @@ void BeveledSplitView::mouseUp(const Event& event)
         return View::mouseUp(event);
     dragged_ = -1;
 }
+
+#include "moc_BeveledSplitView.cpp"

@@ -195,3 +195,5 @@ void VisualEffectView::drawRect(const QRectF& dirtyRect)
         BezierPath::fillRect(rect);
     }
 }
+
+#include "moc_BlurredBackgroundView.cpp"

@@ -457,3 +457,5 @@ void ButtonBarTextWithSubtitle::drawRect(const QRectF&)
             subtitle_, ButtonBarDetail::textRect(subtitle_, subtitleFont_, H / 2 + sh / 2 - th + 1, W, sh),
             subtitleFont_, 1, 5, embossStrength_, opacity_, 0);
 }
+
+#include "moc_ButtonBar.cpp"

@@ -389,3 +389,5 @@ void ButtonBarLongPressButton::longPressWithEvent(const Event& mouseDownEvent)
     if (self)
         mouseUpWithoutEvent();
 }
+
+#include "moc_ButtonBarButtons.cpp"

@@ -76,3 +76,5 @@ void ButtonsOptionsWidget::showWithRect(const QRectF& rect, View* ofView, RectEd
     if (!isOpen() && containerView() && contentView()) resizeToSize(contentView()->frame().size());
     BaseFloatingWidget::showWithRect(rect, ofView, preferredEdge);
 }
+
+#include "moc_ButtonsOptionsWidget.cpp"

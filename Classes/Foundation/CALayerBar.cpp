@@ -87,3 +87,5 @@ void CALayerBar::setHasBlackLineAtRight(bool on)
     hasBlackLineAtRight_ = on;
     backgroundLayer_->setNeedsDisplay();
 }
+
+#include "moc_CALayerBar.cpp"

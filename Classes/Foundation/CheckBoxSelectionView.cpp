@@ -274,3 +274,5 @@ void CheckBoxSelectionView::unbind(const QString& binding)
     boundObject_ = QVariant();
     boundKeyPath_.clear();
 }
+
+#include "moc_CheckBoxSelectionView.cpp"

@@ -256,3 +256,5 @@ void CustomSaveSheetController::setUserData(const QVariant& data)
     QMutexLocker locker(&userDataMutex_);
     userData_ = data;
 }
+
+#include "moc_CustomSaveSheetController.cpp"

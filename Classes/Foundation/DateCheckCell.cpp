@@ -66,3 +66,5 @@ void DateCheckCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     }
     QStyledItemDelegate::paint(painter, narrowed, index);
 }
+
+#include "moc_DateCheckCell.cpp"

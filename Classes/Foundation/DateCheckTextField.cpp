@@ -329,3 +329,5 @@ void DateCheckTextField::paintEvent(QPaintEvent* e)
     const qreal w = width(), h = height();
     DateCheckFieldSupport::drawAlertIconOnWidget(&painter, h, QRectF(w - 18, 0, 14, h));
 }
+
+#include "moc_DateCheckTextField.cpp"

@@ -372,3 +372,5 @@ void DatePickerWidget::widgetDidOpen()
     BaseFloatingWidget::widgetDidOpen();
     VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
+
+#include "moc_DatePickerWidget.cpp"

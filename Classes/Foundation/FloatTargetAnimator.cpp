@@ -71,3 +71,5 @@ void FloatTargetAnimator::setTarget(QObject* target, const QString& action)
     target_ = target;
     action_ = action;
 }
+
+#include "moc_FloatTargetAnimator.cpp"

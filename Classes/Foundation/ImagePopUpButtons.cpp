@@ -264,3 +264,5 @@ void MyImagePopUpButton::mouseDown(const Event& event)
     // Read again: an observer may have replaced the menu.
     popUpMenuAtOffset(menu(), QPointF(12, 6), event, menuFont_);
 }
+
+#include "moc_ImagePopUpButtons.cpp"

@@ -80,3 +80,5 @@ void InlineHelpWidgetButton::setHelpStringToDisplayInWidget(const QString& help)
     QMutexLocker lock(&helpMutex_);
     helpStringToDisplayInWidget_ = help;
 }
+
+#include "moc_InlineHelpWidget.cpp"

@@ -29,3 +29,5 @@ bool LayerAwareScrollView::event(QEvent* event)
         viewDidChangeBackingProperties();
     return handled;
 }
+
+#include "moc_LayerAwareScrollView.cpp"

@@ -156,3 +156,5 @@ void KeyViewRedirectView::focusInEvent(QFocusEvent* event)
     QPointer<KeyViewRedirectView> guard(this);
     if (!becomeFirstResponder() && guard && hasFocus()) clearFocus();
 }
+
+#include "moc_LightBorderedControls.cpp"

@@ -134,3 +134,5 @@ void LightBorderedDateCheckTextField::datePickerCommitted(QObject*)
     DateCheckFieldSupport::commitPickedDate(field, field->bindingRecord(), currentPicker_->dateString(), this,
                                             [field](const QString& date) { field->setStringValue(date); });
 }
+
+#include "moc_LightBorderedDateCheckTextField.cpp"

@@ -57,3 +57,5 @@ void MyImageCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     painter->restore();
 }
+
+#include "moc_MyImageCell.cpp"

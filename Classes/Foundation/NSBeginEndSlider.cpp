@@ -133,3 +133,5 @@ void NSBeginEndSlider::hideEvent(QHideEvent* event)
     }
     QSlider::hideEvent(event);
 }
+
+#include "moc_NSBeginEndSlider.cpp"

@@ -85,3 +85,5 @@ void NibLoadingView::removeFromSuperview()
     }
     View::removeFromSuperview();
 }
+
+#include "moc_NibLoadingView.cpp"

@@ -224,3 +224,5 @@ void OptionsTableView::nibDidLoad()
         if (index.isValid()) optionButtonClicked(this);
     });
 }
+
+#include "moc_OptionsTableView.cpp"

@@ -275,3 +275,5 @@ void ProgressWindow::cancelButtonPressed(QObject*)
         action();
     }
 }
+
+#include "moc_ProgressWindow.cpp"

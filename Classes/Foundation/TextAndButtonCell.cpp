@@ -196,3 +196,5 @@ bool TextAndButtonCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* m
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
+
+#include "moc_TextAndButtonCell.cpp"

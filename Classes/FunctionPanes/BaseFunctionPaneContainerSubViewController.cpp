@@ -438,3 +438,5 @@ BaseSwitchableContentView* BaseSwitchableContentView::initWithSuperview(
     NibLoadingView::initWithSuperview(superview);
     return this;
 }
+
+#include "moc_BaseFunctionPaneContainerSubViewController.cpp"

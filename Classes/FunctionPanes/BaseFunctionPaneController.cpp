@@ -200,3 +200,5 @@ void registerBaseFunctionPaneControllerClass(Platform::ClassRegistry& registry)
     registry.registerClass<BaseFunctionPaneControllerClassOf<BaseFunctionPaneController>>(
         QStringLiteral("BaseFunctionPaneController"), QStringLiteral("NibLoadingPaneController"));
 }
+
+#include "moc_BaseFunctionPaneController.cpp"

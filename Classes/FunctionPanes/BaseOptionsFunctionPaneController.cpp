@@ -258,3 +258,5 @@ void registerOptionsPaneClasses(Platform::ClassRegistry& registry)
         QStringLiteral("BaseOptionsFunctionPaneController"), QStringLiteral("BaseFunctionPaneController"));
     registry.registerClass<OptionsPresenterClassOf<OptionsPresenter>>(QStringLiteral("OptionsPresenter"), QString());
 }
+
+#include "moc_BaseOptionsFunctionPaneController.cpp"

@@ -486,3 +486,5 @@ void FunctionPaneContainerView::drawRect(const QRectF& dirtyRect)
     if (rootNode_) rootNode_->drawRect(dirtyRect);
     didRecieveDrawRectMessageBeforeUnlockFocus_ = true;
 }
+
+#include "moc_FunctionPaneContainerView.cpp"

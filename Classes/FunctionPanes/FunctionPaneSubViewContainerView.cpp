@@ -313,3 +313,5 @@ void FunctionPaneSubViewContainerView::drawInCondensedModeWithClipRect(const QRe
     }
     if (c) c->customDrawingForFunctionPaneSubViewContainerViewInRect(tab);
 }
+
+#include "moc_FunctionPaneSubViewContainerView.cpp"

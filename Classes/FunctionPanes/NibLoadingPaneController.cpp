@@ -140,3 +140,5 @@ void registerPaneControllerClasses(ClassRegistry& registry)
     registry.registerClass<PreferenceSavingPaneControllerClassOf<NibLoadingPaneController>>(
         QStringLiteral("NibLoadingPaneController"), QStringLiteral("PreferenceSavingPaneController"));
 }
+
+#include "moc_NibLoadingPaneController.cpp"

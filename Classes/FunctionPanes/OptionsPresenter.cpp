@@ -59,3 +59,5 @@ void OptionsPresenter::nibDidLoad()
 {
     enableUIBindings();
 }
+
+#include "moc_OptionsPresenter.cpp"

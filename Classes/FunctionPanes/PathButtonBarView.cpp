@@ -516,3 +516,5 @@ void PathButtonBarView::buttonBar(ButtonBar* bar, const QList<View*>& customView
     const qint64 space = spaceBetweenViews();
     titleView_->setFrame(QRectF(bounds.x() + left + 2 * space, bounds.y(), bounds.width() - left, bounds.height()));
 }
+
+#include "moc_PathButtonBarView.cpp"

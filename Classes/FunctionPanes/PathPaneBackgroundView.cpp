@@ -210,3 +210,5 @@ void PathPaneBackgroundView::drawStandardPaneShadowInRect(const QRectF& rect, fl
         draw("PartialTopShadow20", QRectF(0, h - 5, w, 5), 0.075 * alpha, false);
     }
 }
+
+#include "moc_PathPaneBackgroundView.cpp"

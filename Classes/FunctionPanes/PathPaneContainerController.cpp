@@ -458,3 +458,5 @@ void PathPaneContainerController::setPathButtonBarView(PathButtonBarView* view)
     if (old && !old->parent()) delete old;
     if (view) view->setFunctionPaneDescriptionsContainer(container_.get());
 }
+
+#include "moc_PathPaneContainerController.cpp"

@@ -182,3 +182,5 @@ void PathPaneContainerControllerTextAndImagePlaceholder::didAddToPathPaneContain
     });
     RunLoop::main().performAfterDelay(this, 0.01, [this] { makeContainerLayerVisible(); });
 }
+
+#include "moc_PathPaneContainerControllerPlaceholder.cpp"

@@ -457,3 +457,5 @@ PathPaneContainerWindowParts makePathPaneContainerWindowParts(Platform::NibConte
     nib.connectOutlet(window, QStringLiteral("bottomButtonBar"), parts.bottomButtonBar);
     return parts;
 }
+
+#include "moc_PathPaneContainerWindow.cpp"

@@ -128,3 +128,5 @@ void PreferenceSavingPaneController::preferenceValueForKeyHasBeenChanged(const Q
 {
     Q_UNUSED(key);
 }
+
+#include "moc_PreferenceSavingPaneController.cpp"

@@ -169,3 +169,5 @@ QObject* labelClassTarget()
 }
 
 } // namespace LabelMenus
+
+#include "moc_LabelMenus.cpp"

@@ -759,3 +759,5 @@ QVariant SectionedFetchController::valueForKey(const QString& key) const
     if (key == QLatin1String("doNotUseSections")) return doNotUseSections_;
     return KeyValueCoding::valueForKey(key);
 }
+
+#include "moc_SectionedFetchController.cpp"

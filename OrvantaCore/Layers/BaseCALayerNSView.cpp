@@ -164,3 +164,5 @@ Platform::Ref<Platform::Animation> BaseCALayerNSView::popUpAnimation()
     animation->setDuration(0.3);
     return animation;
 }
+
+#include "moc_BaseCALayerNSView.cpp"

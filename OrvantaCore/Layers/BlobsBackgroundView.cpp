@@ -307,3 +307,5 @@ QRectF BlobsBackgroundView::randomBlobFrame()
     const QPointF centre(randomBetween(area.left(), area.right()), randomBetween(area.top(), area.bottom()));
     return QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size);
 }
+
+#include "moc_BlobsBackgroundView.cpp"

@@ -129,3 +129,5 @@ void FamilySearchPersonStatusController::tellDelegates(bool found)
                                                      Q_ARG(QObject*, this), Q_ARG(QVariant, QVariant::fromValue(person_)));
     }
 }
+
+#include "moc_FamilySearchPersonStatusController.cpp"

@@ -540,3 +540,5 @@ void RunLoop::cancelAll()
 }
 
 } // namespace Platform
+
+#include "moc_RunLoop.cpp"

@@ -352,3 +352,5 @@ void UndoManager::setLevelsOfUndo(int levels)
 }
 
 } // namespace Platform
+
+#include "moc_UndoManager.cpp"

@@ -182,3 +182,5 @@ QDialog* Alert::createDialog(QWidget* parent) const
 }
 
 } // namespace Platform
+
+#include "moc_Alert.cpp"

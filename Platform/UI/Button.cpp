@@ -897,3 +897,5 @@ void Button::drawContent(const QRectF& room) const
 }
 
 } // namespace Platform
+
+#include "moc_Button.cpp"

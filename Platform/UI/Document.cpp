@@ -314,3 +314,5 @@ QVariant Document::valueForKey(const QString& key) const
 }
 
 } // namespace Platform
+
+#include "moc_Document.cpp"

@@ -335,3 +335,5 @@ void DocumentController::openDocument(QObject*)
 }
 
 } // namespace Platform
+
+#include "moc_DocumentController.cpp"

@@ -106,3 +106,5 @@ void ImageView::drawRect(const QRectF& /*dirtyRect*/)
 }
 
 } // namespace Platform
+
+#include "moc_ImageView.cpp"

@@ -667,3 +667,5 @@ bool Menu::popUpMenuPositioningItem(MenuItem* item, const QPointF& location, Vie
 }
 
 } // namespace Platform
+
+#include "moc_Menu.cpp"

@@ -171,3 +171,5 @@ QWidget* ModalDialogController::window() const
 }
 
 } // namespace Platform
+
+#include "moc_ModalDialog.cpp"

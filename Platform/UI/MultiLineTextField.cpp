@@ -316,3 +316,5 @@ void MultiLineTextField::applyAlignment()
 }
 
 } // namespace Platform
+
+#include "moc_MultiLineTextField.cpp"

@@ -286,3 +286,5 @@ void OpenPanel::clearChoice()
 }
 
 } // namespace Platform
+
+#include "moc_Panels.cpp"

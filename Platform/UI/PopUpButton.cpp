@@ -373,3 +373,5 @@ void PopUpButton::performClick()
 }
 
 } // namespace Platform
+
+#include "moc_PopUpButton.cpp"

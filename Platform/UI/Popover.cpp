@@ -621,3 +621,5 @@ void Popover::layoutWindow()
 }
 
 } // namespace Platform
+
+#include "moc_Popover.cpp"

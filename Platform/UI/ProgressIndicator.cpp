@@ -228,3 +228,5 @@ void ProgressIndicator::drawBar(const QRectF& rect) const
 }
 
 } // namespace Platform
+
+#include "moc_ProgressIndicator.cpp"

@@ -380,3 +380,5 @@ void ScrollView::drawRect(const QRectF& /*dirtyRect*/)
 }
 
 } // namespace Platform
+
+#include "moc_ScrollView.cpp"

@@ -520,3 +520,5 @@ void TabView::numberOfItemsChanged() const
 }
 
 } // namespace Platform
+
+#include "moc_TabView.cpp"

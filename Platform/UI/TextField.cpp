@@ -130,3 +130,5 @@ void TextField::sendAction()
 }
 
 } // namespace Platform
+
+#include "moc_TextField.cpp"

@@ -837,3 +837,5 @@ bool View::scrollRectToVisible(const QRectF& rect)
 }
 
 } // namespace Platform
+
+#include "moc_View.cpp"

@@ -586,3 +586,5 @@ Window* modalWindow()
 } // namespace ModalSession
 
 } // namespace Platform
+
+#include "moc_Window.cpp"

@@ -165,3 +165,5 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace Platform
+
+#include "moc_WindowController.cpp"

@@ -367,3 +367,5 @@ std::shared_ptr<GedcomImporterWarningSheetInterface> GedcomImporterWarningSheetC
 {
     return GedcomImporterWarningSheet::createWithGedcomImporter(std::move(importer), windowForSheet);
 }
+
+#include "moc_GedcomImporterWarningSheet.cpp"

@@ -403,3 +403,5 @@ void ActivityChannelConnection::finish(const QByteArray& answer)
 }
 
 } // namespace Platform
+
+#include "moc_ActivityChannel.cpp"

@@ -144,3 +144,5 @@ UserActivityMessage UserActivity::message()
 }
 
 } // namespace Platform
+
+#include "moc_UserActivity.cpp"
