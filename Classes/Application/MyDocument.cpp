@@ -1059,4 +1059,21 @@ PathPaneDeferedWindowController* MyDocument::newPathPaneDeferedWindowForFunction
     return controller;
 }
 
+QVariant MyDocument::valueForKey(const QString& key) const
+{
+    if (key == QLatin1String("globalPersonToSelectFirst"))
+        return globalPersonToSelectFirst_ ? QVariant::fromValue(Platform::ObjectRef(globalPersonToSelectFirst_.get()))
+                                          : QVariant();
+    return Platform::Document::valueForKey(key);
+}
+
+void MyDocument::applyValueForKey(const QVariant& value, const QString& key)
+{
+    if (key == QLatin1String("globalPersonToSelectFirst")) {
+        setGlobalPersonToSelectFirst(Platform::Ref<Person>(Platform::objectFromVariant<Person>(value)));
+        return;
+    }
+    Platform::Document::applyValueForKey(value, key);
+}
+
 #include "moc_MyDocument.cpp"

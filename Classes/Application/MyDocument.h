@@ -99,6 +99,10 @@ public:
     bool isPreexistingDocument() const { return isPreexistingDocument_; }
     Platform::Ref<Person> globalPersonToSelectFirst() const { return globalPersonToSelectFirst_; }
     void setGlobalPersonToSelectFirst(const Platform::Ref<Person>& person) { globalPersonToSelectFirst_ = person; }
+    // Also "globalPersonToSelectFirst" by key-value coding (a person as
+    // Ref<Object>; anything else clears it), for the person lists.
+    QVariant valueForKey(const QString& key) const override;
+    void applyValueForKey(const QVariant& value, const QString& key) override;
     bool printInfoHasBeenChangedManually() const { return printInfoHasBeenChangedManually_; }
     void setGedcomImporterWarningSheetToPresentAfterOpen(std::shared_ptr<GedcomImporterWarningSheetInterface> sheet)
     {

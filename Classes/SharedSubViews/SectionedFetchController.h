@@ -115,6 +115,8 @@ public:
     QList<Platform::ObjectRef> objectsInSection(const QString& name) const;
     const QList<Platform::ObjectRef>& objectsWithoutSection() const { return objectsWithoutSection_; }
     bool containsObject(const Platform::ManagedObject* object) const { return placeOfObject_.contains(object); }
+    // The objects in the tree (those the search lets through), section rows not counted.
+    int numberOfObjects() const { return int(placeOfObject_.size()); }
 
     // Reloads the outline and selects, in this order: the selected object,
     // objectToSelectInitially, the first object of the first section (or the
