@@ -8,6 +8,7 @@
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/Foundation/LayerAwareScrollView.h"
 #include "Classes/Foundation/NibCache.h"
+#include "OrvantaCore/Gedcom/GedcomImporter.h"
 #include "OrvantaCore/Drawing/VLDrawing_GeometryHelper.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/Model/OrvantaModel.h"
@@ -409,6 +410,33 @@ TEST_F(PersonsPaneTest, ChoosingPersonsShowsEachOnAPageOfItsOwn)
     ASSERT_NE(placeholder, nullptr);
     placeholder->button()->performClick();
     EXPECT_EQ(pane->addRequests, 1);
+}
+
+TEST_F(PersonsPaneTest, EveryPersonOfTheSampleTreeGetsAPageOfItsOwn)
+{
+    GedcomImporter importer(*context);
+    const Platform::Error error = importer.importFileAtPath(QStringLiteral(ORVANTA_RESOURCES_DIR "/sample/Sample Tree.ged"));
+    ASSERT_TRUE(error.isNull()) << error.localizedDescription().toStdString();
+    QList<Platform::Ref<Person>> sample;
+    for (const Platform::ManagedObjectRef& object : context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person"))))
+        if (auto* person = dynamic_cast<Person*>(object.get()); person && !persons.contains(Platform::Ref<Person>(person)))
+            sample.append(Platform::Ref<Person>(person));
+    ASSERT_GT(sample.size(), 20);
+
+    Person* previous = nullptr;
+    for (const Platform::Ref<Person>& person : std::as_const(sample)) {
+        SCOPED_TRACE(person->fullName().toStdString());
+        pane->select(person.get());
+        Testing::advance(EditSheetView::rebuildDelay);
+        ASSERT_EQ(Platform::objectFromVariant<Person>(sheet->currentRootObject()), person.get());
+        EXPECT_EQ(Platform::objectFromVariant<Person>(sheet->previousRootObject()), previous);
+        EXPECT_EQ(nameSection()->field->text(), person->firstName());
+        EXPECT_EQ(nameSection()->placeholderText().isNull(), !person->firstName().isEmpty());
+        // The page ends 2 margins of paper and 1 of background below its last row.
+        const QRectF last = page()->contentSubViews().constLast()->frame();
+        EXPECT_EQ(page()->frame().height(), last.bottom() + 3 * 14);
+        previous = person.get();
+    }
 }
 
 TEST_F(PersonsPaneTest, EachSheetCountsItsUse)
