@@ -48,6 +48,9 @@ SectionedFetchController::SectionedFetchController(ManagedObjectContext* context
         outlineView_->setIndentationPerLevel(0);
         outlineView_->setAllowsEmptySelection(false);
         outlineView_->setRootIsDecorated(false);
+        // No row has a height of its own, so the view measures one row
+        // instead of every row of a long list.
+        outlineView_->setUniformRowHeights(true);
     }
     if (!columnInformation_.isEmpty()) defaultSortColumn_ = columnInformation_.first();
     startObservingContext();
@@ -485,7 +488,14 @@ void SectionedFetchController::handleKeyChanges(const QList<QPair<ManagedObject*
     bool refetch = false;
     QList<ManagedObject*> redraw;
     for (const auto& [object, keys] : changes) {
-        if (!object || !allObservedObjects_.contains(object)) continue;
+        if (!object) continue;
+        if (!allObservedObjects_.contains(object)) {
+            // A hidden object whose searched key changed may match now.
+            if (searching && !isCurrentlyResortingItems_) {
+                for (const QString& key : keys) refetch = refetch || keyPathsAffectingSearchPredicate_.contains(key);
+            }
+            continue;
+        }
         bool redrawOnly = false;
         for (const QString& key : keys) {
             if (!groupKey.isEmpty() && key == groupKey) {

@@ -151,7 +151,8 @@ public:
     void stopObservingObject(Platform::ManagedObject* object);
     void setObjectsToObserve(const QSet<Platform::ManagedObject*>& objects);
     void removeAllObservers();
-    // A change of keyPath on object (an object not observed is ignored).
+    // A change of keyPath on object. An object not listed is ignored, except
+    // that a search key of it refetches under an active search (it may match now).
     void observeValueForKeyPath(const QString& keyPath, Platform::ManagedObject* object);
     void startObservingContext();
     void stopObservingContext();
