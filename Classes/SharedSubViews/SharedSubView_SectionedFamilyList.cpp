@@ -17,7 +17,7 @@ namespace SharedSubView_SectionedFamilyListFile {
 const QString labelStyleKey = QStringLiteral("familyMemberLabelDisplayStyle");
 const QString manColumn = QStringLiteral("manName");
 const QString womanColumn = QStringLiteral("womanName");
-const QString labelColumn = QStringLiteral("labelImage");
+const QString familyLabelColumn = QStringLiteral("labelImage");
 
 QString commonText(const char* key)
 {
@@ -30,7 +30,7 @@ QString listText(const char* key)
     return localizedString(QString::fromLatin1(key), QStringLiteral("SharedSubViews"));
 }
 
-SectionedFetchController::ColumnInformation column(const QString& identifier, const QString& display,
+SectionedFetchController::ColumnInformation familyColumn(const QString& identifier, const QString& display,
                                                    const QString& group, const QStringList& sortKeys,
                                                    const QSet<QString>& resortKeys)
 {
@@ -105,11 +105,11 @@ QList<SectionedFetchController::ColumnInformation> SharedSubView_SectionedFamily
     const QString womanName = QStringLiteral("woman.cached_fullName");
     const QString labels = QStringLiteral("labelsSorting");
     return {
-        column(manColumn, QStringLiteral("man.fullNameWithGenderIcon"), QStringLiteral("man.lastName"), {manName},
+        familyColumn(manColumn, QStringLiteral("man.fullNameWithGenderIcon"), QStringLiteral("man.lastName"), {manName},
                {manName}),
-        column(womanColumn, QStringLiteral("woman.fullNameWithGenderIcon"), QStringLiteral("woman.lastName"),
+        familyColumn(womanColumn, QStringLiteral("woman.fullNameWithGenderIcon"), QStringLiteral("woman.lastName"),
                {womanName}, {womanName}),
-        column(labelColumn, QStringLiteral("labelImage"), QString(), {labels, manName, womanName},
+        familyColumn(familyLabelColumn, QStringLiteral("labelImage"), QString(), {labels, manName, womanName},
                {labels, manName, womanName}),
     };
 }
@@ -117,7 +117,7 @@ QList<SectionedFetchController::ColumnInformation> SharedSubView_SectionedFamily
 void SharedSubView_SectionedFamilyList::configureColumns()
 {
     if (AquaSelectionContextualOutlineView* outline = outlineView())
-        outline->setHeaderImage(labelColumn, QStringLiteral("LabelTableHeader"));
+        outline->setHeaderImage(familyLabelColumn, QStringLiteral("LabelTableHeader"));
 }
 
 void SharedSubView_SectionedFamilyList::configureFetchController(SectionedFetchController& controller)
@@ -274,7 +274,7 @@ void SharedSubView_SectionedFamilyList::registerNib()
         column.width = 160;
         return column;
     };
-    TableColumn labels(labelColumn, QString(), QStringLiteral("labelImage"));
+    TableColumn labels(familyLabelColumn, QString(), QStringLiteral("labelImage"));
     labels.dataCellKind = TableCellKind::Image;
     labels.width = 24;
     labels.minWidth = 24;

@@ -66,7 +66,7 @@ Person* representedPerson(QObject* sender)
 
 using Info = SectionedFetchController::ColumnInformation;
 
-Info column(const QString& identifier, const QString& display, const QString& group,
+Info personColumn(const QString& identifier, const QString& display, const QString& group,
             const QList<SortDescriptor>& items, const QSet<QString>& affecting, const QList<SortDescriptor>& groups = {})
 {
     Info info = make<SectionedFetchControllerColumnInformation>();
@@ -215,25 +215,25 @@ void SharedSubView_SectionedPersonList::pathPaneContainerControllerDidFinishAddi
     const auto caseless = SortDescriptor::CaseInsensitiveCompare;
     const QString fullName = QStringLiteral("fullName");
     const QString cachedFullName = QStringLiteral("cached_fullName");
-    const Info name = column(QStringLiteral("name"), QStringLiteral("fullNameWithMarriedName"), QStringLiteral("lastName"),
+    const Info name = personColumn(QStringLiteral("name"), QStringLiteral("fullNameWithMarriedName"), QStringLiteral("lastName"),
                              {ascending(cachedFullName, caseless)}, {fullName}, {ascending(QStringLiteral("self"), caseless)});
     QList<Info> columns = {
-        column(QStringLiteral("genderIcon"), QStringLiteral("genderIcon"), QString(),
+        personColumn(QStringLiteral("genderIcon"), QStringLiteral("genderIcon"), QString(),
                {ascending(QStringLiteral("isFemale")), ascending(fullName)},
                {QStringLiteral("isFemale"), cachedFullName}),
         name,
-        column(QStringLiteral("birthDate"), QStringLiteral("birthDate"), QStringLiteral("birthDateDecadeString"),
+        personColumn(QStringLiteral("birthDate"), QStringLiteral("birthDate"), QStringLiteral("birthDateDecadeString"),
                {ascending(QStringLiteral("cached_birthDateAsDate")), ascending(cachedFullName)},
                {QStringLiteral("cached_birthDateAsDate"), fullName},
                {ascending(QStringLiteral("self.intValue"))}),
-        column(QStringLiteral("hasMediaIcon"), QStringLiteral("hasMediaIcon"), QString(),
+        personColumn(QStringLiteral("hasMediaIcon"), QStringLiteral("hasMediaIcon"), QString(),
                {ascending(QStringLiteral("hasMedia")), ascending(cachedFullName)}, {}),
-        column(QStringLiteral("labelImage"), QStringLiteral("labelImage"), QString(),
+        personColumn(QStringLiteral("labelImage"), QStringLiteral("labelImage"), QString(),
                {ascending(QStringLiteral("labelsSorting")), ascending(cachedFullName)},
                {QStringLiteral("labelsSorting"), fullName}),
     };
     if (showsFamilySearch)
-        columns << column(familySearch, familySearch, QString(),
+        columns << personColumn(familySearch, familySearch, QString(),
                           {ascending(QStringLiteral("isConnectedToFamilySearch")), ascending(cachedFullName)},
                           {QStringLiteral("isConnectedToFamilySearch"), fullName});
     sectionedFetchController_ = std::make_unique<SectionedFetchController>(context, PersonEntity, outline, columns);

@@ -15,9 +15,9 @@ namespace SharedSubView_SectionedPlaceListFile {
 const QString coordinateColumn = QStringLiteral("hasCoordinateImage");
 const QString locationColumn = QStringLiteral("locationString");
 const QString mediaColumn = QStringLiteral("hasMediaIcon");
-const QString labelColumn = QStringLiteral("labelImage");
+const QString placeLabelColumn = QStringLiteral("labelImage");
 
-SectionedFetchController::ColumnInformation column(const QString& identifier, const QString& display,
+SectionedFetchController::ColumnInformation placeColumn(const QString& identifier, const QString& display,
                                                    const QString& group, const QList<SortDescriptor>& sorts,
                                                    const QSet<QString>& resortKeys)
 {
@@ -54,13 +54,13 @@ QList<SectionedFetchController::ColumnInformation> SharedSubView_SectionedPlaceL
     const QString place = QStringLiteral("place");
     const SortDescriptor byPlace(place, true, SortDescriptor::CaseInsensitiveCompare);
     return {
-        column(coordinateColumn, QStringLiteral("hasCoordinateIcon"), QString(),
+        placeColumn(coordinateColumn, QStringLiteral("hasCoordinateIcon"), QString(),
                {SortDescriptor(QStringLiteral("hasCoordinate"))}, {QStringLiteral("coordinate")}),
-        column(locationColumn, QStringLiteral("locationString"), QStringLiteral("country"), {byPlace},
+        placeColumn(locationColumn, QStringLiteral("locationString"), QStringLiteral("country"), {byPlace},
                {place, QStringLiteral("county"), QStringLiteral("country"), QStringLiteral("state")}),
-        column(mediaColumn, QStringLiteral("hasMediaIcon"), QString(),
+        placeColumn(mediaColumn, QStringLiteral("hasMediaIcon"), QString(),
                {SortDescriptor(QStringLiteral("hasMedia")), byPlace}, {}),
-        column(labelColumn, QStringLiteral("labelImage"), QString(),
+        placeColumn(placeLabelColumn, QStringLiteral("labelImage"), QString(),
                {SortDescriptor(QStringLiteral("labelsSorting")), byPlace}, {QStringLiteral("labelsSorting"), place}),
     };
 }
@@ -71,7 +71,7 @@ void SharedSubView_SectionedPlaceList::configureColumns()
     if (!outline) return;
     outline->setHeaderImage(coordinateColumn, QStringLiteral("HasCoordinateTableHeader"));
     outline->setHeaderImage(mediaColumn, QStringLiteral("HasMediaTableHeader"));
-    outline->setHeaderImage(labelColumn, QStringLiteral("LabelTableHeader"));
+    outline->setHeaderImage(placeLabelColumn, QStringLiteral("LabelTableHeader"));
 }
 
 void SharedSubView_SectionedPlaceList::configureFetchController(SectionedFetchController& controller)
@@ -160,7 +160,7 @@ void SharedSubView_SectionedPlaceList::registerNib()
     SharedSubView_SectionedObjectList::registerNib(
         QStringLiteral("SharedSubView_SectionedPlaceList"),
         {icon(coordinateColumn, QStringLiteral("hasCoordinateIcon")), location,
-         icon(mediaColumn, QStringLiteral("hasMediaIcon")), icon(labelColumn, QStringLiteral("labelImage"))});
+         icon(mediaColumn, QStringLiteral("hasMediaIcon")), icon(placeLabelColumn, QStringLiteral("labelImage"))});
 }
 
 #include "moc_SharedSubView_SectionedPlaceList.cpp"
