@@ -51,6 +51,10 @@ function(orvanta_precompile NAME HEADER OWNER)
   if(NOT ORVANTA_PRECOMPILED_HEADERS)
     return()
   endif()
+  # The meta-object code is compiled in the sources' unity batches; what is
+  # left in the generated file is compiled without loading the header.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${NAME}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   if("${NAME}" STREQUAL "${OWNER}")
     target_precompile_headers(${NAME} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${HEADER})
   else()
@@ -76,11 +80,15 @@ endfunction()
 
 # Every program runs on the same allocator: jemalloc with its settings
 # (Platform/Allocator), unless ORVANTA_JEMALLOC is off.
+# The settings are compiled once (OrvantaAllocator, an object library: its
+# object is linked into every program, as the allocator reads the symbol).
 function(orvanta_use_allocator TARGET)
   if(ORVANTA_JEMALLOC)
-    target_sources(${TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Allocator/MallocSettings.cpp)
-    set_source_files_properties(${CMAKE_SOURCE_DIR}/Platform/Allocator/MallocSettings.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-    target_link_libraries(${TARGET} PRIVATE ${JEMALLOC_LIBRARY})
+    if(NOT TARGET OrvantaAllocator)
+      add_library(OrvantaAllocator OBJECT ${CMAKE_SOURCE_DIR}/Platform/Allocator/MallocSettings.cpp)
+      set_target_properties(OrvantaAllocator PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
+    endif()
+    target_link_libraries(${TARGET} PRIVATE OrvantaAllocator ${JEMALLOC_LIBRARY})
   endif()
 endfunction()
 

@@ -9,3 +9,5 @@ QHash<QString, SectionSpec>& sectionSpecs()
 }
 
 } // namespace EditSheetFixtureDetail
+
+#include "moc_EditSheetFixture.cpp"
