@@ -182,7 +182,19 @@ void drawStripedBackground(const QRectF& clip, const QColor& alternate, bool use
 
     // The real rows.
     const QRectF band(rows.boundsX, clip.y(), rows.boundsWidth, clip.height());
-    for (int row = 0; row < rows.numberOfRows; ++row) {
+    // Rows stand in order from the top: the first one reaching into the band
+    // is found by halving, so a long list costs a few rows, not all of them.
+    int first = 0;
+    for (int count = rows.numberOfRows; count > 0;) {
+        const int half = count / 2;
+        if (rows.rectOfRow(first + half).bottom() <= band.top()) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    for (int row = first; row < rows.numberOfRows; ++row) {
         const QRectF rect = rows.rectOfRow(row);
         if (rect.bottom() <= band.top()) continue;
         if (rect.top() >= band.bottom()) break;
