@@ -18,6 +18,17 @@ void report(const QString& name, const QString& value);
 double peakRssMegabytes();
 
 double secondsSince(std::chrono::steady_clock::time_point start);
+double millisecondsSince(std::chrono::steady_clock::time_point start);
+
+// The current resident set size (not the peak), in megabytes.
+double residentMegabytes();
+
+// The median of values (the mean of the middle two for an even count); 0 for none.
+double median(std::vector<double> values);
+
+// Points HOME and the XDG folders into root, so that Qt and the libraries
+// below it (font caches, say) never write into the user's home.
+void redirectUserFolders(const QString& root);
 
 // One Google Benchmark result: real time per iteration in nanoseconds and,
 // when the benchmark set items processed, items per second (else 0).

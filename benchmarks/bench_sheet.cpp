@@ -50,6 +50,11 @@ using namespace Platform;
 
 namespace BenchSheet {
 
+using Bench::median;
+using Bench::millisecondsSince;
+using Bench::redirectUserFolders;
+using Bench::residentMegabytes;
+
 constexpr int Persons = 100000;
 constexpr int Rebuilds = 1000;
 constexpr int WarmRebuilds = 10;   // the resident memory is measured from here
@@ -281,39 +286,6 @@ void makeTree(const QString& path)
                      QStringLiteral("%1 %2 %3").arg(1 + i % 28).arg(QLatin1String(months[i % 12])).arg(born));
         if (born < 1930) addEvent(p, "_PersonEvent_Death", QStringLiteral("ABT %1").arg(born + 20 + i % 70));
     });
-}
-
-// Keeps Qt and the libraries below it (font caches, say) out of the user's home.
-void redirectUserFolders(const QString& root)
-{
-    const char* variables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME"};
-    for (const char* name : variables) {
-        const QString dir = root + QStringLiteral("/env/") + QString::fromLatin1(name).toLower();
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(name, QFile::encodeName(dir));
-    }
-}
-
-// The current resident set (not the peak), in megabytes.
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) qFatal("cannot read /proc/self/statm");
-    const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
-    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-double millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return Bench::secondsSince(start) * 1000.0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double percentile(std::vector<double> values, double p)
