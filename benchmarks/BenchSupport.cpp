@@ -126,4 +126,11 @@ void redirectUserFolders(const QString& root)
     }
 }
 
+void prepareOffscreenProcess(const QString& root)
+{
+    redirectUserFolders(root);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORMTHEME", "");
+}
+
 } // namespace Bench

@@ -30,6 +30,10 @@ double median(std::vector<double> values);
 // below it (font caches, say) never write into the user's home.
 void redirectUserFolders(const QString& root);
 
+// For a program that shows windows: the user folders redirected into root
+// and the offscreen platform chosen, before the application object exists.
+void prepareOffscreenProcess(const QString& root);
+
 // One Google Benchmark result: real time per iteration in nanoseconds and,
 // when the benchmark set items processed, items per second (else 0).
 struct Result {

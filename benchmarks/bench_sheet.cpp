@@ -52,7 +52,6 @@ namespace BenchSheet {
 
 using Bench::median;
 using Bench::millisecondsSince;
-using Bench::redirectUserFolders;
 using Bench::residentMegabytes;
 
 constexpr int Persons = 100000;
@@ -370,9 +369,7 @@ int main(int argc, char** argv)
     using namespace BenchSheet;
     QTemporaryDir dir;
     if (!dir.isValid()) qFatal("no temporary folder");
-    redirectUserFolders(dir.path());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QPA_PLATFORMTHEME", "");
+    Bench::prepareOffscreenProcess(dir.path());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
