@@ -2,10 +2,27 @@
 
 #include "Classes/SharedSubViews/PersonAgeString.h"
 #include "Classes/SharedSubViews/PersonGenderIcons.h"
+#include "Classes/SharedSubViews/SharedSubView_SectionedPersonList.h"
+#include "Classes/SharedSubViews/SharedSubView_SectionedFamilyList.h"
+#include "Classes/SharedSubViews/SharedSubView_SectionedPlaceList.h"
+#include "Platform/Base/ClassRegistry.h"
 
 void registerClassesSharedSubViewsClasses()
 {
     // Keys of the model classes: call after registerModelClasses().
     PersonGenderIcons::registerPersonGenderIcons();
     PersonAgeString::registerPersonAgeString();
+    // The person list, made by name by the panes' layout grids.
+    Platform::ClassRegistry::shared()
+        .registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_SectionedPersonList>>(
+            QStringLiteral("SharedSubView_SectionedPersonList"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    SharedSubView_SectionedPersonList::registerNib();
+    // The family and place lists, made by name by the panes' layout grids.
+    Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_SectionedFamilyList>>(
+        QStringLiteral("SharedSubView_SectionedFamilyList"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    SharedSubView_SectionedFamilyList::registerNib();
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_SectionedPlaceList>>(
+        QStringLiteral("SharedSubView_SectionedPlaceList"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    SharedSubView_SectionedPlaceList::registerNib();
 }

@@ -26,6 +26,15 @@ struct ManagedObjectContext::EntityObservation {
     QSet<QString> keys;
     // For each observed key, what it depends on (its closure), once.
     QHash<QString, QStringList> closures;
+    // One hop across a relationship: an observed key that is, or depends on,
+    // "r.key" changes when the object at the other end of r changes key or
+    // anything key depends on there.
+    struct Hop {
+        QString observedKey;
+        const EntityDescription::Property* relationship = nullptr;
+        QSet<QString> destinationKeys;
+    };
+    QList<Hop> hops;
     EntityObserver observer;
     QList<quint64> settingsTokens;
 };
@@ -617,6 +626,21 @@ quint64 ManagedObjectContext::addEntityObserver(QObject* owner, const QString& e
     for (const QString& key : keys) {
         observation->keys.insert(key);
         QStringList closure = cls ? cls->dependencyClosureForKey(key) : QStringList();
+        QStringList paths = closure;
+        paths.prepend(key);
+        for (const QString& path : std::as_const(paths)) {
+            const int dot = path.indexOf(QLatin1Char('.'));
+            if (dot < 0) continue;
+            // Another object at the end of the relationship changes the path too.
+            if (!closure.contains(path.left(dot))) closure << path.left(dot);
+            const EntityDescription::Property* r = e->property(path.left(dot));
+            if (!r || r->kind == PropertyKind::Attribute || !r->inverse || !r->destination) continue;
+            const QString tail = path.mid(dot + 1);
+            EntityObservation::Hop hop{key, r, {tail}};
+            if (const ClassObject* destination = ClassRegistry::shared().classNamed(r->destination->className()))
+                for (const QString& k : destination->dependencyClosureForKey(tail)) hop.destinationKeys.insert(k);
+            observation->hops.append(std::move(hop));
+        }
         observation->closures.insert(key, closure);
         if (cls) {
             closure.prepend(key);
@@ -666,20 +690,18 @@ void ManagedObjectContext::noteKeyChanged(ManagedObject* object, const QString& 
         const bool sameKind = object->entity()->isKindOfEntity(observed);
         for (auto it = observation->closures.constBegin(); it != observation->closures.constEnd(); ++it) {
             if (sameKind && (it.key() == key || it.value().contains(key))) addChange(object, it.key());
-            // One hop across a relationship: "r.key" on the observed entity,
-            // reached back through r's inverse from the changed object.
-            for (const QString& path : it.value()) {
-                const int dot = path.indexOf(QLatin1Char('.'));
-                if (dot < 0 || path.mid(dot + 1) != key) continue;
-                const EntityDescription::Property* r = observed->property(path.left(dot));
-                if (!r || r->kind == PropertyKind::Attribute || !r->inverse || !object->entity()->isKindOfEntity(r->destination)) continue;
-                const EntityDescription::Property* back = object->entity()->property(r->inverse->name);
-                if (!back) continue;
-                if (back->kind == PropertyKind::ToOne) {
-                    if (ManagedObjectRef owner = object->objectForKey(back->relationship->name)) addChange(owner.get(), it.key());
-                } else {
-                    for (const ManagedObjectRef& owner : object->objectsForKey(back->relationship->name)) addChange(owner.get(), it.key());
-                }
+        }
+        // Reached back through the relationship's inverse from the changed object.
+        for (const EntityObservation::Hop& hop : observation->hops) {
+            if (!hop.destinationKeys.contains(key) || !object->entity()->isKindOfEntity(hop.relationship->destination)) continue;
+            const EntityDescription::Property* back = object->entity()->property(hop.relationship->inverse->name);
+            if (!back) continue;
+            if (back->kind == PropertyKind::ToOne) {
+                if (ManagedObjectRef owner = object->objectForKey(back->relationship->name))
+                    if (owner->entity()->isKindOfEntity(observed)) addChange(owner.get(), hop.observedKey);
+            } else {
+                for (const ManagedObjectRef& owner : object->objectsForKey(back->relationship->name))
+                    if (owner->entity()->isKindOfEntity(observed)) addChange(owner.get(), hop.observedKey);
             }
         }
     }
@@ -941,8 +963,13 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
         }, error);
         if (!ok) return {};
     }
+    // Changed objects follow in the order they were made (their IDs), so that
+    // two fetches of the same unsaved objects answer them in the same order.
     auto considerChanged = [&](const QHash<qint64, ManagedObjectRef>& objects) {
-        for (const ManagedObjectRef& o : objects) {
+        QList<qint64> ids = objects.keys();
+        std::sort(ids.begin(), ids.end());
+        for (qint64 id : std::as_const(ids)) {
+            const ManagedObjectRef& o = objects.find(id).value();
             if (!entities.contains(o->entity())) continue;
             if (hasPredicate && !request.predicate.evaluateWithObject(static_cast<const KeyValueCoding*>(o.get()))) continue;
             results.append(o);

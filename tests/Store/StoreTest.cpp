@@ -593,6 +593,24 @@ TEST_F(StoreTest, ObservationPerObjectAndPerEntity)
     EXPECT_TRUE(personChanges[0].allObjects);
     EXPECT_EQ(personChanges[0].allObjectsKeys, QSet<QString>{QStringLiteral("fullName")});
     EXPECT_EQ(karl->valueForKey(QStringLiteral("fullName")), QVariant(QStringLiteral("Berg, Carl")));
+
+    // A key path observed as it stands: the family hears when what the
+    // partner's computed name depends on changes, and when the partner is replaced.
+    QList<EntityChanges> pathChanges;
+    context->addEntityObserver(&owner, QStringLiteral("TFamily"), {QStringLiteral("man.fullName")},
+                               [&](const EntityChanges& c) { pathChanges << c; });
+    karl->setValueForKey(QStringLiteral("Karl"), QStringLiteral("firstName"));
+    Testing::advance(0);
+    ASSERT_EQ(pathChanges.size(), 1);
+    EXPECT_EQ(pathChanges[0].objects.value(0), family);
+    EXPECT_EQ(pathChanges[0].keys.value(0), QSet<QString>{QStringLiteral("man.fullName")});
+    family->setObjectForKey(person(QStringLiteral("Nils"), QStringLiteral("Ek")).get(), QStringLiteral("man"));
+    Testing::advance(0);
+    ASSERT_EQ(pathChanges.size(), 2);
+    EXPECT_EQ(pathChanges[1].objects.value(0), family);
+    karl->setValueForKey(QStringLiteral("Carl"), QStringLiteral("firstName")); // no longer the family's man
+    Testing::advance(0);
+    EXPECT_EQ(pathChanges.size(), 2);
 }
 
 TEST_F(StoreTest, FetchesSeeUnsavedChangesSubentitiesSortingAndLimits)
