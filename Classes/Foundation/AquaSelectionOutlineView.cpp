@@ -66,36 +66,6 @@ void AquaSelectionOutlineView::clearQtHighlight()
 void AquaSelectionOutlineView::observeChanges()
 {
     OutlineSupport::observeWindowChanges(this);
-    connect(this, &QTreeView::expanded, this, [this] { invalidateRows(); });
-    connect(this, &QTreeView::collapsed, this, [this] { invalidateRows(); });
-}
-
-const QModelIndexList& AquaSelectionOutlineView::visibleRows() const
-{
-    if (rowsValid_) return rows_;
-    rows_.clear();
-    if (model()) {
-        for (QModelIndex index = model()->index(0, 0); index.isValid(); index = indexBelow(index)) rows_ << index;
-    }
-    rowsValid_ = true;
-    return rows_;
-}
-
-int AquaSelectionOutlineView::numberOfRows() const
-{
-    return int(visibleRows().size());
-}
-
-QModelIndex AquaSelectionOutlineView::indexOfRow(int row) const
-{
-    const QModelIndexList& rows = visibleRows();
-    return row >= 0 && row < rows.size() ? rows.at(row) : QModelIndex();
-}
-
-int AquaSelectionOutlineView::rowForIndex(const QModelIndex& index) const
-{
-    const QModelIndex first = index.siblingAtColumn(0);
-    return int(visibleRows().indexOf(first));
 }
 
 QVariant AquaSelectionOutlineView::itemAtRow(int row) const
@@ -106,12 +76,32 @@ QVariant AquaSelectionOutlineView::itemAtRow(int row) const
     return index.data(ObjectRole);
 }
 
+qreal AquaSelectionOutlineView::contentWidth() const
+{
+    return std::max<qreal>(viewport()->width(), header()->length());
+}
+
+int AquaSelectionOutlineView::uniformRowHeight() const
+{
+    // Every row is as high as the one at the top of the viewport; asking
+    // there keeps Qt's search for the row short.
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const QModelIndex index = top.isValid() ? top : indexOfRow(0);
+    return index.isValid() ? visualRect(index).height() : 0;
+}
+
 QRectF AquaSelectionOutlineView::rectOfRow(int row) const
 {
+    if (uniformRowHeights()) {
+        // Worked out, not asked: Qt finds a row's rectangle by searching its rows.
+        if (row < 0 || row >= numberOfRows()) return {};
+        const int height = uniformRowHeight();
+        return QRectF(0, qreal(row) * height, contentWidth(), height);
+    }
     const QModelIndex index = indexOfRow(row);
     if (!index.isValid()) return {};
     const QRect rect = visualRect(index);
-    return QRectF(0, rect.y() + verticalOffset(), frameSize().width(), rect.height());
+    return QRectF(0, rect.y() + verticalOffset(), contentWidth(), rect.height());
 }
 
 int AquaSelectionOutlineView::rowAtPoint(const QPointF& point) const
@@ -123,9 +113,8 @@ int AquaSelectionOutlineView::rowAtPoint(const QPointF& point) const
 QSizeF AquaSelectionOutlineView::frameSize() const
 {
     const int rows = numberOfRows();
-    const qreal contentHeight = rows > 0 ? visualRect(indexOfRow(rows - 1)).bottom() + 1 + verticalOffset() : 0;
-    return QSizeF(std::max<qreal>(viewport()->width(), header()->length()),
-                  std::max<qreal>(viewport()->height(), contentHeight));
+    const qreal contentHeight = rows > 0 ? rectOfRow(rows - 1).bottom() : 0;
+    return QSizeF(contentWidth(), std::max<qreal>(viewport()->height(), contentHeight));
 }
 
 bool AquaSelectionOutlineView::sendDoubleAction()
@@ -195,11 +184,11 @@ void AquaSelectionOutlineView::drawRow(int row, const QRectF&)
 
 void AquaSelectionOutlineView::paintBackground(QPainter& painter, const QRect& viewportRect)
 {
-    invalidateRows();
     const QPointF offset(horizontalOffset(), verticalOffset());
     OutlineSupport::paintInContentSpace(painter, viewport()->height(), offset, viewportRect, [this](const QRectF& clip) {
         drawBackgroundInClipRect(clip);
-        for (int row = 0; row < numberOfRows(); ++row) {
+        const QModelIndex top = indexAt(QPoint(0, qMax(0, int(clip.top() - verticalOffset()))));
+        for (int row = top.isValid() ? rowForIndex(top) : 0; row >= 0 && row < numberOfRows(); ++row) {
             const QRectF rect = rectOfRow(row);
             if (rect.bottom() <= clip.top()) continue;
             if (rect.top() >= clip.bottom()) break;
@@ -249,13 +238,11 @@ bool AquaSelectionInfoOutlineView::listHasRows() const
 
 int AquaSelectionInfoOutlineView::recountRows()
 {
-    invalidateRows();
     return numberOfRows();
 }
 
 void AquaSelectionInfoOutlineView::reloadData()
 {
-    invalidateRows();
     OutlineView::reloadData();
     viewport()->update();
     startCheckTimer();
@@ -264,7 +251,6 @@ void AquaSelectionInfoOutlineView::reloadData()
 void AquaSelectionInfoOutlineView::reset()
 {
     AquaSelectionOutlineView::reset();
-    invalidateRows();
     viewport()->update();
     startCheckTimer();
 }
@@ -272,7 +258,6 @@ void AquaSelectionInfoOutlineView::reset()
 void AquaSelectionInfoOutlineView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
     AquaSelectionOutlineView::rowsAboutToBeRemoved(parent, start, end);
-    invalidateRows();
     startCheckTimer();
 }
 

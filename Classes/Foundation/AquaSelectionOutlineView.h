@@ -43,15 +43,17 @@ public:
     bool usesAlternatingRowBackgroundColors() const { return alternatingRows_; }
     void setUsesAlternatingRowBackgroundColors(bool on);
 
-    // The visible rows from the top.
-    int numberOfRows() const;
-    QModelIndex indexOfRow(int row) const;
-    int rowForIndex(const QModelIndex& index) const;
+    // The visible rows from the top (the outline's own).
+    using OutlineView::indexOfRow;
+    using OutlineView::numberOfRows;
+    using OutlineView::rowForIndex;
     // The object of a row (invalid when the row has none).
     QVariant itemAtRow(int row) const;
     QRectF rectOfRow(int row) const;
     int rowAtPoint(const QPointF& point) const;
     QSizeF frameSize() const;
+    // The wider of the viewport and the columns.
+    qreal contentWidth() const;
 
     virtual void keyDown(const Platform::Event& event, QKeyEvent* qtEvent = nullptr);
 
@@ -70,13 +72,11 @@ protected:
     void changeEvent(QEvent* event) override;
     void paintBackground(QPainter& painter, const QRect& viewportRect);
     bool sendDoubleAction();
-    // The visible rows, collected once per paint or query.
-    const QModelIndexList& visibleRows() const;
-    void invalidateRows() { rowsValid_ = false; }
 
 private:
     void clearQtHighlight();
     void observeChanges();
+    int uniformRowHeight() const;
 
     bool useAlternateColorIfNotFirstResponder_ = false;
     bool awakeFromNibAlreadyCalled_ = false;
@@ -84,8 +84,6 @@ private:
     qreal rowHeight_ = 20;
     bool alternatingRows_ = true;
     bool clearingPalette_ = false;
-    mutable QModelIndexList rows_;
-    mutable bool rowsValid_ = false;
 };
 
 // An outline that shows a centred help text while it is empty.

@@ -136,6 +136,8 @@ public:
     QVariant outlineViewObjectValue(Platform::OutlineView* outlineView, const Platform::TableColumn& column,
                                     const QVariant& item) override;
     bool outlineViewIsGroupItem(Platform::OutlineView* outlineView, const QVariant& item) override;
+    // Section and object rows are equally high.
+    bool outlineViewRowsHaveUniformHeight(Platform::OutlineView*) override { return true; }
     bool outlineViewShouldSelectItem(Platform::OutlineView* outlineView, const QVariant& item) override;
     bool outlineViewShouldShowOutlineCellForItem(Platform::OutlineView* outlineView, const QVariant& item) override;
     void outlineViewDidClickTableColumn(Platform::OutlineView* outlineView,

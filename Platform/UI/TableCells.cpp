@@ -185,7 +185,8 @@ void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (group) painter->fillRect(option.rect, TableCells::groupRowColor());
 
     const TableColumn* column = columnOf(index);
-    const TableCellKind kind = column ? column->dataCellKind : TableCellKind::Text;
+    // A group row spans the row with its title, whatever the first column shows.
+    const TableCellKind kind = column && !group ? column->dataCellKind : TableCellKind::Text;
     const QVariant value = index.data(Qt::DisplayRole);
     const bool attributed = kind == TableCellKind::Text && isAttributedString(value);
     if (kind == TableCellKind::Text && !attributed) {

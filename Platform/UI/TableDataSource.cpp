@@ -83,6 +83,11 @@ double OutlineViewDataSource::outlineViewHeightOfRowByItem(OutlineView*, const Q
     return 0;
 }
 
+bool OutlineViewDataSource::outlineViewRowsHaveUniformHeight(OutlineView*)
+{
+    return false;
+}
+
 bool OutlineViewDataSource::outlineViewIsGroupItem(OutlineView*, const QVariant&)
 {
     return false;

@@ -59,6 +59,9 @@ public:
                                                   const QVariant& item);
     // 0 or less for the outline's own row height.
     virtual double outlineViewHeightOfRowByItem(OutlineView* outlineView, const QVariant& item);
+    // Whether every row has the outline's own height, so that the outline
+    // never asks the height of a row (long lists lay out in constant time).
+    virtual bool outlineViewRowsHaveUniformHeight(OutlineView* outlineView);
     // A group item spans every column (showing the first column value that is
     // not empty) and draws as a group header.
     virtual bool outlineViewIsGroupItem(OutlineView* outlineView, const QVariant& item);

@@ -649,6 +649,11 @@ public:
     int numberOfRows() const;
     // The visible row of item, or -1 (not read yet, or under a collapsed item).
     int rowForItem(const QVariant& item) const;
+    // The first column's index of a visible row, and the visible row of an
+    // index (any column); invalid and -1 when there is none. Both are answered
+    // from one list of the visible rows, made again after the rows change.
+    QModelIndex indexOfRow(int row) const;
+    int rowForIndex(const QModelIndex& index) const;
     QVariant itemAtRow(int row) const;
     // 0 for a top-level item; -1 for an item not read yet.
     int levelForItem(const QVariant& item) const;

@@ -530,8 +530,8 @@ void OutlineView::setDataSource(OutlineViewDataSource* dataSource)
     TableViewsDetail::holdDataSource(this, dataSource, dataSource_, ownModel_, dataSourceGuard_);
     if (model_) return; // beside an OutlineModel it only hears what happens
     OutlineDataSourceModel* own = ownModel();
-    // Rows may differ in height (the data source answers per item).
-    setUniformRowHeights(false);
+    // Rows may differ in height (the data source answers per item) unless it says they do not.
+    setUniformRowHeights(dataSource && dataSource->outlineViewRowsHaveUniformHeight(this));
     reloading_ = true;
     own->setDataSource(dataSource);
     reloading_ = false;
@@ -698,6 +698,19 @@ int OutlineView::rowForItem(const QVariant& item) const
     if (!index.isValid()) return -1;
     visibleRows();
     return rowOfNode_.value(index.internalPointer(), -1);
+}
+
+QModelIndex OutlineView::indexOfRow(int row) const
+{
+    const auto& rows = visibleRows();
+    return row >= 0 && row < int(rows.size()) ? rows[size_t(row)] : QModelIndex();
+}
+
+int OutlineView::rowForIndex(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != itemsModel_) return -1;
+    visibleRows();
+    return rowOfNode_.value(index.siblingAtColumn(0).internalPointer(), -1);
 }
 
 QVariant OutlineView::itemAtRow(int row) const
