@@ -93,7 +93,12 @@ void SharedSubView_SectionedObjectList::controlTextDidChange(QObject* notificati
     SectionedFetchController* controller = sectionedFetchController_.get();
     TextField* field = externalProvidedSearchField_.data();
     if (!controller || !field) return;
-    controller->setSearchString(field->stringValue());
+    applySearchText(*controller, field->stringValue());
+}
+
+void SharedSubView_SectionedObjectList::applySearchText(SectionedFetchController& controller, const QString& text)
+{
+    controller.setSearchString(text);
 }
 
 void SharedSubView_SectionedObjectList::pathPaneContainerControllerDidFinishAddingPane()
@@ -118,7 +123,10 @@ void SharedSubView_SectionedObjectList::pathPaneContainerControllerDidFinishAddi
         });
     if (const ManagedObjectRef first = objectToSelectInitiallyFromPane()) controller.setObjectToSelectInitially(first.get());
     outline->sizeToFit();
-    controller.performDelayedInitialFetchRequest();
+    if (usesDelayedInitialFetch())
+        controller.performDelayedInitialFetchRequest();
+    else
+        controller.performInitialFetchRequest();
 }
 
 void SharedSubView_SectionedObjectList::subViewWillBeRemoved()
@@ -168,7 +176,15 @@ QVariant SharedSubView_SectionedObjectList::classDefaultValueForKey(const QStrin
 bool SharedSubView_SectionedObjectList::paneAnswers(const char* signature) const
 {
     const QObject* pane = functionPane();
-    return pane && pane->metaObject()->indexOfMethod(signature) >= 0;
+    return pane && pane->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
+}
+
+bool SharedSubView_SectionedObjectList::paneAnswersYes(const char* method) const
+{
+    if (!paneAnswers((QByteArray(method) + "()").constData())) return false;
+    bool answer = false;
+    QMetaObject::invokeMethod(functionPane(), method, Qt::DirectConnection, Q_RETURN_ARG(bool, answer));
+    return answer;
 }
 
 void SharedSubView_SectionedObjectList::registerNib(const QString& nibName, const QList<TableColumn>& columns)

@@ -13,12 +13,14 @@ namespace Platform {
 class Menu;
 }
 
-// What the sectioned family and place lists share: a pane sub-view whose nib
-// is one contextual outline filling the content view, a SectionedFetchController
-// made once the pane is live, the pane's search field (the list is its
-// delegate and searches the typed words as values), the Delete key (always
-// consumed; the subclass asks its pane) and the sections setting
-// "<listKey>_UsesSections", observed for the list's life.
+// What the sectioned person, family and place lists share: a pane sub-view
+// whose nib is one contextual outline filling the content view, a
+// SectionedFetchController made once the pane is live, the search field (the
+// list is its delegate and searches the typed words as values), the Delete
+// key (always consumed; the subclass asks its pane), the contextual menu
+// (built by the subclass for the selected objects), the double action
+// "rowDoubleClicked:" sent to the subclass, the sort saved on removal and the
+// sections setting "<listKey>_UsesSections", observed for the list's life.
 //
 // Subclasses answer the entity, the column informations and the pane's
 // answers; the base does the rest. Main thread only.
@@ -41,12 +43,12 @@ public:
     // delegate; the previous field is released as delegate.
     Platform::TextField* externalProvidedSearchField() const { return externalProvidedSearchField_.data(); }
     void setExternalProvidedSearchField(Platform::TextField* field);
-    // Empty text removes the search; otherwise every word must be found in
-    // one of the list's searched fields, ignoring case and diacritics.
+    // Hands the field's text to applySearchText (nothing before set-up).
     Q_INVOKABLE void controlTextDidChange(QObject* notification);
 
-    // Builds the fetch controller on the pane's context, asks the pane for
-    // the object to select first and fetches 0.01 seconds later.
+    // Builds the fetch controller on the pane's context, asks the subclass
+    // for the object to select first and fetches (by default 0.01 seconds
+    // later, see usesDelayedInitialFetch).
     void pathPaneContainerControllerDidFinishAddingPane() override;
     // Saves the sort column and direction.
     void subViewWillBeRemoved() override;
@@ -74,14 +76,26 @@ protected:
     virtual QString listKey() const = 0;
     // The setting that turns the list's sections on or off.
     QString usesSectionsKey() const { return QStringLiteral("%1_UsesSections").arg(listKey()); }
-    // In column order.
+    // The fetch controller's column informations, in a fixed order of the
+    // list's own (not the outline's, whose columns the user may move).
     virtual QList<SectionedFetchController::ColumnInformation> makeColumnInformation() const = 0;
-    // The default sort column, which also shows the section names.
+    // The index in makeColumnInformation of the default sort column, which
+    // is also the column whose cell of a section row shows the section name
+    // (a section row spans the outline and shows the first value any column
+    // gives, so an icon column first in the outline does not hide it).
     virtual int defaultColumnIndex() const { return 0; }
     // Header titles and images of the nib's columns.
     virtual void configureColumns() {}
     // The fetch controller's search keys, prefetching and extra observed keys.
+    // Called once the controller exists, before the selection is observed
+    // and before the first fetch.
     virtual void configureFetchController(SectionedFetchController& controller) = 0;
+    // Empty text removes the search; otherwise every word must be found in
+    // one of the controller's search key paths (setSearchString).
+    virtual void applySearchText(SectionedFetchController& controller, const QString& text);
+    // Whether the first fetch waits 0.01 seconds (yes) or runs at once.
+    virtual bool usesDelayedInitialFetch() const { return true; }
+    // The first selection; null leaves it to the fetch controller.
     virtual Platform::ManagedObjectRef objectToSelectInitiallyFromPane() = 0;
     virtual void selectedObjectDidChange(Platform::ManagedObject* object) = 0;
     virtual void performDelete() = 0;
@@ -89,6 +103,8 @@ protected:
 
     // Whether the pane has `signature` as a Q_INVOKABLE (an optional callback).
     bool paneAnswers(const char* signature) const;
+    // The pane's answer to the optional `bool method()`; no when it lacks it.
+    bool paneAnswersYes(const char* method) const;
 
 private:
     void sectionsSettingDidChange();

@@ -1,16 +1,15 @@
 #include "Classes/SharedSubViews/SharedSubView_SectionedPersonList.h"
 
 #include "Classes/Foundation/AquaSelectionOutlineView.h"
+#include "Classes/Foundation/ButtonBar.h"
 #include "Classes/FunctionPanes/BaseFunctionPaneController.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/SharedSubViews/LabelMenus.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Person.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/Menu.h"
-#include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/View.h"
 
@@ -22,24 +21,11 @@ using namespace Platform;
 
 namespace SharedSubView_SectionedPersonListFile {
 
-const QString PersonEntity = QStringLiteral("Person");
 const QString GlobalPersonKey = QStringLiteral("globalPersonToSelectFirst");
 const QString CoreCommonTable = QStringLiteral("CoreCommon");
 const QString CoreBundle = QStringLiteral("com.velmora.orvanta7core");
-
-// The nib's content view: its outline always fills it.
-class PersonListContentView : public View {
-public:
-    using View::View;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        View::resizeEvent(event);
-        for (auto* outline : findChildren<AquaSelectionContextualOutlineView*>(Qt::FindDirectChildrenOnly))
-            outline->setGeometry(rect());
-    }
-};
+const QString NameColumn = QStringLiteral("name");
+const QString FamilySearchColumn = QStringLiteral("isConnectedToFamilySearchIcon");
 
 // Holds the bar's search field, which is a line edit and not a view.
 class SearchFieldHolder : public View {
@@ -89,38 +75,19 @@ SortDescriptor ascending(const QString& key, SortDescriptor::Comparison comparis
 using namespace SharedSubView_SectionedPersonListFile;
 
 SharedSubView_SectionedPersonList::SharedSubView_SectionedPersonList(QObject* parent)
-    : BaseFunctionPaneContainerSubViewController(parent)
+    : SharedSubView_SectionedObjectList(parent)
 {
 }
 
 SharedSubView_SectionedPersonList::~SharedSubView_SectionedPersonList()
 {
-    if (sectionsObserverToken_) UserDefaults::standardUserDefaults()->removeObserver(sectionsObserverToken_);
-    if (TextField* field = externalProvidedSearchField_.data(); field && field->delegate() == this)
-        field->setDelegate(nullptr);
-    if (AquaSelectionContextualOutlineView* outline = outlineView_.data()) {
-        outline->setContextualMenuDelegate(nullptr);
-        outline->setKeyboardDelegate(nullptr);
-        outline->setTarget(nullptr);
+    // The base releases the controller, whose reload must not reach this
+    // half-destroyed list.
+    if (SectionedFetchController* controller = sectionedFetchController(); controller && searchPredicateObserverToken_)
+        controller->removeObserver(searchPredicateObserverToken_);
+    if (AquaSelectionContextualOutlineView* outline = outlineView()) {
         if (QAbstractItemModel* model = outline->model()) model->disconnect(this);
     }
-    // The controller is the outline's data source: it goes first.
-    if (sectionedFetchController_) sectionedFetchController_->removeObserver(this);
-    sectionedFetchController_.reset();
-}
-
-void SharedSubView_SectionedPersonList::initWithFunctionPaneContainerView(FunctionPaneContainerView* containerView)
-{
-    BaseFunctionPaneContainerSubViewController::initWithFunctionPaneContainerView(containerView);
-    if (View* content = contentView()) outlineView_ = content->findChild<AquaSelectionContextualOutlineView*>();
-    if (AquaSelectionContextualOutlineView* outline = outlineView_.data()) {
-        outline->setContextualMenuDelegate(this);
-        outline->setKeyboardDelegate(this);
-    }
-    sectionsObserverToken_ = UserDefaults::standardUserDefaults()->addObserver(
-        this, UsesSectionsKey, 0, [this](KeyValueCoding*, const QString&, const KeyValueChange&) {
-            sectionsSettingDidChange();
-        });
 }
 
 QString SharedSubView_SectionedPersonList::subViewDisplayNameForClass()
@@ -130,28 +97,11 @@ QString SharedSubView_SectionedPersonList::subViewDisplayNameForClass()
 
 QVariant SharedSubView_SectionedPersonList::classDefaultValueForKey(const QString& key)
 {
-    if (key == QLatin1String("minFrameSize")) return SubViewFrameSizes::stringFromSize(QSizeF(250, 120));
     if (key == QLatin1String("maxFrameSize")) return SubViewFrameSizes::stringFromSize(QSizeF(FLT_MAX, FLT_MAX));
-    return BaseFunctionPaneContainerSubViewController::classDefaultValueForKey(key);
+    return SharedSubView_SectionedObjectList::classDefaultValueForKey(key);
 }
 
 // ---------------------------------------------------------------- the pane
-
-QObject* SharedSubView_SectionedPersonList::pane() const { return functionPane(); }
-
-bool SharedSubView_SectionedPersonList::paneAnswers(const char* signature) const
-{
-    const QObject* p = pane();
-    return p && p->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
-}
-
-bool SharedSubView_SectionedPersonList::paneAnswersYes(const char* method) const
-{
-    if (!paneAnswers((QByteArray(method) + "()").constData())) return false;
-    bool answer = false;
-    QMetaObject::invokeMethod(pane(), method, Qt::DirectConnection, Q_RETURN_ARG(bool, answer));
-    return answer;
-}
 
 QObject* SharedSubView_SectionedPersonList::document() const
 {
@@ -164,12 +114,17 @@ bool SharedSubView_SectionedPersonList::showHeaderTab() const
     return paneAnswersYes("showPersonListSubViewHeader");
 }
 
+bool SharedSubView_SectionedPersonList::usesDelayedInitialFetch() const
+{
+    return paneAnswersYes("personListShouldUseDelayedFetching");
+}
+
 // ---------------------------------------------------------------- set-up
 
 void SharedSubView_SectionedPersonList::populateBottomButtonBar()
 {
     ButtonBar* bar = bottomButtonBar();
-    QObject* p = pane();
+    QObject* p = functionPane();
     if (!bar || !p || !paneAnswers("shouldShowSearchFieldInSectionedPersonList(QObject*)")) return;
     bool show = false;
     QMetaObject::invokeMethod(p, "shouldShowSearchFieldInSectionedPersonList", Qt::DirectConnection,
@@ -189,39 +144,31 @@ void SharedSubView_SectionedPersonList::populateBottomButtonBar()
     setExternalProvidedSearchField(field);
 }
 
-void SharedSubView_SectionedPersonList::pathPaneContainerControllerDidFinishAddingPane()
+void SharedSubView_SectionedPersonList::configureColumns()
 {
-    BaseFunctionPaneContainerSubViewController::pathPaneContainerControllerDidFinishAddingPane();
-    AquaSelectionContextualOutlineView* outline = outlineView_.data();
-    ManagedObjectContext* context = managedObjectContext();
-    if (!outline || !context || sectionedFetchController_) return;
-
-    // 1.
+    AquaSelectionContextualOutlineView* outline = outlineView();
+    if (!outline) return;
     outline->setHeaderImage(QStringLiteral("genderIcon"), QStringLiteral("GenderTableHeader"));
     outline->setHeaderImage(QStringLiteral("hasMediaIcon"), QStringLiteral("HasMediaTableHeader"));
     outline->setHeaderImage(QStringLiteral("labelImage"), QStringLiteral("LabelTableHeader"));
-    outline->setTarget(this);
-    outline->setDoubleAction(QStringLiteral("rowDoubleClicked:"));
-
-    // 2.
-    const QString familySearch = QStringLiteral("isConnectedToFamilySearchIcon");
-    const bool showsFamilySearch = paneAnswersYes("shouldShowFamilySearchColumn");
-    if (showsFamilySearch)
-        outline->setHeaderImage(familySearch, QStringLiteral("IsConnectedToFamilySearchTableHeader"));
+    if (paneAnswersYes("shouldShowFamilySearchColumn"))
+        outline->setHeaderImage(FamilySearchColumn, QStringLiteral("IsConnectedToFamilySearchTableHeader"));
     else
-        outline->removeTableColumn(familySearch);
+        outline->removeTableColumn(FamilySearchColumn);
+}
 
-    // 3.
+QList<SectionedFetchController::ColumnInformation> SharedSubView_SectionedPersonList::makeColumnInformation() const
+{
     const auto caseless = SortDescriptor::CaseInsensitiveCompare;
     const QString fullName = QStringLiteral("fullName");
     const QString cachedFullName = QStringLiteral("cached_fullName");
-    const Info name = personColumn(QStringLiteral("name"), QStringLiteral("fullNameWithMarriedName"), QStringLiteral("lastName"),
-                             {ascending(cachedFullName, caseless)}, {fullName}, {ascending(QStringLiteral("self"), caseless)});
+    // The name column stays at defaultColumnIndex().
     QList<Info> columns = {
         personColumn(QStringLiteral("genderIcon"), QStringLiteral("genderIcon"), QString(),
                {ascending(QStringLiteral("isFemale")), ascending(fullName)},
                {QStringLiteral("isFemale"), cachedFullName}),
-        name,
+        personColumn(NameColumn, QStringLiteral("fullNameWithMarriedName"), QStringLiteral("lastName"),
+               {ascending(cachedFullName, caseless)}, {fullName}, {ascending(QStringLiteral("self"), caseless)}),
         personColumn(QStringLiteral("birthDate"), QStringLiteral("birthDate"), QStringLiteral("birthDateDecadeString"),
                {ascending(QStringLiteral("cached_birthDateAsDate")), ascending(cachedFullName)},
                {QStringLiteral("cached_birthDateAsDate"), fullName},
@@ -232,36 +179,38 @@ void SharedSubView_SectionedPersonList::pathPaneContainerControllerDidFinishAddi
                {ascending(QStringLiteral("labelsSorting")), ascending(cachedFullName)},
                {QStringLiteral("labelsSorting"), fullName}),
     };
-    if (showsFamilySearch)
-        columns << personColumn(familySearch, familySearch, QString(),
+    // configureColumns has left the FamilySearch column only when the pane asked for it.
+    AquaSelectionContextualOutlineView* outline = outlineView();
+    if (outline && outline->tableColumnWithIdentifier(FamilySearchColumn))
+        columns << personColumn(FamilySearchColumn, FamilySearchColumn, QString(),
                           {ascending(QStringLiteral("isConnectedToFamilySearch")), ascending(cachedFullName)},
                           {QStringLiteral("isConnectedToFamilySearch"), fullName});
-    sectionedFetchController_ = std::make_unique<SectionedFetchController>(context, PersonEntity, outline, columns);
-    SectionedFetchController& controller = *sectionedFetchController_;
-    controller.setColumnForGroupHeaders(name);
-    controller.setDefaultSortColumn(name);
-    controller.setKeyForPreferences(KeyForPreferences);
-    controller.setDoNotUseSections(!UserDefaults::standardUserDefaults()->boolForKey(UsesSectionsKey));
-    controller.setKeyPathsAffectingSearchPredicate({fullName});
+    return columns;
+}
+
+void SharedSubView_SectionedPersonList::configureFetchController(SectionedFetchController& controller)
+{
+    controller.setKeyPathsAffectingSearchPredicate({QStringLiteral("fullName")});
     controller.setRelationshipKeyPathsForPrefetching(
         {QStringLiteral("mediaRelations"), QStringLiteral("additionalNames"), QStringLiteral("labels")});
-
-    // 4.
-    controller.addObserver(this, QStringLiteral("selectedObject"), 0,
-                           [this](KeyValueCoding*, const QString&, const KeyValueChange&) { selectedObjectDidChange(); });
-    controller.addObserver(this, QStringLiteral("searchPredicate"), 0,
-                           [this](KeyValueCoding*, const QString&, const KeyValueChange&) { searchPredicateDidChange(); });
-    if (QAbstractItemModel* model = outline->model()) {
-        connect(model, &QAbstractItemModel::modelReset, this, &SharedSubView_SectionedPersonList::updateNumberOfItems);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &SharedSubView_SectionedPersonList::updateNumberOfItems);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &SharedSubView_SectionedPersonList::updateNumberOfItems);
+    searchPredicateObserverToken_ = controller.addObserver(
+        this, QStringLiteral("searchPredicate"), 0,
+        [this](KeyValueCoding*, const QString&, const KeyValueChange&) { searchPredicateDidChange(); });
+    if (AquaSelectionContextualOutlineView* outline = outlineView()) {
+        if (QAbstractItemModel* model = outline->model()) {
+            connect(model, &QAbstractItemModel::modelReset, this, &SharedSubView_SectionedPersonList::updateNumberOfItems);
+            connect(model, &QAbstractItemModel::rowsInserted, this, &SharedSubView_SectionedPersonList::updateNumberOfItems);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, &SharedSubView_SectionedPersonList::updateNumberOfItems);
+        }
     }
+}
 
-    // 5.
+ManagedObjectRef SharedSubView_SectionedPersonList::objectToSelectInitiallyFromPane()
+{
     ManagedObjectRef first;
     if (paneAnswers("personToSelectInitiallyForSectionedPersonList(QObject*)")) {
         QVariant answer;
-        QMetaObject::invokeMethod(pane(), "personToSelectInitiallyForSectionedPersonList", Qt::DirectConnection,
+        QMetaObject::invokeMethod(functionPane(), "personToSelectInitiallyForSectionedPersonList", Qt::DirectConnection,
                                   Q_RETURN_ARG(QVariant, answer), Q_ARG(QObject*, this));
         first = ManagedObjectRef(personOf(answer));
     }
@@ -269,82 +218,60 @@ void SharedSubView_SectionedPersonList::pathPaneContainerControllerDidFinishAddi
         if (auto* kvc = dynamic_cast<KeyValueCoding*>(document()))
             first = ManagedObjectRef(personOf(kvc->valueForKey(GlobalPersonKey)));
     }
-    if (!first) first = ContextAdditions::startPerson(*context);
-    if (first) controller.setObjectToSelectInitially(first.get());
-
-    // 6.
-    outline->sizeToFit();
-    if (paneAnswersYes("personListShouldUseDelayedFetching"))
-        controller.performDelayedInitialFetchRequest();
-    else
-        controller.performInitialFetchRequest();
-    updateNumberOfItems();
+    if (!first) {
+        if (ManagedObjectContext* context = managedObjectContext()) first = ContextAdditions::startPerson(*context);
+    }
+    return first;
 }
 
-void SharedSubView_SectionedPersonList::subViewWillBeRemoved()
+void SharedSubView_SectionedPersonList::pathPaneContainerControllerDidFinishAddingPane()
 {
-    BaseFunctionPaneContainerSubViewController::subViewWillBeRemoved();
-    if (sectionedFetchController_) sectionedFetchController_->savePreferences();
+    SharedSubView_SectionedObjectList::pathPaneContainerControllerDidFinishAddingPane();
+    updateNumberOfItems();
 }
 
 // ---------------------------------------------------------------- selection
 
 Person* SharedSubView_SectionedPersonList::selectedPerson() const
 {
-    return sectionedFetchController_ ? dynamic_cast<Person*>(sectionedFetchController_->selectedObject().get()) : nullptr;
+    SectionedFetchController* controller = sectionedFetchController();
+    return controller ? dynamic_cast<Person*>(controller->selectedObject().get()) : nullptr;
 }
 
 void SharedSubView_SectionedPersonList::setSelectedPerson(Person* person)
 {
-    if (sectionedFetchController_) sectionedFetchController_->setSelectedObject(toVariant(person));
+    if (SectionedFetchController* controller = sectionedFetchController()) controller->setSelectedObject(toVariant(person));
 }
 
-void SharedSubView_SectionedPersonList::selectedObjectDidChange()
+void SharedSubView_SectionedPersonList::selectedObjectDidChange(ManagedObject* object)
 {
-    auto* protocol = dynamic_cast<SharedSubView_SectionedPersonListProtocol*>(pane());
+    auto* protocol = dynamic_cast<SharedSubView_SectionedPersonListProtocol*>(functionPane());
     if (!protocol) return;
-    Person* person = selectedPerson();
+    auto* person = dynamic_cast<Person*>(object);
     if (auto* kvc = dynamic_cast<KeyValueCoding*>(document())) kvc->setValueForKey(toVariant(person), GlobalPersonKey);
     protocol->sectionedPersonListDidSelectPerson(this, person);
 }
 
-void SharedSubView_SectionedPersonList::sectionsSettingDidChange()
-{
-    if (!sectionedFetchController_) return;
-    sectionedFetchController_->setDoNotUseSections(!UserDefaults::standardUserDefaults()->boolForKey(UsesSectionsKey));
-    sectionedFetchController_->performInitialFetchRequest();
-}
-
 void SharedSubView_SectionedPersonList::updateNumberOfItems()
 {
-    if (sectionedFetchController_) setNumberOfItemsForDisplayName(sectionedFetchController_->numberOfObjects());
+    if (SectionedFetchController* controller = sectionedFetchController())
+        setNumberOfItemsForDisplayName(controller->numberOfObjects());
 }
 
 // ---------------------------------------------------------------- search
 
-void SharedSubView_SectionedPersonList::setExternalProvidedSearchField(TextField* field)
+void SharedSubView_SectionedPersonList::applySearchText(SectionedFetchController& controller, const QString& text)
 {
-    if (externalProvidedSearchField_ == field) return;
-    if (TextField* old = externalProvidedSearchField_.data(); old && old->delegate() == this) old->setDelegate(nullptr);
-    externalProvidedSearchField_ = field;
-    if (field) field->setDelegate(this);
-}
-
-void SharedSubView_SectionedPersonList::controlTextDidChange(QObject* notification)
-{
-    Q_UNUSED(notification);
-    TextField* field = externalProvidedSearchField_.data();
-    if (!sectionedFetchController_ || !field) return;
-    sectionedFetchController_->setSearchPredicate(searchPredicateForString(field->stringValue()));
+    controller.setSearchPredicate(searchPredicateForString(text));
 }
 
 void SharedSubView_SectionedPersonList::searchPredicateDidChange()
 {
     // The controller drops a search that would hide every selectable person;
     // the field must not keep showing it.
-    TextField* field = externalProvidedSearchField_.data();
-    if (field && sectionedFetchController_ && sectionedFetchController_->searchPredicate().isNull()
-        && !field->stringValue().isEmpty())
+    TextField* field = externalProvidedSearchField();
+    SectionedFetchController* controller = sectionedFetchController();
+    if (field && controller && controller->searchPredicate().isNull() && !field->stringValue().isEmpty())
         field->setStringValue(QString());
 }
 
@@ -379,11 +306,11 @@ void SharedSubView_SectionedPersonList::addMenuItem(Menu* menu, const QString& k
     item->setRepresentedObject(toVariant(person));
 }
 
-Menu* SharedSubView_SectionedPersonList::menuForSelectedObjects(const QVariantList& objects)
+Menu* SharedSubView_SectionedPersonList::buildMenuForSelectedObjects(const QList<ManagedObjectRef>& objects)
 {
     QList<ManagedObjectRef> persons;
-    for (const QVariant& value : objects) {
-        if (Person* person = personOf(value)) persons << ManagedObjectRef(person);
+    for (const ManagedObjectRef& object : objects) {
+        if (dynamic_cast<Person*>(object.get())) persons << object;
     }
     if (persons.isEmpty()) return nullptr;
     auto* person = static_cast<Person*>(persons.first().get());
@@ -439,7 +366,7 @@ void SharedSubView_SectionedPersonList::editButtonClicked(QObject* sender)
 {
     Person* person = representedPerson(sender);
     if (!person || !paneAnswers("personListDidClickEditButtonForPerson(QVariant)")) return;
-    QMetaObject::invokeMethod(pane(), "personListDidClickEditButtonForPerson", Qt::DirectConnection,
+    QMetaObject::invokeMethod(functionPane(), "personListDidClickEditButtonForPerson", Qt::DirectConnection,
                               Q_ARG(QVariant, toVariant(person)));
 }
 
@@ -456,25 +383,19 @@ void SharedSubView_SectionedPersonList::deletePerson(QObject* sender)
     Person* person = representedPerson(sender);
     if (!person) person = selectedPerson();
     if (!person) return;
-    QMetaObject::invokeMethod(pane(), "deletePersonFromPersonList", Qt::DirectConnection,
+    QMetaObject::invokeMethod(functionPane(), "deletePersonFromPersonList", Qt::DirectConnection,
                               Q_ARG(QVariant, toVariant(person)));
-}
-
-bool SharedSubView_SectionedPersonList::aquaSelectionContextualTableViewPerformDeleteAction()
-{
-    deletePerson(nullptr);
-    return true;
 }
 
 void SharedSubView_SectionedPersonList::rowDoubleClicked(QObject* sender)
 {
     Q_UNUSED(sender);
-    AquaSelectionContextualOutlineView* outline = outlineView_.data();
+    AquaSelectionContextualOutlineView* outline = outlineView();
     if (!outline || !paneAnswers("personListDidClickEditButtonForPerson(QVariant)")) return;
     const int row = outline->clickedRow();
     Person* person = row >= 0 ? personOf(outline->itemAtRow(row)) : nullptr;
     if (!person) return;
-    QMetaObject::invokeMethod(pane(), "personListDidClickEditButtonForPerson", Qt::DirectConnection,
+    QMetaObject::invokeMethod(functionPane(), "personListDidClickEditButtonForPerson", Qt::DirectConnection,
                               Q_ARG(QVariant, toVariant(person)));
 }
 
@@ -482,36 +403,26 @@ void SharedSubView_SectionedPersonList::rowDoubleClicked(QObject* sender)
 
 void SharedSubView_SectionedPersonList::registerNib()
 {
-    Nib::registerNib(QStringLiteral("SharedSubView_SectionedPersonList"), [](NibContext& context) {
-        auto* content = context.make<PersonListContentView>(QRectF(0, 0, 300, 400));
-        content->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
-        auto* outline = new AquaSelectionContextualOutlineView(content);
-        outline->setGeometry(content->rect());
-        outline->setAllowsMultipleSelection(true);
-        const auto iconColumn = [](const QString& identifier, const QString& title) {
-            TableColumn c(identifier, title, identifier);
-            c.dataCellKind = TableCellKind::Image;
-            c.width = 20;
-            c.minWidth = 20;
-            c.maxWidth = 20;
-            c.resizingMask = 0;
-            c.alignment = Qt::AlignCenter;
-            return c;
-        };
-        TableColumn name(QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("fullNameWithMarriedName"));
-        name.width = 180;
-        TableColumn birth(QStringLiteral("birthDate"), QStringLiteral("Birth"), QStringLiteral("birthDate"));
-        birth.width = 80;
-        outline->addTableColumn(iconColumn(QStringLiteral("genderIcon"), QStringLiteral("Gender")));
-        outline->addTableColumn(name);
-        outline->addTableColumn(birth);
-        outline->addTableColumn(iconColumn(QStringLiteral("hasMediaIcon"), QStringLiteral("Media")));
-        outline->addTableColumn(iconColumn(QStringLiteral("labelImage"), QStringLiteral("Labels")));
-        outline->addTableColumn(
-            iconColumn(QStringLiteral("isConnectedToFamilySearchIcon"), QStringLiteral("FamilySearch")));
-        context.addTopLevelObject(content);
-        context.connectOutlet(context.owner(), QStringLiteral("contentView"), content);
-    });
+    const auto iconColumn = [](const QString& identifier, const QString& title) {
+        TableColumn c(identifier, title, identifier);
+        c.dataCellKind = TableCellKind::Image;
+        c.width = 20;
+        c.minWidth = 20;
+        c.maxWidth = 20;
+        c.resizingMask = 0;
+        c.alignment = Qt::AlignCenter;
+        return c;
+    };
+    TableColumn name(NameColumn, QStringLiteral("Name"), QStringLiteral("fullNameWithMarriedName"));
+    name.width = 180;
+    TableColumn birth(QStringLiteral("birthDate"), QStringLiteral("Birth"), QStringLiteral("birthDate"));
+    birth.width = 80;
+    SharedSubView_SectionedObjectList::registerNib(
+        QStringLiteral("SharedSubView_SectionedPersonList"),
+        {iconColumn(QStringLiteral("genderIcon"), QStringLiteral("Gender")), name, birth,
+         iconColumn(QStringLiteral("hasMediaIcon"), QStringLiteral("Media")),
+         iconColumn(QStringLiteral("labelImage"), QStringLiteral("Labels")),
+         iconColumn(FamilySearchColumn, QStringLiteral("FamilySearch"))});
 }
 
 #include "moc_SharedSubView_SectionedPersonList.cpp"

@@ -1,17 +1,10 @@
 #pragma once
 
-#include "Classes/Foundation/AquaSelectionOutlineView.h"
-#include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
-#include "Classes/SharedSubViews/SectionedFetchController.h"
+#include "Classes/SharedSubViews/SharedSubView_SectionedObjectList.h"
 #include "Platform/Store/Predicate.h"
-#include "Platform/UI/TextField.h"
-
-#include <QPointer>
-#include <memory>
 
 namespace Platform {
 class Menu;
-class MenuItem;
 }
 class Person;
 class SharedSubView_SectionedPersonList;
@@ -39,8 +32,10 @@ public:
 // The list of all persons of a tree that panes embed as a sub-view: a
 // sectioned, sortable, searchable contextual outline driven by a
 // SectionedFetchController ("Person"), made once the pane has finished adding
-// the sub-view. Sorted by name the persons are grouped by last name, by birth
-// date by decade, by any other column not at all; the setting
+// the sub-view (see SharedSubView_SectionedObjectList for what all sectioned
+// lists share). Sorted by name the persons are grouped by last name, by birth
+// date by decade, by any other column not at all; the section rows show their
+// names through the name column wherever it stands. The setting
 // "SharedSubView_SectionedPersonList_UsesSections" (followed live) turns the
 // grouping off. The sort column and direction are stored under
 // "SharedSubView_SectionedPersonList" when the sub-view is removed.
@@ -56,7 +51,7 @@ public:
 // number of listed persons (under a search, the persons found).
 //
 // Main thread only.
-class SharedSubView_SectionedPersonList : public BaseFunctionPaneContainerSubViewController {
+class SharedSubView_SectionedPersonList : public SharedSubView_SectionedObjectList {
     Q_OBJECT
 public:
     static inline const QString UsesSectionsKey = QStringLiteral("SharedSubView_SectionedPersonList_UsesSections");
@@ -65,10 +60,6 @@ public:
 
     explicit SharedSubView_SectionedPersonList(QObject* parent = nullptr);
     ~SharedSubView_SectionedPersonList() override;
-
-    // After the base (nib, bottom bar): finds the outline, becomes its menu
-    // and keyboard delegate, and observes the sections setting.
-    void initWithFunctionPaneContainerView(FunctionPaneContainerView* containerView) override;
 
     static QString subViewDisplayNameForClass();
     // "minFrameSize" {250, 120}, "maxFrameSize" the largest float both ways.
@@ -79,11 +70,9 @@ public:
     // With the pane's yes to shouldShowSearchFieldInSectionedPersonList: a
     // mini search field at the bar's left, which becomes the search field.
     void populateBottomButtonBar() override;
+    // After the base's set-up (and first fetch, unless the pane asked for a
+    // delayed one): the count beside the display name.
     void pathPaneContainerControllerDidFinishAddingPane() override;
-    void subViewWillBeRemoved() override;
-
-    SectionedFetchController* sectionedFetchController() const { return sectionedFetchController_.get(); }
-    AquaSelectionContextualOutlineView* outlineView() const { return outlineView_.data(); }
 
     // The fetch controller's selected object as a person; setting goes
     // through its setSelectedObject (a non-person or the selected person
@@ -91,24 +80,16 @@ public:
     Person* selectedPerson() const;
     void setSelectedPerson(Person* person);
 
-    // Keeps the field (not owned unless the list made it) and becomes its
-    // delegate. A search the list drops (nothing selectable is left) clears
-    // the field, so that it never shows a filter not in force.
-    Platform::TextField* externalProvidedSearchField() const { return externalProvidedSearchField_.data(); }
-    void setExternalProvidedSearchField(Platform::TextField* field);
-    Q_INVOKABLE void controlTextDidChange(QObject* notification);
-
     // Words split at single spaces (empty words skipped), combined with AND;
     // each word: the cached full name or any additional first or last name
     // contains it (case and diacritics ignored), the ancestral file number,
     // reference number or FamilySearch ID begin with it (case ignored), or the
     // GEDCOM ID begins with it (diacritics ignored, case not). Words are bound
     // as values. Empty text: null; only spaces: a predicate that matches all.
+    // The typed text of the search field goes through this; a search the
+    // fetch controller drops (nothing selectable is left) clears the field,
+    // so that it never shows a filter not in force.
     static Platform::Predicate searchPredicateForString(const QString& text);
-
-    // The contextual outline's delegates.
-    Q_INVOKABLE Platform::Menu* menuForSelectedObjects(const QVariantList& objects);
-    Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction();
 
     // Actions; the person is the item's represented object.
     Q_INVOKABLE void deletePerson(QObject* sender);
@@ -117,25 +98,36 @@ public:
     Q_INVOKABLE void togglePersonBookmarked(QObject* sender);
     Q_INVOKABLE void togglePersonPrivate(QObject* sender);
     Q_INVOKABLE void editButtonClicked(QObject* sender);
+    // The outline's double action: a person row edits it, a section row
+    // or no row does nothing.
     Q_INVOKABLE void rowDoubleClicked(QObject* sender);
 
     // The nib: a content view with one contextual outline filling it, with
     // the list's columns. Registered by the library's registration.
     static void registerNib();
 
+protected:
+    QString entityName() const override { return QStringLiteral("Person"); }
+    QString listKey() const override { return KeyForPreferences; }
+    QList<SectionedFetchController::ColumnInformation> makeColumnInformation() const override;
+    // The name column: default sort column and section titles.
+    int defaultColumnIndex() const override { return 1; }
+    // Header images; the FamilySearch column only when the pane asks for it.
+    void configureColumns() override;
+    void configureFetchController(SectionedFetchController& controller) override;
+    void applySearchText(SectionedFetchController& controller, const QString& text) override;
+    // The pane's personListShouldUseDelayedFetching, else no.
+    bool usesDelayedInitialFetch() const override;
+    Platform::ManagedObjectRef objectToSelectInitiallyFromPane() override;
+    void selectedObjectDidChange(Platform::ManagedObject* object) override;
+    void performDelete() override { deletePerson(nullptr); }
+    Platform::Menu* buildMenuForSelectedObjects(const QList<Platform::ManagedObjectRef>& objects) override;
+
 private:
-    QObject* pane() const;
-    bool paneAnswers(const char* signature) const;
-    bool paneAnswersYes(const char* method) const;
     QObject* document() const;
-    void selectedObjectDidChange();
-    void sectionsSettingDidChange();
     void searchPredicateDidChange();
     void updateNumberOfItems();
     void addMenuItem(Platform::Menu* menu, const QString& key, const char* action, Person* person);
 
-    std::unique_ptr<SectionedFetchController> sectionedFetchController_;
-    QPointer<AquaSelectionContextualOutlineView> outlineView_;
-    QPointer<Platform::TextField> externalProvidedSearchField_;
-    quint64 sectionsObserverToken_ = 0;
+    quint64 searchPredicateObserverToken_ = 0;
 };

@@ -19,7 +19,10 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
+#include <QAbstractItemModel>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <memory>
 
 using namespace Platform;
@@ -492,6 +495,50 @@ TEST_F(SectionedPersonListTest, DeleteKeyAsksThePaneOnlyWhenItAllowsDeleting)
     EXPECT_EQ(menu->indexOfItemWithTitle(QStringLiteral("Delete Person")), -1);
     EXPECT_EQ(menu->indexOfItemWithTitle(QStringLiteral("Edit Person")), -1);
     EXPECT_EQ(list->externalProvidedSearchField(), nullptr);
+}
+
+TEST_F(SectionedPersonListTest, SectionRowsShowTheirNamesAsTextBehindTheGenderColumn)
+{
+    ASSERT_NE(open<PersonPane>("PersonPane"), nullptr);
+    AquaSelectionContextualOutlineView* outline = list->outlineView();
+    // The gender icon column comes first; the name column groups and titles.
+    ASSERT_EQ(outline->tableColumns().first().identifier, QStringLiteral("genderIcon"));
+    EXPECT_EQ(list->sectionedFetchController()->columnForGroupHeaders()->tableViewColumnIdentifier(),
+              QStringLiteral("name"));
+    EXPECT_EQ(list->sectionedFetchController()->defaultSortColumn()->tableViewColumnIdentifier(),
+              QStringLiteral("name"));
+
+    // What the spanning section rows draw: the name as text in the first cell.
+    QStringList shown;
+    for (int row = 0; row < outline->numberOfRows(); ++row) {
+        const QModelIndex index = outline->indexOfRow(row);
+        if (!outline->model()->data(index, IsGroupRowRole).toBool()) continue;
+        const QVariant title = outline->model()->data(index.siblingAtColumn(0), Qt::DisplayRole);
+        EXPECT_EQ(title.metaType().id(), QMetaType::QString) << row;
+        shown << title.toString();
+    }
+    EXPECT_EQ(shown, (QStringList{"Müller", "Smith"}));
+}
+
+TEST_F(SectionedPersonListTest, DoubleClickEditsThePersonRowAndIgnoresSectionRows)
+{
+    ASSERT_NE(open<PersonPane>("PersonPane"), nullptr);
+    AquaSelectionContextualOutlineView* outline = list->outlineView();
+    const auto doubleClick = [outline](int row) {
+        const QPoint point = outline->rectOfRow(row).center().toPoint();
+        for (const auto& [type, button] : {std::pair{QEvent::MouseButtonPress, Qt::LeftButton},
+                                           std::pair{QEvent::MouseButtonRelease, Qt::NoButton},
+                                           std::pair{QEvent::MouseButtonDblClick, Qt::LeftButton},
+                                           std::pair{QEvent::MouseButtonRelease, Qt::NoButton}}) {
+            QMouseEvent event(type, QPointF(point), outline->viewport()->mapToGlobal(QPointF(point)), Qt::LeftButton,
+                              button, Qt::NoModifier);
+            QApplication::sendEvent(outline->viewport(), &event);
+        }
+    };
+    doubleClick(int(rows().indexOf(QStringLiteral("[Smith]"))));
+    EXPECT_TRUE(personPane()->edited.isEmpty());
+    doubleClick(int(rows().indexOf(QStringLiteral("Bert"))));
+    EXPECT_EQ(personPane()->edited, QStringList{"Bert"});
 }
 
 TEST_F(SectionedPersonListTest, SortIsStoredOnRemovalAndRestoredByTheNextList)
