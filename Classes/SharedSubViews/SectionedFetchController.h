@@ -26,6 +26,22 @@ class OutlineView;
 // sorted while it is the sort column, and which keys force a resort.
 class SectionedFetchControllerColumnInformation : public Platform::Object {
 public:
+    // One column in one call; an empty keyPathToGroup gives no sections.
+    static Platform::Ref<SectionedFetchControllerColumnInformation>
+    make(const QString& identifier, const QString& keyPathToDisplay, const QString& keyPathToGroup,
+         const QList<Platform::SortDescriptor>& sortDescriptorsForItems, const QSet<QString>& keysAffecting,
+         const QList<Platform::SortDescriptor>& sortDescriptorsForGroups = {})
+    {
+        auto info = Platform::make<SectionedFetchControllerColumnInformation>();
+        info->tableViewColumnIdentifier_ = identifier;
+        info->keyPathToDisplay_ = keyPathToDisplay;
+        info->keyPathToGroup_ = keyPathToGroup;
+        info->sortDescriptorsForItems_ = sortDescriptorsForItems;
+        info->keysAffectingSortDescriptorsForItems_ = keysAffecting;
+        info->sortDescriptorsForGroups_ = sortDescriptorsForGroups;
+        return info;
+    }
+
     const QString& tableViewColumnIdentifier() const { return tableViewColumnIdentifier_; }
     void setTableViewColumnIdentifier(const QString& identifier) { tableViewColumnIdentifier_ = identifier; }
     const QString& keyPathToDisplay() const { return keyPathToDisplay_; }

@@ -30,25 +30,15 @@ QString listText(const char* key)
     return localizedString(QString::fromLatin1(key), QStringLiteral("SharedSubViews"));
 }
 
-SectionedFetchController::ColumnInformation familyColumn(const QString& identifier, const QString& display,
-                                                   const QString& group, const QStringList& sortKeys,
-                                                   const QSet<QString>& resortKeys)
+// Names compare ignoring case; the labels' sort number as a number.
+QList<SortDescriptor> familySortDescriptors(const QStringList& sortKeys)
 {
-    auto info = make<SectionedFetchControllerColumnInformation>();
-    info->setTableViewColumnIdentifier(identifier);
-    info->setKeyPathToDisplay(display);
-    info->setKeyPathToGroup(group);
     QList<SortDescriptor> sorts;
     for (const QString& key : sortKeys) {
-        // Names compare ignoring case; the labels' sort number as a number.
         const bool name = key.endsWith(QLatin1String("cached_fullName"));
         sorts << SortDescriptor(key, true, name ? SortDescriptor::CaseInsensitiveCompare : SortDescriptor::Compare);
     }
-    info->setSortDescriptorsForItems(sorts);
-    info->setKeysAffectingSortDescriptorsForItems(resortKeys);
-    if (!group.isEmpty())
-        info->setSortDescriptorsForGroups({SortDescriptor(QStringLiteral("self"), true, SortDescriptor::CaseInsensitiveCompare)});
-    return info;
+    return sorts;
 }
 
 } // namespace SharedSubView_SectionedFamilyListFile
@@ -104,13 +94,16 @@ QList<SectionedFetchController::ColumnInformation> SharedSubView_SectionedFamily
     const QString manName = QStringLiteral("man.cached_fullName");
     const QString womanName = QStringLiteral("woman.cached_fullName");
     const QString labels = QStringLiteral("labelsSorting");
+    const QList<SortDescriptor> bySectionName = {
+        SortDescriptor(QStringLiteral("self"), true, SortDescriptor::CaseInsensitiveCompare)};
+    using Info = SectionedFetchControllerColumnInformation;
     return {
-        familyColumn(manColumn, QStringLiteral("man.fullNameWithGenderIcon"), QStringLiteral("man.lastName"), {manName},
-               {manName}),
-        familyColumn(womanColumn, QStringLiteral("woman.fullNameWithGenderIcon"), QStringLiteral("woman.lastName"),
-               {womanName}, {womanName}),
-        familyColumn(familyLabelColumn, QStringLiteral("labelImage"), QString(), {labels, manName, womanName},
-               {labels, manName, womanName}),
+        Info::make(manColumn, QStringLiteral("man.fullNameWithGenderIcon"), QStringLiteral("man.lastName"),
+                   familySortDescriptors({manName}), {manName}, bySectionName),
+        Info::make(womanColumn, QStringLiteral("woman.fullNameWithGenderIcon"), QStringLiteral("woman.lastName"),
+                   familySortDescriptors({womanName}), {womanName}, bySectionName),
+        Info::make(familyLabelColumn, QStringLiteral("labelImage"), QString(),
+                   familySortDescriptors({labels, manName, womanName}), {labels, manName, womanName}),
     };
 }
 

@@ -50,21 +50,6 @@ Person* representedPerson(QObject* sender)
     return item ? personOf(item->representedObject()) : nullptr;
 }
 
-using Info = SectionedFetchController::ColumnInformation;
-
-Info personColumn(const QString& identifier, const QString& display, const QString& group,
-            const QList<SortDescriptor>& items, const QSet<QString>& affecting, const QList<SortDescriptor>& groups = {})
-{
-    Info info = make<SectionedFetchControllerColumnInformation>();
-    info->setTableViewColumnIdentifier(identifier);
-    info->setKeyPathToDisplay(display);
-    info->setKeyPathToGroup(group);
-    info->setSortDescriptorsForItems(items);
-    info->setKeysAffectingSortDescriptorsForItems(affecting);
-    info->setSortDescriptorsForGroups(groups);
-    return info;
-}
-
 SortDescriptor ascending(const QString& key, SortDescriptor::Comparison comparison = SortDescriptor::Compare)
 {
     return SortDescriptor(key, true, comparison);
@@ -162,29 +147,28 @@ QList<SectionedFetchController::ColumnInformation> SharedSubView_SectionedPerson
     const auto caseless = SortDescriptor::CaseInsensitiveCompare;
     const QString fullName = QStringLiteral("fullName");
     const QString cachedFullName = QStringLiteral("cached_fullName");
+    using Info = SectionedFetchControllerColumnInformation;
     // The name column stays at defaultColumnIndex().
-    QList<Info> columns = {
-        personColumn(QStringLiteral("genderIcon"), QStringLiteral("genderIcon"), QString(),
-               {ascending(QStringLiteral("isFemale")), ascending(fullName)},
-               {QStringLiteral("isFemale"), cachedFullName}),
-        personColumn(NameColumn, QStringLiteral("fullNameWithMarriedName"), QStringLiteral("lastName"),
-               {ascending(cachedFullName, caseless)}, {fullName}, {ascending(QStringLiteral("self"), caseless)}),
-        personColumn(QStringLiteral("birthDate"), QStringLiteral("birthDate"), QStringLiteral("birthDateDecadeString"),
-               {ascending(QStringLiteral("cached_birthDateAsDate")), ascending(cachedFullName)},
-               {QStringLiteral("cached_birthDateAsDate"), fullName},
-               {ascending(QStringLiteral("self.intValue"))}),
-        personColumn(QStringLiteral("hasMediaIcon"), QStringLiteral("hasMediaIcon"), QString(),
-               {ascending(QStringLiteral("hasMedia")), ascending(cachedFullName)}, {}),
-        personColumn(QStringLiteral("labelImage"), QStringLiteral("labelImage"), QString(),
-               {ascending(QStringLiteral("labelsSorting")), ascending(cachedFullName)},
-               {QStringLiteral("labelsSorting"), fullName}),
+    QList<SectionedFetchController::ColumnInformation> columns = {
+        Info::make(QStringLiteral("genderIcon"), QStringLiteral("genderIcon"), QString(),
+                   {ascending(QStringLiteral("isFemale")), ascending(fullName)}, {QStringLiteral("isFemale"), cachedFullName}),
+        Info::make(NameColumn, QStringLiteral("fullNameWithMarriedName"), QStringLiteral("lastName"),
+                   {ascending(cachedFullName, caseless)}, {fullName}, {ascending(QStringLiteral("self"), caseless)}),
+        Info::make(QStringLiteral("birthDate"), QStringLiteral("birthDate"), QStringLiteral("birthDateDecadeString"),
+                   {ascending(QStringLiteral("cached_birthDateAsDate")), ascending(cachedFullName)},
+                   {QStringLiteral("cached_birthDateAsDate"), fullName}, {ascending(QStringLiteral("self.intValue"))}),
+        Info::make(QStringLiteral("hasMediaIcon"), QStringLiteral("hasMediaIcon"), QString(),
+                   {ascending(QStringLiteral("hasMedia")), ascending(cachedFullName)}, {}),
+        Info::make(QStringLiteral("labelImage"), QStringLiteral("labelImage"), QString(),
+                   {ascending(QStringLiteral("labelsSorting")), ascending(cachedFullName)},
+                   {QStringLiteral("labelsSorting"), fullName}),
     };
     // configureColumns has left the FamilySearch column only when the pane asked for it.
     AquaSelectionContextualOutlineView* outline = outlineView();
     if (outline && outline->tableColumnWithIdentifier(FamilySearchColumn))
-        columns << personColumn(FamilySearchColumn, FamilySearchColumn, QString(),
-                          {ascending(QStringLiteral("isConnectedToFamilySearch")), ascending(cachedFullName)},
-                          {QStringLiteral("isConnectedToFamilySearch"), fullName});
+        columns << Info::make(FamilySearchColumn, FamilySearchColumn, QString(),
+                              {ascending(QStringLiteral("isConnectedToFamilySearch")), ascending(cachedFullName)},
+                              {QStringLiteral("isConnectedToFamilySearch"), fullName});
     return columns;
 }
 

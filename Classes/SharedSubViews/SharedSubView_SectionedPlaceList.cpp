@@ -17,21 +17,6 @@ const QString locationColumn = QStringLiteral("locationString");
 const QString mediaColumn = QStringLiteral("hasMediaIcon");
 const QString placeLabelColumn = QStringLiteral("labelImage");
 
-SectionedFetchController::ColumnInformation placeColumn(const QString& identifier, const QString& display,
-                                                   const QString& group, const QList<SortDescriptor>& sorts,
-                                                   const QSet<QString>& resortKeys)
-{
-    auto info = make<SectionedFetchControllerColumnInformation>();
-    info->setTableViewColumnIdentifier(identifier);
-    info->setKeyPathToDisplay(display);
-    info->setKeyPathToGroup(group);
-    info->setSortDescriptorsForItems(sorts);
-    info->setKeysAffectingSortDescriptorsForItems(resortKeys);
-    if (!group.isEmpty())
-        info->setSortDescriptorsForGroups({SortDescriptor(QStringLiteral("self"), true, SortDescriptor::CaseInsensitiveCompare)});
-    return info;
-}
-
 } // namespace SharedSubView_SectionedPlaceListFile
 
 using namespace SharedSubView_SectionedPlaceListFile;
@@ -53,15 +38,18 @@ QList<SectionedFetchController::ColumnInformation> SharedSubView_SectionedPlaceL
 {
     const QString place = QStringLiteral("place");
     const SortDescriptor byPlace(place, true, SortDescriptor::CaseInsensitiveCompare);
+    const QList<SortDescriptor> bySectionName = {
+        SortDescriptor(QStringLiteral("self"), true, SortDescriptor::CaseInsensitiveCompare)};
+    using Info = SectionedFetchControllerColumnInformation;
     return {
-        placeColumn(coordinateColumn, QStringLiteral("hasCoordinateIcon"), QString(),
-               {SortDescriptor(QStringLiteral("hasCoordinate"))}, {QStringLiteral("coordinate")}),
-        placeColumn(locationColumn, QStringLiteral("locationString"), QStringLiteral("country"), {byPlace},
-               {place, QStringLiteral("county"), QStringLiteral("country"), QStringLiteral("state")}),
-        placeColumn(mediaColumn, QStringLiteral("hasMediaIcon"), QString(),
-               {SortDescriptor(QStringLiteral("hasMedia")), byPlace}, {}),
-        placeColumn(placeLabelColumn, QStringLiteral("labelImage"), QString(),
-               {SortDescriptor(QStringLiteral("labelsSorting")), byPlace}, {QStringLiteral("labelsSorting"), place}),
+        Info::make(coordinateColumn, QStringLiteral("hasCoordinateIcon"), QString(),
+                   {SortDescriptor(QStringLiteral("hasCoordinate"))}, {QStringLiteral("coordinate")}),
+        Info::make(locationColumn, QStringLiteral("locationString"), QStringLiteral("country"), {byPlace},
+                   {place, QStringLiteral("county"), QStringLiteral("country"), QStringLiteral("state")}, bySectionName),
+        Info::make(mediaColumn, QStringLiteral("hasMediaIcon"), QString(),
+                   {SortDescriptor(QStringLiteral("hasMedia")), byPlace}, {}),
+        Info::make(placeLabelColumn, QStringLiteral("labelImage"), QString(),
+                   {SortDescriptor(QStringLiteral("labelsSorting")), byPlace}, {QStringLiteral("labelsSorting"), place}),
     };
 }
 
