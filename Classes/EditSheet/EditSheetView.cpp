@@ -6,6 +6,7 @@
 #include "Classes/FunctionPanes/PathPaneBackgroundView.h"
 #include "OrvantaCore/Drawing/VLDrawing_GeometryHelper.h"
 #include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/Object.h"
 #include "Platform/Base/RunLoop.h"
@@ -18,7 +19,6 @@
 #include "Platform/UI/Window.h"
 
 #include <QEvent>
-#include <QMetaMethod>
 
 #include <algorithm>
 #include <cmath>
@@ -52,17 +52,6 @@ bool isNil(const QVariant& value)
     if (value.metaType() == QMetaType::fromType<ObjectRef>()) return !value.value<ObjectRef>();
     if (value.metaType().flags() & QMetaType::PointerToQObject) return value.value<QObject*>() == nullptr;
     return false;
-}
-
-QMetaMethod informalMethod(const QObject* receiver, const char* name, int parameterCount)
-{
-    if (!receiver) return QMetaMethod();
-    const QMetaObject* meta = receiver->metaObject();
-    for (int i = meta->methodCount() - 1; i >= 0; --i) {
-        const QMetaMethod method = meta->method(i);
-        if (method.parameterCount() == parameterCount && method.name() == name) return method;
-    }
-    return QMetaMethod();
 }
 
 } // namespace EditSheetViewDetail
@@ -122,53 +111,12 @@ EditSheetViewDelegate* EditSheetView::requiredDelegate() const
 
 bool EditSheetView::delegateAnswers(const char* name, int parameterCount) const
 {
-    return EditSheetViewDetail::informalMethod(delegate_.data(), name, parameterCount).isValid();
+    return respondsToInformalMethod(delegate_.data(), name, parameterCount);
 }
 
 bool EditSheetView::callDelegate(const char* name, const QVariantList& args, QVariant* result) const
 {
-    QObject* receiver = delegate_.data();
-    const QMetaMethod method = EditSheetViewDetail::informalMethod(receiver, name, int(args.size()));
-    if (!method.isValid() || args.size() > 4) return false;
-
-    // Each argument converted to the declared type; QObject pointers of any
-    // class pass as they are (the receiver checks what it gets).
-    std::vector<QVariant> converted(args.size());
-    std::vector<QObject*> objects(args.size(), nullptr);
-    QGenericArgument generic[4];
-    for (int i = 0; i < args.size(); ++i) {
-        const QMetaType type = method.parameterMetaType(i);
-        const char* typeName = method.parameterTypeName(i).constData();
-        if (type.flags() & QMetaType::PointerToQObject) {
-            QObject* object = args[i].value<QObject*>();
-            if (object && type.metaObject() && !object->metaObject()->inherits(type.metaObject())) return false;
-            objects[i] = object;
-            generic[i] = QGenericArgument(typeName, &objects[i]);
-        } else if (type == QMetaType::fromType<QVariant>()) {
-            converted[i] = args[i];
-            generic[i] = QGenericArgument(typeName, &converted[i]);
-        } else {
-            converted[i] = args[i];
-            if (!converted[i].convert(type)) return false;
-            generic[i] = QGenericArgument(typeName, converted[i].data());
-        }
-    }
-    const QMetaType returnType = method.returnMetaType();
-    QVariant returned;
-    QGenericReturnArgument returnArgument;
-    if (returnType.isValid() && returnType.id() != QMetaType::Void) {
-        returned = QVariant(returnType);
-        returnArgument = QGenericReturnArgument(method.typeName(), returned.data());
-    }
-    if (!method.invoke(receiver, Qt::DirectConnection, returnArgument, generic[0], generic[1], generic[2], generic[3]))
-        return false;
-    if (result) {
-        if (returnType.flags() & QMetaType::PointerToQObject)
-            *result = QVariant::fromValue(*static_cast<QObject* const*>(returned.constData()));
-        else
-            *result = returned;
-    }
-    return true;
+    return callInformalMethod(delegate_.data(), name, args, result);
 }
 
 void EditSheetView::requestSelectionOfObjct(const QVariant& object)

@@ -99,13 +99,13 @@ public:
     // as no delegate for the required calls); held weakly.
     QObject* editSheetViewDelegate() const { return delegate_.data(); }
     void setEditSheetViewDelegate(QObject* delegate);
-    // Whether the delegate has the optional Q_INVOKABLE method name taking
-    // parameterCount parameters.
+    // Whether the delegate has the optional public Q_INVOKABLE method name
+    // taking parameterCount parameters (Platform::respondsToInformalMethod).
     bool delegateAnswers(const char* name, int parameterCount) const;
-    // Calls that optional method with args (converted to the declared
-    // parameter types; a QObject* argument fits any QObject pointer type).
-    // Answers whether it was called; *result receives the return value (a
-    // QObject pointer as QObject*).
+    // Calls that optional method with args converted to the declared
+    // parameter types (Platform::callInformalMethod: a QObject pointer fits a
+    // parameter of its class or above). Answers whether it was called;
+    // *result receives the return value (a QObject pointer as QObject*).
     bool callDelegate(const char* name, const QVariantList& args, QVariant* result = nullptr) const;
     // The optional callbacks, for sections, cells and bars (nothing when the
     // delegate does not answer them).

@@ -1,6 +1,7 @@
 #include "Classes/Foundation/AquaSelectionListSupport.h"
 
 #include "Classes/Foundation/CocoaAdditions.h"
+#include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UserDefaults.h"
@@ -40,24 +41,9 @@ namespace AquaSelectionListSupport {
 
 namespace Detail {
 
-// The public invokable method called name with the given parameter count,
-// most derived first.
-QMetaMethod findMethod(const QObject* object, const char* name, int parameters)
-{
-    if (!object) return {};
-    const QMetaObject* mo = object->metaObject();
-    for (int i = mo->methodCount() - 1; i >= 0; --i) {
-        const QMetaMethod method = mo->method(i);
-        if (method.access() != QMetaMethod::Public) continue;
-        if (method.methodType() != QMetaMethod::Method && method.methodType() != QMetaMethod::Slot) continue;
-        if (method.name() == name && method.parameterCount() == parameters) return method;
-    }
-    return {};
-}
-
 QMetaMethod boolMethod(const QObject* object, const char* name, int parameters)
 {
-    const QMetaMethod method = findMethod(object, name, parameters);
+    const QMetaMethod method = informalMethod(object, name, parameters);
     return method.isValid() && method.returnMetaType() == QMetaType::fromType<bool>() ? method : QMetaMethod();
 }
 
@@ -68,7 +54,7 @@ bool hasParameter(const QMetaMethod& method, int index, QMetaType type)
 
 QMetaMethod menuMethod(const QObject* delegate)
 {
-    const QMetaMethod method = findMethod(delegate, "menuForSelectedObjects", 1);
+    const QMetaMethod method = informalMethod(delegate, "menuForSelectedObjects", 1);
     if (!method.isValid() || !hasParameter(method, 0, QMetaType::fromType<QVariantList>())) return {};
     const QMetaType result = method.returnMetaType();
     if (result != QMetaType::fromType<Menu*>() && result != QMetaType::fromType<QObject*>()) return {};

@@ -1,5 +1,6 @@
 #include "Classes/Foundation/ButtonBarButtons.h"
 
+#include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/BezierPath.h"
@@ -13,7 +14,6 @@
 #include "OrvantaCore/Drawing/VLDrawing_StringDrawingHelper.h"
 
 #include <QEvent>
-#include <QMetaMethod>
 
 #include <cmath>
 
@@ -24,19 +24,18 @@ namespace ButtonBarButtonsDetail {
 constexpr double GlowRedrawInterval = 0.05;
 
 // Asks delegate for a menu through a method taking the button; null when it
-// does not answer or answers none.
-Menu* askForMenu(QObject* delegate, const char* selector, QObject* button, const QMetaObject* buttonClass)
+// does not answer, answers none, or its method does not answer a menu (such
+// a method is not called).
+Menu* askForMenu(QObject* delegate, const char* name, QObject* button)
 {
-    if (!delegate)
-        return nullptr;
-    const QMetaMethod method = Menu::methodForAction(delegate, QString::fromLatin1(selector), buttonClass);
+    const QMetaMethod method = informalMethod(delegate, name, 1);
     const QMetaObject* returned = method.isValid() ? method.returnMetaType().metaObject() : nullptr;
     if (!returned || !returned->inherits(&Menu::staticMetaObject))
         return nullptr;
-    Menu* answer = nullptr;
-    method.invoke(delegate, Qt::DirectConnection, QGenericReturnArgument(method.typeName(), &answer),
-                  QGenericArgument(method.parameterMetaType(0).name(), &button));
-    return answer;
+    QVariant answer;
+    if (!callInformalMethod(delegate, name, {QVariant::fromValue(button)}, &answer))
+        return nullptr;
+    return qobject_cast<Menu*>(answer.value<QObject*>());
 }
 
 } // namespace ButtonBarButtonsDetail
@@ -295,8 +294,7 @@ QImage ButtonBarPopUpButton::maskWithDropDownTriangle(const QImage& mask)
 
 Menu* ButtonBarPopUpButton::menuToShow()
 {
-    if (Menu* answer = ButtonBarButtonsDetail::askForMenu(delegate_.data(), "menuForButtonBarPopUpButton:", this,
-                                                          &staticMetaObject))
+    if (Menu* answer = ButtonBarButtonsDetail::askForMenu(delegate_.data(), "menuForButtonBarPopUpButton", this))
         return answer;
     return menu();
 }
@@ -383,8 +381,7 @@ void ButtonBarLongPressButton::longPressWithEvent(const Event& mouseDownEvent)
         return;
     QPointer<ButtonBarLongPressButton> self(this);
     if (Menu* menu = ButtonBarButtonsDetail::askForMenu(longPressButtonDelegate_.data(),
-                                                        "longPressButtonRequestsPopUpMenu:", this,
-                                                        &staticMetaObject))
+                                                        "longPressButtonRequestsPopUpMenu", this))
         Menu::popUpContextMenu(menu, mouseDownEvent, this);
     if (self)
         mouseUpWithoutEvent();

@@ -1,6 +1,7 @@
 #include "Classes/Foundation/ImagePopUpButtons.h"
 
 #include "OrvantaCore/Drawing/VLDrawing_GeometryHelper.h"
+#include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/GraphicsContext.h"
@@ -205,17 +206,14 @@ ImagePopUpButton::~ImagePopUpButton() = default;
 Menu* ImagePopUpButton::menuToShow()
 {
     Menu* answer = nullptr;
-    if (QObject* delegate = delegate_.data()) {
-        const QMetaMethod method =
-            Menu::methodForAction(delegate, QStringLiteral("menuForImagePopUpButton:"), &staticMetaObject);
-        const QMetaObject* returned = method.isValid() ? method.returnMetaType().metaObject() : nullptr;
-        // Only a method answering a menu counts as answering the question.
-        if (returned && returned->inherits(&Menu::staticMetaObject)) {
-            QObject* self = this;
-            method.invoke(delegate, Qt::DirectConnection, QGenericReturnArgument(method.typeName(), &answer),
-                          QGenericArgument(method.parameterTypeName(0).constData(), &self));
-        }
-    }
+    QObject* delegate = delegate_.data();
+    const QMetaMethod method = informalMethod(delegate, "menuForImagePopUpButton", 1);
+    const QMetaObject* returned = method.isValid() ? method.returnMetaType().metaObject() : nullptr;
+    // Only a method answering a menu counts as answering the question.
+    QVariant result;
+    if (returned && returned->inherits(&Menu::staticMetaObject)
+        && callInformalMethod(delegate, "menuForImagePopUpButton", {QVariant::fromValue<QObject*>(this)}, &result))
+        answer = qobject_cast<Menu*>(result.value<QObject*>());
     return answer ? answer : menu();
 }
 

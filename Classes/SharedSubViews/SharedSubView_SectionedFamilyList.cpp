@@ -6,6 +6,7 @@
 #include "Classes/SharedSubViews/LabelMenus.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Menu.h"
@@ -128,11 +129,10 @@ void SharedSubView_SectionedFamilyList::configureFetchController(SectionedFetchC
 
 ManagedObjectRef SharedSubView_SectionedFamilyList::objectToSelectInitiallyFromPane()
 {
-    if (!paneAnswers("familyToSelectInitiallyForSectionedFamilyList(QObject*)")) return {};
-    ObjectRef answer;
-    QMetaObject::invokeMethod(functionPane(), "familyToSelectInitiallyForSectionedFamilyList", Qt::DirectConnection,
-                              Q_RETURN_ARG(Platform::ObjectRef, answer), Q_ARG(QObject*, this));
-    return ManagedObjectRef(dynamic_cast<Family*>(answer.get()));
+    QVariant answer;
+    if (!callPane("familyToSelectInitiallyForSectionedFamilyList", {QVariant::fromValue<QObject*>(this)}, &answer))
+        return {};
+    return ManagedObjectRef(objectFromVariant<Family>(answer));
 }
 
 void SharedSubView_SectionedFamilyList::selectedObjectDidChange(ManagedObject* object)
@@ -161,22 +161,15 @@ void SharedSubView_SectionedFamilyList::deleteFamily(QObject* sender)
 {
     Q_UNUSED(sender);
     Family* family = selectedFamily();
-    if (!family || !paneAnswers("familyListAllowsDeletition()") || !paneAnswers("deleteFamilyFromFamilyList(Platform::ObjectRef)"))
-        return;
-    bool allows = false;
-    QMetaObject::invokeMethod(functionPane(), "familyListAllowsDeletition", Qt::DirectConnection,
-                              Q_RETURN_ARG(bool, allows));
-    if (!allows) return;
-    QMetaObject::invokeMethod(functionPane(), "deleteFamilyFromFamilyList", Qt::DirectConnection,
-                              Q_ARG(Platform::ObjectRef, ObjectRef(family)));
+    if (!family || !paneAnswers("deleteFamilyFromFamilyList", 1) || !paneAnswersYes("familyListAllowsDeletition")) return;
+    callPane("deleteFamilyFromFamilyList", {QVariant::fromValue(ObjectRef(family))});
 }
 
 void SharedSubView_SectionedFamilyList::editLabels(QObject* sender)
 {
     PathPaneContainerController* path = pathPaneContainerController();
     QObject* document = path ? path->document() : nullptr;
-    if (document && document->metaObject()->indexOfMethod("openEditLabelsSheet(QObject*)") >= 0)
-        QMetaObject::invokeMethod(document, "openEditLabelsSheet", Qt::DirectConnection, Q_ARG(QObject*, sender));
+    callInformalMethod(document, "openEditLabelsSheet", {QVariant::fromValue(sender)});
 }
 
 void SharedSubView_SectionedFamilyList::toggleFamilyBookmarked(QObject* sender)
@@ -199,9 +192,7 @@ void SharedSubView_SectionedFamilyList::toggleFamilyPrivate(QObject* sender)
 
 void SharedSubView_SectionedFamilyList::tellPaneToEdit(Family* family)
 {
-    if (!family || !paneAnswers("familyListDidClickEditButtonForFamily(Platform::ObjectRef)")) return;
-    QMetaObject::invokeMethod(functionPane(), "familyListDidClickEditButtonForFamily", Qt::DirectConnection,
-                              Q_ARG(Platform::ObjectRef, ObjectRef(family)));
+    if (family) callPane("familyListDidClickEditButtonForFamily", {QVariant::fromValue(ObjectRef(family))});
 }
 
 void SharedSubView_SectionedFamilyList::editButtonClicked(QObject* sender)
@@ -223,7 +214,7 @@ Menu* SharedSubView_SectionedFamilyList::buildMenuForSelectedObjects(const QList
     auto* first = dynamic_cast<Family*>(objects.first().get());
     if (!first) return nullptr;
     auto* menu = new Menu();
-    if (objects.size() == 1 && paneAnswers("familyListDidClickEditButtonForFamily(Platform::ObjectRef)")) {
+    if (objects.size() == 1 && paneAnswers("familyListDidClickEditButtonForFamily", 1)) {
         menu->addItemWithTitle(listText("_SharedSubView_SectionedFamilyList_EditFamilyContextualMenuItem"),
                                QStringLiteral("editButtonClicked:"))
             ->setTarget(this);
@@ -247,11 +238,7 @@ Menu* SharedSubView_SectionedFamilyList::buildMenuForSelectedObjects(const QList
     MenuItem* labels = menu->addItemWithTitle(commonText("_Common_ContextualMenu_ChangeLabel"));
     if (ManagedObjectContext* context = managedObjectContext())
         labels->setSubmenu(LabelMenus::labelMenuWithManagedObjectContext(*context, objects, this));
-    bool allows = false;
-    if (paneAnswers("familyListAllowsDeletition()"))
-        QMetaObject::invokeMethod(functionPane(), "familyListAllowsDeletition", Qt::DirectConnection,
-                                  Q_RETURN_ARG(bool, allows));
-    if (allows) {
+    if (paneAnswersYes("familyListAllowsDeletition")) {
         menu->addItem(MenuItem::separatorItem());
         menu->addItemWithTitle(listText("_SharedSubView_SectionedFamilyList_DeleteFamily"), QStringLiteral("deleteFamily:"))
             ->setTarget(this);

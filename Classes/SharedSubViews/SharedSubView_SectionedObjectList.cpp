@@ -2,6 +2,7 @@
 
 #include "Classes/Foundation/AquaSelectionOutlineView.h"
 #include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Nib.h"
@@ -173,18 +174,20 @@ QVariant SharedSubView_SectionedObjectList::classDefaultValueForKey(const QStrin
     return BaseFunctionPaneContainerSubViewController::classDefaultValueForKey(key);
 }
 
-bool SharedSubView_SectionedObjectList::paneAnswers(const char* signature) const
+bool SharedSubView_SectionedObjectList::paneAnswers(const char* name, int argumentCount) const
 {
-    const QObject* pane = functionPane();
-    return pane && pane->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(signature).constData()) >= 0;
+    return respondsToInformalMethod(functionPane(), name, argumentCount);
 }
 
-bool SharedSubView_SectionedObjectList::paneAnswersYes(const char* method) const
+bool SharedSubView_SectionedObjectList::paneAnswersYes(const char* name) const
 {
-    if (!paneAnswers((QByteArray(method) + "()").constData())) return false;
-    bool answer = false;
-    QMetaObject::invokeMethod(functionPane(), method, Qt::DirectConnection, Q_RETURN_ARG(bool, answer));
-    return answer;
+    QVariant answer;
+    return callPane(name, {}, &answer) && answer.toBool();
+}
+
+bool SharedSubView_SectionedObjectList::callPane(const char* name, const QVariantList& args, QVariant* result) const
+{
+    return callInformalMethod(functionPane(), name, args, result);
 }
 
 void SharedSubView_SectionedObjectList::registerNib(const QString& nibName, const QList<TableColumn>& columns)

@@ -101,10 +101,13 @@ protected:
     virtual void performDelete() = 0;
     virtual Platform::Menu* buildMenuForSelectedObjects(const QList<Platform::ManagedObjectRef>& objects) = 0;
 
-    // Whether the pane has `signature` as a Q_INVOKABLE (an optional callback).
-    bool paneAnswers(const char* signature) const;
-    // The pane's answer to the optional `bool method()`; no when it lacks it.
-    bool paneAnswersYes(const char* method) const;
+    // The pane's optional callbacks, public Q_INVOKABLEs found by name and
+    // argument count (Platform/Base/InformalProtocol.h): whether it has one,
+    // its answer to one taking no arguments (no when it lacks it), and a call
+    // with the arguments converted (false when it lacks it).
+    bool paneAnswers(const char* name, int argumentCount) const;
+    bool paneAnswersYes(const char* name) const;
+    bool callPane(const char* name, const QVariantList& args, QVariant* result = nullptr) const;
 
 private:
     void sectionsSettingDidChange();

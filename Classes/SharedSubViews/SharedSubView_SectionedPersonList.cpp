@@ -26,6 +26,7 @@ const QString CoreCommonTable = QStringLiteral("CoreCommon");
 const QString CoreBundle = QStringLiteral("com.velmora.orvanta7core");
 const QString NameColumn = QStringLiteral("name");
 const QString FamilySearchColumn = QStringLiteral("isConnectedToFamilySearchIcon");
+const char* const PersonEditCallback = "personListDidClickEditButtonForPerson";
 
 // Holds the bar's search field, which is a line edit and not a view.
 class SearchFieldHolder : public View {
@@ -43,6 +44,8 @@ protected:
 Person* personOf(const QVariant& value) { return objectFromVariant<Person>(value); }
 
 QVariant toVariant(Person* person) { return person ? QVariant::fromValue(ObjectRef(person)) : QVariant(); }
+
+QVariant personListArgument(QObject* list) { return QVariant::fromValue(list); }
 
 Person* representedPerson(QObject* sender)
 {
@@ -109,12 +112,10 @@ bool SharedSubView_SectionedPersonList::usesDelayedInitialFetch() const
 void SharedSubView_SectionedPersonList::populateBottomButtonBar()
 {
     ButtonBar* bar = bottomButtonBar();
-    QObject* p = functionPane();
-    if (!bar || !p || !paneAnswers("shouldShowSearchFieldInSectionedPersonList(QObject*)")) return;
-    bool show = false;
-    QMetaObject::invokeMethod(p, "shouldShowSearchFieldInSectionedPersonList", Qt::DirectConnection,
-                              Q_RETURN_ARG(bool, show), Q_ARG(QObject*, this));
-    if (!show) return;
+    QVariant show;
+    if (!bar || !callPane("shouldShowSearchFieldInSectionedPersonList", {personListArgument(this)}, &show)
+        || !show.toBool())
+        return;
     auto* holder = new SearchFieldHolder(QRectF(0, 0, 100, 15));
     auto* field = new TextField(holder);
     field->setGeometry(holder->rect());
@@ -192,12 +193,9 @@ void SharedSubView_SectionedPersonList::configureFetchController(SectionedFetchC
 ManagedObjectRef SharedSubView_SectionedPersonList::objectToSelectInitiallyFromPane()
 {
     ManagedObjectRef first;
-    if (paneAnswers("personToSelectInitiallyForSectionedPersonList(QObject*)")) {
-        QVariant answer;
-        QMetaObject::invokeMethod(functionPane(), "personToSelectInitiallyForSectionedPersonList", Qt::DirectConnection,
-                                  Q_RETURN_ARG(QVariant, answer), Q_ARG(QObject*, this));
+    QVariant answer;
+    if (callPane("personToSelectInitiallyForSectionedPersonList", {personListArgument(this)}, &answer))
         first = ManagedObjectRef(personOf(answer));
-    }
     if (!first) {
         if (auto* kvc = dynamic_cast<KeyValueCoding*>(document()))
             first = ManagedObjectRef(personOf(kvc->valueForKey(GlobalPersonKey)));
@@ -300,7 +298,7 @@ Menu* SharedSubView_SectionedPersonList::buildMenuForSelectedObjects(const QList
     auto* person = static_cast<Person*>(persons.first().get());
     const bool single = persons.size() == 1;
     auto* menu = new Menu(QString(), this);
-    if (single && paneAnswers("personListDidClickEditButtonForPerson(QVariant)")) {
+    if (single && paneAnswers(PersonEditCallback, 1)) {
         addMenuItem(menu, QStringLiteral("_SharedSubView_PersonList_EditPersonContextualMenuItem"), "editButtonClicked:",
                     person);
         menu->addItem(MenuItem::separatorItem());
@@ -348,10 +346,7 @@ void SharedSubView_SectionedPersonList::setStartPerson(QObject* sender)
 
 void SharedSubView_SectionedPersonList::editButtonClicked(QObject* sender)
 {
-    Person* person = representedPerson(sender);
-    if (!person || !paneAnswers("personListDidClickEditButtonForPerson(QVariant)")) return;
-    QMetaObject::invokeMethod(functionPane(), "personListDidClickEditButtonForPerson", Qt::DirectConnection,
-                              Q_ARG(QVariant, toVariant(person)));
+    if (Person* person = representedPerson(sender)) callPane(PersonEditCallback, {toVariant(person)});
 }
 
 void SharedSubView_SectionedPersonList::editLabels(QObject* sender)
@@ -363,24 +358,20 @@ void SharedSubView_SectionedPersonList::editLabels(QObject* sender)
 
 void SharedSubView_SectionedPersonList::deletePerson(QObject* sender)
 {
-    if (!paneAnswersYes("personListAllowsDeletition") || !paneAnswers("deletePersonFromPersonList(QVariant)")) return;
+    if (!paneAnswersYes("personListAllowsDeletition")) return;
     Person* person = representedPerson(sender);
     if (!person) person = selectedPerson();
-    if (!person) return;
-    QMetaObject::invokeMethod(functionPane(), "deletePersonFromPersonList", Qt::DirectConnection,
-                              Q_ARG(QVariant, toVariant(person)));
+    if (person) callPane("deletePersonFromPersonList", {toVariant(person)});
 }
 
 void SharedSubView_SectionedPersonList::rowDoubleClicked(QObject* sender)
 {
     Q_UNUSED(sender);
     AquaSelectionContextualOutlineView* outline = outlineView();
-    if (!outline || !paneAnswers("personListDidClickEditButtonForPerson(QVariant)")) return;
-    const int row = outline->clickedRow();
-    Person* person = row >= 0 ? personOf(outline->itemAtRow(row)) : nullptr;
-    if (!person) return;
-    QMetaObject::invokeMethod(functionPane(), "personListDidClickEditButtonForPerson", Qt::DirectConnection,
-                              Q_ARG(QVariant, toVariant(person)));
+    const int row = outline ? outline->clickedRow() : -1;
+    // A section row or no row: nothing to edit.
+    if (Person* person = row >= 0 ? personOf(outline->itemAtRow(row)) : nullptr)
+        callPane(PersonEditCallback, {toVariant(person)});
 }
 
 // ---------------------------------------------------------------- nib

@@ -10,8 +10,9 @@ class Person;
 class SharedSubView_SectionedPersonList;
 
 // Adopted by a pane that hosts the person list. The one required callback is
-// this virtual; the optional ones are Q_INVOKABLE methods of the pane, looked
-// up by signature and called only when the pane has them:
+// this virtual; the optional ones are public Q_INVOKABLE methods of the pane,
+// looked up by name and argument count and called only when the pane has
+// them (see Platform/Base/InformalProtocol.h):
 //   void personListDidClickEditButtonForPerson(QVariant person)
 //   bool shouldShowFamilySearchColumn()
 //   bool showPersonListSubViewHeader()

@@ -72,11 +72,10 @@ void SharedSubView_SectionedPlaceList::configureFetchController(SectionedFetchCo
 
 ManagedObjectRef SharedSubView_SectionedPlaceList::objectToSelectInitiallyFromPane()
 {
-    if (!paneAnswers("placeToSelectInitiallyForSectionedPlaceList(QObject*)")) return {};
-    ObjectRef answer;
-    QMetaObject::invokeMethod(functionPane(), "placeToSelectInitiallyForSectionedPlaceList", Qt::DirectConnection,
-                              Q_RETURN_ARG(Platform::ObjectRef, answer), Q_ARG(QObject*, this));
-    return ManagedObjectRef(dynamic_cast<Place*>(answer.get()));
+    QVariant answer;
+    if (!callPane("placeToSelectInitiallyForSectionedPlaceList", {QVariant::fromValue<QObject*>(this)}, &answer))
+        return {};
+    return ManagedObjectRef(objectFromVariant<Place>(answer));
 }
 
 void SharedSubView_SectionedPlaceList::selectedObjectDidChange(ManagedObject* object)
@@ -100,14 +99,8 @@ void SharedSubView_SectionedPlaceList::deletePlace(QObject* sender)
 {
     Q_UNUSED(sender);
     Place* place = selectedPlace();
-    if (!place || !paneAnswers("placeListAllowsDeletition()") || !paneAnswers("deletePlaceFromPlaceList(Platform::ObjectRef)"))
-        return;
-    bool allows = false;
-    QMetaObject::invokeMethod(functionPane(), "placeListAllowsDeletition", Qt::DirectConnection,
-                              Q_RETURN_ARG(bool, allows));
-    if (!allows) return;
-    QMetaObject::invokeMethod(functionPane(), "deletePlaceFromPlaceList", Qt::DirectConnection,
-                              Q_ARG(Platform::ObjectRef, ObjectRef(place)));
+    if (!place || !paneAnswers("deletePlaceFromPlaceList", 1) || !paneAnswersYes("placeListAllowsDeletition")) return;
+    callPane("deletePlaceFromPlaceList", {QVariant::fromValue(ObjectRef(place))});
 }
 
 Menu* SharedSubView_SectionedPlaceList::buildMenuForSelectedObjects(const QList<ManagedObjectRef>& objects)
@@ -119,11 +112,7 @@ Menu* SharedSubView_SectionedPlaceList::buildMenuForSelectedObjects(const QList<
     // The list has no label editor command, so the submenu offers none.
     if (ManagedObjectContext* context = managedObjectContext())
         labels->setSubmenu(LabelMenus::labelMenuWithManagedObjectContext(*context, objects));
-    bool allows = false;
-    if (paneAnswers("placeListAllowsDeletition()"))
-        QMetaObject::invokeMethod(functionPane(), "placeListAllowsDeletition", Qt::DirectConnection,
-                                  Q_RETURN_ARG(bool, allows));
-    if (allows) {
+    if (paneAnswersYes("placeListAllowsDeletition")) {
         menu->addItem(MenuItem::separatorItem());
         menu->addItemWithTitle(localizedString(QStringLiteral("_SharedSubView_PlaceList_DeletePlace"),
                                                QStringLiteral("SharedSubViews")),
