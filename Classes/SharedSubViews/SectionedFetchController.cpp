@@ -168,6 +168,7 @@ void SectionedFetchController::deleteObjectFromTree(ManagedObject* object, bool 
             section->objects.removeOne(ObjectRef(object));
             if (section->objects.isEmpty()) {
                 sectionByKey_.remove(section->name.toLower());
+                lastSection_ = nullptr;
                 sections_.erase(std::find_if(sections_.begin(), sections_.end(),
                                              [section](const auto& s) { return s.get() == section; }));
             }
@@ -192,6 +193,7 @@ void SectionedFetchController::buildTreeAndFlatListFromObjects(const QList<Manag
     isCurrentlyBuildingTree_ = true;
     sections_.clear();
     sectionByKey_.clear();
+    lastSection_ = nullptr;
     objectsWithoutSection_.clear();
     placeOfObject_.clear();
     placeOfObject_.reserve(objects.size());
@@ -220,7 +222,11 @@ QList<ObjectRef> SectionedFetchController::objectsInSection(const QString& name)
 
 SectionedFetchController::Section* SectionedFetchController::sectionForItem(const QVariant& item) const
 {
-    return sectionByKey_.value(item.toString().toLower());
+    const QString name = item.toString();
+    if (lastSection_ && name == lastSectionItem_) return lastSection_;
+    lastSection_ = sectionByKey_.value(name.toLower());
+    lastSectionItem_ = name;
+    return lastSection_;
 }
 
 // ---------------------------------------------------------------- reloading

@@ -269,6 +269,10 @@ private:
     // Sections in the order of their names; looked up by lower-cased name.
     std::vector<std::unique_ptr<Section>> sections_;
     QHash<QString, Section*> sectionByKey_;
+    // The outline asks for a section's rows one by one: the last section
+    // found answers again without folding its name (cleared when a section goes).
+    mutable QString lastSectionItem_;
+    mutable Section* lastSection_ = nullptr;
     QList<Platform::ObjectRef> objectsWithoutSection_;
     bool unsectionedUnsorted_ = false;
     // Every object of the tree with its section (null: unsectioned).

@@ -4,6 +4,8 @@
 
 #include <QSize>
 
+#include <algorithm>
+
 namespace Platform {
 
 // ================================================================ TableViewDataSource
@@ -231,16 +233,193 @@ OutlineDataSourceModel::~OutlineDataSourceModel() = default;
 void OutlineDataSourceModel::setDataSource(OutlineViewDataSource* dataSource)
 {
     dataSource_ = dataSource;
-    reloadData();
+    resetAll();
 }
 
-void OutlineDataSourceModel::reloadData()
+void OutlineDataSourceModel::resetAll()
 {
     beginResetModel();
     root_ = std::make_unique<Node>();
     nodeOfItem_.clear();
     nodeIndexValid_ = true;
     endResetModel();
+}
+
+struct OutlineDataSourceModel::ChildrenChange {
+    Node* node = nullptr;
+    QVariantList fresh;
+    std::vector<bool> isNew;     // per fresh item: no row had it
+    std::vector<Node*> kept;     // the remaining rows in their new order
+    bool reordered = false;
+};
+
+void OutlineDataSourceModel::reloadData()
+{
+    // Nothing read yet, or nothing to read from: start afresh.
+    if (!dataSource_ || !root_->loaded) {
+        resetAll();
+        return;
+    }
+    ensureNodeIndex();
+    std::vector<ChildrenChange> changes;
+    readChildrenAgain(root_.get(), changes);
+    applyNewOrder(changes);
+    applyInsertions(changes);
+    // Values are read when drawn; every row shows them anew.
+    const int rows = rowCount();
+    if (rows > 0 && !columns_.isEmpty()) emit dataChanged(index(0, 0), index(rows - 1, int(columns_.size()) - 1));
+}
+
+void OutlineDataSourceModel::ensureNodeIndex() const
+{
+    if (nodeIndexValid_) return;
+    nodeOfItem_.clear();
+    std::vector<const Node*> queue{root_.get()};
+    for (size_t i = 0; i < queue.size(); ++i)
+        for (const auto& child : queue[i]->children) {
+            const ItemIdentity key(child->item);
+            if (!nodeOfItem_.contains(key)) nodeOfItem_.insert(key, child.get());
+            if (child->loaded) queue.push_back(child.get());
+        }
+    nodeIndexValid_ = true;
+}
+
+QModelIndex OutlineDataSourceModel::indexOfNode(Node* node) const
+{
+    return !node || node == root_.get() ? QModelIndex() : createIndex(node->row, 0, node);
+}
+
+void OutlineDataSourceModel::forgetSubtree(const Node* node)
+{
+    auto it = nodeOfItem_.find(ItemIdentity(node->item));
+    if (it != nodeOfItem_.end() && it.value() == node) nodeOfItem_.erase(it);
+    for (const auto& child : node->children) forgetSubtree(child.get());
+}
+
+void OutlineDataSourceModel::readChildrenAgain(Node* node, std::vector<ChildrenChange>& changes)
+{
+    if (!node->loaded) return; // read when first asked
+    const bool expandable = node == root_.get() || dataSource_->outlineViewIsItemExpandable(view_, node->item);
+    const int count = expandable ? std::max(0, dataSource_->outlineViewNumberOfChildrenOfItem(view_, node->item)) : 0;
+    QVariantList fresh;
+    fresh.reserve(count);
+    for (int i = 0; i < count; ++i) fresh << dataSource_->outlineViewChild(view_, i, node->item);
+    auto& children = node->children;
+
+    bool same = int(children.size()) == count;
+    for (int i = 0; same && i < count; ++i) same = ItemIdentity(children[size_t(i)]->item) == ItemIdentity(fresh[i]);
+    if (same) {
+        for (int i = 0; i < count; ++i) {
+            children[size_t(i)]->item = fresh[i];
+            readChildrenAgain(children[size_t(i)].get(), changes);
+        }
+        return;
+    }
+
+    // Match the fresh items with the rows by identity; an identity that
+    // repeats is matched once, its other rows are new.
+    QHash<ItemIdentity, int> rowOfItem;
+    rowOfItem.reserve(qsizetype(children.size()));
+    for (size_t i = 0; i < children.size(); ++i) rowOfItem.insert(ItemIdentity(children[i]->item), int(i));
+    std::vector<Node*> oldNodes;
+    oldNodes.reserve(children.size());
+    for (const auto& child : children) oldNodes.push_back(child.get());
+    std::vector<bool> used(children.size(), false);
+    ChildrenChange change;
+    change.node = node;
+    change.isNew.assign(size_t(count), true);
+    std::vector<Node*> keptInFreshOrder;
+    for (int j = 0; j < count; ++j) {
+        auto it = rowOfItem.constFind(ItemIdentity(fresh[j]));
+        if (it == rowOfItem.constEnd() || used[size_t(it.value())]) continue;
+        used[size_t(it.value())] = true;
+        change.isNew[size_t(j)] = false;
+        Node* kept = oldNodes[size_t(it.value())];
+        kept->item = fresh[j];
+        keptInFreshOrder.push_back(kept);
+    }
+
+    // Rows whose item went, in runs from the end.
+    const QModelIndex parent = indexOfNode(node);
+    for (int i = int(children.size()) - 1; i >= 0;) {
+        if (used[size_t(i)]) {
+            --i;
+            continue;
+        }
+        const int last = i;
+        while (i >= 0 && !used[size_t(i)]) --i;
+        const int first = i + 1;
+        beginRemoveRows(parent, first, last);
+        for (int k = first; k <= last; ++k) forgetSubtree(children[size_t(k)].get());
+        children.erase(children.begin() + first, children.begin() + last + 1);
+        for (size_t k = size_t(first); k < children.size(); ++k) children[k]->row = int(k);
+        endRemoveRows();
+    }
+
+    for (size_t k = 0; k < keptInFreshOrder.size(); ++k)
+        if (children[k].get() != keptInFreshOrder[k]) change.reordered = true;
+    change.kept = std::move(keptInFreshOrder);
+    change.fresh = std::move(fresh);
+    changes.push_back(std::move(change));
+    for (const auto& child : children) readChildrenAgain(child.get(), changes);
+}
+
+void OutlineDataSourceModel::applyNewOrder(std::vector<ChildrenChange>& changes)
+{
+    const bool any = std::any_of(changes.begin(), changes.end(), [](const ChildrenChange& c) { return c.reordered; });
+    if (!any) return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    for (ChildrenChange& change : changes) {
+        if (!change.reordered) continue;
+        auto& children = change.node->children;
+        std::vector<std::unique_ptr<Node>> ordered;
+        ordered.reserve(children.size());
+        for (Node* node : change.kept) ordered.push_back(std::move(children[size_t(node->row)]));
+        children = std::move(ordered);
+        for (size_t k = 0; k < children.size(); ++k) children[k]->row = int(k);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) {
+        Node* node = nodeFor(index);
+        after << createIndex(node->row, index.column(), node);
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void OutlineDataSourceModel::applyInsertions(std::vector<ChildrenChange>& changes)
+{
+    for (ChildrenChange& change : changes) {
+        Node* node = change.node;
+        const QModelIndex parent = indexOfNode(node);
+        auto& children = node->children;
+        const int count = int(change.fresh.size());
+        for (int j = 0; j < count;) {
+            if (!change.isNew[size_t(j)]) {
+                ++j;
+                continue;
+            }
+            const int first = j;
+            while (j < count && change.isNew[size_t(j)]) ++j;
+            beginInsertRows(parent, first, j - 1);
+            std::vector<std::unique_ptr<Node>> added;
+            added.reserve(size_t(j - first));
+            for (int k = first; k < j; ++k) {
+                auto child = std::make_unique<Node>();
+                child->item = change.fresh[k];
+                child->parent = node;
+                const ItemIdentity key(child->item);
+                if (!nodeOfItem_.contains(key)) nodeOfItem_.insert(key, child.get());
+                added.push_back(std::move(child));
+            }
+            children.insert(children.begin() + first, std::make_move_iterator(added.begin()),
+                            std::make_move_iterator(added.end()));
+            for (size_t k = size_t(first); k < children.size(); ++k) children[k]->row = int(k);
+            endInsertRows();
+        }
+    }
 }
 
 void OutlineDataSourceModel::reloadItem(const QVariant& item, bool reloadChildren)
@@ -297,17 +476,7 @@ void OutlineDataSourceModel::loadChildren(Node* node) const
 QModelIndex OutlineDataSourceModel::indexForItem(const QVariant& item, int column) const
 {
     if (!item.isValid()) return QModelIndex();
-    if (!nodeIndexValid_) {
-        nodeOfItem_.clear();
-        std::vector<const Node*> queue{root_.get()};
-        for (size_t i = 0; i < queue.size(); ++i)
-            for (const auto& child : queue[i]->children) {
-                const ItemIdentity key(child->item);
-                if (!nodeOfItem_.contains(key)) nodeOfItem_.insert(key, child.get());
-                if (child->loaded) queue.push_back(child.get());
-            }
-        nodeIndexValid_ = true;
-    }
+    ensureNodeIndex();
     Node* node = nodeOfItem_.value(ItemIdentity(item), nullptr);
     return node ? createIndex(node->row, column, node) : QModelIndex();
 }

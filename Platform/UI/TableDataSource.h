@@ -114,8 +114,14 @@ public:
     ~OutlineDataSourceModel() override;
 
     OutlineViewDataSource* dataSource() const { return dataSource_; }
-    // Sets the source and reloads.
+    // Sets the source and reads everything anew (a reset).
     void setDataSource(OutlineViewDataSource* dataSource);
+    // Reads every item read so far anew and announces only what differs:
+    // rows whose item went are removed, rows of new items inserted, and
+    // remaining items put in their new order as one layout change. Rows and
+    // expanded items that remain stay as they are, so that a change of a few
+    // rows in a long outline costs the view no more than those rows.
+    // Items are matched by identity among the children of one parent.
     void reloadData() override;
     // The item's row repaints; with reloadChildren, children read so far are
     // read anew (announced as removed and inserted rows).
@@ -133,8 +139,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    struct ChildrenChange;
     void loadChildren(Node* node) const override;
     QVariant cellValue(const Node* node, int column) const;
+    void resetAll();
+    void ensureNodeIndex() const;
+    QModelIndex indexOfNode(Node* node) const;
+    void forgetSubtree(const Node* node);
+    // The three steps of reloadData: removals (done at once), then the new
+    // order and the insertions of every changed parent, parents first.
+    void readChildrenAgain(Node* node, std::vector<ChildrenChange>& changes);
+    void applyNewOrder(std::vector<ChildrenChange>& changes);
+    void applyInsertions(std::vector<ChildrenChange>& changes);
 
     QPointer<OutlineView> view_;
     OutlineViewDataSource* dataSource_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QSet>
 #include <QTableView>
 #include <QTreeView>
 #include <functional>
@@ -693,8 +694,9 @@ private:
     OutlineDataSourceModel* ownModel();
     void makeOwnColumnsModel() override { ownModel(); }
     void tableColumnsDidChange() override;
-    void restoreExpansion(const QModelIndex& parent);
-    void applyGroupSpans(const QModelIndex& parent);
+    // Rows first to last of parent (every row when last is negative).
+    void restoreExpansion(const QModelIndex& parent, int first = 0, int last = -1);
+    void applyGroupSpans(const QModelIndex& parent, int first = 0, int last = -1);
     // expandItem and collapseItem.
     void setItemExpanded(const QVariant& item, bool expanded, bool recursively);
     void expandIndex(const QModelIndex& index, bool recursively);
@@ -721,6 +723,7 @@ private:
     mutable std::vector<QModelIndex> visibleRows_;
     mutable QHash<const void*, int> rowOfNode_;
     mutable bool visibleRowsValid_ = false;
+    QSet<const void*> spannedNodes_; // rows made to span here since the last reset
     bool restoring_ = false;
     bool reloading_ = false;
 };

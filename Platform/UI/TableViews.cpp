@@ -484,14 +484,15 @@ void OutlineView::attachModel(OutlineItemsModel* model)
     if (!model) return;
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         invalidateVisibleRows();
+        spannedNodes_.clear();
         restoreExpansion(QModelIndex());
         applyGroupSpans(QModelIndex());
         updateSortIndicator();
     });
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
         invalidateVisibleRows();
-        applyGroupSpans(parent);
-        restoreExpansion(parent);
+        applyGroupSpans(parent, first, last);
+        restoreExpansion(parent, first, last);
     });
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { invalidateVisibleRows(); });
     connect(model, &QAbstractItemModel::rowsMoved, this, [this] { invalidateVisibleRows(); });
@@ -576,13 +577,13 @@ void OutlineView::reloadItem(const QVariant& item, bool reloadChildren)
     keepingSelectedItems([this, &item] { ownModel_->reloadItem(item, true); });
 }
 
-void OutlineView::restoreExpansion(const QModelIndex& parent)
+void OutlineView::restoreExpansion(const QModelIndex& parent, int first, int last)
 {
     if (!itemsModel_) return;
     const bool wasRestoring = restoring_;
     restoring_ = true;
-    const int rows = itemsModel_->rowCount(parent);
-    for (int row = 0; row < rows; ++row) {
+    const int rows = last < 0 ? itemsModel_->rowCount(parent) : std::min(last + 1, itemsModel_->rowCount(parent));
+    for (int row = std::max(0, first); row < rows; ++row) {
         const QModelIndex index = itemsModel_->index(row, 0, parent);
         if (itemsModel_->isExpanded(itemsModel_->itemForIndex(index))) {
             expand(index);
@@ -592,13 +593,21 @@ void OutlineView::restoreExpansion(const QModelIndex& parent)
     restoring_ = wasRestoring;
 }
 
-void OutlineView::applyGroupSpans(const QModelIndex& parent)
+void OutlineView::applyGroupSpans(const QModelIndex& parent, int first, int last)
 {
     if (!itemsModel_ || !itemsModel_->mayHaveGroupRows()) return;
-    const int rows = itemsModel_->rowCount(parent);
-    for (int row = 0; row < rows; ++row) {
-        const bool group = itemsModel_->isGroupItem(itemsModel_->index(row, 0, parent));
+    const int rows = last < 0 ? itemsModel_->rowCount(parent) : std::min(last + 1, itemsModel_->rowCount(parent));
+    for (int row = std::max(0, first); row < rows; ++row) {
+        const QModelIndex index = itemsModel_->index(row, 0, parent);
+        const bool group = itemsModel_->isGroupItem(index);
+        // Qt answers whether a row spans through a persistent index made for
+        // the question; rows never spanned here are not asked.
+        if (!group && !spannedNodes_.contains(index.internalPointer())) continue;
         if (group != isFirstColumnSpanned(row, parent)) setFirstColumnSpanned(row, parent, group);
+        if (group)
+            spannedNodes_.insert(index.internalPointer());
+        else
+            spannedNodes_.remove(index.internalPointer());
     }
 }
 

@@ -532,4 +532,79 @@ TEST_F(TableDataSourceTest, ExpandingAllAndReloadingKeepExpandedAndSelectedItems
     EXPECT_EQ(view.numberOfRows(), 4);
 }
 
+// reloadData announces only what differs: the view's rows, expanded items,
+// spans and selection follow without a reset, whatever the change.
+TEST_F(TableDataSourceTest, ReloadingAnnouncesOnlyTheRowsThatChanged)
+{
+    using Tree = QList<QPair<QString, QStringList>>;
+    struct Case {
+        const char* name;
+        Tree after;
+        bool moves;  // remaining rows in a new order: one layout change
+        bool removes;
+        bool inserts;
+    };
+    const Tree before = {{"Family A", {"Anna", "Ben"}}, {"Family B", {"Cleo", "Dora"}}, {"Family C", {"Eli"}}};
+    const Case cases[] = {
+        {"nothing", before, false, false, false},
+        {"one moves to another section", {{"Family A", {"Anna"}}, {"Family B", {"Ben", "Cleo", "Dora"}}, {"Family C", {"Eli"}}}, false, true, true},
+        {"mirrored", {{"Family C", {"Eli"}}, {"Family B", {"Dora", "Cleo"}}, {"Family A", {"Ben", "Anna"}}}, true, false, false},
+        {"a section goes, one comes", {{"Family A", {"Anna", "Ben"}}, {"Family D", {"Fay"}}, {"Family C", {"Eli"}}}, false, true, true},
+        {"mixed", {{"Family C", {"Eli", "Anna"}}, {"Family A", {"Ben"}}}, true, true, true},
+        {"empty", {}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TableDataSourceTestFile::TreeSource source;
+        source.children.clear();
+        source.sections.clear();
+        for (const auto& [section, people] : before) {
+            source.sections << section;
+            source.children.insert(section, people);
+        }
+        OutlineView view;
+        view.resize(320, 240);
+        for (const TableColumn& column : TableDataSourceTestFile::treeColumns()) view.addTableColumn(column);
+        view.setDataSource(&source);
+        view.expandItem(QVariant(), true);
+        view.selectRowIndexes({view.rowForItem(QStringLiteral("Anna"))}, false);
+
+        int resets = 0, layouts = 0, removes = 0, inserts = 0;
+        QAbstractItemModel* model = view.model();
+        QObject::connect(model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, [&] { ++removes; });
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+
+        source.sections.clear();
+        source.children.clear();
+        QStringList expected;
+        for (const auto& [section, people] : c.after) {
+            source.sections << section;
+            source.children.insert(section, people);
+            expected << section << people;
+        }
+        view.reloadData();
+        view.expandItem(QVariant(), true);
+
+        QStringList rows;
+        for (int row = 0; row < view.numberOfRows(); ++row) rows << view.itemAtRow(row).toString();
+        EXPECT_EQ(rows, expected);
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(layouts > 0, c.moves);
+        EXPECT_EQ(removes > 0, c.removes);
+        EXPECT_EQ(inserts > 0, c.inserts);
+        // Rows of the model agree with what the view shows and can find.
+        for (int row = 0; row < view.numberOfRows(); ++row) {
+            const QModelIndex index = view.indexOfRow(row);
+            EXPECT_EQ(view.rowForIndex(index), row);
+            EXPECT_EQ(view.rowForItem(view.itemAtRow(row)), row);
+            EXPECT_EQ(view.isFirstColumnSpanned(index.row(), index.parent()), source.isSection(view.itemAtRow(row)));
+        }
+        // Anna stays selected wherever she is; gone, nothing is.
+        const int anna = view.rowForItem(QStringLiteral("Anna"));
+        EXPECT_EQ(view.selectedRow(), anna);
+    }
+}
+
 #include "TableDataSourceTest.moc"
