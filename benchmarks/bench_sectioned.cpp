@@ -1,8 +1,7 @@
 // bench-sectioned: the sectioned person list over a 100,000-person tree with
-// 1,500 last names: a fetch controller driving the application's outline
-// view in a shown offscreen window, with the person list's columns (the name
-// column grouped by last name and the default sort, the birth date grouped
-// by decade, gender, media and labels). Every figure runs to a drawn window:
+// 1,500 last names, in its pane in a shown offscreen window (the name column
+// grouped by last name and the default sort, the birth date grouped by
+// decade, gender, media and labels). Every figure runs to a drawn window:
 // opening the list, a typed three-letter search, a rename that moves a
 // person to another section, a header click on another column, the same
 // header again (mirrored order), and the resident memory the open list adds.
@@ -14,15 +13,24 @@
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/Foundation/StandardUserDefaults.h"
 #include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
+#include "Classes/Foundation/LayerAwareScrollView.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/ClassesFunctionPanesRegistration.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/SharedSubViews/SectionedFetchController.h"
+#include "Classes/SharedSubViews/SharedSubView_SectionedPersonList.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/Model/OrvantaModel.h"
 #include "OrvantaCore/Model/Person.h"
+#include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/PlatformUIRegistration.h"
 #include "Platform/UI/TableModels.h"
+#include "Platform/UI/TextField.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
 
@@ -137,62 +145,35 @@ void clickHeader(OutlineView* outline, const QString& identifier)
     QCoreApplication::sendEvent(header->viewport(), &release);
 }
 
-using Info = SectionedFetchController::ColumnInformation;
+// The pane that hosts the person list, as the application's panes do.
+class BenchPersonPane : public BaseFunctionPaneController, public SharedSubView_SectionedPersonListProtocol {
+public:
+    using BaseFunctionPaneController::BaseFunctionPaneController;
+    static QVariant classDefaultValueForKey(const QString& key)
+    {
+        if (key == QLatin1String("openFunctionPaneNames"))
+            return QStringList{QStringLiteral("SharedSubView_SectionedPersonList")};
+        return QVariant();
+    }
+    void sectionedPersonListDidSelectPerson(SharedSubView_SectionedPersonList*, Person*) override {}
+};
 
-Info column(const QString& identifier, const QString& display, const QString& group, const QList<SortDescriptor>& items,
-            const QSet<QString>& affecting, const QList<SortDescriptor>& groups = {})
-{
-    Info info = make<SectionedFetchControllerColumnInformation>();
-    info->setTableViewColumnIdentifier(identifier);
-    info->setKeyPathToDisplay(display);
-    info->setKeyPathToGroup(group);
-    info->setSortDescriptorsForItems(items);
-    info->setKeysAffectingSortDescriptorsForItems(affecting);
-    info->setSortDescriptorsForGroups(groups);
-    return info;
-}
+// The document the list stores its selection in.
+class BenchDocument : public QObject, public KeyValueCoding {
+public:
+    QVariant valueForKey(const QString& key) const override
+    {
+        if (key == QLatin1String("globalPersonToSelectFirst")) return global;
+        return KeyValueCoding::valueForKey(key);
+    }
+    QVariant global;
 
-// The person list's columns, in its order; "name" is the default sort and
-// titles the sections.
-QList<Info> personListColumns()
-{
-    const auto folded = SortDescriptor::CaseInsensitiveCompare;
-    const SortDescriptor byName(QStringLiteral("cached_fullName"), true, folded);
-    return {
-        column(QStringLiteral("name"), QStringLiteral("fullNameWithMarriedName"), QStringLiteral("lastName"), {byName},
-               {QStringLiteral("fullName")}, {SortDescriptor(QStringLiteral("self"), true, folded)}),
-        column(QStringLiteral("genderIcon"), QStringLiteral("genderIcon"), QString(),
-               {SortDescriptor(QStringLiteral("isFemale")), SortDescriptor(QStringLiteral("fullName"))},
-               {QStringLiteral("isFemale"), QStringLiteral("cached_fullName")}),
-        column(QStringLiteral("birthDate"), QStringLiteral("birthDate"), QStringLiteral("birthDateDecadeString"),
-               {SortDescriptor(QStringLiteral("cached_birthDateAsDate")), byName},
-               {QStringLiteral("cached_birthDateAsDate"), QStringLiteral("fullName")},
-               {SortDescriptor(QStringLiteral("self.intValue"))}),
-        column(QStringLiteral("hasMediaIcon"), QStringLiteral("hasMediaIcon"), QString(),
-               {SortDescriptor(QStringLiteral("hasMedia")), byName}, {}),
-        column(QStringLiteral("labelImage"), QStringLiteral("labelImage"), QString(),
-               {SortDescriptor(QStringLiteral("labelsSorting")), byName},
-               {QStringLiteral("labelsSorting"), QStringLiteral("fullName")}),
-    };
-}
-
-void addOutlineColumns(OutlineView* outline)
-{
-    auto add = [outline](const QString& identifier, const QString& title, const QString& sortKey, double width,
-                         TableCellKind kind) {
-        TableColumn c(identifier, title, QString(), sortKey);
-        c.width = width;
-        c.dataCellKind = kind;
-        outline->addTableColumn(c);
-    };
-    add(QStringLiteral("genderIcon"), QStringLiteral("Gender"), QStringLiteral("isFemale"), 22, TableCellKind::Image);
-    add(QStringLiteral("name"), QStringLiteral("Name"), QStringLiteral("cached_fullName"), 220, TableCellKind::Text);
-    add(QStringLiteral("birthDate"), QStringLiteral("Birth"), QStringLiteral("cached_birthDateAsDate"), 100,
-        TableCellKind::Text);
-    add(QStringLiteral("hasMediaIcon"), QStringLiteral("Media"), QStringLiteral("hasMedia"), 22, TableCellKind::Image);
-    add(QStringLiteral("labelImage"), QStringLiteral("Labels"), QStringLiteral("labelsSorting"), 22,
-        TableCellKind::Image);
-}
+protected:
+    void applyValueForKey(const QVariant& value, const QString& key) override
+    {
+        if (key == QLatin1String("globalPersonToSelectFirst")) global = value;
+    }
+};
 
 QString sectionOfRow(const OutlineView* outline, int row)
 {
@@ -241,6 +222,7 @@ int main(int argc, char** argv)
 
     registerPlatformUIClasses();
     registerClassesFoundationClasses();
+    registerClassesFunctionPanesClasses();
     registerClassesSharedSubViewsClasses();
     StandardUserDefaults::setStandardUserDefaults();
 
@@ -258,24 +240,38 @@ int main(int argc, char** argv)
     if (verbose) Bench::report(QStringLiteral("store-open-seconds"), Bench::secondsSince(start));
     const double residentWithStore = residentMegabytes();
 
-    // --- opening: the list made, fetched, sorted, sectioned and drawn
+    // --- opening: the pane and its list made, fetched, sorted, sectioned and drawn
+    ClassRegistry::shared().registerClass<BaseFunctionPaneControllerClassOf<BenchPersonPane>>(
+        QStringLiteral("BenchPersonPane"), QStringLiteral("BaseFunctionPaneController"));
+    BenchDocument document;
+    PathPaneContainerController panePath;
+    panePath.setDocument(&document);
     start = std::chrono::steady_clock::now();
-    auto* outline = new AquaSelectionContextualOutlineView(content);
-    outline->setGeometry(0, 0, ListWidth, ListHeight);
-    const QList<Info> columns = personListColumns();
-    SectionedFetchController controller(&context, QStringLiteral("Person"), outline, columns);
-    addOutlineColumns(outline);
-    controller.setColumnForGroupHeaders(columns.first());
-    controller.setKeyForPreferences(QStringLiteral("SharedSubView_SectionedPersonList"));
-    controller.setKeyPathsAffectingSearchPredicate({QStringLiteral("fullName")});
-    controller.setSearchKeyPaths({QStringLiteral("cached_fullName")}, {});
-    controller.setRelationshipKeyPathsForPrefetching(
-        {QStringLiteral("mediaRelations"), QStringLiteral("additionalNames"), QStringLiteral("labels")});
-    outline->show();
-    controller.performInitialFetchRequest();
+    std::unique_ptr<BenchPersonPane> pane(
+        new BenchPersonPane(FunctionPaneDescription::create(QStringLiteral("BenchPersonPane"), &context).get()));
+    pane->setPathPaneContainerController(&panePath);
+    auto* scrollView = new LayerAwareScrollView(QRectF(0, 0, ListWidth, ListHeight));
+    content->addSubview(scrollView);
+    auto* paneView = new FunctionPaneContainerView(QRectF(0, 0, ListWidth, ListHeight));
+    paneView->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
+    paneView->setFunctionPaneController(pane.get());
+    scrollView->setDocumentView(paneView);
+    auto* list = dynamic_cast<SharedSubView_SectionedPersonList*>(
+        paneView->functionPaneSubViewControllerWithName(QStringLiteral("SharedSubView_SectionedPersonList")));
+    if (!list) qFatal("the pane has no person list");
+    list->pathPaneContainerControllerDidFinishAddingPane();
+    AquaSelectionContextualOutlineView* outline = list->outlineView();
+    runUntil([&] { return outline->numberOfRows() > 0; }, "the first rows");
     drawWindow(window);
     Bench::report(QStringLiteral("list-open-seconds"), Bench::secondsSince(start));
     const double residentWithList = residentMegabytes();
+    SectionedFetchController& controller = *list->sectionedFetchController();
+    TextField searchField;
+    list->setExternalProvidedSearchField(&searchField);
+    auto type = [&](const QString& text) {
+        searchField.setStringValue(text);
+        list->controlTextDidChange(&searchField);
+    };
 
     const QStringList sections = controller.sectionNames();
     if (sections.size() != LastNames) qFatal("%lld sections, not %d", qint64(sections.size()), LastNames);
@@ -285,24 +281,28 @@ int main(int argc, char** argv)
     // --- typed search, each word from the whole list
     std::vector<double> searchTimes;
     for (const QString& word : searchWords()) {
-        controller.setSearchString(QString());
+        type(QString());
+        runUntil([&] { return outline->numberOfRows() == Persons + LastNames; }, "the cleared search");
         drawWindow(window);
         if (outline->numberOfRows() != Persons + LastNames) qFatal("the cleared search lists %d rows", outline->numberOfRows());
         const auto searchStart = std::chrono::steady_clock::now();
-        controller.setSearchString(word);
+        type(word);
+        runUntil([&] { return outline->numberOfRows() < Persons; }, "the search");
         drawWindow(window);
         searchTimes.push_back(millisecondsSince(searchStart));
         const int rows = outline->numberOfRows();
         if (rows == 0 || rows >= Persons) qFatal("\"%s\" lists %d rows", qPrintable(word), rows);
         for (int row = 0; row < rows; row += 97) {
             auto* person = objectFromVariant<Person>(outline->itemAtRow(row));
-            if (person && !person->fullName().contains(word, Qt::CaseInsensitive))
+            if (person && !person->fullName().contains(word, Qt::CaseInsensitive)
+                && !person->lastName().contains(word, Qt::CaseInsensitive))
                 qFatal("\"%s\" lists %s", qPrintable(word), qPrintable(person->fullName()));
         }
         checkDrawn(outline, controller.sectionNames().value(0), "the search");
         if (verbose) Bench::report(QStringLiteral("search-rows-") + word, rows, 0);
     }
-    controller.setSearchString(QString());
+    type(QString());
+    runUntil([&] { return outline->numberOfRows() == Persons + LastNames; }, "the cleared search");
     drawWindow(window);
     Bench::report(QStringLiteral("search-ms"), median(searchTimes));
     if (verbose) Bench::report(QStringLiteral("search-max-ms"), maximum(searchTimes));
@@ -340,14 +340,16 @@ int main(int argc, char** argv)
         clickHeader(outline, QStringLiteral("birthDate"));
         drawWindow(window);
         toBirthTimes.push_back(millisecondsSince(sortStart));
-        if (controller.sortColumn() != columns[2]) qFatal("the birth date does not sort");
+        if (controller.sortColumn()->tableViewColumnIdentifier() != QLatin1String("birthDate"))
+            qFatal("the birth date does not sort");
         checkDrawn(outline, QString(), "the birth date sort");
 
         sortStart = std::chrono::steady_clock::now();
         clickHeader(outline, QStringLiteral("name"));
         drawWindow(window);
         toNameTimes.push_back(millisecondsSince(sortStart));
-        if (controller.sortColumn() != columns[0] || controller.sortingOrderReversed())
+        if (controller.sortColumn()->tableViewColumnIdentifier() != QLatin1String("name")
+            || controller.sortingOrderReversed())
             qFatal("the name does not sort ascending");
         checkDrawn(outline, controller.sectionNames().first(), "the name sort");
     }
