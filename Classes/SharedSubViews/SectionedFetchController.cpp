@@ -725,6 +725,7 @@ void SectionedFetchController::performInitialFetchRequest()
         Error error;
         objects = context_->executeFetchRequest(request, &error);
         if (error) objects.clear();
+        if (!error && searchPredicate_.isNull()) objectsOfLastFullFetch_ = objects;
         setFetchFailed(bool(error), error.description());
     } else {
         setFetchFailed(true, QStringLiteral("the tree is closed"));

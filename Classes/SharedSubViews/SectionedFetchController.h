@@ -274,6 +274,10 @@ private:
     mutable QString lastSectionItem_;
     mutable Section* lastSection_ = nullptr;
     QList<Platform::ObjectRef> objectsWithoutSection_;
+    // Every object of the last fetch without a search, held while the list
+    // lives: a search and its end find them in memory instead of reading
+    // and building them again from the store.
+    QList<Platform::ManagedObjectRef> objectsOfLastFullFetch_;
     bool unsectionedUnsorted_ = false;
     // Every object of the tree with its section (null: unsectioned).
     QHash<const Platform::ManagedObject*, Section*> placeOfObject_;

@@ -249,9 +249,27 @@ struct OutlineDataSourceModel::ChildrenChange {
     Node* node = nullptr;
     QVariantList fresh;
     std::vector<bool> isNew;     // per fresh item: no row had it
+    std::vector<bool> remains;   // per row before the reload: its item is still there
     std::vector<Node*> kept;     // the remaining rows in their new order
     bool reordered = false;
 };
+
+namespace TableDataSourceDetail {
+
+// Runs of true values: each is one announcement to the view.
+int runsOf(const std::vector<bool>& flags, bool value)
+{
+    int runs = 0;
+    for (size_t i = 0; i < flags.size(); ++i)
+        if (flags[i] == value && (i == 0 || flags[i - 1] != value)) ++runs;
+    return runs;
+}
+
+// More announcements than this cost the view more than reading everything
+// anew: each one walks the view's rows and persistent indexes.
+constexpr int MostAnnouncementsOfAReload = 64;
+
+} // namespace TableDataSourceDetail
 
 void OutlineDataSourceModel::reloadData()
 {
@@ -263,6 +281,14 @@ void OutlineDataSourceModel::reloadData()
     ensureNodeIndex();
     std::vector<ChildrenChange> changes;
     readChildrenAgain(root_.get(), changes);
+    int announcements = 0;
+    for (const ChildrenChange& change : changes)
+        announcements += TableDataSourceDetail::runsOf(change.remains, false) + TableDataSourceDetail::runsOf(change.isNew, true);
+    if (announcements > TableDataSourceDetail::MostAnnouncementsOfAReload) {
+        resetAll();
+        return;
+    }
+    applyRemovals(changes);
     applyNewOrder(changes);
     applyInsertions(changes);
     // Values are read when drawn; every row shows them anew.
@@ -339,29 +365,43 @@ void OutlineDataSourceModel::readChildrenAgain(Node* node, std::vector<ChildrenC
         keptInFreshOrder.push_back(kept);
     }
 
-    // Rows whose item went, in runs from the end.
-    const QModelIndex parent = indexOfNode(node);
-    for (int i = int(children.size()) - 1; i >= 0;) {
-        if (used[size_t(i)]) {
-            --i;
-            continue;
-        }
-        const int last = i;
-        while (i >= 0 && !used[size_t(i)]) --i;
-        const int first = i + 1;
-        beginRemoveRows(parent, first, last);
-        for (int k = first; k <= last; ++k) forgetSubtree(children[size_t(k)].get());
-        children.erase(children.begin() + first, children.begin() + last + 1);
-        for (size_t k = size_t(first); k < children.size(); ++k) children[k]->row = int(k);
-        endRemoveRows();
+    // The remaining rows keep their order unless the fresh items have another.
+    size_t next = 0;
+    for (size_t i = 0; i < oldNodes.size(); ++i) {
+        if (!used[i]) continue;
+        if (oldNodes[i] != keptInFreshOrder[next]) change.reordered = true;
+        ++next;
     }
-
-    for (size_t k = 0; k < keptInFreshOrder.size(); ++k)
-        if (children[k].get() != keptInFreshOrder[k]) change.reordered = true;
+    change.remains = std::move(used);
     change.kept = std::move(keptInFreshOrder);
     change.fresh = std::move(fresh);
+    const std::vector<Node*> keptNodes = change.kept; // changes grows below
     changes.push_back(std::move(change));
-    for (const auto& child : children) readChildrenAgain(child.get(), changes);
+    for (Node* kept : keptNodes) readChildrenAgain(kept, changes);
+}
+
+void OutlineDataSourceModel::applyRemovals(std::vector<ChildrenChange>& changes)
+{
+    // Parents first, so that a parent's row is current when its rows go.
+    for (ChildrenChange& change : changes) {
+        auto& children = change.node->children;
+        const std::vector<bool>& remains = change.remains;
+        const QModelIndex parent = indexOfNode(change.node);
+        for (int i = int(children.size()) - 1; i >= 0;) {
+            if (remains[size_t(i)]) {
+                --i;
+                continue;
+            }
+            const int last = i;
+            while (i >= 0 && !remains[size_t(i)]) --i;
+            const int first = i + 1;
+            beginRemoveRows(parent, first, last);
+            for (int k = first; k <= last; ++k) forgetSubtree(children[size_t(k)].get());
+            children.erase(children.begin() + first, children.begin() + last + 1);
+            for (size_t k = size_t(first); k < children.size(); ++k) children[k]->row = int(k);
+            endRemoveRows();
+        }
+    }
 }
 
 void OutlineDataSourceModel::applyNewOrder(std::vector<ChildrenChange>& changes)

@@ -121,7 +121,9 @@ public:
     // remaining items put in their new order as one layout change. Rows and
     // expanded items that remain stay as they are, so that a change of a few
     // rows in a long outline costs the view no more than those rows.
-    // Items are matched by identity among the children of one parent.
+    // Items are matched by identity among the children of one parent. A
+    // change that would take many announcements (a new search) resets the
+    // model instead, which costs the view only the rows it then shows.
     void reloadData() override;
     // The item's row repaints; with reloadChildren, children read so far are
     // read anew (announced as removed and inserted rows).
@@ -149,6 +151,7 @@ private:
     // The three steps of reloadData: removals (done at once), then the new
     // order and the insertions of every changed parent, parents first.
     void readChildrenAgain(Node* node, std::vector<ChildrenChange>& changes);
+    void applyRemovals(std::vector<ChildrenChange>& changes);
     void applyNewOrder(std::vector<ChildrenChange>& changes);
     void applyInsertions(std::vector<ChildrenChange>& changes);
 

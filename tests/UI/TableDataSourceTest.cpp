@@ -605,6 +605,31 @@ TEST_F(TableDataSourceTest, ReloadingAnnouncesOnlyTheRowsThatChanged)
         const int anna = view.rowForItem(QStringLiteral("Anna"));
         EXPECT_EQ(view.selectedRow(), anna);
     }
+
+    // A change of many scattered rows (a new search) is read anew as a
+    // whole: one reset, with the expanded and selected items kept.
+    TableDataSourceTestFile::TreeSource source;
+    source.sections.clear();
+    source.children.clear();
+    for (int i = 0; i < 300; ++i) {
+        source.sections << QStringLiteral("S%1").arg(i);
+        source.children.insert(source.sections.last(), {QStringLiteral("p%1").arg(i)});
+    }
+    OutlineView view;
+    for (const TableColumn& column : TableDataSourceTestFile::treeColumns()) view.addTableColumn(column);
+    view.setDataSource(&source);
+    view.expandItem(QVariant(), true);
+    view.selectRowIndexes({view.rowForItem(QStringLiteral("p10"))}, false);
+    int resets = 0;
+    QObject::connect(view.model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QStringList kept;
+    for (int i = 0; i < 300; i += 2) kept << QStringLiteral("S%1").arg(i);
+    source.sections = kept;
+    view.reloadData();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(view.numberOfRows(), 300);
+    EXPECT_EQ(view.itemAtRow(3), QVariant(QStringLiteral("p2")));
+    EXPECT_EQ(view.itemAtRow(view.selectedRow()), QVariant(QStringLiteral("p10")));
 }
 
 #include "TableDataSourceTest.moc"
