@@ -242,13 +242,17 @@ void SectionedFetchController::clearOutlineSelection()
     if (outlineView_ && outlineView_->selectionModel()) outlineView_->selectionModel()->clearSelection();
 }
 
-void SectionedFetchController::reloadOutlineViewAndPreserveSelection()
+void SectionedFetchController::reloadOutlineViewAndPreserveSelection(const QStringList* onlySections)
 {
     if (!outlineView_) return;
     isInitialTableViewReload_ = isInitialFetchRequest_;
     isReloadingTableView_ = true;
-    outlineView_->reloadData();
-    outlineView_->expandItem(QVariant(), true);
+    if (onlySections) {
+        for (const QString& name : *onlySections) outlineView_->reloadItem(QVariant(name), true);
+    } else {
+        outlineView_->reloadData();
+        outlineView_->expandItem(QVariant(), true);
+    }
     isReloadingTableView_ = false;
 
     bool selected = false;
@@ -524,23 +528,42 @@ void SectionedFetchController::handleKeyChanges(const QList<QPair<ManagedObject*
         if (redrawOnly) redraw << object;
     }
     bool reload = false;
+    // The outline reads again only the sections whose rows changed, unless a
+    // section came or went or a row without a section changed.
+    QStringList touchedSections;
+    bool wholeOutline = resortUnsectioned;
     for (ManagedObject* object : std::as_const(regroup)) {
         // Moved into its new section; the section it left stays sorted.
         const ManagedObjectRef keep(object);
+        const Section* from = placeOfObject_.value(object, nullptr);
+        const QString fromName = from ? from->name : QString();
+        const size_t before = sections_.size();
         deleteObjectFromTree(object, false);
+        const size_t afterDelete = sections_.size();
         insertObjectIntoTree(object, true);
+        const Section* to = placeOfObject_.value(object, nullptr);
+        if (!from || !to || afterDelete != before || sections_.size() != afterDelete)
+            wholeOutline = true;
+        else
+            touchedSections << fromName << to->name;
         reload = true;
     }
     if (!regroup.isEmpty() || !resortSections.isEmpty() || resortUnsectioned) {
         // Sections may have gone since they were noted.
         QSet<Section*> alive;
         for (const auto& section : sections_)
-            if (resortSections.contains(section.get())) alive.insert(section.get());
+            if (resortSections.contains(section.get())) {
+                alive.insert(section.get());
+                touchedSections << section->name;
+            }
         resortTouchedGroupItems(alive, resortUnsectioned);
         if (!regroup.isEmpty()) resortGroups();
         reload = true;
     }
-    if (reload) reloadOutlineViewAndPreserveSelection();
+    if (reload) {
+        touchedSections.removeDuplicates();
+        reloadOutlineViewAndPreserveSelection(wholeOutline ? nullptr : &touchedSections);
+    }
     if (refetch) performDelayedInitialFetchRequest();
     if (!reload && outlineView_)
         for (ManagedObject* object : std::as_const(redraw)) outlineView_->reloadItem(toVariant(object));

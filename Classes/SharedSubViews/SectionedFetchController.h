@@ -139,7 +139,9 @@ public:
     // first unsectioned one) when no search is set. With a search set and
     // nothing selectable the search is dropped (unless a search is being
     // applied), so that the list never hides the object the pane shows.
-    void reloadOutlineViewAndPreserveSelection();
+    // With onlySections, the outline reads again only those sections' rows
+    // (the section rows themselves stay where they are).
+    void reloadOutlineViewAndPreserveSelection(const QStringList* onlySections = nullptr);
     // "<keyForPreferences>_SortTableColumnIdentifier" and
     // "<keyForPreferences>_SortReverseOrder"; nothing without a key.
     void savePreferences();

@@ -471,6 +471,22 @@ void OutlineDataSourceModel::reloadItem(const QVariant& item, bool reloadChildre
     const QModelIndex first = indexForItem(item, 0);
     if (!first.isValid()) return;
     Node* node = nodeFor(first);
+    if (reloadChildren && node->loaded && dataSource_) {
+        // As reloadData, for this item's rows only.
+        ensureNodeIndex();
+        std::vector<ChildrenChange> changes;
+        readChildrenAgain(node, changes);
+        int announcements = 0;
+        for (const ChildrenChange& change : changes)
+            announcements += TableDataSourceDetail::runsOf(change.remains, false) + TableDataSourceDetail::runsOf(change.isNew, true);
+        if (announcements <= TableDataSourceDetail::MostAnnouncementsOfAReload) {
+            applyRemovals(changes);
+            applyNewOrder(changes);
+            applyInsertions(changes);
+            if (!columns_.isEmpty()) emit dataChanged(first, first.siblingAtColumn(int(columns_.size()) - 1));
+            return;
+        }
+    }
     if (reloadChildren && node->loaded) {
         if (!node->children.empty()) {
             beginRemoveRows(first, 0, int(node->children.size()) - 1);

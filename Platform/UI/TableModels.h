@@ -706,6 +706,9 @@ private:
     void updateSortIndicator();
     void selectionDidChange();
     QVariantList selectedItems() const;
+    QVariantList selectedItemsInAnyOrder() const;
+    // Under expanded items only, and not hidden.
+    bool isShownIndex(const QModelIndex& index) const;
     void selectItems(const QVariantList& items);
     // Runs change keeping the selected items selected; the data source hears
     // of a change only when the selected items differ afterwards.

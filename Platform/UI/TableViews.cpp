@@ -540,17 +540,36 @@ void OutlineView::setDataSource(OutlineViewDataSource* dataSource)
 
 void OutlineView::keepingSelectedItems(const std::function<void()>& change)
 {
-    const QVariantList selected = selectedItems();
+    // By item, not by row: rows of a long outline would have to be counted
+    // before and after the change.
+    const QVariantList selected = selectedItemsInAnyOrder();
     const bool wasReloading = reloading_;
     reloading_ = true;
     change();
     selectItems(selected);
     reloading_ = wasReloading;
-    const QVariantList now = selectedItems();
-    const bool same = now.size() == selected.size()
-        && std::equal(now.begin(), now.end(), selected.begin(),
-                      [](const QVariant& a, const QVariant& b) { return ItemIdentity(a) == ItemIdentity(b); });
-    if (!same && dataSource_ && !reloading_) dataSource_->outlineViewSelectionDidChange(this);
+    const QVariantList now = selectedItemsInAnyOrder();
+    QSet<ItemIdentity> before;
+    for (const QVariant& item : selected) before.insert(ItemIdentity(item));
+    QSet<ItemIdentity> after;
+    for (const QVariant& item : now) after.insert(ItemIdentity(item));
+    if (before != after && dataSource_ && !reloading_) dataSource_->outlineViewSelectionDidChange(this);
+}
+
+QVariantList OutlineView::selectedItemsInAnyOrder() const
+{
+    QVariantList items;
+    if (!selectionModel() || !itemsModel_) return items;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (TableViewsDetail::isSelectable(index) && isShownIndex(index)) items << itemsModel_->itemForIndex(index);
+    return items;
+}
+
+bool OutlineView::isShownIndex(const QModelIndex& index) const
+{
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
+        if (!isExpanded(parent) || isRowHidden(parent.row(), parent.parent())) return false;
+    return index.isValid() && !isRowHidden(index.row(), index.parent());
 }
 
 void OutlineView::reloadData()
@@ -848,14 +867,22 @@ QVariantList OutlineView::selectedItems() const
 
 void OutlineView::selectItems(const QVariantList& items)
 {
-    QList<int> rows;
-    for (const QVariant& item : items)
-        if (const int row = rowForItem(item); row >= 0) rows << row;
-    if (rows.isEmpty()) {
-        if (selectionModel()) selectionModel()->clearSelection();
+    if (!selectionModel() || !itemsModel_) return;
+    const int last = itemsModel_->columnCount() - 1;
+    QItemSelection selection;
+    QModelIndex first;
+    for (const QVariant& item : items) {
+        const QModelIndex index = itemsModel_->indexForItem(item);
+        if (!index.isValid() || !isShownIndex(index) || last < 0) continue;
+        selection.select(index, index.siblingAtColumn(last));
+        if (!first.isValid() || rowForIndex(index) < rowForIndex(first)) first = index;
+    }
+    if (selection.isEmpty()) {
+        selectionModel()->clearSelection();
         return;
     }
-    selectRowIndexes(rows, false);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
 }
 
 void OutlineView::selectionDidChange()
