@@ -135,13 +135,18 @@ void SectionedFetchController::insertObjectIntoTree(ManagedObject* object, bool 
         if (value.metaType().id() == QMetaType::QString) {
             const QString name = value.toString();
             if (!name.isEmpty()) {
-                const QString key = name.toLower();
-                section = sectionByKey_.value(key);
+                // A spelling seen before finds its section without folding.
+                section = sectionBySpelling_.value(name);
                 if (!section) {
-                    sections_.push_back(std::make_unique<Section>());
-                    section = sections_.back().get();
-                    section->name = name;
-                    sectionByKey_.insert(key, section);
+                    const QString key = name.toLower();
+                    section = sectionByKey_.value(key);
+                    if (!section) {
+                        sections_.push_back(std::make_unique<Section>());
+                        section = sections_.back().get();
+                        section->name = name;
+                        sectionByKey_.insert(key, section);
+                    }
+                    sectionBySpelling_.insert(name, section);
                 }
             }
         }
@@ -168,6 +173,7 @@ void SectionedFetchController::deleteObjectFromTree(ManagedObject* object, bool 
             section->objects.removeOne(ObjectRef(object));
             if (section->objects.isEmpty()) {
                 sectionByKey_.remove(section->name.toLower());
+                sectionBySpelling_.removeIf([section](const auto& entry) { return entry.value() == section; });
                 lastSection_ = nullptr;
                 sections_.erase(std::find_if(sections_.begin(), sections_.end(),
                                              [section](const auto& s) { return s.get() == section; }));
@@ -193,6 +199,7 @@ void SectionedFetchController::buildTreeAndFlatListFromObjects(const QList<Manag
     isCurrentlyBuildingTree_ = true;
     sections_.clear();
     sectionByKey_.clear();
+    sectionBySpelling_.clear();
     lastSection_ = nullptr;
     objectsWithoutSection_.clear();
     placeOfObject_.clear();

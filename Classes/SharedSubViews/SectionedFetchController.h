@@ -271,6 +271,7 @@ private:
     // Sections in the order of their names; looked up by lower-cased name.
     std::vector<std::unique_ptr<Section>> sections_;
     QHash<QString, Section*> sectionByKey_;
+    QHash<QString, Section*> sectionBySpelling_; // every spelling met, as typed
     // The outline asks for a section's rows one by one: the last section
     // found answers again without folding its name (cleared when a section goes).
     mutable QString lastSectionItem_;

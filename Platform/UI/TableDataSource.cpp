@@ -342,6 +342,28 @@ void OutlineDataSourceModel::readChildrenAgain(Node* node, std::vector<ChildrenC
         return;
     }
 
+    // The same rows mirrored (a list turned to descending order): no search.
+    bool mirrored = int(children.size()) == count && count > 1;
+    for (int i = 0; mirrored && i < count; ++i)
+        mirrored = ItemIdentity(children[size_t(count - 1 - i)]->item) == ItemIdentity(fresh[i]);
+    if (mirrored) {
+        ChildrenChange change;
+        change.node = node;
+        change.isNew.assign(size_t(count), false);
+        change.remains.assign(size_t(count), true);
+        for (int i = 0; i < count; ++i) {
+            Node* kept = children[size_t(count - 1 - i)].get();
+            kept->item = fresh[i];
+            change.kept.push_back(kept);
+        }
+        change.reordered = true;
+        change.fresh = std::move(fresh);
+        const std::vector<Node*> keptNodes = change.kept;
+        changes.push_back(std::move(change));
+        for (Node* kept : keptNodes) readChildrenAgain(kept, changes);
+        return;
+    }
+
     // Match the fresh items with the rows by identity; an identity that
     // repeats is matched once, its other rows are new.
     QHash<ItemIdentity, int> rowOfItem;
