@@ -273,6 +273,9 @@ int main(int argc, char** argv)
         list->controlTextDidChange(&searchField);
     };
 
+    // BENCH_SECTIONED_PNG=file: the opened list as drawn, to look at.
+    if (const QString png = qEnvironmentVariable("BENCH_SECTIONED_PNG"); !png.isEmpty())
+        outline->window()->grab().save(png);
     const QStringList sections = controller.sectionNames();
     if (sections.size() != LastNames) qFatal("%lld sections, not %d", qint64(sections.size()), LastNames);
     if (outline->numberOfRows() != Persons + LastNames) qFatal("%d rows", outline->numberOfRows());

@@ -609,6 +609,8 @@ QVariant OutlineDataSourceModel::data(const QModelIndex& index, int role) const
         return TableCells::cellData(column, cellValue(node, index.column()), role);
     }
     case Qt::TextAlignmentRole:
+        // A group row's title starts at the left, whatever the first column's alignment.
+        if (index.column() == 0 && isGroupItem(index)) return int(Qt::AlignLeft | Qt::AlignVCenter);
         return int(column.alignment);
     case Qt::SizeHintRole:
         return TableDataSourceDetail::heightHint(dataSource_->outlineViewHeightOfRowByItem(view_, node->item));
