@@ -699,7 +699,7 @@ private:
     void applyGroupSpans(const QModelIndex& parent, int first = 0, int last = -1);
     // expandItem and collapseItem.
     void setItemExpanded(const QVariant& item, bool expanded, bool recursively);
-    void expandIndex(const QModelIndex& index, bool recursively);
+    void expandIndexes(const std::vector<QModelIndex>& indexes);
     void collapseIndex(const QModelIndex& index, bool recursively);
     void headerSortDidChange(int section, Qt::SortOrder order);
     void headerClicked(int section);

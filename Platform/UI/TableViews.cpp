@@ -599,17 +599,29 @@ void OutlineView::reloadItem(const QVariant& item, bool reloadChildren)
 void OutlineView::restoreExpansion(const QModelIndex& parent, int first, int last)
 {
     if (!itemsModel_) return;
+    std::vector<QModelIndex> toExpand;
+    const std::function<void(const QModelIndex&, int, int)> gather = [&](const QModelIndex& under, int from, int to) {
+        const int rows = to < 0 ? itemsModel_->rowCount(under) : std::min(to + 1, itemsModel_->rowCount(under));
+        for (int row = std::max(0, from); row < rows; ++row) {
+            const QModelIndex index = itemsModel_->index(row, 0, under);
+            if (!itemsModel_->isExpanded(itemsModel_->itemForIndex(index))) continue;
+            if (!isExpanded(index)) toExpand.push_back(index);
+            gather(index, 0, -1);
+        }
+    };
+    gather(parent, first, last);
     const bool wasRestoring = restoring_;
     restoring_ = true;
-    const int rows = last < 0 ? itemsModel_->rowCount(parent) : std::min(last + 1, itemsModel_->rowCount(parent));
-    for (int row = std::max(0, first); row < rows; ++row) {
-        const QModelIndex index = itemsModel_->index(row, 0, parent);
-        if (itemsModel_->isExpanded(itemsModel_->itemForIndex(index))) {
-            expand(index);
-            restoreExpansion(index);
-        }
-    }
+    expandIndexes(toExpand);
     restoring_ = wasRestoring;
+}
+
+void OutlineView::expandIndexes(const std::vector<QModelIndex>& indexes)
+{
+    // Qt lays the rows out again after each expansion of a shown tree; many
+    // at once are laid out once, when next needed.
+    if (indexes.size() > 8) scheduleDelayedItemsLayout();
+    for (const QModelIndex& index : indexes) expand(index);
 }
 
 void OutlineView::applyGroupSpans(const QModelIndex& parent, int first, int last)
@@ -631,15 +643,6 @@ void OutlineView::applyGroupSpans(const QModelIndex& parent, int first, int last
 }
 
 // --- items
-
-void OutlineView::expandIndex(const QModelIndex& index, bool recursively)
-{
-    if (!index.isValid() || !itemsModel_->hasChildren(index)) return;
-    if (!isExpanded(index)) expand(index);
-    if (!recursively) return;
-    const int rows = itemsModel_->rowCount(index);
-    for (int row = 0; row < rows; ++row) expandIndex(itemsModel_->index(row, 0, index), true);
-}
 
 void OutlineView::collapseIndex(const QModelIndex& index, bool recursively)
 {
@@ -664,15 +667,24 @@ void OutlineView::collapseItem(const QVariant& item, bool collapseChildren)
 void OutlineView::setItemExpanded(const QVariant& item, bool expanded, bool recursively)
 {
     if (!itemsModel_) return;
+    std::vector<QModelIndex> toExpand;
+    const std::function<void(const QModelIndex&)> gather = [&](const QModelIndex& index) {
+        if (!index.isValid() || !itemsModel_->hasChildren(index)) return;
+        if (!isExpanded(index)) toExpand.push_back(index);
+        if (!recursively) return;
+        const int rows = itemsModel_->rowCount(index);
+        for (int row = 0; row < rows; ++row) gather(itemsModel_->index(row, 0, index));
+    };
     const auto apply = [&](const QModelIndex& index) {
         if (expanded)
-            expandIndex(index, recursively);
+            gather(index);
         else
             collapseIndex(index, recursively);
     };
     if (!item.isValid()) {
         const int rows = itemsModel_->rowCount();
         for (int row = 0; row < rows; ++row) apply(itemsModel_->index(row, 0));
+        expandIndexes(toExpand);
         return;
     }
     const QModelIndex index = itemsModel_->indexForItem(item);
@@ -681,6 +693,7 @@ void OutlineView::setItemExpanded(const QVariant& item, bool expanded, bool recu
         return;
     }
     apply(index);
+    expandIndexes(toExpand);
 }
 
 bool OutlineView::isItemExpanded(const QVariant& item) const
