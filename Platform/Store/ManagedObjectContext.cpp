@@ -933,6 +933,45 @@ QList<const EntityDescription*> concreteEntities(const EntityDescription* e, boo
 }
 } // namespace context_detail
 
+namespace context_detail {
+class ChangeAwareResolver : public SqlColumnResolver {
+public:
+    ChangeAwareResolver(const EntityDescription* entity, std::unique_ptr<SqlColumnResolver> store,
+                        std::function<bool(const EntityDescription*)> hasUnsavedChanges)
+        : entity_(entity), store_(std::move(store)), hasUnsavedChanges_(std::move(hasUnsavedChanges))
+    {
+    }
+    std::optional<SqlColumn> columnForKeyPath(const QString& keyPath) const override { return store_->columnForKeyPath(keyPath); }
+    std::optional<qint64> objectIDForValue(const QVariant& value) const override { return store_->objectIDForValue(value); }
+    QList<SqlRelatedRows> relatedRowsForToMany(const QString& relationship) const override
+    {
+        const EntityDescription::Property* p = entity_->property(relationship);
+        if (!p || !p->destination || hasUnsavedChanges_(p->destination)) return {};
+        return store_->relatedRowsForToMany(relationship);
+    }
+
+private:
+    const EntityDescription* entity_;
+    std::unique_ptr<SqlColumnResolver> store_;
+    std::function<bool(const EntityDescription*)> hasUnsavedChanges_;
+};
+} // namespace context_detail
+
+bool ManagedObjectContext::hasUnsavedChangesOfEntity(const EntityDescription* entity) const
+{
+    for (const auto* objects : {&inserted_, &updated_, &deleted_})
+        for (const ManagedObjectRef& o : *objects)
+            if (o->entity()->isKindOfEntity(entity)) return true;
+    return false;
+}
+
+std::unique_ptr<SqlColumnResolver> ManagedObjectContext::resolverForFetch(const EntityDescription* concrete) const
+{
+    return std::make_unique<ChangeAwareResolver>(
+        concrete, store_->resolverForEntity(concrete),
+        [this](const EntityDescription* entity) { return hasUnsavedChangesOfEntity(entity); });
+}
+
 QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchRequest& request, Error* error)
 {
     const EntityDescription* e = model_->entity(request.entityName);
@@ -945,7 +984,7 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
     const bool hasPredicate = !request.predicate.isNull();
     for (const EntityDescription* c : entities) {
         SqlTranslation translation;
-        if (hasPredicate) translation = translatePredicateToSql(request.predicate, *store_->resolverForEntity(c));
+        if (hasPredicate) translation = translatePredicateToSql(request.predicate, *resolverForFetch(c));
         const bool exact = !hasPredicate || translation.exact;
         const bool ok = store_->selectRows(c, translation.where, translation.bindings, [&](qint64 id, const SqliteStore::Row& row) {
             if (deleted_.contains(id) || updated_.contains(id)) return; // changed objects are judged in memory below
@@ -1019,7 +1058,7 @@ qint64 ManagedObjectContext::countForFetchRequest(const FetchRequest& request, E
         bool exact = true;
         for (const EntityDescription* c : entities) {
             SqlTranslation t;
-            if (!request.predicate.isNull()) t = translatePredicateToSql(request.predicate, *store_->resolverForEntity(c));
+            if (!request.predicate.isNull()) t = translatePredicateToSql(request.predicate, *resolverForFetch(c));
             if (!request.predicate.isNull() && !t.exact) {
                 exact = false;
                 break;
@@ -1068,7 +1107,7 @@ QVariantList ManagedObjectContext::distinctValuesForKey(const QString& entityNam
         QVariantList fromStore;
         for (const EntityDescription* c : entities) {
             SqlTranslation t;
-            if (!predicate.isNull()) t = translatePredicateToSql(predicate, *store_->resolverForEntity(c));
+            if (!predicate.isNull()) t = translatePredicateToSql(predicate, *resolverForFetch(c));
             if (!predicate.isNull() && !t.exact) {
                 exact = false;
                 break;

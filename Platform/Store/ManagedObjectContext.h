@@ -146,6 +146,11 @@ private:
     void loadToMany(ManagedObject* object, const EntityDescription::Property& property);
     void objectWillChange(ManagedObject* object);
     void noteKeyChanged(ManagedObject* object, const QString& key);
+    // The store's resolver for a fetch, which says nothing of to-many
+    // relationships whose destination has unsaved changes (the store's rows
+    // are not what the objects hold).
+    std::unique_ptr<SqlColumnResolver> resolverForFetch(const EntityDescription* concrete) const;
+    bool hasUnsavedChangesOfEntity(const EntityDescription* entity) const;
     // notifySelf: send the object's own will/did notices (not needed when
     // setValueForKey already wraps the change).
     void setToOne(ManagedObject* object, const EntityDescription::Property& property, ManagedObject* destination,

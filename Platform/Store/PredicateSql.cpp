@@ -166,6 +166,7 @@ private:
 
     Piece comparison(const PredicateNode& n)
     {
+        if (n.modifier == PredicateModifier::Any) return anyComparison(n);
         if (n.modifier != PredicateModifier::Direct) return Piece();
         const PredicateExpression& left = *n.left;
         const PredicateExpression& right = *n.right;
@@ -205,6 +206,37 @@ private:
         // A column holds one value: CONTAINS of a list, or IN of a text column
         // reversed from CONTAINS, only make sense for the text forms below.
         return compareColumn(*column, op, n.options & FoldAll, valueSide->constant, columnSide == &right);
+    }
+
+    // "ANY rel.key op constant": the owners of a related row that compares.
+    Piece anyComparison(const PredicateNode& n)
+    {
+        const PredicateExpression& left = *n.left;
+        const PredicateExpression& right = *n.right;
+        if (left.kind != PredicateExpression::KeyPath || right.kind != PredicateExpression::Constant) return Piece();
+        const int dot = left.keyPath.indexOf(QLatin1Char('.'));
+        if (dot <= 0 || left.keyPath.indexOf(QLatin1Char('.'), dot + 1) >= 0) return Piece();
+        const QList<SqlRelatedRows> related = resolver_.relatedRowsForToMany(left.keyPath.left(dot));
+        if (related.isEmpty()) return Piece();
+        PredicateNode direct = n;
+        direct.modifier = PredicateModifier::Direct;
+        auto key = std::make_shared<PredicateExpression>(left);
+        key->keyPath = left.keyPath.mid(dot + 1);
+        direct.left = key;
+        Piece out;
+        out.valid = true;
+        out.exact = true;
+        QStringList parts;
+        for (const SqlRelatedRows& rows : related) {
+            if (!rows.destination) return Piece();
+            Translator inner(*rows.destination);
+            const Piece p = inner.comparison(direct);
+            if (!p.valid || !p.exact) return Piece();
+            parts << QStringLiteral("id IN (%1(%2))").arg(rows.selectOwnerIDs, p.sql);
+            out.bindings += p.bindings;
+        }
+        out.sql = QLatin1Char('(') + parts.join(QLatin1String(" OR ")) + QLatin1Char(')');
+        return out;
     }
 
     QString textExpression(const SqlColumn& column, unsigned options) const

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -26,6 +27,18 @@ struct SqlColumn {
     } kind = Text;
 };
 
+class SqlColumnResolver;
+
+// The rows of one concrete destination entity of a to-many relationship, as
+// SQL: selectOwnerIDs is "SELECT <owner ID> FROM ... WHERE " and wants a
+// condition over the destination's row (its columns as the destination's
+// resolver names them) to select the IDs of the owners related to a row that
+// meets it.
+struct SqlRelatedRows {
+    QString selectOwnerIDs;
+    std::shared_ptr<const SqlColumnResolver> destination;
+};
+
 // The store's mapping from key paths to columns, per concrete entity.
 class SqlColumnResolver {
 public:
@@ -39,6 +52,15 @@ public:
     {
         Q_UNUSED(value);
         return std::nullopt;
+    }
+    // For "ANY relationship.key": one entry per concrete destination entity;
+    // empty when the relationship is no to-many one the store can say, or
+    // when the rows in the store may not be what the objects hold (unsaved
+    // changes of the destination).
+    virtual QList<SqlRelatedRows> relatedRowsForToMany(const QString& relationship) const
+    {
+        Q_UNUSED(relationship);
+        return {};
     }
 };
 
@@ -56,8 +78,9 @@ struct SqlTranslation {
 // the translation is exact. A null predicate translates to no condition, exactly.
 //
 // What translates: comparisons of a stored attribute (or SELF, or a to-one
-// relationship by object) with a constant, without ANY/ALL: every operator and
-// option. The rules are those of the evaluation in memory (Predicate.h):
+// relationship by object) with a constant, without ALL: every operator and
+// option; with ANY, "ANY rel.key" over a to-many relationship rel the
+// resolver can say, as "id IN (the owners of a related row that compares)". The rules are those of the evaluation in memory (Predicate.h):
 // [c]/[d] compare the folded column when FoldAll is asked and the column has
 // one, otherwise orvanta_fold() of the column, against a constant folded in
 // C++; a comparison with a constant of an unlike type is decided at once

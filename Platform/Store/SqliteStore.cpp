@@ -1525,7 +1525,7 @@ bool SqliteStore::writeMetadataRows(const QVariantMap& all, Error* error)
 namespace sqlite_store_detail {
 class EntityResolver : public SqlColumnResolver {
 public:
-    explicit EntityResolver(const EntityDescription* e) : entity_(e) {}
+    EntityResolver(const SqliteStore* store, const EntityDescription* e) : store_(store), entity_(e) {}
     std::optional<SqlColumn> columnForKeyPath(const QString& keyPath) const override
     {
         const EntityDescription::Property* p = entity_->property(keyPath);
@@ -1556,15 +1556,43 @@ public:
         if (auto* m = objectFromVariant<ManagedObject>(value)) return m->objectID();
         return std::nullopt;
     }
+    QList<SqlRelatedRows> relatedRowsForToMany(const QString& relationship) const override
+    {
+        const EntityDescription::Property* p = entity_->property(relationship);
+        if (!p || p->kind != EntityDescription::PropertyKind::ToMany || !p->destination) return {};
+        QList<SqlRelatedRows> rows;
+        const bool joined = p->ownsJoinTable || (p->inverse && p->inverse->toMany);
+        if (!joined && !p->inverse) return {};
+        for (const EntityDescription* d : p->destination->selfAndSubentities()) {
+            if (d->isAbstract()) continue;
+            const QString table = quoted(d->tableName());
+            SqlRelatedRows related;
+            related.destination = std::make_shared<EntityResolver>(store_, d);
+            if (joined) {
+                // The join table's owner side is column a, the other side b.
+                const QString self = p->ownsJoinTable ? QStringLiteral("a") : QStringLiteral("b");
+                const QString other = p->ownsJoinTable ? QStringLiteral("b") : QStringLiteral("a");
+                related.selectOwnerIDs = QStringLiteral("SELECT j.%1 FROM %2 j JOIN %3 ON %3.id = j.%4 WHERE ")
+                                             .arg(self, quoted(store_->joinTable(*p)), table, other);
+            } else {
+                // One-to-many: the related rows point at their owner.
+                const QString fk = quoted(QStringLiteral("r_") + p->inverse->name);
+                related.selectOwnerIDs = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL AND ").arg(fk, table);
+            }
+            rows << related;
+        }
+        return rows;
+    }
 
 private:
+    const SqliteStore* store_;
     const EntityDescription* entity_;
 };
 } // namespace sqlite_store_detail
 
 std::unique_ptr<SqlColumnResolver> SqliteStore::resolverForEntity(const EntityDescription* concrete) const
 {
-    return std::make_unique<EntityResolver>(concrete);
+    return std::make_unique<EntityResolver>(this, concrete);
 }
 
 } // namespace Platform

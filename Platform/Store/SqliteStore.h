@@ -81,6 +81,8 @@ public:
 
     // Column names for the predicate translator.
     std::unique_ptr<SqlColumnResolver> resolverForEntity(const EntityDescription* concrete) const;
+    // The table of a many-to-many relationship, named after its owning side.
+    QString joinTable(const EntityDescription::Property& property) const;
 
     // --- writing (inside begin/commit)
     // Reads the metadata again after another connection wrote to the file (a
@@ -199,7 +201,6 @@ private:
     bool readToMany(const EntityDescription::Property& property, const qint64* owner, QHash<qint64, QList<qint64>>* byOwner,
                     Error* error);
     QString selectColumns(const EntityDescription* concrete) const;
-    QString joinTable(const EntityDescription::Property& property) const;
 
     QString path_;
     QString identifier_;

@@ -5,6 +5,7 @@
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/PredicateSql.h"
 #include "Platform/Store/SqliteStore.h"
 #include "support/TestSupport.h"
 
@@ -678,6 +679,60 @@ TEST_F(StoreTest, PredicatesAgreeBetweenTheStoreAndMemory)
         EXPECT_EQ(store, memory) << qPrintable(format);
     }
     Q_UNUSED(nobody);
+}
+
+// "ANY relationship.key" over one-to-many and many-to-many relationships is
+// said in SQL and selects what memory selects; unsaved changes of the
+// related objects are judged in memory.
+TEST_F(StoreTest, AnyOverToManyRelationshipsAgreesBetweenTheStoreAndMemory)
+{
+    const ManagedObjectRef anna = person(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    const ManagedObjectRef bo = person(QStringLiteral("Bo"), QStringLiteral("Dahl"));
+    person(QStringLiteral("Cia"), QStringLiteral("Ek"));
+    auto event = [&](const ManagedObjectRef& owner, const char* type, const char* place) {
+        ManagedObjectRef e = context->insertNewObject(QStringLiteral("TEvent"));
+        e->setValueForKey(QString::fromLatin1(type), QStringLiteral("type"));
+        e->setValueForKey(QString::fromUtf8(place), QStringLiteral("place"));
+        e->setObjectForKey(owner.get(), QStringLiteral("person"));
+    };
+    event(anna, "BIRT", "Uppsala");
+    event(anna, "DEAT", "Lund");
+    event(bo, "BIRT", "Umeå");
+    ManagedObjectRef brick = context->insertNewObject(QStringLiteral("TLabel"));
+    brick->setValueForKey(QStringLiteral("Brick"), QStringLiteral("name"));
+    anna->addObject(brick.get(), QStringLiteral("labels"));
+    ASSERT_TRUE(context->save());
+    reopen();
+
+    const QList<ManagedObjectRef> all = fetch(QStringLiteral("TPerson"));
+    const QStringList formats = {
+        QStringLiteral("ANY events.place CONTAINS[cd] 'UME'"), QStringLiteral("ANY events.place == 'Lund'"),
+        QStringLiteral("ANY events.type == 'BIRT' AND lastName != 'Berg'"), QStringLiteral("ANY labels.name BEGINSWITH[c] 'br'"),
+        QStringLiteral("ANY events.place CONTAINS 'x' OR lastName == 'Ek'"), QStringLiteral("NOT (ANY events.type == 'BIRT')"),
+        QStringLiteral("ANY events.place == 5"),
+    };
+    const EntityDescription* entity = context->model()->entity(QStringLiteral("TPerson"));
+    for (const QString& format : formats) {
+        const Predicate predicate = Predicate::predicateWithFormat(format);
+        ASSERT_FALSE(predicate.isNull()) << qPrintable(format);
+        EXPECT_TRUE(translatePredicateToSql(predicate, *context->store()->resolverForEntity(entity)).exact) << qPrintable(format);
+        QSet<qint64> memory, store;
+        for (const ManagedObjectRef& o : all)
+            if (predicate.evaluateWithObject(static_cast<const KeyValueCoding*>(o.get()))) memory.insert(o->objectID());
+        for (const ManagedObjectRef& o : fetch(QStringLiteral("TPerson"), format)) store.insert(o->objectID());
+        EXPECT_EQ(store, memory) << qPrintable(format);
+    }
+
+    // Bo's event moves to Lund without being saved: the store's rows still
+    // say Umeå, and the fetch must not believe them.
+    const ManagedObjectRef bos = fetch(QStringLiteral("TPerson"), QStringLiteral("firstName == 'Bo'")).value(0);
+    ASSERT_TRUE(bos);
+    bos->objectsForKey(QStringLiteral("events")).value(0)->setValueForKey(QStringLiteral("Lund"), QStringLiteral("place"));
+    QStringList found;
+    for (const ManagedObjectRef& o : fetch(QStringLiteral("TPerson"), QStringLiteral("ANY events.place == 'Lund'")))
+        found << o->valueForKey(QStringLiteral("firstName")).toString();
+    found.sort();
+    EXPECT_EQ(found, (QStringList{QStringLiteral("Anna"), QStringLiteral("Bo")}));
 }
 
 // One text answer of a query on a connection of its own choosing.
