@@ -326,8 +326,20 @@ private:
             if (needle.isEmpty()) return constant(false);
             if (op == PredicateOperator::Contains) return exactPiece(QStringLiteral("instr(%1, ?) > 0").arg(x), {needle});
             const qint64 length = qint64(needle.toUcs4().size());
-            if (op == PredicateOperator::BeginsWith)
-                return exactPiece(QStringLiteral("substr(%1, 1, ?) = ?").arg(x), {length, needle});
+            if (op == PredicateOperator::BeginsWith) {
+                const QChar first = needle.at(0);
+                if (x == column.expression || x == column.foldedExpression || first.unicode() >= 128)
+                    return exactPiece(QStringLiteral("substr(%1, 1, ?) = ?").arg(x), {length, needle});
+                // Folding runs for every row; it cannot change the first
+                // character of a text that begins with an ASCII character
+                // other than by case, so only those rows that begin with the
+                // needle's first character (either case under [c]) or with
+                // any other character are folded.
+                const QChar other = (options & FoldCase) ? first.toUpper() : first;
+                return exactPiece(QStringLiteral("((unicode(%1) > 127 OR substr(%1, 1, 1) IN (?, ?)) AND substr(%2, 1, ?) = ?)")
+                                      .arg(column.expression, x),
+                                  {QString(first), QString(other), length, needle});
+            }
             return exactPiece(QStringLiteral("substr(%1, ?) = ?").arg(x), {-length, needle});
         }
         case PredicateOperator::Like:

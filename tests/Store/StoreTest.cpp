@@ -668,6 +668,9 @@ TEST_F(StoreTest, PredicatesAgreeBetweenTheStoreAndMemory)
         QStringLiteral("firstName CONTAINS[cd] \"o'\" OR lastName CONTAINS \"'\""), QStringLiteral("fullName CONTAINS[cd] 'jorg'"),
         QStringLiteral("lastName CONTAINS[cd] 'ull' AND fullName CONTAINS 'Anna'"), QStringLiteral("TRUEPREDICATE"),
         QStringLiteral("kekule != NULL"), QStringLiteral("lastName MATCHES '[A-Z].*'"),
+        QStringLiteral("lastName BEGINSWITH[d] 'Mu'"), QStringLiteral("lastName BEGINSWITH[c] 'mu'"),
+        QStringLiteral("firstName BEGINSWITH[cd] 'a'"), QStringLiteral("firstName BEGINSWITH[c] 'Å'"),
+        QStringLiteral("lastName BEGINSWITH[c] \"o'\""), QStringLiteral("firstName BEGINSWITH[d] 'j'"),
     };
     for (const QString& format : formats) {
         const Predicate predicate = Predicate::predicateWithFormat(format);
