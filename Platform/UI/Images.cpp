@@ -26,6 +26,7 @@ struct Cache {
     QMutex mutex;
     quint64 generation = 0;
     QHash<QString, QImage> images;  // key: path + "@" + size
+    QHash<QString, QString> paths;  // name: its file, or empty; asked on every draw of a list cell
     QSet<QString> missing;
 };
 
@@ -42,6 +43,7 @@ void refresh(Cache& c)
     if (generation != c.generation) {
         c.generation = generation;
         c.images.clear();
+        c.paths.clear();
     }
 }
 
@@ -105,7 +107,9 @@ QImage lookup(const QString& name, const QSize& requested)
     Cache& c = cache();
     QMutexLocker lock(&c.mutex);
     refresh(c);
-    const QString path = pathFor(name);
+    auto known = c.paths.constFind(name);
+    if (known == c.paths.constEnd()) known = c.paths.insert(name, pathFor(name));
+    const QString path = known.value();
     QImage image;
     if (!path.isEmpty()) {
         const QString key = path + QLatin1Char('@') + QString::number(requested.width()) + QLatin1Char('x')

@@ -284,7 +284,18 @@ void OutlineDataSourceModel::reloadData()
     int announcements = 0;
     for (const ChildrenChange& change : changes)
         announcements += TableDataSourceDetail::runsOf(change.remains, false) + TableDataSourceDetail::runsOf(change.isNew, true);
-    if (announcements > TableDataSourceDetail::MostAnnouncementsOfAReload) {
+    // Most rows going (another sort's sections) cost less read anew as well.
+    const std::function<qsizetype(const Node*)> subtreeSize = [&](const Node* node) {
+        qsizetype size = 1;
+        for (const auto& child : node->children) size += subtreeSize(child.get());
+        return size;
+    };
+    qsizetype removed = 0;
+    for (const ChildrenChange& change : changes)
+        for (size_t i = 0; i < change.remains.size(); ++i)
+            if (!change.remains[i]) removed += subtreeSize(change.node->children[i].get());
+    if (announcements > TableDataSourceDetail::MostAnnouncementsOfAReload
+        || (removed > 4096 && removed * 2 > nodeOfItem_.size())) {
         resetAll();
         return;
     }

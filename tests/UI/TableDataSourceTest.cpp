@@ -630,6 +630,23 @@ TEST_F(TableDataSourceTest, ReloadingAnnouncesOnlyTheRowsThatChanged)
     EXPECT_EQ(view.numberOfRows(), 300);
     EXPECT_EQ(view.itemAtRow(3), QVariant(QStringLiteral("p2")));
     EXPECT_EQ(view.itemAtRow(view.selectedRow()), QVariant(QStringLiteral("p10")));
+
+    // Most rows going at once (sections of another sort) are read anew too.
+    QStringList many;
+    for (int i = 0; i < 5000; ++i) many << QStringLiteral("m%1").arg(i);
+    source.sections = {QStringLiteral("Old")};
+    source.children = {{QStringLiteral("Old"), many}};
+    view.reloadData();
+    view.expandItem(QVariant(), true);
+    ASSERT_EQ(view.numberOfRows(), 5001);
+    resets = 0;
+    source.sections = {QStringLiteral("New")};
+    source.children = {{QStringLiteral("New"), many}};
+    view.reloadData();
+    view.expandItem(QVariant(), true);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(view.numberOfRows(), 5001);
+    EXPECT_EQ(view.itemAtRow(0), QVariant(QStringLiteral("New")));
 }
 
 #include "TableDataSourceTest.moc"
