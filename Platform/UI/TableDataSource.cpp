@@ -346,10 +346,8 @@ void OutlineDataSourceModel::readChildrenAgain(Node* node, std::vector<ChildrenC
     bool same = int(children.size()) == count;
     for (int i = 0; same && i < count; ++i) same = ItemIdentity(children[size_t(i)]->item) == ItemIdentity(fresh[i]);
     if (same) {
-        for (int i = 0; i < count; ++i) {
-            children[size_t(i)]->item = fresh[i];
-            readChildrenAgain(children[size_t(i)].get(), changes);
-        }
+        // Rows keep their items: an equal identity is the same object or value.
+        for (int i = 0; i < count; ++i) readChildrenAgain(children[size_t(i)].get(), changes);
         return;
     }
 
@@ -363,9 +361,7 @@ void OutlineDataSourceModel::readChildrenAgain(Node* node, std::vector<ChildrenC
         change.isNew.assign(size_t(count), false);
         change.remains.assign(size_t(count), true);
         for (int i = 0; i < count; ++i) {
-            Node* kept = children[size_t(count - 1 - i)].get();
-            kept->item = fresh[i];
-            change.kept.push_back(kept);
+            change.kept.push_back(children[size_t(count - 1 - i)].get());
         }
         change.reordered = true;
         change.fresh = std::move(fresh);
@@ -393,9 +389,7 @@ void OutlineDataSourceModel::readChildrenAgain(Node* node, std::vector<ChildrenC
         if (it == rowOfItem.constEnd() || used[size_t(it.value())]) continue;
         used[size_t(it.value())] = true;
         change.isNew[size_t(j)] = false;
-        Node* kept = oldNodes[size_t(it.value())];
-        kept->item = fresh[j];
-        keptInFreshOrder.push_back(kept);
+        keptInFreshOrder.push_back(oldNodes[size_t(it.value())]);
     }
 
     // The remaining rows keep their order unless the fresh items have another.

@@ -706,8 +706,11 @@ bool OutlineView::isItemExpanded(const QVariant& item) const
 const std::vector<QModelIndex>& OutlineView::visibleRows() const
 {
     if (visibleRowsValid_) return visibleRows_;
+    const size_t before = visibleRows_.size();
     visibleRows_.clear();
+    visibleRows_.reserve(before);
     rowOfNode_.clear();
+    rowOfNode_.reserve(qsizetype(before));
     if (itemsModel_) {
         std::vector<QModelIndex> stack; // depth first, in row order
         const int top = itemsModel_->rowCount();
