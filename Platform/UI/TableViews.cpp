@@ -545,6 +545,9 @@ void OutlineView::keepingSelectedItems(const std::function<void()>& change)
     const QVariantList selected = selectedItemsInAnyOrder();
     const bool wasReloading = reloading_;
     reloading_ = true;
+    // Without a current row, Qt does not move it (and lay every row out to
+    // scroll to it) when its row goes; the selection sets it again.
+    if (selectionModel()) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     change();
     selectItems(selected);
     reloading_ = wasReloading;
