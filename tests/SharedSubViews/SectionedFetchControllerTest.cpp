@@ -1,3 +1,4 @@
+#include "SharedSubViews/SectionedRows.h"
 #include "Classes/Foundation/AquaSelectionOutlineView.h"
 #include "Classes/SharedSubViews/SectionedFetchController.h"
 #include "OrvantaCore/Model/Person.h"
@@ -89,15 +90,7 @@ protected:
     // The rows as shown: "[Section]" for a section row, the first name of a person.
     QStringList rows() const
     {
-        QStringList result;
-        for (int row = 0; row < outline->numberOfRows(); ++row) {
-            const QVariant item = outline->itemAtRow(row);
-            if (item.metaType().id() == QMetaType::QString)
-                result << QStringLiteral("[%1]").arg(item.toString());
-            else if (auto* object = objectFromVariant<ManagedObject>(item))
-                result << object->valueForKey(QStringLiteral("firstName")).toString();
-        }
-        return result;
+        return sectionedRows(outline.get(), [](ManagedObject* o) { return o->valueForKey(QStringLiteral("firstName")).toString(); });
     }
 
     QString selectedRowName() const

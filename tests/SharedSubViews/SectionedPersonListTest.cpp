@@ -1,3 +1,4 @@
+#include "SharedSubViews/SectionedRows.h"
 #include "Classes/Foundation/AquaSelectionOutlineView.h"
 #include "Classes/Foundation/StandardUserDefaults.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
@@ -177,16 +178,7 @@ protected:
     // The rows as shown: "[Section]" for a section row, else the first name.
     QStringList rows() const
     {
-        QStringList result;
-        AquaSelectionContextualOutlineView* outline = list->outlineView();
-        for (int row = 0; row < outline->numberOfRows(); ++row) {
-            const QVariant item = outline->itemAtRow(row);
-            if (item.metaType().id() == QMetaType::QString)
-                result << QStringLiteral("[%1]").arg(item.toString());
-            else if (auto* p = objectFromVariant<Person>(item))
-                result << p->firstName();
-        }
-        return result;
+        return sectionedRows(list->outlineView(), [](ManagedObject* o) { return o->valueForKey(QStringLiteral("firstName")).toString(); });
     }
     QString selectedName() const
     {

@@ -1,3 +1,4 @@
+#include "SharedSubViews/SectionedRows.h"
 #include "Classes/Foundation/AquaSelectionOutlineView.h"
 #include "Classes/Foundation/StandardUserDefaults.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
@@ -97,19 +98,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QStringList rows() const
-    {
-        QStringList result;
-        AquaSelectionContextualOutlineView* outline = list->outlineView();
-        for (int row = 0; row < outline->numberOfRows(); ++row) {
-            const QVariant item = outline->itemAtRow(row);
-            if (item.metaType().id() == QMetaType::QString)
-                result << QStringLiteral("[%1]").arg(item.toString());
-            else
-                result << placeName(objectFromVariant<ManagedObject>(item));
-        }
-        return result;
-    }
+    QStringList rows() const { return sectionedRows(list->outlineView(), placeName); }
 
     QMap<QString, ManagedObjectRef> places;
     PlacePane* pane = nullptr;
