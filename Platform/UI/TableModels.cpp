@@ -631,6 +631,21 @@ void OutlineItemsModel::Node::setChildren(const QVariantList& items)
     loaded = true;
 }
 
+void OutlineItemsModel::noteViewRow(const QModelIndex& index, int row, quint64 stamp) const
+{
+    if (!index.isValid() || index.model() != this) return;
+    const Node* node = nodeFor(index);
+    node->viewRow = row;
+    node->viewRowStamp = stamp;
+}
+
+int OutlineItemsModel::viewRow(const QModelIndex& index, quint64 stamp) const
+{
+    if (!index.isValid() || index.model() != this) return -1;
+    const Node* node = nodeFor(index);
+    return node->viewRowStamp == stamp ? node->viewRow : -1;
+}
+
 OutlineItemsModel::Node* OutlineItemsModel::nodeFor(const QModelIndex& index) const
 {
     return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();

@@ -304,6 +304,11 @@ public:
     bool isExpanded(const QVariant& item) const;
     void setExpanded(const QVariant& item, bool expanded);
 
+    // The row a view shows an index's item in, noted by the view with a stamp
+    // of its list of rows: answered only while the stamp is the same (-1 else).
+    void noteViewRow(const QModelIndex& index, int row, quint64 stamp) const;
+    int viewRow(const QModelIndex& index, quint64 stamp) const;
+
     // The rows below a parent are its node's children, read when first asked.
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -318,6 +323,8 @@ protected:
         int row = 0;
         bool loaded = false;
         std::vector<std::unique_ptr<Node>> children;
+        mutable int viewRow = -1;
+        mutable quint64 viewRowStamp = 0;
 
         // Makes children of items, in their order, and marks them read.
         void setChildren(const QVariantList& items);
@@ -724,7 +731,8 @@ private:
     QMetaObject::Connection dataSourceGuard_;
     QList<SortDescriptor> sortDescriptors_;
     mutable std::vector<QModelIndex> visibleRows_;
-    mutable QHash<const void*, int> rowOfNode_;
+    mutable quint64 visibleRowsStamp_ = 0; // a fresh one for each list of rows
+    int noteOfRow(const QModelIndex& index) const;
     mutable bool visibleRowsValid_ = false;
     QSet<const void*> spannedNodes_; // rows made to span here since the last reset
     bool restoring_ = false;

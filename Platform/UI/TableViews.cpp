@@ -712,8 +712,9 @@ const std::vector<QModelIndex>& OutlineView::visibleRows() const
     const size_t before = visibleRows_.size();
     visibleRows_.clear();
     visibleRows_.reserve(before);
-    rowOfNode_.clear();
-    rowOfNode_.reserve(qsizetype(before));
+    // Every list of rows has a stamp of its own; notes of an older one say nothing.
+    static quint64 lastStamp = 0;
+    visibleRowsStamp_ = ++lastStamp;
     if (itemsModel_) {
         std::vector<QModelIndex> stack; // depth first, in row order
         const int top = itemsModel_->rowCount();
@@ -722,7 +723,7 @@ const std::vector<QModelIndex>& OutlineView::visibleRows() const
             const QModelIndex index = stack.back();
             stack.pop_back();
             if (isRowHidden(index.row(), index.parent())) continue;
-            rowOfNode_.insert(index.internalPointer(), int(visibleRows_.size()));
+            itemsModel_->noteViewRow(index, int(visibleRows_.size()), visibleRowsStamp_);
             visibleRows_.push_back(index);
             if (!isExpanded(index)) continue;
             const int rows = itemsModel_->rowCount(index);
@@ -744,7 +745,18 @@ int OutlineView::rowForItem(const QVariant& item) const
     const QModelIndex index = itemsModel_->indexForItem(item);
     if (!index.isValid()) return -1;
     visibleRows();
-    return rowOfNode_.value(index.internalPointer(), -1);
+    return noteOfRow(index);
+}
+
+int OutlineView::noteOfRow(const QModelIndex& index) const
+{
+    if (!itemsModel_) return -1;
+    const int row = itemsModel_->viewRow(index, visibleRowsStamp_);
+    if (row >= 0 || !index.isValid()) return row;
+    // Not noted with this list: hidden, or another view of the model noted
+    // its own rows since. Searching settles it.
+    const auto found = std::find(visibleRows_.begin(), visibleRows_.end(), index.siblingAtColumn(0));
+    return found == visibleRows_.end() ? -1 : int(found - visibleRows_.begin());
 }
 
 QModelIndex OutlineView::indexOfRow(int row) const
@@ -757,7 +769,7 @@ int OutlineView::rowForIndex(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != itemsModel_) return -1;
     visibleRows();
-    return rowOfNode_.value(index.siblingAtColumn(0).internalPointer(), -1);
+    return noteOfRow(index.siblingAtColumn(0));
 }
 
 QVariant OutlineView::itemAtRow(int row) const
@@ -843,7 +855,7 @@ QList<int> OutlineView::selectedRowIndexes() const
         for (int row = range.top(); row <= range.bottom(); ++row) {
             const QModelIndex index = itemsModel_->index(row, 0, range.parent());
             if (!TableViewsDetail::isSelectable(index)) continue;
-            const int visible = rowOfNode_.value(index.internalPointer(), -1);
+            const int visible = noteOfRow(index);
             if (visible >= 0) rows << visible;
         }
     std::sort(rows.begin(), rows.end());
@@ -939,7 +951,7 @@ void OutlineView::recordClick(const QPoint& position)
     int row = -1;
     if (index.isValid()) {
         visibleRows();
-        row = rowOfNode_.value(index.siblingAtColumn(0).internalPointer(), -1);
+        row = noteOfRow(index.siblingAtColumn(0));
     }
     noteClick(row, columnAt(position.x()));
 }
