@@ -9,7 +9,8 @@ QString Object::description() const
 
 Object* objectFromVariant(const QVariant& value)
 {
-    if (value.metaType() == QMetaType::fromType<ObjectRef>()) return value.value<ObjectRef>().get();
+    // Read in place: copying the reference would count it up and down.
+    if (value.metaType() == QMetaType::fromType<ObjectRef>()) return static_cast<const ObjectRef*>(value.constData())->get();
     return nullptr;
 }
 

@@ -81,7 +81,7 @@ double TableColumn::clampedWidth(double proposed) const
 ItemIdentity::ItemIdentity(const QVariant& item)
 {
     if (item.metaType() == QMetaType::fromType<ObjectRef>())
-        address_ = item.value<ObjectRef>().get();
+        address_ = static_cast<const ObjectRef*>(item.constData())->get(); // no copy of the reference
     else if (item.metaType().flags() & QMetaType::PointerToQObject)
         address_ = qvariant_cast<QObject*>(item);
     else
