@@ -1,6 +1,7 @@
 #include "Classes/EditSheet/ClassesEditSheetRegistration.h"
 
 #include "Classes/EditSheet/BaseEditSheetContentSubView.h"
+#include "Classes/EditSheet/BaseEditSheetControlMatrixContentSubView.h"
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -11,6 +12,8 @@ void registerClassesEditSheetClasses()
         QStringLiteral("BaseEditSheetContentSubView"), QStringLiteral("NSView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<BaseEditSheetTitledContentSubView>>(
         QStringLiteral("BaseEditSheetTitledContentSubView"), QStringLiteral("BaseEditSheetContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<BaseEditSheetControlMatrixContentSubView>>(
+        QStringLiteral("BaseEditSheetControlMatrixContentSubView"), QStringLiteral("BaseEditSheetTitledContentSubView"));
     registry.ensureClass(QStringLiteral("EditSheetView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("EditSheetViewContentView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("BaseEditSheetBorderBarView"), QStringLiteral("NSView"));
