@@ -1,5 +1,6 @@
 #include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
 
+#include "Classes/SharedSubViews/AddToDoWidget.h"
 #include "Classes/SharedSubViews/PersonAgeString.h"
 #include "Classes/SharedSubViews/PersonGenderIcons.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPersonList.h"
@@ -25,4 +26,8 @@ void registerClassesSharedSubViewsClasses()
     registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_SectionedPlaceList>>(
         QStringLiteral("SharedSubView_SectionedPlaceList"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
     SharedSubView_SectionedPlaceList::registerNib();
+    // The add-to-do popover, made by name by every pane's add-to-do button.
+    registry.registerClass<Platform::QObjectClass<AddToDoWidget>>(QStringLiteral("AddToDoWidget"),
+                                                                  QStringLiteral("BaseFloatingWidget"));
+    AddToDoWidget::registerNib();
 }
