@@ -25,11 +25,18 @@ namespace ControlMatrixSectionTestFile {
 // gives it a name; binds maps a cell's name to the root object's key its
 // value is bound to.
 struct FormSpec {
+    FormSpec() = default;
+    FormSpec(const QStringList& rows, const QList<qint64>& heights = {}, const QList<float>& shares = {},
+             qint64 border = -1)
+        : rows(rows), heights(heights), shares(shares), border(border)
+    {
+    }
+
     QStringList rows;
     QList<qint64> heights;   // empty: the default row height
     QList<float> shares;     // empty: the default share
     qint64 border = -1;      // -1: the default border spacing
-    bool labelColumn = false; // column 0 as wide as its widest label, labels fitted
+    bool labelColumn = false;  // column 0 as wide as its widest label, labels fitted
     QHash<QString, QString> names;
     QHash<QString, QString> binds;
 };
@@ -255,8 +262,8 @@ TEST_F(ControlMatrixSectionTest, FormsWithoutRowsOrColumnsHaveNoControlsButCount
     };
     const EmptyCase cases[] = {
         {"three rows of no column", {{"", "", ""}}, 26 + 66 + 12},
-        {"no rows", {{}}, 26},
-        {"no rows, border 5", {{}, {}, {}, 5}, 26 + 10},
+        {"no rows", FormSpec(QStringList()), 26},
+        {"no rows, border 5", FormSpec(QStringList(), {}, {}, 5), 26 + 10},
     };
     for (const EmptyCase& c : cases) {
         SCOPED_TRACE(c.name);
