@@ -1,6 +1,8 @@
 #include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
 
 #include "Classes/SharedSubViews/AddToDoWidget.h"
+#include "Classes/SharedSubViews/LargeFamiliesListWidget.h"
+#include "Classes/SharedSubViews/LargePersonsListWidget.h"
 #include "Classes/SharedSubViews/PersonAgeString.h"
 #include "Classes/SharedSubViews/PersonGenderIcons.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPersonList.h"
@@ -26,6 +28,9 @@ void registerClassesSharedSubViewsClasses()
     registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_SectionedPlaceList>>(
         QStringLiteral("SharedSubView_SectionedPlaceList"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
     SharedSubView_SectionedPlaceList::registerNib();
+    // The large lists' nibs (the widgets themselves are made in code).
+    LargePersonsListWidget::registerNib();
+    LargeFamiliesListWidget::registerNib();
     // The add-to-do popover, made by name by every pane's add-to-do button.
     registry.registerClass<Platform::QObjectClass<AddToDoWidget>>(QStringLiteral("AddToDoWidget"),
                                                                   QStringLiteral("BaseFloatingWidget"));
