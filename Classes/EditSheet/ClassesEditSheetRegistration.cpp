@@ -2,6 +2,7 @@
 
 #include "Classes/EditSheet/BaseEditSheetContentSubView.h"
 #include "Classes/EditSheet/BaseEditSheetControlMatrixContentSubView.h"
+#include "Classes/EditSheet/BaseLargeTitleContentSubView.h"
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -14,6 +15,14 @@ void registerClassesEditSheetClasses()
         QStringLiteral("BaseEditSheetTitledContentSubView"), QStringLiteral("BaseEditSheetContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<BaseEditSheetControlMatrixContentSubView>>(
         QStringLiteral("BaseEditSheetControlMatrixContentSubView"), QStringLiteral("BaseEditSheetTitledContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<BaseLargeTitleContentSubView>>(
+        QStringLiteral("BaseLargeTitleContentSubView"), QStringLiteral("BaseEditSheetContentSubView"));
+    registry.ensureClass(QStringLiteral("BaseLargeTitleContentSubViewHeaderView"), QStringLiteral("NSView"));
+    registry.ensureClass(QStringLiteral("BaseLargeTitleContentSubViewBookmarkHeaderView"),
+                         QStringLiteral("BaseLargeTitleContentSubViewHeaderView"));
+    registry.ensureClass(QStringLiteral("BaseLargeTitleContentSubViewMediaHeaderView"),
+                         QStringLiteral("BaseLargeTitleContentSubViewHeaderView"));
+    registry.ensureClass(QStringLiteral("BaseLargeTitleContentSubViewHeaderViewPaperClipView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("EditSheetView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("EditSheetViewContentView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("BaseEditSheetBorderBarView"), QStringLiteral("NSView"));
