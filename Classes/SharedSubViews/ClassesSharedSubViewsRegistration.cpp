@@ -5,6 +5,8 @@
 #include "Classes/SharedSubViews/LargePersonsListWidget.h"
 #include "Classes/SharedSubViews/PersonAgeString.h"
 #include "Classes/SharedSubViews/PersonGenderIcons.h"
+#include "Classes/SharedSubViews/ReferenceNumbersWidget.h"
+#include "Classes/SharedSubViews/SourceRelationCertaintySettingsWidget.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPersonList.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedFamilyList.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPlaceList.h"
@@ -35,4 +37,6 @@ void registerClassesSharedSubViewsClasses()
     registry.registerClass<Platform::QObjectClass<AddToDoWidget>>(QStringLiteral("AddToDoWidget"),
                                                                   QStringLiteral("BaseFloatingWidget"));
     AddToDoWidget::registerNib();
+    ReferenceNumbersWidget::registerNib();
+    SourceRelationCertaintySettingsWidget::registerNib();
 }

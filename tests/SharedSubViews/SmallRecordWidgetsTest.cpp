@@ -4,6 +4,8 @@
 #include "Classes/Foundation/NibCache.h"
 #include "Classes/SharedSubViews/AddToDoWidget.h"
 #include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
+#include "Classes/SharedSubViews/ReferenceNumbersWidget.h"
+#include "Classes/SharedSubViews/SourceRelationCertaintySettingsWidget.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Person.h"
@@ -204,6 +206,72 @@ TEST_F(SmallRecordWidgetsTest, DoubleClickingAnExistingToDoAttachesTheObjectsAnd
     EXPECT_EQ(listener.commits.size(), 1);
     finishEvent();
     EXPECT_TRUE(widget.isNull());
+}
+
+TEST_F(SmallRecordWidgetsTest, ReferenceNumbersAreTypedStraightIntoTheRecord)
+{
+    Ref<Person> anna = person(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    anna->setValueForKey(QStringLiteral("R-1"), QStringLiteral("referenceNumberID"));
+    QPointer<ReferenceNumbersWidget> widget = show(new ReferenceNumbersWidget(anna.get()));
+    ASSERT_TRUE(widget && widget->isOpen());
+    TextField* reference = widget->referenceNumberTextField();
+    TextField* ancestral = widget->ancestralFileNumberTextField();
+    EXPECT_EQ(reference->stringValue(), QStringLiteral("R-1")) << "the stored value shows";
+
+    reference->setFocus();
+    reference->selectAll();
+    Testing::typeText(reference, QStringLiteral("R-22"));
+    Testing::typeText(ancestral, QStringLiteral("AF9"));
+    // No Return, no end of editing: each keystroke is in the record already.
+    EXPECT_EQ(anna->valueForKey(QStringLiteral("referenceNumberID")).toString(), QStringLiteral("R-22"));
+    EXPECT_EQ(anna->valueForKey(QStringLiteral("ancestralFileNumberID")).toString(), QStringLiteral("AF9"));
+    widget->close();
+}
+
+TEST_F(SmallRecordWidgetsTest, ReferenceNumbersOfARecordWithoutThoseKeysAreHidden)
+{
+    BaseObjectRef source = ContextAdditions::createNewSource(*context);
+    QPointer<ReferenceNumbersWidget> widget = show(new ReferenceNumbersWidget(source.get()));
+    ASSERT_TRUE(widget && widget->isOpen());
+    EXPECT_TRUE(widget->referenceNumberTextField()->isHidden());
+    EXPECT_TRUE(widget->ancestralFileNumberTextField()->isHidden());
+    widget->close();
+}
+
+TEST_F(SmallRecordWidgetsTest, CertaintyPopUpsShowAndWriteTheCitationsAssessment)
+{
+    Ref<Person> anna = person(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    auto* source = dynamic_cast<Source*>(ContextAdditions::createNewSource(*context).get());
+    SourceRelationRef citation = source->addObjectToSource(anna.get());
+    ASSERT_TRUE(citation);
+    citation->setQuality(QVariant());
+    citation->setInformation(QVariant());
+    ASSERT_TRUE(citation->setEvidence(2));
+
+    QPointer<SourceRelationCertaintySettingsWidget> widget = show(new SourceRelationCertaintySettingsWidget(citation.get()));
+    ASSERT_TRUE(widget && widget->isOpen());
+    EXPECT_EQ(widget->qualityPopUpButton()->numberOfItems(), SourceRelation::qualityCount);
+    EXPECT_EQ(widget->evidencePopUpButton()->numberOfItems(), SourceRelation::evidenceCount);
+    EXPECT_EQ(widget->evidencePopUpButton()->selectedTag(), 2) << "the stored evidence shows";
+
+    struct Case {
+        PopUpButton* popUp;
+        qint64 tag;
+        const char* key;
+    };
+    const QList<Case> cases{{widget->qualityPopUpButton(), 1, "quality"},
+                            {widget->informationPopUpButton(), 2, "information"},
+                            {widget->evidencePopUpButton(), 0, "evidence"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(c.popUp->selectItemWithTag(c.tag));
+        EXPECT_EQ(citation->valueForKey(QString::fromLatin1(c.key)), QVariant(c.tag));
+    }
+    EXPECT_GT(citation->valueToSortByCertainty(), 0);
+    // A change made elsewhere shows in the pop-up.
+    ASSERT_TRUE(citation->setQuality(2));
+    EXPECT_EQ(widget->qualityPopUpButton()->selectedTag(), 2);
+    widget->close();
 }
 
 } // namespace SmallRecordWidgetsTestFile
