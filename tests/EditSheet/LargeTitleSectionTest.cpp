@@ -401,6 +401,20 @@ TEST_F(LargeTitleSectionTest, ChoicesInTheNotesMenuChangeTheModel)
     EXPECT_FALSE(anna->isBookmarked());
 }
 
+// The note darkens while the pointer is over it.
+TEST_F(LargeTitleSectionTest, NoteFollowsThePointer)
+{
+    spec().bookmark = persons[0];
+    auto* note = noteOf(showLargeTitle());
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->mouseIsInside());
+    Platform::View::setCursorPositionForTesting(note->mapToGlobal(note->widgetPointFromBounds(note->bounds().center()).toPoint()));
+    EXPECT_TRUE(note->mouseIsInside());
+    Platform::View::setCursorPositionForTesting(note->mapToGlobal(QPoint(-40, -40)));
+    EXPECT_FALSE(note->mouseIsInside());
+    Platform::View::setCursorPositionForTesting(std::nullopt);
+}
+
 TEST_F(LargeTitleSectionTest, MediaHeaderShowsThePictureAndHidesWithoutOne)
 {
     addPicture(persons[0].get(), QSize(300, 400));
