@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 using namespace Platform;
 
@@ -293,13 +294,34 @@ TEST_F(LargeListsTest, MergeNeedsExactlyTwoPersonsAndSelectHandsTheLastSelected)
 TEST_F(LargeListsTest, WithoutEditControlsOnePersonIsPicked)
 {
     person(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    Ref<Person> bert = person(QStringLiteral("Bert"), QStringLiteral("Adler"));
+    person(QStringLiteral("Carl"), QStringLiteral("Zahn"));
     pane.editControls = false;
-    QPointer<LargePersonsListWidget> widget = showPersons();
+    QPointer<LargePersonsListWidget> widget = showPersons(bert.get());
+    // The person to select first is selected.
+    EXPECT_EQ(names(widget->personArrayController()->selectedObjects()), QStringList{"Bert"});
     EXPECT_TRUE(widget->addPersonButton()->isHidden());
     EXPECT_TRUE(widget->deletePersonButton()->isHidden());
     EXPECT_TRUE(widget->mergePersonsButton()->isHidden());
     EXPECT_FALSE(widget->selectPersonButton()->isHidden());
     EXPECT_FALSE(widget->personListTableView()->allowsMultipleSelection());
+
+    // A double-click on a row picks its person and closes the widget.
+    AquaSelectionContextualTableView* table = widget->personListTableView();
+    const int row = 2; // sorted by name: Bert Adler, Anna Berg, Carl Zahn
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    QMouseEvent press(QEvent::MouseButtonPress, cell.center(), table->viewport()->mapToGlobal(cell.center()), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(table->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, cell.center(), table->viewport()->mapToGlobal(cell.center()),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(table->viewport(), &release);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, cell.center(), table->viewport()->mapToGlobal(cell.center()),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(table->viewport(), &twice);
+    finishEvent();
+    EXPECT_EQ(pane.heard, QStringList{"Carl"});
+    EXPECT_TRUE(widget.isNull());
 }
 
 // A family with both partners and two children, deleted from either list
