@@ -3,10 +3,12 @@
 #include "Classes/SharedSubViews/AddToDoWidget.h"
 #include "Classes/SharedSubViews/LargeFamiliesListWidget.h"
 #include "Classes/SharedSubViews/LargePersonsListWidget.h"
+#include "Classes/SharedSubViews/NotesWidget.h"
 #include "Classes/SharedSubViews/PersonAgeString.h"
 #include "Classes/SharedSubViews/PersonGenderIcons.h"
 #include "Classes/SharedSubViews/ReferenceNumbersWidget.h"
 #include "Classes/SharedSubViews/SourceRelationCertaintySettingsWidget.h"
+#include "Classes/SharedSubViews/SourceRelationsWidget.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPersonList.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedFamilyList.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPlaceList.h"
@@ -39,4 +41,6 @@ void registerClassesSharedSubViewsClasses()
     AddToDoWidget::registerNib();
     ReferenceNumbersWidget::registerNib();
     SourceRelationCertaintySettingsWidget::registerNib();
+    NotesWidget::registerNib();
+    SourceRelationsWidget::registerNib();
 }

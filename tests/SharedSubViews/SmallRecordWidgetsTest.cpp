@@ -4,8 +4,10 @@
 #include "Classes/Foundation/NibCache.h"
 #include "Classes/SharedSubViews/AddToDoWidget.h"
 #include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
+#include "Classes/SharedSubViews/NotesWidget.h"
 #include "Classes/SharedSubViews/ReferenceNumbersWidget.h"
 #include "Classes/SharedSubViews/SourceRelationCertaintySettingsWidget.h"
+#include "Classes/SharedSubViews/SourceRelationsWidget.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Person.h"
@@ -20,6 +22,7 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/View.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -272,6 +275,79 @@ TEST_F(SmallRecordWidgetsTest, CertaintyPopUpsShowAndWriteTheCitationsAssessment
     ASSERT_TRUE(citation->setQuality(2));
     EXPECT_EQ(widget->qualityPopUpButton()->selectedTag(), 2);
     widget->close();
+}
+
+TEST_F(SmallRecordWidgetsTest, NotesWidgetAddsANoteWhoseTextTypingReplacesAndDeletesTheSelectedOne)
+{
+    Ref<Person> anna = person(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    EventRef birth = PersonDates::createNewPersonEvent(anna.get());
+    BaseObjectRef kept = birth->createEmptyNoteWithoutPlaceholder();
+    kept->setValueForKey(QStringLiteral("kept"), QStringLiteral("text"));
+
+    QPointer<NotesWidget> widget = show(new NotesWidget(birth.get()));
+    ASSERT_TRUE(widget && widget->isOpen());
+    ArrayController* notes = widget->notesArrayController();
+    ASSERT_EQ(notes->arrangedObjects().size(), 1);
+    EXPECT_EQ(widget->textView()->stringValue(), QStringLiteral("kept")) << "the first note is selected and shows";
+
+    widget->addButton()->click();
+    ASSERT_EQ(birth->notes().size(), 2);
+    ASSERT_EQ(notes->arrangedObjects().size(), 2);
+    ASSERT_EQ(notes->selectedObjects().size(), 1) << "the new note alone is selected";
+    auto* added = objectFromVariant<ManagedObject>(notes->selectedObjects().first());
+    ASSERT_NE(added, kept.get());
+    EXPECT_EQ(widget->notesTableView()->selectedRowIndexes(),
+              QList<int>{int(notes->indexOfArrangedObject(notes->selectedObjects().first()))}) << "the list shows it";
+    QTextEdit* editor = widget->textView()->textView();
+    EXPECT_EQ(editor->window()->focusWidget(), editor) << "the cursor is in the note's text";
+    EXPECT_EQ(editor->textCursor().selectedText(), added->valueForKey(QStringLiteral("text")).toString())
+        << "everything is selected";
+
+    Testing::typeText(editor, QStringLiteral("Baptised"));
+    EXPECT_EQ(added->valueForKey(QStringLiteral("text")).toString(), QStringLiteral("Baptised"));
+
+    widget->deleteButton()->click();
+    ASSERT_EQ(birth->notes().size(), 1);
+    EXPECT_EQ(birth->notes().first().get(), kept.get());
+    EXPECT_EQ(notes->arrangedObjects().size(), 1);
+
+    // Nothing selected: delete does nothing.
+    notes->setSelectionIndexes({});
+    widget->deleteButton()->click();
+    EXPECT_EQ(birth->notes().size(), 1);
+
+    // A note added elsewhere shows in the list.
+    birth->createEmptyNoteWithoutPlaceholder();
+    EXPECT_EQ(notes->arrangedObjects().size(), 2);
+    widget->close();
+}
+
+TEST_F(SmallRecordWidgetsTest, SourceRelationsWidgetCommitsOnADoubleClickOnACitationOnly)
+{
+    Ref<Person> anna = person(QStringLiteral("Anna"), QStringLiteral("Berg"));
+    auto* register_ = dynamic_cast<Source*>(ContextAdditions::createNewSource(*context).get());
+    register_->setTitle(QStringLiteral("Parish register"));
+    SourceRelationRef citation = register_->addObjectToSource(anna.get());
+    citation->setPage(QStringLiteral("p. 12"));
+
+    QPointer<SourceRelationsWidget> widget = show(new SourceRelationsWidget(anna.get()));
+    ASSERT_TRUE(widget && widget->isOpen());
+    AquaSelectionTableView* table = widget->tableView();
+    ASSERT_EQ(table->numberOfRows(), 1);
+    EXPECT_EQ(widget->selectedSourceRelation(), nullptr);
+
+    // The list's double action with no citation selected commits nothing.
+    widget->tableViewDoubleClicked(table);
+    EXPECT_TRUE(listener.commits.isEmpty());
+    EXPECT_TRUE(widget->isOpen());
+
+    table->selectRowIndexes({0}, false);
+    EXPECT_EQ(widget->selectedSourceRelation(), citation.get());
+    doubleClickRow(table, 0);
+    ASSERT_EQ(listener.commits.size(), 1);
+    EXPECT_EQ(listener.commits.first(), widget.data());
+    finishEvent();
+    EXPECT_TRUE(widget.isNull());
 }
 
 } // namespace SmallRecordWidgetsTestFile
