@@ -256,6 +256,8 @@ TEST_F(SmallRecordWidgetsTest, CertaintyPopUpsShowAndWriteTheCitationsAssessment
     EXPECT_EQ(widget->qualityPopUpButton()->numberOfItems(), SourceRelation::qualityCount);
     EXPECT_EQ(widget->evidencePopUpButton()->numberOfItems(), SourceRelation::evidenceCount);
     EXPECT_EQ(widget->evidencePopUpButton()->selectedTag(), 2) << "the stored evidence shows";
+    EXPECT_EQ(widget->qualityPopUpButton()->selectedTag(), -1) << "not assessed: nothing selected";
+    EXPECT_EQ(citation->quality(), QVariant()) << "showing it assessed nothing";
 
     struct Case {
         PopUpButton* popUp;
