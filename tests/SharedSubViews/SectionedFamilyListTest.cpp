@@ -369,7 +369,9 @@ TEST_F(SectionedFamilyListTest, DeleteKeyAndMenuAskThePaneWhichAsksTheSafetyQues
         context->processPendingChanges();
         EXPECT_EQ(victim->isDeleted(), c.deleted);
         EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
-        if (c.answer) EXPECT_EQ(defaults->boolForKey(QStringLiteral("SuppressDeleteFamilyAlert")), c.suppressionAfter);
+        if (c.answer) {
+            EXPECT_EQ(defaults->boolForKey(QStringLiteral("SuppressDeleteFamilyAlert")), c.suppressionAfter);
+        }
     }
 
     // Without the pane's consent the key is still consumed and nothing goes.
