@@ -68,6 +68,7 @@ void LargeFamiliesListWidget::nibDidLoad()
 
     table_->setHeaderImage(QStringLiteral("label"), QStringLiteral("LabelTableHeader"));
     table_->setHeaderImage(QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader"));
+    table_->setHeaderImage(QStringLiteral("hasNote"), QStringLiteral("HasNoteTableHeader"));
     table_->setAutosaveName(TableAutosaveName);
     table_->setAutosaveTableColumns(true);
     table_->setTarget(this);
@@ -209,6 +210,7 @@ void LargeFamiliesListWidget::registerNib()
             children,
             icon(QStringLiteral("label"), "_LargePersonsListWidget_LabelColumn", QStringLiteral("labelImage")),
             icon(QStringLiteral("hasMedia"), "_LargePersonsListWidget_MediaColumn", QStringLiteral("hasMediaIcon")),
+            icon(QStringLiteral("hasNote"), "_LargePersonsListWidget_NoteColumn", QStringLiteral("hasNoteIcon")),
         };
         auto* table = new AquaSelectionContextualTableView(content);
         table->setTableModel(new ArrayControllerTableModel(controller, columns, table));

@@ -160,6 +160,7 @@ void LargePersonsListWidget::nibDidLoad()
     table_->setHeaderImage(LargeGenderColumn, QStringLiteral("GenderTableHeader"));
     table_->setHeaderImage(QStringLiteral("label"), QStringLiteral("LabelTableHeader"));
     table_->setHeaderImage(QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader"));
+    table_->setHeaderImage(QStringLiteral("hasNote"), QStringLiteral("HasNoteTableHeader"));
     table_->setAutosaveName(TableAutosaveName);
     table_->setAutosaveTableColumns(true);
     table_->setTarget(this);
@@ -441,6 +442,7 @@ void LargePersonsListWidget::registerNib()
                        QString(QStringLiteral(""))),
             largePersonsIconColumn(QStringLiteral("label"), largePersonsText("_LargePersonsListWidget_LabelColumn"), QStringLiteral("labelImage")),
             largePersonsIconColumn(QStringLiteral("hasMedia"), largePersonsText("_LargePersonsListWidget_MediaColumn"), QStringLiteral("hasMediaIcon")),
+            largePersonsIconColumn(QStringLiteral("hasNote"), largePersonsText("_LargePersonsListWidget_NoteColumn"), QStringLiteral("hasNoteIcon")),
         };
         auto* table = new AquaSelectionContextualTableView(content);
         table->setTableModel(new ArrayControllerTableModel(controller, columns, table));

@@ -141,7 +141,7 @@ TEST_F(LargeListsTest, PersonColumnsFollowTheirSettingsAndAreStoredWithoutLossOr
 {
     UserDefaults* defaults = UserDefaults::standardUserDefaults();
     const QStringList firstOpen = {"gender",     "name", "birthdate", "birthplace", "deathdate",
-                                   "deathplace", "age",  "label",     "hasMedia"};
+                                   "deathplace", "age",  "label",     "hasMedia", "hasNote"};
     {
         QPointer<LargePersonsListWidget> widget = showPersons();
         ASSERT_TRUE(widget && widget->isOpen()) << qPrintable(Testing::capturedLog().join(QLatin1Char(10)));
@@ -159,10 +159,10 @@ TEST_F(LargeListsTest, PersonColumnsFollowTheirSettingsAndAreStoredWithoutLossOr
         widget->columnOptionsChanged();
         EXPECT_EQ(widget->columnIdentifiers(),
                   (QStringList{"gender", "lastName", "firstName", "nameMiddle", "nameSuffix", "namePrefix", "birthdate",
-                               "deathdate", "deathplace", "age", "label", "hasMedia", "kekule"}));
+                               "deathdate", "deathplace", "age", "label", "hasMedia", "hasNote", "kekule"}));
         // Applying the same settings again changes nothing.
         widget->columnOptionsChanged();
-        EXPECT_EQ(widget->columnIdentifiers().size(), 13);
+        EXPECT_EQ(widget->columnIdentifiers().size(), 14);
         closeAll();
         EXPECT_TRUE(widget.isNull());
     }
@@ -171,14 +171,14 @@ TEST_F(LargeListsTest, PersonColumnsFollowTheirSettingsAndAreStoredWithoutLossOr
         QPointer<LargePersonsListWidget> widget = showPersons();
         EXPECT_EQ(widget->columnIdentifiers(),
                   (QStringList{"gender", "lastName", "firstName", "nameMiddle", "nameSuffix", "namePrefix", "birthdate",
-                               "deathdate", "deathplace", "age", "label", "hasMedia", "kekule"}));
+                               "deathdate", "deathplace", "age", "label", "hasMedia", "hasNote", "kekule"}));
         // Back to one name column, again after gender; birth place returns at the end.
         defaults->setBool(false, LargePersonsListWidget::ShowSeperateNameColumnsKey);
         defaults->setBool(true, LargePersonsListWidget::ShowBirthPlaceColumnKey);
         widget->columnOptionsChanged();
         EXPECT_EQ(widget->columnIdentifiers(),
                   (QStringList{"gender", "name", "birthdate", "deathdate", "deathplace", "age", "label", "hasMedia",
-                               "kekule", "birthplace"}));
+                               "hasNote", "kekule", "birthplace"}));
         closeAll();
     }
     {
@@ -190,7 +190,7 @@ TEST_F(LargeListsTest, PersonColumnsFollowTheirSettingsAndAreStoredWithoutLossOr
         QPointer<LargePersonsListWidget> widget = showPersons();
         const QStringList shown = widget->columnIdentifiers();
         EXPECT_EQ(shown, (QStringList{"age", "gender", "name", "birthdate", "birthplace", "deathdate", "deathplace",
-                                      "label", "hasMedia"}));
+                                      "label", "hasMedia", "hasNote"}));
         EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
     }
 }
