@@ -65,8 +65,12 @@ void expectRowsFollowLevels(const QList<PersonContextLayoutElement>& elements)
     for (const auto& a : elements)
         for (const auto& b : elements)
             if (a.kind != Kind::Family && b.kind != Kind::Family) {
-                if (a.level < b.level) EXPECT_LT(a.frame.bottom(), b.frame.top());
-                if (a.level == b.level) EXPECT_EQ(a.frame.top(), b.frame.top());
+                if (a.level < b.level) {
+                    EXPECT_LT(a.frame.bottom(), b.frame.top());
+                }
+                if (a.level == b.level) {
+                    EXPECT_EQ(a.frame.top(), b.frame.top());
+                }
             }
 }
 
@@ -170,7 +174,9 @@ TEST_F(PersonContextLayoutTest, ShapesOfSmallFamilies)
             const auto& e = elements[i];
             minLevel = std::min(minLevel, e.level);
             maxLevel = std::max(maxLevel, e.level);
-            if (e.kind == Kind::Person) EXPECT_FALSE(drawn.contains(e.object.get())) << "person drawn twice";
+            if (e.kind == Kind::Person) {
+                EXPECT_FALSE(drawn.contains(e.object.get())) << "person drawn twice";
+            }
             if (e.kind == Kind::Person) drawn.insert(e.object.get());
             if (e.kind == Kind::Duplicate) {
                 ASSERT_GE(e.duplicateOf, 0);
@@ -298,7 +304,9 @@ TEST_F(PersonContextLayoutTest, GhostsStandForMissingRelativesOnlyWhenAsked)
         options.maxParentLevel = 0;
         options.maxChildLevel = 0;
         for (const auto& e : PersonContextLayout::layout(root.get(), options))
-            if (e.kind == Kind::Ghost) EXPECT_GE(e.ghostRole, 5);
+            if (e.kind == Kind::Ghost) {
+                EXPECT_GE(e.ghostRole, 5);
+            }
     }
 }
 
