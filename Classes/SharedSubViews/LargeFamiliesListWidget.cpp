@@ -116,14 +116,7 @@ Predicate LargeFamiliesListWidget::searchPredicateForString(const QString& text)
         QStringLiteral("ANY woman.additionalNames.fullAdditionalName CONTAINS[cd] %@"),
         QStringLiteral("stringWithAllChildNames CONTAINS[cd] %@"),
     };
-    QList<Predicate> all;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QList<Predicate> any;
-        for (const QString& format : formats) any << Predicate::predicateWithFormat(format, {word});
-        all << Predicate::orPredicate(any);
-    }
-    if (all.isEmpty()) return Predicate::predicateWithValue(true);
-    return all.size() == 1 ? all.first() : Predicate::andPredicate(all);
+    return Predicate::predicateMatchingEveryWord(text.split(QLatin1Char(' '), Qt::SkipEmptyParts), formats);
 }
 
 void LargeFamiliesListWidget::searchFieldChanged(QObject* sender)

@@ -336,14 +336,7 @@ Predicate LargePersonsListWidget::searchPredicateForString(const QString& text)
         QStringLiteral("referenceNumberID BEGINSWITH[c] %@"),
         QStringLiteral("gedcomID BEGINSWITH[c] %@"),
     };
-    QList<Predicate> all;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QList<Predicate> any;
-        for (const QString& format : formats) any << Predicate::predicateWithFormat(format, {word});
-        all << Predicate::orPredicate(any);
-    }
-    if (all.isEmpty()) return Predicate::predicateWithValue(true);
-    return all.size() == 1 ? all.first() : Predicate::andPredicate(all);
+    return Predicate::predicateMatchingEveryWord(text.split(QLatin1Char(' '), Qt::SkipEmptyParts), formats);
 }
 
 void LargePersonsListWidget::searchFieldChanged(QObject* sender)

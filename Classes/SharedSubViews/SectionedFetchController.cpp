@@ -707,18 +707,11 @@ Predicate SectionedFetchController::searchPredicateForString(const QString& text
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
     if (words.isEmpty() || (nameKeyPaths.isEmpty() && identifierKeyPaths.isEmpty())) return Predicate();
-    static const QString nameFormat = QStringLiteral("%K CONTAINS[cd] %@");
-    static const QString identifierFormat = QStringLiteral("%K BEGINSWITH[c] %@");
-    QList<Predicate> all;
-    for (const QString& word : words) {
-        QList<Predicate> any;
-        for (const QString& keyPath : nameKeyPaths)
-            any << Predicate::predicateWithFormat(nameFormat, {keyPath, word});
-        for (const QString& keyPath : identifierKeyPaths)
-            any << Predicate::predicateWithFormat(identifierFormat, {keyPath, word});
-        all << Predicate::orPredicate(any);
-    }
-    return all.size() == 1 ? all.first() : Predicate::andPredicate(all);
+    // The key paths are the list's own (never typed), so they stand in the formats.
+    QStringList formats;
+    for (const QString& keyPath : nameKeyPaths) formats << keyPath + QStringLiteral(" CONTAINS[cd] %@");
+    for (const QString& keyPath : identifierKeyPaths) formats << keyPath + QStringLiteral(" BEGINSWITH[c] %@");
+    return Predicate::predicateMatchingEveryWord(words, formats);
 }
 
 // ---------------------------------------------------------------- fetching

@@ -269,14 +269,7 @@ Predicate SharedSubView_SectionedPersonList::searchPredicateForString(const QStr
         QStringLiteral("familySearchID BEGINSWITH[c] %@"),
         QStringLiteral("gedcomID BEGINSWITH[d] %@"),
     };
-    QList<Predicate> all;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QList<Predicate> any;
-        for (const QString& format : formats) any << Predicate::predicateWithFormat(format, {word});
-        all << Predicate::orPredicate(any);
-    }
-    if (all.isEmpty()) return Predicate::predicateWithValue(true);
-    return all.size() == 1 ? all.first() : Predicate::andPredicate(all);
+    return Predicate::predicateMatchingEveryWord(text.split(QLatin1Char(' '), Qt::SkipEmptyParts), formats);
 }
 
 // ---------------------------------------------------------------- menu

@@ -1726,6 +1726,20 @@ Predicate Predicate::orPredicate(const QList<Predicate>& subpredicates)
     return PredicateDetail::makeCompound(PredicateNode::Or, subpredicates);
 }
 
+Predicate Predicate::predicateMatchingEveryWord(const QStringList& words, const QStringList& formats)
+{
+    QList<Predicate> all;
+    all.reserve(words.size());
+    for (const QString& word : words) {
+        QList<Predicate> any;
+        any.reserve(formats.size());
+        for (const QString& format : formats) any << predicateWithFormat(format, {word});
+        all << orPredicate(any);
+    }
+    if (all.isEmpty()) return predicateWithValue(true);
+    return all.size() == 1 ? all.first() : andPredicate(all);
+}
+
 Predicate Predicate::notPredicate(const Predicate& predicate)
 {
     if (predicate.isNull()) return Predicate();

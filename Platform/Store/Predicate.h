@@ -74,6 +74,10 @@ public:
     static Predicate andPredicate(const QList<Predicate>& subpredicates);
     static Predicate orPredicate(const QList<Predicate>& subpredicates);
     static Predicate notPredicate(const Predicate& predicate);
+    // A typed search: every word must satisfy one of the formats, each of
+    // which takes the word as its one %@ argument (a value, never syntax).
+    // No words: TRUEPREDICATE.
+    static Predicate predicateMatchingEveryWord(const QStringList& words, const QStringList& formats);
 
     bool isNull() const { return !root_; }
 
