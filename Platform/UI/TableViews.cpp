@@ -546,10 +546,14 @@ void OutlineView::keepingSelectedItems(const std::function<void()>& change)
     const bool wasReloading = reloading_;
     reloading_ = true;
     // Without a current row, Qt does not move it (and lay every row out to
-    // scroll to it) when its row goes; the selection sets it again.
+    // scroll to it) when its row goes; the selection sets it again, and
+    // without one the former current row returns when it is still there.
+    const QPersistentModelIndex current = currentIndex();
     if (selectionModel()) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     change();
     selectItems(selected);
+    if (selectionModel() && !currentIndex().isValid() && current.isValid())
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     reloading_ = wasReloading;
     const QVariantList now = selectedItemsInAnyOrder();
     QSet<ItemIdentity> before;

@@ -530,6 +530,13 @@ TEST_F(TableDataSourceTest, ExpandingAllAndReloadingKeepExpandedAndSelectedItems
     source.children[QStringLiteral("Dora")] = {QStringLiteral("Kit")};
     view.expandItem(QStringLiteral("Family B"));
     EXPECT_EQ(view.numberOfRows(), 4);
+
+    // Without a selection the current row, where the keyboard starts, stays.
+    view.selectionModel()->clearSelection();
+    const QVariant current = view.itemAtRow(2);
+    view.selectionModel()->setCurrentIndex(view.indexOfRow(2), QItemSelectionModel::NoUpdate);
+    view.reloadData();
+    EXPECT_EQ(view.itemsModel()->itemForIndex(view.currentIndex()), current);
 }
 
 // reloadData announces only what differs: the view's rows, expanded items,
