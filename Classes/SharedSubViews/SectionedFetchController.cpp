@@ -48,9 +48,6 @@ SectionedFetchController::SectionedFetchController(ManagedObjectContext* context
         outlineView_->setIndentationPerLevel(0);
         outlineView_->setAllowsEmptySelection(false);
         outlineView_->setRootIsDecorated(false);
-        // No row has a height of its own, so the view measures one row
-        // instead of every row of a long list.
-        outlineView_->setUniformRowHeights(true);
     }
     if (!columnInformation_.isEmpty()) defaultSortColumn_ = columnInformation_.first();
     startObservingContext();
