@@ -78,6 +78,7 @@ public:
     explicit Builder(const PersonContextLayoutOptions& o) : options(o) {}
 
     QList<Element> elements;
+    QList<PersonContextLayoutLink> links;
     const PersonContextLayoutOptions& options;
 
     double W() const { return options.personXWidth; }
@@ -91,11 +92,12 @@ public:
     }
 
     // The element for a person met at level; tells whether it is new.
-    int addPerson(const ManagedObjectRef& person, int level, bool* isNew)
+    int addPerson(const ManagedObjectRef& person, int level, Element::Relation relation, bool* isNew)
     {
         Element e;
         e.object = person;
         e.level = level;
+        e.relation = relation;
         auto found = seen.constFind(person.get());
         if (found != seen.constEnd()) {
             e.kind = Element::Kind::Duplicate;
@@ -110,53 +112,75 @@ public:
         return index;
     }
 
-    int addGhost(int role, int level)
+    int addGhost(int role, int level, Element::Relation relation)
     {
         Element e;
         e.kind = Element::Kind::Ghost;
         e.ghostRole = role;
         e.level = level;
+        e.relation = relation;
         return add(e);
     }
 
-    int addFamily(const FamilyRef& family, int level)
+    int addFamily(const FamilyRef& family, int level, Element::Relation relation)
     {
         Element e;
         e.kind = Element::Kind::Family;
         e.object = ManagedObjectRef(family.get());
         e.level = level;
+        e.relation = relation;
         return add(e);
+    }
+
+    void link(int from, int to, qint64 type) { links.append({from, to, type}); }
+
+    static qint64 childType(const FamilyRef& family, const ManagedObject* child)
+    {
+        const ChildRelationRef relation = family->childRelationForChild(child);
+        return relation ? relation->type() : ChildRelationTypeBiological;
     }
 
     void buildDescendants(Node& node, const ManagedObjectRef& person, int level, bool isRoot)
     {
         bool isNew = true;
         if (isRoot) {
-            node.element = addPerson(person, level, &isNew);
+            node.element = addPerson(person, level, Element::Relation::Root, &isNew);
         }
         if (!isNew) return;
         bool hasPartner = false;
         QList<ManagedObjectRef> children;
+        // Every family a child is shown under, with how it belongs there.
+        QHash<const ManagedObject*, QList<std::pair<int, qint64>>> parentsOfChild;
+        int firstFamily = -1;
         for (const FamilyRef& family : sortedPartnerFamilies(person.get())) {
             ManagedObjectRef partner = family->partnerForPerson(person.get());
             int slot = -1;
             if (partner) {
                 hasPartner = true;
                 bool partnerNew = false;
-                node.partners.append(addPerson(partner, level, &partnerNew));
+                node.partners.append(addPerson(partner, level, Element::Relation::Partner, &partnerNew));
                 slot = int(node.partners.size()) - 1;
             }
-            node.families.append({addFamily(family, level), slot, -1, -1});
+            const int familyElement = addFamily(family, level, isRoot ? Element::Relation::Root : Element::Relation::Descendant);
+            if (firstFamily < 0) firstFamily = familyElement;
+            node.families.append({familyElement, slot, -1, -1});
             if (level < options.maxChildLevel)
-                for (const ManagedObjectRef& child : sortedPersons(family->allChildsInFamily()))
+                for (const ManagedObjectRef& child : sortedPersons(family->allChildsInFamily())) {
                     if (!children.contains(child)) children.append(child);
+                    parentsOfChild[child.get()].append({familyElement, childType(family, child.get())});
+                }
         }
-        if (isRoot && options.ghosts && !hasPartner)
-            node.partners.append(addGhost(isFemale(person.get()) ? Element::GhostHusband : Element::GhostWife, level));
+        if (isRoot && options.ghosts && !hasPartner) {
+            node.partners.append(addGhost(isFemale(person.get()) ? Element::GhostHusband : Element::GhostWife, level,
+                                          Element::Relation::Partner));
+            link(node.element, node.partners.back(), PersonContextLayoutLink::GhostLink);
+        }
         for (const ManagedObjectRef& child : children) {
             auto childNode = std::make_unique<Node>();
             bool childNew = false;
-            childNode->element = addPerson(child, level + 1, &childNew);
+            childNode->element = addPerson(child, level + 1, Element::Relation::Descendant, &childNew);
+            for (const auto& [familyElement, type] : parentsOfChild.value(child.get()))
+                link(familyElement, childNode->element, type);
             if (childNew) buildDescendants(*childNode, child, level + 1, false);
             node.children.push_back(std::move(childNode));
         }
@@ -166,32 +190,54 @@ public:
             for (int role : {hasSon ? 0 : int(Element::GhostSon), hasDaughter ? 0 : int(Element::GhostDaughter)}) {
                 if (!role) continue;
                 auto ghost = std::make_unique<Node>();
-                ghost->element = addGhost(role, level + 1);
+                ghost->element = addGhost(role, level + 1, Element::Relation::Descendant);
+                link(firstFamily >= 0 ? firstFamily : node.element, ghost->element, PersonContextLayoutLink::GhostLink);
                 node.children.push_back(std::move(ghost));
             }
         }
     }
 
     // Siblings of the root, with ghosts for a missing brother or sister.
+    // Siblings of the root, with ghosts for a missing brother or sister.
+    // Their lines wait for the parent families' elements (linkSiblings).
     QList<int> buildSiblings(const ManagedObjectRef& root)
     {
         QList<ManagedObjectRef> siblings;
-        for (const FamilyRef& family : familiesWithPersonAsChild(root.get()))
+        QHash<const ManagedObject*, QList<std::pair<const ManagedObject*, qint64>>> families;
+        const QList<FamilyRef> parentFamilies = familiesWithPersonAsChild(root.get());
+        for (const FamilyRef& family : parentFamilies)
             for (const ManagedObjectRef& child : family->allChildsInFamily())
-                if (child && child != root && !siblings.contains(child)) siblings.append(child);
+                if (child && child != root) {
+                    if (!siblings.contains(child)) siblings.append(child);
+                    families[child.get()].append({family.get(), childType(family, child.get())});
+                }
         siblings = sortedPersons(siblings);
         QList<int> out;
         for (const ManagedObjectRef& sibling : siblings) {
             bool isNew = false;
-            out.append(addPerson(sibling, 0, &isNew));
+            out.append(addPerson(sibling, 0, Element::Relation::Sibling, &isNew));
+            for (const auto& [family, type] : families.value(sibling.get())) pendingSiblingLinks.append({family, out.back(), type});
         }
         if (options.ghosts) {
+            const ManagedObject* first = parentFamilies.isEmpty() ? nullptr : parentFamilies.front().get();
+            auto ghost = [&](int role) {
+                out.append(addGhost(role, 0, Element::Relation::Sibling));
+                pendingSiblingLinks.append({first, out.back(), PersonContextLayoutLink::GhostLink});
+            };
             if (std::none_of(siblings.begin(), siblings.end(), [](const ManagedObjectRef& s) { return !isFemale(s.get()); }))
-                out.append(addGhost(Element::GhostBrother, 0));
+                ghost(Element::GhostBrother);
             if (std::none_of(siblings.begin(), siblings.end(), [](const ManagedObjectRef& s) { return isFemale(s.get()); }))
-                out.append(addGhost(Element::GhostSister, 0));
+                ghost(Element::GhostSister);
         }
         return out;
+    }
+
+    void linkSiblings()
+    {
+        for (const PendingLink& pending : std::as_const(pendingSiblingLinks)) {
+            const int family = rootParentFamilies.value(pending.family, -1);
+            if (family >= 0) link(family, pending.sibling, pending.type);
+        }
     }
 
     // Ancestor tree: a node's children are the parents above it.
@@ -205,20 +251,22 @@ public:
         auto addParent = [&](const ManagedObjectRef& parent) {
             auto parentNode = std::make_unique<Node>();
             bool isNew = false;
-            parentNode->element = addPerson(parent, level - 1, &isNew);
+            parentNode->element = addPerson(parent, level - 1, Element::Relation::Ancestor, &isNew);
             if (isNew) buildAncestors(*parentNode, parent, level - 1, false);
             node.children.push_back(std::move(parentNode));
             return int(node.children.size()) - 1;
         };
         auto addGhostParent = [&](int role) {
             auto ghost = std::make_unique<Node>();
-            ghost->element = addGhost(role, level - 1);
+            ghost->element = addGhost(role, level - 1, Element::Relation::Ancestor);
             node.children.push_back(std::move(ghost));
             return int(node.children.size()) - 1;
         };
         bool first = true;
         for (const FamilyRef& family : families) {
-            const int familyElement = addFamily(family, level - 1);
+            const int familyElement = addFamily(family, level - 1, Element::Relation::Ancestor);
+            if (isRoot) rootParentFamilies.insert(family.get(), familyElement);
+            link(familyElement, node.element, childType(family, person.get()));
             int father = -1, mother = -1;
             if (ManagedObjectRef man = family->man()) father = addParent(man);
             else if (ghosts && first && !anyFather) father = addGhostParent(Element::GhostFather);
@@ -227,10 +275,9 @@ public:
             node.families.append({familyElement, -1, father, mother});
             first = false;
         }
-        if (ghosts && families.isEmpty()) {
-            addGhostParent(Element::GhostFather);
-            addGhostParent(Element::GhostMother);
-        }
+        if (ghosts && families.isEmpty())
+            for (int role : {int(Element::GhostFather), int(Element::GhostMother)})
+                link(node.children[size_t(addGhostParent(role))]->element, node.element, PersonContextLayoutLink::GhostLink);
     }
 
     double blockWidth(const Node& node) const
@@ -315,12 +362,24 @@ public:
     }
 
 private:
+    struct PendingLink {
+        const ManagedObject* family;
+        int sibling;
+        qint64 type;
+    };
     QHash<const ManagedObject*, int> seen;
+    QList<PendingLink> pendingSiblingLinks;
+    QHash<const ManagedObject*, int> rootParentFamilies;
 };
 
 } // namespace PersonContextLayoutDetail
 
-QList<PersonContextLayoutElement> PersonContextLayout::layout(Person* root, const PersonContextLayoutOptions& given)
+QList<PersonContextLayoutElement> PersonContextLayout::layout(Person* root, const PersonContextLayoutOptions& options)
+{
+    return layoutTree(root, options).elements;
+}
+
+PersonContextLayoutResult PersonContextLayout::layoutTree(Person* root, const PersonContextLayoutOptions& given)
 {
     using PersonContextLayoutDetail::Builder;
     using PersonContextLayoutDetail::Node;
@@ -339,6 +398,7 @@ QList<PersonContextLayoutElement> PersonContextLayout::layout(Person* root, cons
     Node ancestors;
     ancestors.element = descendants.element;
     builder.buildAncestors(ancestors, rootRef, 0, true);
+    builder.linkSiblings();
 
     // Both trees put the root's box at x = 0.
     builder.tidy(descendants);
@@ -352,5 +412,5 @@ QList<PersonContextLayoutElement> PersonContextLayout::layout(Person* root, cons
     QRectF bounds;
     for (const Element& e : builder.elements) bounds = bounds.isNull() ? e.frame : bounds.united(e.frame);
     for (Element& e : builder.elements) e.frame.translate(-bounds.topLeft());
-    return builder.elements;
+    return {builder.elements, builder.links};
 }

@@ -62,7 +62,11 @@ struct PersonContextLayoutElement {
     enum GhostRole { NoGhost = 0, GhostSon = 1, GhostDaughter = 2, GhostFather = 3, GhostMother = 4,
                      GhostHusband = 5, GhostWife = 6, GhostBrother = 7, GhostSister = 8 };
 
+    // How a person box stands to the root (families: how their partners do).
+    enum class Relation { Root, Ancestor, Descendant, Partner, Sibling };
+
     Kind kind = Kind::Person;
+    Relation relation = Relation::Root;
     Platform::ManagedObjectRef object; // the person or family; for a duplicate the person again; null for ghosts
     int level = 0;                     // generation relative to the root: ancestors negative
     int ghostRole = NoGhost;
@@ -72,8 +76,28 @@ struct PersonContextLayoutElement {
     bool operator==(const PersonContextLayoutElement& other) const = default;
 };
 
+// A line of descent: from a family (or, for a ghost without a family, a
+// person box) down to a child, or from the root across to a ghost partner
+// (both on one row). type is the child relation's type (biological 0,
+// adopted 1, step 2, foster 3), GhostLink for lines to and from ghosts.
+struct PersonContextLayoutLink {
+    static constexpr qint64 GhostLink = -1;
+    int from = -1;
+    int to = -1;
+    qint64 type = 0;
+
+    bool operator==(const PersonContextLayoutLink& other) const = default;
+};
+
+struct PersonContextLayoutResult {
+    QList<PersonContextLayoutElement> elements;
+    QList<PersonContextLayoutLink> links;
+};
+
 class PersonContextLayout {
 public:
+    // The elements and the lines between them.
+    static PersonContextLayoutResult layoutTree(Person* root, const PersonContextLayoutOptions& options);
     // The elements around root; an empty list for a null root. Negative levels
     // count as 0.
     static QList<PersonContextLayoutElement> layout(Person* root, const PersonContextLayoutOptions& options);
