@@ -187,6 +187,13 @@ QRectF PersonContextViewFamilyConnection::editButtonFrameInView() const
     return view ? view->editButtonFrameForElement(this) : QRectF();
 }
 
+PersonContextViewFamilySearchInterface::PersonContextViewFamilySearchInterface(FamilySearchCoordinator* coordinator)
+    : coordinator_(coordinator)
+{
+}
+
+FamilySearchCoordinator* PersonContextViewFamilySearchInterface::coordinator() const { return coordinator_.data(); }
+
 QVariant PersonContextViewFamilySearchInterface::familySearchEntryForFamilySearchID(const QString& familySearchID) const
 {
     return cache_.value(familySearchID);

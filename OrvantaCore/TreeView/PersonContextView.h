@@ -203,8 +203,8 @@ public:
 // with FamilySearch; this stand-in fetches nothing, so it knows no entries.
 class PersonContextViewFamilySearchInterface {
 public:
-    explicit PersonContextViewFamilySearchInterface(FamilySearchCoordinator* coordinator) : coordinator_(coordinator) {}
-    FamilySearchCoordinator* coordinator() const { return coordinator_.data(); }
+    explicit PersonContextViewFamilySearchInterface(FamilySearchCoordinator* coordinator);
+    FamilySearchCoordinator* coordinator() const;
     // The cached entry (a map of the person's FamilySearch data), or none.
     QVariant familySearchEntryForFamilySearchID(const QString& familySearchID) const;
     void flushCache() { cache_.clear(); }

@@ -235,6 +235,64 @@ TEST_F(PersonContextLayoutTest, ParentsSitAboveTheirChildAndPartnersBesideEachOt
         }
 }
 
+TEST_F(PersonContextLayoutTest, LinesJoinEachChildToItsOwnFamilyWithItsRelation)
+{
+    // The root has a biological and an adoptive parent family, a sister of
+    // the first, and two partner families: one with a stepson, one with a
+    // daughter.
+    Ref<Person> root = person("Root");
+    Ref<Person> sister = person("Sister", true), stepson = person("Stepson"), daughter = person("Daughter", true);
+    FamilyRef birth = family(person("Father").get(), person("Mother", true).get(), {root.get(), sister.get()});
+    FamilyRef adoptive = family(person("Adopter").get(), nullptr);
+    adoptive->addChildToFamily(root.get(), ChildRelationTypeAdopted);
+    FamilyRef first = family(root.get(), person("Wife1", true).get());
+    first->addChildToFamily(stepson.get(), ChildRelationTypeStep);
+    FamilyRef second = family(root.get(), person("Wife2", true).get(), {daughter.get()});
+
+    const PersonContextLayoutResult result = PersonContextLayout::layoutTree(root.get(), {});
+    auto indexOf = [&](const ManagedObject* object) {
+        for (int i = 0; i < result.elements.size(); ++i)
+            if (result.elements[i].object.get() == object && result.elements[i].kind != Kind::Duplicate) return i;
+        return -1;
+    };
+    using Relation = PersonContextLayoutElement::Relation;
+    struct Expected {
+        const ManagedObject* family;
+        const ManagedObject* child;
+        qint64 type;
+    };
+    const Expected expected[] = {
+        {birth.get(), root.get(), ChildRelationTypeBiological},
+        {birth.get(), sister.get(), ChildRelationTypeBiological},
+        {adoptive.get(), root.get(), ChildRelationTypeAdopted},
+        {first.get(), stepson.get(), ChildRelationTypeStep},
+        {second.get(), daughter.get(), ChildRelationTypeBiological},
+    };
+    EXPECT_EQ(result.links.size(), std::size(expected));
+    for (const Expected& e : expected) {
+        const PersonContextLayoutLink link{indexOf(e.family), indexOf(e.child), e.type};
+        EXPECT_TRUE(result.links.contains(link)) << "missing line " << link.from << " -> " << link.to;
+    }
+    EXPECT_EQ(result.elements[indexOf(sister.get())].relation, Relation::Sibling);
+    EXPECT_EQ(result.elements[indexOf(daughter.get())].relation, Relation::Descendant);
+    EXPECT_EQ(result.elements[indexOf(first->woman().get())].relation, Relation::Partner);
+    EXPECT_EQ(result.elements[indexOf(birth->man().get())].relation, Relation::Ancestor);
+
+    // Ghosts hang from the family they would join, or from the root.
+    PersonContextLayoutOptions options;
+    options.ghosts = true;
+    Ref<Person> lone = person("Lone");
+    const PersonContextLayoutResult ghosts = PersonContextLayout::layoutTree(lone.get(), options);
+    for (const PersonContextLayoutLink& link : ghosts.links) {
+        EXPECT_EQ(link.type, PersonContextLayoutLink::GhostLink);
+        const bool touchesRoot = link.from == 0 || link.to == 0;
+        const bool sibling = ghosts.elements[link.to].relation == Relation::Sibling;
+        EXPECT_TRUE(touchesRoot || sibling);
+    }
+    // Children and parents join the lone root directly; the partner beside it.
+    EXPECT_EQ(ghosts.links.size(), 5);
+}
+
 TEST_F(PersonContextLayoutTest, AddingARelativeLeavesUnrelatedSubtreesInPlace)
 {
     Ref<Person> root = person("Root");
