@@ -226,6 +226,11 @@ struct PersonContextView::Link {
 
 PersonContextView::PersonContextView(const QRectF& frame, QWidget* parent) : Platform::View(frame, parent)
 {
+    // The tree pane's defaults.
+    options_.maxParentLevel = 2;
+    options_.maxChildLevel = 2;
+    options_.personXWidth = 100;
+    options_.personYSpacing = 75;
     options_.xSpacing = xSpacing;
     options_.personHeight = personBoxHeight();
     setFocusPolicy(Qt::StrongFocus);
@@ -459,7 +464,7 @@ void PersonContextView::relayout(bool keepRootOnScreen)
         } else {
             // Partners further apart: a bracket under the row, one depth per family.
             const int depth = familyOrdinal[int(std::lround(f.left()))]++;
-            const double y = rowBottom + 6 + 5 * depth;
+            const double y = rowBottom + 6 + 6 * depth;
             links_.push_back({QLineF(QPointF(f.left(), rowBottom), QPointF(f.left(), y)), Solid});
             links_.push_back({QLineF(QPointF(f.right(), rowBottom), QPointF(f.right(), y)), Solid});
             links_.push_back({QLineF(QPointF(f.left(), y), QPointF(f.right(), y)), Solid});
@@ -471,6 +476,11 @@ void PersonContextView::relayout(bool keepRootOnScreen)
     // children, then down to each child.
     QHash<int, int> barDepth;
     int familyBars = 0;
+    // A child of several shown families (birth and adoptive parents) is
+    // reached by one line per family, side by side.
+    QHash<int, int> linksIntoChild, linksDrawnIntoChild;
+    for (const PersonContextLayoutLink& link : result.links)
+        if (result.elements[link.from].level != result.elements[link.to].level) ++linksIntoChild[link.to];
     for (const PersonContextLayoutLink& link : result.links) {
         const Element& from = result.elements[link.from];
         const Element& to = result.elements[link.to];
@@ -486,7 +496,9 @@ void PersonContextView::relayout(bool keepRootOnScreen)
         auto depth = barDepth.constFind(link.from);
         if (depth == barDepth.constEnd()) depth = barDepth.insert(link.from, familyBars++ % 3);
         const double barY = to.frame.top() - options_.personYSpacing / 2 + 4 * (depth.value() - 1);
-        const QPointF childTop(to.frame.center().x(), to.frame.top());
+        const int slot = linksDrawnIntoChild[link.to]++;
+        const double spread = (slot - (linksIntoChild.value(link.to) - 1) / 2.0) * 12;
+        const QPointF childTop(to.frame.center().x() + spread, to.frame.top());
         links_.push_back({QLineF(start, QPointF(start.x(), barY)), Solid});
         links_.push_back({QLineF(QPointF(start.x(), barY), QPointF(childTop.x(), barY)), style == Ghost ? Ghost : Solid});
         links_.push_back({QLineF(QPointF(childTop.x(), barY), childTop), style});
