@@ -6,6 +6,7 @@
 #include "OrvantaCore/TreeView/PersonContextView.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Events.h"
+#include "Platform/UI/GraphicsContext.h"
 
 #include <QDir>
 #include <QImage>
@@ -379,4 +380,41 @@ TEST_F(PersonContextViewTest, DrawsTheSampleTree)
         for (int x = 0; x < image.width(); x += 7) colours.insert(image.pixel(x, y));
     EXPECT_GT(colours.size(), 20);
     if (const QByteArray out = qgetenv("TREE_VIEW_PNG"); !out.isEmpty()) image.save(QString::fromLocal8Bit(out));
+}
+
+TEST_F(PersonContextViewTest, OwnerBackgroundAndOverlayLieAroundTheTree)
+{
+    struct PaintingDelegate : RecordingDelegate {
+        bool drawBackground = true;
+        bool drawPersonContextViewBackground(PersonContextView*, const QRectF& bounds, Platform::GraphicsContext* context) override
+        {
+            if (!drawBackground) return false;
+            context->painter()->fillRect(bounds, QColor(10, 200, 30));
+            return true;
+        }
+    } painting;
+    view->setDelegate(&painting);
+    auto root = person(QStringLiteral("Xaver"));
+    settle();
+    view->generateForRootPerson(root.get());
+    const QPoint corner(3, 3);
+    EXPECT_EQ(view->cacheDisplayInRect(view->bounds()).pixelColor(corner), QColor(10, 200, 30));
+    painting.drawBackground = false;
+    EXPECT_NE(view->cacheDisplayInRect(view->bounds()).pixelColor(corner), QColor(10, 200, 30));
+
+    // The overlay covers the whole view, over the tree, until it is removed.
+    auto overlay = Platform::Layer::layer();
+    overlay->setBackgroundColor(QColor(200, 20, 20));
+    view->setOverlayLayer(overlay);
+    EXPECT_EQ(view->overlayLayer(), overlay.get());
+    const QPoint rootCentre = view->rootPerson()->positionInView().toPoint();
+    QImage covered = view->cacheDisplayInRect(view->bounds());
+    EXPECT_EQ(covered.pixelColor(rootCentre), QColor(200, 20, 20));
+    EXPECT_EQ(covered.pixelColor(corner), QColor(200, 20, 20));
+    view->setFrameSize(QSizeF(900, 500));
+    EXPECT_EQ(view->cacheDisplayInRect(view->bounds()).pixelColor(QPoint(890, 490)), QColor(200, 20, 20));
+    view->setOverlayLayer(nullptr);
+    EXPECT_NE(view->cacheDisplayInRect(view->bounds()).pixelColor(view->rootPerson()->positionInView().toPoint()),
+              QColor(200, 20, 20));
+    view->setDelegate(&delegate);
 }
