@@ -45,25 +45,45 @@ QString text(const char* key)
     return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreTreeView"), QStringLiteral("OrvantaCore"));
 }
 
-QFont nameFont()
+// Made once (after the application exists): fonts and their metrics are
+// asked for every box of every layout.
+const QFont& nameFont()
 {
-    QFont font;
-    font.setPixelSize(11);
-    font.setBold(true);
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(11);
+        f.setBold(true);
+        return f;
+    }();
     return font;
 }
 
-QFont smallFont()
+const QFont& smallFont()
 {
-    QFont font;
-    font.setPixelSize(10);
+    static const QFont font = [] {
+        QFont f;
+        f.setPixelSize(10);
+        return f;
+    }();
     return font;
+}
+
+const QFontMetricsF& nameMetrics()
+{
+    static const QFontMetricsF metrics(nameFont());
+    return metrics;
+}
+
+const QFontMetricsF& smallMetrics()
+{
+    static const QFontMetricsF metrics(smallFont());
+    return metrics;
 }
 
 // The name on at most two lines of width, the second elided.
 QStringList nameLines(const QString& name, double width)
 {
-    const QFontMetricsF metrics(nameFont());
+    const QFontMetricsF& metrics = nameMetrics();
     if (metrics.horizontalAdvance(name) <= width) return {name};
     const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     QString first;
@@ -213,6 +233,7 @@ struct PersonContextView::ElementInfo {
     QStringList lines;                 // name lines, then dates and kinship
     int nameLineCount = 0;
     std::vector<QStaticText> staticLines;
+    std::vector<double> lineWidths;
     QImage picture;
     bool pictureLoaded = false;
     QPointF junction;                  // families: where the edit button sits
@@ -523,6 +544,7 @@ void PersonContextView::refreshText(int index)
     if (info.kind == Element::Kind::Family) {
         info.lines.clear();
         info.staticLines.clear();
+        info.lineWidths.clear();
         return;
     }
     if (info.kind == Element::Kind::Ghost) {
@@ -539,7 +561,7 @@ void PersonContextView::refreshText(int index)
         if (info.familySearch) lines.append(text("_TreeView_FamilySearchPerson"));
         if (info.kind == Element::Kind::Duplicate) lines.append(text("_TreeView_ShownElsewhere"));
         if (object) {
-            const QFontMetricsF metrics(smallFont());
+            const QFontMetricsF& metrics = smallMetrics();
             if (showBirthDates_) {
                 const QString date = PersonDates::birthDate(object);
                 lines.append(date.isEmpty() ? QString() : metrics.elidedText(QStringLiteral("* ") + date, Qt::ElideRight, width));
@@ -559,7 +581,10 @@ void PersonContextView::refreshText(int index)
     info.lines = lines;
     info.staticLines.clear();
     info.staticLines.reserve(size_t(lines.size()));
-    for (const QString& line : std::as_const(lines)) {
+    info.lineWidths.clear();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        info.lineWidths.push_back(std::min(width, (i < info.nameLineCount ? nameMetrics() : smallMetrics()).horizontalAdvance(line)));
         QStaticText staticText(line);
         staticText.setTextFormat(Qt::PlainText);
         staticText.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -1053,9 +1078,7 @@ void PersonContextView::drawBands(QPainter* painter, const QRectF& visibleTree)
     // Rows sit at (level - minLevel) * rowStep in tree space.
     painter->save();
     painter->setPen(Qt::NoPen);
-    QFont font = smallFont();
-    font.setBold(true);
-    painter->setFont(font);
+    painter->setFont(nameFont());
     for (int level = minLevel; level <= maxLevel; ++level) {
         const double top = (level - minLevel) * rowStep - options_.personYSpacing / 2;
         const QRectF band(visibleTree.left(), top, visibleTree.width(), rowStep);
@@ -1228,8 +1251,6 @@ void PersonContextView::drawElement(QPainter* painter, int index)
     const QColor textColor = info.kind == Element::Kind::Ghost && dark ? QColor(255, 255, 255, 220) : QColor(24, 28, 34);
     painter->setPen(textColor);
     painter->setFont(nameFont());
-    const QFontMetricsF nameMetrics(nameFont());
-    const QFontMetricsF smallMetrics(smallFont());
     for (size_t i = 0; i < info.staticLines.size(); ++i) {
         const bool nameLine = int(i) < info.nameLineCount;
         if (int(i) == info.nameLineCount) {
@@ -1238,8 +1259,7 @@ void PersonContextView::drawElement(QPainter* painter, int index)
             y = std::max(y, f.top() + boxPadding + (showPictures_ ? pictureHeight + pictureGap : 0) + 2 * nameLineHeight);
         }
         const QStaticText& line = info.staticLines[i];
-        const double width = (nameLine ? nameMetrics : smallMetrics).horizontalAdvance(info.lines[qsizetype(i)]);
-        painter->drawStaticText(QPointF(f.center().x() - std::min(width, innerWidth) / 2, y), line);
+        painter->drawStaticText(QPointF(f.center().x() - info.lineWidths[i] / 2, y), line);
         y += nameLine ? nameLineHeight : smallLineHeight;
     }
 
