@@ -1,8 +1,12 @@
 #include "Classes/Application/ApplicationMain.h"
+#include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 
 int main(int argc, char* argv[])
 {
     // The libraries above the application shell register after it.
-    return orvantaMain(argc, argv, [] { registerClassesToolsClasses(); });
+    return orvantaMain(argc, argv, [] {
+        registerClassesToolsClasses();
+        registerClassesEditClasses();
+    });
 }
