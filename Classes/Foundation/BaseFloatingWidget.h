@@ -102,6 +102,8 @@ public:
     bool isOpen() const { return isOpen_; }
     // The margin between the popover's edge and the content view, in points.
     double contentViewSpacing() const { return contentViewSpacing_; }
+    // Takes effect when the popover is built around the content (first show).
+    void setContentViewSpacing(double spacing) { contentViewSpacing_ = spacing; }
 
     // --- Popover delegate -------------------------------------------------
     Q_INVOKABLE void popoverWillShow(QVariant notification);

@@ -5,10 +5,12 @@
 #include "Classes/SharedSubViews/LargePersonsListWidget.h"
 #include "Classes/SharedSubViews/NotesWidget.h"
 #include "Classes/SharedSubViews/PersonAgeString.h"
+#include "Classes/SharedSubViews/PersonContextWidget.h"
 #include "Classes/SharedSubViews/PersonGenderIcons.h"
 #include "Classes/SharedSubViews/ReferenceNumbersWidget.h"
 #include "Classes/SharedSubViews/SourceRelationCertaintySettingsWidget.h"
 #include "Classes/SharedSubViews/SourceRelationsWidget.h"
+#include "Classes/SharedSubViews/SharedSubView_PersonContext.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPersonList.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedFamilyList.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPlaceList.h"
@@ -32,6 +34,9 @@ void registerClassesSharedSubViewsClasses()
     registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_SectionedPlaceList>>(
         QStringLiteral("SharedSubView_SectionedPlaceList"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
     SharedSubView_SectionedPlaceList::registerNib();
+    // The person context beside the person sheet, added by name by the person pane (it has no nib).
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_PersonContext>>(
+        QStringLiteral("SharedSubView_PersonContext"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
     // The large lists' nibs (the widgets themselves are made in code).
     LargePersonsListWidget::registerNib();
     LargeFamiliesListWidget::registerNib();
@@ -43,4 +48,5 @@ void registerClassesSharedSubViewsClasses()
     SourceRelationCertaintySettingsWidget::registerNib();
     NotesWidget::registerNib();
     SourceRelationsWidget::registerNib();
+    PersonContextWidget::registerNib();
 }
