@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Platform/Store/ManagedObject.h"
+
+#include <QImage>
+#include <QPointer>
+
+class ButtonBarPopUpButton;
+class Family;
+class Person;
+
+// The base of the panes that show one person or family at a time (the person
+// and family edit panes, the interactive tree). It adds the "further views"
+// pop-up to the bottom bar, whose entries open a chart, report, the virtual
+// tree, the web search or the interactive tree for the subclass's person (or
+// family) by appending a new description to the path; and it takes a
+// description as valid only while its "personObject" is a live person.
+//
+// The entries read the object when chosen, so a change of selection needs no
+// new menu. The interactive tree does not offer itself.
+class BasePersonAwareEditPane : public BaseFunctionPaneController {
+    Q_OBJECT
+public:
+    explicit BasePersonAwareEditPane(FunctionPaneDescription* description, QObject* parent = nullptr);
+    ~BasePersonAwareEditPane() override;
+
+    // --- class operations
+    // YES only for a "personObject" that is a person, not deleted and still
+    // in a context.
+    static bool isPaneValidForFunctionPaneDescription(FunctionPaneDescription* description);
+    // Whether a description attribute holds a live object (not deleted, in a
+    // context); shared with the family pane's test on "familyObject".
+    static bool attributeIsLiveObject(FunctionPaneDescription* description, const QString& key, const QString& entityName);
+
+    // --- what subclasses answer (null here)
+    virtual Person* personToUseForBottomBarButtons() const { return nullptr; }
+    virtual Family* familyToUseForBottomBarButtons() const { return nullptr; }
+
+    // Made by populateBottomButtonBar; subclasses enable it with their selection.
+    ButtonBarPopUpButton* furtherViewsButton() const { return furtherViewsButton_.data(); }
+
+    // Adds the further-views pop-up to the bar's centre group. Subclasses call
+    // it where the button is to stand among their own buttons.
+    void populateBottomButtonBar(ButtonBar* bar) override;
+
+    // The menu image: the named image at a sixth of its width and height.
+    static QImage resizeImageForFurtherViewsMenu(const QImage& image);
+    // The size the further-views pictures are read at, so that a sixth of it
+    // is the usual 16-point menu picture.
+    static constexpr double furtherViewsSourceImageSize = 96;
+
+    // --- the menu's actions (the sender is not used)
+    Q_INVOKABLE void showInMyTreeEditPane(QObject* sender);
+    Q_INVOKABLE void createTreeChart(QObject* sender);
+    Q_INVOKABLE void createHourglassChart(QObject* sender);
+    Q_INVOKABLE void createAncestorChart(QObject* sender);
+    Q_INVOKABLE void createGenogramChart(QObject* sender);
+    Q_INVOKABLE void createDescendantChart(QObject* sender);
+    Q_INVOKABLE void createFanChart(QObject* sender);
+    Q_INVOKABLE void createVirtualTreeChart(QObject* sender);
+    Q_INVOKABLE void createPersonReport(QObject* sender);
+    Q_INVOKABLE void createFamilyGroupReport(QObject* sender);
+    Q_INVOKABLE void openWebSearch(QObject* sender);
+
+private:
+    void openPane(const QString& paneName, const QString& attributeKey, Platform::ManagedObject* object);
+    void openForPerson(const QString& paneName);
+
+    QPointer<ButtonBarPopUpButton> furtherViewsButton_;
+};
