@@ -88,8 +88,10 @@ void PersonContextWidget::registerNib()
             nib.fail(QStringLiteral("the owner is no PersonContextWidget"));
             return;
         }
-        auto* view = nib.make<PersonContextView>(QRectF(0, 0, 560, 380));
+        auto* view = nib.make<PersonContextView>(QRectF(0, 0, 640, 440));
         view->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
+        // Three generations each way fit a popover only when drawn smaller.
+        view->setZoomScale(0.6);
         nib.addTopLevelObject(view);
         owner->personContextView_ = view;
         owner->setContentView(view);
