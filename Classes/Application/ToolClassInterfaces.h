@@ -2,11 +2,14 @@
 
 #include "Platform/Base/ClassRegistry.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <memory>
 
+class BaseFloatingWidget;
 class BaseSheet;
+class FamilySearchPersonStatusController;
 class Family;
 class MyDocument;
 class GedcomImporter;
@@ -15,6 +18,7 @@ class PersonDuplicateSearch;
 class QWidget;
 
 namespace Platform {
+class ManagedObject;
 class ManagedObjectContext;
 class Window;
 }
@@ -80,6 +84,32 @@ class PersonDuplicateSearchSheetClass : public Platform::ClassObject {
 public:
     using Platform::ClassObject::ClassObject;
     virtual std::shared_ptr<BaseSheet> createWithPersonDuplicateSearch(std::shared_ptr<PersonDuplicateSearch> search) const = 0;
+};
+
+// "PersonMergeSheet": merges two persons of one tree.
+class PersonMergeSheetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual std::shared_ptr<BaseSheet> createWithPersons(Person* person1, Person* person2) const = 0;
+};
+
+// "HistoryWidget": a person's or family's life against historic events, ages
+// counted from start to end (either may be invalid). The caller shows the
+// widget and releases it (BaseFloatingWidget's ownership).
+class HistoryWidgetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual BaseFloatingWidget* createWithObjectForHistory(Platform::ManagedObject* object, const QDateTime& referenceStart,
+                                                          const QDateTime& referenceEnd, QObject* functionPane) const = 0;
+};
+
+// "FamilySearchPersonStatusViewWidget": the FamilySearch status of one person
+// (a running status controller; its error sheets go to the window).
+class FamilySearchPersonStatusViewWidgetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual BaseFloatingWidget* createWithStatusController(FamilySearchPersonStatusController* controller,
+                                                          Platform::Window* windowForSheets) const = 0;
 };
 
 // "QuickAccessController" and "LabelsQuickAccessController": the bookmarks

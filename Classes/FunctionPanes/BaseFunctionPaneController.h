@@ -107,7 +107,12 @@ public:
     virtual void updateWithFunctionPaneDescription(FunctionPaneDescription* description);
 
     // --- title observation: each key path on the object changes the title.
-    virtual QObject* objectToObserveForDisplayNameChange() const { return nullptr; }
+    // The object is any observable one: a QObject that mixes in key-value
+    // coding, or a model object (Ref<Object>); an invalid value for none.
+    // A pane whose object changes removes and adds its observation again
+    // (PathPaneContainerController::removeObserverForDisplayNameForPane and
+    // addObserverForDisplayNameForPane).
+    virtual QVariant objectToObserveForDisplayNameChange() const { return QVariant(); }
     virtual QStringList keysForObjectToObserveForDisplayNameChange() const { return QStringList(); }
 
     // --- life in the container

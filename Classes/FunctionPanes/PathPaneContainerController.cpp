@@ -156,9 +156,13 @@ void PathPaneContainerController::removeCurrentEmptyPanePlaceholder()
 void PathPaneContainerController::addObserverForDisplayNameForPane(BaseFunctionPaneController* pane)
 {
     if (!pane) return;
-    QObject* object = pane->objectToObserveForDisplayNameChange();
-    Platform::KeyValueCoding* observed = object ? Platform::kvcFromVariant(QVariant::fromValue(object)) : nullptr;
+    const QVariant object = pane->objectToObserveForDisplayNameChange();
+    Platform::KeyValueCoding* observed = Platform::kvcFromVariant(object);
     if (!observed) return;
+    // One observed object at a time.
+    if (!displayNameObservations_.isEmpty()) removeObserverForDisplayNameForPane(pane);
+    displayNameObserved_ = object;
+    displayNameObservedQObject_ = object.metaType().flags().testFlag(QMetaType::PointerToQObject) ? object.value<QObject*>() : nullptr;
     for (const QString& keyPath : pane->keysForObjectToObserveForDisplayNameChange()) {
         displayNameObservations_.append(observed->addObserver(
             this, keyPath, Platform::KeyValueObservingOptionNew,
@@ -171,12 +175,13 @@ void PathPaneContainerController::addObserverForDisplayNameForPane(BaseFunctionP
 void PathPaneContainerController::removeObserverForDisplayNameForPane(BaseFunctionPaneController* pane)
 {
     if (!pane) return;
-    QObject* object = pane->objectToObserveForDisplayNameChange();
-    Platform::KeyValueCoding* observed = object ? Platform::kvcFromVariant(QVariant::fromValue(object)) : nullptr;
-    if (observed) {
-        for (quint64 token : displayNameObservations_) observed->removeObserver(token);
-    }
+    // A QObject that went away took its observations with it.
+    const bool isQObject = displayNameObserved_.metaType().flags().testFlag(QMetaType::PointerToQObject);
+    if (!isQObject || displayNameObservedQObject_)
+        if (Platform::KeyValueCoding* observed = Platform::kvcFromVariant(displayNameObserved_))
+            for (quint64 token : std::as_const(displayNameObservations_)) observed->removeObserver(token);
     displayNameObservations_.clear();
+    displayNameObserved_ = QVariant();
 }
 
 void PathPaneContainerController::manualUpdateForDisplayNameChange()

@@ -170,7 +170,11 @@ private:
     QPointer<BasePathPaneContainerControllerPlaceholder> currentPlaceholder_;
     bool modifyingContainer_ = false;
     bool contentViewWantsLayer_ = false;
-    // Title observation of the live pane: the object and its tokens.
+    // Title observation of the live pane: the object (held, so that removal
+    // reaches the object observed even when the pane's answer has changed
+    // since) and its tokens.
+    QVariant displayNameObserved_;
+    QPointer<QObject> displayNameObservedQObject_; // set when the object is a QObject
     QList<quint64> displayNameObservations_;
     quint64 backgroundModeObservation_ = 0;
 };

@@ -274,7 +274,7 @@ TEST_F(BaseFunctionPaneControllerTest, InstanceHooksHaveTheirDefaults)
     PlainPane pane(describe(QStringLiteral("BFPCPlainPane")).get());
     FunctionPaneDescriptionRef next = describe(QStringLiteral("BFPCPlainPane"));
     EXPECT_FALSE(pane.canUpdateWithFunctionPaneDescription(next.get()));
-    EXPECT_EQ(pane.objectToObserveForDisplayNameChange(), nullptr);
+    EXPECT_FALSE(pane.objectToObserveForDisplayNameChange().isValid());
     EXPECT_TRUE(pane.keysForObjectToObserveForDisplayNameChange().isEmpty());
     EXPECT_TRUE(pane.handoffUserInformation().isEmpty());
     EXPECT_EQ(pane.pathPaneBackgroundMode(), 0);

@@ -62,9 +62,9 @@ public:
     {
         changeValueForKey(QStringLiteral("pathPaneBackgroundMode"), [&] { backgroundMode_ = mode; });
     }
-    QObject* objectToObserveForDisplayNameChange() const override { return titleSource; }
+    QVariant objectToObserveForDisplayNameChange() const override { return titleSource; }
     QStringList keysForObjectToObserveForDisplayNameChange() const override { return {QStringLiteral("title")}; }
-    static inline QObject* titleSource = nullptr;
+    static inline QVariant titleSource;
 
 private:
     qint64 backgroundMode_ = 10;
@@ -114,6 +114,22 @@ public:
 // An object whose "title" is observable.
 class TitleSource : public QObject, public Platform::KeyValueCoding {
     Q_OBJECT
+public:
+    void setTitle(const QString& title)
+    {
+        changeValueForKey(QStringLiteral("title"), [&] { title_ = title; });
+    }
+    QVariant valueForKey(const QString& key) const override
+    {
+        return key == QLatin1String("title") ? QVariant(title_) : KeyValueCoding::valueForKey(key);
+    }
+
+private:
+    QString title_;
+};
+
+// A model object (no QObject) whose title a pane follows.
+class TitleRecord : public Platform::Object {
 public:
     void setTitle(const QString& title)
     {
@@ -228,7 +244,7 @@ protected:
         BaseFloatingWidget::closeCurrentTopmostWidget();
         controller.reset();
         host.reset();
-        RecordingPane::titleSource = nullptr;
+        RecordingPane::titleSource = QVariant();
         hookLog = nullptr;
         Platform::Nib::unregisterNib(QStringLiteral("PPCCTestPane"));
         Platform::Nib::unregisterNib(QStringLiteral("PPCCWidget"));
@@ -452,7 +468,7 @@ TEST_F(PathPaneContainerControllerTest, PathBarFollowsTheContainer)
 TEST_F(PathPaneContainerControllerTest, TitleAndBackgroundFollowTheLivePane)
 {
     TitleSource source;
-    RecordingPane::titleSource = &source;
+    RecordingPane::titleSource = QVariant::fromValue<QObject*>(&source);
     auto container = containerWith({describe("PPCCRecordingPane", "root")});
     controller->setFunctionPaneDescriptionContainer(container.get());
     RecordingPane* pane = livePane();
@@ -469,6 +485,25 @@ TEST_F(PathPaneContainerControllerTest, TitleAndBackgroundFollowTheLivePane)
 
     controller->removeCurrentPane();
     EXPECT_FALSE(source.isObserved("title"));
+}
+
+TEST_F(PathPaneContainerControllerTest, TheTitleFollowsAModelObjectEvenAfterThePaneNamesAnother)
+{
+    auto record = Platform::make<TitleRecord>();
+    RecordingPane::titleSource = Platform::toVariant(record);
+    auto container = containerWith({describe("PPCCRecordingPane", "root")});
+    controller->setFunctionPaneDescriptionContainer(container.get());
+    ASSERT_NE(livePane(), nullptr);
+    EXPECT_TRUE(record->isObserved("title"));
+    record->setTitle("renamed");
+
+    // The pane now names another object: the one observed is let go all the same.
+    auto other = Platform::make<TitleRecord>();
+    RecordingPane::titleSource = Platform::toVariant(other);
+    controller->removeCurrentPane();
+    EXPECT_FALSE(record->isObserved("title"));
+    EXPECT_FALSE(other->isObserved("title"));
+    RecordingPane::titleSource = QVariant();
 }
 
 TEST_F(PathPaneContainerControllerTest, ScrollingPaneShowsTheSpinnerWhileLoading)
