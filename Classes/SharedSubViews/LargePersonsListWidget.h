@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/PreferenceSavingArrayController.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
 #include "Platform/UI/TableModels.h"

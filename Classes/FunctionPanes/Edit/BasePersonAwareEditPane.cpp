@@ -38,7 +38,7 @@ const QString personObjectKey = QStringLiteral("personObject");
 
 } // namespace BasePersonAwareEditPaneFile
 
-using namespace BasePersonAwareEditPaneFile;
+namespace BPAEP = BasePersonAwareEditPaneFile;
 
 BasePersonAwareEditPane::BasePersonAwareEditPane(FunctionPaneDescription* description, QObject* parent)
     : BaseFunctionPaneController(description, parent)
@@ -60,7 +60,7 @@ bool BasePersonAwareEditPane::attributeIsLiveObject(FunctionPaneDescription* des
 
 bool BasePersonAwareEditPane::isPaneValidForFunctionPaneDescription(FunctionPaneDescription* description)
 {
-    return attributeIsLiveObject(description, personObjectKey, QStringLiteral("Person"));
+    return attributeIsLiveObject(description, BPAEP::personObjectKey, QStringLiteral("Person"));
 }
 
 void BasePersonAwareEditPane::populateBottomButtonBar(ButtonBar* bar)
@@ -74,8 +74,8 @@ void BasePersonAwareEditPane::populateBottomButtonBar(ButtonBar* bar)
     bar->addView(button, true, int(ButtonBarPositionCenter));
 
     auto* menu = new Platform::Menu(QString(), button);
-    const bool inMyTree = functionPaneDescription() && functionPaneDescription()->functionPaneName() == myTreeEditPaneName;
-    for (const Entry& entry : entries) {
+    const bool inMyTree = functionPaneDescription() && functionPaneDescription()->functionPaneName() == BPAEP::myTreeEditPaneName;
+    for (const BPAEP::Entry& entry : BPAEP::entries) {
         if (inMyTree && QLatin1String(entry.action) == QLatin1String("showInMyTreeEditPane:")) continue;
         Platform::MenuItem* item =
             menu->addItemWithTitle(Platform::localizedString(QLatin1String(entry.titleKey)), QLatin1String(entry.action));
@@ -106,10 +106,10 @@ void BasePersonAwareEditPane::openPane(const QString& paneName, const QString& a
 
 void BasePersonAwareEditPane::openForPerson(const QString& paneName)
 {
-    openPane(paneName, personObjectKey, personToUseForBottomBarButtons());
+    openPane(paneName, BPAEP::personObjectKey, personToUseForBottomBarButtons());
 }
 
-void BasePersonAwareEditPane::showInMyTreeEditPane(QObject*) { openForPerson(myTreeEditPaneName); }
+void BasePersonAwareEditPane::showInMyTreeEditPane(QObject*) { openForPerson(BPAEP::myTreeEditPaneName); }
 void BasePersonAwareEditPane::createTreeChart(QObject*) { openForPerson(QStringLiteral("TreeDiagramPane")); }
 void BasePersonAwareEditPane::createHourglassChart(QObject*) { openForPerson(QStringLiteral("HourglassDiagramPane")); }
 void BasePersonAwareEditPane::createAncestorChart(QObject*) { openForPerson(QStringLiteral("AncestorDiagramPane")); }

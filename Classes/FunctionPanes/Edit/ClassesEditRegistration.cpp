@@ -1,6 +1,7 @@
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesEditClasses()
@@ -8,4 +9,7 @@ void registerClassesEditClasses()
     [[maybe_unused]] Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
     registry.registerClass<BaseFunctionPaneControllerClassOf<BasePersonAwareEditPane>>(
         QStringLiteral("BasePersonAwareEditPane"), QStringLiteral("BaseFunctionPaneController"));
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditPersonSheetPane>>(
+        EditPersonSheetPane::PaneName, QStringLiteral("BasePersonAwareEditPane"));
+    EditPersonSheetPane::registerNib();
 }

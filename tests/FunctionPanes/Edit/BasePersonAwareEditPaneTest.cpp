@@ -18,9 +18,15 @@
 
 #include "OrvantaCore/TreeFixture.h"
 
-using namespace Platform;
-
 namespace BasePersonAwareEditPaneTestFile {
+
+using Platform::ClassRegistry;
+using Platform::Menu;
+using Platform::MenuItem;
+using Platform::Object;
+using Platform::Ref;
+using Platform::objectFromVariant;
+using Platform::toVariant;
 
 // A pane that names a person and a family, as the person and family panes do.
 class NamingPane : public BasePersonAwareEditPane {

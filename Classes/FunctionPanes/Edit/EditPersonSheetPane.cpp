@@ -1,0 +1,663 @@
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
+
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
+
+#include "Classes/Application/MyDocument.h"
+#include "Classes/Application/MyDocumentController.h"
+#include "Classes/Application/ToolClassInterfaces.h"
+#include "Classes/EditSheet/BaseEditSheetBorderBarView.h"
+#include "Classes/EditSheet/SharedSubView_EditSheetView.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/BaseSheet.h"
+#include "Classes/Foundation/ButtonBar.h"
+#include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/Foundation/AquaSelectionTableView.h"
+#include "Classes/Foundation/PreferenceSavingArrayController.h"
+#include "Classes/Application/MainWindow.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
+#include "Classes/SharedSubViews/ReferenceNumbersWidget.h"
+#include "OrvantaCore/Gedcom/PersonDuplicateSearch.h"
+#include "OrvantaCore/Model/ContextAdditions.h"
+#include "OrvantaCore/Model/Event.h"
+#include "OrvantaCore/Model/Family.h"
+#include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Services/FamilySearchCoordinator.h"
+#include "OrvantaCore/Services/FamilySearchPersonStatusController.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/ClassRegistry.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/NotificationCenter.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Alert.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/Menu.h"
+#include "Platform/UI/Nib.h"
+#include "Platform/UI/Popover.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+
+using Platform::ManagedObjectRef;
+
+namespace EditPersonSheetPaneFile {
+
+QString text(const QString& key) { return Platform::localizedString(key, EditPersonSheetPane::StringsTable); }
+
+QString coreCommon(const QString& key)
+{
+    return Platform::localizedString(key, QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
+}
+
+const QString personAttribute = QStringLiteral("personObject");
+const QString editSheetSubView = QStringLiteral("SharedSubView_EditSheetView");
+const QString personListSubView = QStringLiteral("SharedSubView_SectionedPersonList");
+const QString personContextSubView = QStringLiteral("SharedSubView_PersonContext");
+
+Person* personOf(const QVariant& value) { return Platform::objectFromVariant<Person>(value); }
+
+bool isLivePerson(const Person* person) { return person && !person->isDeleted() && person->managedObjectContext(); }
+
+template <class T>
+const T* classNamed(const char* name)
+{
+    return Platform::ClassRegistry::shared().classNamed<T>(QLatin1String(name));
+}
+
+} // namespace EditPersonSheetPaneFile
+
+using namespace EditPersonSheetPaneFile;
+
+EditPersonSheetPane::EditPersonSheetPane(FunctionPaneDescription* description, QObject* parent)
+    : BasePersonAwareEditPane(description, parent)
+{
+    defaultsToken_ = Platform::UserDefaults::standardUserDefaults()->addObserver(
+        this, ShowPersonContextKey, Platform::KeyValueObservingOptionNew,
+        [this](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange& change) {
+            if (!change.isPrior) showPersonContextSettingChanged();
+        });
+    for (const QString& name : {FamilySearchDidLogInNotificationName, FamilySearchDidLogOutNotificationName})
+        notificationTokens_.append(Platform::NotificationCenter::defaultCenter().addObserver(
+            this, name, QVariant(), [this](const Platform::Notification&) { familySearchLoginChanged(); }));
+}
+
+EditPersonSheetPane::~EditPersonSheetPane()
+{
+    if (defaultsToken_) Platform::UserDefaults::standardUserDefaults()->removeObserver(defaultsToken_);
+    for (quint64 token : std::as_const(notificationTokens_)) Platform::NotificationCenter::defaultCenter().removeObserver(token);
+    stopFamilySearch();
+}
+
+void EditPersonSheetPane::registerNib()
+{
+    if (Platform::Nib::hasNib(QStringLiteral("EditPersonSheetPane"))) return;
+    Platform::Nib::registerNib(QStringLiteral("EditPersonSheetPane"), [](Platform::NibContext& nib) {
+        auto* pane = qobject_cast<BaseFunctionPaneController*>(nib.owner());
+        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
+        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        content->setFunctionPaneController(pane);
+        nib.addTopLevelObject(content);
+        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
+    });
+}
+
+// ---------------------------------------------------------------- class operations
+
+QString EditPersonSheetPane::displayNameWithDescription(FunctionPaneDescription* description)
+{
+    QString name = text(QStringLiteral("_EditPersonSheetPaneName"));
+    if (description)
+        if (Person* person = personOf(description->localFunctionPaneAttributes().value(personAttribute)))
+            if (const QString full = person->fullName(); !full.isEmpty()) name += QLatin1Char(' ') + full;
+    return name;
+}
+
+QImage EditPersonSheetPane::displayIconWithDescription(FunctionPaneDescription*)
+{
+    return Platform::Images::imageNamed(QStringLiteral("EditPersonMaskIcon"));
+}
+
+QVariant EditPersonSheetPane::classDefaultValueForKey(const QString& key)
+{
+    if (key == QLatin1String("availableFunctionPaneNames") || key == QLatin1String("openFunctionPaneNames")) {
+        QStringList names = {editSheetSubView, personListSubView};
+        if (Platform::UserDefaults::standardUserDefaults()->boolForKey(ShowPersonContextKey)) names.append(personContextSubView);
+        return names;
+    }
+    if (key == QLatin1String("SharedSubView_EditSheetView_layoutGridPath")) return QStringLiteral("L;0.8;V");
+    if (key == QLatin1String("SharedSubView_SectionedPersonList_layoutGridPath")) return QStringLiteral("R");
+    if (key == QLatin1String("SharedSubView_PersonContext_layoutGridPath")) return QStringLiteral("R/L;0.5;H");
+    return BasePersonAwareEditPane::classDefaultValueForKey(key);
+}
+
+Person* EditPersonSheetPane::personForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context)
+{
+    const QString id = userInfo.value(QStringLiteral("personID")).toString();
+    // objectForID answers null for malformed IDs, other stores' IDs and deleted objects.
+    ManagedObjectRef object = context && !id.isEmpty() ? context->objectForID(id) : ManagedObjectRef();
+    auto* person = dynamic_cast<Person*>(object.get());
+    if (!person) Platform::log(QStringLiteral("Ignoring Handoff information without a person of this tree: \"%1\"").arg(id));
+    return person;
+}
+
+bool EditPersonSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo, QObject* document)
+{
+    auto* myDocument = qobject_cast<MyDocument*>(document);
+    return myDocument && personForHandoffUserInformation(userInfo, myDocument->managedObjectContext());
+}
+
+// ---------------------------------------------------------------- sub-views
+
+EditSheetView* EditPersonSheetPane::editSheetView() const
+{
+    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
+    auto* host = container ? dynamic_cast<SharedSubView_EditSheetView*>(container->functionPaneSubViewControllerWithName(editSheetSubView))
+                           : nullptr;
+    return host ? host->editSheetView() : nullptr;
+}
+
+SharedSubView_SectionedPersonList* EditPersonSheetPane::sectionedPersonList() const
+{
+    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
+    return container ? dynamic_cast<SharedSubView_SectionedPersonList*>(container->functionPaneSubViewControllerWithName(personListSubView))
+                     : nullptr;
+}
+
+SharedSubView_PersonContext* EditPersonSheetPane::personContext() const
+{
+    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
+    return container ? dynamic_cast<SharedSubView_PersonContext*>(container->functionPaneSubViewControllerWithName(personContextSubView))
+                     : nullptr;
+}
+
+Person* EditPersonSheetPane::selectedPerson() const
+{
+    SharedSubView_SectionedPersonList* list = sectionedPersonList();
+    return list ? list->selectedPerson() : nullptr;
+}
+
+Family* EditPersonSheetPane::familyToUseForBottomBarButtons() const
+{
+    Person* person = selectedPerson();
+    return person ? PersonRelatives::representativeFamily(person).get() : nullptr;
+}
+
+QList<ManagedObjectRef> EditPersonSheetPane::objectsToAddToToDo() const
+{
+    if (Person* person = selectedPerson()) return {ManagedObjectRef(person)};
+    return {};
+}
+
+QVariant EditPersonSheetPane::objectToObserveForDisplayNameChange() const
+{
+    Person* person = functionPaneDescription() ? personOf(functionPaneDescription()->localFunctionPaneAttributes().value(personAttribute))
+                                               : nullptr;
+    return person ? Platform::toVariant(person) : QVariant();
+}
+
+QStringList EditPersonSheetPane::keysForObjectToObserveForDisplayNameChange() const { return {QStringLiteral("fullName")}; }
+
+QObject* EditPersonSheetPane::document() const
+{
+    return pathPaneContainerController() ? pathPaneContainerController()->document() : nullptr;
+}
+
+FamilySearchCoordinator* EditPersonSheetPane::familySearchCoordinator() const
+{
+    auto* myDocument = qobject_cast<MyDocument*>(document());
+    return myDocument ? myDocument->familySearchCoordinator() : nullptr;
+}
+
+bool EditPersonSheetPane::isLoggedInToFamilySearch() const
+{
+    FamilySearchCoordinator* coordinator = familySearchCoordinator();
+    return coordinator && coordinator->isLoggedIn();
+}
+
+Platform::Window* EditPersonSheetPane::paneWindow() const
+{
+    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
+}
+
+// ---------------------------------------------------------------- bottom bar
+
+void EditPersonSheetPane::populateBottomButtonBar(ButtonBar* bar)
+{
+    if (!bar) return;
+    auto button = [this, bar](const char* image, const char* label, const char* action) {
+        auto* b = new ButtonBarButton(Platform::Images::imageNamed(QLatin1String(image)), text(QLatin1String(label)), QString(),
+                                      this, QLatin1String(action));
+        bar->addView(b, true, int(ButtonBarPositionCenter));
+        return b;
+    };
+    if (!Platform::UserDefaults::standardUserDefaults()->boolForKey(ShowPersonContextKey))
+        showPersonContextWidgetButton_ = button("OpenPersonContextWidget", "_OpenPersonContextViewWidget", "openPersonContextWidget:");
+    // The map widget reports itself unavailable on this system, so there is no map button.
+    if (classNamed<HistoryWidgetClass>("HistoryWidget"))
+        showHistoryWidgetButton_ = button("OpenHistoryWidget", "_OpenHistoryWidget", "openHistoryWidget:");
+    if (ButtonBarButton* familySearch = makeFamilySearchButton()) {
+        familySearchButton_ = familySearch;
+        bar->addView(familySearch, true, int(ButtonBarPositionCenter));
+    }
+
+    auto* actions = new ButtonBarPopUpButton(Platform::Images::imageNamed(QStringLiteral("FurtherActionsButton")),
+                                             text(QStringLiteral("_FurtherActionsButton")), QString(), nullptr, QString());
+    furtherActionsButton_ = actions;
+    bar->addView(actions, true, int(ButtonBarPositionCenter));
+    auto* menu = new Platform::Menu(QString(), actions);
+    auto item = [this, menu](const char* key, const char* action) {
+        menu->addItemWithTitle(text(QLatin1String(key)), QLatin1String(action))->setTarget(this);
+    };
+    item("_AddNewPerson", "addPerson:");
+    menu->addItem(Platform::MenuItem::separatorItem());
+    item("_DeletePerson", "deletePerson:");
+    if (classNamed<PersonDuplicateSearchSheetClass>("PersonDuplicateSearchSheet")) {
+        menu->addItem(Platform::MenuItem::separatorItem());
+        item("_SearchForDuplicatePersons", "searchForDuplicatePersons:");
+    }
+    menu->addItem(Platform::MenuItem::separatorItem());
+    item("_ShowReferenceNumbers", "showReferenceNumbers:");
+    menu->addItem(Platform::MenuItem::separatorItem());
+    item("_AssignKekuleNumbers", "setKekuleNumber:");
+    item("_ResetKekuleNumbers", "resetKekuleNumber:");
+    actions->setMenu(menu);
+
+    BasePersonAwareEditPane::populateBottomButtonBar(bar);
+
+    auto* list = new ButtonBarButton(Platform::Images::imageNamed(QStringLiteral("OpenLargePersonsListWidget")),
+                                     text(QStringLiteral("_OpenLargePersonsListWidget")), QString(), this,
+                                     QStringLiteral("openLargePersonsListWidget:"));
+    showLargePersonsListButton_ = list;
+    bar->addView(list, true, int(ButtonBarPositionRight));
+    // The bar lays out views; the field (a line edit) sits in one of its size.
+    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
+    searchField_ = field;
+    auto* fieldHolder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
+    field->setParent(fieldHolder);
+    field->move(0, 0);
+    bar->addView(fieldHolder, false, int(ButtonBarPositionRight));
+    updateButtonsForSelection(selectedPerson() != nullptr);
+}
+
+ButtonBarButton* EditPersonSheetPane::makeFamilySearchButton()
+{
+    if (!isLoggedInToFamilySearch() || !classNamed<FamilySearchPersonStatusViewWidgetClass>("FamilySearchPersonStatusViewWidget"))
+        return nullptr;
+    return new ButtonBarButton(Platform::Images::imageNamed(QStringLiteral("FamilySearchButton")),
+                               text(QStringLiteral("_FamilySearchButton")), QString(), this,
+                               QStringLiteral("familySearchButtonClicked:"));
+}
+
+void EditPersonSheetPane::updateButtonsForSelection(bool hasPerson)
+{
+    for (ButtonBarButton* button : {showPersonContextWidgetButton_.data(), showMapWidgetButton_.data(),
+                                    showHistoryWidgetButton_.data(), static_cast<ButtonBarButton*>(furtherViewsButton()),
+                                    familySearchButton_.data()})
+        if (button) button->setEnabled(hasPerson);
+    if (ButtonBarButton* toDo = toDoButtonForBottomBar()) toDo->setEnabled(hasPerson);
+    if (furtherActionsButton_) furtherActionsButton_->setEnabled(true);
+}
+
+bool EditPersonSheetPane::validateMenuItem(Platform::MenuItem* item)
+{
+    if (!item || item->target() != this) return true;
+    return selectedPerson() || item->action() == QLatin1String("addPerson:");
+}
+
+// ---------------------------------------------------------------- pane framework
+
+bool EditPersonSheetPane::canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const
+{
+    if (!description || description->functionPaneName() != PaneName) return false;
+    return isLivePerson(personOf(description->localFunctionPaneAttributes().value(personAttribute)));
+}
+
+void EditPersonSheetPane::updateWithFunctionPaneDescription(FunctionPaneDescription* description)
+{
+    isCurrentlyUpdatingFunctionPaneDescription_ = true;
+    BasePersonAwareEditPane::updateWithFunctionPaneDescription(description);
+    if (SharedSubView_SectionedPersonList* list = sectionedPersonList())
+        list->setSelectedPerson(personOf(description->localFunctionPaneAttributes().value(personAttribute)));
+    isCurrentlyUpdatingFunctionPaneDescription_ = false;
+}
+
+void EditPersonSheetPane::pathPaneContainerControllerDidFinishAddingPane()
+{
+    BasePersonAwareEditPane::pathPaneContainerControllerDidFinishAddingPane();
+    if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setExternalProvidedSearchField(searchField_.data());
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+}
+
+void EditPersonSheetPane::paneWillBeRemoved()
+{
+    BasePersonAwareEditPane::paneWillBeRemoved();
+    stopFamilySearch();
+}
+
+QVariantMap EditPersonSheetPane::handoffUserInformation() const
+{
+    QVariantMap info;
+    if (Person* person = selectedPerson()) info.insert(QStringLiteral("personID"), person->objectIDString());
+    return info;
+}
+
+void EditPersonSheetPane::updateWithHandoffUserInformation(const QVariantMap& userInfo)
+{
+    if (Person* person = personForHandoffUserInformation(userInfo, managedObjectContext()))
+        if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setSelectedPerson(person);
+}
+
+// ---------------------------------------------------------------- the sheet's delegate
+
+QStringList EditPersonSheetPane::contentSubViewClassNamesForEditSheetView(EditSheetView*)
+{
+    return {QStringLiteral("EditPersonSheetPane_TitleContentView"),
+            QStringLiteral("EditPersonSheetPane_NameContentView"),
+            QStringLiteral("EditPersonSheetPane_AdditionalNamesContentView"),
+            QStringLiteral("EditPersonSheetPane_PersonEventsContentView"),
+            QStringLiteral("EditPersonSheetPane_FamilyEventsContentView"),
+            QStringLiteral("EditPersonSheetPane_PersonFactsContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_LabelsContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_MediaContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_NotesContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_SourcesContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_Associates"),
+            QStringLiteral("SharedEditSheetContentSubView_ChangeAndCreationDate"),
+            QStringLiteral("SharedEditSheetContentSubView_ToDosContentView")};
+}
+
+BaseEditSheetBorderBarView* EditPersonSheetPane::topBorderViewForEditSheetView(EditSheetView*)
+{
+    // The parents bar comes with its own class; until it is registered there is none.
+    return nullptr;
+}
+
+BaseEditSheetBorderBarView* EditPersonSheetPane::bottomBorderViewForEditSheetView(EditSheetView*)
+{
+    return nullptr;
+}
+
+Platform::View* EditPersonSheetPane::placeholderViewForNoRootObject()
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (context && ContextAdditions::personCountInContext(*context) > 0) return nullptr;
+    return new EditPersonSheetPaneNoPersonsPlaceholderView(this, QStringLiteral("createFirstPerson:"),
+                                                           text(QStringLiteral("_EditPersonSheet_CreatePersonButton")));
+}
+
+void EditPersonSheetPane::editSheetViewRequestsEditForObject(QObject*, QVariant object)
+{
+    const FunctionPaneDescriptionRef description =
+        ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(Platform::objectFromVariant<BaseObject>(object));
+    if (description && pathPaneContainerController()) pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+}
+
+void EditPersonSheetPane::editSheetViewRequestsSelectionOfObjct(QObject*, QVariant object)
+{
+    if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setSelectedPerson(personOf(object));
+}
+
+// ---------------------------------------------------------------- selection
+
+QVariant EditPersonSheetPane::personToSelectInitiallyForSectionedPersonList(QObject*)
+{
+    return functionPaneDescription() ? functionPaneDescription()->localFunctionPaneAttributes().value(personAttribute) : QVariant();
+}
+
+void EditPersonSheetPane::sectionedPersonListDidSelectPerson(SharedSubView_SectionedPersonList*, Person* person)
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    // Nothing selected in a tree that has persons: keep the sheet as it is.
+    if (!person && context && ContextAdditions::personCountInContext(*context) > 0) return;
+    EditSheetView* sheet = editSheetView();
+    PathPaneContainerController* path = pathPaneContainerController();
+    if (!isCurrentlyUpdatingFunctionPaneDescription_ && sheet && sheet->currentRootObject().isValid() && path &&
+        path->functionPaneDescriptionContainer())
+        path->functionPaneDescriptionContainer()->takeHistorySnapshot();
+    if (path) path->removeObserverForDisplayNameForPane(this);
+    if (functionPaneDescription())
+        functionPaneDescription()->setLocalFunctionPaneAttribute(personAttribute, person ? Platform::toVariant(person) : QVariant());
+    if (path) {
+        path->addObserverForDisplayNameForPane(this);
+        path->manualUpdateForDisplayNameChange();
+    }
+    if (sheet) sheet->rebuildWithRootObject(person ? Platform::toVariant(person) : QVariant(), rectForEditSheetAnimation_);
+    rectForEditSheetAnimation_ = QRectF();
+    updateFamilySearchStateWithNewPerson(person);
+    updateButtonsForSelection(person != nullptr);
+    if (SharedSubView_PersonContext* context = personContext()) context->setPerson(person);
+    if (auto* controller = qobject_cast<MyDocumentController*>(Platform::DocumentController::sharedDocumentController()))
+        controller->updateHandoffState();
+}
+
+void EditPersonSheetPane::selectPerson(Person* person, const QRectF& rect)
+{
+    rectForEditSheetAnimation_ = rect;
+    if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setSelectedPerson(person);
+}
+
+bool EditPersonSheetPane::shouldShowFamilySearchColumn() { return isLoggedInToFamilySearch(); }
+
+void EditPersonSheetPane::deletePersonFromPersonList(QVariant person) { deletePersonWithSafetyQuestion(personOf(person)); }
+
+void EditPersonSheetPane::sharedSubViewPersonContextViewDidSelectPerson(Person* person)
+{
+    if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setSelectedPerson(person);
+}
+
+void EditPersonSheetPane::personContextWidgetDidSelectPerson(PersonContextWidget* widget, Person* person)
+{
+    if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setSelectedPerson(person);
+    if (widget) widget->close();
+}
+
+void EditPersonSheetPane::largePersonsListWidget(LargePersonsListWidget*, Person* person)
+{
+    if (!person) return;
+    if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setSelectedPerson(person);
+}
+
+void EditPersonSheetPane::largePersonsListWidget(QObject*, QVariant person1, QVariant person2)
+{
+    const auto* sheetClass = classNamed<PersonMergeSheetClass>("PersonMergeSheet");
+    Person* a = personOf(person1);
+    Person* b = personOf(person2);
+    if (!sheetClass || !a || !b) return;
+    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithPersons(a, b)) sheet->openAsSheetModalForWindow(paneWindow());
+}
+
+// ---------------------------------------------------------------- FamilySearch
+
+void EditPersonSheetPane::updateFamilySearchStateWithNewPerson(Person* person)
+{
+    if (familySearchButton_) familySearchButton_->setGlows(false);
+    if (!isLoggedInToFamilySearch()) return;
+    stopFamilySearch();
+    if (!person) return;
+    familySearchStatus_ = std::make_unique<FamilySearchPersonStatusController>(person, familySearchCoordinator());
+    familySearchStateToken_ = familySearchStatus_->addObserver(
+        this, FamilySearchPersonStatusController::StateKey, Platform::KeyValueObservingOptionNew,
+        [this](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange& change) {
+            if (change.isPrior || !familySearchStatus_) return;
+            const int state = familySearchStatus_->state();
+            if (familySearchButton_) familySearchButton_->setGlows(state == 4 || state == 5 || state == 6);
+        });
+    familySearchStatus_->start();
+}
+
+void EditPersonSheetPane::stopFamilySearch()
+{
+    if (!familySearchStatus_) return;
+    if (familySearchStateToken_) familySearchStatus_->removeObserver(familySearchStateToken_);
+    familySearchStateToken_ = 0;
+    familySearchStatus_->stop();
+    familySearchStatus_.reset();
+}
+
+void EditPersonSheetPane::familySearchLoginChanged()
+{
+    if (PathPaneContainerController* path = pathPaneContainerController()) path->rebuildPanesOrUpdateIfPossible(false);
+}
+
+void EditPersonSheetPane::showPersonContextSettingChanged()
+{
+    // The default sub-view list applies again, with or without the context.
+    setValueForKey(QVariant(), QStringLiteral("openFunctionPaneNames"));
+    if (PathPaneContainerController* path = pathPaneContainerController()) path->rebuildPanesOrUpdateIfPossible(false);
+}
+
+void EditPersonSheetPane::familySearchButtonClicked(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    const auto* widgetClass = classNamed<FamilySearchPersonStatusViewWidgetClass>("FamilySearchPersonStatusViewWidget");
+    if (!widgetClass || !familySearchStatus_) return;
+    showWidget(widgetClass->createWithStatusController(familySearchStatus_.get(), paneWindow()), sender);
+}
+
+// ---------------------------------------------------------------- commands
+
+void EditPersonSheetPane::showWidget(BaseFloatingWidget* widget, QObject* sender, const QSizeF& size)
+{
+    if (!widget) return;
+    auto* anchor = qobject_cast<Platform::View*>(sender);
+    if (!anchor) anchor = furtherActionsButton_.data();
+    if (anchor) widget->showAttachedToView(anchor, size, Platform::RectEdge::MinY);
+    widget->release();
+}
+
+void EditPersonSheetPane::addPerson(QObject*)
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    BaseObjectRef person = ContextAdditions::createNewPerson(*context);
+    context->processPendingChanges();
+    if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setSelectedPerson(dynamic_cast<Person*>(person.get()));
+}
+
+void EditPersonSheetPane::createFirstPerson(QObject* sender)
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    BaseObjectRef person = ContextAdditions::createNewPerson(*context);
+    if (!ContextAdditions::startPerson(*context)) ContextAdditions::setStartPerson(*context, person.get());
+    context->processPendingChanges();
+    QRectF rect;
+    auto* view = qobject_cast<Platform::View*>(sender);
+    if (view && editSheetView()) rect = view->convertRectToView(view->bounds(), editSheetView());
+    selectPerson(dynamic_cast<Person*>(person.get()), rect);
+}
+
+void EditPersonSheetPane::deletePerson(QObject*) { deletePersonWithSafetyQuestion(selectedPerson()); }
+
+void EditPersonSheetPane::deletePersonWithSafetyQuestion(Person* person)
+{
+    if (!person) return;
+    const ManagedObjectRef held(person);
+    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
+        deletePersonWithSafetyQuestionDidEnd(held, Platform::AlertFirstButtonReturn, false, false);
+        return;
+    }
+    auto* alert = new Platform::Alert(this);
+    alert->setMessageText(text(QStringLiteral("_DeletePersonAlertMessage")).replace(QLatin1String("%@"), person->fullNameWithBirthDateIfAvailable()));
+    alert->addButtonWithTitle(coreCommon(QStringLiteral("_Common_DeleteButton")));
+    alert->addButtonWithTitle(coreCommon(QStringLiteral("_Common_CancelButton")));
+    alert->setShowsSuppressionButton(true);
+    QPointer<Platform::Alert> guard(alert);
+    alert->beginSheetModalForWindow(paneWindow(), [this, guard, held](int returnCode) {
+        const bool suppress = guard && guard->suppressionButtonState();
+        deletePersonWithSafetyQuestionDidEnd(held, returnCode, true, suppress);
+        if (guard) guard->deleteLater();
+    });
+}
+
+void EditPersonSheetPane::deletePersonWithSafetyQuestionDidEnd(const ManagedObjectRef& person, int returnCode, bool hadAlert,
+                                                               bool suppress)
+{
+    if (returnCode != Platform::AlertFirstButtonReturn) return; // a cancelled delete never switches the question off
+    if (hadAlert && suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
+    Platform::ManagedObjectContext* context = person ? person->managedObjectContext() : nullptr;
+    if (!context || person->isDeleted()) return;
+    if (person.get() == selectedPerson())
+        if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
+    ContextAdditions::removePerson(*context, person.get());
+}
+
+void EditPersonSheetPane::searchForDuplicatePersons(QObject*)
+{
+    const auto* sheetClass = classNamed<PersonDuplicateSearchSheetClass>("PersonDuplicateSearchSheet");
+    Person* person = selectedPerson();
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!sheetClass || !person || !context) return;
+    auto search = std::make_shared<PersonDuplicateSearch>(*context);
+    search->setPersonsToMatch({ManagedObjectRef(person)});
+    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithPersonDuplicateSearch(search))
+        sheet->openAsSheetModalForWindow(paneWindow());
+}
+
+void EditPersonSheetPane::showReferenceNumbers(QObject*)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Person* person = selectedPerson();
+    if (!person) return;
+    showWidget(new ReferenceNumbersWidget(person), furtherActionsButton_.data());
+}
+
+void EditPersonSheetPane::setKekuleNumber(QObject*)
+{
+    const auto* generatorClass = classNamed<KekuleNumberGeneratorClass>("KekuleNumberGenerator");
+    Person* person = selectedPerson();
+    if (!generatorClass || !person) return;
+    generatorClass->createWithManagedObjectContext(managedObjectContext())->generateKekuleNumberForPerson(person);
+}
+
+void EditPersonSheetPane::resetKekuleNumber(QObject*)
+{
+    if (const auto* generatorClass = classNamed<KekuleNumberGeneratorClass>("KekuleNumberGenerator"))
+        generatorClass->createWithManagedObjectContext(managedObjectContext())->resetKekuleNumbers();
+}
+
+void EditPersonSheetPane::openPersonContextWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Person* person = selectedPerson();
+    if (!person) return;
+    auto* widget = new PersonContextWidget(person);
+    widget->setPersonContextWidgetDelegate(this);
+    showWidget(widget, sender);
+}
+
+void EditPersonSheetPane::openMapWidget(QObject*)
+{
+    // The map widget is not available on this system (no map button is made).
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+}
+
+void EditPersonSheetPane::openHistoryWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    const auto* widgetClass = classNamed<HistoryWidgetClass>("HistoryWidget");
+    Person* person = selectedPerson();
+    if (!widgetClass || !person) return;
+    const QDateTime start = PersonDates::birthDateAsDate(person);
+    const QDateTime end = PersonDates::projectedDeathDateAsDate(person, false);
+    showWidget(widgetClass->createWithObjectForHistory(person, start, end, this), sender);
+}
+
+void EditPersonSheetPane::openLargePersonsListWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    auto* widget = new LargePersonsListWidget(context, selectedPerson());
+    widget->setLargePersonsListWidgetDelegate(this);
+    QSizeF size;
+    if (Platform::View* content = contentView())
+        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
+    showWidget(widget, sender, size);
+}
+
+#include "moc_EditPersonSheetPane.cpp"
