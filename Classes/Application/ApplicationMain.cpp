@@ -3,6 +3,8 @@
 #include "Platform/UI/ResponderChain.h"
 
 #include "Classes/Application/ClassesApplicationRegistration.h"
+#include "Classes/Application/MainWindowFunctionsList.h"
+#include "Classes/Application/MyDocument.h"
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/EditSheet/ClassesEditSheetRegistration.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
@@ -28,6 +30,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +119,22 @@ QByteArray activityArgumentData(const QString& argument, QString* error)
 }
 
 } // namespace ApplicationMainFile
+
+// The sample tree is there to be looked at: when it has no stored choice of
+// function yet, it opens on its persons (once the stored choice would have
+// been restored).
+static void showPersonsOfSampleTree(MyDocument* document)
+{
+    if (!document) return;
+    QPointer<MyDocument> guard(document);
+    Platform::RunLoop::main().performAfterDelay(document, MyDocument::RestoreFunctionPaneSelectionDelay + 0.05, [guard] {
+        MainWindowFunctionsList* list = guard ? guard->mainWindowFunctionsList() : nullptr;
+        if (!list || list->selectedItem()) return;
+        MainWindowFunctionsListCategory* category = list->categoryForIdentifier(QStringLiteral("editCategory"));
+        if (MainWindowFunctionsListItem* persons = category ? category->itemForFunctionIdentifier(QStringLiteral("EditPersonSheet")) : nullptr)
+            list->setSelectedItem(persons, category);
+    });
+}
 
 int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
 {
@@ -228,10 +247,13 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
             std::fprintf(stderr, "orvanta: there is no sample tree in the databases folder\n");
     }
     if (!openPath.isEmpty()) {
-        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(openPath), true,
-                                                 [&controller](Platform::Document*, bool, const Platform::Error* error) {
-                                                     if (error && !error->isNull()) controller.presentError(*error);
-                                                 });
+        const bool showSamplePersons = openSampleTree;
+        controller.openDocumentWithContentsOfURL(
+            QUrl::fromLocalFile(openPath), true,
+            [&controller, showSamplePersons](Platform::Document* document, bool, const Platform::Error* error) {
+                if (error && !error->isNull()) controller.presentError(*error);
+                if (showSamplePersons) showPersonsOfSampleTree(qobject_cast<MyDocument*>(document));
+            });
     }
 
     int status = 0;
