@@ -12,6 +12,8 @@
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Services/FamilySearchCoordinator.h"
+#include "OrvantaCore/Services/FamilySearchPersonStatusController.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/UI/Alert.h"
@@ -254,4 +256,47 @@ TEST_F(EditPersonSheetPaneTest, HandoffIsTakenOnlyForAPersonOfThisTree)
     EXPECT_EQ(pane->selectedPerson(), ben);
     pane->updateWithHandoffUserInformation({{QStringLiteral("personID"), QStringLiteral("bogus")}});
     EXPECT_EQ(pane->selectedPerson(), ben);
+}
+
+TEST_F(EditPersonSheetPaneTest, TheContextSettingAndAFamilySearchLoginRebuildThePane)
+{
+    MyDocument* document = openTree(QStringLiteral("Rebuilds"), {QStringLiteral("Anna"), QStringLiteral("Ben")});
+    ASSERT_TRUE(document);
+    EditPersonSheetPane* pane = openPane(document);
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pane->showPersonContextWidgetButton());
+    EXPECT_EQ(pane->personContext(), nullptr);
+    EXPECT_EQ(pane->familySearchPersonStatusController(), nullptr);
+    Person* selected = pane->selectedPerson();
+    ASSERT_TRUE(selected);
+
+    // The person's tree as a third sub-view, in place of the bar's button.
+    UserDefaults::standardUserDefaults()->setBool(true, EditPersonSheetPane::ShowPersonContextKey);
+    Testing::advance(0.5);
+    pane = qobject_cast<EditPersonSheetPane*>(document->pathPaneContainerController()->currentPaneController());
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->personContext());
+    EXPECT_FALSE(pane->showPersonContextWidgetButton());
+    EXPECT_EQ(pane->personContext()->person(), pane->selectedPerson());
+    UserDefaults::standardUserDefaults()->setBool(false, EditPersonSheetPane::ShowPersonContextKey);
+    Testing::advance(0.5);
+    pane = qobject_cast<EditPersonSheetPane*>(document->pathPaneContainerController()->currentPaneController());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->personContext(), nullptr);
+    EXPECT_TRUE(pane->showPersonContextWidgetButton());
+
+    // Logged in, the selected person's FamilySearch status is followed.
+    document->familySearchCoordinator()->simulateLoginForTesting();
+    Testing::advance(0.5);
+    pane = qobject_cast<EditPersonSheetPane*>(document->pathPaneContainerController()->currentPaneController());
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->familySearchPersonStatusController());
+    EXPECT_EQ(pane->familySearchPersonStatusController()->person(), pane->selectedPerson());
+    EXPECT_TRUE(pane->shouldShowFamilySearchColumn());
+    document->familySearchCoordinator()->logout();
+    Testing::advance(0.5);
+    pane = qobject_cast<EditPersonSheetPane*>(document->pathPaneContainerController()->currentPaneController());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->familySearchPersonStatusController(), nullptr);
+    EXPECT_FALSE(pane->shouldShowFamilySearchColumn());
 }
