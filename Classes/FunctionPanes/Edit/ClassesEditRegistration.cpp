@@ -2,6 +2,9 @@
 
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_NameContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_TitleContentView.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesEditClasses()
@@ -12,4 +15,11 @@ void registerClassesEditClasses()
     registry.registerClass<BaseFunctionPaneControllerClassOf<EditPersonSheetPane>>(
         EditPersonSheetPane::PaneName, QStringLiteral("BasePersonAwareEditPane"));
     EditPersonSheetPane::registerNib();
+    // The person sheet's own sections, made by the sheet by name.
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_TitleContentView>>(
+        QStringLiteral("EditPersonSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_NameContentView>>(
+        QStringLiteral("EditPersonSheetPane_NameContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
+    registry.ensureClass(QStringLiteral("EditPersonSheetPaneNoPersonsPlaceholderView"),
+                         QStringLiteral("BaseEditSheetViewPlaceholderView"));
 }
