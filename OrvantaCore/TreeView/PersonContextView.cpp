@@ -661,73 +661,23 @@ void PersonContextView::scheduleUpdate()
 
 // ---------------------------------------------------------------- settings
 
-void PersonContextView::setMaxParentLevel(int levels)
+template <class T>
+void PersonContextView::changeLayoutSetting(T& setting, T value)
 {
-    levels = std::max(0, levels);
-    if (levels == options_.maxParentLevel) return;
-    options_.maxParentLevel = levels;
+    if (value == setting) return;
+    setting = value;
     relayout(true);
     setNeedsDisplay(true);
 }
 
-void PersonContextView::setMaxChildLevel(int levels)
-{
-    levels = std::max(0, levels);
-    if (levels == options_.maxChildLevel) return;
-    options_.maxChildLevel = levels;
-    relayout(true);
-    setNeedsDisplay(true);
-}
-
-void PersonContextView::setPersonYSpacing(double spacing)
-{
-    spacing = std::max(20.0, spacing);
-    if (spacing == options_.personYSpacing) return;
-    options_.personYSpacing = spacing;
-    relayout(true);
-    setNeedsDisplay(true);
-}
-
-void PersonContextView::setPersonXWidth(double width)
-{
-    width = std::max(60.0, width);
-    if (width == options_.personXWidth) return;
-    options_.personXWidth = width;
-    relayout(true);
-    setNeedsDisplay(true);
-}
-
-void PersonContextView::setShowPersonPictures(bool show)
-{
-    if (show == showPictures_) return;
-    showPictures_ = show;
-    relayout(true);
-    setNeedsDisplay(true);
-}
-
-void PersonContextView::setShowPersonBirthDates(bool show)
-{
-    if (show == showBirthDates_) return;
-    showBirthDates_ = show;
-    relayout(true);
-    setNeedsDisplay(true);
-}
-
-void PersonContextView::setShowPersonDeathDates(bool show)
-{
-    if (show == showDeathDates_) return;
-    showDeathDates_ = show;
-    relayout(true);
-    setNeedsDisplay(true);
-}
-
-void PersonContextView::setShowPersonKinships(bool show)
-{
-    if (show == showKinships_) return;
-    showKinships_ = show;
-    relayout(true);
-    setNeedsDisplay(true);
-}
+void PersonContextView::setMaxParentLevel(int levels) { changeLayoutSetting(options_.maxParentLevel, std::max(0, levels)); }
+void PersonContextView::setMaxChildLevel(int levels) { changeLayoutSetting(options_.maxChildLevel, std::max(0, levels)); }
+void PersonContextView::setPersonYSpacing(double spacing) { changeLayoutSetting(options_.personYSpacing, std::max(20.0, spacing)); }
+void PersonContextView::setPersonXWidth(double width) { changeLayoutSetting(options_.personXWidth, std::max(60.0, width)); }
+void PersonContextView::setShowPersonPictures(bool show) { changeLayoutSetting(showPictures_, show); }
+void PersonContextView::setShowPersonBirthDates(bool show) { changeLayoutSetting(showBirthDates_, show); }
+void PersonContextView::setShowPersonDeathDates(bool show) { changeLayoutSetting(showDeathDates_, show); }
+void PersonContextView::setShowPersonKinships(bool show) { changeLayoutSetting(showKinships_, show); }
 
 void PersonContextView::setColoringMode(int mode)
 {

@@ -372,6 +372,9 @@ private:
     struct Link;
     void generate(const Platform::ManagedObjectRef& person, const QString& familySearchID);
     void relayout(bool keepRootOnScreen);
+    // Sets a setting that changes the layout; lays out again when it changed.
+    template <class T>
+    void changeLayoutSetting(T& setting, T value);
     void scheduleUpdate();
     void contextDidChange(const QVariantMap& userInfo);
     void observeContext(Platform::ManagedObjectContext* context);
