@@ -261,8 +261,20 @@ PersonContextView::PersonContextView(const QRectF& frame, QWidget* parent) : Pla
 PersonContextView::~PersonContextView()
 {
     if (contextObserverToken_) Platform::NotificationCenter::defaultCenter().removeObserver(contextObserverToken_);
+    dropTree();
+}
+
+void PersonContextView::dropTree()
+{
+    // Elements callers still hold answer no view from now on.
     for (const auto& element : std::as_const(elements_)) element->view_ = nullptr;
     if (root_) root_->view_ = nullptr;
+    elements_.clear();
+    info_.clear();
+    links_.clear();
+    root_ = nullptr;
+    hovered_ = nullptr;
+    pressed_ = nullptr;
 }
 
 void PersonContextView::setDelegate(PersonContextViewDelegateProtocol* delegate)
@@ -286,14 +298,7 @@ void PersonContextView::generate(const ManagedObjectRef& person, const QString& 
         if (PersonContextViewLocalPerson* shown = personContextViewPersonForPerson(static_cast<Person*>(person.get())))
             anchor = shown->frameInView().topLeft();
 
-    for (const auto& element : std::as_const(elements_)) element->view_ = nullptr;
-    if (root_) root_->view_ = nullptr;
-    elements_.clear();
-    info_.clear();
-    links_.clear();
-    root_ = nullptr;
-    hovered_ = nullptr;
-    pressed_ = nullptr;
+    dropTree();
     rootObject_ = person;
     rootFamilySearchID_ = person ? QString() : familySearchID;
     ghostsLaidOut_ = person && delegate_ && delegate_->shouldShowGhostPersons();
@@ -317,16 +322,9 @@ void PersonContextView::disposeAllContent()
     context_ = nullptr;
     Platform::RunLoop::main().cancelPreviousPerformRequests(this);
     updateScheduled_ = false;
-    for (const auto& element : std::as_const(elements_)) element->view_ = nullptr;
-    if (root_) root_->view_ = nullptr;
-    elements_.clear();
-    info_.clear();
-    links_.clear();
-    root_ = nullptr;
+    dropTree();
     rootObject_ = nullptr;
     rootFamilySearchID_.clear();
-    hovered_ = nullptr;
-    pressed_ = nullptr;
     familySearch_.reset();
     setOverlayLayer(nullptr);
     setNeedsDisplay(true);

@@ -371,6 +371,7 @@ private:
     struct ElementInfo;
     struct Link;
     void generate(const Platform::ManagedObjectRef& person, const QString& familySearchID);
+    void dropTree();
     void relayout(bool keepRootOnScreen);
     // Sets a setting that changes the layout; lays out again when it changed.
     template <class T>
