@@ -2,6 +2,8 @@
 
 #include "Classes/EditSheet/BaseEditSheetContentSubView.h"
 #include "Classes/EditSheet/BaseEditSheetControlMatrixContentSubView.h"
+#include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
+#include "Classes/EditSheet/BaseEditSheetListControl.h"
 #include "Classes/EditSheet/BaseLargeTitleContentSubView.h"
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -15,6 +17,15 @@ void registerClassesEditSheetClasses()
         QStringLiteral("BaseEditSheetTitledContentSubView"), QStringLiteral("BaseEditSheetContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<BaseEditSheetControlMatrixContentSubView>>(
         QStringLiteral("BaseEditSheetControlMatrixContentSubView"), QStringLiteral("BaseEditSheetTitledContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<BaseEditSheetListContentSubView>>(
+        QStringLiteral("BaseEditSheetListContentSubView"), QStringLiteral("BaseEditSheetTitledContentSubView"));
+    registry.registerClass<BaseEditSheetListControlClassOf<BaseEditSheetListControl>>(
+        QStringLiteral("BaseEditSheetListControl"), QStringLiteral("NSView"));
+    registry.ensureClass(QStringLiteral("BaseEditSheetListContentSubViewRowView"), QStringLiteral("NSView"));
+    registry.ensureClass(QStringLiteral("BaseEditSheetListHeaderView"), QStringLiteral("NSView"));
+    registry.ensureClass(QStringLiteral("EditSheetListTextHeaderView"), QStringLiteral("BaseEditSheetListHeaderView"));
+    registry.ensureClass(QStringLiteral("EditSheetListImageHeaderView"), QStringLiteral("BaseEditSheetListHeaderView"));
+    registry.ensureClass(QStringLiteral("BaseEditSheetListContentSubViewObjectsChangeObserver"), QStringLiteral("NSObject"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<BaseLargeTitleContentSubView>>(
         QStringLiteral("BaseLargeTitleContentSubView"), QStringLiteral("BaseEditSheetContentSubView"));
     registry.ensureClass(QStringLiteral("BaseLargeTitleContentSubViewHeaderView"), QStringLiteral("NSView"));
