@@ -6,13 +6,10 @@
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/UndoManager.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
-#include "Platform/UI/Window.h"
 
 using namespace Platform;
 
@@ -22,12 +19,7 @@ QString largeFamiliesText(const char* key) { return localizedString(QString::fro
 
 Button* largeFamiliesButton(QWidget* parent, const QString& objectName, const char* titleKey)
 {
-    auto* button = new Button(QRectF(0, 0, 90, 24), parent);
-    button->setObjectName(objectName);
-    button->setTitle(largeFamiliesText(titleKey));
-    button->setBezelStyle(BezelStyle::Rounded);
-    button->sizeToFit();
-    return button;
+    return BaseLargeObjectsListWidget::makeListButton(parent, objectName, largeFamiliesText(titleKey));
 }
 
 } // namespace LargeFamiliesListWidgetFile
@@ -35,74 +27,23 @@ Button* largeFamiliesButton(QWidget* parent, const QString& objectName, const ch
 using namespace LargeFamiliesListWidgetFile;
 
 LargeFamiliesListWidget::LargeFamiliesListWidget(ManagedObjectContext* context, Family* familyToSelectFirst, QObject* parent)
-    : BaseFloatingWidget(parent), context_(context), familyToSelectFirst_(familyToSelectFirst)
+    : BaseLargeObjectsListWidget(context, familyToSelectFirst, parent)
 {
 }
 
-LargeFamiliesListWidget::~LargeFamiliesListWidget()
-{
-    if (arrayController_ && selectionObserver_) arrayController_->removeObserver(selectionObserver_);
-}
+LargeFamiliesListWidget::~LargeFamiliesListWidget() = default;
 
 QString LargeFamiliesListWidget::nibName() const { return QStringLiteral("LargeFamiliesListWidget"); }
 
 void LargeFamiliesListWidget::nibDidLoad()
 {
-    auto* content = contentView();
-    table_ = content->findChild<AquaSelectionContextualTableView*>();
-    searchField_ = content->findChild<TextField*>(QStringLiteral("searchField"));
-    selectButton_ = content->findChild<Button*>(QStringLiteral("selectFamilyButton"));
-    addButton_ = content->findChild<Button*>(QStringLiteral("addFamilyButton"));
-    deleteButton_ = content->findChild<Button*>(QStringLiteral("deleteFamilyButton"));
-    for (Button* button : {selectButton_.data(), addButton_.data(), deleteButton_.data()}) button->setTarget(this);
-    selectButton_->setAction(QStringLiteral("selectFamily:"));
-    addButton_->setAction(QStringLiteral("addFamily:"));
-    deleteButton_->setAction(QStringLiteral("removeFamily:"));
-    connect(searchField_.data(), &QLineEdit::textChanged, this, [this] { searchFieldChanged(searchField_.data()); });
-
-    arrayController_ = static_cast<PreferenceSavingArrayController*>(table_->tableModel()->controller());
-    selectionObserver_ = arrayController_->addObserver(this, QStringLiteral("selectedObjects"), 0,
-                                                       [this](KeyValueCoding*, const QString&, const KeyValueChange&) {
-                                                           selectionDidChange();
-                                                       });
-
-    table_->setHeaderImage(QStringLiteral("label"), QStringLiteral("LabelTableHeader"));
-    table_->setHeaderImage(QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader"));
-    table_->setHeaderImage(QStringLiteral("hasNote"), QStringLiteral("HasNoteTableHeader"));
-    table_->setAutosaveName(TableAutosaveName);
-    table_->setAutosaveTableColumns(true);
-    table_->setTarget(this);
-    table_->setDoubleAction(QStringLiteral("selectFamily:"));
-
-    arrayController_->setPreservesSelection(true);
-    if (familyToSelectFirst_) arrayController_->setObjectToSelectFirst(toVariant(familyToSelectFirst_.get()));
-    arrayController_->setEntityName(QStringLiteral("Family"));
-    arrayController_->setManagedObjectContext(context_);
-    arrayController_->setKeyForSavingUserDefaults(KeyForPreferences);
-    if (arrayController_->sortDescriptors().isEmpty())
-        arrayController_->setSortDescriptors({SortDescriptor(QStringLiteral("man.cached_fullNameForSorting"), true)});
-    arrayController_->scrollRowToVisibleInTableViewWhenSettingFirstSelection(table_.data());
-    arrayController_->prepareContent();
-    table_->sizeToFit();
+    static const ListParts parts = {
+        QStringLiteral("Family"), TableAutosaveName, KeyForPreferences, QStringLiteral("man.cached_fullNameForSorting"),
+        QStringLiteral("selectFamilyButton"), QStringLiteral("addFamilyButton"), QStringLiteral("deleteFamilyButton"),
+        QStringLiteral("selectFamily:"), QStringLiteral("addFamily:"), QStringLiteral("removeFamily:")};
+    connectListParts(parts);
+    prepareListContent(parts);
     selectionDidChange();
-}
-
-void LargeFamiliesListWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    if (searchField_) {
-        if (Window* window = qobject_cast<Window*>(searchField_->window())) window->makeFirstResponder(searchField_);
-        else searchField_->setFocus();
-    }
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QStringLiteral("LargeFamiliesListWidget"));
-}
-
-void LargeFamiliesListWidget::selectionDidChange()
-{
-    if (!arrayController_) return;
-    const bool any = !arrayController_->selectedObjects().isEmpty();
-    if (selectButton_) selectButton_->setEnabled(any);
-    if (deleteButton_) deleteButton_->setEnabled(any);
 }
 
 Predicate LargeFamiliesListWidget::searchPredicateForString(const QString& text)
@@ -119,14 +60,6 @@ Predicate LargeFamiliesListWidget::searchPredicateForString(const QString& text)
     return Predicate::predicateMatchingEveryWord(text.split(QLatin1Char(' '), Qt::SkipEmptyParts), formats);
 }
 
-void LargeFamiliesListWidget::searchFieldChanged(QObject* sender)
-{
-    auto* field = qobject_cast<TextField*>(sender);
-    if (!field) field = searchField_.data();
-    if (!arrayController_ || !field) return;
-    arrayController_->setFilterPredicate(searchPredicateForString(field->stringValue()));
-}
-
 void LargeFamiliesListWidget::hand(Family* family)
 {
     if (auto* delegate = dynamic_cast<LargeFamiliesListWidgetDelegateProtocol*>(delegate_.data()))
@@ -136,13 +69,9 @@ void LargeFamiliesListWidget::hand(Family* family)
 
 void LargeFamiliesListWidget::selectFamily(QObject* sender)
 {
-    if (!arrayController_) return;
-    if (table_ && sender == table_.data()) {
-        const int row = table_->clickedRow();
-        if (row < 0 || row >= arrayController_->arrangedObjects().size()) return;
-    }
-    const QVariantList selected = arrayController_->selectedObjects();
-    hand(selected.isEmpty() ? nullptr : objectFromVariant<Family>(selected.last()));
+    bool ignore = false;
+    ManagedObject* object = objectToHand(sender, &ignore);
+    if (!ignore) hand(dynamic_cast<Family*>(object));
 }
 
 void LargeFamiliesListWidget::addFamily(QObject*)
@@ -157,20 +86,9 @@ void LargeFamiliesListWidget::addFamily(QObject*)
 
 void LargeFamiliesListWidget::removeFamily(QObject*)
 {
-    if (!arrayController_ || !context_) return;
-    const QVariantList selected = arrayController_->selectedObjects();
-    if (selected.isEmpty()) return;
-    // One undo step for all of them, so that one undo brings every family back.
-    UndoManager* undo = context_->undoManager();
-    if (undo) undo->beginUndoGrouping();
-    for (const QVariant& object : selected)
-        ContextAdditions::removeFamily(*context_, objectFromVariant<ManagedObject>(object));
-    context_->processPendingChanges();
-    if (undo) {
-        undo->setActionName(largeFamiliesText(selected.size() == 1 ? "_LargeFamiliesListWidget_DeleteFamilyUndo"
-                                                       : "_LargeFamiliesListWidget_DeleteFamiliesUndo"));
-        undo->endUndoGrouping();
-    }
+    removeSelectedObjects([this](ManagedObject* family) { ContextAdditions::removeFamily(*context_, family); },
+                          largeFamiliesText("_LargeFamiliesListWidget_DeleteFamilyUndo"),
+                          largeFamiliesText("_LargeFamiliesListWidget_DeleteFamiliesUndo"));
 }
 
 void LargeFamiliesListWidget::registerNib()

@@ -24,7 +24,7 @@ public:
 // Deleting removes all selected families at once without a question, as one
 // undo step that brings every one of them back with its partners' and
 // children's relations.
-class LargeFamiliesListWidget : public BaseFloatingWidget {
+class LargeFamiliesListWidget : public BaseLargeObjectsListWidget {
     Q_OBJECT
 public:
     static inline const QString TableAutosaveName = QStringLiteral("LargeFamiliesListWidgetTableView");
@@ -34,7 +34,6 @@ public:
     LargeFamiliesListWidget(Platform::ManagedObjectContext* context, Family* familyToSelectFirst, QObject* parent = nullptr);
     ~LargeFamiliesListWidget() override;
 
-    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
     Q_INVOKABLE void addFamily(QObject* sender = nullptr);
     Q_INVOKABLE void removeFamily(QObject* sender = nullptr);
     Q_INVOKABLE void selectFamily(QObject* sender = nullptr);
@@ -45,33 +44,23 @@ public:
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     QObject* largeFamiliesListWidgetDelegate() const { return delegate_.data(); }
     // Not owned; it adopts LargeFamiliesListWidgetDelegateProtocol.
     void setLargeFamiliesListWidgetDelegate(QObject* delegate) { delegate_ = delegate; }
 
     // --- parts, for the panes' tests (null before the first show)
-    Platform::ManagedObjectContext* context() const { return context_; }
     PreferenceSavingArrayController* familyArrayController() const { return arrayController_.data(); }
     AquaSelectionContextualTableView* familyListTableView() const { return table_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
     Platform::Button* selectFamilyButton() const { return selectButton_.data(); }
     Platform::Button* addFamilyButton() const { return addButton_.data(); }
     Platform::Button* deleteFamilyButton() const { return deleteButton_.data(); }
 
     static void registerNib();
 
-private:
-    void selectionDidChange();
-    void hand(Family* family);
+protected:
+    Platform::Predicate searchPredicate(const QString& text) const override { return searchPredicateForString(text); }
 
-    Platform::ManagedObjectContext* context_;
-    Platform::ManagedObjectRef familyToSelectFirst_;
-    QPointer<QObject> delegate_;
-    QPointer<PreferenceSavingArrayController> arrayController_; // made by the nib, owned by the content view
-    quint64 selectionObserver_ = 0;
-    QPointer<AquaSelectionContextualTableView> table_;
-    QPointer<Platform::TextField> searchField_;
-    QPointer<Platform::Button> selectButton_, addButton_, deleteButton_;
+private:
+    void hand(Family* family);
 };

@@ -5,17 +5,14 @@
 #include "Classes/Foundation/PreferenceSavingArrayController.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Person.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/UndoManager.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
-#include <QResizeEvent>
 
 using namespace Platform;
 
@@ -36,12 +33,7 @@ QString largePersonsText(const char* key) { return localizedString(QString::from
 
 Button* largePersonsButton(QWidget* parent, const QString& objectName, const char* titleKey)
 {
-    auto* button = new Button(QRectF(0, 0, 90, 24), parent);
-    button->setObjectName(objectName);
-    button->setTitle(largePersonsText(titleKey));
-    button->setBezelStyle(BezelStyle::Rounded);
-    button->sizeToFit();
-    return button;
+    return BaseLargeObjectsListWidget::makeListButton(parent, objectName, largePersonsText(titleKey));
 }
 
 TableColumn largePersonsIconColumn(const QString& identifier, const QString& title, const QString& keyPath)
@@ -68,50 +60,14 @@ TableColumn largePersonsTextColumn(const QString& identifier, const char* titleK
 
 using namespace LargePersonsListWidgetFile;
 
-// ---------------------------------------------------------------- content view
-
-void LargeListContentView::resizeEvent(QResizeEvent* event)
-{
-    View::resizeEvent(event);
-    layOut();
-}
-
-void LargeListContentView::layOut()
-{
-    const double margin = 0, gap = 8, rowHeight = 24;
-    const QRect all = rect();
-    if (searchField) searchField->setGeometry(QRect(all.width() - 220, 0, 220, int(rowHeight)));
-    const int tableTop = searchField ? int(rowHeight + gap) : 0;
-    const int buttonsTop = all.height() - int(rowHeight);
-    if (table) table->setGeometry(QRect(0, tableTop, all.width(), std::max(0, buttonsTop - int(gap) - tableTop)));
-    double x = margin;
-    for (QWidget* button : leftButtons) {
-        if (button->isHidden()) continue;
-        button->setGeometry(QRect(int(x), buttonsTop, button->width(), int(rowHeight)));
-        x += button->width() + gap;
-    }
-    x = all.width() - margin;
-    for (auto it = rightButtons.crbegin(); it != rightButtons.crend(); ++it) {
-        QWidget* button = *it;
-        if (button->isHidden()) continue;
-        x -= button->width();
-        button->setGeometry(QRect(int(x), buttonsTop, button->width(), int(rowHeight)));
-        x -= gap;
-    }
-}
-
 // ---------------------------------------------------------------- widget
 
 LargePersonsListWidget::LargePersonsListWidget(ManagedObjectContext* context, Person* personToSelectFirst, QObject* parent)
-    : BaseFloatingWidget(parent), context_(context), personToSelectFirst_(personToSelectFirst)
+    : BaseLargeObjectsListWidget(context, personToSelectFirst, parent)
 {
 }
 
-LargePersonsListWidget::~LargePersonsListWidget()
-{
-    if (arrayController_ && selectionObserver_) arrayController_->removeObserver(selectionObserver_);
-    delete optionsView_.data();
-}
+LargePersonsListWidget::~LargePersonsListWidget() { delete optionsView_.data(); }
 
 QString LargePersonsListWidget::nibName() const { return QStringLiteral("LargePersonsListWidget"); }
 
@@ -125,29 +81,18 @@ QStringList LargePersonsListWidget::columnIdentifiers() const
 
 void LargePersonsListWidget::nibDidLoad()
 {
-    auto* content = contentView();
-    table_ = content->findChild<AquaSelectionContextualTableView*>();
-    searchField_ = content->findChild<TextField*>(QStringLiteral("searchField"));
-    selectButton_ = content->findChild<Button*>(QStringLiteral("selectPersonButton"));
-    addButton_ = content->findChild<Button*>(QStringLiteral("addPersonButton"));
-    deleteButton_ = content->findChild<Button*>(QStringLiteral("deletePersonButton"));
+    static const ListParts parts = {
+        QStringLiteral("Person"), TableAutosaveName, KeyForPreferences, QStringLiteral("cached_fullNameForSorting"),
+        QStringLiteral("selectPersonButton"), QStringLiteral("addPersonButton"), QStringLiteral("deletePersonButton"),
+        QStringLiteral("selectPerson:"), QStringLiteral("addPerson:"), QStringLiteral("removePerson:")};
+    Platform::View* content = contentView();
+    // 1. The parts, the search field and the selection, which decides which commands apply.
+    connectListParts(parts);
     mergeButton_ = content->findChild<Button*>(QStringLiteral("mergePersonsButton"));
     optionsButton_ = content->findChild<Button*>(QStringLiteral("optionsButton"));
-    for (Button* button : {selectButton_.data(), addButton_.data(), deleteButton_.data(), mergeButton_.data(), optionsButton_.data()})
-        button->setTarget(this);
-    selectButton_->setAction(QStringLiteral("selectPerson:"));
-    addButton_->setAction(QStringLiteral("addPerson:"));
-    deleteButton_->setAction(QStringLiteral("removePerson:"));
+    for (Button* button : {mergeButton_.data(), optionsButton_.data()}) button->setTarget(this);
     mergeButton_->setAction(QStringLiteral("mergePersons:"));
     optionsButton_->setAction(QStringLiteral("showOptionsWidget:"));
-    connect(searchField_.data(), &QLineEdit::textChanged, this, [this] { searchFieldChanged(searchField_.data()); });
-
-    // 1. The selection decides which commands apply.
-    arrayController_ = static_cast<PreferenceSavingArrayController*>(table_->tableModel()->controller());
-    selectionObserver_ = arrayController_->addObserver(this, QStringLiteral("selectedObjects"), 0,
-                                                       [this](KeyValueCoding*, const QString&, const KeyValueChange&) {
-                                                           selectionDidChange();
-                                                       });
 
     // 2. The optional columns, kept so that they can leave the table and come back.
     QStringList optional = LargeNamePartColumns;
@@ -156,34 +101,15 @@ void LargePersonsListWidget::nibDidLoad()
     for (const QString& identifier : optional)
         if (const TableColumn* column = table_->tableColumnWithIdentifier(identifier)) optionalColumns_.insert(identifier, *column);
 
-    // 3. Header images, stored columns, double-click.
+    // 3. The gender header; the shared ones, stored columns, double-click and the persons.
     table_->setHeaderImage(LargeGenderColumn, QStringLiteral("GenderTableHeader"));
-    table_->setHeaderImage(QStringLiteral("label"), QStringLiteral("LabelTableHeader"));
-    table_->setHeaderImage(QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader"));
-    table_->setHeaderImage(QStringLiteral("hasNote"), QStringLiteral("HasNoteTableHeader"));
-    table_->setAutosaveName(TableAutosaveName);
-    table_->setAutosaveTableColumns(true);
-    table_->setTarget(this);
-    table_->setDoubleAction(QStringLiteral("selectPerson:"));
+    prepareListContent(parts);
 
-    // 4. The persons, with the first one selected and in view.
-    arrayController_->setPreservesSelection(true);
-    if (personToSelectFirst_) arrayController_->setObjectToSelectFirst(toVariant(personToSelectFirst_.get()));
-    arrayController_->setEntityName(QStringLiteral("Person"));
-    arrayController_->setManagedObjectContext(context_);
-    arrayController_->setKeyForSavingUserDefaults(KeyForPreferences);
-    // 5. The default sort when none is stored.
-    if (arrayController_->sortDescriptors().isEmpty())
-        arrayController_->setSortDescriptors({SortDescriptor(QStringLiteral("cached_fullNameForSorting"), true)});
-    arrayController_->scrollRowToVisibleInTableViewWhenSettingFirstSelection(table_.data());
-    arrayController_->prepareContent();
-    table_->sizeToFit();
-
-    // 6. The columns the settings ask for.
+    // 4. The columns the settings ask for.
     setStandardVisibiltyValuesIfNecessary();
     updateColumnVisibilty();
 
-    // 7. A picker only: no editing, one person at a time.
+    // 5. A picker only: no editing, one person at a time.
     LargePersonsListWidgetDelegateProtocol* delegate = protocolDelegate();
     if (delegate && !delegate->largePersonsListWidgetShouldDisplayEditControls(this)) {
         addButton_->setHidden(true);
@@ -193,16 +119,6 @@ void LargePersonsListWidget::nibDidLoad()
         if (auto* view = qobject_cast<LargeListContentView*>(content)) view->layOut();
     }
     selectionDidChange();
-}
-
-void LargePersonsListWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    if (searchField_) {
-        if (Window* window = qobject_cast<Window*>(searchField_->window())) window->makeFirstResponder(searchField_);
-        else searchField_->setFocus();
-    }
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QStringLiteral("LargePersonsListWidget"));
 }
 
 LargePersonsListWidgetDelegateProtocol* LargePersonsListWidget::protocolDelegate() const
@@ -317,11 +233,8 @@ void LargePersonsListWidget::showOptionsWidget(QObject* sender)
 
 void LargePersonsListWidget::selectionDidChange()
 {
-    if (!arrayController_) return;
-    const qsizetype selected = arrayController_->selectedObjects().size();
-    if (selectButton_) selectButton_->setEnabled(selected > 0);
-    if (deleteButton_) deleteButton_->setEnabled(selected > 0);
-    if (mergeButton_) mergeButton_->setEnabled(selected == 2);
+    BaseLargeObjectsListWidget::selectionDidChange();
+    if (arrayController_ && mergeButton_) mergeButton_->setEnabled(arrayController_->selectedObjects().size() == 2);
 }
 
 Predicate LargePersonsListWidget::searchPredicateForString(const QString& text)
@@ -339,14 +252,6 @@ Predicate LargePersonsListWidget::searchPredicateForString(const QString& text)
     return Predicate::predicateMatchingEveryWord(text.split(QLatin1Char(' '), Qt::SkipEmptyParts), formats);
 }
 
-void LargePersonsListWidget::searchFieldChanged(QObject* sender)
-{
-    auto* field = qobject_cast<TextField*>(sender);
-    if (!field) field = searchField_.data();
-    if (!arrayController_ || !field) return;
-    arrayController_->setFilterPredicate(searchPredicateForString(field->stringValue()));
-}
-
 // ---------------------------------------------------------------- commands
 
 void LargePersonsListWidget::hand(Person* person)
@@ -358,13 +263,9 @@ void LargePersonsListWidget::hand(Person* person)
 
 void LargePersonsListWidget::selectPerson(QObject* sender)
 {
-    if (!arrayController_) return;
-    if (table_ && sender == table_.data()) {
-        const int row = table_->clickedRow();
-        if (row < 0 || row >= arrayController_->arrangedObjects().size()) return;
-    }
-    const QVariantList selected = arrayController_->selectedObjects();
-    hand(selected.isEmpty() ? nullptr : objectFromVariant<Person>(selected.last()));
+    bool ignore = false;
+    ManagedObject* object = objectToHand(sender, &ignore);
+    if (!ignore) hand(dynamic_cast<Person*>(object));
 }
 
 void LargePersonsListWidget::addPerson(QObject*)
@@ -380,20 +281,9 @@ void LargePersonsListWidget::addPerson(QObject*)
 
 void LargePersonsListWidget::removePerson(QObject*)
 {
-    if (!arrayController_ || !context_) return;
-    const QVariantList selected = arrayController_->selectedObjects();
-    if (selected.isEmpty()) return;
-    // One undo step for all of them, so that one undo brings every person back.
-    UndoManager* undo = context_->undoManager();
-    if (undo) undo->beginUndoGrouping();
-    for (const QVariant& object : selected)
-        ContextAdditions::removePerson(*context_, objectFromVariant<ManagedObject>(object));
-    context_->processPendingChanges();
-    if (undo) {
-        undo->setActionName(largePersonsText(selected.size() == 1 ? "_LargePersonsListWidget_DeletePersonUndo"
-                                                       : "_LargePersonsListWidget_DeletePersonsUndo"));
-        undo->endUndoGrouping();
-    }
+    removeSelectedObjects([this](ManagedObject* person) { ContextAdditions::removePerson(*context_, person); },
+                          largePersonsText("_LargePersonsListWidget_DeletePersonUndo"),
+                          largePersonsText("_LargePersonsListWidget_DeletePersonsUndo"));
 }
 
 void LargePersonsListWidget::mergePersons(QObject*)

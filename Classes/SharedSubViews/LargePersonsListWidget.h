@@ -1,8 +1,6 @@
 #pragma once
 
-#include "Classes/Foundation/AquaSelectionTableView.h"
-#include "Classes/Foundation/BaseFloatingWidget.h"
-#include "Classes/Foundation/PreferenceSavingArrayController.h"
+#include "Classes/SharedSubViews/BaseLargeObjectsListWidget.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
 #include "Platform/UI/TableModels.h"
@@ -22,23 +20,6 @@ class AquaSelectionContextualTableView;
 class Person;
 class PreferenceSavingArrayController;
 class LargePersonsListWidget;
-
-// The content of the large list widgets: the search field along the top, the
-// table filling the middle and the row of buttons (a View each, in the order
-// made) along the bottom, laid out again whenever the content is resized.
-class LargeListContentView : public Platform::View {
-    Q_OBJECT
-public:
-    using Platform::View::View;
-    QWidget* searchField = nullptr;
-    QWidget* table = nullptr;
-    // Left-aligned buttons, then right-aligned ones.
-    QList<QWidget*> leftButtons, rightButtons;
-    void layOut();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-};
 
 // Adopted by the pane that opens the large person list (a QObject). The
 // required callbacks are these virtuals; the optional one is a public
@@ -77,7 +58,7 @@ public:
 //
 // Deleting removes all selected persons at once without a question, as one
 // undo step that brings every one of them back with its relations.
-class LargePersonsListWidget : public BaseFloatingWidget {
+class LargePersonsListWidget : public BaseLargeObjectsListWidget {
     Q_OBJECT
 public:
     static inline const QString ShowSeperateNameColumnsKey = QStringLiteral("LargePersonsListWidget_ShowSeperateNameColumns");
@@ -112,7 +93,6 @@ public:
     Q_INVOKABLE void selectPerson(QObject* sender = nullptr);
     Q_INVOKABLE void showOptionsWidget(QObject* sender = nullptr);
     Q_INVOKABLE void columnOptionsChanged(QObject* sender = nullptr);
-    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
 
     // The filter for a search text: none for an empty text, everyone for
     // spaces only, else every word in one of the searched fields.
@@ -120,17 +100,14 @@ public:
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     QObject* largePersonsListWidgetDelegate() const { return delegate_.data(); }
     // Not owned; it adopts LargePersonsListWidgetDelegateProtocol.
     void setLargePersonsListWidgetDelegate(QObject* delegate) { delegate_ = delegate; }
 
     // --- parts, for the panes' tests (null before the first show)
-    Platform::ManagedObjectContext* context() const { return context_; }
     PreferenceSavingArrayController* personArrayController() const { return arrayController_.data(); }
     AquaSelectionContextualTableView* personListTableView() const { return table_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
     Platform::Button* selectPersonButton() const { return selectButton_.data(); }
     Platform::Button* addPersonButton() const { return addButton_.data(); }
     Platform::Button* deletePersonButton() const { return deleteButton_.data(); }
@@ -141,21 +118,17 @@ public:
 
     static void registerNib();
 
+protected:
+    Platform::Predicate searchPredicate(const QString& text) const override { return searchPredicateForString(text); }
+    // Merging applies to exactly two persons.
+    void selectionDidChange() override;
+
 private:
-    void selectionDidChange();
     LargePersonsListWidgetDelegateProtocol* protocolDelegate() const;
     void hand(Person* person);
     Platform::View* makeOptionsView();
 
-    Platform::ManagedObjectContext* context_;
-    Platform::ManagedObjectRef personToSelectFirst_;
-    QPointer<QObject> delegate_;
-    // Made by the nib, owned by the content view.
-    QPointer<PreferenceSavingArrayController> arrayController_;
-    quint64 selectionObserver_ = 0;
-    QPointer<AquaSelectionContextualTableView> table_;
-    QPointer<Platform::TextField> searchField_;
-    QPointer<Platform::Button> selectButton_, addButton_, deleteButton_, mergeButton_, optionsButton_;
+    QPointer<Platform::Button> mergeButton_, optionsButton_;
     QPointer<Platform::View> optionsView_;
     // The optional columns, kept while they are out of the table.
     QHash<QString, Platform::TableColumn> optionalColumns_;
