@@ -2,6 +2,8 @@
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
+#include "Classes/Application/ToolClassInterfaces.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
@@ -299,4 +301,48 @@ TEST_F(EditPersonSheetPaneTest, TheContextSettingAndAFamilySearchLoginRebuildThe
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->familySearchPersonStatusController(), nullptr);
     EXPECT_FALSE(pane->shouldShowFamilySearchColumn());
+}
+
+namespace EditPersonSheetPaneTestFile {
+
+// The FamilySearch status widget's class, so that the pane makes its button.
+class StatusWidgetClass : public FamilySearchPersonStatusViewWidgetClass {
+public:
+    using FamilySearchPersonStatusViewWidgetClass::FamilySearchPersonStatusViewWidgetClass;
+    BaseFloatingWidget* createWithStatusController(FamilySearchPersonStatusController*, Platform::Window*) const override
+    {
+        return nullptr;
+    }
+};
+
+} // namespace EditPersonSheetPaneTestFile
+
+TEST_F(EditPersonSheetPaneTest, TheFamilySearchButtonGlowsForStatesFourToSix)
+{
+    ClassRegistry::shared().registerClass<StatusWidgetClass>(QStringLiteral("FamilySearchPersonStatusViewWidget"),
+                                                              QStringLiteral("BaseFloatingWidget"));
+    MyDocument* document = openTree(QStringLiteral("Glow"), {QStringLiteral("Anna"), QStringLiteral("Ben")});
+    ASSERT_TRUE(document);
+    EditPersonSheetPane* pane = openPane(document);
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->familySearchButtonInBar(), nullptr) << "no button while logged out";
+    document->familySearchCoordinator()->simulateLoginForTesting();
+    Testing::advance(0.5);
+    pane = qobject_cast<EditPersonSheetPane*>(document->pathPaneContainerController()->currentPaneController());
+    ASSERT_TRUE(pane && pane->familySearchButtonInBar() && pane->familySearchPersonStatusController());
+    EXPECT_FALSE(pane->familySearchButtonInBar()->glows());
+
+    // Candidate matches (state 6) make it glow; the next person starts dark again.
+    pane->familySearchPersonStatusController()->setAdditionalMatchQueryResults(
+        {FamilySearchMatchPersonJobResult(QVariant(QStringLiteral("entry")), 10.0)});
+    EXPECT_EQ(pane->familySearchPersonStatusController()->state(), 6);
+    EXPECT_TRUE(pane->familySearchButtonInBar()->glows());
+    Person* other = personNamed(document, pane->selectedPerson()->firstName() == QLatin1String("Anna") ? QStringLiteral("Ben")
+                                                                                                      : QStringLiteral("Anna"));
+    pane->sectionedPersonList()->setSelectedPerson(other);
+    Testing::advance(0.5);
+    EXPECT_FALSE(pane->familySearchButtonInBar()->glows());
+    EXPECT_EQ(pane->familySearchPersonStatusController()->person(), other);
+    document->familySearchCoordinator()->logout();
+    Testing::advance(0.5);
 }
