@@ -5,6 +5,7 @@
 #include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
 #include "Classes/EditSheet/BaseEditSheetListControl.h"
 #include "Classes/EditSheet/BaseLargeTitleContentSubView.h"
+#include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -34,6 +35,21 @@ void registerClassesEditSheetClasses()
     registry.ensureClass(QStringLiteral("BaseLargeTitleContentSubViewMediaHeaderView"),
                          QStringLiteral("BaseLargeTitleContentSubViewHeaderView"));
     registry.ensureClass(QStringLiteral("BaseLargeTitleContentSubViewHeaderViewPaperClipView"), QStringLiteral("NSView"));
+    // The general list cells, named by the lists' controlClassForRowWithRepresentedObject.
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListTextFieldControl>>(
+        QStringLiteral("EditSheetListTextFieldControl"), QStringLiteral("BaseEditSheetListControl"));
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListTextControl>>(
+        QStringLiteral("EditSheetListTextControl"), QStringLiteral("BaseEditSheetListControl"));
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListPopUpMenuControl>>(
+        QStringLiteral("EditSheetListPopUpMenuControl"), QStringLiteral("BaseEditSheetListControl"));
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListImageControl>>(
+        QStringLiteral("EditSheetListImageControl"), QStringLiteral("BaseEditSheetListControl"));
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListCheckboxControl>>(
+        QStringLiteral("EditSheetListCheckboxControl"), QStringLiteral("BaseEditSheetListControl"));
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListDateControl>>(
+        QStringLiteral("EditSheetListDateControl"), QStringLiteral("BaseEditSheetListControl"));
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListLabelControl>>(
+        QStringLiteral("EditSheetListLabelControl"), QStringLiteral("BaseEditSheetListControl"));
     registry.ensureClass(QStringLiteral("EditSheetView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("EditSheetViewContentView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("BaseEditSheetBorderBarView"), QStringLiteral("NSView"));
