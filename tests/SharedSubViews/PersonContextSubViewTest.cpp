@@ -25,6 +25,8 @@
 #include <QMouseEvent>
 #include <memory>
 
+#include "PaneInWindow.h"
+
 using namespace Platform;
 
 namespace PersonContextSubViewTestFile {
@@ -168,16 +170,7 @@ protected:
         pane.reset(typed);
         container = std::make_unique<PathPaneContainerController>();
         pane->setPathPaneContainerController(container.get());
-        window = std::make_unique<Window>(QSizeF(900, 600));
-        auto* content = new View(QRectF(0, 0, 900, 600));
-        window->setContentView(content);
-        auto* scrollView = new LayerAwareScrollView(QRectF(0, 0, 900, 600));
-        content->addSubview(scrollView);
-        auto* paneView = new FunctionPaneContainerView(QRectF(0, 0, 900, 600));
-        paneView->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
-        paneView->setFunctionPaneController(pane.get());
-        scrollView->setDocumentView(paneView);
-        window->makeKeyAndOrderFront();
+        FunctionPaneContainerView* paneView = showPaneInWindow(pane.get(), window, QSizeF(900, 600));
         auto* subView = dynamic_cast<SharedSubView_PersonContext*>(
             paneView->functionPaneSubViewControllerWithName(QStringLiteral("SharedSubView_PersonContext")));
         EXPECT_NE(subView, nullptr);

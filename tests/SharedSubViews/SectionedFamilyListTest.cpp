@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "PaneInWindow.h"
+
 using namespace Platform;
 
 namespace SectionedFamilyListTestFile {
@@ -134,15 +136,7 @@ protected:
         auto* pane = new Pane(FunctionPaneDescription::create(QStringLiteral("FamilyPane"), context.get()).get());
         s->pane.reset(pane);
         if (prepare) prepare(*pane);
-        s->window = std::make_unique<Window>(QSizeF(600, 400));
-        auto* content = new View(QRectF(0, 0, 600, 400));
-        s->window->setContentView(content);
-        auto* scroll = new LayerAwareScrollView(QRectF(0, 0, 600, 400));
-        content->addSubview(scroll);
-        s->container = new FunctionPaneContainerView(QRectF(0, 0, 600, 400));
-        s->container->setFunctionPaneController(pane);
-        scroll->setDocumentView(s->container);
-        s->window->makeKeyAndOrderFront();
+        s->container = showPaneInWindow(pane, s->window, QSizeF(600, 400), QRectF(), false);
         s->list = dynamic_cast<SharedSubView_SectionedFamilyList*>(
             s->container->functionPaneSubViewControllerWithName(QStringLiteral("SharedSubView_SectionedFamilyList")));
         EXPECT_NE(s->list, nullptr);

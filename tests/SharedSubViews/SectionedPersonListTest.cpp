@@ -26,6 +26,8 @@
 #include <QMouseEvent>
 #include <memory>
 
+#include "PaneInWindow.h"
+
 using namespace Platform;
 
 namespace SectionedPersonListTestFile {
@@ -157,16 +159,7 @@ protected:
         container = std::make_unique<PathPaneContainerController>();
         container->setDocument(&document);
         pane->setPathPaneContainerController(container.get());
-        window = std::make_unique<Window>(QSizeF(600, 400));
-        auto* content = new View(QRectF(0, 0, 600, 400));
-        window->setContentView(content);
-        auto* scrollView = new LayerAwareScrollView(QRectF(0, 0, 600, 400));
-        content->addSubview(scrollView);
-        auto* paneView = new FunctionPaneContainerView(QRectF(0, 0, 300, 300));
-        paneView->setAutoresizingMask(ViewWidthSizable | ViewHeightSizable);
-        paneView->setFunctionPaneController(pane.get());
-        scrollView->setDocumentView(paneView);
-        window->makeKeyAndOrderFront();
+        FunctionPaneContainerView* paneView = showPaneInWindow(pane.get(), window, QSizeF(600, 400), QRectF(0, 0, 300, 300));
         list = dynamic_cast<SharedSubView_SectionedPersonList*>(
             paneView->functionPaneSubViewControllerWithName(QStringLiteral("SharedSubView_SectionedPersonList")));
         EXPECT_NE(list, nullptr);

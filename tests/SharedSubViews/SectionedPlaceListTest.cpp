@@ -21,6 +21,8 @@
 
 #include <QCoreApplication>
 
+#include "PaneInWindow.h"
+
 using namespace Platform;
 
 namespace SectionedPlaceListTestFile {
@@ -76,15 +78,7 @@ protected:
         pane = new PlacePane(FunctionPaneDescription::create(QStringLiteral("PlacePane"), context.get()).get());
         paneOwner.reset(pane);
         pane->initial = ObjectRef(places.value(QStringLiteral("Paris")).get());
-        window = std::make_unique<Window>(QSizeF(500, 400));
-        auto* content = new View(QRectF(0, 0, 500, 400));
-        window->setContentView(content);
-        auto* scroll = new LayerAwareScrollView(QRectF(0, 0, 500, 400));
-        content->addSubview(scroll);
-        auto* container = new FunctionPaneContainerView(QRectF(0, 0, 500, 400));
-        container->setFunctionPaneController(pane);
-        scroll->setDocumentView(container);
-        window->makeKeyAndOrderFront();
+        FunctionPaneContainerView* container = showPaneInWindow(pane, window, QSizeF(500, 400), QRectF(), false);
         list = dynamic_cast<SharedSubView_SectionedPlaceList*>(
             container->functionPaneSubViewControllerWithName(QStringLiteral("SharedSubView_SectionedPlaceList")));
         ASSERT_NE(list, nullptr);
