@@ -6,10 +6,13 @@
 #include "Classes/Foundation/DateCheckTextField.h"
 #include "Classes/Foundation/DatePickerWidget.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
+#include "Classes/FunctionPanes/PathPaneContainerWindow.h"
+#include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/MultiLineTextField.h"
+#include "Platform/UI/ScrollView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -492,9 +495,20 @@ TEST_F(ListControlsTest, LabelCellReadsAStringOrAMapWithLabelAndIcon)
     label->setHasPlaceholderColoring(true);
     EXPECT_EQ(label->label()->textColor(), Platform::Colors::lightGrayColor());
     EXPECT_FLOAT_EQ(label->iconOpacity(), 0.3f);
+    const auto iconPixel = [label] {
+        const QRectF box = label->iconRect();
+        // The cell is not flipped: from the top, the box starts at its inset.
+        const QPointF centre(box.center().x(), label->bounds().height() - box.center().y());
+        return label->grab().toImage().pixelColor(centre.toPoint());
+    };
+    const QColor faint = iconPixel();
     label->setHasPlaceholderColoring(false);
     EXPECT_EQ(label->label()->textColor(), Platform::Colors::blackColor());
     EXPECT_FLOAT_EQ(label->iconOpacity(), 1.0f);
+    const QColor full = iconPixel();
+    EXPECT_EQ(full.blue(), 255);
+    EXPECT_LT(full.red(), 10);
+    EXPECT_GT(faint.red(), 100) << "the icon drawn at 30 % over a light background";
 
     // A label truncates its one line in the middle.
     label->setValue(QStringLiteral("Johann %1 Ernstthal").arg(QStringLiteral("Friedrich Wilhelm ").repeated(20)));
@@ -583,6 +597,39 @@ TEST_F(ListControlsTest, TextCellsNeedTheHeightOfTheirWrappedText)
     const qint64 withoutIcon = oneLineWidth(label);
     label->setIcon(QImage(16, 16, QImage::Format_ARGB32));
     EXPECT_EQ(oneLineWidth(label) - withoutIcon, 20);
+}
+
+TEST_F(ListControlsTest, TextAndDateCellsScrollIntoViewWhenThePaneWindowFocusesTheirField)
+{
+    for (int i = 0; i < 30; ++i) {
+        const QString row = QStringLiteral("r%1").arg(i);
+        model().rows << row;
+        model().values[row] = {QStringLiteral("Name %1").arg(i), QStringLiteral("%1").arg(1900 + i)};
+    }
+    model().columnClasses = {QStringLiteral("EditSheetListTextFieldControl"), QStringLiteral("EditSheetListDateControl")};
+    CellsList* list = showList();
+    ASSERT_NE(list, nullptr);
+    Platform::ScrollView* scrollView = sheet->currentScrollView();
+    ASSERT_NE(scrollView, nullptr);
+    const auto isVisible = [&](BaseEditSheetListControl* control) {
+        const QRectF inPage = page()->convertRectFromView(control->bounds(), control);
+        return scrollView->documentVisibleRect().contains(inPage);
+    };
+    auto* lastRow = list->findRowForRepresentedObject(QStringLiteral("r29"));
+    ASSERT_NE(lastRow, nullptr);
+    for (BaseEditSheetListControl* control : lastRow->controls()) {
+        SCOPED_TRACE(control->metaObject()->className());
+        page()->scrollPoint(QPointF(0, 0));
+        ASSERT_FALSE(isVisible(control)) << "the page is taller than the sheet";
+        // Another object announced does nothing.
+        Platform::NotificationCenter::defaultCenter().postNotificationName(
+            PathPaneContainerWindow::ControlDidBecomeFirstResponderNotification, QVariant::fromValue<QObject*>(list));
+        EXPECT_FALSE(isVisible(control));
+        Platform::NotificationCenter::defaultCenter().postNotificationName(
+            PathPaneContainerWindow::ControlDidBecomeFirstResponderNotification,
+            QVariant::fromValue<QObject*>(control->keyView()));
+        EXPECT_TRUE(isVisible(control));
+    }
 }
 
 #include "ListControlsTest.moc"
