@@ -3,6 +3,11 @@
 #include "Classes/SharedSubViews/AddToDoWidget.h"
 #include "Classes/SharedSubViews/LargeFamiliesListWidget.h"
 #include "Classes/SharedSubViews/LargePersonsListWidget.h"
+#include "Classes/SharedSubViews/MediaSelectionWidget.h"
+#include "Classes/SharedSubViews/ObjectSelectionWidget.h"
+#include "Classes/SharedSubViews/PersonSelectionWidget.h"
+#include "Classes/SharedSubViews/PlaceSelectionWidget.h"
+#include "Classes/SharedSubViews/SourceSelectionWidget.h"
 #include "Classes/SharedSubViews/NotesWidget.h"
 #include "Classes/SharedSubViews/PersonAgeString.h"
 #include "Classes/SharedSubViews/PersonContextWidget.h"
@@ -40,6 +45,12 @@ void registerClassesSharedSubViewsClasses()
     // The large lists' nibs (the widgets themselves are made in code).
     LargePersonsListWidget::registerNib();
     LargeFamiliesListWidget::registerNib();
+    // The object pickers' nibs (the pickers are made in code).
+    PersonSelectionWidget::registerNib();
+    PlaceSelectionWidget::registerNib();
+    SourceSelectionWidget::registerNib();
+    ObjectSelectionWidget::registerNib();
+    MediaSelectionWidget::registerNib();
     // The add-to-do popover, made by name by every pane's add-to-do button.
     registry.registerClass<Platform::QObjectClass<AddToDoWidget>>(QStringLiteral("AddToDoWidget"),
                                                                   QStringLiteral("BaseFloatingWidget"));

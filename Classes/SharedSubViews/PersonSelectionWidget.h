@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/Predicate.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+namespace Platform {
+class Button;
+class TextField;
+} // namespace Platform
+class AquaSelectionContextualTableView;
+class Person;
+class PreferenceSavingArrayController;
+
+// A popover to pick one person of a tree from a searchable list.
+//
+// The caller makes it with the tree's context (all persons) or with the
+// persons to show, sets the persons to leave out, the person to select first
+// and the button title, sets the commit target and action, shows it and
+// releases it. On commit the action gets the widget and reads
+// selectedPerson(), which is null when nothing was selected (possible
+// through the Select button only); the widget closes after the action.
+//
+// Commit paths: the Select button, Return in the list while a person is
+// selected (Return is consumed also without a selection, and then does
+// nothing), a double click on a row (not on the empty space below the rows).
+// Delete does nothing.
+//
+// Search: the typed text is trimmed, split at single blanks and every word
+// must be contained in the person's full name, ignoring case and diacritics.
+// Each word is a value, so quotes, '%', '\', '*' or '?' are matched as they
+// are. The persons to leave out never show, whatever the search.
+//
+// The sort order the user picks is stored under
+// "PersonSelectionWidgetArrayController"; without one the list sorts by
+// "cached_fullNameForSorting", ascending.
+class PersonSelectionWidget : public BaseFloatingWidget {
+    Q_OBJECT
+public:
+    static inline const QString KeyForPreferences = QStringLiteral("PersonSelectionWidgetArrayController");
+
+    // The context is not held: it must outlive the widget.
+    explicit PersonSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
+    // Lists exactly these persons (Ref<Object> values) instead of all of a context.
+    explicit PersonSelectionWidget(const QVariantList& personsToDisplay, QObject* parent = nullptr);
+    ~PersonSelectionWidget() override;
+
+    QString selectButtonTitle() const { return selectButtonTitle_; }
+    // Also retitles the button at once (the empty title for a null string).
+    void setSelectButtonTitle(const QString& title);
+
+    const QVariantList& filteredPersons() const { return filteredPersons_; }
+    // The persons to leave out (Ref<Object> values); the list follows at once.
+    void setFilteredPersons(const QVariantList& persons);
+
+    QVariant personToSelectFirst() const { return personToSelectFirst_; }
+    // Selected and scrolled to when the list is first filled.
+    void setPersonToSelectFirst(const QVariant& person) { personToSelectFirst_ = person; }
+
+    // The list's filter for a search text (see the class comment).
+    Platform::Predicate predicateForSearchString(const QString& text) const;
+    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
+
+    // The first selected person, null when none is selected.
+    Person* selectedPerson() const;
+
+    Q_INVOKABLE void tableViewDoubleClicked(QObject* sender = nullptr);
+    // The list's keyboard delegate: "\r" commits while a person is selected
+    // and is always consumed; other keys are not.
+    Q_INVOKABLE bool keyPressed(QString characters);
+    Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }
+
+    QString nibName() const override;
+    void nibDidLoad() override;
+    void widgetDidOpen() override;
+
+    // --- parts (null before the first show)
+    Platform::ManagedObjectContext* context() const { return context_.data(); }
+    const QVariantList& personsToDisplay() const { return personsToDisplay_; }
+    PreferenceSavingArrayController* personArrayController() const { return personArrayController_.data(); }
+    Platform::TextField* searchField() const { return searchField_.data(); }
+    AquaSelectionContextualTableView* tableView() const { return tableView_.data(); }
+    Platform::Button* selectButton() const { return selectButton_.data(); }
+
+    static void registerNib();
+
+private:
+    QPointer<Platform::ManagedObjectContext> context_;
+    QVariantList personsToDisplay_;
+    bool displaysGivenPersons_ = false;
+    QVariantList filteredPersons_;
+    QVariant personToSelectFirst_;
+    QString selectButtonTitle_;
+    QPointer<PreferenceSavingArrayController> personArrayController_;
+    QPointer<Platform::TextField> searchField_;
+    QPointer<AquaSelectionContextualTableView> tableView_;
+    QPointer<Platform::Button> selectButton_;
+};

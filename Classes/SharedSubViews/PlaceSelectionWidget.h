@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/Predicate.h"
+
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+namespace Platform {
+class Button;
+class TextField;
+} // namespace Platform
+class AquaSelectionContextualTableView;
+class PreferenceSavingArrayController;
+
+// A popover to pick one or (with supportsMultiselection) several places of a
+// tree from a searchable list sorted by location.
+//
+// The caller makes it with the context and optionally the places to leave
+// out, may preselect places (setSelectedPlaces), sets the commit target and
+// action and shows it; the action reads selectedPlaces(). The commit button
+// is enabled exactly while a place is selected. Commit paths: the button,
+// Return in the list while a place is selected (Return is always consumed),
+// a double click on a row. Delete does nothing.
+//
+// Search: the place's location string must contain the whole typed text
+// (not split into words), ignoring case and diacritics; the text is a value,
+// so quotes, '%', '\', '*' or '?' are matched as they are. The excluded
+// places never show, not even before anything is typed. The list always
+// sorts by location and stores no sort order.
+class PlaceSelectionWidget : public BaseFloatingWidget {
+    Q_OBJECT
+public:
+    // The context is not held: it must outlive the widget. The places
+    // (Ref<Object> values) are copied.
+    explicit PlaceSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
+    PlaceSelectionWidget(Platform::ManagedObjectContext* context, const QVariantList& placesToExclude, QObject* parent = nullptr);
+    ~PlaceSelectionWidget() override;
+
+    // The list's filter for a search text (see the class comment); null when
+    // there is neither a text nor an exclusion.
+    Platform::Predicate predicateForSearchString(const QString& text) const;
+    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
+
+    // The selected places (empty before the first show).
+    QVariantList selectedPlaces() const;
+    // Before the list is filled (not shown yet, or fetched nothing yet) the
+    // last of places is selected once the list has been filled; otherwise
+    // places become the selection. An empty list clears the selection.
+    void setSelectedPlaces(const QVariantList& places);
+
+    QString commitButtonTitle() const { return commitButtonTitle_; }
+    // A null title keeps the button's title.
+    void setCommitButtonTitle(const QString& title);
+    bool supportsMultiselection() const { return supportsMultiselection_; }
+    void setSupportsMultiselection(bool flag);
+
+    Q_INVOKABLE void rowDoubleClicked(QObject* sender = nullptr);
+    Q_INVOKABLE bool keyPressed(QString characters);
+    Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }
+
+    QString nibName() const override;
+    void nibDidLoad() override;
+    void widgetDidOpen() override;
+
+    // --- parts (null before the first show)
+    Platform::ManagedObjectContext* context() const { return context_.data(); }
+    const QVariantList& placesToExclude() const { return placesToExclude_; }
+    PreferenceSavingArrayController* arrayController() const { return arrayController_.data(); }
+    Platform::TextField* searchField() const { return searchField_.data(); }
+    AquaSelectionContextualTableView* tableView() const { return tableView_.data(); }
+    Platform::Button* commitButton() const { return commitButton_.data(); }
+
+    static void registerNib();
+
+private:
+    void selectionDidChange();
+
+    QPointer<Platform::ManagedObjectContext> context_;
+    QVariantList placesToExclude_;
+    bool supportsMultiselection_ = false;
+    QString commitButtonTitle_;
+    // A preselection made before the nib was loaded.
+    QVariant placeToSelectFirst_;
+    QPointer<PreferenceSavingArrayController> arrayController_;
+    quint64 selectionObserver_ = 0;
+    QPointer<Platform::TextField> searchField_;
+    QPointer<AquaSelectionContextualTableView> tableView_;
+    QPointer<Platform::Button> commitButton_;
+};

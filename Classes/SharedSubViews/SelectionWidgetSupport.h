@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Platform/Store/Predicate.h"
+#include "Platform/UI/TableModels.h"
+
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "Platform/UI/View.h"
+
+class AquaSelectionContextualTableView;
+namespace Platform {
+class ArrayController;
+class Button;
+class NibContext;
+class TextField;
+} // namespace Platform
+
+// The content of a picker: the search field along the top, the table filling
+// the middle and the buttons along the bottom (left ones, then right ones),
+// laid out again whenever the content is resized.
+class SelectionWidgetContentView : public Platform::View {
+    Q_OBJECT
+public:
+    using Platform::View::View;
+    QWidget* searchField = nullptr;
+    QWidget* table = nullptr;
+    QList<QWidget*> leftButtons, rightButtons;
+    void layOut();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// What the object pickers (person, place, source, object and media selection
+// widgets) share: the content of their nibs, built in code, and the pieces of
+// their search filters.
+namespace SelectionWidgetSupport {
+
+// The localised text of key in the default table.
+QString text(const char* key);
+
+Platform::TableColumn iconColumn(const QString& identifier, const char* titleKey, const QString& keyPath);
+Platform::TableColumn textColumn(const QString& identifier, const char* titleKey, const QString& keyPath, double width,
+                                 const QString& sortKey = QString());
+
+struct NibParts {
+    SelectionWidgetContentView* content = nullptr;
+    Platform::TextField* searchField = nullptr;
+    AquaSelectionContextualTableView* table = nullptr;
+    Platform::Button* cancelButton = nullptr;
+    Platform::Button* commitButton = nullptr; // null when the nib has none
+};
+
+// Builds a picker's content in a nib: the search field ("searchField") along
+// the top, the table over controller (a child of the content view, after the
+// table, so that it outlives the rows it feeds), and along the bottom the
+// cancel button ("cancelButton", the owner's cancel:) and, when
+// commitButtonName is not empty, the commit button of that name (the owner's
+// commit:, titled "_Common_SelectButton"). The table's keyboard delegate is
+// the owner, and the content becomes the owner's "contentView". The
+// controller selects nothing by itself: the user chooses.
+NibParts buildContent(Platform::NibContext& context, Platform::ArrayController* controller,
+                      const QList<Platform::TableColumn>& columns, const QString& commitButtonName,
+                      const QSizeF& size = QSizeF(460, 320));
+
+// The words of a typed search: the text trimmed of blanks and line breaks,
+// split at every single blank, empty words skipped.
+QStringList searchWords(const QString& text);
+
+// Every word contained in the text at keyPath, ignoring case and diacritics;
+// each word is bound as a value. Null for no words.
+Platform::Predicate everyWordContainedIn(const QString& keyPath, const QStringList& words);
+
+// The object is none of objects (Ref<Object> values); null for no objects.
+Platform::Predicate notAmong(const QVariantList& objects);
+
+// Once the popover is shown (the table has its real width): fits the
+// table's columns to it and gives the search field the keyboard focus.
+void pickerDidOpen(Platform::TextField* field, AquaSelectionContextualTableView* table);
+
+} // namespace SelectionWidgetSupport
