@@ -45,12 +45,22 @@ void registerClassesSharedSubViewsClasses()
     // The large lists' nibs (the widgets themselves are made in code).
     LargePersonsListWidget::registerNib();
     LargeFamiliesListWidget::registerNib();
-    // The object pickers' nibs (the pickers are made in code).
+    // The object pickers' nibs, and the pickers by name for the libraries below this one.
     PersonSelectionWidget::registerNib();
     PlaceSelectionWidget::registerNib();
     SourceSelectionWidget::registerNib();
     ObjectSelectionWidget::registerNib();
     MediaSelectionWidget::registerNib();
+    registry.registerClass<Platform::QObjectClass<PersonSelectionWidget>>(QStringLiteral("PersonSelectionWidget"),
+                                                                          QStringLiteral("BaseFloatingWidget"));
+    registry.registerClass<Platform::QObjectClass<PlaceSelectionWidget>>(QStringLiteral("PlaceSelectionWidget"),
+                                                                         QStringLiteral("BaseFloatingWidget"));
+    registry.registerClass<Platform::QObjectClass<SourceSelectionWidget>>(QStringLiteral("SourceSelectionWidget"),
+                                                                          QStringLiteral("BaseFloatingWidget"));
+    registry.registerClass<Platform::QObjectClass<ObjectSelectionWidget>>(QStringLiteral("ObjectSelectionWidget"),
+                                                                          QStringLiteral("BaseFloatingWidget"));
+    registry.registerClass<Platform::QObjectClass<MediaSelectionWidget>>(QStringLiteral("MediaSelectionWidget"),
+                                                                         QStringLiteral("BaseFloatingWidget"));
     // The add-to-do popover, made by name by every pane's add-to-do button.
     registry.registerClass<Platform::QObjectClass<AddToDoWidget>>(QStringLiteral("AddToDoWidget"),
                                                                   QStringLiteral("BaseFloatingWidget"));

@@ -19,6 +19,16 @@ MediaSelectionWidget::MediaSelectionWidget(Platform::ManagedObjectContext* conte
     registerNib();
 }
 
+MediaSelectionWidget::MediaSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+{
+    registerNib();
+}
+
+void MediaSelectionWidget::setUpWithManagedObjectContext(QObject* context)
+{
+    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
+}
+
 MediaSelectionWidget::~MediaSelectionWidget() = default;
 
 Platform::Predicate MediaSelectionWidget::predicateForSearchString(const QString& text)
@@ -40,6 +50,12 @@ BaseMedia* MediaSelectionWidget::selectedMedia() const
     if (!mediaArrayController_) return nullptr;
     const QVariantList selected = mediaArrayController_->selectedObjects();
     return selected.isEmpty() ? nullptr : Platform::objectFromVariant<BaseMedia>(selected.first());
+}
+
+QVariant MediaSelectionWidget::selectedMediaObject() const
+{
+    BaseMedia* media = selectedMedia();
+    return media ? Platform::toVariant(media) : QVariant();
 }
 
 bool MediaSelectionWidget::keyPressed(QString characters)

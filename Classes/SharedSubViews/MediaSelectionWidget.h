@@ -31,6 +31,11 @@ class MediaSelectionWidget : public BaseFloatingWidget {
 public:
     // The context is not held: it must outlive the widget.
     explicit MediaSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
+    // For callers that make the picker by name (the class registry, with the
+    // Qt parent only): the context (a ManagedObjectContext), before the
+    // first show; anything else is ignored.
+    explicit MediaSelectionWidget(QObject* parent);
+    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
     ~MediaSelectionWidget() override;
 
     // Null for an empty text.
@@ -38,6 +43,8 @@ public:
     Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
     // The first selected medium, null when none is selected.
     BaseMedia* selectedMedia() const;
+    // The same as a Ref<Object> value (invalid when none), for callers by name.
+    Q_INVOKABLE QVariant selectedMediaObject() const;
 
     Q_INVOKABLE bool keyPressed(QString characters);
     Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }

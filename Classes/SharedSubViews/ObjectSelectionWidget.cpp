@@ -18,6 +18,16 @@ ObjectSelectionWidget::ObjectSelectionWidget(Platform::ManagedObjectContext* con
     registerNib();
 }
 
+ObjectSelectionWidget::ObjectSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+{
+    registerNib();
+}
+
+void ObjectSelectionWidget::setUpWithManagedObjectContext(QObject* context)
+{
+    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
+}
+
 ObjectSelectionWidget::~ObjectSelectionWidget()
 {
     selectButtonTitle_.clear();

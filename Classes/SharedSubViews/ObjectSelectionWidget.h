@@ -40,31 +40,36 @@ public:
 
     // The context is not held: it must outlive the widget.
     explicit ObjectSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
+    // For callers that make the picker by name (the class registry, with the
+    // Qt parent only): the context (a ManagedObjectContext), before the
+    // first show; anything else is ignored.
+    explicit ObjectSelectionWidget(QObject* parent);
+    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
     ~ObjectSelectionWidget() override;
 
     QString entityName() const { return entityName_; }
     // Takes effect at once when the list exists (the list fetches anew).
-    void setEntityNameToFetch(const QString& entityName);
+    Q_INVOKABLE void setEntityNameToFetch(const QString& entityName);
     const QStringList& entityNamesToExclude() const { return entityNamesToExclude_; }
     // Applies from the next search (set it before showing).
-    void setEntityNamesToExclude(const QStringList& names) { entityNamesToExclude_ = names; }
+    Q_INVOKABLE void setEntityNamesToExclude(const QStringList& names) { entityNamesToExclude_ = names; }
 
     // Null when there is neither an exclusion nor a word.
     Platform::Predicate predicateForSearchString(const QString& text) const;
     Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
-    QVariantList selectedObjects() const;
+    Q_INVOKABLE QVariantList selectedObjects() const;
 
     Q_INVOKABLE bool keyPressed(QString characters);
     Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }
 
     QVariant objectToSelectFirst() const { return objectToSelectFirst_; }
-    void setObjectToSelectFirst(const QVariant& object) { objectToSelectFirst_ = object; }
+    Q_INVOKABLE void setObjectToSelectFirst(const QVariant& object) { objectToSelectFirst_ = object; }
     bool allowsMultiselect() const { return allowsMultiselect_; }
     // Set before showing.
-    void setAllowsMultiselect(bool flag) { allowsMultiselect_ = flag; }
+    Q_INVOKABLE void setAllowsMultiselect(bool flag) { allowsMultiselect_ = flag; }
     QString selectButtonTitle() const { return selectButtonTitle_; }
     // Set before showing; an empty title keeps the default.
-    void setSelectButtonTitle(const QString& title) { selectButtonTitle_ = title; }
+    Q_INVOKABLE void setSelectButtonTitle(const QString& title) { selectButtonTitle_ = title; }
 
     QString nibName() const override;
     void nibDidLoad() override;

@@ -25,6 +25,16 @@ PersonSelectionWidget::PersonSelectionWidget(const QVariantList& personsToDispla
     registerNib();
 }
 
+PersonSelectionWidget::PersonSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+{
+    registerNib();
+}
+
+void PersonSelectionWidget::setUpWithManagedObjectContext(QObject* context)
+{
+    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
+}
+
 PersonSelectionWidget::~PersonSelectionWidget()
 {
     if (personArrayController_) personArrayController_->saveToUserDefaults();
@@ -62,6 +72,12 @@ Person* PersonSelectionWidget::selectedPerson() const
     if (!personArrayController_) return nullptr;
     const QVariantList selected = personArrayController_->selectedObjects();
     return selected.isEmpty() ? nullptr : Platform::objectFromVariant<Person>(selected.first());
+}
+
+QVariant PersonSelectionWidget::selectedPersonObject() const
+{
+    Person* person = selectedPerson();
+    return person ? Platform::toVariant(person) : QVariant();
 }
 
 void PersonSelectionWidget::tableViewDoubleClicked(QObject*)

@@ -47,19 +47,24 @@ public:
     explicit PersonSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
     // Lists exactly these persons (Ref<Object> values) instead of all of a context.
     explicit PersonSelectionWidget(const QVariantList& personsToDisplay, QObject* parent = nullptr);
+    // For callers that make the picker by name (the class registry, with the
+    // Qt parent only): the context (a ManagedObjectContext), before the
+    // first show; anything else is ignored.
+    explicit PersonSelectionWidget(QObject* parent);
+    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
     ~PersonSelectionWidget() override;
 
     QString selectButtonTitle() const { return selectButtonTitle_; }
     // Also retitles the button at once (the empty title for a null string).
-    void setSelectButtonTitle(const QString& title);
+    Q_INVOKABLE void setSelectButtonTitle(const QString& title);
 
     const QVariantList& filteredPersons() const { return filteredPersons_; }
     // The persons to leave out (Ref<Object> values); the list follows at once.
-    void setFilteredPersons(const QVariantList& persons);
+    Q_INVOKABLE void setFilteredPersons(const QVariantList& persons);
 
     QVariant personToSelectFirst() const { return personToSelectFirst_; }
     // Selected and scrolled to when the list is first filled.
-    void setPersonToSelectFirst(const QVariant& person) { personToSelectFirst_ = person; }
+    Q_INVOKABLE void setPersonToSelectFirst(const QVariant& person) { personToSelectFirst_ = person; }
 
     // The list's filter for a search text (see the class comment).
     Platform::Predicate predicateForSearchString(const QString& text) const;
@@ -67,6 +72,8 @@ public:
 
     // The first selected person, null when none is selected.
     Person* selectedPerson() const;
+    // The same as a Ref<Object> value (invalid when none), for callers by name.
+    Q_INVOKABLE QVariant selectedPersonObject() const;
 
     Q_INVOKABLE void tableViewDoubleClicked(QObject* sender = nullptr);
     // The list's keyboard delegate: "\r" commits while a person is selected

@@ -25,6 +25,16 @@ PlaceSelectionWidget::PlaceSelectionWidget(Platform::ManagedObjectContext* conte
     registerNib();
 }
 
+PlaceSelectionWidget::PlaceSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+{
+    registerNib();
+}
+
+void PlaceSelectionWidget::setUpWithManagedObjectContext(QObject* context)
+{
+    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
+}
+
 PlaceSelectionWidget::~PlaceSelectionWidget()
 {
     if (arrayController_ && selectionObserver_) arrayController_->removeObserver(selectionObserver_);

@@ -37,6 +37,13 @@ public:
     // (Ref<Object> values) are copied.
     explicit PlaceSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
     PlaceSelectionWidget(Platform::ManagedObjectContext* context, const QVariantList& placesToExclude, QObject* parent = nullptr);
+    // For callers that make the picker by name (the class registry, with the
+    // Qt parent only): the context (a ManagedObjectContext), before the
+    // first show; anything else is ignored.
+    explicit PlaceSelectionWidget(QObject* parent);
+    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
+    // The places to leave out, before the first show.
+    Q_INVOKABLE void setPlacesToExclude(const QVariantList& places) { placesToExclude_ = places; }
     ~PlaceSelectionWidget() override;
 
     // The list's filter for a search text (see the class comment); null when
@@ -45,17 +52,17 @@ public:
     Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
 
     // The selected places (empty before the first show).
-    QVariantList selectedPlaces() const;
+    Q_INVOKABLE QVariantList selectedPlaces() const;
     // Before the list is filled (not shown yet, or fetched nothing yet) the
     // last of places is selected once the list has been filled; otherwise
     // places become the selection. An empty list clears the selection.
-    void setSelectedPlaces(const QVariantList& places);
+    Q_INVOKABLE void setSelectedPlaces(const QVariantList& places);
 
     QString commitButtonTitle() const { return commitButtonTitle_; }
     // A null title keeps the button's title.
-    void setCommitButtonTitle(const QString& title);
+    Q_INVOKABLE void setCommitButtonTitle(const QString& title);
     bool supportsMultiselection() const { return supportsMultiselection_; }
-    void setSupportsMultiselection(bool flag);
+    Q_INVOKABLE void setSupportsMultiselection(bool flag);
 
     Q_INVOKABLE void rowDoubleClicked(QObject* sender = nullptr);
     Q_INVOKABLE bool keyPressed(QString characters);

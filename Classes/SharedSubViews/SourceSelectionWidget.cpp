@@ -18,6 +18,16 @@ SourceSelectionWidget::SourceSelectionWidget(Platform::ManagedObjectContext* con
     registerNib();
 }
 
+SourceSelectionWidget::SourceSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+{
+    registerNib();
+}
+
+void SourceSelectionWidget::setUpWithManagedObjectContext(QObject* context)
+{
+    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
+}
+
 SourceSelectionWidget::~SourceSelectionWidget()
 {
     if (sourcesArrayController_) sourcesArrayController_->saveToUserDefaults();

@@ -36,19 +36,24 @@ public:
 
     // The context is not held: it must outlive the widget.
     explicit SourceSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent = nullptr);
+    // For callers that make the picker by name (the class registry, with the
+    // Qt parent only): the context (a ManagedObjectContext), before the
+    // first show; anything else is ignored.
+    explicit SourceSelectionWidget(QObject* parent);
+    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
     ~SourceSelectionWidget() override;
 
     Platform::Predicate predicateForSearchString(const QString& text) const;
     Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
 
-    QVariantList selectedSources() const;
+    Q_INVOKABLE QVariantList selectedSources() const;
     const QVariantList& filteredSources() const { return filteredSources_; }
     // The sources to leave out (Ref<Object> values); the list follows at once.
-    void setFilteredSources(const QVariantList& sources);
+    Q_INVOKABLE void setFilteredSources(const QVariantList& sources);
 
     QString OKButtonTitle() const { return OKButtonTitle_; }
     // Retitles the button at once unless the title is empty.
-    void setOKButtonTitle(const QString& title);
+    Q_INVOKABLE void setOKButtonTitle(const QString& title);
 
     Q_INVOKABLE void tableViewDoubleClicked(QObject* sender = nullptr);
     Q_INVOKABLE bool keyPressed(QString characters);

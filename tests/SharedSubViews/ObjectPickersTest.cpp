@@ -14,6 +14,8 @@
 #include "OrvantaCore/Model/Place.h"
 #include "OrvantaCore/Model/Source.h"
 #include "OrvantaCore/TreeFixture.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/ArrayController.h"
@@ -329,6 +331,59 @@ TEST_F(ObjectPickersEveryKindTest, DoubleClickBelowTheRows)
         EXPECT_EQ(caller.commits, commits ? 1 : 0);
         EXPECT_EQ(picker.widget.isNull(), commits);
         EXPECT_TRUE(caller.picked.isEmpty());
+        closeAll();
+    }
+}
+
+// The libraries below this one make the pickers by name: each comes up
+// over its tree, counts its opening, and hands over what was chosen through
+// its invokable accessor.
+TEST_F(ObjectPickersTest, PickersAreMadeByName)
+{
+    VelmoraStats::sharedStats()->setCollectingStatsAllowed(true);
+    person(QStringLiteral("Al"), QStringLiteral("Berg"));
+    place(QStringLiteral("Berg"));
+    source(QStringLiteral("Berg"));
+    medium(QStringLiteral("MediaPDF"), QStringLiteral("Berg"));
+    struct Case {
+        const char* className;
+        const char* accessor; // answers a QVariant or a QVariantList
+        const char* entity;   // for the object picker
+    };
+    const Case cases[] = {
+        {"PersonSelectionWidget", "selectedPersonObject", nullptr},
+        {"PlaceSelectionWidget", "selectedPlaces", nullptr},
+        {"SourceSelectionWidget", "selectedSources", nullptr},
+        {"ObjectSelectionWidget", "selectedObjects", "Source"},
+        {"MediaSelectionWidget", "selectedMediaObject", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        const QString className = QString::fromLatin1(c.className);
+        const qint64 opened = VelmoraStats::sharedStats()->counterForStatsKey(className);
+        auto* widget = qobject_cast<BaseFloatingWidget*>(Platform::ClassRegistry::shared().createQObject(className));
+        ASSERT_TRUE(widget);
+        EXPECT_TRUE(QMetaObject::invokeMethod(widget, "setUpWithManagedObjectContext", Q_ARG(QObject*, context.get())));
+        if (c.entity)
+            EXPECT_TRUE(QMetaObject::invokeMethod(widget, "setEntityNameToFetch", Q_ARG(QString, QString::fromLatin1(c.entity))));
+        const Picker picker = show(widget);
+        ASSERT_TRUE(picker.controller);
+        ASSERT_EQ(picker.controller->arrangedObjects().size(), 1);
+        EXPECT_EQ(VelmoraStats::sharedStats()->counterForStatsKey(className), opened + 1);
+        picker.controller->setSelectionIndexes({0});
+        QVariant chosen;
+        const QMetaMethod accessor = widget->metaObject()->method(
+            widget->metaObject()->indexOfMethod(QMetaObject::normalizedSignature((QByteArray(c.accessor) + "()").constData())));
+        ASSERT_TRUE(accessor.isValid());
+        if (accessor.returnType() == QMetaType::QVariantList) {
+            QVariantList list;
+            accessor.invoke(widget, Qt::DirectConnection, Q_RETURN_ARG(QVariantList, list));
+            ASSERT_EQ(list.size(), 1);
+            chosen = list.first();
+        } else {
+            accessor.invoke(widget, Qt::DirectConnection, Q_RETURN_ARG(QVariant, chosen));
+        }
+        EXPECT_EQ(ObjectPickersTestFile::nameOf(chosen), QStringLiteral("Berg"));
         closeAll();
     }
 }
