@@ -4,6 +4,7 @@
 #include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
 #include "Classes/EditSheet/BaseEditSheetListControl.h"
 #include "Classes/EditSheet/BaseEditSheetListHeaderView.h"
+#include "Platform/UI/Colors.h"
 #include "Platform/UI/KeyViewLoop.h"
 #include "Platform/UI/TextField.h"
 
@@ -422,6 +423,54 @@ TEST_F(ListSectionTest, HeaderClicksSortAndTheSortIsKeptPerSectionClass)
     EXPECT_EQ(displayedTokens(other), QStringList({"b", "c", "a"}));
 }
 
+// The sort column's header draws a light triangle at its right end, pointing
+// down when ascending, and keeps its white content clear of it; an image
+// header fits its picture into its content.
+TEST_F(ListSectionTest, HeadersDrawTheSortTriangleAndTheirContent)
+{
+    model().rows = rowsOf({"a", "b"});
+    TestList* list = showList();
+    ASSERT_NE(list, nullptr);
+    auto* header = qobject_cast<EditSheetListTextHeaderView*>(list->headerViews().value(0));
+    ASSERT_NE(header, nullptr);
+    const QRgb triangle = Platform::Colors::colorWithCalibratedWhite(0.85, 1).rgba();
+
+    struct Case {
+        const char* name;
+        qint64 sortColumn;
+        bool ascending;
+        bool grayNearTop;      // inside the triangle's top part (an ascending triangle's base)
+        bool grayNearBottom;   // inside its bottom part
+        bool whiteAtRightEnd;  // the content reaches the triangle's place
+    };
+    const QList<Case> cases = {
+        {"ascending", 0, true, true, false, false},
+        {"descending", 0, false, false, true, false},
+        {"other column", 1, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->sortByColumn(c.sortColumn, c.ascending);
+        const QImage image = header->cacheDisplayInRect(header->bounds());
+        // Two points in from the triangle's left corner; image rows run top
+        // down, and the header is not flipped.
+        const int left = int(header->bounds().width()) - 16;
+        EXPECT_EQ(image.pixel(left + 2, 3) == triangle, c.grayNearTop);
+        EXPECT_EQ(image.pixel(left + 2, 8) == triangle, c.grayNearBottom);
+        EXPECT_EQ(image.pixelColor(left + 5, 8) == QColor(Qt::white), c.whiteAtRightEnd);
+        EXPECT_EQ(image.pixelColor(6, 8), QColor(Qt::white));
+    }
+
+    EditSheetListImageHeaderView picture(list);
+    picture.setFrameSize(QSizeF(100, 16));
+    QImage red(10, 10, QImage::Format_ARGB32_Premultiplied);
+    red.fill(Qt::red);
+    picture.setHeaderImage(red);
+    const QImage image = picture.cacheDisplayInRect(picture.bounds());
+    EXPECT_EQ(image.pixelColor(50, 8), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(10, 8).alpha(), 0);
+}
+
 // --- The coalescing observer -----------------------------------------------------------------
 
 TEST_F(ListSectionTest, ObserverCallsOncePerBurstOnTheVirtualClock)
@@ -586,6 +635,17 @@ TEST_F(ListSectionTest, RowButtonsAndDoubleClicks)
     EXPECT_FALSE(row->buttonsRevealed());
     Testing::advance(1);
     EXPECT_EQ(row->buttons().at(1)->alphaValue(), 0.0);
+
+    // A row that arrives under the resting pointer shows its buttons once
+    // its tracking area is set up there.
+    model().rows = rowsOf({"a", "b", "c"});
+    list->reloadData();
+    BaseEditSheetListContentSubViewRowView* arriving = list->findRowForRepresentedObject(item("c"));
+    const QPointF resting = arriving->targetAnimationFrame().center();
+    Platform::View::setCursorPositionForTesting(list->mapToGlobal(list->widgetPointFromBounds(resting).toPoint()));
+    EXPECT_FALSE(arriving->buttonsRevealed());
+    Testing::advance(1.1);
+    EXPECT_TRUE(arriving->buttonsRevealed());
     Platform::View::setCursorPositionForTesting(std::nullopt);
 
     // A single click on the row's background does nothing; a double click
