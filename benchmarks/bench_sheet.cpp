@@ -4,9 +4,34 @@
 // the request to a laid-out, drawn page), laying it out again at another
 // window width, and whether the resident memory stays put over the rebuilds
 // (a page or section that outlives its person shows there).
+//
+// Then the person edit pane as the user meets it: a generated tree of 100,000
+// related persons with ten dated and placed events each, opened in its tree
+// window, and 1,000 persons picked in turn in the pane's person list, each
+// until its sheet is rebuilt, laid out and drawn; and the resident memory
+// over these switches.
 
 #include "BenchSupport.h"
 #include "ModelBenchData.h"
+#include "TreeBenchData.h"
+
+#include "Classes/Application/ApplicationMain.h"
+#include "Classes/Application/MainWindow.h"
+#include "Classes/Application/MainWindowFunctionsList.h"
+#include "Classes/Application/MyDocument.h"
+#include "Classes/Application/MyDocumentController.h"
+#include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
+#include "OrvantaCore/Model/Family.h"
+#include "OrvantaCore/Model/Place.h"
+#include "OrvantaCore/Services/CoreDataPackageController.h"
+#include "OrvantaCore/Services/DatabasesManager.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/MemoryRelease.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/ResponderChain.h"
 
 #include "Classes/EditSheet/BaseEditSheetBorderBarView.h"
 #include "Classes/EditSheet/BaseEditSheetContentSubView.h"
@@ -36,14 +61,17 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <vector>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace Platform;
@@ -362,6 +390,233 @@ void checkPage(const EditSheetView* sheet, const Person* person)
     if (qGray(picture.pixel(inside)) < 240) qFatal("the page was not drawn");
 }
 
+// ---------------------------------------------------------------- the person pane
+
+constexpr int EventsPerPerson = 10;
+constexpr int PlacesPerVillage = 40;
+constexpr int Switches = 1000;
+constexpr int WarmSwitches = 10;   // the resident memory is measured from here
+
+// The places of the generated tree: each village has its church, farms and
+// hamlets, made when an event first needs them.
+class PlaceBook {
+public:
+    explicit PlaceBook(ManagedObjectContext& context) : context_(context), places_(TreeBench::Villages * PlacesPerVillage) {}
+
+    Place* place(int village, int number)
+    {
+        Ref<Place>& made = places_[size_t(village * PlacesPerVillage + number)];
+        if (!made) {
+            made = ref_cast<Place>(context_.insertNewObject(QStringLiteral("Place")));
+            const QString parish = QStringLiteral("%1 socken").arg(StoreBench::lastName(village * 37).left(6));
+            made->setPlace(number == 0 ? parish + QStringLiteral(" kyrka") : QStringLiteral("%1 gård %2").arg(parish).arg(number));
+            made->setCounty(QStringLiteral("Härad %1").arg(village / 4 + 1));
+            made->setState(QStringLiteral("Län %1").arg(village / 16 + 1));
+            made->setCountry(QStringLiteral("Sverige"));
+        }
+        return made.get();
+    }
+
+private:
+    ManagedObjectContext& context_;
+    std::vector<Ref<Place>> places_;
+};
+
+QString eventDate(int year, int seed)
+{
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    if (seed % 7 == 3) return QStringLiteral("ABT %1").arg(year);
+    if (seed % 11 == 5) return QString::number(year);
+    return QStringLiteral("%1 %2 %3").arg(1 + seed % 28).arg(QLatin1String(months[(seed / 3) % 12])).arg(year);
+}
+
+// Tops the person's birth and death up to ten events, in the order of a
+// life, none after the death or the present; every event gets a place of the
+// village.
+void addPersonEvents(const TreeBench::NewPerson& made, PlaceBook& places)
+{
+    struct Later {
+        const char* key;
+        int age;
+    };
+    static const Later later[] = {
+        {"_PersonEvent_Burial", -1},   // at the death; only for the dead
+        {"_PersonEvent_Christening", 0}, {"_PersonEvent_Confirmation", 15}, {"_PersonEvent_Residence", 21},
+        {"_PersonEvent_Occupation", 24}, {"_PersonEvent_Census", 30},       {"_PersonEvent_Residence", 38},
+        {"_PersonEvent_Census", 45},     {"_PersonEvent_Residence", 55},    {"_PersonEvent_Will", 60},
+    };
+    const int lastYear = made.deathYear ? made.deathYear : 2020;
+    int seed = made.index * 13;
+    for (const EventRef& event : PersonDates::events(made.person))
+        event->setAssignedPlace(places.place(made.village, ++seed % PlacesPerVillage));
+    int missing = EventsPerPerson - int(made.hasBirth) - int(made.deathYear != 0);
+    for (const Later& next : later) {
+        if (missing == 0) break;
+        if (next.age < 0 && !made.deathYear) continue;
+        EventRef event = PersonDates::createNewPersonEvent(made.person);
+        event->setEventKey(QString::fromLatin1(next.key));
+        event->setDate(eventDate(next.age < 0 ? made.deathYear : std::min(made.birthYear + next.age, lastYear), ++seed));
+        event->setAssignedPlace(places.place(made.village, seed % PlacesPerVillage));
+        --missing;
+    }
+}
+
+// A tree package with the generated tree, saved once from one context.
+void makeEventTree(const QString& path)
+{
+    CoreDataPackageController package(path);
+    if (!package.open().isNull()) qFatal("cannot create the tree package");
+    ManagedObjectContext& context = *package.managedObjectContext();
+    PlaceBook places(context);
+    TreeBench::TreeHooks hooks;
+    hooks.person = [&](const TreeBench::NewPerson& made) { addPersonEvents(made, places); };
+    hooks.family = [&](const TreeBench::NewFamily& made) {
+        // The wedding in the church of the man's village.
+        for (const EventRef& event : FamilyDates::events(made.family)) event->setAssignedPlace(places.place(made.village, 0));
+    };
+    TreeBench::TreeMaker(context, hooks).make();
+    if (!package.save().isNull()) qFatal("cannot save the tree package");
+    package.close();
+    RunLoop::main().flushEndOfPass();
+}
+
+// The resident memory once the allocator has handed back what was freed, so
+// that two readings differ by what stayed alive.
+double liveResidentMegabytes()
+{
+    Platform::releaseFreeMemoryToSystem();
+    return residentMegabytes();
+}
+
+// The whole window painted now, as the event loop would paint it next.
+void drawWidgetWindow(QWidget* window)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    window->repaint();
+}
+
+struct PaneFigures {
+    double switchMedian = 0;
+    double drawMedian = 0;
+    double switchP90 = 0;
+    double switchMax = 0;
+    double residentGrowth = 0;
+    double residentAfterWarmUp = 0;
+    double openSeconds = 0;
+};
+
+// Opens the tree in its window as the application does, shows the person
+// edit pane and picks persons in its list.
+PaneFigures runPersonPane(const QString& path)
+{
+    registerAllClasses();
+    registerClassesToolsClasses();
+    registerClassesEditClasses();
+    DatabasesManager::sharedDatabasesManager()->setMovesDeletedDatabasesToTrash(false);
+    // A line the sheet logs at every rebuild (a section class not there yet,
+    // say) is written once, not a thousand times.
+    QSet<QString> logged;
+    const LogHandler previousLog = setLogHandler([&logged](const QString& line) {
+        if (logged.contains(line)) return;
+        logged.insert(line);
+        std::fprintf(stderr, "%s\n", qPrintable(defaultLogLine(line)));
+    });
+    PaneFigures figures;
+    {
+        MyDocumentController controller;
+        DocumentController::setSharedDocumentController(&controller);
+        ResponderChain::install();
+        ResponderChain::setApplicationDelegate(&controller);
+
+        const auto openStart = std::chrono::steady_clock::now();
+        QPointer<MyDocument> document;
+        bool answered = false;
+        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(path), true, [&](Document* opened, bool, const Error* error) {
+            if (error && !error->isNull()) qFatal("the tree did not open: %s", qPrintable(error->localizedDescription()));
+            document = qobject_cast<MyDocument*>(opened);
+            answered = true;
+        });
+        runUntil([&] { return answered; }, "the opening of the tree");
+        if (!document || !document->mainWindowFunctionsList() || !document->pathPaneContainerController())
+            qFatal("the tree has no window");
+        // After the stored choice of function would have been restored, as
+        // the application shows a tree's persons.
+        const auto opened = std::chrono::steady_clock::now();
+        runUntil([&] { return Bench::secondsSince(opened) > MyDocument::RestoreFunctionPaneSelectionDelay + 0.05; },
+                 "the restored function");
+        MainWindowFunctionsList* functions = document->mainWindowFunctionsList();
+        MainWindowFunctionsListCategory* category = functions->categoryForIdentifier(QStringLiteral("editCategory"));
+        MainWindowFunctionsListItem* item = category ? category->itemForFunctionIdentifier(QStringLiteral("EditPersonSheet")) : nullptr;
+        if (!item) qFatal("the tree window offers no person edit pane");
+        functions->setSelectedItem(item, category);
+        EditPersonSheetPane* pane = nullptr;
+        runUntil(
+            [&] {
+                pane = qobject_cast<EditPersonSheetPane*>(document->pathPaneContainerController()->currentPaneController());
+                return pane && pane->editSheetView() && pane->sectionedPersonList() && shownPerson(pane->editSheetView());
+            },
+            "the person edit pane");
+        figures.openSeconds = Bench::secondsSince(openStart);
+        EditSheetView* sheet = pane->editSheetView();
+        SharedSubView_SectionedPersonList* list = pane->sectionedPersonList();
+        QWidget* window = sheet->window();
+        if (!window || !window->isVisible()) qFatal("the pane's window is not shown");
+
+        const QList<ManagedObjectRef> persons =
+            document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+        if (persons.size() != TreeBench::Persons) qFatal("the tree has %lld persons", qint64(persons.size()));
+
+        std::vector<double> times, drawTimes;
+        times.reserve(Switches);
+        drawTimes.reserve(Switches);
+        double residentAfterWarmUp = 0;
+        // See bench-tree: without huge pages the growth is what stayed alive,
+        // not what the kernel merged.
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+        for (int i = 0; i < Switches; ++i) {
+            auto* person = static_cast<Person*>(persons[int((qint64(i) * 7919 + 4999) % persons.size())].get());
+            if (person == pane->selectedPerson()) person = static_cast<Person*>(persons[(i + 1) % persons.size()].get());
+            const auto start = std::chrono::steady_clock::now();
+            list->setSelectedPerson(person);
+            runUntil([&] { return shownPerson(sheet) == person; }, "the person's sheet");
+            const auto drawStart = std::chrono::steady_clock::now();
+            drawWidgetWindow(window);
+            times.push_back(millisecondsSince(start));
+            drawTimes.push_back(millisecondsSince(drawStart));
+            if (pane->selectedPerson() != person) qFatal("the list does not select the person");
+            const EditSheetViewContentView* page = sheet->currentContentView();
+            if (!page || page->contentSubViews().isEmpty() || !page->isVisible() || page->frame().height() <= 0)
+                qFatal("the person's sheet is not laid out");
+            if (i % 97 == 0) {
+                const QList<EventRef> events = PersonDates::events(person);
+                if (events.size() != EventsPerPerson || std::any_of(events.begin(), events.end(), [](const EventRef& event) {
+                        return !event->assignedPlace() || event->date().isEmpty();
+                    }))
+                    qFatal("the person lacks dated and placed events");
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (i + 1 == WarmSwitches) residentAfterWarmUp = liveResidentMegabytes();
+        }
+        const double residentAfterSwitches = liveResidentMegabytes();
+        prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+        figures.switchMedian = median(times);
+        figures.drawMedian = median(drawTimes);
+        figures.switchP90 = percentile(times, 0.9);
+        figures.switchMax = *std::max_element(times.begin(), times.end());
+        figures.residentGrowth = residentAfterSwitches - residentAfterWarmUp;
+        figures.residentAfterWarmUp = residentAfterWarmUp;
+
+        for (Document* open : controller.documents())
+            if (open) open->close();
+        RunLoop::main().flushEndOfPass();
+        DocumentController::setSharedDocumentController(nullptr);
+    }
+    RunLoop::main().cancelAll();
+    setLogHandler(previousLog);
+    return figures;
+}
+
 } // namespace BenchSheet
 
 int main(int argc, char** argv)
@@ -453,6 +708,22 @@ int main(int argc, char** argv)
         Bench::report(QStringLiteral("rss-after-rebuilds-mb"), residentAfterRebuilds);
         Bench::report(QStringLiteral("pages-alive"), double(sheet->findChildren<EditSheetViewContentView*>().size()), 0);
         Bench::report(QStringLiteral("sections-alive"), double(window.findChildren<Section*>().size()), 0);
+    }
+
+    // --- the person edit pane over its own tree, in the local databases folder
+    const QString treePath = DatabasesManager::sharedDatabasesManager()->urlForLocalDatabaseName(QStringLiteral("Bench Events"));
+    start = std::chrono::steady_clock::now();
+    makeEventTree(treePath);
+    if (verbose) Bench::report(QStringLiteral("make-event-tree-seconds"), Bench::secondsSince(start));
+    const PaneFigures pane = runPersonPane(treePath);
+    Bench::report(QStringLiteral("person-pane-switch-ms"), pane.switchMedian);
+    Bench::report(QStringLiteral("person-pane-rss-growth-mb"), pane.residentGrowth, 1);
+    if (verbose) {
+        Bench::report(QStringLiteral("person-pane-open-seconds"), pane.openSeconds);
+        Bench::report(QStringLiteral("person-pane-switch-p90-ms"), pane.switchP90);
+        Bench::report(QStringLiteral("person-pane-switch-max-ms"), pane.switchMax);
+        Bench::report(QStringLiteral("person-pane-switch-draw-ms"), pane.drawMedian);
+        Bench::report(QStringLiteral("person-pane-rss-after-warm-up-mb"), pane.residentAfterWarmUp, 1);
     }
     return 0;
 }
