@@ -99,7 +99,8 @@ void MediaSelectionWidget::registerNib()
         controller->setEntityName(QStringLiteral("BaseMedia"));
         controller->setSortDescriptors({Platform::SortDescriptor(QStringLiteral("title"), true, Platform::SortDescriptor::LocalizedCaseInsensitiveCompare)});
         const QList<Platform::TableColumn> columns = {
-            iconColumn(QStringLiteral("icon"), "_SelectionWidget_KindColumn", QStringLiteral("objectIcon")),
+            iconColumn(QStringLiteral("icon"), "_SelectionWidget_KindColumn", QStringLiteral("objectIcon"),
+                       QStringLiteral("HasMediaTableHeader")),
             textColumn(QStringLiteral("title"), "_SelectionWidget_TitleColumn", QStringLiteral("title"), 300),
             textColumn(QStringLiteral("date"), "_SelectionWidget_DateColumn", QStringLiteral("date"), 90),
         };

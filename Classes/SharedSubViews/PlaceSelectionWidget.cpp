@@ -114,6 +114,7 @@ void PlaceSelectionWidget::nibDidLoad()
 {
     if (!arrayController_ || !tableView_) return;
     tableView_->setHeaderImage(QStringLiteral("hasCoordinateIcon"), QStringLiteral("HasCoordinateTableHeader"));
+    tableView_->setHeaderImage(QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader"));
     arrayController_->scrollRowToVisibleInTableViewWhenSettingFirstSelection(tableView_.data());
     if (placeToSelectFirst_.isValid()) arrayController_->setObjectToSelectFirst(placeToSelectFirst_);
     placeToSelectFirst_ = QVariant();

@@ -64,7 +64,8 @@ QString text(const char* key)
     return Platform::localizedString(QString::fromLatin1(key));
 }
 
-Platform::TableColumn iconColumn(const QString& identifier, const char* titleKey, const QString& keyPath)
+Platform::TableColumn iconColumn(const QString& identifier, const char* titleKey, const QString& keyPath,
+                                 const QString& headerImageName)
 {
     Platform::TableColumn column(identifier, text(titleKey), keyPath);
     column.dataCellKind = Platform::TableCellKind::Image;
@@ -73,6 +74,7 @@ Platform::TableColumn iconColumn(const QString& identifier, const char* titleKey
     column.maxWidth = 20;
     column.resizingMask = 0;
     column.alignment = Qt::AlignCenter;
+    column.headerImageName = headerImageName;
     return column;
 }
 

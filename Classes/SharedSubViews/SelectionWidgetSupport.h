@@ -42,7 +42,10 @@ namespace SelectionWidgetSupport {
 // The localised text of key in the default table.
 QString text(const char* key);
 
-Platform::TableColumn iconColumn(const QString& identifier, const char* titleKey, const QString& keyPath);
+// An image column, 20 points wide; a header image replaces the title (which
+// becomes its tool tip).
+Platform::TableColumn iconColumn(const QString& identifier, const char* titleKey, const QString& keyPath,
+                                 const QString& headerImageName = QString());
 Platform::TableColumn textColumn(const QString& identifier, const char* titleKey, const QString& keyPath, double width,
                                  const QString& sortKey = QString());
 

@@ -640,15 +640,44 @@ TEST_F(ObjectPickersTest, MediaPickerSearchesTheWholeTitle)
     }
 }
 
-TEST_F(ObjectPickersTest, RendersThePersonPicker)
+// Each picker draws its list with the chosen row; OBJECT_PICKERS_PNG names
+// a folder to write the pictures to.
+TEST_F(ObjectPickersEveryKindTest, RendersEveryPicker)
 {
-    person(QStringLiteral("Anna"), QStringLiteral("Berg"));
-    person(QStringLiteral("Bert"), QStringLiteral("Adler"));
-    const Picker picker = show(new PersonSelectionWidget(context.get()));
-    picker.controller->setSelectionIndexes({1});
-    const QImage image = picker.widget->containerView()->grab().toImage();
-    EXPECT_FALSE(image.isNull());
-    if (qEnvironmentVariableIsSet("OBJECT_PICKERS_PNG")) image.save(qEnvironmentVariable("OBJECT_PICKERS_PNG"));
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        clearTree();
+        kind.make(QStringLiteral("Adler"));
+        kind.make(QStringLiteral("Berg"));
+        const Picker picker = show(kind.create());
+        picker.controller->setSelectionIndexes({1});
+        const QImage image = picker.widget->containerView()->grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (qEnvironmentVariableIsSet("OBJECT_PICKERS_PNG"))
+            image.save(QDir(qEnvironmentVariable("OBJECT_PICKERS_PNG")).filePath(QString::fromLatin1(kind.name) + QStringLiteral(".png")));
+        closeAll();
+    }
+}
+
+// The object chosen to be first is selected by the first fetch.
+TEST_F(ObjectPickersTest, FirstSelectionComesWithTheFirstFetch)
+{
+    Ref<Person> anna = person(QStringLiteral("Anna"), QStringLiteral("Adler"));
+    Ref<Person> bert = person(QStringLiteral("Bert"), QStringLiteral("Berg"));
+    auto* persons = new PersonSelectionWidget(context.get());
+    persons->setPersonToSelectFirst(toVariant(bert));
+    show(persons);
+    EXPECT_EQ(persons->selectedPerson(), bert.get());
+    closeAll();
+
+    auto* objects = new ObjectSelectionWidget(context.get());
+    objects->setEntityNameToFetch(QStringLiteral("Person"));
+    objects->setObjectToSelectFirst(toVariant(anna));
+    objects->setSelectButtonTitle(QStringLiteral("Link"));
+    show(objects);
+    EXPECT_EQ(ObjectPickersTestFile::namesOf(objects->selectedObjects()), QStringList{"Adler"});
+    EXPECT_EQ(objects->selectButton()->title(), QStringLiteral("Link"));
+    EXPECT_TRUE(objects->tableView()->allowsMultipleSelection());
 }
 
 #include "ObjectPickersTest.moc"
