@@ -583,6 +583,40 @@ TEST_F(ListSectionTest, CellBeingEditedIsNotOverwrittenByReload)
     EXPECT_EQ(cell->field->stringValue(), QStringLiteral("Ann"));
 }
 
+// An edit that re-sorts the list lets the rows glide to their new places; a
+// change from elsewhere makes them jump.
+TEST_F(ListSectionTest, RowsGlideAfterAnEditAndJumpAfterOtherChanges)
+{
+    model().rows = rowsOf({"a", "b", "c"});
+    model().initialSort = 0;
+    TestList* list = showList();
+    ASSERT_NE(list, nullptr);
+
+    itemOf(item("a"))->setValueForKey(QStringLiteral("d"), QStringLiteral("name"));
+    Testing::advance(0.01);
+    EXPECT_EQ(displayedTokens(list), QStringList({"b", "c", "a"}));
+    EXPECT_FALSE(list->rowAnimationsRunning());
+
+    TextCell* cell = cellOf(list->findRowForRepresentedObject(item("a")));
+    ASSERT_TRUE(window->makeFirstResponder(cell->field));
+    cell->field->selectAll();
+    Testing::typeText(cell->field, QStringLiteral("A"));
+    Testing::pressKey(cell->field, Qt::Key_Return);
+    Testing::advance(0.01);
+    EXPECT_EQ(displayedTokens(list), QStringList({"a", "b", "c"}));
+    ASSERT_TRUE(list->rowAnimationsRunning());
+    const auto* moved = list->findRowForRepresentedObject(item("a"));
+    const double startY = moved->frame().y();
+    EXPECT_GT(startY, moved->targetAnimationFrame().y());
+    for (const auto* row : list->rowViews()) EXPECT_TRUE(row->controlsPreparedForAnimation());
+    Testing::advance(0.05);
+    EXPECT_LT(moved->frame().y(), startY);
+    EXPECT_GT(moved->frame().y(), moved->targetAnimationFrame().y());
+    Testing::advance(1);
+    EXPECT_FALSE(list->rowAnimationsRunning());
+    EXPECT_EQ(moved->frame(), moved->targetAnimationFrame());
+}
+
 // An editor that ends because its row goes away writes nothing.
 TEST_F(ListSectionTest, EditOfARowBeingRemovedIsIgnored)
 {
