@@ -1,5 +1,7 @@
 #include "Classes/EditSheet/EditSheetViewContentView.h"
 
+#include <QSet>
+
 #include "Classes/EditSheet/BaseEditSheetContentSubView.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -77,7 +79,12 @@ BaseEditSheetContentSubView* EditSheetViewContentView::addContentSubViewWithClas
     const auto* cls = ClassRegistry::shared().classNamed<BaseEditSheetContentSubViewClass>(className);
     BaseEditSheetContentSubView* section = cls ? cls->createWithEditSheetView(editSheetView_.data(), this) : nullptr;
     if (!section) {
-        Platform::logf(QStringLiteral("No edit sheet section class named %@"), className);
+        // Once per name: a pane names its sections at every rebuild.
+        static QSet<QString> reported;
+        if (!reported.contains(className)) {
+            reported.insert(className);
+            Platform::logf(QStringLiteral("No edit sheet section class named %@"), className);
+        }
         return nullptr;
     }
     contentSubViews_.append(section);
