@@ -296,8 +296,15 @@ TEST_F(ObjectPickersEveryKindTest, ReturnAndDoubleClickCommitTheSelection)
         EXPECT_EQ(caller.commits, 0);
         ASSERT_TRUE(picker.widget && picker.widget->isOpen());
 
-        // Return with the second row selected hands it over and closes.
+        // Delete removes nothing and does not close the picker.
         picker.controller->setSelectionIndexes({1});
+        Testing::pressKey(picker.table, Qt::Key_Backspace);
+        finishEvent();
+        ASSERT_TRUE(picker.widget && picker.widget->isOpen());
+        EXPECT_EQ(picker.controller->arrangedObjects().size(), 2);
+        EXPECT_EQ(caller.commits, 0);
+
+        // Return with the second row selected hands it over and closes.
         Testing::pressKey(picker.table, Qt::Key_Return, QStringLiteral("\r"));
         finishEvent();
         EXPECT_EQ(caller.commits, 1);
@@ -418,6 +425,10 @@ TEST_F(ObjectPickersTest, PersonSearchEveryWordOfTheFullNameAndNeverTheExcluded)
         picker.search->setStringValue(QString::fromUtf8(c.text));
         EXPECT_EQ(shown(), c.found);
     }
+    // Typed into the field key by key, the search follows every key.
+    picker.search->setStringValue(QString());
+    Testing::typeText(picker.search, QStringLiteral("adl"));
+    EXPECT_EQ(shown(), QStringList{"Carl"});
     // A new exclusion list applies at once, under the present search.
     picker.search->setStringValue(QStringLiteral("berg"));
     widget->setFilteredPersons({toVariant(anna)});
