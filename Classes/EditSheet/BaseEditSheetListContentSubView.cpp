@@ -462,7 +462,9 @@ BaseEditSheetListContentSubView::findRowForRepresentedObject(const QVariant& obj
 
 QList<BaseEditSheetListContentSubViewRowView*> BaseEditSheetListContentSubView::sortedRowViews() const
 {
-    if (sortColumnIndex_ < 0) return rowViews_;
+    // A stored column the list no longer has (settings outlive list shapes)
+    // leaves the rows unsorted rather than asking for a column that is gone.
+    if (sortColumnIndex_ < 0 || sortColumnIndex_ >= numberOfColums_) return rowViews_;
     QList<std::pair<QVariant, BaseEditSheetListContentSubViewRowView*>> keyed;
     keyed.reserve(rowViews_.size());
     for (BaseEditSheetListContentSubViewRowView* row : rowViews_) keyed.append({row->sortingValue(), row});

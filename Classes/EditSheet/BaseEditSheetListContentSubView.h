@@ -186,7 +186,8 @@ public:
     BaseEditSheetListContentSubViewRowView* findRowForRepresentedObject(const QVariant& object) const;
     // Creation order.
     const QList<BaseEditSheetListContentSubViewRowView*>& rowViews() const { return rowViews_; }
-    // Display order: creation order without a sort column.
+    // Display order: creation order without a sort column (or with a stored
+    // one beyond the list's columns).
     QList<BaseEditSheetListContentSubViewRowView*> sortedRowViews() const;
     // One entry per column; null for a column without title and image.
     const QList<BaseEditSheetListHeaderView*>& headerViews() const { return headerViews_; }

@@ -118,10 +118,12 @@ public:
     QVariant representedObjectForRow(qint64 row) const override { return model().rows.value(row); }
     QString controlClassForRowWithRepresentedObject(const QVariant&, qint64 column) const override
     {
+        EXPECT_LT(column, numberOfColumns());
         return column == 0 ? QStringLiteral("ListSectionTestTextCell") : QString();
     }
     QVariant valueForRowWithRepresentedObject(const QVariant& object, qint64 column) const override
     {
+        EXPECT_LT(column, numberOfColumns());
         return column == 0 ? QVariant(textOf(object)) : QVariant();
     }
     void setValueOfRowWithRepresentedObject(const QVariant& value, const QVariant& object, qint64 column) override
@@ -421,6 +423,12 @@ TEST_F(ListSectionTest, HeaderClicksSortAndTheSortIsKeptPerSectionClass)
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->sortedByColumn(), -1);
     EXPECT_EQ(displayedTokens(other), QStringList({"b", "c", "a"}));
+
+    // A stored column the list does not have leaves it unsorted.
+    defaults->setInteger(7, otherColumnKey);
+    TestList* shrunk = showList(QStringLiteral("ListSectionTestOtherList"));
+    ASSERT_NE(shrunk, nullptr);
+    EXPECT_EQ(displayedTokens(shrunk), QStringList({"b", "c", "a"}));
 }
 
 // The sort column's header draws a light triangle at its right end, pointing
