@@ -34,6 +34,7 @@
 #include "Platform/UI/ResponderChain.h"
 
 #include "Classes/EditSheet/BaseEditSheetBorderBarView.h"
+#include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
 #include "Classes/EditSheet/BaseEditSheetContentSubView.h"
 #include "Classes/EditSheet/ClassesEditSheetRegistration.h"
 #include "Classes/EditSheet/EditSheetView.h"
@@ -617,6 +618,151 @@ PaneFigures runPersonPane(const QString& path)
     return figures;
 }
 
+
+// --- a list section of 200 rows: reloading after one change, re-sorting
+
+constexpr int ListRows = 200;
+constexpr int ListReloads = 200;
+constexpr int ListSorts = 60;
+
+// One row's object: a name, a date text and a rank.
+class ListItem : public Object {
+public:
+    ListItem(QString name, QString date, int rank) : name(std::move(name)), date(std::move(date)), rank(rank) {}
+    QString name, date;
+    int rank;
+};
+
+QList<Ref<ListItem>>& listItems()
+{
+    static QList<Ref<ListItem>> items;
+    return items;
+}
+
+ListItem* itemOf(const QVariant& object) { return objectFromVariant<ListItem>(object); }
+
+// Name, date and rank cells (a text field, a date field and a label) over
+// the items, sortable by every column.
+class BenchList : public BaseEditSheetListContentSubView {
+    Q_OBJECT
+public:
+    QString title() const override { return QStringLiteral("Entries"); }
+    void buildContentViews() override
+    {
+        BaseEditSheetListContentSubView::buildContentViews();
+        reloadData();
+    }
+    qint64 numberOfRows() const override { return listItems().size(); }
+    qint64 numberOfColumns() const override { return 3; }
+    QString headerTitleForColumn(qint64 column) const override
+    {
+        static const QStringList titles = {QStringLiteral("Name"), QStringLiteral("Date"), QStringLiteral("Rank")};
+        return titles.value(int(column));
+    }
+    QVariant representedObjectForRow(qint64 row) const override { return toVariant(listItems().value(int(row))); }
+    QString controlClassForRowWithRepresentedObject(const QVariant&, qint64 column) const override
+    {
+        static const QStringList classes = {QStringLiteral("EditSheetListTextFieldControl"),
+                                            QStringLiteral("EditSheetListDateControl"),
+                                            QStringLiteral("EditSheetListLabelControl")};
+        return classes.value(int(column));
+    }
+    QVariant valueForRowWithRepresentedObject(const QVariant& object, qint64 column) const override
+    {
+        const ListItem* item = itemOf(object);
+        if (!item) return {};
+        switch (column) {
+        case 0: return item->name;
+        case 1: return item->date;
+        default: return QString::number(item->rank);
+        }
+    }
+    QVariant sortingValueForRowWithRepresentedObject(const QVariant& object, qint64 column) const override
+    {
+        const ListItem* item = itemOf(object);
+        if (!item) return {};
+        return column == 2 ? QVariant(item->rank) : valueForRowWithRepresentedObject(object, column);
+    }
+    bool sortingEnabledForColumn(qint64) const override { return true; }
+};
+
+class ListDelegate : public QObject, public EditSheetViewDelegate {
+    Q_OBJECT
+public:
+    QStringList contentSubViewClassNamesForEditSheetView(EditSheetView*) override { return {QStringLiteral("BenchListSection")}; }
+    BaseEditSheetBorderBarView* topBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
+    BaseEditSheetBorderBarView* bottomBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
+};
+
+struct ListFigures {
+    double reloadMedian = 0;
+    double reloadDrawMedian = 0;  // the drawing alone
+    double sortMedian = 0;
+};
+
+// A sheet showing the list in a window of its own; one row's name changes
+// and the list reloads and is drawn, ListReloads times; then header clicks
+// re-sort the rows (the click, the new layout and the first drawing of the
+// gliding rows), ListSorts times.
+ListFigures runListSection()
+{
+    ClassRegistry::shared().registerClass<BaseEditSheetContentSubViewClassOf<BenchList>>(
+        QStringLiteral("BenchListSection"), QStringLiteral("BaseEditSheetListContentSubView"));
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (int i = 0; i < ListRows; ++i)
+        listItems().append(make<ListItem>(QStringLiteral("Entry %1").arg((i * 7919) % 1000, 3, 10, QLatin1Char('0')),
+                                          QStringLiteral("%1 %2 %3").arg(1 + i % 28).arg(QLatin1String(months[i % 12])).arg(1700 + i),
+                                          (i * 31) % ListRows));
+
+    Window window(QSizeF(WideWidth, WindowHeight));
+    auto* sheet = new EditSheetView(QRectF(0, 0, WideWidth, WindowHeight));
+    window.setContentView(sheet);
+    ListDelegate delegate;
+    sheet->setEditSheetViewDelegate(&delegate);
+    window.makeKeyAndOrderFront();
+    sheet->rebuildWithRootObject(toVariant(listItems().first()));
+    BenchList* list = nullptr;
+    runUntil(
+        [&] {
+            const EditSheetViewContentView* page = sheet->currentContentView();
+            list = page ? page->findChild<BenchList*>() : nullptr;
+            return list && list->rowViews().size() == ListRows;
+        },
+        "the list section");
+    drawWindow(window);
+
+    ListFigures figures;
+    std::vector<double> reloads, draws;
+    for (int i = 0; i < ListReloads; ++i) {
+        ListItem* item = listItems()[(i * 37) % ListRows].get();
+        item->name = QStringLiteral("Changed %1").arg(i);
+        const auto start = std::chrono::steady_clock::now();
+        list->reloadData();
+        const auto drawStart = std::chrono::steady_clock::now();
+        drawWindow(window);
+        reloads.push_back(millisecondsSince(start));
+        draws.push_back(millisecondsSince(drawStart));
+    }
+    figures.reloadMedian = median(reloads);
+    figures.reloadDrawMedian = median(draws);
+
+    std::vector<double> sorts;
+    for (int i = 0; i < ListSorts; ++i) {
+        BaseEditSheetListHeaderView* header = list->headerViews().value(i % 3);
+        if (!header) qFatal("the list has no header for column %d", i % 3);
+        const auto start = std::chrono::steady_clock::now();
+        list->headerViewHasBeenClicked(header);
+        drawWindow(window);
+        sorts.push_back(millisecondsSince(start));
+        // The glide is not timed: the next click starts from settled rows.
+        list->assignAllRowFramesToTargetFrames();
+    }
+    figures.sortMedian = median(sorts);
+    // The rows as sorted last: ascending or descending by that column, every row kept.
+    if (list->sortedRowViews().size() != ListRows) qFatal("the sort lost rows");
+    return figures;
+}
+
 } // namespace BenchSheet
 
 int main(int argc, char** argv)
@@ -630,9 +776,6 @@ int main(int argc, char** argv)
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
 
     const QString path = ModelBench::prepareRun(dir.path());
-    auto start = std::chrono::steady_clock::now();
-    makeTree(path);
-    if (verbose) Bench::report(QStringLiteral("make-tree-seconds"), Bench::secondsSince(start));
     // The sheet's delays and timers run on the real clock, as in the application.
     RunLoop::main().setVirtualClock(false);
 
@@ -642,6 +785,16 @@ int main(int argc, char** argv)
     registerSections();
     StandardUserDefaults::setStandardUserDefaults();
     UserDefaults::standardUserDefaults()->setBool(false, QStringLiteral("EditSheetView_AnimationsEnabled"));
+
+    // A list section on its own first (it needs no tree).
+    const ListFigures list = runListSection();
+    Bench::report(QStringLiteral("list-reload-ms"), list.reloadMedian);
+    Bench::report(QStringLiteral("list-sort-ms"), list.sortMedian);
+    if (verbose) Bench::report(QStringLiteral("list-reload-draw-ms"), list.reloadDrawMedian);
+
+    auto start = std::chrono::steady_clock::now();
+    makeTree(path);
+    if (verbose) Bench::report(QStringLiteral("make-tree-seconds"), Bench::secondsSince(start));
 
     ManagedObjectContext context(orvantaModel());
     ModelBench::openSavedTree(context, path);
@@ -709,6 +862,7 @@ int main(int argc, char** argv)
         Bench::report(QStringLiteral("pages-alive"), double(sheet->findChildren<EditSheetViewContentView*>().size()), 0);
         Bench::report(QStringLiteral("sections-alive"), double(window.findChildren<Section*>().size()), 0);
     }
+
 
     // --- the person edit pane over its own tree, in the local databases folder
     const QString treePath = DatabasesManager::sharedDatabasesManager()->urlForLocalDatabaseName(QStringLiteral("Bench Events"));

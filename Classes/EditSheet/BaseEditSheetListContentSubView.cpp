@@ -114,6 +114,7 @@ void BaseEditSheetListContentSubViewRowView::controlDidChangeValue(BaseEditSheet
     if (rowIsAboutToBeRemoved_ || !control) return;
     const qint64 column = controls_.indexOf(control);
     if (column < 0) return;
+    measuredWidth_ = -1; // what the user typed may take other lines
     // A re-sort caused by the edit glides instead of jumping.
     list_->setAllRowsToNewRows();
     list_->setValueOfRowWithRepresentedObject(control->value(), representedObject_, column);
@@ -131,6 +132,7 @@ void BaseEditSheetListContentSubViewRowView::reloadValues()
 
 void BaseEditSheetListContentSubViewRowView::buildControls()
 {
+    measuredWidth_ = -1;
     const qint64 columns = list_->storedNumberOfColumns();
     for (qint64 column = 0; column < columns; ++column) {
         const QString className = list_->controlClassForRowWithRepresentedObject(representedObject_, column);
@@ -169,12 +171,20 @@ void BaseEditSheetListContentSubViewRowView::layoutControls()
 
 qint64 BaseEditSheetListContentSubViewRowView::minimumRequiredHeightForWidth(float width) const
 {
+    // Measuring text is what a reload of a long list spends its time on.
+    QVariantList values;
+    values.reserve(controls_.size());
+    for (const BaseEditSheetListControl* control : controls_) values.append(control ? control->value() : QVariant());
+    if (width == measuredWidth_ && values == measuredValues_) return measuredHeight_;
     const QList<qint64> widths = list_->columnWidthsForWidth(qint64(width));
     qint64 height = 0;
     for (qsizetype column = 0; column < controls_.size() && column < widths.size(); ++column) {
         if (const BaseEditSheetListControl* control = controls_.at(column))
             height = std::max(height, control->minimumRequiredHeightForWidth(widths.at(column)));
     }
+    measuredWidth_ = width;
+    measuredValues_ = values;
+    measuredHeight_ = height;
     return height;
 }
 

@@ -86,6 +86,11 @@ private:
     bool isNewlyAddedRow_ = false;
     bool controlsPreparedForAnimation_ = false;
     bool rowIsAboutToBeRemoved_ = false;
+    // The last height measured, for that width and those cell values: a
+    // reload re-measures only the rows whose values changed.
+    mutable float measuredWidth_ = -1;
+    mutable qint64 measuredHeight_ = 0;
+    mutable QVariantList measuredValues_;
     bool buttonsRevealed_ = false;
     std::shared_ptr<Platform::TrackingArea> boundsTrackingArea_;
 };
