@@ -6,6 +6,7 @@
 #include "Classes/EditSheet/BaseEditSheetListControl.h"
 #include "Classes/EditSheet/BaseLargeTitleContentSubView.h"
 #include "Classes/EditSheet/EditSheetListControls.h"
+#include "Classes/EditSheet/EditSheetListObjectControls.h"
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -50,6 +51,11 @@ void registerClassesEditSheetClasses()
         QStringLiteral("EditSheetListDateControl"), QStringLiteral("BaseEditSheetListControl"));
     registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListLabelControl>>(
         QStringLiteral("EditSheetListLabelControl"), QStringLiteral("BaseEditSheetListControl"));
+    registry.ensureClass(QStringLiteral("BaseEditSheetListObjectControl"), QStringLiteral("BaseEditSheetListControl"));
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListPersonControl>>(
+        QStringLiteral("EditSheetListPersonControl"), QStringLiteral("BaseEditSheetListObjectControl"));
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListFamilyControl>>(
+        QStringLiteral("EditSheetListFamilyControl"), QStringLiteral("BaseEditSheetListObjectControl"));
     registry.ensureClass(QStringLiteral("EditSheetView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("EditSheetViewContentView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("BaseEditSheetBorderBarView"), QStringLiteral("NSView"));

@@ -1,6 +1,8 @@
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 
+#include "Classes/EditSheet/BaseEditSheetBorderBarView.h"
 #include "Classes/EditSheet/EditSheetView.h"
+#include "Classes/EditSheet/EditSheetViewContentView.h"
 #include "Classes/FunctionPanes/BaseFunctionPaneController.h"
 #include "Platform/Base/Log.h"
 #include "Platform/UI/Nib.h"
