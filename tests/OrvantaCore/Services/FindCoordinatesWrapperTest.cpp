@@ -246,6 +246,26 @@ TEST_F(FindCoordinatesWrapperTest, CancelledOrSupersededSearchesNeverAnswer)
     EXPECT_EQ(describe(second.answers[0].results), QStringList{"Zürich/Switzerland/Zurich"});
     EXPECT_FALSE(wrapper.isSearching());
 
+    // An answer already queued when the next search starts is dropped: the
+    // pause lets the worker finish and post before the main thread reads it.
+    Recorder queued, latest;
+    wrapper.findCoordinates(QStringLiteral("Paris"), {}, {}, {}, &queued, 0);
+    QThread::msleep(200);
+    wrapper.findCoordinates(QStringLiteral("Kraków"), {}, {}, {}, &latest, 0);
+    ASSERT_TRUE(spinUntil([&] { return !latest.answers.isEmpty(); }));
+    drainQueue();
+    EXPECT_TRUE(queued.answers.isEmpty());
+    ASSERT_EQ(latest.answers.size(), 1);
+    EXPECT_EQ(describe(latest.answers[0].results), QStringList{"Kraków/Poland/Lesser Poland"});
+
+    // The same after a cancel.
+    Recorder cancelledLate;
+    wrapper.findCoordinates(QStringLiteral("Paris"), {}, {}, {}, &cancelledLate, 0);
+    QThread::msleep(200);
+    wrapper.cancelFindCoordinates();
+    drainQueue();
+    EXPECT_TRUE(cancelledLate.answers.isEmpty());
+
     // A wrapper destroyed mid-search answers nothing, and a delegate gone early gets nothing.
     Recorder orphan;
     {
