@@ -193,12 +193,33 @@ public:
                                -1, SQLITE_PREPARE_PERSISTENT, &search_, nullptr)
             != SQLITE_OK)
             return fail(problem);
+        if (sqlite3_prepare_v3(db_, "SELECT code FROM countries WHERE folded = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                               &countries_, nullptr)
+            != SQLITE_OK)
+            return fail(problem);
         return true;
+    }
+
+    // The codes of the countries a name given in a search stands for (any
+    // of their names in the languages spoken there, or the code itself).
+    bool countryCodes(const QString& foldedCountry, QSet<QString>* codes, QString* problem)
+    {
+        sqlite3_reset(countries_);
+        bindText(countries_, 1, foldedCountry);
+        int rc;
+        while ((rc = sqlite3_step(countries_)) == SQLITE_ROW) codes->insert(columnText(countries_, 0));
+        sqlite3_reset(countries_);
+        if (rc == SQLITE_DONE) return true;
+        *problem = QStringLiteral("\"%1\" cannot be read: %2").arg(path_, sqliteMessage(db_));
+        close();
+        return false;
     }
 
     // False (with the reason) when the query fails.
     bool search(const Query& q, std::vector<Candidate>* candidates, QString* problem)
     {
+        QSet<QString> codes;
+        if (!q.country.isEmpty() && !countryCodes(q.country, &codes, problem)) return false;
         sqlite3_reset(search_);
         bindText(search_, 1, q.place);
         sqlite3_bind_int(search_, 2, kMaximumCandidates);
@@ -211,7 +232,7 @@ public:
             const QString county = columnText(search_, 1);
             c.population = sqlite3_column_int64(search_, 7);
             c.primaryName = sqlite3_column_int(search_, 9) != 0;
-            c.inCountry = !q.country.isEmpty() && (fold(country) == q.country || fold(code) == q.country);
+            c.inCountry = !q.country.isEmpty() && (codes.contains(code) || fold(country) == q.country);
             c.divisionMatches = divisionMatches(q, state, county);
             c.result = QVariantMap{
                 {Keys::place, columnText(search_, 0)},
@@ -253,6 +274,8 @@ private:
     {
         sqlite3_finalize(search_);
         search_ = nullptr;
+        sqlite3_finalize(countries_);
+        countries_ = nullptr;
         std::lock_guard<std::mutex> lock(dbMutex_);
         if (db_) sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -261,6 +284,7 @@ private:
     QString path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* search_ = nullptr;
+    sqlite3_stmt* countries_ = nullptr;
     std::mutex dbMutex_; // interrupt() comes from the main thread
 };
 
@@ -466,6 +490,22 @@ QString countryNameForCode(const QString& code)
     return territory == QLocale::AnyTerritory ? code : QLocale::territoryToString(territory);
 }
 
+// The folded names a search may give for a country: its code, its English
+// name and its name in each language spoken there ("Deutschland", "Schweiz",
+// "Suisse", ...).
+QSet<QString> countryNamesFolded(const QString& code, const QString& englishName)
+{
+    QSet<QString> names{fold(code), fold(englishName)};
+    const QLocale::Territory territory = code.size() == 2 ? QLocale::codeToTerritory(code.toUpper())
+                                                          : QLocale::AnyTerritory;
+    if (territory != QLocale::AnyTerritory) {
+        for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, territory))
+            names.insert(fold(locale.nativeTerritoryName()));
+    }
+    names.remove(QString());
+    return names;
+}
+
 QStringList alternateNamesOf(const QJsonValue& v)
 {
     QStringList names;
@@ -502,7 +542,8 @@ bool writeGazetteer(const QJsonArray& cities, const QString& path, QString* prob
                      "CREATE TABLE places (id INTEGER PRIMARY KEY, name TEXT NOT NULL, admin2 TEXT, admin1 TEXT,"
                      " country TEXT, countryCode TEXT, latitude REAL NOT NULL, longitude REAL NOT NULL,"
                      " population INTEGER NOT NULL, alternatenames TEXT);"
-                     "CREATE TABLE names (folded TEXT NOT NULL, place INTEGER NOT NULL, isPrimary INTEGER NOT NULL);"))
+                     "CREATE TABLE names (folded TEXT NOT NULL, place INTEGER NOT NULL, isPrimary INTEGER NOT NULL);"
+                     "CREATE TABLE countries (folded TEXT NOT NULL, code TEXT NOT NULL);"))
         return failed();
     {
         Statement meta;
@@ -559,8 +600,21 @@ bool writeGazetteer(const QJsonArray& cities, const QString& path, QString* prob
                 if (sqlite3_step(name.stmt) != SQLITE_DONE) return failed();
             }
         }
+        Statement country;
+        if (sqlite3_prepare_v2(db, "INSERT INTO countries VALUES (?1, ?2)", -1, &country.stmt, nullptr) != SQLITE_OK)
+            return failed();
+        for (auto it = countryNames.cbegin(); it != countryNames.cend(); ++it) {
+            for (const QString& folded : countryNamesFolded(it.key(), it.value())) {
+                sqlite3_reset(country.stmt);
+                bindText(country.stmt, 1, folded);
+                bindText(country.stmt, 2, it.key());
+                if (sqlite3_step(country.stmt) != SQLITE_DONE) return failed();
+            }
+        }
     }
-    if (!execute(db, "CREATE INDEX names_folded ON names (folded); COMMIT;")) return failed();
+    if (!execute(db, "CREATE INDEX names_folded ON names (folded); CREATE INDEX countries_folded ON countries (folded);"
+                     "COMMIT;"))
+        return failed();
     if (sqlite3_close(db) != SQLITE_OK) {
         *problem = sqliteMessage(db);
         sqlite3_close_v2(db);

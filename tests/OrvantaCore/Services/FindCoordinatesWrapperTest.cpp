@@ -188,6 +188,10 @@ TEST_F(FindCoordinatesWrapperTest, RanksTheGivenCountryAndDivisionFirstThenPopul
         // An own name ranks above an alternate one, a small town above a big city's other name.
         {"Munich", "", "", "", {"Munich/United States/North Dakota", "München/Germany/Bavaria"}, false},
         {"Munich", "Germany", "", "", {"München/Germany/Bavaria", "Munich/United States/North Dakota"}, true},
+        // The country's name in a language spoken there, or its code.
+        {"Munich", "Deutschland", "", "", {"München/Germany/Bavaria", "Munich/United States/North Dakota"}, true},
+        {"Munich", "de", "", "", {"München/Germany/Bavaria", "Munich/United States/North Dakota"}, true},
+        {"Munich", "Germania", "", "", {"Munich/United States/North Dakota", "München/Germany/Bavaria"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.place) + " " + c.country + " " + c.county + " " + c.state);
