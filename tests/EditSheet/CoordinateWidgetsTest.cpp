@@ -1,11 +1,18 @@
 #include "Classes/EditSheet/CoordinateEntry.h"
 #include "Classes/EditSheet/CoordinateWidgets.h"
+#include "Classes/EditSheet/CoordinatesSelectionWidget.h"
+#include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/Foundation/NibCache.h"
 #include "OrvantaCore/Model/Place.h"
+#include "OrvantaCore/Services/FindCoordinatesWrapper.h"
 #include "OrvantaCore/TreeFixture.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/ProgressIndicator.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/PopUpButton.h"
@@ -16,6 +23,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QPointer>
 
@@ -518,4 +528,252 @@ TEST_F(CoordinateWidgetTest, CellOpensTheWidgetWhenTheUserFocusesItAndNotWhenThe
     EXPECT_FALSE(widget) << "the widget goes once it has closed";
 }
 
+// ---------------------------------------------------------------- lookup
+
+// Hears the lookup's commits.
+class LookupListener : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void lookupDidCommit(QObject* widget)
+    {
+        auto* lookup = qobject_cast<CoordinatesSelectionWidget*>(widget);
+        ASSERT_TRUE(lookup);
+        committed = lookup->hasSelectedResult();
+        latitude = lookup->selectedLatitude();
+        longitude = lookup->selectedLongitude();
+        names = {lookup->selectedPlaceName(), lookup->selectedCountyName(), lookup->selectedStateName(),
+                 lookup->selectedCountryName()};
+        ++commits;
+    }
+    int commits = 0;
+    bool committed = false;
+    double latitude = -1, longitude = -1;
+    QStringList names;
+};
+
+class CoordinatesLookupTest : public CoordinateWidgetTest {
+protected:
+    void SetUp() override
+    {
+        CoordinateWidgetTest::SetUp();
+        // A small gazetteer: two Parises, an accented name, a town without population.
+        const QByteArray cities = R"([
+            {"name": "Paris", "country": "FR", "admin1": "Île-de-France", "admin2": "Paris", "lat": 48.8534,
+             "lng": 2.3488, "population": 2138551, "alternatenames": "Lutetia,Parigi,Parijs"},
+            {"name": "Paris", "country": "US", "admin1": "Texas", "admin2": "Lamar County", "lat": 33.6609,
+             "lng": -95.5555, "population": 24782},
+            {"name": "Zürich", "country": "CH", "admin1": "Zurich", "admin2": "", "lat": 47.3667,
+             "lng": 8.55, "population": 341730, "alternatenames": "Zurich,Zuerich"},
+            {"name": "Null Island", "country": "GH", "admin1": "", "admin2": "", "lat": 0, "lng": 0,
+             "population": 0}
+        ])";
+        gazetteer = QDir(Testing::testRoot()).filePath(QStringLiteral("cities.sqlite"));
+        ASSERT_TRUE(FindCoordinatesWrapper::buildGazetteer(cities, gazetteer));
+        Platform::UserDefaults::standardUserDefaults()->setObject(gazetteer, FindCoordinatesWrapper::gazetteerPathKey);
+    }
+    QPointer<CoordinatesSelectionWidget> openLookup(const QString& place, const QString& country = {})
+    {
+        auto* widget = new CoordinatesSelectionWidget(place, country, QString(), QString(), context.get());
+        widget->setCommitTarget(&listener);
+        widget->setCommitAction(QStringLiteral("lookupDidCommit:"));
+        widget->showAttachedToView(anchor.get(), QSizeF(), Platform::RectEdge::MinY);
+        widget->release();
+        return QPointer<CoordinatesSelectionWidget>(widget);
+    }
+    // The geocoder answers later on the main thread: let events run until it did.
+    static bool waitForAnswer(CoordinatesSelectionWidget* widget)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (widget->isSearching() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            Platform::RunLoop::main().flushEndOfPass();
+        }
+        return !widget->isSearching();
+    }
+    static QStringList listed(const CoordinatesSelectionWidget* widget, const char* key)
+    {
+        QStringList values;
+        for (const QVariant& place : widget->places()) values << place.toMap().value(QString::fromLatin1(key)).toString();
+        return values;
+    }
+
+    QString gazetteer;
+    LookupListener listener;
+};
+
+TEST_F(CoordinatesLookupTest, FindsExactAccentedAndAlternateNamesWithTheGivenCountryFirst)
+{
+    struct Case {
+        const char* place;
+        const char* country;
+        QStringList places;
+        QStringList countries;
+    };
+    const Case cases[] = {
+        {"Paris", "United States", {"Paris", "Paris"}, {"United States", "France"}},
+        {"paris", "France", {"Paris", "Paris"}, {"France", "United States"}},
+        {"zurich", "", {"Zürich"}, {"Switzerland"}},
+        {"Lutetia", "", {"Paris"}, {"France"}},
+        {"Atlantis", "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        QPointer<CoordinatesSelectionWidget> widget =
+            openLookup(QString::fromUtf8(c.place), QString::fromUtf8(c.country));
+        ASSERT_TRUE(widget && widget->isOpen());
+        EXPECT_FALSE(widget->indicator()->isHidden()) << "the indicator shows while searching";
+        ASSERT_TRUE(waitForAnswer(widget));
+        EXPECT_TRUE(widget->indicator()->isHidden());
+        EXPECT_EQ(listed(widget, "place"), c.places);
+        EXPECT_EQ(listed(widget, "country"), c.countries);
+        EXPECT_EQ(widget->tableView()->numberOfRows(), c.places.size());
+        EXPECT_EQ(widget->messageText()->text().isEmpty(), !c.places.isEmpty());
+        widget->close();
+        finishEvent();
+    }
+}
+
+TEST_F(CoordinatesLookupTest, ResultsCarryTheirSourceIconPopulationAndSpacedAlternateNames)
+{
+    // The tree's own place comes first, with the database icon.
+    Ref<Place> own = makePlace(QStringLiteral("Paris"));
+    own->setCountry(QStringLiteral("France"));
+    // Away from the gazetteer's Paris, which would otherwise count as the same place.
+    ASSERT_TRUE(own->createCoordinate()->setLatitude(47.5));
+    ASSERT_TRUE(own->coordinate()->setLongitude(1.5));
+    ASSERT_TRUE(context->save());
+    QPointer<CoordinatesSelectionWidget> widget = openLookup(QStringLiteral("Paris"), QStringLiteral("France"));
+    ASSERT_TRUE(widget && waitForAnswer(widget));
+    ASSERT_GE(widget->places().size(), 3) << listed(widget, "country").join(QLatin1Char('|')).toStdString();
+    const QVariantMap first = widget->places().at(0).toMap();
+    const QVariantMap second = widget->places().at(1).toMap();
+    EXPECT_TRUE(first.value(QStringLiteral("isFromLocalDatabase")).toBool());
+    EXPECT_EQ(first.value(QStringLiteral("sourceIcon")).value<QImage>(),
+              Platform::Images::imageNamed(QStringLiteral("CoordinatesWidgetFromDatabase")));
+    EXPECT_FALSE(first.contains(QStringLiteral("populationString"))) << "no population, no text";
+    EXPECT_EQ(second.value(QStringLiteral("sourceIcon")).value<QImage>(),
+              Platform::Images::imageNamed(QStringLiteral("CoordinatesWidgetFromOrvanta")));
+    EXPECT_EQ(second.value(QStringLiteral("populationString")).toString(), QLocale().toString(qint64(2138551)));
+    EXPECT_EQ(second.value(QStringLiteral("alternatenames")).toString(), QStringLiteral("Lutetia, Parigi, Parijs"));
+
+    // Results handed in directly follow the same rules, in the order given.
+    widget->foundCoordinates({QVariantMap{{QStringLiteral("place"), QStringLiteral("Null Island")},
+                                          {QStringLiteral("population"), 0},
+                                          {QStringLiteral("alternatenames"), QStringLiteral("Zero,Origin")}}},
+                             QString(), QString(), false);
+    ASSERT_EQ(widget->places().size(), 1);
+    EXPECT_FALSE(widget->places().at(0).toMap().contains(QStringLiteral("populationString")));
+    EXPECT_EQ(widget->places().at(0).toMap().value(QStringLiteral("alternatenames")).toString(),
+              QStringLiteral("Zero, Origin"));
+}
+
+TEST_F(CoordinatesLookupTest, AnEmptyPlaceNameSearchesNothingUntilANameIsGiven)
+{
+    QPointer<CoordinatesSelectionWidget> widget = openLookup(QString(), QStringLiteral("France"));
+    ASSERT_TRUE(widget);
+    EXPECT_FALSE(widget->isSearching());
+    EXPECT_TRUE(widget->places().isEmpty());
+    EXPECT_TRUE(widget->indicator()->isHidden());
+
+    widget->setPlaceName(QString());
+    EXPECT_FALSE(widget->isSearching()) << "no name is ignored";
+    widget->setPlaceNameIgnoringCommaSeperator(QStringLiteral("Paris, Texas"));
+    EXPECT_EQ(widget->searchedPlaceName(), QStringLiteral("Paris"));
+    EXPECT_EQ(widget->searchField()->stringValue(), QStringLiteral("Paris"));
+    widget->setCountryNameIgnoringCommaSeperator(QStringLiteral("United States, North America"));
+    EXPECT_EQ(widget->searchedCountryName(), QStringLiteral("United States"));
+    ASSERT_TRUE(waitForAnswer(widget));
+    EXPECT_EQ(listed(widget, "country"), QStringList({QStringLiteral("United States"), QStringLiteral("France")}));
+}
+
+TEST_F(CoordinatesLookupTest, ANewSearchOrTheWidgetsEndCancelsTheRunningOne)
+{
+    QPointer<CoordinatesSelectionWidget> widget = openLookup(QStringLiteral("Zurich"));
+    ASSERT_TRUE(widget && widget->isSearching());
+    // Typed before the first answer came: only the new search answers.
+    widget->searchField()->setStringValue(QStringLiteral("Lutetia"));
+    widget->searchFieldChanged(widget->searchField());
+    ASSERT_TRUE(waitForAnswer(widget));
+    // Events of the cancelled search, if any were queued, must not replace the list.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(listed(widget, "place"), QStringList({QStringLiteral("Paris")}));
+
+    // Closing while a search runs ends the widget and its search; nothing arrives afterwards.
+    widget->setPlaceName(QStringLiteral("Paris"));
+    ASSERT_TRUE(widget->isSearching());
+    widget->close();
+    finishEvent();
+    EXPECT_FALSE(widget);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+TEST_F(CoordinatesLookupTest, CommitHandsTheChosenResultOrNothing)
+{
+    QPointer<CoordinatesSelectionWidget> widget = openLookup(QStringLiteral("Paris"), QStringLiteral("United States"));
+    ASSERT_TRUE(widget && waitForAnswer(widget));
+    ASSERT_EQ(widget->places().size(), 2);
+    EXPECT_TRUE(widget->hasSelectedResult()) << "the best match is chosen until the user chooses another";
+    EXPECT_EQ(widget->selectedStateName(), QStringLiteral("Texas"));
+
+    widget->tableView()->selectRowIndexes({1}, false);
+    widget->tableView()->setFocus();
+    Testing::pressKey(widget->tableView(), Qt::Key_Return);
+    ASSERT_EQ(listener.commits, 1);
+    EXPECT_TRUE(listener.committed);
+    EXPECT_DOUBLE_EQ(listener.latitude, 48.8534);
+    EXPECT_DOUBLE_EQ(listener.longitude, 2.3488);
+    EXPECT_EQ(listener.names, QStringList({QStringLiteral("Paris"), QStringLiteral("Paris"),
+                                           QString::fromUtf8("Île-de-France"), QStringLiteral("France")}));
+    finishEvent();
+    EXPECT_FALSE(widget) << "committing closes the lookup";
+
+    // The result at 0° 0' is a result like any other.
+    widget = openLookup(QStringLiteral("Null Island"));
+    ASSERT_TRUE(widget && waitForAnswer(widget));
+    widget->commit(nullptr);
+    ASSERT_EQ(listener.commits, 2);
+    EXPECT_TRUE(listener.committed);
+    EXPECT_EQ(listener.latitude, 0);
+    EXPECT_EQ(listener.longitude, 0);
+    EXPECT_EQ(listener.names.first(), QStringLiteral("Null Island"));
+    finishEvent();
+
+    // Nothing found: the opener is told there is no result, and 0 and no names.
+    widget = openLookup(QStringLiteral("Atlantis"));
+    ASSERT_TRUE(widget && waitForAnswer(widget));
+    widget->commit(nullptr);
+    ASSERT_EQ(listener.commits, 3);
+    EXPECT_FALSE(listener.committed);
+    EXPECT_EQ(listener.latitude, 0);
+    EXPECT_EQ(listener.longitude, 0);
+    EXPECT_EQ(listener.names, QStringList({QString(), QString(), QString(), QString()}));
+}
+
+TEST_F(CoordinatesLookupTest, TheCheckBoxIsStoredAndRestoredOnlyWhenSet)
+{
+    QPointer<CoordinatesSelectionWidget> widget = openLookup(QStringLiteral("Paris"));
+    ASSERT_TRUE(widget);
+    EXPECT_FALSE(widget->shouldAlsoSetPlaceNameComponents()) << "no setting: the check box starts off";
+    EXPECT_FALSE(Platform::UserDefaults::standardUserDefaults()
+                     ->objectForKey(CoordinatesSelectionWidget::shouldAlsoAssignPlaceNameComponentsKey)
+                     .isValid());
+    widget->shouldAlsoAssignPlaceNameComponentsCheckBox()->setState(1);
+    widget->shouldAlsoAssignPlaceNameComponentsCheckBoxChanged(widget->shouldAlsoAssignPlaceNameComponentsCheckBox());
+    EXPECT_TRUE(widget->shouldAlsoSetPlaceNameComponents());
+    EXPECT_TRUE(Platform::UserDefaults::standardUserDefaults()->boolForKey(
+        CoordinatesSelectionWidget::shouldAlsoAssignPlaceNameComponentsKey));
+    if (qEnvironmentVariableIsSet("ORVANTA_RENDER_DIR") && waitForAnswer(widget) && widget->containerView())
+        widget->containerView()->grab().save(
+            QDir(qEnvironmentVariable("ORVANTA_RENDER_DIR")).filePath(QStringLiteral("lookup.png")));
+    widget->close();
+    finishEvent();
+
+    widget = openLookup(QStringLiteral("Paris"));
+    ASSERT_TRUE(widget);
+    EXPECT_TRUE(widget->shouldAlsoSetPlaceNameComponents()) << "the stored state comes back";
+}
+
 } // namespace CoordinateWidgetsTestFile
+
+#include "CoordinateWidgetsTest.moc"
