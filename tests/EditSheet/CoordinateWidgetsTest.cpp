@@ -23,6 +23,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -615,6 +617,7 @@ TEST_F(CoordinatesLookupTest, FindsExactAccentedAndAlternateNamesWithTheGivenCou
         {"paris", "France", {"Paris", "Paris"}, {"France", "United States"}},
         {"zurich", "", {"Zürich"}, {"Switzerland"}},
         {"Lutetia", "", {"Paris"}, {"France"}},
+        {"Zürich", "France", {"Zürich"}, {"Switzerland"}},   // a wrong country ranks, it does not exclude
         {"Atlantis", "", {}, {}},
     };
     for (const Case& c : cases) {
@@ -623,7 +626,15 @@ TEST_F(CoordinatesLookupTest, FindsExactAccentedAndAlternateNamesWithTheGivenCou
             openLookup(QString::fromUtf8(c.place), QString::fromUtf8(c.country));
         ASSERT_TRUE(widget && widget->isOpen());
         EXPECT_FALSE(widget->indicator()->isHidden()) << "the indicator shows while searching";
+        // The list changes only on the main thread.
+        QList<QThread*> threads;
+        const auto heard = [&threads] { threads << QThread::currentThread(); };
+        QAbstractItemModel* model = widget->tableView()->model();
+        QObject::connect(model, &QAbstractItemModel::modelReset, model, heard, Qt::DirectConnection);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, model, heard, Qt::DirectConnection);
         ASSERT_TRUE(waitForAnswer(widget));
+        for (QThread* thread : threads) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+        if (!c.places.isEmpty()) EXPECT_FALSE(threads.isEmpty()) << "the answer reached the table";
         EXPECT_TRUE(widget->indicator()->isHidden());
         EXPECT_EQ(listed(widget, "place"), c.places);
         EXPECT_EQ(listed(widget, "country"), c.countries);
