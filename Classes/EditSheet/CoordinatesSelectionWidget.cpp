@@ -174,6 +174,11 @@ void CoordinatesSelectionWidget::showPlaces()
     // The geocoder's ranking is the order; the controller keeps the best
     // match selected until the user chooses another.
     placesArrayController_->setContent(places_);
+    // The names fit; the other names take what is left.
+    if (tableView_ && !places_.isEmpty()) {
+        for (int column = 0; column + 1 < tableView_->model()->columnCount(); ++column)
+            tableView_->resizeColumnToContents(column);
+    }
 }
 
 void CoordinatesSelectionWidget::shouldAlsoAssignPlaceNameComponentsCheckBoxChanged(QObject* sender)
