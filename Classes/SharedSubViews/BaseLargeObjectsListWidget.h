@@ -3,6 +3,7 @@
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/PreferenceSavingArrayController.h"
+#include "Classes/SharedSubViews/LargeListContentView.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
 
@@ -15,23 +16,6 @@ namespace Platform {
 class Button;
 class TextField;
 }
-
-// The content of a large list: the search field at the top right, the table
-// below it and a row of buttons at the bottom (left-aligned, then
-// right-aligned), laid out again on every resize.
-class LargeListContentView : public Platform::View {
-    Q_OBJECT
-public:
-    using Platform::View::View;
-    QWidget* searchField = nullptr;
-    QWidget* table = nullptr;
-    // Left-aligned buttons, then right-aligned ones.
-    QList<QWidget*> leftButtons, rightButtons;
-    void layOut();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-};
 
 // What the large person and family lists share: a popover with every object
 // of one entity in a searchable, sortable table whose columns and sort are

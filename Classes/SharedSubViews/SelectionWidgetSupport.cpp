@@ -8,37 +8,6 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
-#include <QResizeEvent>
-
-void SelectionWidgetContentView::resizeEvent(QResizeEvent* event)
-{
-    Platform::View::resizeEvent(event);
-    layOut();
-}
-
-void SelectionWidgetContentView::layOut()
-{
-    const int gap = 8, rowHeight = 24;
-    const QRect all = rect();
-    if (searchField) searchField->setGeometry(QRect(0, 0, all.width(), rowHeight));
-    const int tableTop = searchField ? rowHeight + gap : 0;
-    const int buttonsTop = all.height() - rowHeight;
-    if (table) table->setGeometry(QRect(0, tableTop, all.width(), std::max(0, buttonsTop - gap - tableTop)));
-    int x = 0;
-    for (QWidget* button : leftButtons) {
-        if (button->isHidden()) continue;
-        button->setGeometry(QRect(x, buttonsTop, button->width(), rowHeight));
-        x += button->width() + gap;
-    }
-    x = all.width();
-    for (auto it = rightButtons.crbegin(); it != rightButtons.crend(); ++it) {
-        QWidget* button = *it;
-        if (button->isHidden()) continue;
-        x -= button->width();
-        button->setGeometry(QRect(x, buttonsTop, button->width(), rowHeight));
-        x -= gap;
-    }
-}
 
 namespace SelectionWidgetSupport {
 
@@ -94,6 +63,7 @@ NibParts buildContent(Platform::NibContext& context, Platform::ArrayController* 
     NibParts parts;
     QObject* owner = context.owner();
     auto* content = context.make<SelectionWidgetContentView>(QRectF(QPointF(0, 0), size));
+    content->searchFieldWidth = 0;
     content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
     controller->setAvoidsEmptySelection(false);
 
@@ -164,4 +134,3 @@ void pickerDidOpen(Platform::TextField* field, AquaSelectionContextualTableView*
 
 } // namespace SelectionWidgetSupport
 
-#include "moc_SelectionWidgetSupport.cpp"

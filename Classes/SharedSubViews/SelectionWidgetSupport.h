@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include "Platform/UI/View.h"
+#include "Classes/SharedSubViews/LargeListContentView.h"
 
 class AquaSelectionContextualTableView;
 namespace Platform {
@@ -18,21 +18,9 @@ class NibContext;
 class TextField;
 } // namespace Platform
 
-// The content of a picker: the search field along the top, the table filling
-// the middle and the buttons along the bottom (left ones, then right ones),
-// laid out again whenever the content is resized.
-class SelectionWidgetContentView : public Platform::View {
-    Q_OBJECT
-public:
-    using Platform::View::View;
-    QWidget* searchField = nullptr;
-    QWidget* table = nullptr;
-    QList<QWidget*> leftButtons, rightButtons;
-    void layOut();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-};
+// The content of a picker: the large lists' content with the search field
+// across the whole width.
+using SelectionWidgetContentView = LargeListContentView;
 
 // What the object pickers (person, place, source, object and media selection
 // widgets) share: the content of their nibs, built in code, and the pieces of
