@@ -7,6 +7,7 @@
 #include "Classes/EditSheet/BaseLargeTitleContentSubView.h"
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetListObjectControls.h"
+#include "Classes/EditSheet/EditSheetListPlaceControl.h"
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -56,6 +57,8 @@ void registerClassesEditSheetClasses()
         QStringLiteral("EditSheetListPersonControl"), QStringLiteral("BaseEditSheetListObjectControl"));
     registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListFamilyControl>>(
         QStringLiteral("EditSheetListFamilyControl"), QStringLiteral("BaseEditSheetListObjectControl"));
+    registry.registerClass<BaseEditSheetListControlClassOf<EditSheetListPlaceControl>>(
+        QStringLiteral("EditSheetListPlaceControl"), QStringLiteral("BaseEditSheetListControl"));
     registry.ensureClass(QStringLiteral("EditSheetView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("EditSheetViewContentView"), QStringLiteral("NSView"));
     registry.ensureClass(QStringLiteral("BaseEditSheetBorderBarView"), QStringLiteral("NSView"));

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/LightBorderedControls.h"
 
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
-class AutoCompletitionComboBox;
-class KeyViewRedirectView;
 class QWidget;
 
 namespace Platform {

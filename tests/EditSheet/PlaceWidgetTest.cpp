@@ -1,15 +1,22 @@
+#include "EditSheetFixture.h"
+
+#include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
 #include "Classes/EditSheet/CoordinatesSelectionWidget.h"
+#include "Classes/EditSheet/EditSheetListPlaceControl.h"
 #include "Classes/EditSheet/EditPlaceWidget.h"
 #include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/Foundation/LightBorderedControls.h"
 #include "Classes/Foundation/NibCache.h"
+#include "OrvantaCore/Model/ModelClasses.h"
+#include "OrvantaCore/Model/OrvantaModel.h"
 #include "OrvantaCore/Model/Place.h"
 #include "OrvantaCore/Services/FindCoordinatesWrapper.h"
 #include "OrvantaCore/TreeFixture.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/KeyViewLoop.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/View.h"
 
@@ -79,6 +86,7 @@ protected:
         QLocale::setDefault(QLocale::c());
         TreeFixture::TearDown();
     }
+public:
     static void finishEvent()
     {
         Platform::RunLoop::main().flushEndOfPass();
@@ -405,6 +413,201 @@ TEST_F(PlaceWidgetLookupTest, ALookupWithoutAResultStoresAndReportsNothing)
     EXPECT_EQ(widget->placeComponentsDictionary(), opened);
     EXPECT_EQ(shownCoordinates(widget),
               QStringList({Coordinate::userReadableLatitude(36.4f), Coordinate::userReadableLongitude(25.4f)}));
+}
+
+
+// ------------------------------------------------------------ place cell
+
+// One row of an event list whose place column is a place cell; every value
+// the list is handed is kept.
+struct PlaceCellsModel {
+    QVariantMap components;
+    QVariantList edits;
+    Platform::ManagedObjectContext* context = nullptr;
+};
+
+PlaceCellsModel& placeCellsModel()
+{
+    static PlaceCellsModel cells;
+    return cells;
+}
+
+class PlaceCellsList : public BaseEditSheetListContentSubView {
+    Q_OBJECT
+public:
+    QString title() const override { return QStringLiteral("Events"); }
+    qint64 numberOfRows() const override { return 1; }
+    qint64 numberOfColumns() const override { return 1; }
+    bool shouldShowHeaders() const override { return false; }
+    QVariant representedObjectForRow(qint64) const override { return QStringLiteral("birth"); }
+    QString controlClassForRowWithRepresentedObject(const QVariant&, qint64) const override
+    {
+        return QStringLiteral("EditSheetListPlaceControl");
+    }
+    float columnWidthPercentageOfColumn(qint64, qint64) const override { return 1.0f; }
+    QVariant valueForRowWithRepresentedObject(const QVariant&, qint64) const override
+    {
+        return placeCellsModel().components;
+    }
+    void setValueOfRowWithRepresentedObject(const QVariant& value, const QVariant&, qint64) override
+    {
+        placeCellsModel().edits.append(value);
+    }
+    Platform::ManagedObjectContext* managedObjectContext() const override { return placeCellsModel().context; }
+    void bindContentViews() override { reloadData(); }
+};
+
+class PlaceCellTest : public EditSheetFixtureDetail::SheetFixture {
+protected:
+    void SetUp() override
+    {
+        SheetFixture::SetUp();
+        registerModelClasses();
+        placeCellsModel() = PlaceCellsModel();
+        EditSheetFixtureDetail::registerSection<PlaceCellsList>(QStringLiteral("PlaceCellsList"),
+                                                                QStringLiteral("BaseEditSheetListContentSubView"));
+        context = std::make_unique<Platform::ManagedObjectContext>(orvantaModel());
+        ASSERT_TRUE(context->openStore(QDir(Testing::testRoot()).filePath(QStringLiteral("tree.sqlite")),
+                                       Platform::ManagedObjectContext::OpenMode::CreateIfMissing));
+        placeCellsModel().context = context.get();
+        rome = Ref<Place>(dynamic_cast<Place*>(context->insertNewObject(QStringLiteral("Place")).get()));
+        rome->setPlace(QStringLiteral("Rome"));
+        rome->setCountry(QStringLiteral("Italy"));
+        placeCellsModel().components = {{QStringLiteral("place"), QStringLiteral("Rome")},
+                                        {QStringLiteral("country"), QStringLiteral("Italy")},
+                                        {QStringLiteral("locationString"), QStringLiteral("Rome, Italy")},
+                                        {QStringLiteral("assignedPlace"), Platform::toVariant(rome)}};
+    }
+    void TearDown() override
+    {
+        BaseFloatingWidget::closeCurrentTopmostWidget();
+        PlaceWidgetTest::finishEvent();
+        SheetFixture::TearDown();
+        placeCellsModel() = PlaceCellsModel();
+        rome = Ref<Place>();
+        context.reset();
+    }
+    EditSheetListPlaceControl* showCell()
+    {
+        delegate->classNames = {QStringLiteral("PlaceCellsList")};
+        show(EditSheetFixtureDetail::newRootObject());
+        QApplication::setActiveWindow(window.get());
+        auto* list = dynamic_cast<PlaceCellsList*>(page()->contentSubViews().value(0));
+        if (!list) return nullptr;
+        BaseEditSheetListContentSubViewRowView* row = list->findRowForRepresentedObject(QStringLiteral("birth"));
+        return row ? qobject_cast<EditSheetListPlaceControl*>(row->controls().value(0)) : nullptr;
+    }
+
+    std::unique_ptr<Platform::ManagedObjectContext> context;
+    Ref<Place> rome;
+};
+
+TEST_F(PlaceCellTest, EveryChangeIsStoredAtOnceAndTheFinalStateAgainOnClose)
+{
+    EditSheetListPlaceControl* cell = showCell();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->value().toMap(), placeCellsModel().components);
+    EXPECT_EQ(cell->keyView(), cell);
+    if (qEnvironmentVariableIsSet("ORVANTA_RENDER_DIR"))
+        cell->grab().save(QDir(qEnvironmentVariable("ORVANTA_RENDER_DIR")).filePath(QStringLiteral("place-cell.png")));
+
+    // Opened and closed without a change: the unchanged dictionary is stored once.
+    cell->openWidget();
+    QPointer<EditPlaceWidget> widget = cell->editPlaceWidget();
+    ASSERT_TRUE(widget && widget->isOpen());
+    widget->close();
+    PlaceWidgetTest::finishEvent();
+    EXPECT_FALSE(cell->editPlaceWidget());
+    ASSERT_EQ(placeCellsModel().edits.size(), 1);
+    EXPECT_EQ(placeCellsModel().edits.last().toMap(), placeCellsModel().components);
+
+    placeCellsModel().edits.clear();
+    cell->openWidget();
+    widget = cell->editPlaceWidget();
+    ASSERT_TRUE(widget);
+    PlaceWidgetTest::enter(widget->countyTextField(), QStringLiteral("Lazio"));
+    const QVariantMap edited{{QStringLiteral("place"), QStringLiteral("Rome")},
+                             {QStringLiteral("county"), QStringLiteral("Lazio")},
+                             {QStringLiteral("country"), QStringLiteral("Italy")}};
+    ASSERT_EQ(placeCellsModel().edits.size(), 1) << "stored while the widget is still open";
+    EXPECT_EQ(placeCellsModel().edits.last().toMap(), edited);
+    widget->stateTextField()->setFocus();
+    Testing::typeText(widget->stateTextField(), QStringLiteral("Latium"));
+    widget->close();
+    PlaceWidgetTest::finishEvent();
+    QVariantMap closed = edited;
+    closed.insert(QStringLiteral("state"), QStringLiteral("Latium"));
+    ASSERT_GE(placeCellsModel().edits.size(), 2);
+    EXPECT_EQ(placeCellsModel().edits.last().toMap(), closed) << "the text being typed is stored on close";
+    EXPECT_EQ(cell->value().toMap(), closed);
+}
+
+TEST_F(PlaceCellTest, OpeningClosesOtherPopoversAndAClickDoesNotOpenASecondWidget)
+{
+    EditSheetListPlaceControl* cell = showCell();
+    ASSERT_TRUE(cell);
+    QPointer<EditPlaceWidget> other = new EditPlaceWidget({}, context.get());
+    other->showAttachedToView(cell, QSizeF(), Platform::RectEdge::MinY);
+    other->release();
+    ASSERT_TRUE(other->isOpen());
+    cell->openWidget();
+    PlaceWidgetTest::finishEvent();
+    EXPECT_FALSE(other && other->isOpen());
+    QPointer<EditPlaceWidget> first = cell->editPlaceWidget();
+    ASSERT_TRUE(first && first->isOpen());
+    cell->mouseDown(Platform::Event());
+    EXPECT_EQ(cell->editPlaceWidget(), first.data());
+}
+
+TEST_F(PlaceCellTest, CallbacksOfOtherWidgetsAreIgnored)
+{
+    EditSheetListPlaceControl* cell = showCell();
+    ASSERT_TRUE(cell);
+    cell->openWidget();
+    QPointer<EditPlaceWidget> own = cell->editPlaceWidget();
+    ASSERT_TRUE(own);
+    EditPlaceWidget stranger({{QStringLiteral("place"), QStringLiteral("Oslo")}}, context.get());
+    cell->editPlaceWidgetDidChangeValue(&stranger);
+    cell->widgetWillClose(&stranger);
+    cell->editPlaceWidgetWantsToOpenEditMode(&stranger);
+    cell->editPlaceWidgetDidChangeValue(nullptr);
+    EXPECT_TRUE(placeCellsModel().edits.isEmpty());
+    EXPECT_TRUE(delegate->editRequests.isEmpty());
+    EXPECT_EQ(cell->value().toMap(), placeCellsModel().components);
+    EXPECT_EQ(cell->editPlaceWidget(), own.data()) << "a stranger's close does not drop the cell's widget";
+
+    // The cell's own widget asks to edit the assigned place.
+    own->editPlace(own->editPlaceButton());
+    ASSERT_EQ(delegate->editRequests.size(), 1);
+    EXPECT_EQ(Platform::objectFromVariant(delegate->editRequests.first()), rome.get());
+}
+
+TEST_F(PlaceCellTest, WithoutAnAssignedPlaceNoEditIsRequestedAndNoTextMeasures24)
+{
+    placeCellsModel().components = {{QStringLiteral("place"), QStringLiteral("Rome")}};
+    EditSheetListPlaceControl* cell = showCell();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->minimumRequiredHeightForWidth(200), 24);
+    cell->openWidget();
+    ASSERT_TRUE(cell->editPlaceWidget());
+    cell->editPlaceWidget()->editPlace(nullptr);
+    EXPECT_TRUE(delegate->editRequests.isEmpty());
+}
+
+TEST_F(PlaceCellTest, TabbingIntoTheCellOpensTheWidgetLeadingOnToTheViewAfterTheCell)
+{
+    EditSheetListPlaceControl* cell = showCell();
+    ASSERT_TRUE(cell);
+    auto* after = new Platform::TextField(cell->parentWidget());
+    Platform::setNextKeyView(cell, after);
+    cell->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(cell->editPlaceWidget()) << "focus coming back from a closed popover opens nothing";
+    cell->clearFocus();
+    cell->setFocus(Qt::TabFocusReason);
+    QPointer<EditPlaceWidget> widget = cell->editPlaceWidget();
+    ASSERT_TRUE(widget && widget->isOpen());
+    EXPECT_EQ(widget->nextKeyViewAfterLastPlaceKeyView(), after);
+    EXPECT_TRUE(widget->redirectView());
 }
 
 } // namespace PlaceWidgetTestFile
