@@ -416,6 +416,16 @@ TEST_F(PlaceWidgetLookupTest, ALookupWithoutAResultStoresAndReportsNothing)
 }
 
 
+TEST_F(PlaceWidgetLookupTest, TheLookupButtonOpensALookupBesideTheOpenWidget)
+{
+    QPointer<EditPlaceWidget> widget = open({{QStringLiteral("place"), QStringLiteral("Valparaiso")}});
+    const qint64 before = BaseFloatingWidget::visibleWidgetCount();
+    widget->lookupCoordinate(widget->lookupCoordinateButton());
+    finishEvent();
+    EXPECT_EQ(BaseFloatingWidget::visibleWidgetCount(), before + 1);
+    EXPECT_TRUE(widget && widget->isOpen());
+}
+
 // ------------------------------------------------------------ place cell
 
 // One row of an event list whose place column is a place cell; every value
