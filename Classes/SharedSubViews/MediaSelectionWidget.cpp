@@ -14,19 +14,14 @@ const QString nibBaseName = QStringLiteral("MediaSelectionWidget");
 } // namespace MediaSelectionWidgetFile
 
 MediaSelectionWidget::MediaSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent)
-    : BaseFloatingWidget(parent), context_(context)
+    : BaseSelectionWidget(context, parent)
 {
     registerNib();
 }
 
-MediaSelectionWidget::MediaSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+MediaSelectionWidget::MediaSelectionWidget(QObject* parent) : BaseSelectionWidget(nullptr, parent)
 {
     registerNib();
-}
-
-void MediaSelectionWidget::setUpWithManagedObjectContext(QObject* context)
-{
-    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
 }
 
 MediaSelectionWidget::~MediaSelectionWidget() = default;
@@ -35,14 +30,6 @@ Platform::Predicate MediaSelectionWidget::predicateForSearchString(const QString
 {
     if (text.isEmpty()) return Platform::Predicate();
     return Platform::Predicate::predicateWithFormat(QStringLiteral("title CONTAINS[cd] %@"), {text});
-}
-
-void MediaSelectionWidget::searchFieldChanged(QObject* sender)
-{
-    auto* field = qobject_cast<Platform::TextField*>(sender);
-    if (!field) field = searchField_.data();
-    if (!mediaArrayController_) return;
-    mediaArrayController_->setFilterPredicate(predicateForSearchString(field ? field->stringValue() : QString()));
 }
 
 BaseMedia* MediaSelectionWidget::selectedMedia() const
@@ -58,12 +45,7 @@ QVariant MediaSelectionWidget::selectedMediaObject() const
     return media ? Platform::toVariant(media) : QVariant();
 }
 
-bool MediaSelectionWidget::keyPressed(QString characters)
-{
-    if (characters != QLatin1String("\r")) return false;
-    if (selectedMedia()) commit(this);
-    return true;
-}
+Platform::ArrayController* MediaSelectionWidget::pickerArrayController() const { return mediaArrayController_.data(); }
 
 QString MediaSelectionWidget::nibName() const { return QStringLiteral("MediaSelectionWidget.nib"); }
 
@@ -75,13 +57,6 @@ void MediaSelectionWidget::nibDidLoad()
     tableView_->setTarget(this);
     tableView_->setDoubleAction(QStringLiteral("commit:"));
     connect(searchField_.data(), &QLineEdit::textChanged, this, [this] { searchFieldChanged(searchField_.data()); });
-}
-
-void MediaSelectionWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    SelectionWidgetSupport::pickerDidOpen(searchField_.data(), tableView_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QStringLiteral("MediaSelectionWidget"));
 }
 
 void MediaSelectionWidget::registerNib()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/SharedSubViews/SelectionWidgetSupport.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
 
@@ -26,7 +26,7 @@ class BaseMedia;
 //
 // Search: the medium's title must contain the whole typed text (not split
 // into words), ignoring case and diacritics; the text is a value.
-class MediaSelectionWidget : public BaseFloatingWidget {
+class MediaSelectionWidget : public BaseSelectionWidget {
     Q_OBJECT
 public:
     // The context is not held: it must outlive the widget.
@@ -35,37 +35,31 @@ public:
     // Qt parent only): the context (a ManagedObjectContext), before the
     // first show; anything else is ignored.
     explicit MediaSelectionWidget(QObject* parent);
-    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
     ~MediaSelectionWidget() override;
 
     // Null for an empty text.
     static Platform::Predicate predicateForSearchString(const QString& text);
-    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
     // The first selected medium, null when none is selected.
     BaseMedia* selectedMedia() const;
     // The same as a Ref<Object> value (invalid when none), for callers by name.
     Q_INVOKABLE QVariant selectedMediaObject() const;
 
-    Q_INVOKABLE bool keyPressed(QString characters);
-    Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     // --- parts (null before the first show)
-    Platform::ManagedObjectContext* context() const { return context_.data(); }
     Platform::ArrayController* mediaArrayController() const { return mediaArrayController_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
-    AquaSelectionContextualTableView* tableView() const { return tableView_.data(); }
     Platform::Button* selectButton() const { return selectButton_.data(); }
 
     static void registerNib();
 
+protected:
+    Platform::ArrayController* pickerArrayController() const override;
+    Platform::Predicate pickerPredicate(const QString& searchText) const override { return predicateForSearchString(searchText); }
+    bool hasChosenObject() const override { return selectedMedia() != nullptr; }
+
 private:
-    QPointer<Platform::ManagedObjectContext> context_;
     QPointer<Platform::ArrayController> mediaArrayController_;
-    QPointer<Platform::TextField> searchField_;
-    QPointer<AquaSelectionContextualTableView> tableView_;
     QPointer<Platform::Button> selectButton_;
 };

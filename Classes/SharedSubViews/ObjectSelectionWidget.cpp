@@ -13,19 +13,14 @@ const QString nibBaseName = QStringLiteral("ObjectSelectionWidget");
 } // namespace ObjectSelectionWidgetFile
 
 ObjectSelectionWidget::ObjectSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent)
-    : BaseFloatingWidget(parent), context_(context)
+    : BaseSelectionWidget(context, parent)
 {
     registerNib();
 }
 
-ObjectSelectionWidget::ObjectSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+ObjectSelectionWidget::ObjectSelectionWidget(QObject* parent) : BaseSelectionWidget(nullptr, parent)
 {
     registerNib();
-}
-
-void ObjectSelectionWidget::setUpWithManagedObjectContext(QObject* context)
-{
-    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
 }
 
 ObjectSelectionWidget::~ObjectSelectionWidget()
@@ -53,25 +48,12 @@ Platform::Predicate ObjectSelectionWidget::predicateForSearchString(const QStrin
     return Platform::Predicate::andPredicate({Platform::Predicate::andPredicate(exclusions), words});
 }
 
-void ObjectSelectionWidget::searchFieldChanged(QObject* sender)
-{
-    auto* field = qobject_cast<Platform::TextField*>(sender);
-    if (!field) field = searchField_.data();
-    if (!arrayController_) return;
-    arrayController_->setFilterPredicate(predicateForSearchString(field ? field->stringValue() : QString()));
-}
-
 QVariantList ObjectSelectionWidget::selectedObjects() const
 {
     return arrayController_ ? arrayController_->selectedObjects() : QVariantList();
 }
 
-bool ObjectSelectionWidget::keyPressed(QString characters)
-{
-    if (characters != QLatin1String("\r")) return false;
-    if (!selectedObjects().isEmpty()) commit(this);
-    return true;
-}
+Platform::ArrayController* ObjectSelectionWidget::pickerArrayController() const { return arrayController_.data(); }
 
 QString ObjectSelectionWidget::nibName() const { return QStringLiteral("ObjectSelectionWidget.nib"); }
 
@@ -96,13 +78,6 @@ void ObjectSelectionWidget::nibDidLoad()
     tableView_->setDoubleAction(QStringLiteral("commit:"));
     tableView_->setAllowsMultipleSelection(allowsMultiselect_);
     connect(searchField_.data(), &QLineEdit::textChanged, this, [this] { searchFieldChanged(searchField_.data()); });
-}
-
-void ObjectSelectionWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    SelectionWidgetSupport::pickerDidOpen(searchField_.data(), tableView_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QStringLiteral("ObjectSelectionWidget"));
 }
 
 void ObjectSelectionWidget::registerNib()

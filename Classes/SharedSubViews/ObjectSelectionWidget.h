@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/SharedSubViews/SelectionWidgetSupport.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
 
@@ -33,7 +33,7 @@ class PreferenceSavingArrayController;
 // The sort order the user picks is stored under
 // "ObjectSelectionWidgetArrayController"; without one the list sorts by
 // "objectDescription", ascending.
-class ObjectSelectionWidget : public BaseFloatingWidget {
+class ObjectSelectionWidget : public BaseSelectionWidget {
     Q_OBJECT
 public:
     static inline const QString KeyForPreferences = QStringLiteral("ObjectSelectionWidgetArrayController");
@@ -44,7 +44,6 @@ public:
     // Qt parent only): the context (a ManagedObjectContext), before the
     // first show; anything else is ignored.
     explicit ObjectSelectionWidget(QObject* parent);
-    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
     ~ObjectSelectionWidget() override;
 
     QString entityName() const { return entityName_; }
@@ -56,11 +55,8 @@ public:
 
     // Null when there is neither an exclusion nor a word.
     Platform::Predicate predicateForSearchString(const QString& text) const;
-    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
     Q_INVOKABLE QVariantList selectedObjects() const;
 
-    Q_INVOKABLE bool keyPressed(QString characters);
-    Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }
 
     QVariant objectToSelectFirst() const { return objectToSelectFirst_; }
     Q_INVOKABLE void setObjectToSelectFirst(const QVariant& object) { objectToSelectFirst_ = object; }
@@ -73,26 +69,24 @@ public:
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     // --- parts (null before the first show)
-    Platform::ManagedObjectContext* context() const { return context_.data(); }
     PreferenceSavingArrayController* arrayController() const { return arrayController_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
-    AquaSelectionContextualTableView* tableView() const { return tableView_.data(); }
     Platform::Button* selectButton() const { return selectButton_.data(); }
 
     static void registerNib();
 
+protected:
+    Platform::ArrayController* pickerArrayController() const override;
+    Platform::Predicate pickerPredicate(const QString& searchText) const override { return predicateForSearchString(searchText); }
+    bool hasChosenObject() const override { return !selectedObjects().isEmpty(); }
+
 private:
-    QPointer<Platform::ManagedObjectContext> context_;
     QString entityName_ = QStringLiteral("BaseObject");
     QStringList entityNamesToExclude_;
     bool allowsMultiselect_ = true;
     QVariant objectToSelectFirst_;
     QString selectButtonTitle_;
     QPointer<PreferenceSavingArrayController> arrayController_;
-    QPointer<Platform::TextField> searchField_;
-    QPointer<AquaSelectionContextualTableView> tableView_;
     QPointer<Platform::Button> selectButton_;
 };

@@ -14,25 +14,20 @@ const QString nibBaseName = QStringLiteral("PersonSelectionWidget");
 } // namespace PersonSelectionWidgetFile
 
 PersonSelectionWidget::PersonSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent)
-    : BaseFloatingWidget(parent), context_(context)
+    : BaseSelectionWidget(context, parent)
 {
     registerNib();
 }
 
 PersonSelectionWidget::PersonSelectionWidget(const QVariantList& personsToDisplay, QObject* parent)
-    : BaseFloatingWidget(parent), personsToDisplay_(personsToDisplay), displaysGivenPersons_(true)
+    : BaseSelectionWidget(nullptr, parent), personsToDisplay_(personsToDisplay), displaysGivenPersons_(true)
 {
     registerNib();
 }
 
-PersonSelectionWidget::PersonSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+PersonSelectionWidget::PersonSelectionWidget(QObject* parent) : BaseSelectionWidget(nullptr, parent)
 {
     registerNib();
-}
-
-void PersonSelectionWidget::setUpWithManagedObjectContext(QObject* context)
-{
-    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
 }
 
 PersonSelectionWidget::~PersonSelectionWidget()
@@ -59,14 +54,6 @@ Platform::Predicate PersonSelectionWidget::predicateForSearchString(const QStrin
         {everyWordContainedIn(QStringLiteral("fullName"), searchWords(text)), notAmong(filteredPersons_)});
 }
 
-void PersonSelectionWidget::searchFieldChanged(QObject* sender)
-{
-    auto* field = qobject_cast<Platform::TextField*>(sender);
-    if (!field) field = searchField_.data();
-    if (!personArrayController_) return;
-    personArrayController_->setFilterPredicate(predicateForSearchString(field ? field->stringValue() : QString()));
-}
-
 Person* PersonSelectionWidget::selectedPerson() const
 {
     if (!personArrayController_) return nullptr;
@@ -88,12 +75,7 @@ void PersonSelectionWidget::tableViewDoubleClicked(QObject*)
     commit(this);
 }
 
-bool PersonSelectionWidget::keyPressed(QString characters)
-{
-    if (characters != QLatin1String("\r")) return false;
-    if (selectedPerson()) commit(this);
-    return true;
-}
+Platform::ArrayController* PersonSelectionWidget::pickerArrayController() const { return personArrayController_.data(); }
 
 QString PersonSelectionWidget::nibName() const { return QStringLiteral("PersonSelectionWidget.nib"); }
 
@@ -133,13 +115,6 @@ void PersonSelectionWidget::nibDidLoad()
     tableView_->setHeaderImage(QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader"));
     tableView_->setHeaderImage(QStringLiteral("hasNote"), QStringLiteral("HasNoteTableHeader"));
     connect(searchField_.data(), &QLineEdit::textChanged, this, [this] { searchFieldChanged(searchField_.data()); });
-}
-
-void PersonSelectionWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    SelectionWidgetSupport::pickerDidOpen(searchField_.data(), tableView_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QStringLiteral("PersonSelectionWidget"));
 }
 
 void PersonSelectionWidget::registerNib()

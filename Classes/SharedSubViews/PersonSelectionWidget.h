@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/SharedSubViews/SelectionWidgetSupport.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
 
@@ -38,7 +38,7 @@ class PreferenceSavingArrayController;
 // The sort order the user picks is stored under
 // "PersonSelectionWidgetArrayController"; without one the list sorts by
 // "cached_fullNameForSorting", ascending.
-class PersonSelectionWidget : public BaseFloatingWidget {
+class PersonSelectionWidget : public BaseSelectionWidget {
     Q_OBJECT
 public:
     static inline const QString KeyForPreferences = QStringLiteral("PersonSelectionWidgetArrayController");
@@ -51,7 +51,6 @@ public:
     // Qt parent only): the context (a ManagedObjectContext), before the
     // first show; anything else is ignored.
     explicit PersonSelectionWidget(QObject* parent);
-    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
     ~PersonSelectionWidget() override;
 
     QString selectButtonTitle() const { return selectButtonTitle_; }
@@ -68,7 +67,6 @@ public:
 
     // The list's filter for a search text (see the class comment).
     Platform::Predicate predicateForSearchString(const QString& text) const;
-    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
 
     // The first selected person, null when none is selected.
     Person* selectedPerson() const;
@@ -78,32 +76,28 @@ public:
     Q_INVOKABLE void tableViewDoubleClicked(QObject* sender = nullptr);
     // The list's keyboard delegate: "\r" commits while a person is selected
     // and is always consumed; other keys are not.
-    Q_INVOKABLE bool keyPressed(QString characters);
-    Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     // --- parts (null before the first show)
-    Platform::ManagedObjectContext* context() const { return context_.data(); }
     const QVariantList& personsToDisplay() const { return personsToDisplay_; }
     PreferenceSavingArrayController* personArrayController() const { return personArrayController_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
-    AquaSelectionContextualTableView* tableView() const { return tableView_.data(); }
     Platform::Button* selectButton() const { return selectButton_.data(); }
 
     static void registerNib();
 
+protected:
+    Platform::ArrayController* pickerArrayController() const override;
+    Platform::Predicate pickerPredicate(const QString& searchText) const override { return predicateForSearchString(searchText); }
+    bool hasChosenObject() const override { return selectedPerson() != nullptr; }
+
 private:
-    QPointer<Platform::ManagedObjectContext> context_;
     QVariantList personsToDisplay_;
     bool displaysGivenPersons_ = false;
     QVariantList filteredPersons_;
     QVariant personToSelectFirst_;
     QString selectButtonTitle_;
     QPointer<PreferenceSavingArrayController> personArrayController_;
-    QPointer<Platform::TextField> searchField_;
-    QPointer<AquaSelectionContextualTableView> tableView_;
     QPointer<Platform::Button> selectButton_;
 };

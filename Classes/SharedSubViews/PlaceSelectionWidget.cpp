@@ -13,26 +13,21 @@ const QString nibBaseName = QStringLiteral("PlaceSelectionWidget");
 } // namespace PlaceSelectionWidgetFile
 
 PlaceSelectionWidget::PlaceSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent)
-    : BaseFloatingWidget(parent), context_(context)
+    : BaseSelectionWidget(context, parent)
 {
     registerNib();
 }
 
 PlaceSelectionWidget::PlaceSelectionWidget(Platform::ManagedObjectContext* context, const QVariantList& placesToExclude,
                                            QObject* parent)
-    : BaseFloatingWidget(parent), context_(context), placesToExclude_(placesToExclude)
+    : BaseSelectionWidget(context, parent), placesToExclude_(placesToExclude)
 {
     registerNib();
 }
 
-PlaceSelectionWidget::PlaceSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+PlaceSelectionWidget::PlaceSelectionWidget(QObject* parent) : BaseSelectionWidget(nullptr, parent)
 {
     registerNib();
-}
-
-void PlaceSelectionWidget::setUpWithManagedObjectContext(QObject* context)
-{
-    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
 }
 
 PlaceSelectionWidget::~PlaceSelectionWidget()
@@ -50,14 +45,6 @@ Platform::Predicate PlaceSelectionWidget::predicateForSearchString(const QString
     if (!exclusion.isNull()) parts << exclusion;
     if (parts.isEmpty()) return Platform::Predicate();
     return parts.size() == 1 ? parts.first() : Platform::Predicate::andPredicate(parts);
-}
-
-void PlaceSelectionWidget::searchFieldChanged(QObject* sender)
-{
-    auto* field = qobject_cast<Platform::TextField*>(sender);
-    if (!field) field = searchField_.data();
-    if (!arrayController_) return;
-    arrayController_->setFilterPredicate(predicateForSearchString(field ? field->stringValue() : QString()));
 }
 
 QVariantList PlaceSelectionWidget::selectedPlaces() const
@@ -96,17 +83,12 @@ void PlaceSelectionWidget::rowDoubleClicked(QObject*)
     commit(this);
 }
 
-bool PlaceSelectionWidget::keyPressed(QString characters)
-{
-    if (characters != QLatin1String("\r")) return false;
-    if (!selectedPlaces().isEmpty()) commit(this);
-    return true;
-}
-
 void PlaceSelectionWidget::selectionDidChange()
 {
     if (commitButton_) commitButton_->setEnabled(!selectedPlaces().isEmpty());
 }
+
+Platform::ArrayController* PlaceSelectionWidget::pickerArrayController() const { return arrayController_.data(); }
 
 QString PlaceSelectionWidget::nibName() const { return QStringLiteral("PlaceSelectionWidget.nib"); }
 
@@ -133,13 +115,6 @@ void PlaceSelectionWidget::nibDidLoad()
     tableView_->setDoubleAction(QStringLiteral("rowDoubleClicked:"));
     if (!commitButtonTitle_.isNull()) setCommitButtonTitle(commitButtonTitle_);
     connect(searchField_.data(), &QLineEdit::textChanged, this, [this] { searchFieldChanged(searchField_.data()); });
-}
-
-void PlaceSelectionWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    SelectionWidgetSupport::pickerDidOpen(searchField_.data(), tableView_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QStringLiteral("PlaceSelectionWidget"));
 }
 
 void PlaceSelectionWidget::registerNib()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/SharedSubViews/SelectionWidgetSupport.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
 
@@ -30,7 +30,7 @@ class PreferenceSavingArrayController;
 // so quotes, '%', '\', '*' or '?' are matched as they are. The excluded
 // places never show, not even before anything is typed. The list always
 // sorts by location and stores no sort order.
-class PlaceSelectionWidget : public BaseFloatingWidget {
+class PlaceSelectionWidget : public BaseSelectionWidget {
     Q_OBJECT
 public:
     // The context is not held: it must outlive the widget. The places
@@ -41,7 +41,6 @@ public:
     // Qt parent only): the context (a ManagedObjectContext), before the
     // first show; anything else is ignored.
     explicit PlaceSelectionWidget(QObject* parent);
-    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
     // The places to leave out, before the first show.
     Q_INVOKABLE void setPlacesToExclude(const QVariantList& places) { placesToExclude_ = places; }
     ~PlaceSelectionWidget() override;
@@ -49,7 +48,6 @@ public:
     // The list's filter for a search text (see the class comment); null when
     // there is neither a text nor an exclusion.
     Platform::Predicate predicateForSearchString(const QString& text) const;
-    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
 
     // The selected places (empty before the first show).
     Q_INVOKABLE QVariantList selectedPlaces() const;
@@ -65,27 +63,25 @@ public:
     Q_INVOKABLE void setSupportsMultiselection(bool flag);
 
     Q_INVOKABLE void rowDoubleClicked(QObject* sender = nullptr);
-    Q_INVOKABLE bool keyPressed(QString characters);
-    Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     // --- parts (null before the first show)
-    Platform::ManagedObjectContext* context() const { return context_.data(); }
     const QVariantList& placesToExclude() const { return placesToExclude_; }
     PreferenceSavingArrayController* arrayController() const { return arrayController_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
-    AquaSelectionContextualTableView* tableView() const { return tableView_.data(); }
     Platform::Button* commitButton() const { return commitButton_.data(); }
 
     static void registerNib();
 
+protected:
+    Platform::ArrayController* pickerArrayController() const override;
+    Platform::Predicate pickerPredicate(const QString& searchText) const override { return predicateForSearchString(searchText); }
+    bool hasChosenObject() const override { return !selectedPlaces().isEmpty(); }
+
 private:
     void selectionDidChange();
 
-    QPointer<Platform::ManagedObjectContext> context_;
     QVariantList placesToExclude_;
     bool supportsMultiselection_ = false;
     QString commitButtonTitle_;
@@ -93,7 +89,5 @@ private:
     QVariant placeToSelectFirst_;
     QPointer<PreferenceSavingArrayController> arrayController_;
     quint64 selectionObserver_ = 0;
-    QPointer<Platform::TextField> searchField_;
-    QPointer<AquaSelectionContextualTableView> tableView_;
     QPointer<Platform::Button> commitButton_;
 };

@@ -1,6 +1,7 @@
 #include "Classes/SharedSubViews/SelectionWidgetSupport.h"
 
 #include "Classes/Foundation/AquaSelectionTableView.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/ArrayController.h"
 #include "Platform/UI/Button.h"
@@ -8,6 +9,39 @@
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
+
+BaseSelectionWidget::BaseSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent)
+    : BaseFloatingWidget(parent), context_(context)
+{
+}
+
+void BaseSelectionWidget::setUpWithManagedObjectContext(QObject* context)
+{
+    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
+}
+
+void BaseSelectionWidget::searchFieldChanged(QObject* sender)
+{
+    auto* field = qobject_cast<Platform::TextField*>(sender);
+    if (!field) field = searchField_.data();
+    Platform::ArrayController* controller = pickerArrayController();
+    if (!controller) return;
+    controller->setFilterPredicate(pickerPredicate(field ? field->stringValue() : QString()));
+}
+
+bool BaseSelectionWidget::keyPressed(QString characters)
+{
+    if (characters != QLatin1String("\r")) return false;
+    if (hasChosenObject()) commit(this);
+    return true;
+}
+
+void BaseSelectionWidget::widgetDidOpen()
+{
+    BaseFloatingWidget::widgetDidOpen();
+    SelectionWidgetSupport::pickerDidOpen(searchField_.data(), tableView_.data());
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+}
 
 namespace SelectionWidgetSupport {
 
@@ -134,3 +168,4 @@ void pickerDidOpen(Platform::TextField* field, AquaSelectionContextualTableView*
 
 } // namespace SelectionWidgetSupport
 
+#include "moc_SelectionWidgetSupport.cpp"

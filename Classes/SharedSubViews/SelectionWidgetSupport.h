@@ -8,7 +8,11 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/SharedSubViews/LargeListContentView.h"
+#include "Platform/Store/ManagedObjectContext.h"
+
+#include <QPointer>
 
 class AquaSelectionContextualTableView;
 namespace Platform {
@@ -21,6 +25,39 @@ class TextField;
 // The content of a picker: the large lists' content with the search field
 // across the whole width.
 using SelectionWidgetContentView = LargeListContentView;
+
+// What every object picker does alike: it is set up with the tree's context
+// (also after being made by name), filters its list by the search field with
+// the subclass's predicate, commits on Return while something is chosen
+// (Return is always consumed; Delete does nothing), and on opening fits the
+// table, focuses the search field and counts the opening under its class name.
+class BaseSelectionWidget : public BaseFloatingWidget {
+    Q_OBJECT
+public:
+    // The context (a ManagedObjectContext) for pickers made by name; anything
+    // else is ignored. Not held: it must outlive the widget.
+    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
+    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
+    Q_INVOKABLE bool keyPressed(QString characters);
+    Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }
+    void widgetDidOpen() override;
+
+    // --- parts (null before the first show)
+    Platform::ManagedObjectContext* context() const { return context_.data(); }
+    Platform::TextField* searchField() const { return searchField_.data(); }
+    AquaSelectionContextualTableView* tableView() const { return tableView_.data(); }
+
+protected:
+    BaseSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent);
+
+    virtual Platform::ArrayController* pickerArrayController() const = 0;
+    virtual Platform::Predicate pickerPredicate(const QString& searchText) const = 0;
+    virtual bool hasChosenObject() const = 0;
+
+    QPointer<Platform::ManagedObjectContext> context_;
+    QPointer<Platform::TextField> searchField_;
+    QPointer<AquaSelectionContextualTableView> tableView_;
+};
 
 // What the object pickers (person, place, source, object and media selection
 // widgets) share: the content of their nibs, built in code, and the pieces of

@@ -13,19 +13,14 @@ const QString nibBaseName = QStringLiteral("SourceSelectionWidget");
 } // namespace SourceSelectionWidgetFile
 
 SourceSelectionWidget::SourceSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent)
-    : BaseFloatingWidget(parent), context_(context)
+    : BaseSelectionWidget(context, parent)
 {
     registerNib();
 }
 
-SourceSelectionWidget::SourceSelectionWidget(QObject* parent) : BaseFloatingWidget(parent)
+SourceSelectionWidget::SourceSelectionWidget(QObject* parent) : BaseSelectionWidget(nullptr, parent)
 {
     registerNib();
-}
-
-void SourceSelectionWidget::setUpWithManagedObjectContext(QObject* context)
-{
-    context_ = dynamic_cast<Platform::ManagedObjectContext*>(context);
 }
 
 SourceSelectionWidget::~SourceSelectionWidget()
@@ -38,14 +33,6 @@ Platform::Predicate SourceSelectionWidget::predicateForSearchString(const QStrin
     using namespace SelectionWidgetSupport;
     return Platform::Predicate::andPredicate(
         {everyWordContainedIn(QStringLiteral("title"), searchWords(text)), notAmong(filteredSources_)});
-}
-
-void SourceSelectionWidget::searchFieldChanged(QObject* sender)
-{
-    auto* field = qobject_cast<Platform::TextField*>(sender);
-    if (!field) field = searchField_.data();
-    if (!sourcesArrayController_) return;
-    sourcesArrayController_->setFilterPredicate(predicateForSearchString(field ? field->stringValue() : QString()));
 }
 
 QVariantList SourceSelectionWidget::selectedSources() const
@@ -73,12 +60,7 @@ void SourceSelectionWidget::tableViewDoubleClicked(QObject*)
     commit(this);
 }
 
-bool SourceSelectionWidget::keyPressed(QString characters)
-{
-    if (characters != QLatin1String("\r")) return false;
-    if (!selectedSources().isEmpty()) commit(this);
-    return true;
-}
+Platform::ArrayController* SourceSelectionWidget::pickerArrayController() const { return sourcesArrayController_.data(); }
 
 QString SourceSelectionWidget::nibName() const { return QStringLiteral("SourceSelectionWidget.nib"); }
 
@@ -99,13 +81,6 @@ void SourceSelectionWidget::nibDidLoad()
     tableView_->setHeaderImage(QStringLiteral("hasMedia"), QStringLiteral("HasMediaTableHeader"));
     tableView_->setHeaderImage(QStringLiteral("hasNote"), QStringLiteral("HasNoteTableHeader"));
     connect(searchField_.data(), &QLineEdit::textChanged, this, [this] { searchFieldChanged(searchField_.data()); });
-}
-
-void SourceSelectionWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    SelectionWidgetSupport::pickerDidOpen(searchField_.data(), tableView_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QStringLiteral("SourceSelectionWidget"));
 }
 
 void SourceSelectionWidget::registerNib()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/SharedSubViews/SelectionWidgetSupport.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
 
@@ -29,7 +29,7 @@ class PreferenceSavingArrayController;
 // '%', '\', '*', '?' match as they are). The sort order the user picks is
 // stored under "SourceSelectionWidgetArrayController"; without one the list
 // sorts by title, ascending.
-class SourceSelectionWidget : public BaseFloatingWidget {
+class SourceSelectionWidget : public BaseSelectionWidget {
     Q_OBJECT
 public:
     static inline const QString KeyForPreferences = QStringLiteral("SourceSelectionWidgetArrayController");
@@ -40,11 +40,9 @@ public:
     // Qt parent only): the context (a ManagedObjectContext), before the
     // first show; anything else is ignored.
     explicit SourceSelectionWidget(QObject* parent);
-    Q_INVOKABLE void setUpWithManagedObjectContext(QObject* context);
     ~SourceSelectionWidget() override;
 
     Platform::Predicate predicateForSearchString(const QString& text) const;
-    Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
 
     Q_INVOKABLE QVariantList selectedSources() const;
     const QVariantList& filteredSources() const { return filteredSources_; }
@@ -56,28 +54,24 @@ public:
     Q_INVOKABLE void setOKButtonTitle(const QString& title);
 
     Q_INVOKABLE void tableViewDoubleClicked(QObject* sender = nullptr);
-    Q_INVOKABLE bool keyPressed(QString characters);
-    Q_INVOKABLE bool aquaSelectionContextualTableViewPerformDeleteAction() { return false; }
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     // --- parts (null before the first show)
-    Platform::ManagedObjectContext* context() const { return context_.data(); }
     PreferenceSavingArrayController* sourcesArrayController() const { return sourcesArrayController_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
-    AquaSelectionContextualTableView* tableView() const { return tableView_.data(); }
     Platform::Button* OKButton() const { return OKButton_.data(); }
 
     static void registerNib();
 
+protected:
+    Platform::ArrayController* pickerArrayController() const override;
+    Platform::Predicate pickerPredicate(const QString& searchText) const override { return predicateForSearchString(searchText); }
+    bool hasChosenObject() const override { return !selectedSources().isEmpty(); }
+
 private:
-    QPointer<Platform::ManagedObjectContext> context_;
     QVariantList filteredSources_;
     QString OKButtonTitle_;
     QPointer<PreferenceSavingArrayController> sourcesArrayController_;
-    QPointer<Platform::TextField> searchField_;
-    QPointer<AquaSelectionContextualTableView> tableView_;
     QPointer<Platform::Button> OKButton_;
 };
