@@ -2,7 +2,6 @@
 
 #include "Classes/EditSheet/CoordinateEntry.h"
 #include "OrvantaCore/Drawing/VLDrawing_StringDrawingHelper.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/KeyValueCoding.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/BezierPath.h"
@@ -198,12 +197,6 @@ void CoordinateWidget::nibDidLoad()
     updateValues();
     updateDecimalValues();
     BaseFloatingWidget::nibDidLoad();
-}
-
-void CoordinateWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void CoordinateWidget::widgetWillClose()

@@ -85,7 +85,6 @@ public:
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
     void widgetWillClose() override;
 
     // Outlets (null before the first show).

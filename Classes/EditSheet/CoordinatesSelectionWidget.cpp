@@ -2,7 +2,6 @@
 
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "OrvantaCore/Services/FindCoordinatesWrapper.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/ArrayController.h"
@@ -112,7 +111,6 @@ void CoordinatesSelectionWidget::widgetDidOpen()
 {
     BaseFloatingWidget::widgetDidOpen();
     if (searchField_) searchField_->setFocus(Qt::OtherFocusReason);
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void CoordinatesSelectionWidget::addBottomButtons()

@@ -4,7 +4,6 @@
 #include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/LightBorderedControls.h"
 #include "OrvantaCore/Model/Place.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Object.h"
@@ -118,7 +117,6 @@ void EditPlaceWidget::widgetDidOpen()
 {
     BaseFloatingWidget::widgetDidOpen();
     if (placeField_) placeField_->setFocus(Qt::OtherFocusReason);
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void EditPlaceWidget::widgetWillClose()

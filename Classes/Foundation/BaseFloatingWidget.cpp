@@ -1,6 +1,7 @@
 #include "Classes/Foundation/BaseFloatingWidget.h"
 
 #include "Classes/Foundation/NibCache.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/RunLoop.h"
@@ -403,7 +404,10 @@ void BaseFloatingWidget::showWithRect(const QRectF& rect, View* ofView, RectEdge
     QPointer<BaseFloatingWidget> self(this);
     popover_->showRelativeToRect(rect, ofView, preferredEdge);
     if (!self) return;
+    // Every widget's use is counted under its class name.
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
     widgetDidOpen();
+    if (!self) return;
     // Closed again while opening (from will-show or widgetDidOpen): no anchor to keep.
     if (!isOpen_ || !popover_->isShown()) return;
     attachedToView_ = ofView;
@@ -553,7 +557,5 @@ ExternalViewWidget::~ExternalViewWidget()
     View* view = contentView();
     if (view && containerView() && view->superview() == containerView()) view->removeFromSuperview();
 }
-
-
 
 #include "moc_BaseFloatingWidget.cpp"

@@ -147,6 +147,8 @@ public:
     virtual void createNibAndWindow();
     virtual QString nibName() const;
     virtual void nibDidLoad() {}
+    // After the popover is shown; the opening has been counted in the usage
+    // statistics under the class name already.
     virtual void widgetDidOpen() {}
     virtual void widgetWillClose() {}
     virtual QString title() const;

@@ -2,7 +2,6 @@
 
 #include "Classes/Foundation/AlertWidgetControls.h"
 #include "OrvantaCore/Model/DateParser.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/AttributedString.h"
@@ -365,12 +364,6 @@ void DatePickerWidget::setDateString(const QString& text)
 QString DatePickerWidget::dateString() const
 {
     return DateParser::stringFromDateInDefaultFormat(date());
-}
-
-void DatePickerWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 #include "moc_DatePickerWidget.cpp"

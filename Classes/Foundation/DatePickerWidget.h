@@ -118,7 +118,6 @@ public:
     void setDateString(const QString& text);
     QString dateString() const;
 
-    void widgetDidOpen() override;
 
     DatePickerWidgetDatePicker* picker() const { return picker_.data(); }
     DatePickerJumpButton* back10YearsButton() const { return back10YearsButton_.data(); }

@@ -1,7 +1,6 @@
 #include "Classes/Foundation/InlineHelpWidget.h"
 
 #include "OrvantaCore/Drawing/VLDrawing_StringDrawingHelper.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/UI/Fonts.h"
 
 #include <QMutexLocker>
@@ -35,12 +34,6 @@ InlineHelpWidget::~InlineHelpWidget()
     // Until the first show the field is the widget's alone; afterwards the
     // popover's container owns it.
     if (ownContentView_ && !ownContentView_->superview() && !ownContentView_->parent()) delete ownContentView_.data();
-}
-
-void InlineHelpWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 // --- InlineHelpWidgetButton -----------------------------------------------------

@@ -22,8 +22,6 @@ public:
     explicit InlineHelpWidget(const QString& helpString, QObject* parent = nullptr);
     ~InlineHelpWidget() override;
 
-    // The base's, then one use counted under the class name.
-    void widgetDidOpen() override;
 
 private:
     QPointer<StaticTextField> ownContentView_;

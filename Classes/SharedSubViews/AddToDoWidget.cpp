@@ -5,7 +5,6 @@
 #include "OrvantaCore/Model/BaseObject.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Source.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/ArrayController.h"
@@ -21,7 +20,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 
 namespace AddToDoWidgetDetail {
 
@@ -40,7 +38,6 @@ QLabel* makeLabel(const QString& title, QWidget* parent)
 }
 
 } // namespace AddToDoWidgetDetail
-
 
 AddToDoWidget::AddToDoWidget(QObject* parent)
     : BaseFloatingWidget(parent)
@@ -117,12 +114,6 @@ void AddToDoWidget::nibDidLoad()
         if (const auto* last = dynamic_cast<const BaseObject*>(objectsForToDo_.last().get()))
             titleTextField_->setStringValue(last->objectDescription());
     }
-}
-
-void AddToDoWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void AddToDoWidget::registerNib()

@@ -52,7 +52,6 @@ public:
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     // Outlets (null before the first show).
     Platform::TextField* titleTextField() const { return titleTextField_.data(); }

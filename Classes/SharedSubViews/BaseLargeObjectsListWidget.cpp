@@ -1,11 +1,9 @@
 #include "Classes/SharedSubViews/BaseLargeObjectsListWidget.h"
 
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
-
 
 // ---------------------------------------------------------------- widget
 
@@ -81,7 +79,6 @@ void BaseLargeObjectsListWidget::widgetDidOpen()
         if (auto* window = qobject_cast<Platform::Window*>(searchField_->window())) window->makeFirstResponder(searchField_);
         else searchField_->setFocus();
     }
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void BaseLargeObjectsListWidget::selectionDidChange()

@@ -2,7 +2,6 @@
 
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "OrvantaCore/Model/BaseObject.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/ArrayController.h"
 #include "Platform/UI/Bindings.h"
@@ -111,12 +110,6 @@ void NotesWidget::nibDidLoad()
                        QStringLiteral("selection.text"), {{Platform::ContinuouslyUpdatesValueBindingOption, true}});
     if (notesTableView_)
         notesTableView_->setEmptyListInformativeString(NotesWidgetDetail::text("_NotesWidget_NoNotes"));
-}
-
-void NotesWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void NotesWidget::registerNib()

@@ -33,7 +33,6 @@ public:
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     // Outlets (null before the first show).
     Platform::MultiLineTextField* textView() const { return textView_.data(); }

@@ -2,7 +2,6 @@
 
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/UI/Nib.h"
 
 using namespace Platform;
@@ -68,7 +67,6 @@ void PersonContextWidget::widgetDidOpen()
 {
     BaseFloatingWidget::widgetDidOpen();
     if (personContextView_) personContextView_->generateForRootPerson(person());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void PersonContextWidget::didClickOnPerson(PersonContextViewPerson* element)

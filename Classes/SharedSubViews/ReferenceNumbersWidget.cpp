@@ -1,6 +1,5 @@
 #include "Classes/SharedSubViews/ReferenceNumbersWidget.h"
 
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Store/ManagedObjectModel.h"
 #include "Platform/UI/Bindings.h"
@@ -65,12 +64,6 @@ void ReferenceNumbersWidget::nibDidLoad()
     ReferenceNumbersWidgetDetail::bindField(ancestralFileNumberTextField_.data(),
                                             labelOf(ancestralFileNumberTextField_.data()), objectController_.data(),
                                             object_.get(), ReferenceNumbersWidgetDetail::ancestralFileNumberKey);
-}
-
-void ReferenceNumbersWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void ReferenceNumbersWidget::registerNib()

@@ -25,7 +25,6 @@ public:
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     // Outlets (null before the first show).
     Platform::ObjectController* objectController() const { return objectController_.data(); }

@@ -1,14 +1,12 @@
 #include "Classes/SharedSubViews/SelectionWidgetSupport.h"
 
 #include "Classes/Foundation/AquaSelectionTableView.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/ArrayController.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
-
 
 BaseSelectionWidget::BaseSelectionWidget(Platform::ManagedObjectContext* context, QObject* parent)
     : BaseFloatingWidget(parent), context_(context)
@@ -40,7 +38,6 @@ void BaseSelectionWidget::widgetDidOpen()
 {
     BaseFloatingWidget::widgetDidOpen();
     SelectionWidgetSupport::pickerDidOpen(searchField_.data(), tableView_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 namespace SelectionWidgetSupport {

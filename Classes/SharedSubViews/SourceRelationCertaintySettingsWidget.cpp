@@ -1,7 +1,6 @@
 #include "Classes/SharedSubViews/SourceRelationCertaintySettingsWidget.h"
 
 #include "Classes/SharedSubViews/SourceRelationMenus.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Bindings.h"
 #include "Platform/UI/Fonts.h"
@@ -49,12 +48,6 @@ void SourceRelationCertaintySettingsWidget::nibDidLoad()
         if (popUp)
             Platform::bind(popUp, Platform::SelectedTagBinding, objectController_.data(), QStringLiteral("selection.") + key);
     }
-}
-
-void SourceRelationCertaintySettingsWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void SourceRelationCertaintySettingsWidget::registerNib()

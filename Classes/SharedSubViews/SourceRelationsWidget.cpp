@@ -1,7 +1,6 @@
 #include "Classes/SharedSubViews/SourceRelationsWidget.h"
 
 #include "Classes/Foundation/AquaSelectionTableView.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/ArrayController.h"
 #include "Platform/UI/Nib.h"
@@ -61,12 +60,6 @@ void SourceRelationsWidget::nibDidLoad()
             citations.append(Platform::toVariant(citation));
         sourceRelationArrayController_->setContent(citations);
     }
-}
-
-void SourceRelationsWidget::widgetDidOpen()
-{
-    BaseFloatingWidget::widgetDidOpen();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
 void SourceRelationsWidget::registerNib()

@@ -30,7 +30,6 @@ public:
 
     QString nibName() const override;
     void nibDidLoad() override;
-    void widgetDidOpen() override;
 
     // Outlets (null before the first show).
     Platform::ObjectController* sourceContainerObjectController() const { return sourceContainerObjectController_.data(); }

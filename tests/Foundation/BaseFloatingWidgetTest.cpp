@@ -1,4 +1,5 @@
 #include "Classes/Foundation/BaseFloatingWidget.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Classes/Foundation/NibCache.h"
 #include "Platform/Base/KeyValueCoding.h"
@@ -163,6 +164,9 @@ TEST_F(BaseFloatingWidgetTest, BuildsContentAndStripOnFirstShowOnly)
         SCOPED_TRACE(c.name);
         log.clear();
         TestWidget widget(&log, c.buttons);
+        VelmoraStats::sharedStats()->setCollectingStatsAllowed(true);
+        const QString statsKey = QString::fromLatin1(widget.metaObject()->className());
+        const qint64 opened = VelmoraStats::sharedStats()->counterForStatsKey(statsKey);
         widget.showAttachedToView(window.get(), QSizeF(), RectEdge::MinY);
         ASSERT_TRUE(widget.isOpen());
         EXPECT_EQ(widget.popover()->contentSize(), c.popoverSize);
@@ -180,6 +184,8 @@ TEST_F(BaseFloatingWidgetTest, BuildsContentAndStripOnFirstShowOnly)
         widget.showAtPoint(QPointF(50, 50), window.get());
         widget.close();
         finishEvent();
+        // Each showing is counted once under the class name.
+        EXPECT_EQ(VelmoraStats::sharedStats()->counterForStatsKey(statsKey), opened + 2);
         EXPECT_EQ(log, (QStringList{"anchor shown", "addBottomButtons", "customize 1", "nibDidLoad", "didOpen",
                                     "willClose hook", "anchor closed", "didOpen", "willClose hook", "anchor closed"}));
     }
