@@ -131,8 +131,10 @@ TEST_F(EditPersonSheetPaneTest, AnEmptyTreeOffersItsFirstPerson)
     EXPECT_EQ(pane->selectedPerson(), nullptr);
     std::unique_ptr<View> placeholder(pane->placeholderViewForNoRootObject());
     EXPECT_TRUE(placeholder);
-    for (ButtonBarButton* button : {pane->showPersonContextWidgetButton(), static_cast<ButtonBarButton*>(pane->furtherViewsButton())})
-        if (button) EXPECT_FALSE(button->isEnabled());
+    for (ButtonBarButton* button : {pane->showPersonContextWidgetButton(), static_cast<ButtonBarButton*>(pane->furtherViewsButton())}) {
+        ASSERT_TRUE(button);
+        EXPECT_FALSE(button->isEnabled());
+    }
     EXPECT_TRUE(pane->furtherActionsButton()->isEnabled());
 
     pane->createFirstPerson(nullptr);
