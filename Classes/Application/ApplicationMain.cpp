@@ -11,6 +11,7 @@
 #include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
 #include "OrvantaCore/Services/DatabasesManager.h"
+#include "OrvantaCore/Services/FindCoordinatesWrapper.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/PlatformBaseRegistration.h"
@@ -214,6 +215,9 @@ int orvantaMain(int argc, char** argv, void (*registerLaterClasses)())
     QApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
     registerAllClasses();
     if (registerLaterClasses) registerLaterClasses();
+    // The world's cities, made by the build beside the sample tree.
+    FindCoordinatesWrapper::setBundledGazetteerPath(
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/orvanta/Gazetteer/cities.sqlite")));
 
     // The shared document controller is the application's delegate as well.
     MyDocumentController controller;

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QMutex>
 #include <QSet>
 #include <QUuid>
 
@@ -384,10 +385,40 @@ QString FindCoordinatesWrapper::defaultGazetteerPath()
     return QDir(Platform::AppPaths::dataDirectory()).filePath(QStringLiteral("Gazetteer/cities.sqlite"));
 }
 
+namespace FindCoordinatesWrapperDetail {
+struct BundledPath {
+    QMutex mutex;
+    QString path;
+};
+BundledPath& bundledPath()
+{
+    static BundledPath bundled;
+    return bundled;
+}
+} // namespace FindCoordinatesWrapperDetail
+
+void FindCoordinatesWrapper::setBundledGazetteerPath(const QString& path)
+{
+    FindCoordinatesWrapperDetail::BundledPath& bundled = FindCoordinatesWrapperDetail::bundledPath();
+    QMutexLocker lock(&bundled.mutex);
+    bundled.path = path;
+}
+
+QString FindCoordinatesWrapper::bundledGazetteerPath()
+{
+    FindCoordinatesWrapperDetail::BundledPath& bundled = FindCoordinatesWrapperDetail::bundledPath();
+    QMutexLocker lock(&bundled.mutex);
+    return bundled.path;
+}
+
 QString FindCoordinatesWrapper::gazetteerPathFromSettings()
 {
     const QString path = Platform::UserDefaults::standardUserDefaults()->stringForKey(gazetteerPathKey);
-    return path.isEmpty() ? defaultGazetteerPath() : path;
+    if (!path.isEmpty()) return path;
+    const QString own = defaultGazetteerPath();
+    const QString bundled = bundledGazetteerPath();
+    if (QFileInfo::exists(own) || bundled.isEmpty() || !QFileInfo::exists(bundled)) return own;
+    return bundled;
 }
 
 FindCoordinatesWrapper::FindCoordinatesWrapper(Platform::ManagedObjectContext* context, QObject* parent)
@@ -522,7 +553,18 @@ QStringList alternateNamesOf(const QJsonValue& v)
     return cleaned;
 }
 
-bool writeGazetteer(const QJsonArray& cities, const QString& path, QString* problem)
+// Division names by code; a null hash when the names were not given.
+using DivisionNames = std::optional<QHash<QString, QString>>;
+
+QString divisionName(const DivisionNames& names, const QString& code, const QString& value)
+{
+    if (!names) return value;
+    if (value.isEmpty()) return QString();
+    return names->value(code).simplified();
+}
+
+bool writeGazetteer(const QJsonArray& cities, const DivisionNames& stateNames, const DivisionNames& countyNames,
+                    const QString& path, QString* problem)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -577,8 +619,11 @@ bool writeGazetteer(const QJsonArray& cities, const QString& path, QString* prob
             sqlite3_reset(place.stmt);
             sqlite3_bind_int64(place.stmt, 1, id);
             bindText(place.stmt, 2, cityName);
-            bindText(place.stmt, 3, city.value(QStringLiteral("admin2")).toString().simplified());
-            bindText(place.stmt, 4, city.value(QStringLiteral("admin1")).toString().simplified());
+            const QString admin1 = city.value(QStringLiteral("admin1")).toString().simplified();
+            const QString admin2 = city.value(QStringLiteral("admin2")).toString().simplified();
+            const QString stateCode = code + QLatin1Char('.') + admin1;
+            bindText(place.stmt, 3, divisionName(countyNames, stateCode + QLatin1Char('.') + admin2, admin2));
+            bindText(place.stmt, 4, divisionName(stateNames, stateCode, admin1));
             bindText(place.stmt, 5, *known);
             bindText(place.stmt, 6, code);
             sqlite3_bind_double(place.stmt, 7, *lat);
@@ -627,16 +672,40 @@ bool writeGazetteer(const QJsonArray& cities, const QString& path, QString* prob
 
 bool FindCoordinatesWrapper::buildGazetteer(const QByteArray& citiesJson, const QString& path, Platform::Error* error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(citiesJson, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isArray()) {
+    return buildGazetteer(GazetteerData{citiesJson, {}, {}}, path, error);
+}
+
+bool FindCoordinatesWrapper::buildGazetteer(const GazetteerData& data, const QString& path, Platform::Error* error)
+{
+    auto malformed = [&](const QString& what, const QJsonParseError& parseError, const QString& shape) {
         const QString reason = parseError.error != QJsonParseError::NoError
                                    ? QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset)
-                                   : QStringLiteral("the document is not an array of places");
+                                   : shape;
         if (error)
             *error = Platform::Error(FindCoordinatesErrorDomain, FindCoordinatesMalformedDataError,
-                                     QStringLiteral("The cities data cannot be read: %1.").arg(reason));
+                                     QStringLiteral("The %1 cannot be read: %2.").arg(what, reason));
         return false;
+    };
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data.cities, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isArray())
+        return malformed(QStringLiteral("cities data"), parseError,
+                         QStringLiteral("the document is not an array of places"));
+    FindCoordinatesWrapperDetail::DivisionNames divisions[2];
+    const QByteArray* sources[2] = {&data.stateNames, &data.countyNames};
+    const QString what[2] = {QStringLiteral("state names"), QStringLiteral("county names")};
+    for (int i = 0; i < 2; ++i) {
+        if (sources[i]->isEmpty()) continue;
+        const QJsonDocument names = QJsonDocument::fromJson(*sources[i], &parseError);
+        if (parseError.error != QJsonParseError::NoError || !names.isArray())
+            return malformed(what[i], parseError, QStringLiteral("the document is not an array of names"));
+        QHash<QString, QString> byCode;
+        for (const QJsonValue& entry : names.array()) {
+            const QJsonObject o = entry.toObject();
+            const QString code = o.value(QStringLiteral("code")).toString().trimmed();
+            if (!code.isEmpty()) byCode.insert(code, o.value(QStringLiteral("name")).toString());
+        }
+        divisions[i] = std::move(byCode);
     }
     const QFileInfo target(path);
     if (!QDir().mkpath(target.absolutePath())) {
@@ -649,7 +718,7 @@ bool FindCoordinatesWrapper::buildGazetteer(const QByteArray& citiesJson, const 
     const QString temporary = target.absoluteFilePath() + QStringLiteral(".building-")
                               + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString problem;
-    bool ok = FindCoordinatesWrapperDetail::writeGazetteer(document.array(), temporary, &problem);
+    bool ok = FindCoordinatesWrapperDetail::writeGazetteer(document.array(), divisions[0], divisions[1], temporary, &problem);
     if (ok) {
         ok = std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) == 0;
         if (!ok) problem = QStringLiteral("it cannot replace the existing file");

@@ -66,9 +66,16 @@ class FindCoordinatesWrapper : public QObject {
 public:
     // The setting holding the gazetteer's path; absent or empty: the default.
     static const QString gazetteerPathKey; // "GeocoderGazetteerPath"
-    // "<data folder>/Gazetteer/cities.sqlite" (see Platform::AppPaths).
+    // "<data folder>/Gazetteer/cities.sqlite" (see Platform::AppPaths): where
+    // a user puts a gazetteer of their own.
     static QString defaultGazetteerPath();
-    // The setting's path, else the default.
+    // The gazetteer shipped with the application, read when the data folder
+    // has none. The application sets it at start-up; empty (the default):
+    // none.
+    static void setBundledGazetteerPath(const QString& path);
+    static QString bundledGazetteerPath();
+    // The setting's path; else the data folder's file when it exists; else
+    // the bundled file when it exists; else the data folder's path.
     static QString gazetteerPathFromSettings();
 
     // context may be null (gazetteer only); it must outlive the wrapper or be
@@ -95,15 +102,29 @@ public:
     // A search is running (started, not yet answered nor cancelled).
     bool isSearching() const;
 
-    // Builds a gazetteer file at path from a cities JSON document: an array of
-    // objects with "name", "country" (ISO code; its English name is stored as
-    // the country), "admin1", "admin2" (the state and county as given),
-    // "lat", "lng" (numbers or numeric texts) and, when present,
-    // "alternatenames" (comma-separated text or an array of texts) and
-    // "population". An entry without a name or a valid coordinate is skipped.
-    // Replaces an existing file only when the whole build succeeds; false with
-    // error (and nothing written) for malformed JSON or a file that cannot be
-    // written.
+    // What a gazetteer is built from.
+    struct GazetteerData {
+        // The places: an array of objects with "name", "country" (ISO code;
+        // its English name is stored as the country), "admin1", "admin2" (the
+        // state and county), "lat", "lng" (numbers or numeric texts) and, when
+        // present, "alternatenames" (comma-separated text or an array of
+        // texts) and "population". An entry without a name or a valid
+        // coordinate is skipped.
+        QByteArray cities;
+        // Optional names of the states and counties by code: arrays of
+        // {"code", "name"}, a state's code "<country>.<admin1>", a county's
+        // "<country>.<admin1>.<admin2>". When given, a place's admin1 or admin2
+        // is replaced by its name, or left empty when the code is unknown (a
+        // bare code means nothing to a reader and never agrees with a state a
+        // user typed). When absent, admin1 and admin2 are stored as given.
+        QByteArray stateNames;
+        QByteArray countyNames;
+    };
+    // Builds a gazetteer file at path. Replaces an existing file only when the
+    // whole build succeeds; false with error (and nothing written) for
+    // malformed JSON or a file that cannot be written.
+    static bool buildGazetteer(const GazetteerData& data, const QString& path, Platform::Error* error = nullptr);
+    // The places alone, their states and counties as given.
     static bool buildGazetteer(const QByteArray& citiesJson, const QString& path, Platform::Error* error = nullptr);
 
     struct Worker; // the gazetteer's thread, connection and queue

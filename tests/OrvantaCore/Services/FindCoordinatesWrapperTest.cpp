@@ -329,14 +329,61 @@ TEST_F(FindCoordinatesWrapperTest, WithoutAReadableGazetteerAnswersLocalPlacesAn
     EXPECT_EQ(find(wrapper, QStringLiteral("Turicum")).results.size(), 1);
 }
 
-TEST_F(FindCoordinatesWrapperTest, GazetteerPathComesFromTheSettingOrTheDataFolder)
+TEST_F(FindCoordinatesWrapperTest, GazetteerPathComesFromTheSettingTheDataFolderOrTheBundledFile)
 {
-    EXPECT_TRUE(FindCoordinatesWrapper::defaultGazetteerPath().startsWith(Testing::testRoot()));
-    EXPECT_EQ(FindCoordinatesWrapper(nullptr).gazetteerPath(), FindCoordinatesWrapper::defaultGazetteerPath());
-    Platform::UserDefaults::standardUserDefaults()->setObject(gazetteer, FindCoordinatesWrapper::gazetteerPathKey);
-    FindCoordinatesWrapper wrapper(nullptr); // no tree: the gazetteer alone
-    EXPECT_EQ(wrapper.gazetteerPath(), gazetteer);
-    EXPECT_EQ(describe(find(wrapper, QStringLiteral("krakow")).results), QStringList{"Kraków/Poland/Lesser Poland"});
+    struct BundledReset {
+        ~BundledReset() { FindCoordinatesWrapper::setBundledGazetteerPath(QString()); }
+    } reset;
+    const QString own = FindCoordinatesWrapper::defaultGazetteerPath();
+    EXPECT_TRUE(own.startsWith(Testing::testRoot()));
+    // Nothing anywhere: the data folder's path, so that the log names it.
+    EXPECT_EQ(FindCoordinatesWrapper(nullptr).gazetteerPath(), own);
+    FindCoordinatesWrapper::setBundledGazetteerPath(QDir(Testing::testRoot()).filePath(QStringLiteral("missing.sqlite")));
+    EXPECT_EQ(FindCoordinatesWrapper(nullptr).gazetteerPath(), own);
+
+    // The bundled file while the data folder has none; the user's own over it.
+    FindCoordinatesWrapper::setBundledGazetteerPath(gazetteer);
+    {
+        FindCoordinatesWrapper wrapper(nullptr); // no tree: the gazetteer alone
+        EXPECT_EQ(wrapper.gazetteerPath(), gazetteer);
+        EXPECT_EQ(describe(find(wrapper, QStringLiteral("krakow")).results), QStringList{"Kraków/Poland/Lesser Poland"});
+    }
+    ASSERT_TRUE(FindCoordinatesWrapper::buildGazetteer(QByteArray(R"([{"name": "Own", "country": "FR", "lat": 1, "lng": 1}])"), own));
+    EXPECT_EQ(FindCoordinatesWrapper(nullptr).gazetteerPath(), own);
+
+    // The setting over both.
+    const QString set = QDir(Testing::testRoot()).filePath(QStringLiteral("set.sqlite"));
+    Platform::UserDefaults::standardUserDefaults()->setObject(set, FindCoordinatesWrapper::gazetteerPathKey);
+    EXPECT_EQ(FindCoordinatesWrapper(nullptr).gazetteerPath(), set);
+}
+
+TEST_F(FindCoordinatesWrapperTest, StateAndCountyCodesBecomeTheirNames)
+{
+    FindCoordinatesWrapper::GazetteerData data;
+    data.cities = R"([
+      {"name": "Paris", "country": "FR", "admin1": "11", "admin2": "75", "lat": 48.85341, "lng": 2.3488, "population": 2138551},
+      {"name": "Paris", "country": "US", "admin1": "TX", "admin2": "277", "lat": 33.66094, "lng": -95.55551, "population": 24171},
+      {"name": "Paris", "country": "AW", "admin1": "00", "admin2": "", "lat": 12.5, "lng": -70.0}
+    ])";
+    data.stateNames = R"([{"code": "FR.11", "name": "Île-de-France"}, {"code": "US.TX", "name": "Texas"}])";
+    data.countyNames = R"([{"code": "FR.11.75", "name": "Paris"}, {"code": "US.TX.277", "name": "Lamar County"}])";
+    Platform::Error error;
+    ASSERT_TRUE(FindCoordinatesWrapper::buildGazetteer(data, gazetteer, &error)) << error.description().toStdString();
+    FindCoordinatesWrapper wrapper(nullptr);
+    wrapper.setGazetteerPath(gazetteer);
+    // An unknown code is left empty, not shown as a code.
+    EXPECT_EQ(describe(find(wrapper, QStringLiteral("Paris")).results),
+              (QStringList{"Paris/France/Île-de-France", "Paris/United States/Texas", "Paris/Aruba/"}));
+    const QVariantMap texas = find(wrapper, QStringLiteral("Paris"), QStringLiteral("United States"), {}, QStringLiteral("Texas"))
+                                  .results.value(0).toMap();
+    EXPECT_EQ(texas.value(Keys::county).toString(), QStringLiteral("Lamar County"));
+
+    // Names that cannot be read fail the build and leave the file as it was.
+    data.countyNames = "[{\"code\": ";
+    EXPECT_FALSE(FindCoordinatesWrapper::buildGazetteer(data, gazetteer, &error));
+    EXPECT_EQ(error.code(), FindCoordinatesMalformedDataError);
+    EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("county names"))) << error.localizedDescription().toStdString();
+    EXPECT_EQ(find(wrapper, QStringLiteral("Paris")).results.size(), 3);
 }
 
 TEST_F(FindCoordinatesWrapperTest, BuildingFromBadDataFailsAndKeepsTheExistingFile)
