@@ -1,6 +1,7 @@
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
+#include "Classes/SharedSubViews/QuickAccess/ClassesQuickAccessRegistration.h"
 
 int main(int argc, char* argv[])
 {
@@ -8,5 +9,6 @@ int main(int argc, char* argv[])
     return orvantaMain(argc, argv, [] {
         registerClassesToolsClasses();
         registerClassesEditClasses();
+        registerClassesQuickAccessClasses();
     });
 }

@@ -7,6 +7,7 @@
 #include "Classes/Application/MyDocument.h"
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/EditSheet/ClassesEditSheetRegistration.h"
+#include "Classes/EditSheet/SharedSections/ClassesEditSheetSectionsRegistration.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
@@ -49,6 +50,7 @@ void registerAllClasses()
     registerClassesApplicationClasses();
     registerClassesEditSheetClasses();
     registerClassesSharedSubViewsClasses();
+    registerClassesEditSheetSectionsClasses();
 }
 
 QWidget* createStartWindow()
