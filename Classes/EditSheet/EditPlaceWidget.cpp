@@ -167,7 +167,7 @@ void EditPlaceWidget::textFieldDidChange(QObject* sender)
         if (placeComponentsDictionary_.value(key).toString() != value) changed = true;
     }
     if (changed) {
-        for (const QString key : {QStringLiteral("latitude"), QStringLiteral("longitude")})
+        for (const QString& key : {QStringLiteral("latitude"), QStringLiteral("longitude")})
             if (placeComponentsDictionary_.contains(key)) next.insert(key, placeComponentsDictionary_.value(key));
         placeComponentsDictionary_ = next;
         tellDelegate("editPlaceWidgetDidChangeValue");
