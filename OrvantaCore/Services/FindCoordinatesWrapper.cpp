@@ -68,14 +68,21 @@ struct Candidate {
 };
 
 // In the given country first, then the given divisions, then own names, then
-// population; stable, so that equal candidates keep the source's order.
+// population, then by country, state and county in the reader's order (the
+// cities data carries no population, so this is what orders most lists);
+// stable, so that equal candidates keep the source's order.
 void rank(std::vector<Candidate>& candidates)
 {
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.inCountry != b.inCountry) return a.inCountry;
         if (a.divisionMatches != b.divisionMatches) return a.divisionMatches > b.divisionMatches;
         if (a.primaryName != b.primaryName) return a.primaryName;
-        return a.population > b.population;
+        if (a.population != b.population) return a.population > b.population;
+        for (const QString& key : {Keys::country, Keys::state, Keys::county}) {
+            const int order = QString::localeAwareCompare(a.result.value(key).toString(), b.result.value(key).toString());
+            if (order != 0) return order < 0;
+        }
+        return false;
     });
 }
 

@@ -363,17 +363,22 @@ TEST_F(FindCoordinatesWrapperTest, StateAndCountyCodesBecomeTheirNames)
     data.cities = R"([
       {"name": "Paris", "country": "FR", "admin1": "11", "admin2": "75", "lat": 48.85341, "lng": 2.3488, "population": 2138551},
       {"name": "Paris", "country": "US", "admin1": "TX", "admin2": "277", "lat": 33.66094, "lng": -95.55551, "population": 24171},
-      {"name": "Paris", "country": "AW", "admin1": "00", "admin2": "", "lat": 12.5, "lng": -70.0}
+      {"name": "Paris", "country": "US", "admin1": "KY", "admin2": "", "lat": 38.2098, "lng": -84.25299},
+      {"name": "Paris", "country": "AW", "admin1": "00", "admin2": "", "lat": 12.5, "lng": -70.0},
+      {"name": "Paris", "country": "US", "admin1": "AR", "admin2": "", "lat": 35.29203, "lng": -93.72992}
     ])";
-    data.stateNames = R"([{"code": "FR.11", "name": "Île-de-France"}, {"code": "US.TX", "name": "Texas"}])";
+    data.stateNames = R"([{"code": "FR.11", "name": "Île-de-France"}, {"code": "US.TX", "name": "Texas"},
+                          {"code": "US.KY", "name": "Kentucky"}, {"code": "US.AR", "name": "Arkansas"}])";
     data.countyNames = R"([{"code": "FR.11.75", "name": "Paris"}, {"code": "US.TX.277", "name": "Lamar County"}])";
     Platform::Error error;
     ASSERT_TRUE(FindCoordinatesWrapper::buildGazetteer(data, gazetteer, &error)) << error.description().toStdString();
     FindCoordinatesWrapper wrapper(nullptr);
     wrapper.setGazetteerPath(gazetteer);
-    // An unknown code is left empty, not shown as a code.
+    // An unknown code is left empty, not shown as a code. Without population
+    // (most of the data) places follow by country, state and county.
     EXPECT_EQ(describe(find(wrapper, QStringLiteral("Paris")).results),
-              (QStringList{"Paris/France/Île-de-France", "Paris/United States/Texas", "Paris/Aruba/"}));
+              (QStringList{"Paris/France/Île-de-France", "Paris/United States/Texas", "Paris/Aruba/",
+                           "Paris/United States/Arkansas", "Paris/United States/Kentucky"}));
     const QVariantMap texas = find(wrapper, QStringLiteral("Paris"), QStringLiteral("United States"), {}, QStringLiteral("Texas"))
                                   .results.value(0).toMap();
     EXPECT_EQ(texas.value(Keys::county).toString(), QStringLiteral("Lamar County"));
@@ -383,7 +388,7 @@ TEST_F(FindCoordinatesWrapperTest, StateAndCountyCodesBecomeTheirNames)
     EXPECT_FALSE(FindCoordinatesWrapper::buildGazetteer(data, gazetteer, &error));
     EXPECT_EQ(error.code(), FindCoordinatesMalformedDataError);
     EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("county names"))) << error.localizedDescription().toStdString();
-    EXPECT_EQ(find(wrapper, QStringLiteral("Paris")).results.size(), 3);
+    EXPECT_EQ(find(wrapper, QStringLiteral("Paris")).results.size(), 5);
 }
 
 TEST_F(FindCoordinatesWrapperTest, BuildingFromBadDataFailsAndKeepsTheExistingFile)
