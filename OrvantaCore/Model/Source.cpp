@@ -10,6 +10,8 @@
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
 
 #include <algorithm>
@@ -36,6 +38,7 @@ const QString kObjects = QStringLiteral("objects");
 
 // Pasteboard property-list keys.
 const QString pbSourceID = QStringLiteral("sourceID");
+const QString pbSourceTitle = QStringLiteral("sourceTitle");
 const QString pbPage = QStringLiteral("page");
 const QString pbQuality = QStringLiteral("quality");
 const QString pbInformation = QStringLiteral("information");
@@ -124,6 +127,9 @@ bool readPastedAssessment(const QVariantMap& map, const QString& key, int count,
 // The citation as read from a pasteboard, checked for form.
 struct PastedCitation {
     QString sourceID;
+    // Absent on pasteboards written before the title travelled along; such a
+    // citation pastes only into its own tree.
+    std::optional<QString> sourceTitle;
     QString page;
     QVariant quality, information, evidence;
     QStringList notes;
@@ -138,6 +144,10 @@ std::optional<PastedCitation> readPasteboard(const Platform::Pasteboard& pastebo
     const QVariant id = map.value(pbSourceID);
     if (id.typeId() != QMetaType::QString || id.toString().isEmpty()) return std::nullopt;
     c.sourceID = id.toString();
+    if (map.contains(pbSourceTitle)) {
+        if (map.value(pbSourceTitle).typeId() != QMetaType::QString) return std::nullopt;
+        c.sourceTitle = map.value(pbSourceTitle).toString();
+    }
     if (map.contains(pbPage)) {
         if (map.value(pbPage).typeId() != QMetaType::QString) return std::nullopt;
         c.page = map.value(pbPage).toString();
@@ -163,6 +173,38 @@ Platform::ManagedObjectRef pastedSource(const PastedCitation& c, Platform::Manag
     Platform::ManagedObjectRef source = context.objectForID(c.sourceID);
     if (!isLiveObjectOf(source.get(), &context) || !isKind(source.get(), QStringLiteral("Source"))) return {};
     return source;
+}
+
+// The copies that pasting made of sources of other trees, by the copied
+// source's ID and the target store's identifier, so that pasting one copied
+// citation again cites the same copy instead of making one more duplicate.
+// Kept for the session only; an entry whose copy is gone is made anew.
+QHash<QPair<QString, QString>, QString>& pastedSourceCopies()
+{
+    static QHash<QPair<QString, QString>, QString> copies;
+    return copies;
+}
+
+// The source a pasted citation cites in this context: its own source when the
+// ID resolves to a live source here; otherwise, for a citation carrying its
+// source's title, the copy an earlier paste made here, or a new source with
+// that title. Null (nothing made) without either.
+Platform::ManagedObjectRef sourceForPastedCitation(const PastedCitation& c, Platform::ManagedObjectContext& context)
+{
+    if (Platform::ManagedObjectRef own = pastedSource(c, context)) return own;
+    if (!c.sourceTitle) return {};
+    const QPair<QString, QString> key(c.sourceID, context.storeIdentifier());
+    const auto known = pastedSourceCopies().constFind(key);
+    if (known != pastedSourceCopies().constEnd()) {
+        Platform::ManagedObjectRef copy = context.objectForID(known.value());
+        if (isLiveObjectOf(copy.get(), &context) && isKind(copy.get(), QStringLiteral("Source"))) return copy;
+    }
+    Platform::ManagedObjectRef copy = context.insertNewObject(QStringLiteral("Source"));
+    auto* source = dynamic_cast<Source*>(copy.get());
+    if (!source) return {};
+    source->setTitle(*c.sourceTitle);
+    pastedSourceCopies().insert(key, source->objectIDString());
+    return copy;
 }
 
 QString joinNonEmpty(const QStringList& parts)
@@ -367,6 +409,7 @@ bool SourceRelation::copySourceRelationToPasteboard(Platform::Pasteboard& pasteb
     if (!s || s->isDeleted() || isDeleted()) return false;
     QVariantMap map;
     map.insert(pbSourceID, s->objectIDString());
+    map.insert(pbSourceTitle, s->valueForKey(QStringLiteral("title")).toString());
     map.insert(pbPage, page());
     if (const auto q = assessment(quality(), qualityCount)) map.insert(pbQuality, *q);
     if (const auto i = assessment(information(), informationCount)) map.insert(pbInformation, *i);
@@ -390,8 +433,9 @@ bool SourceRelation::copySourceRelationToPasteboard(Platform::Pasteboard& pasteb
 bool SourceRelation::canPasteSourceRelationFromPasteboard(const Platform::Pasteboard& pasteboard,
                                                           Platform::ManagedObjectContext& context)
 {
+    if (!context.hasStore()) return false;
     const std::optional<SourceFile::PastedCitation> c = SourceFile::readPasteboard(pasteboard);
-    return c && SourceFile::pastedSource(*c, context);
+    return c && (c->sourceTitle || SourceFile::pastedSource(*c, context));
 }
 
 SourceRelationRef SourceRelation::createNewSourceRelationFromPasteboard(const Platform::Pasteboard& pasteboard,
@@ -408,7 +452,11 @@ SourceRelationRef SourceRelation::createNewSourceRelationFromPasteboard(const Pl
         if (!isLiveObjectOf(replacingSource, &context) || !isKind(replacingSource, QStringLiteral("Source"))) return {};
         sourceObject = Platform::ManagedObjectRef(replacingSource);
     } else {
-        sourceObject = pastedSource(*c, context);
+        // Checked first, so that a paste onto something that cites nothing
+        // makes no copy of a foreign source either.
+        if (!isLiveObjectOf(sourceContainer, &context) || !isKind(sourceContainer, QStringLiteral("SourceContainer")))
+            return {};
+        sourceObject = sourceForPastedCitation(*c, context);
     }
     auto* source = dynamic_cast<Source*>(sourceObject.get());
     if (!source) return {};

@@ -91,8 +91,10 @@ public:
     static const QString defaultInformationKey; // "defaultSourceRelationInformation"
     static const QString defaultEvidenceKey;    // "defaultSourceRelationEvidence"
     // The pasteboard type of a copied citation: a property list
-    // {"sourceID": object-ID string, "page": text, "quality", "information",
-    // "evidence": integers (absent when not assessed), "notes": [texts]}.
+    // {"sourceID": object-ID string, "sourceTitle": the source's title,
+    // "page": text, "quality", "information", "evidence": integers (absent
+    // when not assessed), "notes": [texts]}. Pasteboards written before the
+    // title was added lack "sourceTitle"; they paste into their own tree only.
     static const QString pasteboardType; // "SourceRelationPasteboardType"
 
     static constexpr int qualityCount = 3;
@@ -128,17 +130,26 @@ public:
     // other programs). False when the pasteboard refuses or the citation has
     // no source.
     bool copySourceRelationToPasteboard(Platform::Pasteboard& pasteboard) const;
-    // True when the pasteboard holds a well-formed citation whose source is a
-    // live source of this context.
+    // True when the pasteboard holds a well-formed citation (our own type
+    // only) whose source is a live source of this context, or that carries
+    // its source's title (it then pastes as a copy, see below).
     static bool canPasteSourceRelationFromPasteboard(const Platform::Pasteboard& pasteboard,
                                                      Platform::ManagedObjectContext& context);
     // A new citation of sourceContainer made from the pasteboard: its page,
-    // assessment and notes. replacingSource, when given (a source of this
+    // assessment and notes. The cited source is the pasteboard's own when its
+    // ID resolves to a live source of this context. Otherwise (a source of
+    // another tree, deleted, or an ID that is malformed or names anything but
+    // a source here) a citation carrying the source's title cites a copy: a
+    // new source of this context with that title, made once per copied source
+    // and tree for the session, so pasting the same citation again cites the
+    // copy the first paste made while it exists. An ID is never resolved to
+    // an unrelated object. replacingSource, when given (a source of this
     // context), is cited in place of the pasteboard's source, so that a
     // citation's values can be put onto another source; the pasteboard's
     // source then need not be of this tree. Null, and nothing changed, for a
-    // malformed pasteboard, an unknown, foreign or deleted source, or a
-    // container that is not a live record citing sources of this context.
+    // malformed pasteboard, a source that neither resolves nor has its title
+    // on the pasteboard, or a container that is not a live record citing
+    // sources of this context.
     static SourceRelationRef createNewSourceRelationFromPasteboard(const Platform::Pasteboard& pasteboard,
                                                                    Platform::ManagedObjectContext& context,
                                                                    Platform::ManagedObject* replacingSource,

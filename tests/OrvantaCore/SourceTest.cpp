@@ -288,23 +288,114 @@ TEST_F(SourceTest, CopiedCitationPastesOntoAnotherRecord)
     EXPECT_FALSE(SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), *context, nullptr, insert("ToDo").get()));
 }
 
-TEST_F(SourceTest, CitationOfAnotherTreeOrOfADeletedSourceCannotBePasted)
+TEST_F(SourceTest, CitationOfAnotherTreePastesAsACopyOfItsSourceOncePerTree)
 {
     Ref<Source> source = makeSource(QStringLiteral("Census 1900"));
     Ref<SourceRelation> citation = source->addObjectToSource(insert("Person").get());
+    citation->setPage(QStringLiteral("sheet 12"));
+    citation->setInformation(1);
+    citation->createEmptyNoteWithoutPlaceholder()->setValueForKey(QStringLiteral("Household of five"), QStringLiteral("text"));
     ASSERT_TRUE(citation->copySourceRelationToPasteboard(pasteboard()));
+    EXPECT_EQ(pasteboard().propertyListForType(SourceRelation::pasteboardType).toMap().value(QStringLiteral("sourceTitle")),
+              QVariant(QStringLiteral("Census 1900")));
 
     ManagedObjectContext otherTree(orvantaModel());
     ASSERT_TRUE(otherTree.openStore(QDir(Testing::testRoot()).filePath(QStringLiteral("other.sqlite")),
                                     ManagedObjectContext::OpenMode::CreateIfMissing));
     BaseObjectRef foreignPerson = as<BaseObject>(otherTree.insertNewObject(QStringLiteral("Person")));
-    EXPECT_FALSE(SourceRelation::canPasteSourceRelationFromPasteboard(pasteboard(), otherTree));
-    EXPECT_FALSE(SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), otherTree, nullptr, foreignPerson.get()));
-    EXPECT_TRUE(foreignPerson->objectsForKey(QStringLiteral("sourceRelations")).isEmpty());
+    const QMap<QString, qint64> homeBefore = treeCensus(*context);
+    ASSERT_TRUE(SourceRelation::canPasteSourceRelationFromPasteboard(pasteboard(), otherTree));
+    Ref<SourceRelation> pasted =
+        SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), otherTree, nullptr, foreignPerson.get());
+    ASSERT_TRUE(pasted);
+    Ref<Source> copy = as<Source>(pasted->source());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->managedObjectContext(), &otherTree);
+    EXPECT_EQ(copy->title(), QStringLiteral("Census 1900"));
+    EXPECT_EQ(pasted->sourceContainer().get(), foreignPerson.get());
+    EXPECT_EQ(pasted->page(), QStringLiteral("sheet 12"));
+    EXPECT_EQ(pasted->information().toLongLong(), 1);
+    ASSERT_EQ(pasted->notes().size(), 1);
+    EXPECT_EQ(pasted->notes().first()->valueForKey(QStringLiteral("text")).toString(), QStringLiteral("Household of five"));
+    EXPECT_EQ(treeCensus(*context), homeBefore) << "the copied tree is left as it was";
 
-    ASSERT_TRUE(ContextAdditions::removeSource(*context, source.get()));
-    EXPECT_FALSE(SourceRelation::canPasteSourceRelationFromPasteboard(pasteboard(), *context));
-    EXPECT_FALSE(SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), *context, nullptr, insert("Person").get()));
+    // Pasting again cites the copy instead of making another one.
+    BaseObjectRef event = as<BaseObject>(otherTree.insertNewObject(QStringLiteral("PersonEvent")));
+    Ref<SourceRelation> again = SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), otherTree, nullptr, event.get());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->source().get(), copy.get());
+    EXPECT_EQ(ContextAdditions::sourceCountInContext(otherTree), 1);
+
+    // Once the copy is gone, the next paste makes a new one.
+    ASSERT_TRUE(ContextAdditions::removeSource(otherTree, copy.get()));
+    Ref<SourceRelation> afterRemoval =
+        SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), otherTree, nullptr, event.get());
+    ASSERT_TRUE(afterRemoval);
+    EXPECT_NE(afterRemoval->source().get(), copy.get());
+    EXPECT_EQ(as<Source>(afterRemoval->source())->title(), QStringLiteral("Census 1900"));
+    EXPECT_EQ(ContextAdditions::sourceCountInContext(otherTree), 1);
+
+    // In its own tree the citation still cites its own source.
+    Ref<SourceRelation> home = SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), *context, nullptr, insert("Family").get());
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->source().get(), source.get());
+    EXPECT_EQ(ContextAdditions::sourceCountInContext(*context), 1);
+
+    // A paste onto something that cites nothing makes no copy either.
+    BaseObjectRef toDo = as<BaseObject>(otherTree.insertNewObject(QStringLiteral("ToDo")));
+    const qint64 sourcesBefore = ContextAdditions::sourceCountInContext(otherTree);
+    EXPECT_FALSE(SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), otherTree, nullptr, toDo.get()));
+    EXPECT_EQ(ContextAdditions::sourceCountInContext(otherTree), sourcesBefore);
+}
+
+TEST_F(SourceTest, IDsThatDoNotNameALiveSourceHerePasteAsACopyOnlyWithATitle)
+{
+    Ref<Source> source = makeSource(QStringLiteral("Land register"));
+    BaseObjectRef person = insert("Person");
+    const QString deletedSourceID = [&] {
+        Ref<Source> gone = makeSource(QStringLiteral("Gone"));
+        const QString id = gone->objectIDString();
+        EXPECT_TRUE(ContextAdditions::removeSource(*context, gone.get()));
+        return id;
+    }();
+    const QString foreignID = QStringLiteral("x-orvanta://00000000-0000-0000-0000-000000000001/Source/p1");
+    struct Case {
+        const char* what;
+        QString sourceID;
+        bool withTitle;
+    };
+    const Case cases[] = {
+        {"another tree's source", foreignID, true},
+        {"a malformed ID", QStringLiteral("x-orvanta://nowhere/Source/pZZ"), true},
+        {"the ID of a person here", person->objectIDString(), true},
+        {"a deleted source", deletedSourceID, true},
+        {"another tree's source, older form", foreignID, false},
+        {"a malformed ID, older form", QStringLiteral("not an ID"), false},
+        {"the ID of a person here, older form", person->objectIDString(), false},
+    };
+    for (const Case& c : cases) {
+        QVariantMap plist{{QStringLiteral("sourceID"), c.sourceID}, {QStringLiteral("page"), QStringLiteral("fol. 9")}};
+        if (c.withTitle) plist.insert(QStringLiteral("sourceTitle"), QStringLiteral("Copied register"));
+        pasteboard().clearContents();
+        ASSERT_TRUE(pasteboard().setPropertyList(plist, SourceRelation::pasteboardType)) << c.what;
+        BaseObjectRef target = insert("Person");
+        const QMap<QString, qint64> before = treeCensus(*context);
+        EXPECT_EQ(SourceRelation::canPasteSourceRelationFromPasteboard(pasteboard(), *context), c.withTitle) << c.what;
+        Ref<SourceRelation> pasted = SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), *context, nullptr, target.get());
+        if (!c.withTitle) {
+            EXPECT_FALSE(pasted) << c.what;
+            EXPECT_EQ(treeCensus(*context), before) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(pasted) << c.what;
+        Ref<Source> cited = as<Source>(pasted->source());
+        ASSERT_TRUE(cited) << c.what << ": never anything but a source";
+        EXPECT_NE(cited.get(), source.get()) << c.what;
+        EXPECT_EQ(cited->title(), QStringLiteral("Copied register")) << c.what;
+        EXPECT_EQ(pasted->page(), QStringLiteral("fol. 9")) << c.what;
+        EXPECT_EQ(pasted->sourceContainer().get(), target.get()) << c.what;
+        EXPECT_TRUE(person->objectsForKey(QStringLiteral("sourceRelations")).isEmpty()) << c.what;
+    }
 }
 
 TEST_F(SourceTest, MalformedPasteboardIsRefused)
@@ -331,6 +422,8 @@ TEST_F(SourceTest, MalformedPasteboardIsRefused)
         {"negative evidence", withID({{QStringLiteral("evidence"), -1}})},
         {"notes that are not a list", withID({{QStringLiteral("notes"), QStringLiteral("note")}})},
         {"notes holding a number", withID({{QStringLiteral("notes"), QVariantList{1}}})},
+        {"a title that is a number", withID({{QStringLiteral("sourceTitle"), 7}})},
+        {"a title but no source", QVariantMap{{QStringLiteral("sourceTitle"), QStringLiteral("Register")}}},
     };
     for (const auto& c : cases) {
         pasteboard().clearContents();
@@ -341,6 +434,15 @@ TEST_F(SourceTest, MalformedPasteboardIsRefused)
     }
     pasteboard().clearContents();
     pasteboard().setData(QByteArrayLiteral("\x01{not json"), SourceRelation::pasteboardType);
+    EXPECT_FALSE(SourceRelation::canPasteSourceRelationFromPasteboard(pasteboard(), *context));
+    EXPECT_FALSE(SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), *context, nullptr, person.get()));
+    EXPECT_TRUE(person->objectsForKey(QStringLiteral("sourceRelations")).isEmpty());
+
+    // Other types are not read, however much they look like a citation.
+    pasteboard().clearContents();
+    pasteboard().setString(id, Pasteboard::StringType);
+    pasteboard().setPropertyList(withID({{QStringLiteral("sourceTitle"), QStringLiteral("Register")}}),
+                                 QStringLiteral("SourceRelation"));
     EXPECT_FALSE(SourceRelation::canPasteSourceRelationFromPasteboard(pasteboard(), *context));
     EXPECT_FALSE(SourceRelation::createNewSourceRelationFromPasteboard(pasteboard(), *context, nullptr, person.get()));
     EXPECT_TRUE(person->objectsForKey(QStringLiteral("sourceRelations")).isEmpty());
