@@ -1,6 +1,7 @@
 #include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
 
 #include "Classes/SharedSubViews/AddToDoWidget.h"
+#include "Classes/SharedSubViews/EditLabelsSheet.h"
 #include "Classes/SharedSubViews/LargeFamiliesListWidget.h"
 #include "Classes/SharedSubViews/LargePersonsListWidget.h"
 #include "Classes/SharedSubViews/MediaSelectionWidget.h"
@@ -70,4 +71,5 @@ void registerClassesSharedSubViewsClasses()
     NotesWidget::registerNib();
     SourceRelationsWidget::registerNib();
     PersonContextWidget::registerNib();
+    EditLabelsSheet::registerNib();
 }
