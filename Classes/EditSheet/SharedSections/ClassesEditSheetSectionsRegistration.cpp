@@ -1,5 +1,7 @@
 #include "Classes/EditSheet/SharedSections/ClassesEditSheetSectionsRegistration.h"
 
+#include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_LabelsContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_NotesContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_SourcesContentView.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -8,4 +10,8 @@ void registerClassesEditSheetSectionsClasses()
     [[maybe_unused]] Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_SourcesContentView>>(
         QStringLiteral("SharedEditSheetContentSubView_SourcesContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_NotesContentView>>(
+        QStringLiteral("SharedEditSheetContentSubView_NotesContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_LabelsContentView>>(
+        QStringLiteral("SharedEditSheetContentSubView_LabelsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
 }
