@@ -35,6 +35,7 @@
 #include "Platform/UI/Window.h"
 
 #include <QDir>
+#include <QTextEdit>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -312,6 +313,34 @@ TEST_F(SourcesSectionTest, EditsGoIntoTheSourceTitleAndThePageOnly)
     ASSERT_NE(title, nullptr);
     Testing::advance(BaseEditSheetListContentSubView::delayedReloadDelay);
     EXPECT_EQ(title->value().toString(), QStringLiteral("Land register"));
+}
+
+TEST_F(SourcesSectionTest, TypedPageSurvivesRefreshesAndIsStoredWhenTheEditEnds)
+{
+    Platform::Ref<SourceRelation> citation = cite(source(QStringLiteral("Register")).get(), person.get(), QStringLiteral("p. 1"));
+    SourcesSection* sources = home->show(person.get());
+    ASSERT_NE(sources, nullptr);
+    auto* page = qobject_cast<EditSheetListTextFieldControl*>(rowOf(citation)->controls().value(3));
+    ASSERT_NE(page, nullptr);
+
+    ASSERT_TRUE(home->window->makeFirstResponder(page->textField()));
+    page->textField()->textView()->selectAll();
+    Testing::typeText(page->textField()->textView(), QStringLiteral("9"));
+    ASSERT_TRUE(page->isBeingEdited());
+
+    // The same citation changes elsewhere: the list refreshes, the typing stays.
+    citation->createEmptyNoteWithoutPlaceholder();
+    Testing::advance(BaseEditSheetListContentSubView::delayedReloadDelay);
+    EXPECT_EQ(qobject_cast<EditSheetListLabelControl*>(rowOf(citation)->controls().value(4))->labelString(),
+              citation->localizedNotesCountString());
+    EXPECT_EQ(page->textField()->stringValue(), QStringLiteral("9"));
+    EXPECT_EQ(citation->page(), QStringLiteral("p. 1"));
+
+    Testing::pressKey(page->textField()->textView(), Qt::Key_Return);
+    EXPECT_EQ(citation->page(), QStringLiteral("9"));
+    Testing::advance(BaseEditSheetListContentSubView::delayedReloadDelay);
+    EXPECT_EQ(page->textField()->stringValue(), QStringLiteral("9"));
+    EXPECT_EQ(rowOf(citation)->controls().value(3), page) << "the row is kept, not rebuilt";
 }
 
 // --- add menu -----------------------------------------------------------------------------------

@@ -308,8 +308,8 @@ QString SharedEditSheetContentSubView_SourcesContentView::placeholderStringForEm
 void SharedEditSheetContentSubView_SourcesContentView::rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object)
 {
     using namespace SharedEditSheetContentSubView_SourcesContentViewDetail;
-    const Source* source = sourceOf(citationOf(object));
-    if (source && editSheetView()) editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(const_cast<Source*>(source))));
+    Source* source = sourceOf(citationOf(object));
+    if (source && editSheetView()) editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(source)));
 }
 
 // ---------------------------------------------------------------- section
