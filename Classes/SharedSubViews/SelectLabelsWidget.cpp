@@ -21,19 +21,37 @@ constexpr double contentHeight = 300;
 constexpr double buttonStripHeight = 32;
 constexpr double buttonInset = 3;
 
+// Whether a parameter of that type takes the widget: QObject* or a pointer to
+// any class the widget is.
+bool acceptsWidget(const QByteArray& typeName, const QObject* widget)
+{
+    if (!typeName.endsWith('*')) return false;
+    const QByteArray className = typeName.chopped(1).trimmed();
+    for (const QMetaObject* meta = widget->metaObject(); meta; meta = meta->superClass())
+        if (className == meta->className()) return true;
+    return false;
+}
+
 // Sends a two-part selector ("labelsChanged:inWidget:") to the Q_INVOKABLE
-// method of that name taking (value, widget). Nothing when the target lacks it.
+// method of that name taking (const QVariant&, widget). Nothing when the
+// target lacks it.
 void sendValueAndWidget(QObject* target, const QString& action, const QVariant& value, QObject* widget)
 {
     if (!target || action.isEmpty()) return;
     const QByteArray name = action.section(QLatin1Char(':'), 0, 0).toUtf8();
     const QMetaObject* meta = target->metaObject();
+    // From the most derived class up, so an override wins.
     for (int index = meta->methodCount() - 1; index >= 0; --index) {
         const QMetaMethod method = meta->method(index);
         if (method.name() != name || method.parameterCount() != 2) continue;
         if (method.parameterMetaType(0) != QMetaType::fromType<QVariant>()) continue;
-        if (!(method.parameterMetaType(1).flags() & QMetaType::PointerToQObject)) continue;
-        method.invoke(target, Qt::DirectConnection, Q_ARG(QVariant, value), Q_ARG(QObject*, widget));
+        if (!acceptsWidget(method.parameterTypes().at(1), widget)) continue;
+        // moc makes QObject the first base of every Q_OBJECT class, so the
+        // QObject pointer is the pointer of the parameter's class as well.
+        QVariant argument = value;
+        QObject* pointer = widget;
+        void* args[] = {nullptr, &argument, &pointer};
+        QMetaObject::metacall(target, QMetaObject::InvokeMetaMethod, method.methodIndex(), args);
         return;
     }
 }

@@ -45,7 +45,8 @@ public:
         calls << QStringLiteral("labels:") + titles.join(QLatin1Char(','));
         widgets << widget;
     }
-    Q_INVOKABLE void isPrivateChanged(const QVariant& flag, QObject* widget)
+    // Callers may name the widget's own class for the widget.
+    Q_INVOKABLE void isPrivateChanged(const QVariant& flag, SelectLabelsWidget* widget)
     {
         calls << QStringLiteral("private:") + (flag.toBool() ? QStringLiteral("yes") : QStringLiteral("no"));
         widgets << widget;
