@@ -371,8 +371,9 @@ TEST_F(ObjectPickersTest, PickersAreMadeByName)
         auto* widget = qobject_cast<BaseFloatingWidget*>(Platform::ClassRegistry::shared().createQObject(className));
         ASSERT_TRUE(widget);
         EXPECT_TRUE(QMetaObject::invokeMethod(widget, "setUpWithManagedObjectContext", Q_ARG(QObject*, context.get())));
-        if (c.entity)
+        if (c.entity) {
             EXPECT_TRUE(QMetaObject::invokeMethod(widget, "setEntityNameToFetch", Q_ARG(QString, QString::fromLatin1(c.entity))));
+        }
         const Picker picker = show(widget);
         ASSERT_TRUE(picker.controller);
         ASSERT_EQ(picker.controller->arrangedObjects().size(), 1);
