@@ -17,25 +17,16 @@
 #include <gtest/gtest.h>
 
 #include "OrvantaCore/TreeFixture.h"
+#include "SectionTestSupport.h"
 
 namespace LabelsSectionTestFile {
 
 using LabelsSection = SharedEditSheetContentSubView_LabelsContentView;
 const QString labelsClass = QStringLiteral("SharedEditSheetContentSubView_LabelsContentView");
 
-QString sectionText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("SharedEditSheetContentSubViews"));
-}
-
-// A record pane that shows the labels section alone.
-class LabelsPane : public QObject, public EditSheetViewDelegate {
-    Q_OBJECT
-public:
-    QStringList contentSubViewClassNamesForEditSheetView(EditSheetView*) override { return {labelsClass}; }
-    BaseEditSheetBorderBarView* topBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
-    BaseEditSheetBorderBarView* bottomBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
-};
+using SectionTestSupport::SectionPane;
+using SectionTestSupport::sectionText;
+using SectionTestSupport::SheetInWindow;
 
 // What one row shows.
 struct Row {
@@ -59,18 +50,18 @@ protected:
         registerClassesFoundationClasses();
         registerClassesEditSheetClasses();
         registerClassesEditSheetSectionsClasses();
-        window = std::make_unique<Platform::Window>(QSizeF(700, 600));
-        sheet = new EditSheetView(QRectF(0, 0, 700, 600));
-        window->setContentView(sheet);
-        window->makeKeyAndOrderFront();
-        sheet->setEditSheetViewDelegate(&pane);
+        home = std::make_unique<SheetInWindow>(&pane, QSizeF(700, 600));
+        window = home->window.get();
+        sheet = home->sheet;
         person = Platform::Ref<Person>(dynamic_cast<Person*>(context->insertNewObject(QStringLiteral("Person")).get()));
         context->processPendingChanges();
     }
 
     void TearDown() override
     {
-        window.reset();
+        home.reset();
+        window = nullptr;
+        sheet = nullptr;
         person = nullptr;
         context.reset();
     }
@@ -117,8 +108,9 @@ protected:
         return row ? qobject_cast<EditSheetListCheckboxControl*>(row->controls().value(0)) : nullptr;
     }
 
-    LabelsPane pane;
-    std::unique_ptr<Platform::Window> window;
+    SectionPane pane{{labelsClass}};
+    std::unique_ptr<SheetInWindow> home;
+    Platform::Window* window = nullptr;
     EditSheetView* sheet = nullptr;
     Platform::Ref<Person> person;
 };
@@ -282,4 +274,3 @@ TEST_F(LabelsSectionTest, RemovedSectionNoLongerListensToTheTree)
 
 } // namespace LabelsSectionTestFile
 
-#include "LabelsSectionTest.moc"

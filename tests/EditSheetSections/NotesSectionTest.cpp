@@ -25,46 +25,22 @@
 #include <gtest/gtest.h>
 
 #include "OrvantaCore/TreeFixture.h"
+#include "SectionTestSupport.h"
 
 namespace NotesSectionTestFile {
 
 using NotesSection = SharedEditSheetContentSubView_NotesContentView;
 const QString notesClass = QStringLiteral("SharedEditSheetContentSubView_NotesContentView");
 
-QString sectionText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("SharedEditSheetContentSubViews"));
-}
-
-QString commonText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
+using SectionTestSupport::clickAt;
+using SectionTestSupport::commonText;
+using SectionTestSupport::SectionPane;
+using SectionTestSupport::sectionText;
+using SectionTestSupport::SheetInWindow;
 
 QString privateText(const char* key)
 {
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("EditPersonSheetPane"));
-}
-
-// A record pane that shows the notes section alone.
-class NotesPane : public QObject, public EditSheetViewDelegate {
-    Q_OBJECT
-public:
-    QStringList contentSubViewClassNamesForEditSheetView(EditSheetView*) override { return {notesClass}; }
-    BaseEditSheetBorderBarView* topBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
-    BaseEditSheetBorderBarView* bottomBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
-};
-
-// Presses and releases the left button at point, in the view's bounds.
-void clickAt(Platform::View* view, const QPointF& point)
-{
-    const QPointF at = view->widgetPointFromBounds(point);
-    QMouseEvent down(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &up);
+    return SectionTestSupport::personPaneText(key);
 }
 
 QDateTime at(int day, int hour = 12)
@@ -80,18 +56,18 @@ protected:
         registerClassesFoundationClasses();
         registerClassesEditSheetClasses();
         registerClassesEditSheetSectionsClasses();
-        window = std::make_unique<Platform::Window>(QSizeF(700, 600));
-        sheet = new EditSheetView(QRectF(0, 0, 700, 600));
-        window->setContentView(sheet);
-        window->makeKeyAndOrderFront();
-        sheet->setEditSheetViewDelegate(&pane);
+        home = std::make_unique<SheetInWindow>(&pane, QSizeF(700, 600));
+        window = home->window.get();
+        sheet = home->sheet;
         person = Platform::Ref<Person>(dynamic_cast<Person*>(context->insertNewObject(QStringLiteral("Person")).get()));
     }
 
     void TearDown() override
     {
         Platform::Menu::setChooserForTesting({});
-        window.reset();
+        home.reset();
+        window = nullptr;
+        sheet = nullptr;
         person = nullptr;
         context.reset();
     }
@@ -168,8 +144,9 @@ protected:
         Platform::Menu::setChooserForTesting({});
     }
 
-    NotesPane pane;
-    std::unique_ptr<Platform::Window> window;
+    SectionPane pane{{notesClass}};
+    std::unique_ptr<SheetInWindow> home;
+    Platform::Window* window = nullptr;
     EditSheetView* sheet = nullptr;
     Platform::Ref<Person> person;
 };
@@ -415,4 +392,3 @@ TEST_F(NotesSectionTest, LabelImageOpensThePickerWhoseTicksGoIntoTheNote)
 
 } // namespace NotesSectionTestFile
 
-#include "NotesSectionTest.moc"

@@ -41,83 +41,21 @@
 #include <gtest/gtest.h>
 
 #include "OrvantaCore/TreeFixture.h"
+#include "SectionTestSupport.h"
 
 namespace SourcesSectionTestFile {
 
 using SourcesSection = SharedEditSheetContentSubView_SourcesContentView;
 const QString sourcesClass = QStringLiteral("SharedEditSheetContentSubView_SourcesContentView");
 
-QString sectionText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("SharedEditSheetContentSubViews"));
-}
+using SectionTestSupport::clickAt;
+using SectionTestSupport::commonText;
+using SectionTestSupport::SectionPane;
+using SectionTestSupport::sectionText;
+using SectionTestSupport::SheetInWindow;
+using SectionTestSupport::titlesOf;
 
-QString commonText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
-
-// A record pane showing the sources section alone; it records the edit requests.
-class SourcesPane : public QObject, public EditSheetViewDelegate {
-    Q_OBJECT
-public:
-    QStringList contentSubViewClassNamesForEditSheetView(EditSheetView*) override { return {sourcesClass}; }
-    BaseEditSheetBorderBarView* topBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
-    BaseEditSheetBorderBarView* bottomBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
-    Q_INVOKABLE void editSheetViewRequestsEditForObject(QObject*, QVariant object) { editRequests.append(object); }
-
-    QVariantList editRequests;
-};
-
-// Presses and releases the left button at point, in the view's bounds.
-void clickAt(Platform::View* view, const QPointF& point, int clicks = 1)
-{
-    const QPointF at = view->widgetPointFromBounds(point);
-    for (int i = 0; i < clicks; ++i) {
-        const QEvent::Type downType = i == 0 ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick;
-        QMouseEvent down(downType, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &down);
-        QMouseEvent up(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                       Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &up);
-    }
-}
-
-// The titles of a menu as shown ("-" for a separator).
-QStringList titlesOf(const Platform::Menu* menu)
-{
-    QStringList titles;
-    for (const Platform::MenuItem* item : menu->items()) titles.append(item->isSeparatorItem() ? QStringLiteral("-") : item->title());
-    return titles;
-}
-
-// A window with an edit sheet showing one record's sources section.
-struct SheetInWindow {
-    explicit SheetInWindow(SourcesPane* pane)
-    {
-        window = std::make_unique<Platform::Window>(QSizeF(760, 500));
-        sheet = new EditSheetView(QRectF(0, 0, 760, 500));
-        window->setContentView(sheet);
-        window->makeKeyAndOrderFront();
-        sheet->setEditSheetViewDelegate(pane);
-    }
-
-    SourcesSection* show(Platform::ManagedObject* record)
-    {
-        sheet->rebuildWithRootObject(Platform::toVariant(Platform::ManagedObjectRef(record)));
-        Testing::advance(EditSheetView::rebuildDelay);
-        return section();
-    }
-
-    SourcesSection* section() const
-    {
-        EditSheetViewContentView* page = sheet->currentContentView();
-        return page ? dynamic_cast<SourcesSection*>(page->subViewWithClass(sourcesClass)) : nullptr;
-    }
-
-    std::unique_ptr<Platform::Window> window;
-    EditSheetView* sheet = nullptr;
-};
+constexpr QSizeF sheetSize(760, 500);
 
 class SourcesSectionTest : public TreeFixture {
 protected:
@@ -129,7 +67,7 @@ protected:
         registerClassesEditSheetSectionsClasses();
         Platform::UserDefaults::standardUserDefaults()->setBool(false, QStringLiteral("EditSheetView_AnimationsEnabled"));
         Platform::Pasteboard::generalPasteboard().clearContents();
-        home = std::make_unique<SheetInWindow>(&pane);
+        home = std::make_unique<SheetInWindow>(&pane, sheetSize);
         person = Platform::Ref<Person>(dynamic_cast<Person*>(context->insertNewObject(QStringLiteral("Person")).get()));
     }
 
@@ -157,7 +95,7 @@ protected:
         return citation;
     }
 
-    SourcesSection* section() const { return home->section(); }
+    SourcesSection* section() const { return home->section<SourcesSection>(sourcesClass); }
 
     BaseEditSheetListContentSubViewRowView* rowOf(const Platform::Ref<SourceRelation>& citation,
                                                   SourcesSection* in = nullptr) const
@@ -187,7 +125,7 @@ protected:
         return shown;
     }
 
-    SourcesPane pane;
+    SectionPane pane{{sourcesClass}};
     std::unique_ptr<SheetInWindow> home;
     Platform::Ref<Person> person;
 };
@@ -204,7 +142,7 @@ TEST_F(SourcesSectionTest, ColumnsShowTheCitationAndItsSourceAndSortByTheirValue
     assessed->setQuality(0);
     assessed->createEmptyNoteWithoutPlaceholder();
     Platform::Ref<SourceRelation> bare = cite(census.get(), person.get());
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     ASSERT_EQ(sources->numberOfRows(), 2);
     EXPECT_EQ(sources->numberOfColumns(), 6);
@@ -296,7 +234,7 @@ TEST_F(SourcesSectionTest, EditsGoIntoTheSourceTitleAndThePageOnly)
 {
     Platform::Ref<Source> cited = source(QStringLiteral("Register"));
     Platform::Ref<SourceRelation> citation = cite(cited.get(), person.get(), QStringLiteral("p. 1"));
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     const QVariant row = Platform::toVariant(citation);
 
@@ -318,7 +256,7 @@ TEST_F(SourcesSectionTest, EditsGoIntoTheSourceTitleAndThePageOnly)
 TEST_F(SourcesSectionTest, TypedPageSurvivesRefreshesAndIsStoredWhenTheEditEnds)
 {
     Platform::Ref<SourceRelation> citation = cite(source(QStringLiteral("Register")).get(), person.get(), QStringLiteral("p. 1"));
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     auto* page = qobject_cast<EditSheetListTextFieldControl*>(rowOf(citation)->controls().value(3));
     ASSERT_NE(page, nullptr);
@@ -377,7 +315,7 @@ TEST_F(SourcesSectionTest, AddMenuOffersExistingSourcesAndPasteOnlyWhenThereAreA
         } else {
             Platform::Pasteboard::generalPasteboard().setString(QStringLiteral("plain text"), Platform::Pasteboard::StringType);
         }
-        SourcesSection* sources = home->show(record.get());
+        SourcesSection* sources = home->show<SourcesSection>(record.get(), sourcesClass);
         ASSERT_NE(sources, nullptr) << c.what;
 
         // The button shows only its title until it opens.
@@ -395,7 +333,7 @@ TEST_F(SourcesSectionTest, AddMenuOffersExistingSourcesAndPasteOnlyWhenThereAreA
 
 TEST_F(SourcesSectionTest, AddMenuFollowsTheTreeAtEachOpeningAndItsEntriesCite)
 {
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     EXPECT_FALSE(openAddMenu(sources).contains(sectionText("_AddExistingSourceMenuItem")));
 
@@ -435,7 +373,7 @@ TEST_F(SourcesSectionTest, AddMenuFollowsTheTreeAtEachOpeningAndItsEntriesCite)
 TEST_F(SourcesSectionTest, ClickOnTheEmptyListPopsTheFullMenuUpAtThePointer)
 {
     source(QStringLiteral("Register"));
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     EXPECT_EQ(sources->placeholderText(), sectionText("_NoSourcesFound"));
 
@@ -466,7 +404,7 @@ TEST_F(SourcesSectionTest, CitationCopiedInOneTreePastesIntoAnotherAsACopyOfItsS
     Platform::Ref<Source> cited = source(QStringLiteral("Church book"));
     Platform::Ref<SourceRelation> citation = cite(cited.get(), person.get(), QStringLiteral("p. 12"));
     citation->setQuality(1);
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     Platform::MenuItem* copy = rowMenuItem(rowOf(citation), "_CopySourceRelationButton");
     ASSERT_NE(copy, nullptr);
@@ -477,9 +415,9 @@ TEST_F(SourcesSectionTest, CitationCopiedInOneTreePastesIntoAnotherAsACopyOfItsS
     ASSERT_TRUE(other.openStore(QDir(Testing::testRoot()).filePath(QStringLiteral("other.sqlite")),
                                 Platform::ManagedObjectContext::OpenMode::CreateIfMissing));
     Platform::ManagedObjectRef family = other.insertNewObject(QStringLiteral("Family"));
-    SourcesPane otherPane;
-    SheetInWindow otherSheet(&otherPane);
-    SourcesSection* otherSources = otherSheet.show(family.get());
+    SectionPane otherPane{{sourcesClass}};
+    SheetInWindow otherSheet(&otherPane, sheetSize);
+    SourcesSection* otherSources = otherSheet.show<SourcesSection>(family.get(), sourcesClass);
     ASSERT_NE(otherSources, nullptr);
 
     EXPECT_EQ(openAddMenu(otherSources, "_PasteSourceRelationMenuItem").last(), sectionText("_PasteSourceRelationMenuItem"));
@@ -538,7 +476,7 @@ TEST_F(SourcesSectionTest, DeleteSourceAsksUnlessSuppressedAndStoresTheBoxOnlyWh
         Testing::answerer().reset();
         Platform::Ref<Source> cited = source(QStringLiteral("Register %1").arg(c.what));
         Platform::Ref<SourceRelation> citation = cite(cited.get(), person.get());
-        SourcesSection* sources = home->show(person.get());
+        SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
         ASSERT_NE(sources, nullptr) << c.what;
         Platform::MenuItem* remove = rowMenuItem(rowOf(citation), "_RemoveSourceButton");
         ASSERT_NE(remove, nullptr) << c.what;
@@ -577,7 +515,7 @@ TEST_F(SourcesSectionTest, RemoveCitationKeepsTheSourceAndItsOtherCitations)
     Platform::Ref<SourceRelation> here = cite(cited.get(), person.get(), QStringLiteral("p. 1"));
     Platform::ManagedObjectRef family = context->insertNewObject(QStringLiteral("Family"));
     Platform::Ref<SourceRelation> elsewhere = cite(cited.get(), family.get(), QStringLiteral("p. 2"));
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     const quint64 beeps = Platform::beepCountForTesting();
 
@@ -598,7 +536,7 @@ TEST_F(SourcesSectionTest, FailedOperationsBeepLogAndChangeNothing)
     Platform::Ref<Source> cited = source(QStringLiteral("Register"));
     Platform::Ref<SourceRelation> citation = cite(cited.get(), person.get());
     Platform::Ref<Source> gone = source(QStringLiteral("Gone"));
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     BaseEditSheetListContentSubViewRowView* row = rowOf(citation);
     Platform::MenuItem* removeCitation = rowMenuItem(row, "_RemoveSourceRelationButton");
@@ -640,7 +578,7 @@ TEST_F(SourcesSectionTest, CellsOpenTheirWidgetsForTheRowsCitation)
 {
     Platform::Ref<Source> cited = source(QStringLiteral("Register"));
     Platform::Ref<SourceRelation> citation = cite(cited.get(), person.get());
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     BaseEditSheetListContentSubViewRowView* row = rowOf(citation);
     ASSERT_NE(row, nullptr);
@@ -690,7 +628,7 @@ TEST_F(SourcesSectionTest, EditSourceAndDoubleClickAskThePaneToEditTheSource)
 {
     Platform::Ref<Source> cited = source(QStringLiteral("Register"));
     Platform::Ref<SourceRelation> citation = cite(cited.get(), person.get());
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     BaseEditSheetListContentSubViewRowView* row = rowOf(citation);
 
@@ -709,7 +647,7 @@ TEST_F(SourcesSectionTest, EditSourceAndDoubleClickAskThePaneToEditTheSource)
 
 TEST_F(SourcesSectionTest, EmptyTextAndBadgeFollowTheCitations)
 {
-    SourcesSection* sources = home->show(person.get());
+    SourcesSection* sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_NE(sources, nullptr);
     EXPECT_EQ(sources->title(), sectionText("_SharedEditSheetContentSubView_SourcesContentView_Title"));
     EXPECT_EQ(sources->placeholderText(), sectionText("_NoSourcesFound"));
@@ -739,7 +677,7 @@ TEST_F(SourcesSectionTest, RemovedSectionStopsWatching)
 {
     Platform::Ref<Source> cited = source(QStringLiteral("Register"));
     Platform::Ref<SourceRelation> citation = cite(cited.get(), person.get());
-    QPointer<SourcesSection> sources = home->show(person.get());
+    QPointer<SourcesSection> sources = home->show<SourcesSection>(person.get(), sourcesClass);
     ASSERT_TRUE(sources);
     ASSERT_NE(sources->sourceRelationPropertyWatch(), nullptr);
     EXPECT_EQ(sources->sourceRelationPropertyWatch()->observedObjects().size(), 1);
@@ -755,5 +693,3 @@ TEST_F(SourcesSectionTest, RemovedSectionStopsWatching)
 }
 
 } // namespace SourcesSectionTestFile
-
-#include "SourcesSectionTest.moc"

@@ -502,26 +502,32 @@ void SharedEditSheetContentSubView_SourcesContentView::isPrivateChanged(const QV
     if (source && !source->isDeleted()) source->setIsPrivate(isPrivate.toBool());
 }
 
-void SharedEditSheetContentSubView_SourcesContentView::openSourceRelationNotesWidget(QObject* sender)
+namespace SharedEditSheetContentSubView_SourcesContentViewDetail {
+
+// Opens a widget of the citation beside the clicked cell, after closing the
+// one on top.
+template <class Widget>
+void openCitationWidget(SourceRelation* citation, Platform::View* anchor)
 {
-    SourceRelation* citation = citationOfSender(sender);
-    Platform::View* anchor = viewOfSender(sender);
     if (!citation || !anchor) return;
     BaseFloatingWidget::closeCurrentTopmostWidget();
-    auto* widget = new NotesWidget(citation);
+    auto* widget = new Widget(citation);
     widget->showAttachedToView(anchor, QSizeF(0, 0), Platform::RectEdge::MinY);
     widget->release();
 }
 
+} // namespace SharedEditSheetContentSubView_SourcesContentViewDetail
+
+void SharedEditSheetContentSubView_SourcesContentView::openSourceRelationNotesWidget(QObject* sender)
+{
+    SharedEditSheetContentSubView_SourcesContentViewDetail::openCitationWidget<NotesWidget>(citationOfSender(sender),
+                                                                                           viewOfSender(sender));
+}
+
 void SharedEditSheetContentSubView_SourcesContentView::openSourceQualitySettingsWidget(QObject* sender)
 {
-    SourceRelation* citation = citationOfSender(sender);
-    Platform::View* anchor = viewOfSender(sender);
-    if (!citation || !anchor) return;
-    BaseFloatingWidget::closeCurrentTopmostWidget();
-    auto* widget = new SourceRelationCertaintySettingsWidget(citation);
-    widget->showAttachedToView(anchor, QSizeF(0, 0), Platform::RectEdge::MinY);
-    widget->release();
+    SharedEditSheetContentSubView_SourcesContentViewDetail::openCitationWidget<SourceRelationCertaintySettingsWidget>(
+        citationOfSender(sender), viewOfSender(sender));
 }
 
 void SharedEditSheetContentSubView_SourcesContentView::removeSource(QObject* sender)
