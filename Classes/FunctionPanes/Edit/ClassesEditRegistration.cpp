@@ -4,6 +4,8 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_NameContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonEventsContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_TitleContentView.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -20,6 +22,10 @@ void registerClassesEditClasses()
         QStringLiteral("EditPersonSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_NameContentView>>(
         QStringLiteral("EditPersonSheetPane_NameContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_PersonEventsContentView>>(
+        QStringLiteral("EditPersonSheetPane_PersonEventsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_PersonFactsContentView>>(
+        QStringLiteral("EditPersonSheetPane_PersonFactsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.ensureClass(QStringLiteral("EditPersonSheetPaneNoPersonsPlaceholderView"),
                          QStringLiteral("BaseEditSheetViewPlaceholderView"));
 }

@@ -125,7 +125,9 @@ public:
 
     // --- Updates -------------------------------------------------------------------
     // Ungrouped: the owner's current objects (in the owner's order) become the
-    // rows. Drops map entries whose object is no longer among them; fills
+    // rows. Drops map entries whose object is no longer among them or is no
+    // longer of the row's type (a retyped object moves to the row of its new
+    // type, or becomes a plain row); fills
     // preset rows by the first-update and filling rules; appends a row per
     // preset key; removes every object the map shows from the plain rows.
     // Clears the first-update flag.
@@ -134,8 +136,9 @@ public:
     // group's preset row when the row has no object (the first one does; a
     // second of the type is a plain row), every other object is a plain row,
     // and every preset key gets a row in every group (the null marker where
-    // no object is shown). Afterwards, map entries whose object is in no group
-    // become the null marker. The caller empties the map (clearMap) when the
+    // no object is shown). A retyped object leaves its old row first (no
+    // entry). Afterwards, map entries whose object is in no group become the
+    // null marker. The caller empties the map (clearMap) when the
     // groups themselves changed. Clears the first-update flag.
     void updateGrouped(const QList<Group>& groups);
     // Row key to object; a null Ref is the null marker.
@@ -193,6 +196,7 @@ public:
 private:
     void removeEmptiedObject(Platform::ManagedObject* object, const QString& clearKey);
     bool objectIsEmpty(const Platform::ManagedObject* object) const;
+    bool objectFitsRowKey(const Platform::ManagedObject* object, const QString& rowKey) const;
 
     Callbacks callbacks_;
     Options options_;

@@ -1,0 +1,678 @@
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonEventsContentView.h"
+
+#include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
+#include "Classes/EditSheet/EditSheetListControls.h"
+#include "Classes/EditSheet/EditSheetView.h"
+#include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/Foundation/AlertWidgetControls.h"
+#include "Classes/Foundation/AquaSelectionTableView.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/CheckBoxSelectionView.h"
+#include "Classes/Foundation/ImagePopUpButtons.h"
+#include "Classes/SharedSubViews/EventMenus.h"
+#include "Classes/SharedSubViews/NotesWidget.h"
+#include "Classes/SharedSubViews/SelectLabelsWidget.h"
+#include "Classes/SharedSubViews/SourceRelationsWidget.h"
+#include "OrvantaCore/Model/Event.h"
+#include "OrvantaCore/Model/EventCatalogue.h"
+#include "OrvantaCore/Model/Source.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Pasteboard.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/ArrayController.h"
+#include "Platform/UI/Menu.h"
+#include "Platform/UI/MultiLineTextField.h"
+#include "Platform/UI/ObjectController.h"
+#include "Platform/UI/PopUpButton.h"
+#include "Platform/UI/Window.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace EditPersonSheetPane_PersonEventsContentViewDetail {
+
+using Section = EditPersonSheetPane_PersonEventsContentView;
+
+const QString eventsKey = QStringLiteral("events");
+const QString typeKey = QStringLiteral("type");
+const QString dateKey = QStringLiteral("date");
+const QString descriptionKey = QStringLiteral("userDescription");
+const QString placeKey = QStringLiteral("placeComponentsDictionary");
+const QStringList watchedEventKeys = {QStringLiteral("type"),
+                                      QStringLiteral("labelImage"),
+                                      QStringLiteral("notes"),
+                                      QStringLiteral("mediaRelations"),
+                                      QStringLiteral("sourceRelations"),
+                                      QStringLiteral("date"),
+                                      QStringLiteral("userDescription"),
+                                      QStringLiteral("locationString"),
+                                      QStringLiteral("ageOfPersonAtEventString")};
+
+QString paneText(const char* key)
+{
+    return Platform::localizedString(QString::fromLatin1(key), Section::StringsTable);
+}
+
+QString commonText(const char* key)
+{
+    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"),
+                                     QStringLiteral("com.velmora.orvanta7core"));
+}
+
+Event* eventOf(Platform::ManagedObject* object)
+{
+    return dynamic_cast<Event*>(object);
+}
+
+// A mark given as an image or by image name, as the image cell shows it.
+QVariant markImage(const QVariant& mark)
+{
+    if (mark.typeId() == QMetaType::QImage) return mark;
+    const QString name = mark.toString();
+    return name.isEmpty() ? QVariant() : QVariant(Platform::Images::imageNamed(name));
+}
+
+// The key a typed value of a column goes to on a preset row; empty for
+// columns that take none there.
+QString presetValueKeyOfColumn(qint64 column)
+{
+    switch (column) {
+    case 5: return dateKey;
+    case 6: return descriptionKey;
+    case 7: return placeKey;
+    default: return QString();
+    }
+}
+
+QString plainValueKeyOfColumn(qint64 column)
+{
+    return column == 4 ? typeKey : presetValueKeyOfColumn(column);
+}
+
+// A stored list of preset keys: texts only, each once, in their order.
+QStringList keysFromStoredValue(const QVariant& stored)
+{
+    QStringList keys;
+    for (const QVariant& element : stored.toList()) {
+        const QString key = element.toString();
+        if (!key.isEmpty() && !keys.contains(key)) keys.append(key);
+    }
+    return keys;
+}
+
+Platform::MenuItem* addItem(Platform::Menu* menu, const QString& title, const QString& action, QObject* target,
+                            const QVariant& representedObject)
+{
+    Platform::MenuItem* item = menu->addItemWithTitle(title, action);
+    item->setTarget(target);
+    item->setRepresentedObject(representedObject);
+    return item;
+}
+
+} // namespace EditPersonSheetPane_PersonEventsContentViewDetail
+
+QStringList EditPersonSheetPane_PersonEventsContentView::defaultPlaceholderEventKeys()
+{
+    return {QStringLiteral("_PersonEvent_Birth"), QStringLiteral("_PersonEvent_Christening"),
+            QStringLiteral("_PersonEvent_Occupation"), QStringLiteral("_PersonEvent_Death"),
+            QStringLiteral("_PersonEvent_Burial")};
+}
+
+EditPersonSheetPane_PersonEventsContentView::EditPersonSheetPane_PersonEventsContentView() = default;
+
+EditPersonSheetPane_PersonEventsContentView::~EditPersonSheetPane_PersonEventsContentView()
+{
+    // A section deleted without having been removed from its page must not be
+    // called back by its watches.
+    for (auto* watch : {personPropertyWatch_.get(), eventPropertyWatch_.get()})
+        if (watch) watch->setTarget(nullptr);
+}
+
+void EditPersonSheetPane_PersonEventsContentView::initWithEditSheetView(EditSheetView* editSheetView,
+                                                                         EditSheetViewContentView* contentView)
+{
+    using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
+    BaseEditSheetListContentSubView::initWithEditSheetView(editSheetView, contentView);
+    if (contentView) person_ = Platform::Ref<Person>(Platform::objectFromVariant<Person>(contentView->rootObject()));
+
+    EditSheetPresetRows::Callbacks callbacks;
+    callbacks.createObject = [this](const QString& key) {
+        if (!person_) return Platform::ManagedObjectRef();
+        EventRef event = PersonDates::createNewPersonEvent(person_.get());
+        if (event) event->setType(EventCatalogue::eventTypeForKey(EventKind::Person, key));
+        return Platform::ManagedObjectRef(event.get());
+    };
+    callbacks.removeObject = [this](Platform::ManagedObject* object) {
+        if (person_) PersonDates::removePersonEvent(person_.get(), object);
+    };
+    callbacks.presetKeyOfObject = [](const Platform::ManagedObject* object) {
+        auto* event = dynamic_cast<const Event*>(object);
+        return event ? event->eventKey() : QString();
+    };
+    rows_ = std::make_unique<EditSheetPresetRows>(callbacks);
+    rows_->setManagedObjectContext(managedObjectContext());
+
+    Platform::KeyValueCoding* preferences = editSheetView ? editSheetView->objectForPreferences() : nullptr;
+    const QVariant stored = preferences ? preferences->valueForKey(PlaceholderEventKeysKey) : QVariant();
+    rows_->setInitialPresetKeys(stored.isValid() ? keysFromStoredValue(stored) : defaultPlaceholderEventKeys());
+
+    auto update = [this](const QVariant&, const QString&) { updateEventsArray(); };
+    eventPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
+    personPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
+    if (person_) personPropertyWatch_->setObjectsToObserve({Platform::toVariant(person_)}, {eventsKey});
+    updateEventsArray();
+}
+
+void EditPersonSheetPane_PersonEventsContentView::updateEventsArray()
+{
+    using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
+    if (!rows_) return;
+    willChangeValueForKey(QStringLiteral("countDisplayString"));
+    if (eventPropertyWatch_) eventPropertyWatch_->flushObservedObjects();
+    const QList<Platform::ManagedObjectRef> events =
+        person_ ? person_->objectsForKey(eventsKey) : QList<Platform::ManagedObjectRef>();
+    rows_->update(events);
+    if (eventPropertyWatch_) {
+        QVariantList watched;
+        watched.reserve(events.size());
+        for (const Platform::ManagedObjectRef& event : events) watched.append(Platform::toVariant(event));
+        eventPropertyWatch_->setObjectsToObserve(watched, watchedEventKeys);
+    }
+    reloadData();
+    didChangeValueForKey(QStringLiteral("countDisplayString"));
+}
+
+QVariant EditPersonSheetPane_PersonEventsContentView::valueForPlaceholderEventType(const QString& key,
+                                                                                  const QString& keyPath) const
+{
+    return rows_ ? rows_->valueForPresetRow(key, keyPath) : QVariant();
+}
+
+Platform::ManagedObject* EditPersonSheetPane_PersonEventsContentView::forceCreateEventForType(const QString& key)
+{
+    return rows_ ? rows_->forceCreate(key) : nullptr;
+}
+
+void EditPersonSheetPane_PersonEventsContentView::forceRemoveAllEmptyPlaceholderEvents()
+{
+    if (rows_) rows_->sweep();
+}
+
+void EditPersonSheetPane_PersonEventsContentView::setValueForPlaceholderEventType(const QVariant& value,
+                                                                                 const QString& key,
+                                                                                 const QString& valueKey)
+{
+    if (rows_) rows_->setValue(value, key, valueKey);
+}
+
+// ---------------------------------------------------------------- options
+
+void EditPersonSheetPane_PersonEventsContentView::eventSelectorChanged(QObject* sender)
+{
+    auto* selector = qobject_cast<CheckBoxSelectionView*>(sender);
+    if (!selector || !rows_) return;
+    QStringList keys;
+    for (const QVariant& identifier : selector->checkedIdentifiers()) keys.append(identifier.toString());
+    rows_->setPresetKeys(keys);
+    if (EditSheetView* sheet = editSheetView())
+        if (Platform::KeyValueCoding* preferences = sheet->objectForPreferences())
+            preferences->setValueForKey(QVariant(QVariantList(rows_->presetKeys().cbegin(), rows_->presetKeys().cend())),
+                                        PlaceholderEventKeysKey);
+    updateEventsArray();
+}
+
+Platform::View* EditPersonSheetPane_PersonEventsContentView::viewForOptions()
+{
+    using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
+    auto* view = new Platform::View(QRectF(0, 0, 300, 400));
+    auto* caption = new StaticTextField(QRectF(0, 350, 300, 50));
+    caption->setEditable(false);
+    caption->setBordered(false);
+    caption->setDrawsBackground(false);
+    caption->setStringValue(paneText("_SelectPresetEvents"));
+    view->addSubview(caption);
+
+    auto* selector = new CheckBoxSelectionView(QRectF(0, 0, 300, 350));
+    const QMap<QString, qint64> types = EventCatalogue::eventTypeDictionary(EventKind::Person);
+    for (auto it = types.cbegin(); it != types.cend(); ++it)
+        selector->addRowWithIdentifier(it.key(), EventCatalogue::localizedStringForEventKey(EventKind::Person, it.key()),
+                                       EventMenus::iconForEventKey(EventKind::Person, it.key()),
+                                       rows_ && rows_->isPresetKey(it.key()));
+    selector->sortRowsByLabel();
+    selector->finishedAdding();
+    selector->setChangesTarget(this);
+    selector->setChangesAction(QStringLiteral("eventSelectorChanged:"));
+    view->addSubview(selector);
+    return view;
+}
+
+// ---------------------------------------------------------------- section
+
+QString EditPersonSheetPane_PersonEventsContentView::title() const
+{
+    return EditPersonSheetPane_PersonEventsContentViewDetail::paneText("_PersonEventsContentView_Title");
+}
+
+QString EditPersonSheetPane_PersonEventsContentView::countDisplayString() const
+{
+    using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
+    const qint64 count = person_ ? person_->countForKey(eventsKey) : 0;
+    return count < 1 ? QString() : Platform::format(QStringLiteral("%d"), count);
+}
+
+void EditPersonSheetPane_PersonEventsContentView::contentSubViewWillBeRemoved()
+{
+    BaseEditSheetListContentSubView::contentSubViewWillBeRemoved();
+    for (auto* watch : {personPropertyWatch_.get(), eventPropertyWatch_.get()}) {
+        if (!watch) continue;
+        watch->setTarget(nullptr);
+        watch->flushObservedObjects();
+    }
+    personPropertyWatch_.reset();
+    eventPropertyWatch_.reset();
+}
+
+Platform::ManagedObjectContext* EditPersonSheetPane_PersonEventsContentView::managedObjectContext() const
+{
+    return person_ ? person_->managedObjectContext() : nullptr;
+}
+
+void EditPersonSheetPane_PersonEventsContentView::buildButtons()
+{
+    BaseEditSheetListContentSubView::buildButtons();
+    Platform::PopUpButton* button = standardPopUpButton();
+    addEventButton_ = button;
+    button->setTarget(this);
+    button->setAction(QStringLiteral("addEvent:"));
+    Platform::Menu* menu = EventMenus::eventMenu(EventKind::Person);
+    // The pull-down's first item is its title.
+    menu->insertItemWithTitle(EditPersonSheetPane_PersonEventsContentViewDetail::paneText("_AddPersonEventButton"), QString(),
+                              QString(), 0);
+    button->setMenu(menu);
+    addButton(button);
+}
+
+float EditPersonSheetPane_PersonEventsContentView::percentageOfContentViewWidth(qint64 contentWidth) const
+{
+    return contentWidth > fullWidthLimit ? 0.5f : 1.0f;
+}
+
+// ---------------------------------------------------------------- list data source
+
+qint64 EditPersonSheetPane_PersonEventsContentView::numberOfRows() const
+{
+    return rows_ ? rows_->rows().size() : 0;
+}
+
+QVariant EditPersonSheetPane_PersonEventsContentView::representedObjectForRow(qint64 row) const
+{
+    if (!rows_ || row < 0 || row >= rows_->rows().size()) return QVariant();
+    return rows_->rows().at(row);
+}
+
+QString EditPersonSheetPane_PersonEventsContentView::placeholderStringForEmptyList() const
+{
+    return EditPersonSheetPane_PersonEventsContentViewDetail::paneText("_PersonEventsContentView_NoEventsPresentPlaceholder");
+}
+
+float EditPersonSheetPane_PersonEventsContentView::columnWidthPercentageOfColumn(qint64 column, qint64 tableWidth) const
+{
+    const float w = float(std::max<qint64>(tableWidth, 1));
+    switch (column) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: return 24.0f / w;
+    case 4:
+    case 5: return 0.2f;
+    case 6: return 0.15f;
+    case 7: return 0.45f - 48.0f / w - 4.0f * 24.0f / w;
+    case 8: return 48.0f / w;
+    default: return BaseEditSheetListContentSubView::columnWidthPercentageOfColumn(column, tableWidth);
+    }
+}
+
+QImage EditPersonSheetPane_PersonEventsContentView::headerImageForColumn(qint64 column) const
+{
+    switch (column) {
+    case 0: return Platform::Images::imageNamed(QStringLiteral("LabelTableHeader"));
+    case 1: return Platform::Images::imageNamed(QStringLiteral("HasNoteTableHeader"));
+    case 2: return Platform::Images::imageNamed(QStringLiteral("HasMediaTableHeader"));
+    case 3: return Platform::Images::imageNamed(QStringLiteral("HasSourceTableHeader"));
+    default: return BaseEditSheetListContentSubView::headerImageForColumn(column);
+    }
+}
+
+QString EditPersonSheetPane_PersonEventsContentView::headerTitleForColumn(qint64 column) const
+{
+    using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
+    switch (column) {
+    case 4: return commonText("_Common_Type");
+    case 5: return commonText("_Common_Date");
+    case 6: return commonText("_Common_Description");
+    case 7: return commonText("_Common_Place");
+    case 8: return commonText("_Common_Age");
+    default: return BaseEditSheetListContentSubView::headerTitleForColumn(column);
+    }
+}
+
+QVariant EditPersonSheetPane_PersonEventsContentView::valueForRowWithRepresentedObject(const QVariant& object,
+                                                                                      qint64 column) const
+{
+    using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
+    if (!rows_) return QVariant();
+    const bool preset = EditSheetPresetRows::isPresetRow(object);
+    if (preset && column == 4) {
+        const QString key = object.toString();
+        QVariantMap type;
+        const QString label = EventCatalogue::localizedStringForEventKey(EventKind::Person, key);
+        if (!label.isNull()) type.insert(QStringLiteral("label"), label);
+        const QImage icon = EventMenus::iconForEventKey(EventKind::Person, key);
+        if (!icon.isNull()) type.insert(QStringLiteral("icon"), icon);
+        return type;
+    }
+    // A preset row shows its event's values, none while it has no event.
+    Event* event = eventOf(rows_->resolve(object));
+    if (!event || event->isDeleted()) return QVariant();
+    switch (column) {
+    case 0: return markImage(event->valueForKey(QStringLiteral("labelImageExcludingEmptyMark")));
+    case 1: return markImage(event->valueForKey(QStringLiteral("hasNoteIcon")));
+    case 2: return markImage(event->valueForKey(QStringLiteral("hasMediaIcon")));
+    case 3: return markImage(event->valueForKey(QStringLiteral("hasSourcesIcon")));
+    case 4: return event->type();
+    case 5: return event->date();
+    case 6: return event->valueForKey(descriptionKey);
+    case 7: return event->placeComponentsDictionary();
+    case 8: return event->ageOfPersonAtEventStringClampedAtDeath();
+    default: return QVariant();
+    }
+}
+
+QVariant EditPersonSheetPane_PersonEventsContentView::sortingValueForRowWithRepresentedObject(const QVariant& object,
+                                                                                             qint64 column) const
+{
+    using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
+    if (!rows_) return QVariant();
+    Event* event = eventOf(rows_->resolve(object));
+    if (!event || event->isDeleted()) {
+        // An empty preset row keeps its type's place among the others.
+        if (column == 4 && EditSheetPresetRows::isPresetRow(object)) {
+            const qint64 type = EventCatalogue::eventTypeForKey(EventKind::Person, object.toString());
+            return double(EventCatalogue::baseNaturalSortingOrderForEventType(EventKind::Person, type));
+        }
+        return QVariant();
+    }
+    switch (column) {
+    case 0: return event->labelsSorting();
+    case 1: return qint64(event->hasNote() ? 1 : 0);
+    case 2: return qint64(event->hasMedia() ? 1 : 0);
+    case 3: return qint64(event->valueForKey(QStringLiteral("hasSources")).toBool() ? 1 : 0);
+    case 4: return double(event->naturalSortingOrder());
+    case 5: {
+        const QDateTime date = event->dateAsDate();
+        return date.isValid() ? QVariant(date) : QVariant();
+    }
+    case 6: return event->valueForKey(descriptionKey);
+    case 7: return event->locationString();
+    case 8: return event->ageOfPersonAtEventClampedAtDeath();
+    default: return BaseEditSheetListContentSubView::sortingValueForRowWithRepresentedObject(object, column);
+    }
+}
+
+void EditPersonSheetPane_PersonEventsContentView::setValueOfRowWithRepresentedObject(const QVariant& value,
+                                                                                    const QVariant& object,
+                                                                                    qint64 column)
+{
+    using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
+    if (!rows_) return;
+    if (EditSheetPresetRows::isPresetRow(object)) {
+        const QString key = presetValueKeyOfColumn(column);
+        if (!key.isEmpty()) setValueForPlaceholderEventType(value, object.toString(), key);
+        return;
+    }
+    Event* event = eventOf(rows_->resolve(object));
+    const QString key = plainValueKeyOfColumn(column);
+    if (!event || event->isDeleted() || key.isEmpty()) return;
+    if (key == typeKey) event->setType(value.toLongLong());
+    else if (key == placeKey) event->setPlaceComponentsDictionary(value.toMap());
+    else event->setValueForKey(value, key);
+}
+
+QString EditPersonSheetPane_PersonEventsContentView::controlClassForRowWithRepresentedObject(const QVariant& object,
+                                                                                            qint64 column) const
+{
+    switch (column) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: return QStringLiteral("EditSheetListImageControl");
+    case 4:
+        return EditSheetPresetRows::isPresetRow(object) ? QStringLiteral("EditSheetListLabelControl")
+                                                        : QStringLiteral("EditSheetListPopUpMenuControl");
+    case 5: return QStringLiteral("EditSheetListDateControl");
+    case 6: return QStringLiteral("EditSheetListTextFieldControl");
+    case 7: return QStringLiteral("EditSheetListPlaceControl");
+    case 8: return QStringLiteral("EditSheetListLabelControl");
+    default: return QString();
+    }
+}
+
+void EditPersonSheetPane_PersonEventsContentView::configureControl(BaseEditSheetListControl* control, const QVariant&,
+                                                                   qint64 column)
+{
+    if (auto* image = qobject_cast<EditSheetListImageControl*>(control)) {
+        static const char* const actions[] = {"selectLabels:", "openNotesWidget:", nullptr, "openSourceRelationsWidget:"};
+        if (column >= 0 && column < 4 && actions[column]) {
+            image->setTarget(this);
+            image->setAction(QString::fromLatin1(actions[column]));
+        }
+    } else if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 4) {
+        popUp->setMenu(EventMenus::eventMenu(EventKind::Person));
+    } else if (auto* label = qobject_cast<EditSheetListLabelControl*>(control); label && column == 8) {
+        label->setHasPlaceholderColoring(true);
+    }
+}
+
+void EditPersonSheetPane_PersonEventsContentView::reconfigureControl(BaseEditSheetListControl* control,
+                                                                     const QVariant& object, qint64 column)
+{
+    auto* label = qobject_cast<EditSheetListLabelControl*>(control);
+    if (!label || column != 4 || !rows_ || !EditSheetPresetRows::isPresetRow(object)) return;
+    label->setHasPlaceholderColoring(!dynamic_cast<PersonEvent*>(rows_->objectForRowKey(object.toString())));
+}
+
+QList<Platform::View*> EditPersonSheetPane_PersonEventsContentView::buttonsForRowWithRepresentedObject(const QVariant& object)
+{
+    auto* button = new ImagePopUpButton(QRectF(0, 0, 16, 16),
+                                        Platform::Images::imageNamed(QStringLiteral("EditSheetOptionsButton"), QSizeF(16, 16)));
+    button->setImagePopUpButtonDelegate(this);
+    button->setUserData(object);
+    return {button};
+}
+
+void EditPersonSheetPane_PersonEventsContentView::rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object)
+{
+    if (!rows_) return;
+    Platform::ManagedObject* event = rows_->resolveCreating(object);
+    if (event && editSheetView()) editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(event)));
+}
+
+Platform::Menu* EditPersonSheetPane_PersonEventsContentView::menuForImagePopUpButton(QObject* button)
+{
+    using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
+    auto* popUp = qobject_cast<ImagePopUpButton*>(button);
+    if (!popUp || !rows_) return nullptr;
+    const QVariant row = popUp->userData();
+    Event* event = eventOf(rows_->resolve(row));
+    const bool preset = EditSheetPresetRows::isPresetRow(row);
+
+    // The button keeps the menu it shows, the last one only.
+    for (auto* previous : popUp->findChildren<Platform::Menu*>(QString(), Qt::FindDirectChildrenOnly)) delete previous;
+    auto* menu = new Platform::Menu(QString(), popUp);
+    addItem(menu, paneText("_EditPersonEventButton"), QStringLiteral("edit:"), this, row);
+    if (event) {
+        menu->addItem(Platform::MenuItem::separatorItem());
+        addItem(menu, paneText(preset ? "_RemovePlaceholderPersonEventButton" : "_RemovePersonEventButton"),
+                QStringLiteral("remove:"), this, Platform::toVariant(Platform::ManagedObjectRef(event)));
+    }
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (event && context && SourceRelation::canPasteSourceRelationFromPasteboard(Platform::Pasteboard::generalPasteboard(), *context)) {
+        menu->addItem(Platform::MenuItem::separatorItem());
+        addItem(menu,
+                Platform::localizedString(QStringLiteral("_PasteSourceRelationMenuItem"),
+                                          QStringLiteral("SharedEditSheetContentSubViews")),
+                QStringLiteral("pasteSourceRelation:"), this, row);
+    }
+    if (dynamic_cast<PersonEvent*>(event)) {
+        menu->addItem(Platform::MenuItem::separatorItem());
+        addItem(menu, paneText(event->isPrivate() ? "_MarkAsNotPrivateMenuItem" : "_MarkAsPrivateMenuItem"),
+                QStringLiteral("togglePrivate:"), this, Platform::toVariant(Platform::ManagedObjectRef(event)));
+    }
+    return menu;
+}
+
+// ---------------------------------------------------------------- actions
+
+QVariant EditPersonSheetPane_PersonEventsContentView::rowObjectOfSender(QObject* sender)
+{
+    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return item->representedObject();
+    if (auto* control = qobject_cast<BaseEditSheetListControl*>(sender))
+        return control->rowView() ? control->rowView()->representedObject() : QVariant();
+    if (auto* button = qobject_cast<ImagePopUpButton*>(sender)) return button->userData();
+    return QVariant();
+}
+
+void EditPersonSheetPane_PersonEventsContentView::addEvent(QObject* sender)
+{
+    auto* button = qobject_cast<Platform::PopUpButton*>(sender);
+    Platform::MenuItem* item = button ? button->selectedItem() : qobject_cast<Platform::MenuItem*>(sender);
+    if (!item || !person_) return;
+    EventRef event = PersonDates::createNewPersonEvent(person_.get());
+    if (event) event->setType(item->tag());
+}
+
+void EditPersonSheetPane_PersonEventsContentView::edit(QObject* sender)
+{
+    rowWithRepresentedObjectHasBeenDoubleClicked(rowObjectOfSender(sender));
+}
+
+void EditPersonSheetPane_PersonEventsContentView::remove(QObject* sender)
+{
+    if (!rows_ || !person_) return;
+    if (Platform::ManagedObject* event = rows_->resolve(rowObjectOfSender(sender)))
+        PersonDates::removePersonEvent(person_.get(), event);
+}
+
+void EditPersonSheetPane_PersonEventsContentView::togglePrivate(QObject* sender)
+{
+    auto* event = dynamic_cast<BaseObject*>(rows_ ? rows_->resolve(rowObjectOfSender(sender)) : nullptr);
+    if (event && !event->isDeleted()) event->setIsPrivate(!event->isPrivate());
+}
+
+void EditPersonSheetPane_PersonEventsContentView::pasteSourceRelation(QObject* sender)
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    Event* event = EditPersonSheetPane_PersonEventsContentViewDetail::eventOf(
+        rows_ ? rows_->resolve(rowObjectOfSender(sender)) : nullptr);
+    if (!event || !context) return;
+    SourceRelation::createNewSourceRelationFromPasteboard(Platform::Pasteboard::generalPasteboard(), *context, nullptr, event);
+}
+
+void EditPersonSheetPane_PersonEventsContentView::openWidgetForEvent(BaseFloatingWidget* widget, QObject* anchor)
+{
+    widget->showAttachedToView(qobject_cast<Platform::View*>(anchor), QSizeF(0, 0), Platform::RectEdge::MinY);
+    widget->release();
+}
+
+void EditPersonSheetPane_PersonEventsContentView::openNotesWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
+    Platform::ManagedObject* event = rows_->resolveCreating(rowObjectOfSender(sender));
+    if (!event) return;
+    rows_->hold();
+    auto* widget = new NotesWidget(event);
+    widget->setDelegate(this);
+    widget->setRetainsDelegate(true);
+    openWidgetForEvent(widget, sender);
+}
+
+void EditPersonSheetPane_PersonEventsContentView::selectLabels(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
+    const QVariant row = rowObjectOfSender(sender);
+    auto* event = dynamic_cast<BaseObject*>(rows_->resolve(row));
+    QList<Platform::ManagedObjectRef> labels;
+    bool isPrivate = false;
+    if (event) {
+        labels = event->labels();
+        isPrivate = event->isPrivate();
+    }
+    auto* widget = new SelectLabelsWidget(labels, isPrivate, managedObjectContext(),
+                                          qobject_cast<Platform::Window*>(QWidget::window()));
+    widget->setChangesTarget(this);
+    widget->setChangesAction(QStringLiteral("labelsChanged:inWidget:"));
+    widget->setIsPrivateChangesTarget(this);
+    widget->setIsPrivateChangesAction(QStringLiteral("isPrivateChanged:inWidget:"));
+    widget->setDelegate(this);
+    widget->setRetainsDelegate(true);
+    widget->setUserData(row);
+    openWidgetForEvent(widget, sender);
+}
+
+void EditPersonSheetPane_PersonEventsContentView::labelsChanged(const QVariant& labels, QObject* widget)
+{
+    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
+    if (!floating || !rows_) return;
+    const QVariant row = floating->userData();
+    if (EditSheetPresetRows::isPresetRow(row)) {
+        setValueForPlaceholderEventType(labels, row.toString(), QStringLiteral("labels"));
+    } else if (auto* event = dynamic_cast<BaseObject*>(rows_->resolve(row)); event && !event->isDeleted()) {
+        event->setValueForKey(labels, QStringLiteral("labels"));
+    }
+}
+
+void EditPersonSheetPane_PersonEventsContentView::isPrivateChanged(const QVariant& isPrivate, QObject* widget)
+{
+    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
+    if (!floating || !rows_) return;
+    const QVariant row = floating->userData();
+    if (EditSheetPresetRows::isPresetRow(row)) {
+        setValueForPlaceholderEventType(isPrivate, row.toString(), QStringLiteral("isPrivate"));
+    } else if (auto* event = dynamic_cast<BaseObject*>(rows_->resolve(row)); event && !event->isDeleted()) {
+        event->setIsPrivate(isPrivate.toBool());
+    }
+}
+
+void EditPersonSheetPane_PersonEventsContentView::openSourceRelationsWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
+    Platform::ManagedObject* event = rows_->resolve(rowObjectOfSender(sender));
+    // A row without citations has nothing to show.
+    if (!event || event->countForKey(QStringLiteral("sourceRelations")) < 1) return;
+    auto* widget = new SourceRelationsWidget(event);
+    widget->setCommitTarget(this);
+    widget->setCommitAction(QStringLiteral("sourceRelationsWidgetDidCommit:"));
+    openWidgetForEvent(widget, sender);
+}
+
+void EditPersonSheetPane_PersonEventsContentView::sourceRelationsWidgetDidCommit(QObject* widget)
+{
+    auto* citations = qobject_cast<SourceRelationsWidget*>(widget);
+    Platform::ManagedObject* citation = citations ? citations->selectedSourceRelation() : nullptr;
+    if (!citation || !editSheetView()) return;
+    if (Platform::ManagedObjectRef source = citation->objectForKey(QStringLiteral("source")))
+        editSheetView()->requestEditForObject(Platform::toVariant(source));
+}
+
+void EditPersonSheetPane_PersonEventsContentView::widgetWillClose(QObject*)
+{
+    if (rows_) rows_->sweepAndRelease();
+}
+
+#include "moc_EditPersonSheetPane_PersonEventsContentView.cpp"

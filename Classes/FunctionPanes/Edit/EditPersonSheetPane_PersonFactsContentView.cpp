@@ -1,0 +1,578 @@
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
+
+#include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
+#include "Classes/EditSheet/EditSheetListControls.h"
+#include "Classes/EditSheet/EditSheetView.h"
+#include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/Foundation/AlertWidgetControls.h"
+#include "Classes/Foundation/AquaSelectionTableView.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/CheckBoxSelectionView.h"
+#include "Classes/Foundation/ImagePopUpButtons.h"
+#include "Classes/SharedSubViews/FactMenus.h"
+#include "Classes/SharedSubViews/NotesWidget.h"
+#include "Classes/SharedSubViews/SelectLabelsWidget.h"
+#include "OrvantaCore/Model/Event.h"
+#include "OrvantaCore/Model/EventCatalogue.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/ArrayController.h"
+#include "Platform/UI/Menu.h"
+#include "Platform/UI/MultiLineTextField.h"
+#include "Platform/UI/ObjectController.h"
+#include "Platform/UI/PopUpButton.h"
+#include "Platform/UI/Window.h"
+
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace EditPersonSheetPane_PersonFactsContentViewDetail {
+
+using Section = EditPersonSheetPane_PersonFactsContentView;
+
+const QString factsKey = QStringLiteral("facts");
+const QString typeKey = QStringLiteral("type");
+const QString valueKey = QStringLiteral("value");
+const QString eyeColorKey = QStringLiteral("_PersonFact_EyeColor");
+const QStringList watchedFactKeys = {QStringLiteral("type"), QStringLiteral("labelImage"), QStringLiteral("notes"),
+                                     QStringLiteral("mediaRelations"), QStringLiteral("value")};
+
+QString paneText(const char* key)
+{
+    return Platform::localizedString(QString::fromLatin1(key), Section::StringsTable);
+}
+
+QString commonText(const char* key)
+{
+    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"),
+                                     QStringLiteral("com.velmora.orvanta7core"));
+}
+
+PersonFact* factOf(Platform::ManagedObject* object)
+{
+    return dynamic_cast<PersonFact*>(object);
+}
+
+// A mark given as an image or by image name, as the image cell shows it.
+QVariant markImage(const QVariant& mark)
+{
+    if (mark.typeId() == QMetaType::QImage) return mark;
+    const QString name = mark.toString();
+    return name.isEmpty() ? QVariant() : QVariant(Platform::Images::imageNamed(name));
+}
+
+// A stored list of preset keys: texts only, each once, in their order.
+QStringList keysFromStoredValue(const QVariant& stored)
+{
+    QStringList keys;
+    for (const QVariant& element : stored.toList()) {
+        const QString key = element.toString();
+        if (!key.isEmpty() && !keys.contains(key)) keys.append(key);
+    }
+    return keys;
+}
+
+Platform::MenuItem* addItem(Platform::Menu* menu, const QString& title, const QString& action, QObject* target,
+                            const QVariant& representedObject)
+{
+    Platform::MenuItem* item = menu->addItemWithTitle(title, action);
+    item->setTarget(target);
+    item->setRepresentedObject(representedObject);
+    return item;
+}
+
+} // namespace EditPersonSheetPane_PersonFactsContentViewDetail
+
+QStringList EditPersonSheetPane_PersonFactsContentView::defaultPlaceholderFactKeys()
+{
+    return {QStringLiteral("_PersonFact_EyeColor"), QStringLiteral("_PersonFact_HairColor"),
+            QStringLiteral("_PersonFact_Height")};
+}
+
+EditPersonSheetPane_PersonFactsContentView::EditPersonSheetPane_PersonFactsContentView() = default;
+
+EditPersonSheetPane_PersonFactsContentView::~EditPersonSheetPane_PersonFactsContentView()
+{
+    // A section deleted without having been removed from its page must not be
+    // called back by its watches.
+    for (auto* watch : {personPropertyWatch_.get(), factPropertyWatch_.get()})
+        if (watch) watch->setTarget(nullptr);
+}
+
+void EditPersonSheetPane_PersonFactsContentView::initWithEditSheetView(EditSheetView* editSheetView,
+                                                                        EditSheetViewContentView* contentView)
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    BaseEditSheetListContentSubView::initWithEditSheetView(editSheetView, contentView);
+    if (contentView) person_ = Platform::Ref<Person>(Platform::objectFromVariant<Person>(contentView->rootObject()));
+
+    EditSheetPresetRows::Callbacks callbacks;
+    callbacks.createObject = [this](const QString& key) {
+        if (!person_) return Platform::ManagedObjectRef();
+        Platform::Ref<PersonFact> fact = PersonDates::createNewPersonFact(person_.get());
+        if (fact) fact->setType(EventCatalogue::factTypeForKey(key));
+        return Platform::ManagedObjectRef(fact.get());
+    };
+    callbacks.removeObject = [this](Platform::ManagedObject* object) {
+        if (person_) PersonDates::removePersonFact(person_.get(), object);
+    };
+    callbacks.presetKeyOfObject = [](const Platform::ManagedObject* object) {
+        auto* fact = dynamic_cast<const PersonFact*>(object);
+        return fact ? fact->factKey() : QString();
+    };
+    // A fact emptied by typing goes as it is; the sweep clears the type first.
+    EditSheetPresetRows::Options options;
+    options.keyToClearBeforeRemoval.clear();
+    rows_ = std::make_unique<EditSheetPresetRows>(callbacks, options);
+    rows_->setManagedObjectContext(managedObjectContext());
+
+    Platform::KeyValueCoding* preferences = editSheetView ? editSheetView->objectForPreferences() : nullptr;
+    const QVariant stored = preferences ? preferences->valueForKey(PlaceholderFactKeysKey) : QVariant();
+    rows_->setInitialPresetKeys(stored.isValid() ? keysFromStoredValue(stored) : defaultPlaceholderFactKeys());
+
+    auto update = [this](const QVariant&, const QString&) { updateFactsArray(); };
+    factPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
+    personPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
+    if (person_) personPropertyWatch_->setObjectsToObserve({Platform::toVariant(person_)}, {factsKey});
+    updateFactsArray();
+}
+
+void EditPersonSheetPane_PersonFactsContentView::updateFactsArray()
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    if (!rows_) return;
+    willChangeValueForKey(QStringLiteral("countDisplayString"));
+    if (factPropertyWatch_) factPropertyWatch_->flushObservedObjects();
+    const QList<Platform::ManagedObjectRef> facts =
+        person_ ? person_->objectsForKey(factsKey) : QList<Platform::ManagedObjectRef>();
+    rows_->update(facts);
+    if (factPropertyWatch_) {
+        QVariantList watched;
+        watched.reserve(facts.size());
+        for (const Platform::ManagedObjectRef& fact : facts) watched.append(Platform::toVariant(fact));
+        factPropertyWatch_->setObjectsToObserve(watched, watchedFactKeys);
+    }
+    reloadData();
+    didChangeValueForKey(QStringLiteral("countDisplayString"));
+}
+
+QVariant EditPersonSheetPane_PersonFactsContentView::valueForPlaceholderFactType(const QString& key,
+                                                                                const QString& keyPath) const
+{
+    return rows_ ? rows_->valueForPresetRow(key, keyPath) : QVariant();
+}
+
+Platform::ManagedObject* EditPersonSheetPane_PersonFactsContentView::forceCreateFactForType(const QString& key)
+{
+    return rows_ ? rows_->forceCreate(key) : nullptr;
+}
+
+void EditPersonSheetPane_PersonFactsContentView::forceRemoveAllEmptyPlaceholderFacts()
+{
+    if (rows_) rows_->sweep();
+}
+
+void EditPersonSheetPane_PersonFactsContentView::setValueForPlaceholderFactType(const QVariant& value,
+                                                                               const QString& key,
+                                                                               const QString& valueKey)
+{
+    if (rows_) rows_->setValue(value, key, valueKey);
+}
+
+// ---------------------------------------------------------------- options
+
+void EditPersonSheetPane_PersonFactsContentView::factSelectorChanged(QObject* sender)
+{
+    auto* selector = qobject_cast<CheckBoxSelectionView*>(sender);
+    if (!selector || !rows_) return;
+    QStringList keys;
+    for (const QVariant& identifier : selector->checkedIdentifiers()) keys.append(identifier.toString());
+    rows_->setPresetKeys(keys);
+    if (EditSheetView* sheet = editSheetView())
+        if (Platform::KeyValueCoding* preferences = sheet->objectForPreferences())
+            preferences->setValueForKey(QVariant(QVariantList(rows_->presetKeys().cbegin(), rows_->presetKeys().cend())),
+                                        PlaceholderFactKeysKey);
+    updateFactsArray();
+}
+
+Platform::View* EditPersonSheetPane_PersonFactsContentView::viewForOptions()
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    auto* view = new Platform::View(QRectF(0, 0, 300, 400));
+    auto* caption = new StaticTextField(QRectF(0, 350, 300, 50));
+    caption->setEditable(false);
+    caption->setBordered(false);
+    caption->setDrawsBackground(false);
+    caption->setStringValue(paneText("_SelectPresetFacts"));
+    view->addSubview(caption);
+
+    auto* selector = new CheckBoxSelectionView(QRectF(0, 0, 300, 350));
+    const QMap<QString, qint64> types = EventCatalogue::factTypeDictionary();
+    for (auto it = types.cbegin(); it != types.cend(); ++it)
+        selector->addRowWithIdentifier(it.key(), EventCatalogue::localizedStringForFactKey(it.key()), QImage(),
+                                       rows_ && rows_->isPresetKey(it.key()));
+    selector->sortRowsByLabel();
+    selector->finishedAdding();
+    selector->setChangesTarget(this);
+    selector->setChangesAction(QStringLiteral("factSelectorChanged:"));
+    view->addSubview(selector);
+    return view;
+}
+
+// ---------------------------------------------------------------- section
+
+QString EditPersonSheetPane_PersonFactsContentView::title() const
+{
+    return EditPersonSheetPane_PersonFactsContentViewDetail::paneText("_PersonFactsContentView_Title");
+}
+
+QString EditPersonSheetPane_PersonFactsContentView::countDisplayString() const
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    const qint64 count = person_ ? person_->countForKey(factsKey) : 0;
+    return count < 1 ? QString() : Platform::format(QStringLiteral("%d"), count);
+}
+
+void EditPersonSheetPane_PersonFactsContentView::contentSubViewWillBeRemoved()
+{
+    BaseEditSheetListContentSubView::contentSubViewWillBeRemoved();
+    for (auto* watch : {personPropertyWatch_.get(), factPropertyWatch_.get()}) {
+        if (!watch) continue;
+        watch->setTarget(nullptr);
+        watch->flushObservedObjects();
+    }
+    personPropertyWatch_.reset();
+    factPropertyWatch_.reset();
+}
+
+Platform::ManagedObjectContext* EditPersonSheetPane_PersonFactsContentView::managedObjectContext() const
+{
+    return person_ ? person_->managedObjectContext() : nullptr;
+}
+
+void EditPersonSheetPane_PersonFactsContentView::buildButtons()
+{
+    BaseEditSheetListContentSubView::buildButtons();
+    Platform::PopUpButton* button = standardPopUpButton();
+    addFactButton_ = button;
+    button->setTarget(this);
+    button->setAction(QStringLiteral("addFact:"));
+    Platform::Menu* menu = FactMenus::factMenu();
+    // The pull-down's first item is its title.
+    menu->insertItemWithTitle(EditPersonSheetPane_PersonFactsContentViewDetail::paneText("_AddPersonFactButton"), QString(),
+                              QString(), 0);
+    button->setMenu(menu);
+    addButton(button);
+}
+
+float EditPersonSheetPane_PersonFactsContentView::percentageOfContentViewWidth(qint64) const
+{
+    return 0.6f;
+}
+
+void EditPersonSheetPane_PersonFactsContentView::placeholderTextHasBeenClicked()
+{
+    addFact(nullptr);
+}
+
+// ---------------------------------------------------------------- list data source
+
+qint64 EditPersonSheetPane_PersonFactsContentView::numberOfRows() const
+{
+    return rows_ ? rows_->rows().size() : 0;
+}
+
+QVariant EditPersonSheetPane_PersonFactsContentView::representedObjectForRow(qint64 row) const
+{
+    if (!rows_ || row < 0 || row >= rows_->rows().size()) return QVariant();
+    return rows_->rows().at(row);
+}
+
+QString EditPersonSheetPane_PersonFactsContentView::placeholderStringForEmptyList() const
+{
+    return EditPersonSheetPane_PersonFactsContentViewDetail::paneText("_PersonFactsContentView_NoFactsPresentPlaceholder");
+}
+
+float EditPersonSheetPane_PersonFactsContentView::columnWidthPercentageOfColumn(qint64 column, qint64 tableWidth) const
+{
+    const float w = float(std::max<qint64>(tableWidth, 1));
+    switch (column) {
+    case 0:
+    case 1:
+    case 2: return 24.0f / w;
+    case 3: return 0.5f - 3.0f * 24.0f / w;
+    case 4: return 0.5f;
+    default: return column > 4 ? 0.0f : BaseEditSheetListContentSubView::columnWidthPercentageOfColumn(column, tableWidth);
+    }
+}
+
+QImage EditPersonSheetPane_PersonFactsContentView::headerImageForColumn(qint64 column) const
+{
+    switch (column) {
+    case 0: return Platform::Images::imageNamed(QStringLiteral("LabelTableHeader"));
+    case 1: return Platform::Images::imageNamed(QStringLiteral("HasNoteTableHeader"));
+    case 2: return Platform::Images::imageNamed(QStringLiteral("HasMediaTableHeader"));
+    default: return BaseEditSheetListContentSubView::headerImageForColumn(column);
+    }
+}
+
+QString EditPersonSheetPane_PersonFactsContentView::headerTitleForColumn(qint64 column) const
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    switch (column) {
+    case 3: return commonText("_Common_Type");
+    case 4: return commonText("_Common_Value");
+    default: return BaseEditSheetListContentSubView::headerTitleForColumn(column);
+    }
+}
+
+QVariant EditPersonSheetPane_PersonFactsContentView::valueForRowWithRepresentedObject(const QVariant& object,
+                                                                                    qint64 column) const
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    if (!rows_) return QVariant();
+    if (column == 3 && EditSheetPresetRows::isPresetRow(object))
+        return EventCatalogue::localizedStringForFactKey(object.toString());
+    // A preset row shows its fact's values, none while it has no fact.
+    PersonFact* fact = factOf(rows_->resolve(object));
+    if (!fact || fact->isDeleted()) return QVariant();
+    switch (column) {
+    case 0: return markImage(fact->valueForKey(QStringLiteral("labelImageExcludingEmptyMark")));
+    case 1: return markImage(fact->valueForKey(QStringLiteral("hasNoteIcon")));
+    case 2: return markImage(fact->valueForKey(QStringLiteral("hasMediaIcon")));
+    case 3: return fact->type();
+    case 4: return fact->value();
+    default: return QVariant();
+    }
+}
+
+QVariant EditPersonSheetPane_PersonFactsContentView::sortingValueForRowWithRepresentedObject(const QVariant& object,
+                                                                                           qint64 column) const
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    if (!rows_) return QVariant();
+    const bool preset = EditSheetPresetRows::isPresetRow(object);
+    if (column == 3 && preset) return EventCatalogue::factTypeForKey(object.toString());
+    PersonFact* fact = factOf(rows_->resolve(object));
+    if (!fact || fact->isDeleted()) return QVariant();
+    switch (column) {
+    case 0: return fact->labelsSorting();
+    case 1: return qint64(fact->hasNote() ? 1 : 0);
+    case 2: return qint64(fact->hasMedia() ? 1 : 0);
+    case 3: return fact->type();
+    case 4: return fact->value();
+    default: return BaseEditSheetListContentSubView::sortingValueForRowWithRepresentedObject(object, column);
+    }
+}
+
+void EditPersonSheetPane_PersonFactsContentView::setValueOfRowWithRepresentedObject(const QVariant& value,
+                                                                                  const QVariant& object,
+                                                                                  qint64 column)
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    if (!rows_) return;
+    if (EditSheetPresetRows::isPresetRow(object)) {
+        if (column == 4) setValueForPlaceholderFactType(value, object.toString(), valueKey);
+        return;
+    }
+    PersonFact* fact = factOf(rows_->resolve(object));
+    if (!fact || fact->isDeleted()) return;
+    if (column == 3) fact->setType(value.toLongLong());
+    else if (column == 4) fact->setValue(value.toString());
+}
+
+QString EditPersonSheetPane_PersonFactsContentView::controlClassForRowWithRepresentedObject(const QVariant& object,
+                                                                                          qint64 column) const
+{
+    switch (column) {
+    case 0:
+    case 1:
+    case 2: return QStringLiteral("EditSheetListImageControl");
+    case 3:
+        return EditSheetPresetRows::isPresetRow(object) ? QStringLiteral("EditSheetListLabelControl")
+                                                        : QStringLiteral("EditSheetListPopUpMenuControl");
+    case 4: return QStringLiteral("EditSheetListTextFieldControl");
+    default: return QString();
+    }
+}
+
+void EditPersonSheetPane_PersonFactsContentView::configureControl(BaseEditSheetListControl* control, const QVariant&,
+                                                                 qint64 column)
+{
+    if (auto* image = qobject_cast<EditSheetListImageControl*>(control); image && (column == 0 || column == 1)) {
+        image->setTarget(this);
+        image->setAction(column == 0 ? QStringLiteral("selectLabels:") : QStringLiteral("openNotesWidget:"));
+    } else if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 3) {
+        popUp->setMenu(FactMenus::factMenu());
+    }
+}
+
+void EditPersonSheetPane_PersonFactsContentView::reconfigureControl(BaseEditSheetListControl* control,
+                                                                   const QVariant& object, qint64 column)
+{
+    auto* label = qobject_cast<EditSheetListLabelControl*>(control);
+    if (!label || column != 3 || !rows_ || !EditSheetPresetRows::isPresetRow(object)) return;
+    label->setHasPlaceholderColoring(!EditPersonSheetPane_PersonFactsContentViewDetail::factOf(rows_->objectForRowKey(object.toString())));
+}
+
+QList<Platform::View*> EditPersonSheetPane_PersonFactsContentView::buttonsForRowWithRepresentedObject(const QVariant& object)
+{
+    auto* button = new ImagePopUpButton(QRectF(0, 0, 16, 16),
+                                        Platform::Images::imageNamed(QStringLiteral("EditSheetOptionsButton"), QSizeF(16, 16)));
+    button->setImagePopUpButtonDelegate(this);
+    button->setUserData(object);
+    return {button};
+}
+
+void EditPersonSheetPane_PersonFactsContentView::rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object)
+{
+    if (!rows_) return;
+    Platform::ManagedObject* fact = rows_->resolveCreating(object);
+    if (fact && editSheetView()) editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(fact)));
+}
+
+Platform::Menu* EditPersonSheetPane_PersonFactsContentView::menuForImagePopUpButton(QObject* button)
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    auto* popUp = qobject_cast<ImagePopUpButton*>(button);
+    if (!popUp || !rows_) return nullptr;
+    const QVariant row = popUp->userData();
+    PersonFact* fact = factOf(rows_->resolve(row));
+    const bool preset = EditSheetPresetRows::isPresetRow(row);
+
+    // The button keeps the menu it shows, the last one only.
+    for (auto* previous : popUp->findChildren<Platform::Menu*>(QString(), Qt::FindDirectChildrenOnly)) delete previous;
+    auto* menu = new Platform::Menu(QString(), popUp);
+    addItem(menu, paneText("_EditPersonFactButton"), QStringLiteral("edit:"), this, row);
+    if (fact) {
+        const QVariant represented = Platform::toVariant(Platform::ManagedObjectRef(fact));
+        menu->addItem(Platform::MenuItem::separatorItem());
+        addItem(menu, paneText(preset ? "_RemovePlaceholderPersonFactButton" : "_RemovePersonFactButton"),
+                QStringLiteral("remove:"), this, represented);
+        menu->addItem(Platform::MenuItem::separatorItem());
+        addItem(menu, paneText(fact->isPrivate() ? "_MarkAsNotPrivateMenuItem" : "_MarkAsPrivateMenuItem"),
+                QStringLiteral("togglePrivate:"), this, represented);
+    }
+    return menu;
+}
+
+// ---------------------------------------------------------------- actions
+
+QVariant EditPersonSheetPane_PersonFactsContentView::rowObjectOfSender(QObject* sender)
+{
+    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return item->representedObject();
+    if (auto* control = qobject_cast<BaseEditSheetListControl*>(sender))
+        return control->rowView() ? control->rowView()->representedObject() : QVariant();
+    if (auto* button = qobject_cast<ImagePopUpButton*>(sender)) return button->userData();
+    return QVariant();
+}
+
+void EditPersonSheetPane_PersonFactsContentView::addFact(QObject* sender)
+{
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    if (!person_) return;
+    qint64 type = EventCatalogue::factTypeForKey(eyeColorKey);
+    if (sender) {
+        auto* button = qobject_cast<Platform::PopUpButton*>(sender);
+        Platform::MenuItem* item = button ? button->selectedItem() : qobject_cast<Platform::MenuItem*>(sender);
+        if (!item) return;
+        type = item->tag();
+    }
+    Platform::Ref<PersonFact> fact = PersonDates::createNewPersonFact(person_.get());
+    if (fact) fact->setType(type);
+}
+
+void EditPersonSheetPane_PersonFactsContentView::edit(QObject* sender)
+{
+    rowWithRepresentedObjectHasBeenDoubleClicked(rowObjectOfSender(sender));
+}
+
+void EditPersonSheetPane_PersonFactsContentView::remove(QObject* sender)
+{
+    if (!rows_ || !person_) return;
+    if (Platform::ManagedObject* fact = rows_->resolve(rowObjectOfSender(sender)))
+        PersonDates::removePersonFact(person_.get(), fact);
+}
+
+void EditPersonSheetPane_PersonFactsContentView::togglePrivate(QObject* sender)
+{
+    auto* fact = dynamic_cast<BaseObject*>(rows_ ? rows_->resolve(rowObjectOfSender(sender)) : nullptr);
+    if (fact && !fact->isDeleted()) fact->setIsPrivate(!fact->isPrivate());
+}
+
+void EditPersonSheetPane_PersonFactsContentView::openWidgetForFact(BaseFloatingWidget* widget, QObject* anchor)
+{
+    widget->showAttachedToView(qobject_cast<Platform::View*>(anchor), QSizeF(0, 0), Platform::RectEdge::MinY);
+    widget->release();
+}
+
+void EditPersonSheetPane_PersonFactsContentView::openNotesWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
+    Platform::ManagedObject* fact = rows_->resolveCreating(rowObjectOfSender(sender));
+    if (!fact) return;
+    rows_->hold();
+    auto* widget = new NotesWidget(fact);
+    widget->setDelegate(this);
+    widget->setRetainsDelegate(true);
+    openWidgetForFact(widget, sender);
+}
+
+void EditPersonSheetPane_PersonFactsContentView::selectLabels(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
+    const QVariant row = rowObjectOfSender(sender);
+    auto* fact = dynamic_cast<BaseObject*>(rows_->resolve(row));
+    QList<Platform::ManagedObjectRef> labels;
+    bool isPrivate = false;
+    if (fact) {
+        labels = fact->labels();
+        isPrivate = fact->isPrivate();
+    }
+    auto* widget = new SelectLabelsWidget(labels, isPrivate, managedObjectContext(),
+                                          qobject_cast<Platform::Window*>(QWidget::window()));
+    widget->setChangesTarget(this);
+    widget->setChangesAction(QStringLiteral("labelsChanged:inWidget:"));
+    widget->setIsPrivateChangesTarget(this);
+    widget->setIsPrivateChangesAction(QStringLiteral("isPrivateChanged:inWidget:"));
+    widget->setDelegate(this);
+    widget->setRetainsDelegate(true);
+    widget->setUserData(row);
+    openWidgetForFact(widget, sender);
+}
+
+void EditPersonSheetPane_PersonFactsContentView::labelsChanged(const QVariant& labels, QObject* widget)
+{
+    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
+    if (!floating || !rows_) return;
+    const QVariant row = floating->userData();
+    if (EditSheetPresetRows::isPresetRow(row)) {
+        setValueForPlaceholderFactType(labels, row.toString(), QStringLiteral("labels"));
+    } else if (auto* fact = dynamic_cast<BaseObject*>(rows_->resolve(row)); fact && !fact->isDeleted()) {
+        fact->setValueForKey(labels, QStringLiteral("labels"));
+    }
+}
+
+void EditPersonSheetPane_PersonFactsContentView::isPrivateChanged(const QVariant& isPrivate, QObject* widget)
+{
+    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
+    if (!floating || !rows_) return;
+    const QVariant row = floating->userData();
+    if (EditSheetPresetRows::isPresetRow(row)) {
+        setValueForPlaceholderFactType(isPrivate, row.toString(), QStringLiteral("isPrivate"));
+    } else if (auto* fact = dynamic_cast<BaseObject*>(rows_->resolve(row)); fact && !fact->isDeleted()) {
+        fact->setIsPrivate(isPrivate.toBool());
+    }
+}
+
+void EditPersonSheetPane_PersonFactsContentView::widgetWillClose(QObject*)
+{
+    if (rows_) rows_->sweepAndRelease();
+}
+
+#include "moc_EditPersonSheetPane_PersonFactsContentView.cpp"
