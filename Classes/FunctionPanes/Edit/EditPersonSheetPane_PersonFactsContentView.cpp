@@ -48,7 +48,7 @@ QString paneText(const char* key)
 QString commonText(const char* key)
 {
     return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"),
-                                     QStringLiteral("com.velmora.orvanta7core"));
+                                     QStringLiteral("OrvantaCore"));
 }
 
 PersonFact* factOf(Platform::ManagedObject* object)

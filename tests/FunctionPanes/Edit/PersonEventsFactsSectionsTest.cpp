@@ -503,6 +503,14 @@ TEST_F(PersonEventsFactsSectionsTest, WidthRuleColumnsAndSortValues)
         EXPECT_FLOAT_EQ(list->percentageOfContentViewWidth(w.content), w.events) << w.content;
         EXPECT_FLOAT_EQ(factList->percentageOfContentViewWidth(w.content), 0.6f) << w.content;
     }
+    // Every header, title and empty-list text is a real text, not its key.
+    QStringList texts{list->title(), list->placeholderStringForEmptyList(), factList->title(),
+                      factList->placeholderStringForEmptyList()};
+    for (qint64 c = 4; c < EventsSection::columnCount; ++c) texts.append(list->headerTitleForColumn(c));
+    for (qint64 c = 3; c < FactsSection::columnCount; ++c) texts.append(factList->headerTitleForColumn(c));
+    for (const QString& text : texts) EXPECT_FALSE(text.isEmpty() || text.startsWith(QLatin1Char('_'))) << text.toStdString();
+    for (qint64 c = 0; c < 4; ++c) EXPECT_FALSE(list->headerImageForColumn(c).isNull()) << c;
+
     // The place column takes what the fixed columns leave: 0.21 at 600 points.
     EXPECT_NEAR(list->columnWidthPercentageOfColumn(7, 600), 0.21, 1e-6);
     EXPECT_NEAR(factList->columnWidthPercentageOfColumn(3, 600), 0.5 - 72.0 / 600, 1e-6);
