@@ -3,6 +3,7 @@
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_AdditionalNamesContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_NameContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
@@ -26,6 +27,8 @@ void registerClassesEditClasses()
         QStringLiteral("EditPersonSheetPane_PersonEventsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_PersonFactsContentView>>(
         QStringLiteral("EditPersonSheetPane_PersonFactsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_AdditionalNamesContentView>>(
+        QStringLiteral("EditPersonSheetPane_AdditionalNamesContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.ensureClass(QStringLiteral("EditPersonSheetPaneNoPersonsPlaceholderView"),
                          QStringLiteral("BaseEditSheetViewPlaceholderView"));
 }
