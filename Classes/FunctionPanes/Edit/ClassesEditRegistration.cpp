@@ -4,6 +4,7 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_AdditionalNamesContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_FamilyEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_NameContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
@@ -29,6 +30,8 @@ void registerClassesEditClasses()
         QStringLiteral("EditPersonSheetPane_PersonFactsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_AdditionalNamesContentView>>(
         QStringLiteral("EditPersonSheetPane_AdditionalNamesContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_FamilyEventsContentView>>(
+        QStringLiteral("EditPersonSheetPane_FamilyEventsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.ensureClass(QStringLiteral("EditPersonSheetPaneNoPersonsPlaceholderView"),
                          QStringLiteral("BaseEditSheetViewPlaceholderView"));
 }

@@ -192,7 +192,10 @@ EditSheetPresetRows::Entry EditSheetPresetRows::entryForRowKey(const QString& ro
 
 Platform::ManagedObject* EditSheetPresetRows::objectForRowKey(const QString& rowKey) const
 {
-    return map_.value(rowKey).get();
+    // An object undone or deleted elsewhere counts as gone before the next
+    // update drops it.
+    Platform::ManagedObject* object = map_.value(rowKey).get();
+    return object && !object->isDeleted() ? object : nullptr;
 }
 
 Platform::ManagedObject* EditSheetPresetRows::resolve(const QVariant& rowObject) const
@@ -227,7 +230,7 @@ Platform::ManagedObject* EditSheetPresetRows::setValue(const QVariant& value, co
 {
     const QVariant copy = value;
     EditSheetPresetRowsDetail::UndoGroup group(context_);
-    Platform::ManagedObjectRef object = map_.value(rowKey);
+    Platform::ManagedObjectRef object(objectForRowKey(rowKey));
     if (!object) {
         if (EditSheetPresetRowsDetail::valueDoesNotCreate(copy)) return nullptr;
         object = Platform::ManagedObjectRef(forceCreate(rowKey));
@@ -249,7 +252,8 @@ void EditSheetPresetRows::sweep()
 {
     QList<std::pair<QString, Platform::ManagedObjectRef>> emptied;
     for (auto it = map_.cbegin(); it != map_.cend(); ++it)
-        if (it.value() && isPresetKey(presetKeyOfRowKey(it.key())) && objectIsEmpty(it.value().get()))
+        if (it.value() && !it.value()->isDeleted() && isPresetKey(presetKeyOfRowKey(it.key())) &&
+            objectIsEmpty(it.value().get()))
             emptied.append({it.key(), it.value()});
     if (emptied.isEmpty()) return;
     EditSheetPresetRowsDetail::UndoGroup group(context_);

@@ -156,7 +156,8 @@ public:
     static bool isPresetRow(const QVariant& rowObject);
     static QString rowKeyOfRow(const QVariant& rowObject);
     Entry entryForRowKey(const QString& rowKey) const;
-    // The object a preset row shows, or null (no entry, null marker).
+    // The object a preset row shows, or null (no entry, null marker, or an
+    // object deleted since the last update).
     Platform::ManagedObject* objectForRowKey(const QString& rowKey) const;
     // The object a row stands for: a plain row's object, a preset row's
     // object, or null for a preset row without one (and anything else).

@@ -377,6 +377,8 @@ TEST_F(PersonEventsFactsSectionsTest, RowMenusEditAndDoubleClick)
     show();
     EventsSection* list = events();
     ASSERT_NE(list, nullptr);
+    // Plain text only: no citation to paste.
+    Platform::Pasteboard::generalPasteboard().clearContents();
     Platform::Pasteboard::generalPasteboard().setString(QStringLiteral("plain text"), Platform::Pasteboard::StringType);
 
     // An empty preset row offers only the edit item; a filled one removal

@@ -283,6 +283,28 @@ TEST_F(PresetRowsTest, WidgetsHoldRemovalUntilTheSweepAtTheirClose)
     EXPECT_EQ(describe(*rows), QStringLiteral("[Birth] [Death]"));
 }
 
+// Typing again right after an undo took the row's event away, before the
+// rows were updated, makes a new event instead of writing into the deleted one.
+TEST_F(PresetRowsTest, TypingBeforeTheUpdateAfterAnUndoMakesANewEvent)
+{
+    auto rows = personEventRows({birth});
+    rows->update(personEvents());
+    rows->setValue(QStringLiteral("1900"), birth, dateKey);
+    Platform::RunLoop::main().flushEndOfPass();
+    Platform::ManagedObject* undone = rows->objectForRowKey(birth);
+    undo.undo();
+    ASSERT_TRUE(undone->isDeleted());
+    EXPECT_EQ(rows->objectForRowKey(birth), nullptr);
+    EXPECT_FALSE(rows->valueForPresetRow(birth, dateKey).isValid());
+    Platform::ManagedObject* made = rows->setValue(QStringLiteral("1901"), birth, dateKey);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(made->isDeleted());
+    endEvent(*rows);
+    EXPECT_EQ(describe(*rows), QStringLiteral("[Birth:1901]"));
+    rows->sweep();
+    EXPECT_EQ(person->countForKey(QStringLiteral("events")), 1) << "the sweep leaves a dated event";
+}
+
 // Undoing an edit that created the event, and the sweep, are one step each.
 TEST_F(PresetRowsTest, ASweepIsOneUndoStep)
 {
