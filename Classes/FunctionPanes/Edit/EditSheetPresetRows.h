@@ -45,8 +45,9 @@ class ManagedObjectContext;
 //
 // Removal: while the hold counter is 0, setValue removes an object of a
 // preset row as soon as it reports itself empty (BaseObject::isEmpty). A
-// notes or labels widget holds removal while it is open; its closing runs the
-// sweep, which removes every preset object left empty, and then releases.
+// notes widget holds removal while it is open (hold); the closing of a notes
+// or labels widget runs the sweep, which removes every preset object left
+// empty, and then releases one hold (sweepAndRelease; never below 0).
 //
 // Undo: setValue, forceCreate and the sweep each record their changes in one
 // undo group of the owner's context (nested in the event loop's automatic
@@ -186,9 +187,10 @@ public:
     void sweep();
 
     // --- Holding removal (widgets) -----------------------------------------------
-    // A notes or labels widget opens.
+    // A notes widget opens.
     void hold() { ++dontRemoveEmptyEventsFromMap_; }
-    // It closes: sweep first, then the counter goes down (not below 0).
+    // A notes or labels widget closes: sweep first, then the counter goes
+    // down (not below 0).
     void sweepAndRelease();
     int dontRemoveEmptyEventsFromMap() const { return dontRemoveEmptyEventsFromMap_; }
 
