@@ -551,6 +551,36 @@ TEST_F(FamilyEventsSectionTest, SectionAnswersMenusAndRequests)
     EXPECT_EQ(rowMenuTitles(key).last(), paneText("_MarkAsNotPrivateMenuItem"));
 }
 
+TEST_F(FamilyEventsSectionTest, ANewPartnerFamilyGetsItsRowsAndItsPlaceInTheAddMenu)
+{
+    const FamilyRef first = familyWith(QStringLiteral("Bert"), QStringLiteral("Berg"));
+    show();
+    typeDate(rowKey(first, marriage), QStringLiteral("1920"));
+    settle();
+    Platform::PopUpButton* add = section()->addEventPopUpButton();
+    ASSERT_NE(add, nullptr);
+    EXPECT_NE(add->menu()->itemWithTag(EventCatalogue::eventTypeForKey(EventKind::Family, divorce)), nullptr)
+        << "one family: the types themselves";
+
+    const FamilyRef second = familyWith(QStringLiteral("Carl"), QStringLiteral("Cole"));
+    settle();
+    EXPECT_EQ(rows(), (QStringList{"preset Marriage Bert Berg 1920", "preset Marriage Carl Cole (empty)"}))
+        << "the first family's event is still in its row after the rows started over";
+    add = section()->addEventPopUpButton();
+    ASSERT_NE(add, nullptr);
+    ASSERT_EQ(add->numberOfItems(), 3) << "the title, then one submenu per family";
+    EXPECT_EQ(add->itemAtIndex(1)->title(), first->objectDescription());
+    EXPECT_EQ(add->itemAtIndex(2)->title(), second->objectDescription());
+    addThroughButton(second, divorce);
+    settle();
+    EXPECT_EQ(events(), (QStringList{"Divorce Carl", "Marriage Bert 1920"}));
+
+    // A family the person leaves takes its rows along.
+    second->setWoman(nullptr);
+    settle();
+    EXPECT_EQ(rows(), QStringList{"preset Marriage Bert Berg 1920"});
+}
+
 TEST_F(FamilyEventsSectionTest, ThePartnerAndAgeColumns)
 {
     const EventRef birth = PersonDates::createNewPersonEvent(anna.get());
