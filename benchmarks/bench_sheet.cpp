@@ -10,6 +10,12 @@
 // window, and 1,000 persons picked in turn in the pane's person list, each
 // until its sheet is rebuilt, laid out and drawn; and the resident memory
 // over these switches.
+//
+// Last a busy person in the 100,000-person tree (300 events, 100 facts, 20
+// additional names, three families of 30 events each) shown in a sheet with
+// the person pane's sections, as many of them as are registered: from the
+// request to the laid-out, drawn page, each display after another person's.
+// BENCH_SHEET_ONLY=busy-person skips the other measurements.
 
 #include "BenchSupport.h"
 #include "ModelBenchData.h"
@@ -42,6 +48,7 @@
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/Foundation/StandardUserDefaults.h"
 #include "OrvantaCore/Model/Event.h"
+#include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/Model/OrvantaModel.h"
 #include "OrvantaCore/Model/Person.h"
@@ -763,6 +770,122 @@ ListFigures runListSection()
     return figures;
 }
 
+// --- a busy person's page
+
+constexpr int BusyEvents = 300;
+constexpr int BusyFacts = 100;
+constexpr int BusyNames = 20;
+constexpr int BusyFamilies = 3;
+constexpr int BusyFamilyEvents = 30;
+constexpr int BusyDisplays = 21;
+
+// The person pane's sections and no bars: the pane itself names them.
+// BENCH_SHEET_BUSY_SECTIONS (class names, comma-separated) keeps only those,
+// to see what one section costs.
+class PersonSectionsDelegate : public QObject, public EditSheetViewDelegate {
+    Q_OBJECT
+public:
+    QStringList contentSubViewClassNamesForEditSheetView(EditSheetView* sheet) override
+    {
+        QStringList names = pane_.contentSubViewClassNamesForEditSheetView(sheet);
+        const QString only = qEnvironmentVariable("BENCH_SHEET_BUSY_SECTIONS");
+        if (!only.isEmpty()) {
+            const QStringList kept = only.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            names.removeIf([&kept](const QString& name) { return !kept.contains(name); });
+        }
+        return names;
+    }
+    BaseEditSheetBorderBarView* topBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
+    BaseEditSheetBorderBarView* bottomBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
+
+private:
+    EditPersonSheetPane pane_{nullptr};
+};
+
+// A person of the tree with a long life on record.
+Ref<Person> makeBusyPerson(ManagedObjectContext& context, const QList<ManagedObjectRef>& persons)
+{
+    static const char* const eventKeys[] = {"_PersonEvent_Residence", "_PersonEvent_Census", "_PersonEvent_Occupation",
+                                            "_PersonEvent_Christening", "_PersonEvent_Confirmation", "_PersonEvent_Will"};
+    static const char* const factKeys[] = {"_PersonFact_EyeColor", "_PersonFact_HairColor", "_PersonFact_Height",
+                                           "_PersonFact_Weight", "_PersonFact_Education"};
+    auto busy = ref_cast<Person>(context.insertNewObject(QStringLiteral("Person")));
+    busy->setFirstName(QStringLiteral("Karin"));
+    busy->setLastName(QStringLiteral("Lindqvist"));
+    busy->setIsFemale(true);
+    addEvent(busy.get(), "_PersonEvent_Birth", QStringLiteral("3 MAR 1801"));
+    for (int i = 1; i < BusyEvents; ++i) {
+        EventRef event = PersonDates::createNewPersonEvent(busy.get());
+        event->setEventKey(QString::fromLatin1(eventKeys[i % 6]));
+        event->setDate(eventDate(1801 + i % 90, i));
+        event->setValueForKey(QStringLiteral("Entry %1 of the parish books").arg(i), QStringLiteral("userDescription"));
+    }
+    for (int i = 0; i < BusyFacts; ++i) {
+        Ref<PersonFact> fact = PersonDates::createNewPersonFact(busy.get());
+        fact->setType(EventCatalogue::factTypeForKey(QString::fromLatin1(factKeys[i % 5])));
+        fact->setValue(QStringLiteral("Value %1").arg(i));
+    }
+    for (int i = 0; i < BusyNames; ++i) {
+        Ref<AdditionalName> name = busy->addAdditionName(i % 11);
+        name->setValueForKey(QStringLiteral("Karin"), QStringLiteral("firstName"));
+        name->setValueForKey(StoreBench::lastName(i * 13), QStringLiteral("lastName"));
+    }
+    for (int f = 0; f < BusyFamilies; ++f) {
+        auto family = ref_cast<Family>(context.insertNewObject(QStringLiteral("Family")));
+        family->setWoman(busy.get());
+        family->setMan(static_cast<Person*>(persons[(f * 4999 + 11) % persons.size()].get()));
+        for (int i = 0; i < BusyFamilyEvents; ++i) {
+            EventRef event = FamilyDates::createNewFamilyEvent(family.get());
+            event->setEventKey(QString::fromLatin1(i == 0 ? "_FamilyEvent_Marriage" : "_FamilyEvent_Residence"));
+            event->setDate(eventDate(1822 + f * 10 + i, i + f));
+        }
+    }
+    RunLoop::main().flushEndOfPass();
+    return busy;
+}
+
+struct BusyFigures {
+    double displayMedian = 0;
+    double drawMedian = 0;
+    QStringList sections;   // the classes the page showed
+    qint64 listRows = 0;    // the rows of its lists
+};
+
+// Shows the busy person, then another, BusyDisplays times; only the busy
+// person's pages are timed.
+BusyFigures runBusyPerson(ManagedObjectContext& context, const QList<ManagedObjectRef>& persons)
+{
+    Ref<Person> busy = makeBusyPerson(context, persons);
+    Window window(QSizeF(WideWidth, WindowHeight));
+    auto* sheet = new EditSheetView(QRectF(0, 0, WideWidth, WindowHeight));
+    window.setContentView(sheet);
+    PersonSectionsDelegate delegate;
+    sheet->setEditSheetViewDelegate(&delegate);
+    window.makeKeyAndOrderFront();
+    rebuild(sheet, window, persons[7]);
+
+    BusyFigures figures;
+    std::vector<double> times, draws;
+    for (int i = 0; i < BusyDisplays; ++i) {
+        const RebuildTime time = rebuild(sheet, window, busy);
+        times.push_back(time.total);
+        draws.push_back(time.draw);
+        if (i == 0) {
+            const EditSheetViewContentView* page = sheet->currentContentView();
+            if (!page) qFatal("the busy person has no page");
+            for (const BaseEditSheetContentSubView* section : page->contentSubViews()) {
+                figures.sections.append(section->className());
+                if (const auto* list = dynamic_cast<const BaseEditSheetListContentSubView*>(section))
+                    figures.listRows += list->rowViews().size();
+            }
+        }
+        rebuild(sheet, window, persons[(i * 7919 + 101) % persons.size()]);
+    }
+    figures.displayMedian = median(times);
+    figures.drawMedian = median(draws);
+    return figures;
+}
+
 } // namespace BenchSheet
 
 int main(int argc, char** argv)
@@ -774,6 +897,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
+    const bool onlyBusyPerson = qEnvironmentVariable("BENCH_SHEET_ONLY") == QLatin1String("busy-person");
 
     const QString path = ModelBench::prepareRun(dir.path());
     // The sheet's delays and timers run on the real clock, as in the application.
@@ -787,10 +911,12 @@ int main(int argc, char** argv)
     UserDefaults::standardUserDefaults()->setBool(false, QStringLiteral("EditSheetView_AnimationsEnabled"));
 
     // A list section on its own first (it needs no tree).
-    const ListFigures list = runListSection();
-    Bench::report(QStringLiteral("list-reload-ms"), list.reloadMedian);
-    Bench::report(QStringLiteral("list-sort-ms"), list.sortMedian);
-    if (verbose) Bench::report(QStringLiteral("list-reload-draw-ms"), list.reloadDrawMedian);
+    if (!onlyBusyPerson) {
+        const ListFigures list = runListSection();
+        Bench::report(QStringLiteral("list-reload-ms"), list.reloadMedian);
+        Bench::report(QStringLiteral("list-sort-ms"), list.sortMedian);
+        if (verbose) Bench::report(QStringLiteral("list-reload-draw-ms"), list.reloadDrawMedian);
+    }
 
     auto start = std::chrono::steady_clock::now();
     makeTree(path);
@@ -801,84 +927,95 @@ int main(int argc, char** argv)
     const QList<ManagedObjectRef> persons = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (persons.size() != Persons) qFatal("fetched %lld persons", qint64(persons.size()));
 
-    Window window(QSizeF(WideWidth, WindowHeight));
-    auto* sheet = new EditSheetView(QRectF(0, 0, WideWidth, WindowHeight));
-    window.setContentView(sheet);
-    SheetDelegate delegate;
-    sheet->setEditSheetViewDelegate(&delegate);
-    window.makeKeyAndOrderFront();
+    if (!onlyBusyPerson) {
+        Window window(QSizeF(WideWidth, WindowHeight));
+        auto* sheet = new EditSheetView(QRectF(0, 0, WideWidth, WindowHeight));
+        window.setContentView(sheet);
+        SheetDelegate delegate;
+        sheet->setEditSheetViewDelegate(&delegate);
+        window.makeKeyAndOrderFront();
 
-    // The first page (it fades in) is not counted.
-    rebuild(sheet, window, persons[Persons / 2]);
+        // The first page (it fades in) is not counted.
+        rebuild(sheet, window, persons[Persons / 2]);
 
-    // 1,000 different persons spread over the tree.
-    std::vector<double> rebuildTimes, drawTimes;
-    rebuildTimes.reserve(Rebuilds);
-    drawTimes.reserve(Rebuilds);
-    double residentAfterWarmUp = 0;
-    for (int i = 0; i < Rebuilds; ++i) {
-        const ManagedObjectRef& person = persons[int((qint64(i) * 7919 + 13) % Persons)];
-        const RebuildTime time = rebuild(sheet, window, person);
-        rebuildTimes.push_back(time.total);
-        drawTimes.push_back(time.draw);
-        if (i % 97 == 0) checkPage(sheet, static_cast<const Person*>(person.get()));
-        if (i + 1 == WarmRebuilds) residentAfterWarmUp = residentMegabytes();
+        // 1,000 different persons spread over the tree.
+        std::vector<double> rebuildTimes, drawTimes;
+        rebuildTimes.reserve(Rebuilds);
+        drawTimes.reserve(Rebuilds);
+        double residentAfterWarmUp = 0;
+        for (int i = 0; i < Rebuilds; ++i) {
+            const ManagedObjectRef& person = persons[int((qint64(i) * 7919 + 13) % Persons)];
+            const RebuildTime time = rebuild(sheet, window, person);
+            rebuildTimes.push_back(time.total);
+            drawTimes.push_back(time.draw);
+            if (i % 97 == 0) checkPage(sheet, static_cast<const Person*>(person.get()));
+            if (i + 1 == WarmRebuilds) residentAfterWarmUp = residentMegabytes();
+        }
+        const double residentAfterRebuilds = residentMegabytes();
+        Bench::report(QStringLiteral("rebuild-ms"), median(rebuildTimes));
+        if (verbose) {
+            Bench::report(QStringLiteral("rebuild-p90-ms"), percentile(rebuildTimes, 0.9));
+            Bench::report(QStringLiteral("rebuild-delay-ms"), EditSheetView::rebuildDelay * 1000);
+            Bench::report(QStringLiteral("rebuild-draw-ms"), median(drawTimes));
+        }
+
+        // Let the exchange timer of the last rebuild run out before the widths change.
+        const auto settle = std::chrono::steady_clock::now();
+        runUntil([&] { return !sheet->isAnimating() && Bench::secondsSince(settle) > 0.5; }, "the end of the exchange");
+
+        std::vector<double> relayoutTimes;
+        relayoutTimes.reserve(Relayouts);
+        for (int i = 0; i < Relayouts; ++i) {
+            const int width = i % 2 ? WideWidth : NarrowWidth;
+            const auto relayoutStart = std::chrono::steady_clock::now();
+            window.resize(width, WindowHeight);
+            runUntil(
+                [&] {
+                    const EditSheetViewContentView* page = sheet->currentContentView();
+                    return page && int(page->frame().width()) == width;
+                },
+                "the new width");
+            drawWindow(window);
+            relayoutTimes.push_back(millisecondsSince(relayoutStart));
+        }
+        checkPage(sheet, shownPerson(sheet));
+        Bench::report(QStringLiteral("relayout-ms"), median(relayoutTimes));
+        if (verbose) Bench::report(QStringLiteral("relayout-p90-ms"), percentile(relayoutTimes, 0.9));
+
+        Bench::report(QStringLiteral("rss-growth-mb"), residentAfterRebuilds - residentAfterWarmUp);
+        if (verbose) {
+            Bench::report(QStringLiteral("rss-after-warm-up-mb"), residentAfterWarmUp);
+            Bench::report(QStringLiteral("rss-after-rebuilds-mb"), residentAfterRebuilds);
+            Bench::report(QStringLiteral("pages-alive"), double(sheet->findChildren<EditSheetViewContentView*>().size()), 0);
+            Bench::report(QStringLiteral("sections-alive"), double(window.findChildren<Section*>().size()), 0);
+        }
+
+
+        // --- the person edit pane over its own tree, in the local databases folder
+        const QString treePath = DatabasesManager::sharedDatabasesManager()->urlForLocalDatabaseName(QStringLiteral("Bench Events"));
+        start = std::chrono::steady_clock::now();
+        makeEventTree(treePath);
+        if (verbose) Bench::report(QStringLiteral("make-event-tree-seconds"), Bench::secondsSince(start));
+        const PaneFigures pane = runPersonPane(treePath);
+        Bench::report(QStringLiteral("person-pane-switch-ms"), pane.switchMedian);
+        Bench::report(QStringLiteral("person-pane-rss-growth-mb"), pane.residentGrowth, 1);
+        if (verbose) {
+            Bench::report(QStringLiteral("person-pane-open-seconds"), pane.openSeconds);
+            Bench::report(QStringLiteral("person-pane-switch-p90-ms"), pane.switchP90);
+            Bench::report(QStringLiteral("person-pane-switch-max-ms"), pane.switchMax);
+            Bench::report(QStringLiteral("person-pane-switch-draw-ms"), pane.drawMedian);
+            Bench::report(QStringLiteral("person-pane-rss-after-warm-up-mb"), pane.residentAfterWarmUp, 1);
+        }
     }
-    const double residentAfterRebuilds = residentMegabytes();
-    Bench::report(QStringLiteral("rebuild-ms"), median(rebuildTimes));
-    if (verbose) {
-        Bench::report(QStringLiteral("rebuild-p90-ms"), percentile(rebuildTimes, 0.9));
-        Bench::report(QStringLiteral("rebuild-delay-ms"), EditSheetView::rebuildDelay * 1000);
-        Bench::report(QStringLiteral("rebuild-draw-ms"), median(drawTimes));
-    }
 
-    // Let the exchange timer of the last rebuild run out before the widths change.
-    const auto settle = std::chrono::steady_clock::now();
-    runUntil([&] { return !sheet->isAnimating() && Bench::secondsSince(settle) > 0.5; }, "the end of the exchange");
-
-    std::vector<double> relayoutTimes;
-    relayoutTimes.reserve(Relayouts);
-    for (int i = 0; i < Relayouts; ++i) {
-        const int width = i % 2 ? WideWidth : NarrowWidth;
-        const auto relayoutStart = std::chrono::steady_clock::now();
-        window.resize(width, WindowHeight);
-        runUntil(
-            [&] {
-                const EditSheetViewContentView* page = sheet->currentContentView();
-                return page && int(page->frame().width()) == width;
-            },
-            "the new width");
-        drawWindow(window);
-        relayoutTimes.push_back(millisecondsSince(relayoutStart));
-    }
-    checkPage(sheet, shownPerson(sheet));
-    Bench::report(QStringLiteral("relayout-ms"), median(relayoutTimes));
-    if (verbose) Bench::report(QStringLiteral("relayout-p90-ms"), percentile(relayoutTimes, 0.9));
-
-    Bench::report(QStringLiteral("rss-growth-mb"), residentAfterRebuilds - residentAfterWarmUp);
-    if (verbose) {
-        Bench::report(QStringLiteral("rss-after-warm-up-mb"), residentAfterWarmUp);
-        Bench::report(QStringLiteral("rss-after-rebuilds-mb"), residentAfterRebuilds);
-        Bench::report(QStringLiteral("pages-alive"), double(sheet->findChildren<EditSheetViewContentView*>().size()), 0);
-        Bench::report(QStringLiteral("sections-alive"), double(window.findChildren<Section*>().size()), 0);
-    }
-
-
-    // --- the person edit pane over its own tree, in the local databases folder
-    const QString treePath = DatabasesManager::sharedDatabasesManager()->urlForLocalDatabaseName(QStringLiteral("Bench Events"));
-    start = std::chrono::steady_clock::now();
-    makeEventTree(treePath);
-    if (verbose) Bench::report(QStringLiteral("make-event-tree-seconds"), Bench::secondsSince(start));
-    const PaneFigures pane = runPersonPane(treePath);
-    Bench::report(QStringLiteral("person-pane-switch-ms"), pane.switchMedian);
-    Bench::report(QStringLiteral("person-pane-rss-growth-mb"), pane.residentGrowth, 1);
-    if (verbose) {
-        Bench::report(QStringLiteral("person-pane-open-seconds"), pane.openSeconds);
-        Bench::report(QStringLiteral("person-pane-switch-p90-ms"), pane.switchP90);
-        Bench::report(QStringLiteral("person-pane-switch-max-ms"), pane.switchMax);
-        Bench::report(QStringLiteral("person-pane-switch-draw-ms"), pane.drawMedian);
-        Bench::report(QStringLiteral("person-pane-rss-after-warm-up-mb"), pane.residentAfterWarmUp, 1);
-    }
+    // Registered by the person pane's run; again here for a run of its own.
+    registerAllClasses();
+    registerClassesEditClasses();
+    const BusyFigures busy = runBusyPerson(context, persons);
+    Bench::report(QStringLiteral("busy-person-ms"), busy.displayMedian);
+    std::fprintf(stderr, "busy-person sections (%lld list rows): %s\n", busy.listRows,
+                 qPrintable(busy.sections.join(QStringLiteral(", "))));
+    if (verbose) Bench::report(QStringLiteral("busy-person-draw-ms"), busy.drawMedian);
     return 0;
 }
 
