@@ -20,6 +20,7 @@
 
 #include <QTextEdit>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -383,6 +384,32 @@ TEST_F(AdditionalNamesSectionTest, SectionAnswersAndTheAddMenu)
     for (qsizetype i = 0; i < types.size(); ++i) {
         EXPECT_EQ(add->itemAtIndex(i + 1)->tag(), types.at(i));
         EXPECT_EQ(add->itemAtIndex(i + 1)->title(), AdditionalName::typeStringForType(types.at(i)));
+    }
+
+    // The options list every name type by its name, in the order of the
+    // names, identified by its number; the presets are ticked.
+    {
+        Platform::UserDefaults::standardUserDefaults()->setObject(QVariantList{qint64(married), qint64(nickname)}, presetsKey);
+        show();
+        names = section();
+        ASSERT_NE(names, nullptr);
+        std::unique_ptr<Platform::View> options(names->viewForOptions());
+        ASSERT_NE(options, nullptr);
+        auto* selector = options->findChild<CheckBoxSelectionView*>();
+        ASSERT_NE(selector, nullptr);
+        QStringList shown, expected;
+        for (const QVariantMap& item : selector->items()) {
+            const qint64 type = item.value(QStringLiteral("identifier")).toString().toLongLong();
+            EXPECT_EQ(item.value(QStringLiteral("label")).toString(), AdditionalName::typeStringForType(type));
+            shown.append(item.value(QStringLiteral("label")).toString());
+        }
+        for (qint64 type : types) expected.append(AdditionalName::typeStringForType(type));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(shown, expected);
+        QStringList checked;
+        for (const QVariant& identifier : selector->checkedIdentifiers()) checked.append(identifier.toString());
+        checked.sort();
+        EXPECT_EQ(checked, (QStringList{"3", "7"}));
     }
 
     // The preset row's type is grey while it has no name, black once it has.
