@@ -589,7 +589,11 @@ void EditPersonSheetPane_FamilyEventsContentView::configureControl(BaseEditSheet
         if (!isPlaceholderRow(object)) popUp->setMenu(EventMenus::eventMenu(EventKind::Family));
     } else if (auto* label = qobject_cast<EditSheetListLabelControl*>(control)) {
         if (column == 7) label->setLineBreakMode(Platform::LineBreakMode::WordWrapping);
-        if (column == 8) label->setHasPlaceholderColoring(true);
+        if (column == 8) {
+            label->setHasPlaceholderColoring(true);
+            // "70 years" is wider than the narrow age column: two lines, not "70…s".
+            label->setLineBreakMode(Platform::LineBreakMode::WordWrapping);
+        }
     }
 }
 

@@ -473,6 +473,8 @@ void EditPersonSheetPane_PersonEventsContentView::configureControl(BaseEditSheet
         popUp->setMenu(EventMenus::eventMenu(EventKind::Person));
     } else if (auto* label = qobject_cast<EditSheetListLabelControl*>(control); label && column == 8) {
         label->setHasPlaceholderColoring(true);
+        // "70 years" is wider than the narrow age column: two lines, not "70…s".
+        label->setLineBreakMode(Platform::LineBreakMode::WordWrapping);
     }
 }
 
