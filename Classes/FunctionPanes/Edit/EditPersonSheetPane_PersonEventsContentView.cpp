@@ -1,18 +1,12 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonEventsContentView.h"
 
-#include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
-#include "Classes/Foundation/AlertWidgetControls.h"
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
-#include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Classes/SharedSubViews/EventMenus.h"
-#include "Classes/SharedSubViews/NotesWidget.h"
-#include "Classes/SharedSubViews/SelectLabelsWidget.h"
-#include "Classes/SharedSubViews/SourceRelationsWidget.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/Source.h"
@@ -92,17 +86,6 @@ QString plainValueKeyOfColumn(qint64 column)
     return column == 4 ? typeKey : presetValueKeyOfColumn(column);
 }
 
-// A stored list of preset keys: texts only, each once, in their order.
-QStringList keysFromStoredValue(const QVariant& stored)
-{
-    QStringList keys;
-    for (const QVariant& element : stored.toList()) {
-        const QString key = element.toString();
-        if (!key.isEmpty() && !keys.contains(key)) keys.append(key);
-    }
-    return keys;
-}
-
 Platform::MenuItem* addItem(Platform::Menu* menu, const QString& title, const QString& action, QObject* target,
                             const QVariant& representedObject)
 {
@@ -127,8 +110,7 @@ EditPersonSheetPane_PersonEventsContentView::~EditPersonSheetPane_PersonEventsCo
 {
     // A section deleted without having been removed from its page must not be
     // called back by its watches.
-    for (auto* watch : {personPropertyWatch_.get(), eventPropertyWatch_.get()})
-        if (watch) watch->setTarget(nullptr);
+    detachWatches();
 }
 
 void EditPersonSheetPane_PersonEventsContentView::initWithEditSheetView(EditSheetView* editSheetView,
@@ -152,35 +134,24 @@ void EditPersonSheetPane_PersonEventsContentView::initWithEditSheetView(EditShee
         auto* event = dynamic_cast<const Event*>(object);
         return event ? event->eventKey() : QString();
     };
-    rows_ = std::make_unique<EditSheetPresetRows>(callbacks);
-    rows_->setManagedObjectContext(managedObjectContext());
+    makePresetRows(callbacks);
+    presetRows()->setInitialPresetKeys(
+        storedPresetKeys(editSheetView, PlaceholderEventKeysKey, defaultPlaceholderEventKeys()));
 
-    Platform::KeyValueCoding* preferences = editSheetView ? editSheetView->objectForPreferences() : nullptr;
-    const QVariant stored = preferences ? preferences->valueForKey(PlaceholderEventKeysKey) : QVariant();
-    rows_->setInitialPresetKeys(stored.isValid() ? keysFromStoredValue(stored) : defaultPlaceholderEventKeys());
-
-    auto update = [this](const QVariant&, const QString&) { updateEventsArray(); };
-    eventPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
-    personPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
-    if (person_) personPropertyWatch_->setObjectsToObserve({Platform::toVariant(person_)}, {eventsKey});
+    makeWatches(person_ ? Platform::toVariant(person_) : QVariant(), {eventsKey});
     updateEventsArray();
 }
 
 void EditPersonSheetPane_PersonEventsContentView::updateEventsArray()
 {
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
-    if (!rows_) return;
+    if (!presetRows()) return;
     willChangeValueForKey(QStringLiteral("countDisplayString"));
-    if (eventPropertyWatch_) eventPropertyWatch_->flushObservedObjects();
+    flushObjectsWatch();
     const QList<Platform::ManagedObjectRef> events =
         person_ ? person_->objectsForKey(eventsKey) : QList<Platform::ManagedObjectRef>();
-    rows_->update(events);
-    if (eventPropertyWatch_) {
-        QVariantList watched;
-        watched.reserve(events.size());
-        for (const Platform::ManagedObjectRef& event : events) watched.append(Platform::toVariant(event));
-        eventPropertyWatch_->setObjectsToObserve(watched, watchedEventKeys);
-    }
+    presetRows()->update(events);
+    watchObjects(events, watchedEventKeys);
     reloadData();
     didChangeValueForKey(QStringLiteral("countDisplayString"));
 }
@@ -188,65 +159,42 @@ void EditPersonSheetPane_PersonEventsContentView::updateEventsArray()
 QVariant EditPersonSheetPane_PersonEventsContentView::valueForPlaceholderEventType(const QString& key,
                                                                                   const QString& keyPath) const
 {
-    return rows_ ? rows_->valueForPresetRow(key, keyPath) : QVariant();
+    return presetRows() ? presetRows()->valueForPresetRow(key, keyPath) : QVariant();
 }
 
 Platform::ManagedObject* EditPersonSheetPane_PersonEventsContentView::forceCreateEventForType(const QString& key)
 {
-    return rows_ ? rows_->forceCreate(key) : nullptr;
+    return presetRows() ? presetRows()->forceCreate(key) : nullptr;
 }
 
 void EditPersonSheetPane_PersonEventsContentView::forceRemoveAllEmptyPlaceholderEvents()
 {
-    if (rows_) rows_->sweep();
+    if (presetRows()) presetRows()->sweep();
 }
 
 void EditPersonSheetPane_PersonEventsContentView::setValueForPlaceholderEventType(const QVariant& value,
                                                                                  const QString& key,
                                                                                  const QString& valueKey)
 {
-    if (rows_) rows_->setValue(value, key, valueKey);
+    if (presetRows()) presetRows()->setValue(value, key, valueKey);
 }
 
 // ---------------------------------------------------------------- options
 
 void EditPersonSheetPane_PersonEventsContentView::eventSelectorChanged(QObject* sender)
 {
-    auto* selector = qobject_cast<CheckBoxSelectionView*>(sender);
-    if (!selector || !rows_) return;
-    QStringList keys;
-    for (const QVariant& identifier : selector->checkedIdentifiers()) keys.append(identifier.toString());
-    rows_->setPresetKeys(keys);
-    if (EditSheetView* sheet = editSheetView())
-        if (Platform::KeyValueCoding* preferences = sheet->objectForPreferences())
-            preferences->setValueForKey(QVariant(QVariantList(rows_->presetKeys().cbegin(), rows_->presetKeys().cend())),
-                                        PlaceholderEventKeysKey);
-    updateEventsArray();
+    presetSelectionChanged(sender, PlaceholderEventKeysKey);
 }
 
 Platform::View* EditPersonSheetPane_PersonEventsContentView::viewForOptions()
 {
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
-    auto* view = new Platform::View(QRectF(0, 0, 300, 400));
-    auto* caption = new StaticTextField(QRectF(0, 350, 300, 50));
-    caption->setEditable(false);
-    caption->setBordered(false);
-    caption->setDrawsBackground(false);
-    caption->setStringValue(paneText("_SelectPresetEvents"));
-    view->addSubview(caption);
-
-    auto* selector = new CheckBoxSelectionView(QRectF(0, 0, 300, 350));
+    QList<PresetChoice> choices;
     const QMap<QString, qint64> types = EventCatalogue::eventTypeDictionary(EventKind::Person);
     for (auto it = types.cbegin(); it != types.cend(); ++it)
-        selector->addRowWithIdentifier(it.key(), EventCatalogue::localizedStringForEventKey(EventKind::Person, it.key()),
-                                       EventMenus::iconForEventKey(EventKind::Person, it.key()),
-                                       rows_ && rows_->isPresetKey(it.key()));
-    selector->sortRowsByLabel();
-    selector->finishedAdding();
-    selector->setChangesTarget(this);
-    selector->setChangesAction(QStringLiteral("eventSelectorChanged:"));
-    view->addSubview(selector);
-    return view;
+        choices.append({it.key(), EventCatalogue::localizedStringForEventKey(EventKind::Person, it.key()),
+                        EventMenus::iconForEventKey(EventKind::Person, it.key())});
+    return presetOptionsView(paneText("_SelectPresetEvents"), choices, QStringLiteral("eventSelectorChanged:"));
 }
 
 // ---------------------------------------------------------------- section
@@ -261,18 +209,6 @@ QString EditPersonSheetPane_PersonEventsContentView::countDisplayString() const
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
     const qint64 count = person_ ? person_->countForKey(eventsKey) : 0;
     return count < 1 ? QString() : Platform::format(QStringLiteral("%d"), count);
-}
-
-void EditPersonSheetPane_PersonEventsContentView::contentSubViewWillBeRemoved()
-{
-    BaseEditSheetListContentSubView::contentSubViewWillBeRemoved();
-    for (auto* watch : {personPropertyWatch_.get(), eventPropertyWatch_.get()}) {
-        if (!watch) continue;
-        watch->setTarget(nullptr);
-        watch->flushObservedObjects();
-    }
-    personPropertyWatch_.reset();
-    eventPropertyWatch_.reset();
 }
 
 Platform::ManagedObjectContext* EditPersonSheetPane_PersonEventsContentView::managedObjectContext() const
@@ -301,17 +237,6 @@ float EditPersonSheetPane_PersonEventsContentView::percentageOfContentViewWidth(
 }
 
 // ---------------------------------------------------------------- list data source
-
-qint64 EditPersonSheetPane_PersonEventsContentView::numberOfRows() const
-{
-    return rows_ ? rows_->rows().size() : 0;
-}
-
-QVariant EditPersonSheetPane_PersonEventsContentView::representedObjectForRow(qint64 row) const
-{
-    if (!rows_ || row < 0 || row >= rows_->rows().size()) return QVariant();
-    return rows_->rows().at(row);
-}
 
 QString EditPersonSheetPane_PersonEventsContentView::placeholderStringForEmptyList() const
 {
@@ -363,7 +288,7 @@ QVariant EditPersonSheetPane_PersonEventsContentView::valueForRowWithRepresented
                                                                                       qint64 column) const
 {
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
-    if (!rows_) return QVariant();
+    if (!presetRows()) return QVariant();
     const bool preset = EditSheetPresetRows::isPresetRow(object);
     if (preset && column == 4) {
         const QString key = object.toString();
@@ -375,7 +300,7 @@ QVariant EditPersonSheetPane_PersonEventsContentView::valueForRowWithRepresented
         return type;
     }
     // A preset row shows its event's values, none while it has no event.
-    Event* event = eventOf(rows_->resolve(object));
+    Event* event = eventOf(presetRows()->resolve(object));
     if (!event || event->isDeleted()) return QVariant();
     switch (column) {
     case 0: return markImage(event->valueForKey(QStringLiteral("labelImageExcludingEmptyMark")));
@@ -395,8 +320,8 @@ QVariant EditPersonSheetPane_PersonEventsContentView::sortingValueForRowWithRepr
                                                                                              qint64 column) const
 {
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
-    if (!rows_) return QVariant();
-    Event* event = eventOf(rows_->resolve(object));
+    if (!presetRows()) return QVariant();
+    Event* event = eventOf(presetRows()->resolve(object));
     if (!event || event->isDeleted()) {
         // An empty preset row keeps its type's place among the others.
         if (column == 4 && EditSheetPresetRows::isPresetRow(object)) {
@@ -427,13 +352,13 @@ void EditPersonSheetPane_PersonEventsContentView::setValueOfRowWithRepresentedOb
                                                                                     qint64 column)
 {
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
-    if (!rows_) return;
+    if (!presetRows()) return;
     if (EditSheetPresetRows::isPresetRow(object)) {
         const QString key = presetValueKeyOfColumn(column);
         if (!key.isEmpty()) setValueForPlaceholderEventType(value, object.toString(), key);
         return;
     }
-    Event* event = eventOf(rows_->resolve(object));
+    Event* event = eventOf(presetRows()->resolve(object));
     const QString key = plainValueKeyOfColumn(column);
     if (!event || event->isDeleted() || key.isEmpty()) return;
     if (key == typeKey) event->setType(value.toLongLong());
@@ -482,33 +407,17 @@ void EditPersonSheetPane_PersonEventsContentView::reconfigureControl(BaseEditShe
                                                                      const QVariant& object, qint64 column)
 {
     auto* label = qobject_cast<EditSheetListLabelControl*>(control);
-    if (!label || column != 4 || !rows_ || !EditSheetPresetRows::isPresetRow(object)) return;
-    label->setHasPlaceholderColoring(!dynamic_cast<PersonEvent*>(rows_->objectForRowKey(object.toString())));
-}
-
-QList<Platform::View*> EditPersonSheetPane_PersonEventsContentView::buttonsForRowWithRepresentedObject(const QVariant& object)
-{
-    auto* button = new ImagePopUpButton(QRectF(0, 0, 16, 16),
-                                        Platform::Images::imageNamed(QStringLiteral("EditSheetOptionsButton"), QSizeF(16, 16)));
-    button->setImagePopUpButtonDelegate(this);
-    button->setUserData(object);
-    return {button};
-}
-
-void EditPersonSheetPane_PersonEventsContentView::rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object)
-{
-    if (!rows_) return;
-    Platform::ManagedObject* event = rows_->resolveCreating(object);
-    if (event && editSheetView()) editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(event)));
+    if (!label || column != 4 || !presetRows() || !EditSheetPresetRows::isPresetRow(object)) return;
+    label->setHasPlaceholderColoring(!dynamic_cast<PersonEvent*>(presetRows()->objectForRowKey(object.toString())));
 }
 
 Platform::Menu* EditPersonSheetPane_PersonEventsContentView::menuForImagePopUpButton(QObject* button)
 {
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
     auto* popUp = qobject_cast<ImagePopUpButton*>(button);
-    if (!popUp || !rows_) return nullptr;
+    if (!popUp || !presetRows()) return nullptr;
     const QVariant row = popUp->userData();
-    Event* event = eventOf(rows_->resolve(row));
+    Event* event = eventOf(presetRows()->resolve(row));
     const bool preset = EditSheetPresetRows::isPresetRow(row);
 
     // The button keeps the menu it shows, the last one only.
@@ -538,15 +447,6 @@ Platform::Menu* EditPersonSheetPane_PersonEventsContentView::menuForImagePopUpBu
 
 // ---------------------------------------------------------------- actions
 
-QVariant EditPersonSheetPane_PersonEventsContentView::rowObjectOfSender(QObject* sender)
-{
-    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return item->representedObject();
-    if (auto* control = qobject_cast<BaseEditSheetListControl*>(sender))
-        return control->rowView() ? control->rowView()->representedObject() : QVariant();
-    if (auto* button = qobject_cast<ImagePopUpButton*>(sender)) return button->userData();
-    return QVariant();
-}
-
 void EditPersonSheetPane_PersonEventsContentView::addEvent(QObject* sender)
 {
     auto* button = qobject_cast<Platform::PopUpButton*>(sender);
@@ -556,125 +456,11 @@ void EditPersonSheetPane_PersonEventsContentView::addEvent(QObject* sender)
     if (event) event->setType(item->tag());
 }
 
-void EditPersonSheetPane_PersonEventsContentView::edit(QObject* sender)
-{
-    rowWithRepresentedObjectHasBeenDoubleClicked(rowObjectOfSender(sender));
-}
-
 void EditPersonSheetPane_PersonEventsContentView::remove(QObject* sender)
 {
-    if (!rows_ || !person_) return;
-    if (Platform::ManagedObject* event = rows_->resolve(rowObjectOfSender(sender)))
+    if (!presetRows() || !person_) return;
+    if (Platform::ManagedObject* event = presetRows()->resolve(rowObjectOfSender(sender)))
         PersonDates::removePersonEvent(person_.get(), event);
-}
-
-void EditPersonSheetPane_PersonEventsContentView::togglePrivate(QObject* sender)
-{
-    auto* event = dynamic_cast<BaseObject*>(rows_ ? rows_->resolve(rowObjectOfSender(sender)) : nullptr);
-    if (event && !event->isDeleted()) event->setIsPrivate(!event->isPrivate());
-}
-
-void EditPersonSheetPane_PersonEventsContentView::pasteSourceRelation(QObject* sender)
-{
-    Platform::ManagedObjectContext* context = managedObjectContext();
-    Event* event = EditPersonSheetPane_PersonEventsContentViewDetail::eventOf(
-        rows_ ? rows_->resolve(rowObjectOfSender(sender)) : nullptr);
-    if (!event || !context) return;
-    SourceRelation::createNewSourceRelationFromPasteboard(Platform::Pasteboard::generalPasteboard(), *context, nullptr, event);
-}
-
-void EditPersonSheetPane_PersonEventsContentView::openWidgetForEvent(BaseFloatingWidget* widget, QObject* anchor)
-{
-    widget->showAttachedToView(qobject_cast<Platform::View*>(anchor), QSizeF(0, 0), Platform::RectEdge::MinY);
-    widget->release();
-}
-
-void EditPersonSheetPane_PersonEventsContentView::openNotesWidget(QObject* sender)
-{
-    BaseFloatingWidget::closeCurrentTopmostWidget();
-    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
-    Platform::ManagedObject* event = rows_->resolveCreating(rowObjectOfSender(sender));
-    if (!event) return;
-    rows_->hold();
-    auto* widget = new NotesWidget(event);
-    widget->setDelegate(this);
-    widget->setRetainsDelegate(true);
-    openWidgetForEvent(widget, sender);
-}
-
-void EditPersonSheetPane_PersonEventsContentView::selectLabels(QObject* sender)
-{
-    BaseFloatingWidget::closeCurrentTopmostWidget();
-    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
-    const QVariant row = rowObjectOfSender(sender);
-    auto* event = dynamic_cast<BaseObject*>(rows_->resolve(row));
-    QList<Platform::ManagedObjectRef> labels;
-    bool isPrivate = false;
-    if (event) {
-        labels = event->labels();
-        isPrivate = event->isPrivate();
-    }
-    auto* widget = new SelectLabelsWidget(labels, isPrivate, managedObjectContext(),
-                                          qobject_cast<Platform::Window*>(QWidget::window()));
-    widget->setChangesTarget(this);
-    widget->setChangesAction(QStringLiteral("labelsChanged:inWidget:"));
-    widget->setIsPrivateChangesTarget(this);
-    widget->setIsPrivateChangesAction(QStringLiteral("isPrivateChanged:inWidget:"));
-    widget->setDelegate(this);
-    widget->setRetainsDelegate(true);
-    widget->setUserData(row);
-    openWidgetForEvent(widget, sender);
-}
-
-void EditPersonSheetPane_PersonEventsContentView::labelsChanged(const QVariant& labels, QObject* widget)
-{
-    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
-    if (!floating || !rows_) return;
-    const QVariant row = floating->userData();
-    if (EditSheetPresetRows::isPresetRow(row)) {
-        setValueForPlaceholderEventType(labels, row.toString(), QStringLiteral("labels"));
-    } else if (auto* event = dynamic_cast<BaseObject*>(rows_->resolve(row)); event && !event->isDeleted()) {
-        event->setValueForKey(labels, QStringLiteral("labels"));
-    }
-}
-
-void EditPersonSheetPane_PersonEventsContentView::isPrivateChanged(const QVariant& isPrivate, QObject* widget)
-{
-    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
-    if (!floating || !rows_) return;
-    const QVariant row = floating->userData();
-    if (EditSheetPresetRows::isPresetRow(row)) {
-        setValueForPlaceholderEventType(isPrivate, row.toString(), QStringLiteral("isPrivate"));
-    } else if (auto* event = dynamic_cast<BaseObject*>(rows_->resolve(row)); event && !event->isDeleted()) {
-        event->setIsPrivate(isPrivate.toBool());
-    }
-}
-
-void EditPersonSheetPane_PersonEventsContentView::openSourceRelationsWidget(QObject* sender)
-{
-    BaseFloatingWidget::closeCurrentTopmostWidget();
-    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
-    Platform::ManagedObject* event = rows_->resolve(rowObjectOfSender(sender));
-    // A row without citations has nothing to show.
-    if (!event || event->countForKey(QStringLiteral("sourceRelations")) < 1) return;
-    auto* widget = new SourceRelationsWidget(event);
-    widget->setCommitTarget(this);
-    widget->setCommitAction(QStringLiteral("sourceRelationsWidgetDidCommit:"));
-    openWidgetForEvent(widget, sender);
-}
-
-void EditPersonSheetPane_PersonEventsContentView::sourceRelationsWidgetDidCommit(QObject* widget)
-{
-    auto* citations = qobject_cast<SourceRelationsWidget*>(widget);
-    Platform::ManagedObject* citation = citations ? citations->selectedSourceRelation() : nullptr;
-    if (!citation || !editSheetView()) return;
-    if (Platform::ManagedObjectRef source = citation->objectForKey(QStringLiteral("source")))
-        editSheetView()->requestEditForObject(Platform::toVariant(source));
-}
-
-void EditPersonSheetPane_PersonEventsContentView::widgetWillClose(QObject*)
-{
-    if (rows_) rows_->sweepAndRelease();
 }
 
 #include "moc_EditPersonSheetPane_PersonEventsContentView.cpp"

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
-#include "Classes/FunctionPanes/Edit/EditSheetPresetRows.h"
+#include "Classes/FunctionPanes/Edit/BasePresetRowsListContentSubView.h"
 #include "OrvantaCore/Model/Person.h"
 
 #include <QPointer>
@@ -9,11 +8,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <memory>
-
-class BaseEditSheetListContentSubViewObjectsChangeObserver;
-class BaseFloatingWidget;
-class ImagePopUpButton;
 namespace Platform {
 class Menu;
 class PopUpButton;
@@ -24,7 +18,7 @@ class PopUpButton;
 // plain row per event and one preset row per preset event type whether or not
 // the person has such an event. Typing a date, description or place into an
 // empty preset row creates the event; emptying it removes it again (see
-// EditSheetPresetRows). On a preset row only date, description and place take
+// EditSheetPresetRows, BasePresetRowsListContentSubView). On a preset row only date, description and place take
 // typed values; type and age are labels there.
 //
 // The preset types are stored in the sheet's preferences object under
@@ -37,12 +31,11 @@ class PopUpButton;
 // event and holds removal until the widget closes; the close sweeps events
 // left empty. The section takes the full content width up to 1400 points and
 // half above, so that the family events stand beside it. Main thread only.
-class EditPersonSheetPane_PersonEventsContentView : public BaseEditSheetListContentSubView {
+class EditPersonSheetPane_PersonEventsContentView : public BasePresetRowsListContentSubView {
     Q_OBJECT
 public:
     static inline const QString PlaceholderEventKeysKey = QStringLiteral("PersonEvents_PlaceholderEventKeysV2");
     static inline const QString StringsTable = QStringLiteral("EditPersonSheetPane");
-    static constexpr qint64 rowButtonsSpace = 28;
     static constexpr int columnCount = 9;
     // Wider content than this puts the section at half width.
     static constexpr qint64 fullWidthLimit = 1400;
@@ -54,11 +47,11 @@ public:
     void initWithEditSheetView(EditSheetView* editSheetView, EditSheetViewContentView* contentView) override;
 
     Person* person() const { return person_.get(); }
-    EditSheetPresetRows* presetRows() const { return rows_.get(); }
     Platform::PopUpButton* addEventButton() const { return addEventButton_.data(); }
 
     // Rebuilds the rows from the person's events and reloads.
     void updateEventsArray();
+    void updatePresetRows() override { updateEventsArray(); }
     // The value of a preset row (null while it shows no event).
     QVariant valueForPlaceholderEventType(const QString& key, const QString& keyPath) const;
     Platform::ManagedObject* forceCreateEventForType(const QString& key);
@@ -71,19 +64,16 @@ public:
     QString title() const override;
     // The number of the person's events ("%d"); empty without any.
     QString countDisplayString() const override;
-    void contentSubViewWillBeRemoved() override;
     Platform::ManagedObjectContext* managedObjectContext() const override;
     void buildButtons() override;
     float percentageOfContentViewWidth(qint64 contentWidth) const override;
 
     // --- List data source ------------------------------------------------------
-    qint64 numberOfRows() const override;
     qint64 numberOfColumns() const override { return columnCount; }
     QString placeholderStringForEmptyList() const override;
     float columnWidthPercentageOfColumn(qint64 column, qint64 tableWidth) const override;
     QImage headerImageForColumn(qint64 column) const override;
     QString headerTitleForColumn(qint64 column) const override;
-    QVariant representedObjectForRow(qint64 row) const override;
     QVariant valueForRowWithRepresentedObject(const QVariant& object, qint64 column) const override;
     QVariant sortingValueForRowWithRepresentedObject(const QVariant& object, qint64 column) const override;
     void setValueOfRowWithRepresentedObject(const QVariant& value, const QVariant& object, qint64 column) override;
@@ -93,9 +83,6 @@ public:
     void reconfigureControl(BaseEditSheetListControl* control, const QVariant& object, qint64 column) override;
     qint64 initialSortingColumn() const override { return 4; }
     bool initialSortAscending() const override { return true; }
-    qint64 spaceForRowButtonsAtRight() const override { return rowButtonsSpace; }
-    QList<Platform::View*> buttonsForRowWithRepresentedObject(const QVariant& object) override;
-    void rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object) override;
 
     // The row menu, built when the row's options button opens; the button
     // owns it until the next one.
@@ -104,28 +91,9 @@ public:
     // --- Actions --------------------------------------------------------------------
     Q_INVOKABLE void eventSelectorChanged(QObject* sender);
     Q_INVOKABLE void addEvent(QObject* sender);
-    Q_INVOKABLE void edit(QObject* sender);
     Q_INVOKABLE void remove(QObject* sender);
-    Q_INVOKABLE void togglePrivate(QObject* sender);
-    Q_INVOKABLE void pasteSourceRelation(QObject* sender);
-    Q_INVOKABLE void openNotesWidget(QObject* sender);
-    Q_INVOKABLE void selectLabels(QObject* sender);
-    Q_INVOKABLE void openSourceRelationsWidget(QObject* sender);
-    Q_INVOKABLE void sourceRelationsWidgetDidCommit(QObject* widget);
-    Q_INVOKABLE void labelsChanged(const QVariant& labels, QObject* widget);
-    Q_INVOKABLE void isPrivateChanged(const QVariant& isPrivate, QObject* widget);
-    // Sent by the notes and labels widgets: sweep, then release one hold.
-    Q_INVOKABLE void widgetWillClose(QObject* widget);
 
 private:
-    // The row object a sender stands for: a menu item's represented object, a
-    // cell's row, an options button's user data.
-    static QVariant rowObjectOfSender(QObject* sender);
-    void openWidgetForEvent(BaseFloatingWidget* widget, QObject* anchor);
-
     Platform::Ref<Person> person_;
-    std::unique_ptr<EditSheetPresetRows> rows_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> eventPropertyWatch_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> personPropertyWatch_;
     QPointer<Platform::PopUpButton> addEventButton_;
 };

@@ -1,17 +1,12 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
 
-#include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
-#include "Classes/Foundation/AlertWidgetControls.h"
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
-#include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Classes/SharedSubViews/FactMenus.h"
-#include "Classes/SharedSubViews/NotesWidget.h"
-#include "Classes/SharedSubViews/SelectLabelsWidget.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "Platform/Base/Format.h"
@@ -64,17 +59,6 @@ QVariant markImage(const QVariant& mark)
     return name.isEmpty() ? QVariant() : QVariant(Platform::Images::imageNamed(name));
 }
 
-// A stored list of preset keys: texts only, each once, in their order.
-QStringList keysFromStoredValue(const QVariant& stored)
-{
-    QStringList keys;
-    for (const QVariant& element : stored.toList()) {
-        const QString key = element.toString();
-        if (!key.isEmpty() && !keys.contains(key)) keys.append(key);
-    }
-    return keys;
-}
-
 Platform::MenuItem* addItem(Platform::Menu* menu, const QString& title, const QString& action, QObject* target,
                             const QVariant& representedObject)
 {
@@ -98,8 +82,7 @@ EditPersonSheetPane_PersonFactsContentView::~EditPersonSheetPane_PersonFactsCont
 {
     // A section deleted without having been removed from its page must not be
     // called back by its watches.
-    for (auto* watch : {personPropertyWatch_.get(), factPropertyWatch_.get()})
-        if (watch) watch->setTarget(nullptr);
+    detachWatches();
 }
 
 void EditPersonSheetPane_PersonFactsContentView::initWithEditSheetView(EditSheetView* editSheetView,
@@ -126,35 +109,24 @@ void EditPersonSheetPane_PersonFactsContentView::initWithEditSheetView(EditSheet
     // A fact emptied by typing goes as it is; the sweep clears the type first.
     EditSheetPresetRows::Options options;
     options.keyToClearBeforeRemoval.clear();
-    rows_ = std::make_unique<EditSheetPresetRows>(callbacks, options);
-    rows_->setManagedObjectContext(managedObjectContext());
+    makePresetRows(callbacks, options);
+    presetRows()->setInitialPresetKeys(
+        storedPresetKeys(editSheetView, PlaceholderFactKeysKey, defaultPlaceholderFactKeys()));
 
-    Platform::KeyValueCoding* preferences = editSheetView ? editSheetView->objectForPreferences() : nullptr;
-    const QVariant stored = preferences ? preferences->valueForKey(PlaceholderFactKeysKey) : QVariant();
-    rows_->setInitialPresetKeys(stored.isValid() ? keysFromStoredValue(stored) : defaultPlaceholderFactKeys());
-
-    auto update = [this](const QVariant&, const QString&) { updateFactsArray(); };
-    factPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
-    personPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
-    if (person_) personPropertyWatch_->setObjectsToObserve({Platform::toVariant(person_)}, {factsKey});
+    makeWatches(person_ ? Platform::toVariant(person_) : QVariant(), {factsKey});
     updateFactsArray();
 }
 
 void EditPersonSheetPane_PersonFactsContentView::updateFactsArray()
 {
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
-    if (!rows_) return;
+    if (!presetRows()) return;
     willChangeValueForKey(QStringLiteral("countDisplayString"));
-    if (factPropertyWatch_) factPropertyWatch_->flushObservedObjects();
+    flushObjectsWatch();
     const QList<Platform::ManagedObjectRef> facts =
         person_ ? person_->objectsForKey(factsKey) : QList<Platform::ManagedObjectRef>();
-    rows_->update(facts);
-    if (factPropertyWatch_) {
-        QVariantList watched;
-        watched.reserve(facts.size());
-        for (const Platform::ManagedObjectRef& fact : facts) watched.append(Platform::toVariant(fact));
-        factPropertyWatch_->setObjectsToObserve(watched, watchedFactKeys);
-    }
+    presetRows()->update(facts);
+    watchObjects(facts, watchedFactKeys);
     reloadData();
     didChangeValueForKey(QStringLiteral("countDisplayString"));
 }
@@ -162,64 +134,41 @@ void EditPersonSheetPane_PersonFactsContentView::updateFactsArray()
 QVariant EditPersonSheetPane_PersonFactsContentView::valueForPlaceholderFactType(const QString& key,
                                                                                 const QString& keyPath) const
 {
-    return rows_ ? rows_->valueForPresetRow(key, keyPath) : QVariant();
+    return presetRows() ? presetRows()->valueForPresetRow(key, keyPath) : QVariant();
 }
 
 Platform::ManagedObject* EditPersonSheetPane_PersonFactsContentView::forceCreateFactForType(const QString& key)
 {
-    return rows_ ? rows_->forceCreate(key) : nullptr;
+    return presetRows() ? presetRows()->forceCreate(key) : nullptr;
 }
 
 void EditPersonSheetPane_PersonFactsContentView::forceRemoveAllEmptyPlaceholderFacts()
 {
-    if (rows_) rows_->sweep();
+    if (presetRows()) presetRows()->sweep();
 }
 
 void EditPersonSheetPane_PersonFactsContentView::setValueForPlaceholderFactType(const QVariant& value,
                                                                                const QString& key,
                                                                                const QString& valueKey)
 {
-    if (rows_) rows_->setValue(value, key, valueKey);
+    if (presetRows()) presetRows()->setValue(value, key, valueKey);
 }
 
 // ---------------------------------------------------------------- options
 
 void EditPersonSheetPane_PersonFactsContentView::factSelectorChanged(QObject* sender)
 {
-    auto* selector = qobject_cast<CheckBoxSelectionView*>(sender);
-    if (!selector || !rows_) return;
-    QStringList keys;
-    for (const QVariant& identifier : selector->checkedIdentifiers()) keys.append(identifier.toString());
-    rows_->setPresetKeys(keys);
-    if (EditSheetView* sheet = editSheetView())
-        if (Platform::KeyValueCoding* preferences = sheet->objectForPreferences())
-            preferences->setValueForKey(QVariant(QVariantList(rows_->presetKeys().cbegin(), rows_->presetKeys().cend())),
-                                        PlaceholderFactKeysKey);
-    updateFactsArray();
+    presetSelectionChanged(sender, PlaceholderFactKeysKey);
 }
 
 Platform::View* EditPersonSheetPane_PersonFactsContentView::viewForOptions()
 {
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
-    auto* view = new Platform::View(QRectF(0, 0, 300, 400));
-    auto* caption = new StaticTextField(QRectF(0, 350, 300, 50));
-    caption->setEditable(false);
-    caption->setBordered(false);
-    caption->setDrawsBackground(false);
-    caption->setStringValue(paneText("_SelectPresetFacts"));
-    view->addSubview(caption);
-
-    auto* selector = new CheckBoxSelectionView(QRectF(0, 0, 300, 350));
+    QList<PresetChoice> choices;
     const QMap<QString, qint64> types = EventCatalogue::factTypeDictionary();
     for (auto it = types.cbegin(); it != types.cend(); ++it)
-        selector->addRowWithIdentifier(it.key(), EventCatalogue::localizedStringForFactKey(it.key()), QImage(),
-                                       rows_ && rows_->isPresetKey(it.key()));
-    selector->sortRowsByLabel();
-    selector->finishedAdding();
-    selector->setChangesTarget(this);
-    selector->setChangesAction(QStringLiteral("factSelectorChanged:"));
-    view->addSubview(selector);
-    return view;
+        choices.append({it.key(), EventCatalogue::localizedStringForFactKey(it.key()), QImage()});
+    return presetOptionsView(paneText("_SelectPresetFacts"), choices, QStringLiteral("factSelectorChanged:"));
 }
 
 // ---------------------------------------------------------------- section
@@ -234,18 +183,6 @@ QString EditPersonSheetPane_PersonFactsContentView::countDisplayString() const
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
     const qint64 count = person_ ? person_->countForKey(factsKey) : 0;
     return count < 1 ? QString() : Platform::format(QStringLiteral("%d"), count);
-}
-
-void EditPersonSheetPane_PersonFactsContentView::contentSubViewWillBeRemoved()
-{
-    BaseEditSheetListContentSubView::contentSubViewWillBeRemoved();
-    for (auto* watch : {personPropertyWatch_.get(), factPropertyWatch_.get()}) {
-        if (!watch) continue;
-        watch->setTarget(nullptr);
-        watch->flushObservedObjects();
-    }
-    personPropertyWatch_.reset();
-    factPropertyWatch_.reset();
 }
 
 Platform::ManagedObjectContext* EditPersonSheetPane_PersonFactsContentView::managedObjectContext() const
@@ -279,17 +216,6 @@ void EditPersonSheetPane_PersonFactsContentView::placeholderTextHasBeenClicked()
 }
 
 // ---------------------------------------------------------------- list data source
-
-qint64 EditPersonSheetPane_PersonFactsContentView::numberOfRows() const
-{
-    return rows_ ? rows_->rows().size() : 0;
-}
-
-QVariant EditPersonSheetPane_PersonFactsContentView::representedObjectForRow(qint64 row) const
-{
-    if (!rows_ || row < 0 || row >= rows_->rows().size()) return QVariant();
-    return rows_->rows().at(row);
-}
 
 QString EditPersonSheetPane_PersonFactsContentView::placeholderStringForEmptyList() const
 {
@@ -333,11 +259,11 @@ QVariant EditPersonSheetPane_PersonFactsContentView::valueForRowWithRepresentedO
                                                                                     qint64 column) const
 {
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
-    if (!rows_) return QVariant();
+    if (!presetRows()) return QVariant();
     if (column == 3 && EditSheetPresetRows::isPresetRow(object))
         return EventCatalogue::localizedStringForFactKey(object.toString());
     // A preset row shows its fact's values, none while it has no fact.
-    PersonFact* fact = factOf(rows_->resolve(object));
+    PersonFact* fact = factOf(presetRows()->resolve(object));
     if (!fact || fact->isDeleted()) return QVariant();
     switch (column) {
     case 0: return markImage(fact->valueForKey(QStringLiteral("labelImageExcludingEmptyMark")));
@@ -353,10 +279,10 @@ QVariant EditPersonSheetPane_PersonFactsContentView::sortingValueForRowWithRepre
                                                                                            qint64 column) const
 {
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
-    if (!rows_) return QVariant();
+    if (!presetRows()) return QVariant();
     const bool preset = EditSheetPresetRows::isPresetRow(object);
     if (column == 3 && preset) return EventCatalogue::factTypeForKey(object.toString());
-    PersonFact* fact = factOf(rows_->resolve(object));
+    PersonFact* fact = factOf(presetRows()->resolve(object));
     if (!fact || fact->isDeleted()) return QVariant();
     switch (column) {
     case 0: return fact->labelsSorting();
@@ -373,12 +299,12 @@ void EditPersonSheetPane_PersonFactsContentView::setValueOfRowWithRepresentedObj
                                                                                   qint64 column)
 {
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
-    if (!rows_) return;
+    if (!presetRows()) return;
     if (EditSheetPresetRows::isPresetRow(object)) {
         if (column == 4) setValueForPlaceholderFactType(value, object.toString(), valueKey);
         return;
     }
-    PersonFact* fact = factOf(rows_->resolve(object));
+    PersonFact* fact = factOf(presetRows()->resolve(object));
     if (!fact || fact->isDeleted()) return;
     if (column == 3) fact->setType(value.toLongLong());
     else if (column == 4) fact->setValue(value.toString());
@@ -414,33 +340,17 @@ void EditPersonSheetPane_PersonFactsContentView::reconfigureControl(BaseEditShee
                                                                    const QVariant& object, qint64 column)
 {
     auto* label = qobject_cast<EditSheetListLabelControl*>(control);
-    if (!label || column != 3 || !rows_ || !EditSheetPresetRows::isPresetRow(object)) return;
-    label->setHasPlaceholderColoring(!EditPersonSheetPane_PersonFactsContentViewDetail::factOf(rows_->objectForRowKey(object.toString())));
-}
-
-QList<Platform::View*> EditPersonSheetPane_PersonFactsContentView::buttonsForRowWithRepresentedObject(const QVariant& object)
-{
-    auto* button = new ImagePopUpButton(QRectF(0, 0, 16, 16),
-                                        Platform::Images::imageNamed(QStringLiteral("EditSheetOptionsButton"), QSizeF(16, 16)));
-    button->setImagePopUpButtonDelegate(this);
-    button->setUserData(object);
-    return {button};
-}
-
-void EditPersonSheetPane_PersonFactsContentView::rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object)
-{
-    if (!rows_) return;
-    Platform::ManagedObject* fact = rows_->resolveCreating(object);
-    if (fact && editSheetView()) editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(fact)));
+    if (!label || column != 3 || !presetRows() || !EditSheetPresetRows::isPresetRow(object)) return;
+    label->setHasPlaceholderColoring(!EditPersonSheetPane_PersonFactsContentViewDetail::factOf(presetRows()->objectForRowKey(object.toString())));
 }
 
 Platform::Menu* EditPersonSheetPane_PersonFactsContentView::menuForImagePopUpButton(QObject* button)
 {
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
     auto* popUp = qobject_cast<ImagePopUpButton*>(button);
-    if (!popUp || !rows_) return nullptr;
+    if (!popUp || !presetRows()) return nullptr;
     const QVariant row = popUp->userData();
-    PersonFact* fact = factOf(rows_->resolve(row));
+    PersonFact* fact = factOf(presetRows()->resolve(row));
     const bool preset = EditSheetPresetRows::isPresetRow(row);
 
     // The button keeps the menu it shows, the last one only.
@@ -461,15 +371,6 @@ Platform::Menu* EditPersonSheetPane_PersonFactsContentView::menuForImagePopUpBut
 
 // ---------------------------------------------------------------- actions
 
-QVariant EditPersonSheetPane_PersonFactsContentView::rowObjectOfSender(QObject* sender)
-{
-    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return item->representedObject();
-    if (auto* control = qobject_cast<BaseEditSheetListControl*>(sender))
-        return control->rowView() ? control->rowView()->representedObject() : QVariant();
-    if (auto* button = qobject_cast<ImagePopUpButton*>(sender)) return button->userData();
-    return QVariant();
-}
-
 void EditPersonSheetPane_PersonFactsContentView::addFact(QObject* sender)
 {
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
@@ -485,94 +386,11 @@ void EditPersonSheetPane_PersonFactsContentView::addFact(QObject* sender)
     if (fact) fact->setType(type);
 }
 
-void EditPersonSheetPane_PersonFactsContentView::edit(QObject* sender)
-{
-    rowWithRepresentedObjectHasBeenDoubleClicked(rowObjectOfSender(sender));
-}
-
 void EditPersonSheetPane_PersonFactsContentView::remove(QObject* sender)
 {
-    if (!rows_ || !person_) return;
-    if (Platform::ManagedObject* fact = rows_->resolve(rowObjectOfSender(sender)))
+    if (!presetRows() || !person_) return;
+    if (Platform::ManagedObject* fact = presetRows()->resolve(rowObjectOfSender(sender)))
         PersonDates::removePersonFact(person_.get(), fact);
-}
-
-void EditPersonSheetPane_PersonFactsContentView::togglePrivate(QObject* sender)
-{
-    auto* fact = dynamic_cast<BaseObject*>(rows_ ? rows_->resolve(rowObjectOfSender(sender)) : nullptr);
-    if (fact && !fact->isDeleted()) fact->setIsPrivate(!fact->isPrivate());
-}
-
-void EditPersonSheetPane_PersonFactsContentView::openWidgetForFact(BaseFloatingWidget* widget, QObject* anchor)
-{
-    widget->showAttachedToView(qobject_cast<Platform::View*>(anchor), QSizeF(0, 0), Platform::RectEdge::MinY);
-    widget->release();
-}
-
-void EditPersonSheetPane_PersonFactsContentView::openNotesWidget(QObject* sender)
-{
-    BaseFloatingWidget::closeCurrentTopmostWidget();
-    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
-    Platform::ManagedObject* fact = rows_->resolveCreating(rowObjectOfSender(sender));
-    if (!fact) return;
-    rows_->hold();
-    auto* widget = new NotesWidget(fact);
-    widget->setDelegate(this);
-    widget->setRetainsDelegate(true);
-    openWidgetForFact(widget, sender);
-}
-
-void EditPersonSheetPane_PersonFactsContentView::selectLabels(QObject* sender)
-{
-    BaseFloatingWidget::closeCurrentTopmostWidget();
-    if (!rows_ || !qobject_cast<Platform::View*>(sender)) return;
-    const QVariant row = rowObjectOfSender(sender);
-    auto* fact = dynamic_cast<BaseObject*>(rows_->resolve(row));
-    QList<Platform::ManagedObjectRef> labels;
-    bool isPrivate = false;
-    if (fact) {
-        labels = fact->labels();
-        isPrivate = fact->isPrivate();
-    }
-    auto* widget = new SelectLabelsWidget(labels, isPrivate, managedObjectContext(),
-                                          qobject_cast<Platform::Window*>(QWidget::window()));
-    widget->setChangesTarget(this);
-    widget->setChangesAction(QStringLiteral("labelsChanged:inWidget:"));
-    widget->setIsPrivateChangesTarget(this);
-    widget->setIsPrivateChangesAction(QStringLiteral("isPrivateChanged:inWidget:"));
-    widget->setDelegate(this);
-    widget->setRetainsDelegate(true);
-    widget->setUserData(row);
-    openWidgetForFact(widget, sender);
-}
-
-void EditPersonSheetPane_PersonFactsContentView::labelsChanged(const QVariant& labels, QObject* widget)
-{
-    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
-    if (!floating || !rows_) return;
-    const QVariant row = floating->userData();
-    if (EditSheetPresetRows::isPresetRow(row)) {
-        setValueForPlaceholderFactType(labels, row.toString(), QStringLiteral("labels"));
-    } else if (auto* fact = dynamic_cast<BaseObject*>(rows_->resolve(row)); fact && !fact->isDeleted()) {
-        fact->setValueForKey(labels, QStringLiteral("labels"));
-    }
-}
-
-void EditPersonSheetPane_PersonFactsContentView::isPrivateChanged(const QVariant& isPrivate, QObject* widget)
-{
-    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
-    if (!floating || !rows_) return;
-    const QVariant row = floating->userData();
-    if (EditSheetPresetRows::isPresetRow(row)) {
-        setValueForPlaceholderFactType(isPrivate, row.toString(), QStringLiteral("isPrivate"));
-    } else if (auto* fact = dynamic_cast<BaseObject*>(rows_->resolve(row)); fact && !fact->isDeleted()) {
-        fact->setIsPrivate(isPrivate.toBool());
-    }
-}
-
-void EditPersonSheetPane_PersonFactsContentView::widgetWillClose(QObject*)
-{
-    if (rows_) rows_->sweepAndRelease();
 }
 
 #include "moc_EditPersonSheetPane_PersonFactsContentView.cpp"

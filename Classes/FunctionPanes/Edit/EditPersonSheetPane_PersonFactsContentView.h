@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
-#include "Classes/FunctionPanes/Edit/EditSheetPresetRows.h"
+#include "Classes/FunctionPanes/Edit/BasePresetRowsListContentSubView.h"
 #include "OrvantaCore/Model/Person.h"
 
 #include <QPointer>
@@ -9,11 +8,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <memory>
-
-class BaseEditSheetListContentSubViewObjectsChangeObserver;
-class BaseFloatingWidget;
-class ImagePopUpButton;
 namespace Platform {
 class Menu;
 class PopUpButton;
@@ -24,7 +18,8 @@ class PopUpButton;
 // per fact and one preset row per preset fact type whether or not the person
 // has such a fact. Typing a value into an empty preset row creates the fact;
 // emptying it removes it again (see EditSheetPresetRows). On a preset row only
-// the value takes typed values.
+// the value takes typed values. The widgets' commands are those of
+// BasePresetRowsListContentSubView.
 //
 // The preset types are stored in the sheet's preferences object under
 // "PersonFacts_PlaceholderFactKeysV2" (eye colour, hair colour and height when
@@ -35,12 +30,11 @@ class PopUpButton;
 // notes widget opened on an empty preset row creates the fact and holds
 // removal until the widget closes; the close sweeps facts left empty. The
 // section takes 0.6 of the content width, beside the labels. Main thread only.
-class EditPersonSheetPane_PersonFactsContentView : public BaseEditSheetListContentSubView {
+class EditPersonSheetPane_PersonFactsContentView : public BasePresetRowsListContentSubView {
     Q_OBJECT
 public:
     static inline const QString PlaceholderFactKeysKey = QStringLiteral("PersonFacts_PlaceholderFactKeysV2");
     static inline const QString StringsTable = QStringLiteral("EditPersonSheetPane");
-    static constexpr qint64 rowButtonsSpace = 28;
     static constexpr int columnCount = 5;
     static QStringList defaultPlaceholderFactKeys();
 
@@ -50,11 +44,11 @@ public:
     void initWithEditSheetView(EditSheetView* editSheetView, EditSheetViewContentView* contentView) override;
 
     Person* person() const { return person_.get(); }
-    EditSheetPresetRows* presetRows() const { return rows_.get(); }
     Platform::PopUpButton* addFactButton() const { return addFactButton_.data(); }
 
     // Rebuilds the rows from the person's facts and reloads.
     void updateFactsArray();
+    void updatePresetRows() override { updateFactsArray(); }
     // The value of a preset row (null while it shows no fact).
     QVariant valueForPlaceholderFactType(const QString& key, const QString& keyPath) const;
     Platform::ManagedObject* forceCreateFactForType(const QString& key);
@@ -67,7 +61,6 @@ public:
     QString title() const override;
     // The number of the person's facts ("%d"); empty without any.
     QString countDisplayString() const override;
-    void contentSubViewWillBeRemoved() override;
     Platform::ManagedObjectContext* managedObjectContext() const override;
     void buildButtons() override;
     float percentageOfContentViewWidth(qint64 contentWidth) const override;
@@ -75,13 +68,11 @@ public:
     void placeholderTextHasBeenClicked() override;
 
     // --- List data source ------------------------------------------------------
-    qint64 numberOfRows() const override;
     qint64 numberOfColumns() const override { return columnCount; }
     QString placeholderStringForEmptyList() const override;
     float columnWidthPercentageOfColumn(qint64 column, qint64 tableWidth) const override;
     QImage headerImageForColumn(qint64 column) const override;
     QString headerTitleForColumn(qint64 column) const override;
-    QVariant representedObjectForRow(qint64 row) const override;
     QVariant valueForRowWithRepresentedObject(const QVariant& object, qint64 column) const override;
     QVariant sortingValueForRowWithRepresentedObject(const QVariant& object, qint64 column) const override;
     void setValueOfRowWithRepresentedObject(const QVariant& value, const QVariant& object, qint64 column) override;
@@ -89,9 +80,6 @@ public:
     void configureControl(BaseEditSheetListControl* control, const QVariant& object, qint64 column) override;
     // The type label of a preset row is grey while the row shows no fact.
     void reconfigureControl(BaseEditSheetListControl* control, const QVariant& object, qint64 column) override;
-    qint64 spaceForRowButtonsAtRight() const override { return rowButtonsSpace; }
-    QList<Platform::View*> buttonsForRowWithRepresentedObject(const QVariant& object) override;
-    void rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object) override;
 
     // The row menu, built when the row's options button opens; the button
     // owns it until the next one.
@@ -101,25 +89,9 @@ public:
     Q_INVOKABLE void factSelectorChanged(QObject* sender);
     // The sender's selected tag as the type; without a sender an eye colour.
     Q_INVOKABLE void addFact(QObject* sender);
-    Q_INVOKABLE void edit(QObject* sender);
     Q_INVOKABLE void remove(QObject* sender);
-    Q_INVOKABLE void togglePrivate(QObject* sender);
-    Q_INVOKABLE void openNotesWidget(QObject* sender);
-    Q_INVOKABLE void selectLabels(QObject* sender);
-    Q_INVOKABLE void labelsChanged(const QVariant& labels, QObject* widget);
-    Q_INVOKABLE void isPrivateChanged(const QVariant& isPrivate, QObject* widget);
-    // Sent by the notes and labels widgets: sweep, then release one hold.
-    Q_INVOKABLE void widgetWillClose(QObject* widget);
 
 private:
-    // The row object a sender stands for: a menu item's represented object, a
-    // cell's row, an options button's user data.
-    static QVariant rowObjectOfSender(QObject* sender);
-    void openWidgetForFact(BaseFloatingWidget* widget, QObject* anchor);
-
     Platform::Ref<Person> person_;
-    std::unique_ptr<EditSheetPresetRows> rows_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> factPropertyWatch_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> personPropertyWatch_;
     QPointer<Platform::PopUpButton> addFactButton_;
 };

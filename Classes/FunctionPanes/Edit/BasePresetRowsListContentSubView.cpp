@@ -1,0 +1,295 @@
+#include "Classes/FunctionPanes/Edit/BasePresetRowsListContentSubView.h"
+
+#include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
+#include "Classes/EditSheet/EditSheetListControls.h"
+#include "Classes/EditSheet/EditSheetView.h"
+#include "Classes/Foundation/AlertWidgetControls.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/CheckBoxSelectionView.h"
+#include "Classes/Foundation/ImagePopUpButtons.h"
+#include "Classes/SharedSubViews/NotesWidget.h"
+#include "Classes/SharedSubViews/SelectLabelsWidget.h"
+#include "Classes/SharedSubViews/SourceRelationsWidget.h"
+#include "OrvantaCore/Model/BaseObject.h"
+#include "OrvantaCore/Model/Event.h"
+#include "OrvantaCore/Model/Source.h"
+#include "Platform/Base/Pasteboard.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/Menu.h"
+#include "Platform/UI/Window.h"
+
+BasePresetRowsListContentSubView::BasePresetRowsListContentSubView() = default;
+
+BasePresetRowsListContentSubView::~BasePresetRowsListContentSubView()
+{
+    detachWatches();
+}
+
+// ---------------------------------------------------------------- engine and watchers
+
+void BasePresetRowsListContentSubView::makePresetRows(EditSheetPresetRows::Callbacks callbacks,
+                                                      EditSheetPresetRows::Options options)
+{
+    presetRows_ = std::make_unique<EditSheetPresetRows>(std::move(callbacks), std::move(options));
+    presetRows_->setManagedObjectContext(managedObjectContext());
+}
+
+QStringList BasePresetRowsListContentSubView::storedPresetKeys(EditSheetView* editSheetView,
+                                                               const QString& preferencesKey,
+                                                               const QStringList& defaults)
+{
+    Platform::KeyValueCoding* preferences = editSheetView ? editSheetView->objectForPreferences() : nullptr;
+    const QVariant stored = preferences ? preferences->valueForKey(preferencesKey) : QVariant();
+    if (!stored.isValid()) return defaults;
+    QStringList keys;
+    for (const QVariant& element : stored.toList()) {
+        const QString key = element.toString();
+        if (!key.isEmpty() && !keys.contains(key)) keys.append(key);
+    }
+    return keys;
+}
+
+void BasePresetRowsListContentSubView::makeWatches(const QVariant& owner, const QStringList& ownerKeys)
+{
+    auto update = [this](const QVariant&, const QString&) { updatePresetRows(); };
+    objectsWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
+    ownerWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
+    if (owner.isValid()) ownerWatch_->setObjectsToObserve({owner}, ownerKeys);
+}
+
+void BasePresetRowsListContentSubView::flushObjectsWatch()
+{
+    if (objectsWatch_) objectsWatch_->flushObservedObjects();
+}
+
+void BasePresetRowsListContentSubView::watchObjects(const QList<Platform::ManagedObjectRef>& objects,
+                                                    const QStringList& keys)
+{
+    if (!objectsWatch_) return;
+    QVariantList watched;
+    watched.reserve(objects.size());
+    for (const Platform::ManagedObjectRef& object : objects) watched.append(Platform::toVariant(object));
+    objectsWatch_->setObjectsToObserve(watched, keys);
+}
+
+void BasePresetRowsListContentSubView::detachWatches()
+{
+    for (auto* watch : {ownerWatch_.get(), objectsWatch_.get()})
+        if (watch) watch->setTarget(nullptr);
+}
+
+void BasePresetRowsListContentSubView::contentSubViewWillBeRemoved()
+{
+    BaseEditSheetListContentSubView::contentSubViewWillBeRemoved();
+    for (auto* watch : {ownerWatch_.get(), objectsWatch_.get()}) {
+        if (!watch) continue;
+        watch->setTarget(nullptr);
+        watch->flushObservedObjects();
+    }
+    ownerWatch_.reset();
+    objectsWatch_.reset();
+}
+
+// ---------------------------------------------------------------- options
+
+Platform::View* BasePresetRowsListContentSubView::presetOptionsView(const QString& captionText,
+                                                                    const QList<PresetChoice>& choices,
+                                                                    const QString& action)
+{
+    auto* view = new Platform::View(QRectF(0, 0, 300, 400));
+    auto* caption = new StaticTextField(QRectF(0, 350, 300, 50));
+    caption->setEditable(false);
+    caption->setBordered(false);
+    caption->setDrawsBackground(false);
+    caption->setStringValue(captionText);
+    view->addSubview(caption);
+
+    auto* selector = new CheckBoxSelectionView(QRectF(0, 0, 300, 350));
+    for (const PresetChoice& choice : choices)
+        selector->addRowWithIdentifier(choice.key, choice.label, choice.icon,
+                                       presetRows_ && presetRows_->isPresetKey(choice.key));
+    selector->sortRowsByLabel();
+    selector->finishedAdding();
+    selector->setChangesTarget(this);
+    selector->setChangesAction(action);
+    view->addSubview(selector);
+    return view;
+}
+
+void BasePresetRowsListContentSubView::presetSelectionChanged(QObject* sender, const QString& preferencesKey)
+{
+    auto* selector = qobject_cast<CheckBoxSelectionView*>(sender);
+    if (!selector || !presetRows_) return;
+    QStringList keys;
+    for (const QVariant& identifier : selector->checkedIdentifiers()) keys.append(identifier.toString());
+    presetRows_->setPresetKeys(keys);
+    if (EditSheetView* sheet = editSheetView())
+        if (Platform::KeyValueCoding* preferences = sheet->objectForPreferences())
+            preferences->setValueForKey(
+                QVariant(QVariantList(presetRows_->presetKeys().cbegin(), presetRows_->presetKeys().cend())),
+                preferencesKey);
+    updatePresetRows();
+}
+
+// ---------------------------------------------------------------- list data source
+
+qint64 BasePresetRowsListContentSubView::numberOfRows() const
+{
+    return presetRows_ ? presetRows_->rows().size() : 0;
+}
+
+QVariant BasePresetRowsListContentSubView::representedObjectForRow(qint64 row) const
+{
+    if (!presetRows_ || row < 0 || row >= presetRows_->rows().size()) return QVariant();
+    return presetRows_->rows().at(row);
+}
+
+QList<Platform::View*> BasePresetRowsListContentSubView::buttonsForRowWithRepresentedObject(const QVariant& object)
+{
+    auto* button = new ImagePopUpButton(QRectF(0, 0, 16, 16),
+                                        Platform::Images::imageNamed(QStringLiteral("EditSheetOptionsButton"), QSizeF(16, 16)));
+    button->setImagePopUpButtonDelegate(this);
+    button->setUserData(object);
+    return {button};
+}
+
+void BasePresetRowsListContentSubView::rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object)
+{
+    if (!presetRows_) return;
+    Platform::ManagedObject* target = presetRows_->resolveCreating(object);
+    if (target && editSheetView())
+        editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(target)));
+}
+
+// ---------------------------------------------------------------- actions
+
+QVariant BasePresetRowsListContentSubView::rowObjectOfSender(QObject* sender)
+{
+    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return item->representedObject();
+    if (auto* control = qobject_cast<BaseEditSheetListControl*>(sender))
+        return control->rowView() ? control->rowView()->representedObject() : QVariant();
+    if (auto* button = qobject_cast<ImagePopUpButton*>(sender)) return button->userData();
+    if (auto* floating = qobject_cast<BaseFloatingWidget*>(sender)) return floating->userData();
+    return QVariant();
+}
+
+void BasePresetRowsListContentSubView::setRowValue(const QVariant& value, const QVariant& row, const QString& key)
+{
+    if (!presetRows_) return;
+    if (EditSheetPresetRows::isPresetRow(row)) {
+        presetRows_->setValue(value, EditSheetPresetRows::rowKeyOfRow(row), key);
+        return;
+    }
+    auto* object = dynamic_cast<BaseObject*>(presetRows_->resolve(row));
+    if (!object || object->isDeleted()) return;
+    if (key == QLatin1String("isPrivate")) object->setIsPrivate(value.toBool());
+    else object->setValueForKey(value, key);
+}
+
+void BasePresetRowsListContentSubView::openWidget(BaseFloatingWidget* widget, QObject* anchor)
+{
+    widget->showAttachedToView(qobject_cast<Platform::View*>(anchor), QSizeF(0, 0), Platform::RectEdge::MinY);
+    widget->release();
+}
+
+void BasePresetRowsListContentSubView::edit(QObject* sender)
+{
+    rowWithRepresentedObjectHasBeenDoubleClicked(rowObjectOfSender(sender));
+}
+
+void BasePresetRowsListContentSubView::togglePrivate(QObject* sender)
+{
+    auto* object = dynamic_cast<BaseObject*>(presetRows_ ? presetRows_->resolve(rowObjectOfSender(sender)) : nullptr);
+    if (object && !object->isDeleted()) object->setIsPrivate(!object->isPrivate());
+}
+
+void BasePresetRowsListContentSubView::pasteSourceRelation(QObject* sender)
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    auto* event = dynamic_cast<Event*>(presetRows_ ? presetRows_->resolve(rowObjectOfSender(sender)) : nullptr);
+    if (!event || !context) return;
+    SourceRelation::createNewSourceRelationFromPasteboard(Platform::Pasteboard::generalPasteboard(), *context, nullptr, event);
+}
+
+void BasePresetRowsListContentSubView::openNotesWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    if (!presetRows_ || !qobject_cast<Platform::View*>(sender)) return;
+    const QVariant row = rowObjectOfSender(sender);
+    Platform::ManagedObject* object = presetRows_->resolveCreating(row);
+    if (!object) return;
+    // Until the widget closes, an object it was opened on stays even when empty.
+    presetRows_->hold();
+    auto* widget = new NotesWidget(object);
+    widget->setDelegate(this);
+    widget->setRetainsDelegate(true);
+    widget->setUserData(row);
+    openWidget(widget, sender);
+}
+
+void BasePresetRowsListContentSubView::selectLabels(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    if (!presetRows_ || !qobject_cast<Platform::View*>(sender)) return;
+    const QVariant row = rowObjectOfSender(sender);
+    auto* object = dynamic_cast<BaseObject*>(presetRows_->resolve(row));
+    if (!object && !EditSheetPresetRows::isPresetRow(row)) return;
+    QList<Platform::ManagedObjectRef> labels;
+    bool isPrivate = false;
+    if (object) {
+        labels = object->labels();
+        isPrivate = object->isPrivate();
+    }
+    auto* widget = new SelectLabelsWidget(labels, isPrivate, managedObjectContext(),
+                                          qobject_cast<Platform::Window*>(QWidget::window()));
+    widget->setChangesTarget(this);
+    widget->setChangesAction(QStringLiteral("labelsChanged:inWidget:"));
+    widget->setIsPrivateChangesTarget(this);
+    widget->setIsPrivateChangesAction(QStringLiteral("isPrivateChanged:inWidget:"));
+    widget->setDelegate(this);
+    widget->setRetainsDelegate(true);
+    widget->setUserData(row);
+    openWidget(widget, sender);
+}
+
+void BasePresetRowsListContentSubView::labelsChanged(const QVariant& labels, QObject* widget)
+{
+    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
+    if (floating) setRowValue(labels, floating->userData(), QStringLiteral("labels"));
+}
+
+void BasePresetRowsListContentSubView::isPrivateChanged(const QVariant& isPrivate, QObject* widget)
+{
+    auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
+    if (floating) setRowValue(isPrivate, floating->userData(), QStringLiteral("isPrivate"));
+}
+
+void BasePresetRowsListContentSubView::openSourceRelationsWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    if (!presetRows_ || !qobject_cast<Platform::View*>(sender)) return;
+    Platform::ManagedObject* object = presetRows_->resolve(rowObjectOfSender(sender));
+    // A row without citations has nothing to show.
+    if (!object || object->countForKey(QStringLiteral("sourceRelations")) < 1) return;
+    auto* widget = new SourceRelationsWidget(object);
+    widget->setCommitTarget(this);
+    widget->setCommitAction(QStringLiteral("sourceRelationsWidgetDidCommit:"));
+    openWidget(widget, sender);
+}
+
+void BasePresetRowsListContentSubView::sourceRelationsWidgetDidCommit(QObject* widget)
+{
+    auto* citations = qobject_cast<SourceRelationsWidget*>(widget);
+    Platform::ManagedObject* citation = citations ? citations->selectedSourceRelation() : nullptr;
+    if (!citation || !editSheetView()) return;
+    if (Platform::ManagedObjectRef source = citation->objectForKey(QStringLiteral("source")))
+        editSheetView()->requestEditForObject(Platform::toVariant(source));
+}
+
+void BasePresetRowsListContentSubView::widgetWillClose(QObject*)
+{
+    if (presetRows_) presetRows_->sweepAndRelease();
+}
+
+#include "moc_BasePresetRowsListContentSubView.cpp"
