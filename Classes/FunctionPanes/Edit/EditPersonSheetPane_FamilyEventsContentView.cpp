@@ -4,14 +4,9 @@
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
-#include "Classes/Foundation/BaseFloatingWidget.h"
-#include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Classes/FunctionPanes/Edit/EditSheetPresetRows.h"
 #include "Classes/SharedSubViews/EventMenus.h"
-#include "Classes/SharedSubViews/NotesWidget.h"
-#include "Classes/SharedSubViews/SelectLabelsWidget.h"
-#include "Classes/SharedSubViews/SourceRelationsWidget.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
@@ -26,8 +21,6 @@
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/Window.h"
-
-#include <QLabel>
 
 #include <algorithm>
 
@@ -100,8 +93,8 @@ EditPersonSheetPane_FamilyEventsContentView::EditPersonSheetPane_FamilyEventsCon
 
 EditPersonSheetPane_FamilyEventsContentView::~EditPersonSheetPane_FamilyEventsContentView()
 {
-    for (auto* watch : {eventPropertyWatch_.get(), personPropertyWatch_.get(), familiesPropertyWatch_.get()})
-        if (watch) watch->setTarget(nullptr);
+    detachWatches();
+    if (familiesPropertyWatch_) familiesPropertyWatch_->setTarget(nullptr);
 }
 
 void EditPersonSheetPane_FamilyEventsContentView::initWithEditSheetView(EditSheetView* editSheetView,
@@ -128,31 +121,17 @@ void EditPersonSheetPane_FamilyEventsContentView::initWithEditSheetView(EditShee
     };
     EditSheetPresetRows::Options options;
     options.grouped = true;
-    presetRows_ = std::make_unique<EditSheetPresetRows>(callbacks, options);
-    presetRows_->setManagedObjectContext(managedObjectContext());
+    makePresetRows(callbacks, options);
 
     BaseEditSheetListContentSubView::initWithEditSheetView(editSheetView, contentView);
 
-    // The stored presets, as a copy; the marriage alone when none are stored.
-    QStringList keys;
-    Platform::KeyValueCoding* preferences = editSheetView ? editSheetView->objectForPreferences() : nullptr;
-    const QVariant stored = preferences ? preferences->valueForKey(placeholderEventKeysKey) : QVariant();
-    if (stored.isValid()) {
-        for (const QVariant& key : stored.toList())
-            if (!key.toString().isEmpty()) keys.append(key.toString());
-    } else {
-        keys.append(marriageEventKey);
-    }
-    presetRows_->setInitialPresetKeys(keys);
+    // The stored presets; the marriage alone when none are stored.
+    presetRows()->setInitialPresetKeys(storedPresetKeys(editSheetView, placeholderEventKeysKey, {marriageEventKey}));
 
+    makeWatches(person_ ? Platform::toVariant(person_) : QVariant(),
+                {QStringLiteral("familiesAsMan"), QStringLiteral("familiesAsWoman"), QStringLiteral("birthDateAsDate")});
     auto refresh = [this](const QVariant&, const QString&) { updateEventsArray(); };
-    eventPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, refresh);
-    personPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, refresh);
     familiesPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, refresh);
-    if (person_)
-        personPropertyWatch_->setObjectsToObserve(
-            {Platform::toVariant(person_)},
-            {QStringLiteral("familiesAsMan"), QStringLiteral("familiesAsWoman"), QStringLiteral("birthDateAsDate")});
     updateEventsArray();
 }
 
@@ -177,6 +156,12 @@ EditPersonSheetPane_FamilyEventsContentView::familyAndEventTypeFromEventKey(Plat
     return parts;
 }
 
+const QVariantList& EditPersonSheetPane_FamilyEventsContentView::eventsArray() const
+{
+    static const QVariantList none;
+    return presetRows() ? presetRows()->rows() : none;
+}
+
 bool EditPersonSheetPane_FamilyEventsContentView::isPlaceholderRow(const QVariant& object)
 {
     return EditSheetPresetRows::isPresetRow(object);
@@ -184,7 +169,7 @@ bool EditPersonSheetPane_FamilyEventsContentView::isPlaceholderRow(const QVarian
 
 QStringList EditPersonSheetPane_FamilyEventsContentView::placeholderEventKeys() const
 {
-    return presetRows_ ? presetRows_->presetKeys() : QStringList();
+    return presetRows() ? presetRows()->presetKeys() : QStringList();
 }
 
 // ---------------------------------------------------------------- rows
@@ -193,7 +178,7 @@ void EditPersonSheetPane_FamilyEventsContentView::updateEventsArray()
 {
     using namespace EditPersonSheetPane_FamilyEventsContentViewDetail;
     willChangeValueForKey(QStringLiteral("countDisplayString"));
-    if (eventPropertyWatch_) eventPropertyWatch_->flushObservedObjects();
+    flushObjectsWatch();
     if (familiesPropertyWatch_) familiesPropertyWatch_->flushObservedObjects();
 
     const QList<FamilyRef> current = person_ ? PersonRelatives::familiesWithPersonAsParent(person_.get()) : QList<FamilyRef>();
@@ -202,7 +187,7 @@ void EditPersonSheetPane_FamilyEventsContentView::updateEventsArray()
     if (!sameFamilies) {
         // Another set of families: every preset row starts over.
         families_ = current;
-        presetRows_->clearMap();
+        presetRows()->clearMap();
         // The add pull-down offers the families by name.
         if (hasUpdatedRows_) {
             buildButtons();
@@ -220,58 +205,53 @@ void EditPersonSheetPane_FamilyEventsContentView::updateEventsArray()
         groups.append(group);
         families.append(Platform::toVariant(family));
     }
-    presetRows_->updateGrouped(groups);
+    presetRows()->updateGrouped(groups);
     hasUpdatedRows_ = true;
-    eventsArray_ = presetRows_->rows();
 
     if (familiesPropertyWatch_)
         familiesPropertyWatch_->setObjectsToObserve(
             families, {QStringLiteral("events"), QStringLiteral("man"), QStringLiteral("woman")});
-    if (eventPropertyWatch_) {
-        QVariantList events;
-        for (const Platform::ManagedObjectRef& event : presetRows_->allObjects()) events.append(Platform::toVariant(event));
-        eventPropertyWatch_->setObjectsToObserve(events, eventKeys);
-    }
+    watchObjects(presetRows()->allObjects(), eventKeys);
     reloadData();
     didChangeValueForKey(QStringLiteral("countDisplayString"));
 }
 
 FamilyEvent* EditPersonSheetPane_FamilyEventsContentView::eventForPlaceholderEventKey(const QString& key) const
 {
-    return presetRows_ ? dynamic_cast<FamilyEvent*>(presetRows_->objectForRowKey(key)) : nullptr;
+    return presetRows() ? dynamic_cast<FamilyEvent*>(presetRows()->objectForRowKey(key)) : nullptr;
 }
 
 QVariant EditPersonSheetPane_FamilyEventsContentView::valueForPlaceholderEventKey(const QString& key,
                                                                                 const QString& valueKey) const
 {
-    return presetRows_ ? presetRows_->valueForPresetRow(key, valueKey) : QVariant();
+    return presetRows() ? presetRows()->valueForPresetRow(key, valueKey) : QVariant();
 }
 
 FamilyEvent* EditPersonSheetPane_FamilyEventsContentView::forceCreateEventForKey(const QString& key)
 {
-    return presetRows_ ? dynamic_cast<FamilyEvent*>(presetRows_->forceCreate(key)) : nullptr;
+    return presetRows() ? dynamic_cast<FamilyEvent*>(presetRows()->forceCreate(key)) : nullptr;
 }
 
 void EditPersonSheetPane_FamilyEventsContentView::forceRemoveAllEmptyPlaceholderEvents()
 {
-    if (presetRows_) presetRows_->sweep();
+    if (presetRows()) presetRows()->sweep();
 }
 
 void EditPersonSheetPane_FamilyEventsContentView::setValueForPlaceholderEventKey(const QVariant& value,
                                                                                const QString& key,
                                                                                const QString& valueKey)
 {
-    if (presetRows_) presetRows_->setValue(value, key, valueKey);
+    if (presetRows()) presetRows()->setValue(value, key, valueKey);
 }
 
 int EditPersonSheetPane_FamilyEventsContentView::dontRemoveEmptyEventsFromMap() const
 {
-    return presetRows_ ? presetRows_->dontRemoveEmptyEventsFromMap() : 0;
+    return presetRows() ? presetRows()->dontRemoveEmptyEventsFromMap() : 0;
 }
 
 FamilyEvent* EditPersonSheetPane_FamilyEventsContentView::resolve(const QVariant& object) const
 {
-    return presetRows_ ? dynamic_cast<FamilyEvent*>(presetRows_->resolve(object)) : nullptr;
+    return presetRows() ? dynamic_cast<FamilyEvent*>(presetRows()->resolve(object)) : nullptr;
 }
 
 FamilyRef EditPersonSheetPane_FamilyEventsContentView::familyOfRowObject(const QVariant& object) const
@@ -286,14 +266,11 @@ FamilyRef EditPersonSheetPane_FamilyEventsContentView::familyOfRowObject(const Q
 
 void EditPersonSheetPane_FamilyEventsContentView::contentSubViewWillBeRemoved()
 {
-    BaseEditSheetListContentSubView::contentSubViewWillBeRemoved();
-    for (auto* watch : {eventPropertyWatch_.get(), personPropertyWatch_.get(), familiesPropertyWatch_.get()}) {
-        if (!watch) continue;
-        watch->setTarget(nullptr);
-        watch->flushObservedObjects();
+    BasePresetRowsListContentSubView::contentSubViewWillBeRemoved();
+    if (familiesPropertyWatch_) {
+        familiesPropertyWatch_->setTarget(nullptr);
+        familiesPropertyWatch_->flushObservedObjects();
     }
-    eventPropertyWatch_.reset();
-    personPropertyWatch_.reset();
     familiesPropertyWatch_.reset();
 }
 
@@ -371,26 +348,13 @@ void EditPersonSheetPane_FamilyEventsContentView::buildButtons()
 
 Platform::View* EditPersonSheetPane_FamilyEventsContentView::viewForOptions()
 {
-    auto* view = new Platform::View(QRectF(0, 0, 300, 400));
-    // The caption stands in the top 50 points, the list below it.
-    auto* caption = new QLabel(EditPersonSheetPane_FamilyEventsContentViewDetail::paneText("_SelectPresetEvents"), view);
-    caption->setGeometry(0, 0, 300, 50);
-    caption->setWordWrap(true);
-    caption->setTextInteractionFlags(Qt::NoTextInteraction);
-    caption->setAttribute(Qt::WA_TranslucentBackground);
-
-    auto* selector = new CheckBoxSelectionView(QRectF(0, 0, 300, 350));
-    view->addSubview(selector);
-    const QStringList presets = placeholderEventKeys();
+    QList<PresetChoice> choices;
     const QMap<QString, qint64> types = EventCatalogue::eventTypeDictionary(EventKind::Family);
     for (auto it = types.cbegin(); it != types.cend(); ++it)
-        selector->addRowWithIdentifier(it.key(), EventCatalogue::localizedStringForEventKey(EventKind::Family, it.key()),
-                                       EventMenus::iconForEventKey(EventKind::Family, it.key()), presets.contains(it.key()));
-    selector->sortRowsByLabel();
-    selector->finishedAdding();
-    selector->setChangesTarget(this);
-    selector->setChangesAction(QStringLiteral("eventSelectorChanged:"));
-    return view;
+        choices.append({it.key(), EventCatalogue::localizedStringForEventKey(EventKind::Family, it.key()),
+                        EventMenus::iconForEventKey(EventKind::Family, it.key())});
+    return presetOptionsView(EditPersonSheetPane_FamilyEventsContentViewDetail::paneText("_SelectPresetEvents"), choices,
+                             QStringLiteral("eventSelectorChanged:"));
 }
 
 // ---------------------------------------------------------------- columns
@@ -430,11 +394,6 @@ QString EditPersonSheetPane_FamilyEventsContentView::headerTitleForColumn(qint64
     case 8: return commonText("_Common_Age");
     default: return BaseEditSheetListContentSubView::headerTitleForColumn(column);
     }
-}
-
-QVariant EditPersonSheetPane_FamilyEventsContentView::representedObjectForRow(qint64 row) const
-{
-    return eventsArray_.value(row);
 }
 
 QVariant EditPersonSheetPane_FamilyEventsContentView::valueForRowWithRepresentedObject(const QVariant& object,
@@ -606,22 +565,6 @@ void EditPersonSheetPane_FamilyEventsContentView::reconfigureControl(BaseEditShe
         label->setHasPlaceholderColoring(!eventForPlaceholderEventKey(object.toString()));
 }
 
-QList<Platform::View*> EditPersonSheetPane_FamilyEventsContentView::buttonsForRowWithRepresentedObject(
-    const QVariant& object)
-{
-    auto* button = new ImagePopUpButton(QRectF(0, 0, 16, 16),
-                                        Platform::Images::imageNamed(QStringLiteral("EditSheetOptionsButton"), QSizeF(16, 16)));
-    button->setImagePopUpButtonDelegate(this);
-    button->setUserData(object);
-    return {button};
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object)
-{
-    FamilyEvent* event = presetRows_ ? dynamic_cast<FamilyEvent*>(presetRows_->resolveCreating(object)) : nullptr;
-    if (event && editSheetView()) editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(event)));
-}
-
 // ---------------------------------------------------------------- row menu
 
 Platform::Menu* EditPersonSheetPane_FamilyEventsContentView::menuForImagePopUpButton(ImagePopUpButton* button)
@@ -666,15 +609,6 @@ Platform::Menu* EditPersonSheetPane_FamilyEventsContentView::menuForImagePopUpBu
 
 // ---------------------------------------------------------------- actions
 
-QVariant EditPersonSheetPane_FamilyEventsContentView::rowObjectOfSender(QObject* sender)
-{
-    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return item->representedObject();
-    if (auto* control = qobject_cast<BaseEditSheetListControl*>(sender))
-        return control->rowView() ? control->rowView()->representedObject() : QVariant();
-    if (auto* floating = qobject_cast<BaseFloatingWidget*>(sender)) return floating->userData();
-    return QVariant();
-}
-
 void EditPersonSheetPane_FamilyEventsContentView::addEvent(QObject* sender)
 {
     using namespace EditPersonSheetPane_FamilyEventsContentViewDetail;
@@ -685,11 +619,6 @@ void EditPersonSheetPane_FamilyEventsContentView::addEvent(QObject* sender)
     if (!family || item->tag() < 0 || item->hasSubmenu()) return;
     EventRef event = FamilyDates::createNewFamilyEvent(family);
     if (event) event->setType(item->tag());
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::edit(QObject* sender)
-{
-    rowWithRepresentedObjectHasBeenDoubleClicked(rowObjectOfSender(sender));
 }
 
 void EditPersonSheetPane_FamilyEventsContentView::editFamily(QObject* sender)
@@ -704,116 +633,9 @@ void EditPersonSheetPane_FamilyEventsContentView::remove(QObject* sender)
     if (event) FamilyDates::removeFamilyEvent(event->family().get(), event);
 }
 
-void EditPersonSheetPane_FamilyEventsContentView::togglePrivate(QObject* sender)
-{
-    FamilyEvent* event = EditPersonSheetPane_FamilyEventsContentViewDetail::eventOf(rowObjectOfSender(sender));
-    if (event) event->setIsPrivate(!event->isPrivate());
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::pasteSourceRelation(QObject* sender)
-{
-    FamilyEvent* event = resolve(rowObjectOfSender(sender));
-    Platform::ManagedObjectContext* context = managedObjectContext();
-    if (!event || !context) return;
-    SourceRelation::createNewSourceRelationFromPasteboard(Platform::Pasteboard::generalPasteboard(), *context, nullptr, event);
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::openNotesWidget(QObject* sender)
-{
-    auto* control = qobject_cast<Platform::View*>(sender);
-    const QVariant object = rowObjectOfSender(sender);
-    if (!control || !presetRows_) return;
-    BaseFloatingWidget::closeCurrentTopmostWidget();
-    FamilyEvent* event = dynamic_cast<FamilyEvent*>(presetRows_->resolveCreating(object));
-    if (!event) return;
-    // Until the widget closes, an event it was opened on stays even when empty.
-    presetRows_->hold();
-    auto* widget = new NotesWidget(event);
-    widget->setDelegate(this);
-    widget->setRetainsDelegate(true);
-    widget->setUserData(object);
-    widget->showAttachedToView(control, QSizeF(0, 0), Platform::RectEdge::MinY);
-    widget->release();
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::selectLabels(QObject* sender)
-{
-    auto* control = qobject_cast<Platform::View*>(sender);
-    const QVariant object = rowObjectOfSender(sender);
-    if (!control || (!isPlaceholderRow(object) && !resolve(object))) return;
-    BaseFloatingWidget::closeCurrentTopmostWidget();
-    FamilyEvent* event = resolve(object);
-    const QList<Platform::ManagedObjectRef> labels = event ? event->labels() : QList<Platform::ManagedObjectRef>();
-    const bool isPrivate = event && event->isPrivate();
-    auto* widget = new SelectLabelsWidget(labels, isPrivate, managedObjectContext(),
-                                          qobject_cast<Platform::Window*>(QWidget::window()));
-    widget->setChangesTarget(this);
-    widget->setChangesAction(QStringLiteral("labelsChanged:inWidget:"));
-    widget->setIsPrivateChangesTarget(this);
-    widget->setIsPrivateChangesAction(QStringLiteral("isPrivateChanged:inWidget:"));
-    widget->setDelegate(this);
-    widget->setRetainsDelegate(true);
-    widget->setUserData(object);
-    widget->showAttachedToView(control, QSizeF(0, 0), Platform::RectEdge::MinY);
-    widget->release();
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::labelsChanged(const QVariant& labels, QObject* widget)
-{
-    setEventValue(labels, rowObjectOfSender(widget), QStringLiteral("labels"));
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::isPrivateChanged(const QVariant& isPrivate, QObject* widget)
-{
-    setEventValue(isPrivate.toBool(), rowObjectOfSender(widget), QStringLiteral("isPrivate"));
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::openSourceRelationsWidget(QObject* sender)
-{
-    auto* control = qobject_cast<Platform::View*>(sender);
-    FamilyEvent* event = resolve(rowObjectOfSender(sender));
-    if (!control || !event) return;
-    BaseFloatingWidget::closeCurrentTopmostWidget();
-    // A row without citations has nothing to show.
-    if (event->countForKey(QStringLiteral("sourceRelations")) < 1) return;
-    auto* widget = new SourceRelationsWidget(event);
-    widget->setCommitTarget(this);
-    widget->setCommitAction(QStringLiteral("sourceRelationsWidgetDidCommit:"));
-    widget->showAttachedToView(control, QSizeF(0, 0), Platform::RectEdge::MinY);
-    widget->release();
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::sourceRelationsWidgetDidCommit(QObject* widget)
-{
-    auto* citations = qobject_cast<SourceRelationsWidget*>(widget);
-    Platform::ManagedObject* citation = citations ? citations->selectedSourceRelation() : nullptr;
-    if (!citation || !editSheetView()) return;
-    const Platform::ManagedObjectRef source = citation->objectForKey(QStringLiteral("source"));
-    if (source) editSheetView()->requestEditForObject(Platform::toVariant(source));
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::widgetWillClose(QObject*)
-{
-    if (presetRows_) presetRows_->sweepAndRelease();
-}
-
 void EditPersonSheetPane_FamilyEventsContentView::eventSelectorChanged(QObject* sender)
 {
-    auto* selector = qobject_cast<CheckBoxSelectionView*>(sender);
-    if (!selector || !presetRows_) return;
-    QStringList keys;
-    for (const QVariant& key : selector->checkedIdentifiers()) keys.append(key.toString());
-    storePlaceholderEventKeys(keys);
-    presetRows_->setPresetKeys(keys);
-    updateEventsArray();
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::storePlaceholderEventKeys(const QStringList& keys)
-{
-    Platform::KeyValueCoding* preferences = editSheetView() ? editSheetView()->objectForPreferences() : nullptr;
-    QVariantList array;
-    for (const QString& key : keys) array.append(key);
-    if (preferences) preferences->setValueForKey(array, placeholderEventKeysKey);
+    presetSelectionChanged(sender, placeholderEventKeysKey);
 }
 
 #include "moc_EditPersonSheetPane_FamilyEventsContentView.cpp"

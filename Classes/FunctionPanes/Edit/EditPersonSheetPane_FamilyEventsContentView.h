@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
+#include "Classes/FunctionPanes/Edit/BasePresetRowsListContentSubView.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
@@ -13,7 +13,6 @@
 #include <memory>
 
 class BaseEditSheetListContentSubViewObjectsChangeObserver;
-class EditSheetPresetRows;
 class ImagePopUpButton;
 
 namespace Platform {
@@ -46,12 +45,11 @@ class PopUpButton;
 // events and partners, and the shown events' values, 0.01 s after the first
 // change of a burst; a change in the list of families starts every preset row
 // over. Main thread only.
-class EditPersonSheetPane_FamilyEventsContentView : public BaseEditSheetListContentSubView {
+class EditPersonSheetPane_FamilyEventsContentView : public BasePresetRowsListContentSubView {
     Q_OBJECT
 public:
     static inline const QString placeholderEventKeysKey = QStringLiteral("PersonFamilyEvents_PlaceholderEventKeys");
     static inline const QString marriageEventKey = QStringLiteral("_FamilyEvent_Marriage");
-    static constexpr qint64 rowButtonsSpace = 28;
     // Above this content width the section takes half the page.
     static constexpr qint64 fullWidthLimit = 1400;
 
@@ -67,7 +65,7 @@ public:
     // familiesWithPersonAsParent.
     const QList<FamilyRef>& families() const { return families_; }
     // The rows' represented objects in list order before sorting.
-    const QVariantList& eventsArray() const { return eventsArray_; }
+    const QVariantList& eventsArray() const;
     // The preset event keys, in the order stored.
     QStringList placeholderEventKeys() const;
     // Whether a row object is a preset row (its row key) rather than an event.
@@ -90,6 +88,7 @@ public:
     // Re-reads the families and their events and works out the rows (see
     // above); reloads the list.
     void updateEventsArray();
+    void updatePresetRows() override { updateEventsArray(); }
     // The event a preset row shows; null without one.
     FamilyEvent* eventForPlaceholderEventKey(const QString& key) const;
     // The value of a preset row's event by key path; invalid while the row
@@ -125,14 +124,12 @@ public:
     Platform::View* viewForOptions() override;
 
     // --- List data source -----------------------------------------------------
-    qint64 numberOfRows() const override { return eventsArray_.size(); }
     qint64 numberOfColumns() const override { return 9; }
     // Four 24-point icon columns, type and date 0.25 − 48/w each, place
     // 0.3 − 48/w, partner 0.2, a 48-point age column.
     float columnWidthPercentageOfColumn(qint64 column, qint64 tableWidth) const override;
     QImage headerImageForColumn(qint64 column) const override;
     QString headerTitleForColumn(qint64 column) const override;
-    QVariant representedObjectForRow(qint64 row) const override;
     // Columns: label image, note, media, citations marks; type; date; place
     // components; partner's name; the person's age at the event.
     QVariant valueForRowWithRepresentedObject(const QVariant& object, qint64 column) const override;
@@ -146,11 +143,6 @@ public:
     void reconfigureControl(BaseEditSheetListControl* control, const QVariant& object, qint64 column) override;
     qint64 initialSortingColumn() const override { return 4; }
     bool initialSortAscending() const override { return true; }
-    qint64 spaceForRowButtonsAtRight() const override { return rowButtonsSpace; }
-    // One 16 × 16 options button carrying the row object.
-    QList<Platform::View*> buttonsForRowWithRepresentedObject(const QVariant& object) override;
-    // Edits the row's event (made first for an empty preset row).
-    void rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object) override;
 
     // The row menu, made anew for each click: edit; remove (a plain row, or a
     // preset row with an event); edit family; paste citation (with a citation
@@ -164,22 +156,9 @@ public:
     // represented object is the family: a new event of the item's tag type.
     Q_INVOKABLE void addEvent(QObject* sender);
     // The senders below are menu items whose represented object is the row
-    // object (or, for remove and togglePrivate, the event).
-    Q_INVOKABLE void edit(QObject* sender);
+    // object (or, for remove, the event).
     Q_INVOKABLE void editFamily(QObject* sender);
     Q_INVOKABLE void remove(QObject* sender);
-    Q_INVOKABLE void togglePrivate(QObject* sender);
-    Q_INVOKABLE void pasteSourceRelation(QObject* sender);
-    // The cells' actions: the sender is the clicked cell.
-    Q_INVOKABLE void openNotesWidget(QObject* sender);
-    Q_INVOKABLE void selectLabels(QObject* sender);
-    Q_INVOKABLE void openSourceRelationsWidget(QObject* sender);
-    // The labels widget's reports; its user data is the row object.
-    Q_INVOKABLE void labelsChanged(const QVariant& labels, QObject* widget);
-    Q_INVOKABLE void isPrivateChanged(const QVariant& isPrivate, QObject* widget);
-    Q_INVOKABLE void sourceRelationsWidgetDidCommit(QObject* widget);
-    // The notes and labels widgets close: sweep, then release the hold.
-    Q_INVOKABLE void widgetWillClose(QObject* widget);
     // The options' check-box list: the checked keys become the presets (stored),
     // every preset row starts over and the rows are updated.
     Q_INVOKABLE void eventSelectorChanged(QObject* sender);
@@ -189,15 +168,9 @@ private:
     FamilyEvent* resolve(const QVariant& object) const;
     FamilyRef familyOfRowObject(const QVariant& object) const;
     void setEventValue(const QVariant& value, const QVariant& object, const QString& key);
-    void storePlaceholderEventKeys(const QStringList& keys);
-    static QVariant rowObjectOfSender(QObject* sender);
 
     Platform::Ref<Person> person_;
     QList<FamilyRef> families_;
-    QVariantList eventsArray_;
-    std::unique_ptr<EditSheetPresetRows> presetRows_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> eventPropertyWatch_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> personPropertyWatch_;
     std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> familiesPropertyWatch_;
     QPointer<Platform::PopUpButton> addEventPopUpButton_;
     QPointer<Platform::Menu> rowMenu_;
