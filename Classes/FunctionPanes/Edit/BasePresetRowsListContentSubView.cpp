@@ -145,7 +145,11 @@ QVariant BasePresetRowsListContentSubView::representedObjectForRow(qint64 row) c
     return presetRows_->rows().at(row);
 }
 
-QList<Platform::View*> BasePresetRowsListContentSubView::buttonsForRowWithRepresentedObject(const QVariant& object)
+// ---------------------------------------------------------------- rows with widgets
+
+BasePresetObjectRowsListContentSubView::BasePresetObjectRowsListContentSubView() = default;
+
+QList<Platform::View*> BasePresetObjectRowsListContentSubView::buttonsForRowWithRepresentedObject(const QVariant& object)
 {
     auto* button = new ImagePopUpButton(QRectF(0, 0, 16, 16),
                                         Platform::Images::imageNamed(QStringLiteral("EditSheetOptionsButton"), QSizeF(16, 16)));
@@ -154,17 +158,17 @@ QList<Platform::View*> BasePresetRowsListContentSubView::buttonsForRowWithRepres
     return {button};
 }
 
-void BasePresetRowsListContentSubView::rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object)
+void BasePresetObjectRowsListContentSubView::rowWithRepresentedObjectHasBeenDoubleClicked(const QVariant& object)
 {
-    if (!presetRows_) return;
-    Platform::ManagedObject* target = presetRows_->resolveCreating(object);
+    if (!presetRows()) return;
+    Platform::ManagedObject* target = presetRows()->resolveCreating(object);
     if (target && editSheetView())
         editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(target)));
 }
 
 // ---------------------------------------------------------------- actions
 
-QVariant BasePresetRowsListContentSubView::rowObjectOfSender(QObject* sender)
+QVariant BasePresetObjectRowsListContentSubView::rowObjectOfSender(QObject* sender)
 {
     if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return item->representedObject();
     if (auto* control = qobject_cast<BaseEditSheetListControl*>(sender))
@@ -174,53 +178,53 @@ QVariant BasePresetRowsListContentSubView::rowObjectOfSender(QObject* sender)
     return QVariant();
 }
 
-void BasePresetRowsListContentSubView::setRowValue(const QVariant& value, const QVariant& row, const QString& key)
+void BasePresetObjectRowsListContentSubView::setRowValue(const QVariant& value, const QVariant& row, const QString& key)
 {
-    if (!presetRows_) return;
+    if (!presetRows()) return;
     if (EditSheetPresetRows::isPresetRow(row)) {
-        presetRows_->setValue(value, EditSheetPresetRows::rowKeyOfRow(row), key);
+        presetRows()->setValue(value, EditSheetPresetRows::rowKeyOfRow(row), key);
         return;
     }
-    auto* object = dynamic_cast<BaseObject*>(presetRows_->resolve(row));
+    auto* object = dynamic_cast<BaseObject*>(presetRows()->resolve(row));
     if (!object || object->isDeleted()) return;
     if (key == QLatin1String("isPrivate")) object->setIsPrivate(value.toBool());
     else object->setValueForKey(value, key);
 }
 
-void BasePresetRowsListContentSubView::openWidget(BaseFloatingWidget* widget, QObject* anchor)
+void BasePresetObjectRowsListContentSubView::openWidget(BaseFloatingWidget* widget, QObject* anchor)
 {
     widget->showAttachedToView(qobject_cast<Platform::View*>(anchor), QSizeF(0, 0), Platform::RectEdge::MinY);
     widget->release();
 }
 
-void BasePresetRowsListContentSubView::edit(QObject* sender)
+void BasePresetObjectRowsListContentSubView::edit(QObject* sender)
 {
     rowWithRepresentedObjectHasBeenDoubleClicked(rowObjectOfSender(sender));
 }
 
-void BasePresetRowsListContentSubView::togglePrivate(QObject* sender)
+void BasePresetObjectRowsListContentSubView::togglePrivate(QObject* sender)
 {
-    auto* object = dynamic_cast<BaseObject*>(presetRows_ ? presetRows_->resolve(rowObjectOfSender(sender)) : nullptr);
+    auto* object = dynamic_cast<BaseObject*>(presetRows() ? presetRows()->resolve(rowObjectOfSender(sender)) : nullptr);
     if (object && !object->isDeleted()) object->setIsPrivate(!object->isPrivate());
 }
 
-void BasePresetRowsListContentSubView::pasteSourceRelation(QObject* sender)
+void BasePresetObjectRowsListContentSubView::pasteSourceRelation(QObject* sender)
 {
     Platform::ManagedObjectContext* context = managedObjectContext();
-    auto* event = dynamic_cast<Event*>(presetRows_ ? presetRows_->resolve(rowObjectOfSender(sender)) : nullptr);
+    auto* event = dynamic_cast<Event*>(presetRows() ? presetRows()->resolve(rowObjectOfSender(sender)) : nullptr);
     if (!event || !context) return;
     SourceRelation::createNewSourceRelationFromPasteboard(Platform::Pasteboard::generalPasteboard(), *context, nullptr, event);
 }
 
-void BasePresetRowsListContentSubView::openNotesWidget(QObject* sender)
+void BasePresetObjectRowsListContentSubView::openNotesWidget(QObject* sender)
 {
     BaseFloatingWidget::closeCurrentTopmostWidget();
-    if (!presetRows_ || !qobject_cast<Platform::View*>(sender)) return;
+    if (!presetRows() || !qobject_cast<Platform::View*>(sender)) return;
     const QVariant row = rowObjectOfSender(sender);
-    Platform::ManagedObject* object = presetRows_->resolveCreating(row);
+    Platform::ManagedObject* object = presetRows()->resolveCreating(row);
     if (!object) return;
     // Until the widget closes, an object it was opened on stays even when empty.
-    presetRows_->hold();
+    presetRows()->hold();
     auto* widget = new NotesWidget(object);
     widget->setDelegate(this);
     widget->setRetainsDelegate(true);
@@ -228,12 +232,12 @@ void BasePresetRowsListContentSubView::openNotesWidget(QObject* sender)
     openWidget(widget, sender);
 }
 
-void BasePresetRowsListContentSubView::selectLabels(QObject* sender)
+void BasePresetObjectRowsListContentSubView::selectLabels(QObject* sender)
 {
     BaseFloatingWidget::closeCurrentTopmostWidget();
-    if (!presetRows_ || !qobject_cast<Platform::View*>(sender)) return;
+    if (!presetRows() || !qobject_cast<Platform::View*>(sender)) return;
     const QVariant row = rowObjectOfSender(sender);
-    auto* object = dynamic_cast<BaseObject*>(presetRows_->resolve(row));
+    auto* object = dynamic_cast<BaseObject*>(presetRows()->resolve(row));
     if (!object && !EditSheetPresetRows::isPresetRow(row)) return;
     QList<Platform::ManagedObjectRef> labels;
     bool isPrivate = false;
@@ -253,23 +257,23 @@ void BasePresetRowsListContentSubView::selectLabels(QObject* sender)
     openWidget(widget, sender);
 }
 
-void BasePresetRowsListContentSubView::labelsChanged(const QVariant& labels, QObject* widget)
+void BasePresetObjectRowsListContentSubView::labelsChanged(const QVariant& labels, QObject* widget)
 {
     auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
     if (floating) setRowValue(labels, floating->userData(), QStringLiteral("labels"));
 }
 
-void BasePresetRowsListContentSubView::isPrivateChanged(const QVariant& isPrivate, QObject* widget)
+void BasePresetObjectRowsListContentSubView::isPrivateChanged(const QVariant& isPrivate, QObject* widget)
 {
     auto* floating = qobject_cast<BaseFloatingWidget*>(widget);
     if (floating) setRowValue(isPrivate, floating->userData(), QStringLiteral("isPrivate"));
 }
 
-void BasePresetRowsListContentSubView::openSourceRelationsWidget(QObject* sender)
+void BasePresetObjectRowsListContentSubView::openSourceRelationsWidget(QObject* sender)
 {
     BaseFloatingWidget::closeCurrentTopmostWidget();
-    if (!presetRows_ || !qobject_cast<Platform::View*>(sender)) return;
-    Platform::ManagedObject* object = presetRows_->resolve(rowObjectOfSender(sender));
+    if (!presetRows() || !qobject_cast<Platform::View*>(sender)) return;
+    Platform::ManagedObject* object = presetRows()->resolve(rowObjectOfSender(sender));
     // A row without citations has nothing to show.
     if (!object || object->countForKey(QStringLiteral("sourceRelations")) < 1) return;
     auto* widget = new SourceRelationsWidget(object);
@@ -278,7 +282,7 @@ void BasePresetRowsListContentSubView::openSourceRelationsWidget(QObject* sender
     openWidget(widget, sender);
 }
 
-void BasePresetRowsListContentSubView::sourceRelationsWidgetDidCommit(QObject* widget)
+void BasePresetObjectRowsListContentSubView::sourceRelationsWidgetDidCommit(QObject* widget)
 {
     auto* citations = qobject_cast<SourceRelationsWidget*>(widget);
     Platform::ManagedObject* citation = citations ? citations->selectedSourceRelation() : nullptr;
@@ -287,9 +291,9 @@ void BasePresetRowsListContentSubView::sourceRelationsWidgetDidCommit(QObject* w
         editSheetView()->requestEditForObject(Platform::toVariant(source));
 }
 
-void BasePresetRowsListContentSubView::widgetWillClose(QObject*)
+void BasePresetObjectRowsListContentSubView::widgetWillClose(QObject*)
 {
-    if (presetRows_) presetRows_->sweepAndRelease();
+    if (presetRows()) presetRows()->sweepAndRelease();
 }
 
 #include "moc_BasePresetRowsListContentSubView.cpp"

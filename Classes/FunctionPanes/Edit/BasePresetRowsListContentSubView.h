@@ -17,24 +17,14 @@ class BaseFloatingWidget;
 class CheckBoxSelectionView;
 class EditSheetView;
 
-// What the person sheet's preset-row sections (events, facts, family events)
-// have in common around their EditSheetPresetRows engine: the engine itself,
-// the two watchers (the owner's list of objects and the shown objects'
-// values), the preset types kept in the sheet's preferences object and chosen
-// in an options view, and the commands of a row's widgets and options button.
-// A section supplies its columns, its objects, its preferences key and its
-// menus' texts.
-//
-// Rows: a sender of a command stands for a row object (a plain row's object
-// or a preset row's key, see EditSheetPresetRows): a menu item's represented
-// object, a cell's row, an options button's or a floating widget's user data.
-//
-// Widgets: the notes widget opened on an empty preset row makes the object
-// first and holds removal until it closes; the labels widget changes the
-// row's labels and private flag (a preset row through the engine, so an
-// emptied object goes); the close of either sweeps the preset objects left
-// empty (widgetWillClose). The citations widget opens only on a row with
-// citations; its commit edits the chosen citation's source. Main thread only.
+// What the person sheet's preset-row sections (events, facts, family events,
+// additional names) have in common around their EditSheetPresetRows engine:
+// the engine itself, whose rows are the list's rows; the two watchers (the
+// owner's list of objects and the shown objects' values), each of which
+// calls updatePresetRows; and the preset types kept in the sheet's
+// preferences object and chosen in an options view. A section supplies its
+// columns, its objects, its preferences key and its menus' texts. Main thread
+// only.
 class BasePresetRowsListContentSubView : public BaseEditSheetListContentSubView {
     Q_OBJECT
 public:
@@ -48,14 +38,71 @@ public:
     // Rebuilds the rows from the section's objects and reloads.
     virtual void updatePresetRows() = 0;
 
-    // --- Section -------------------------------------------------------------------
     // Detaches and drops the watchers.
     void contentSubViewWillBeRemoved() override;
 
-    // --- List data source ------------------------------------------------------
+    // The engine's rows, in its order.
     qint64 numberOfRows() const override;
     QVariant representedObjectForRow(qint64 row) const override;
     qint64 spaceForRowButtonsAtRight() const override { return rowButtonsSpace; }
+
+protected:
+    // One check box of the options view.
+    struct PresetChoice {
+        QString key;
+        QString label;
+        QImage icon;
+    };
+
+    BasePresetRowsListContentSubView();
+
+    // Makes the engine (the context set from managedObjectContext()).
+    void makePresetRows(EditSheetPresetRows::Callbacks callbacks,
+                        EditSheetPresetRows::Options options = EditSheetPresetRows::Options());
+    // The preset keys stored under preferencesKey in the sheet's preferences
+    // object (texts only, each once), or defaults when none are stored.
+    static QStringList storedPresetKeys(EditSheetView* editSheetView, const QString& preferencesKey,
+                                        const QStringList& defaults);
+    // Makes both watchers and has the owner (when valid) watched for ownerKeys.
+    void makeWatches(const QVariant& owner, const QStringList& ownerKeys);
+    // Flushes the objects' watcher (before the rows are worked out).
+    void flushObjectsWatch();
+    // The objects' watcher now watches these objects for keys.
+    void watchObjects(const QList<Platform::ManagedObjectRef>& objects, const QStringList& keys);
+    // Stops the watchers calling back (a section deleted without having been
+    // removed from its page); derived destructors call it first.
+    void detachWatches();
+
+    // A 300 × 400 view: a caption above a check-box list of the choices,
+    // the presets checked, sorted by label; changes go to action.
+    Platform::View* presetOptionsView(const QString& caption, const QList<PresetChoice>& choices, const QString& action);
+    // The options' change: the checked keys become the presets, stored under
+    // preferencesKey, and the rows are updated.
+    void presetSelectionChanged(QObject* sender, const QString& preferencesKey);
+
+private:
+    std::unique_ptr<EditSheetPresetRows> presetRows_;
+    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> objectsWatch_;
+    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> ownerWatch_;
+};
+
+// The preset-row sections whose objects have labels, notes, a private flag and
+// citations (events, facts, family events): the commands of a row's widgets
+// and of its options button.
+//
+// Rows: a sender of a command stands for a row object (a plain row's object
+// or a preset row's key, see EditSheetPresetRows): a menu item's represented
+// object, a cell's row, an options button's or a floating widget's user data.
+//
+// Widgets: the notes widget opened on an empty preset row makes the object
+// first and holds removal until it closes; the labels widget changes the
+// row's labels and private flag (a preset row through the engine, so an
+// emptied object goes); the close of either sweeps the preset objects left
+// empty (widgetWillClose). The citations widget opens only on a row with
+// citations; its commit edits the chosen citation's source. Main thread only.
+class BasePresetObjectRowsListContentSubView : public BasePresetRowsListContentSubView {
+    Q_OBJECT
+public:
     // One 16 × 16 options button carrying the row object; its menu comes from
     // the section's menuForImagePopUpButton.
     QList<Platform::View*> buttonsForRowWithRepresentedObject(const QVariant& object) override;
@@ -79,39 +126,7 @@ public:
     Q_INVOKABLE void widgetWillClose(QObject* widget);
 
 protected:
-    // One check box of the options view.
-    struct PresetChoice {
-        QString key;
-        QString label;
-        QImage icon;
-    };
-
-    BasePresetRowsListContentSubView();
-
-    // Makes the engine (the context set from managedObjectContext()).
-    void makePresetRows(EditSheetPresetRows::Callbacks callbacks,
-                        EditSheetPresetRows::Options options = EditSheetPresetRows::Options());
-    // The preset keys stored under preferencesKey in the sheet's preferences
-    // object (texts only, each once), or defaults when none are stored.
-    static QStringList storedPresetKeys(EditSheetView* editSheetView, const QString& preferencesKey,
-                                        const QStringList& defaults);
-    // Makes both watchers, each calling update on a change, and has the owner
-    // watched for ownerKeys.
-    void makeWatches(const QVariant& owner, const QStringList& ownerKeys);
-    // Flushes the objects' watcher (before the rows are worked out).
-    void flushObjectsWatch();
-    // The objects' watcher now watches these objects for keys.
-    void watchObjects(const QList<Platform::ManagedObjectRef>& objects, const QStringList& keys);
-    // Stops the watchers calling back (a section deleted without having been
-    // removed from its page); derived destructors call it first.
-    void detachWatches();
-
-    // A 300 × 400 view: a caption above a check-box list of the choices,
-    // the presets checked, sorted by label; changes go to action.
-    Platform::View* presetOptionsView(const QString& caption, const QList<PresetChoice>& choices, const QString& action);
-    // The options' change: the checked keys become the presets, stored under
-    // preferencesKey, and the rows are updated.
-    void presetSelectionChanged(QObject* sender, const QString& preferencesKey);
+    BasePresetObjectRowsListContentSubView();
 
     // The row object a sender stands for (see above).
     static QVariant rowObjectOfSender(QObject* sender);
@@ -120,9 +135,4 @@ protected:
     void setRowValue(const QVariant& value, const QVariant& row, const QString& key);
     // Shows a floating widget below anchor and lets it go.
     static void openWidget(BaseFloatingWidget* widget, QObject* anchor);
-
-private:
-    std::unique_ptr<EditSheetPresetRows> presetRows_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> objectsWatch_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> ownerWatch_;
 };

@@ -266,7 +266,7 @@ FamilyRef EditPersonSheetPane_FamilyEventsContentView::familyOfRowObject(const Q
 
 void EditPersonSheetPane_FamilyEventsContentView::contentSubViewWillBeRemoved()
 {
-    BasePresetRowsListContentSubView::contentSubViewWillBeRemoved();
+    BasePresetObjectRowsListContentSubView::contentSubViewWillBeRemoved();
     if (familiesPropertyWatch_) {
         familiesPropertyWatch_->setTarget(nullptr);
         familiesPropertyWatch_->flushObservedObjects();

@@ -45,7 +45,7 @@ class PopUpButton;
 // events and partners, and the shown events' values, 0.01 s after the first
 // change of a burst; a change in the list of families starts every preset row
 // over. Main thread only.
-class EditPersonSheetPane_FamilyEventsContentView : public BasePresetRowsListContentSubView {
+class EditPersonSheetPane_FamilyEventsContentView : public BasePresetObjectRowsListContentSubView {
     Q_OBJECT
 public:
     static inline const QString placeholderEventKeysKey = QStringLiteral("PersonFamilyEvents_PlaceholderEventKeys");

@@ -18,8 +18,9 @@ class PopUpButton;
 // plain row per event and one preset row per preset event type whether or not
 // the person has such an event. Typing a date, description or place into an
 // empty preset row creates the event; emptying it removes it again (see
-// EditSheetPresetRows, BasePresetRowsListContentSubView). On a preset row only date, description and place take
-// typed values; type and age are labels there.
+// EditSheetPresetRows). On a preset row only date, description and place
+// take typed values; type and age are labels there. The widgets' commands are
+// those of BasePresetObjectRowsListContentSubView.
 //
 // The preset types are stored in the sheet's preferences object under
 // "PersonEvents_PlaceholderEventKeysV2" (birth, christening, occupation, death
@@ -31,7 +32,7 @@ class PopUpButton;
 // event and holds removal until the widget closes; the close sweeps events
 // left empty. The section takes the full content width up to 1400 points and
 // half above, so that the family events stand beside it. Main thread only.
-class EditPersonSheetPane_PersonEventsContentView : public BasePresetRowsListContentSubView {
+class EditPersonSheetPane_PersonEventsContentView : public BasePresetObjectRowsListContentSubView {
     Q_OBJECT
 public:
     static inline const QString PlaceholderEventKeysKey = QStringLiteral("PersonEvents_PlaceholderEventKeysV2");

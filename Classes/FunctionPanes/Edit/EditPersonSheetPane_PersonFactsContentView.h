@@ -19,7 +19,7 @@ class PopUpButton;
 // has such a fact. Typing a value into an empty preset row creates the fact;
 // emptying it removes it again (see EditSheetPresetRows). On a preset row only
 // the value takes typed values. The widgets' commands are those of
-// BasePresetRowsListContentSubView.
+// BasePresetObjectRowsListContentSubView.
 //
 // The preset types are stored in the sheet's preferences object under
 // "PersonFacts_PlaceholderFactKeysV2" (eye colour, hair colour and height when
@@ -30,7 +30,7 @@ class PopUpButton;
 // notes widget opened on an empty preset row creates the fact and holds
 // removal until the widget closes; the close sweeps facts left empty. The
 // section takes 0.6 of the content width, beside the labels. Main thread only.
-class EditPersonSheetPane_PersonFactsContentView : public BasePresetRowsListContentSubView {
+class EditPersonSheetPane_PersonFactsContentView : public BasePresetObjectRowsListContentSubView {
     Q_OBJECT
 public:
     static inline const QString PlaceholderFactKeysKey = QStringLiteral("PersonFacts_PlaceholderFactKeysV2");
