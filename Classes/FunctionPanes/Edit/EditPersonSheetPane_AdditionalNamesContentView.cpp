@@ -1,10 +1,8 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_AdditionalNamesContentView.h"
 
-#include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
-#include "Classes/Foundation/AlertWidgetControls.h"
 #include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Classes/FunctionPanes/Edit/EditSheetPresetRows.h"
@@ -87,8 +85,13 @@ EditPersonSheetPane_AdditionalNamesContentView::~EditPersonSheetPane_AdditionalN
 {
     // A section deleted without having been removed from its page must not be
     // called back by its watches.
-    for (auto* watch : {personPropertyWatch_.get(), namePropertyWatch_.get()})
-        if (watch) watch->setTarget(nullptr);
+    detachWatches();
+}
+
+const QVariantList& EditPersonSheetPane_AdditionalNamesContentView::namesArray() const
+{
+    static const QVariantList none;
+    return presetRows() ? presetRows()->rows() : none;
 }
 
 bool EditPersonSheetPane_AdditionalNamesContentView::isPlaceholderRow(const QVariant& object)
@@ -126,35 +129,32 @@ void EditPersonSheetPane_AdditionalNamesContentView::initWithEditSheetView(EditS
     // A name has no type that means "none"; it is removed as it is.
     options.keyToClearBeforeRemoval.clear();
     options.keyToClearBeforeSweepRemoval.clear();
-    presetRows_ = std::make_unique<EditSheetPresetRows>(std::move(callbacks), std::move(options));
-    presetRows_->setManagedObjectContext(managedObjectContext());
+    // The rows, the map of type to name (or the marker) and the first-update
+    // rule; preset keys are the type numbers as "%d".
+    makePresetRows(std::move(callbacks), std::move(options));
 
     QList<qint64> types = {marriedNameType};
     Platform::KeyValueCoding* preferences = editSheetView ? editSheetView->objectForPreferences() : nullptr;
     const QVariant stored = preferences ? preferences->valueForKey(placeholderNameTypesKey) : QVariant();
     if (stored.isValid()) types = typesFromStoredValue(stored);
-    presetRows_->setInitialPresetKeys(presetKeysOfTypes(types));
+    presetRows()->setInitialPresetKeys(presetKeysOfTypes(types));
 
-    auto update = [this](const QVariant&, const QString&) { updateNamesArray(); };
-    personPropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
-    namePropertyWatch_ = std::make_unique<BaseEditSheetListContentSubViewObjectsChangeObserver>(this, update);
-    if (person_)
-        personPropertyWatch_->setObjectsToObserve({Platform::toVariant(person_)}, {QStringLiteral("additionalNames")});
+    makeWatches(person_ ? Platform::toVariant(person_) : QVariant(), {QStringLiteral("additionalNames")});
     updateNamesArray();
 }
 
 QList<qint64> EditPersonSheetPane_AdditionalNamesContentView::placeholderNameTypes() const
 {
     QList<qint64> types;
-    if (presetRows_)
-        for (const QString& key : presetRows_->presetKeys()) types.append(key.toLongLong());
+    if (presetRows())
+        for (const QString& key : presetRows()->presetKeys()) types.append(key.toLongLong());
     return types;
 }
 
 AdditionalName* EditPersonSheetPane_AdditionalNamesContentView::nameForPlaceholderNameType(qint64 type) const
 {
     using namespace EditPersonSheetPane_AdditionalNamesContentViewDetail;
-    return presetRows_ ? dynamic_cast<AdditionalName*>(presetRows_->objectForRowKey(presetKeyOfType(type))) : nullptr;
+    return presetRows() ? dynamic_cast<AdditionalName*>(presetRows()->objectForRowKey(presetKeyOfType(type))) : nullptr;
 }
 
 // ---------------------------------------------------------------- preset rows
@@ -163,23 +163,15 @@ void EditPersonSheetPane_AdditionalNamesContentView::updateNamesArray()
 {
     using namespace EditPersonSheetPane_AdditionalNamesContentViewDetail;
     willChangeValueForKey(QStringLiteral("countDisplayString"));
-    if (namePropertyWatch_) namePropertyWatch_->flushObservedObjects();
+    flushObjectsWatch();
 
     QList<Platform::ManagedObjectRef> names;
     if (person_ && !person_->isDeleted()) {
         for (const Platform::ManagedObjectRef& object : person_->objectsForKey(QStringLiteral("additionalNames")))
             if (dynamic_cast<AdditionalName*>(object.get()) && !object->isDeleted()) names.append(object);
     }
-    if (namePropertyWatch_) {
-        QVariantList observed;
-        observed.reserve(names.size());
-        for (const Platform::ManagedObjectRef& name : names) observed.append(Platform::toVariant(name));
-        namePropertyWatch_->setObjectsToObserve(observed, {typeKey, firstNameKey, lastNameKey});
-    }
-    if (presetRows_) {
-        presetRows_->update(names);
-        namesArray_ = presetRows_->rows();
-    }
+    watchObjects(names, {typeKey, firstNameKey, lastNameKey});
+    if (presetRows()) presetRows()->update(names);
     reloadData();
     didChangeValueForKey(QStringLiteral("countDisplayString"));
 }
@@ -188,67 +180,41 @@ QVariant EditPersonSheetPane_AdditionalNamesContentView::valueForPlaceholderName
                                                                                      const QString& keyPath) const
 {
     using namespace EditPersonSheetPane_AdditionalNamesContentViewDetail;
-    return presetRows_ ? presetRows_->valueForPresetRow(presetKeyOfType(type), keyPath) : QVariant();
+    return presetRows() ? presetRows()->valueForPresetRow(presetKeyOfType(type), keyPath) : QVariant();
 }
 
 void EditPersonSheetPane_AdditionalNamesContentView::setValueForPlaceholderNameType(const QVariant& value, qint64 type,
                                                                                   const QString& key)
 {
     using namespace EditPersonSheetPane_AdditionalNamesContentViewDetail;
-    if (person_ && presetRows_) presetRows_->setValue(value, presetKeyOfType(type), key);
+    if (person_ && presetRows()) presetRows()->setValue(value, presetKeyOfType(type), key);
 }
 
 void EditPersonSheetPane_AdditionalNamesContentView::typeSelectorChanged(QObject* sender)
 {
     using namespace EditPersonSheetPane_AdditionalNamesContentViewDetail;
     auto* selector = qobject_cast<CheckBoxSelectionView*>(sender);
-    if (!selector || !presetRows_) return;
+    if (!selector || !presetRows()) return;
     const QList<qint64> types = typesFromStoredValue(selector->checkedIdentifiers());
     QVariantList stored;
     for (qint64 type : types) stored.append(type);
     if (EditSheetView* sheet = editSheetView())
         if (Platform::KeyValueCoding* preferences = sheet->objectForPreferences())
             preferences->setValueForKey(stored, placeholderNameTypesKey);
-    presetRows_->setPresetKeys(presetKeysOfTypes(types));
+    presetRows()->setPresetKeys(presetKeysOfTypes(types));
     updateNamesArray();
 }
 
 Platform::View* EditPersonSheetPane_AdditionalNamesContentView::viewForOptions()
 {
-    auto* view = new Platform::View(QRectF(0, 0, 300, 400));
-    auto* caption = new StaticTextField(QRectF(0, 350, 300, 50));
-    caption->setEditable(false);
-    caption->setBordered(false);
-    caption->setDrawsBackground(false);
-    caption->setStringValue(EditPersonSheetPane_AdditionalNamesContentViewDetail::paneText("_SelectPresetAdditionalNames"));
-    view->addSubview(caption);
-
-    auto* selector = new CheckBoxSelectionView(QRectF(0, 0, 300, 350));
+    using namespace EditPersonSheetPane_AdditionalNamesContentViewDetail;
+    QList<PresetChoice> choices;
     for (qint64 type : AdditionalName::allTypes())
-        selector->addRowWithIdentifier(Platform::format(QStringLiteral("%d"), type), AdditionalName::typeStringForType(type),
-                                       QImage(), presetRows_ && presetRows_->isPresetKey(
-                                                     EditPersonSheetPane_AdditionalNamesContentViewDetail::presetKeyOfType(type)));
-    selector->sortRowsByLabel();
-    selector->finishedAdding();
-    selector->setChangesTarget(this);
-    selector->setChangesAction(QStringLiteral("typeSelectorChanged:"));
-    view->addSubview(selector);
-    return view;
+        choices.append({presetKeyOfType(type), AdditionalName::typeStringForType(type), QImage()});
+    return presetOptionsView(paneText("_SelectPresetAdditionalNames"), choices, QStringLiteral("typeSelectorChanged:"));
 }
 
 // ---------------------------------------------------------------- section
-
-void EditPersonSheetPane_AdditionalNamesContentView::contentSubViewWillBeRemoved()
-{
-    BaseEditSheetListContentSubView::contentSubViewWillBeRemoved();
-    for (auto* watch : {personPropertyWatch_.get(), namePropertyWatch_.get()}) {
-        if (!watch) continue;
-        watch->setTarget(nullptr);
-        watch->flushObservedObjects();
-    }
-    personPropertyWatch_.reset();
-    namePropertyWatch_.reset();
-}
 
 QString EditPersonSheetPane_AdditionalNamesContentView::title() const
 {
@@ -302,11 +268,6 @@ QString EditPersonSheetPane_AdditionalNamesContentView::headerTitleForColumn(qin
     case 2: return commonText("_Common_LastName");
     default: return BaseEditSheetListContentSubView::headerTitleForColumn(column);
     }
-}
-
-QVariant EditPersonSheetPane_AdditionalNamesContentView::representedObjectForRow(qint64 row) const
-{
-    return row >= 0 && row < namesArray_.size() ? namesArray_.at(row) : QVariant();
 }
 
 QVariant EditPersonSheetPane_AdditionalNamesContentView::valueForRowWithRepresentedObject(const QVariant& object,

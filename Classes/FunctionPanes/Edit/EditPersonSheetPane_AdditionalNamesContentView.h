@@ -1,20 +1,14 @@
 #pragma once
 
-#include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/FunctionPanes/Edit/BasePresetRowsListContentSubView.h"
 #include "OrvantaCore/Model/Person.h"
 #include "Platform/UI/PopUpButton.h"
 
 #include <QList>
 #include <QPointer>
 #include <QVariant>
-
-#include <memory>
-
-class BaseEditSheetListContentSubViewObjectsChangeObserver;
-class CheckBoxSelectionView;
-class EditSheetPresetRows;
 
 // The additional names of a person's sheet (maiden, married, nick names, ...),
 // half the page wide beside the name form: one row per name with its type,
@@ -42,12 +36,11 @@ class EditSheetPresetRows;
 // Rows follow the person's "additionalNames" and each name's "type",
 // "firstName" and "lastName", 0.01 s after the first change of a burst.
 // Main thread only.
-class EditPersonSheetPane_AdditionalNamesContentView : public BaseEditSheetListContentSubView {
+class EditPersonSheetPane_AdditionalNamesContentView : public BasePresetRowsListContentSubView {
     Q_OBJECT
 public:
     static inline const QString placeholderNameTypesKey = QStringLiteral("PersonAdditionalNames_PlaceholderNameTypes");
     static constexpr qint64 marriedNameType = 3;
-    static constexpr qint64 rowButtonsSpace = 28;
 
     EditPersonSheetPane_AdditionalNamesContentView();
     ~EditPersonSheetPane_AdditionalNamesContentView() override;
@@ -57,7 +50,7 @@ public:
     Person* person() const { return person_.get(); }
     // The rows' represented objects in list order before sorting: the names
     // not shown by a preset row, then the preset type numbers.
-    const QVariantList& namesArray() const { return namesArray_; }
+    const QVariantList& namesArray() const;
     // The preset types, ascending.
     QList<qint64> placeholderNameTypes() const;
     // The name a preset row shows; null for none (also for a type that is no
@@ -68,11 +61,9 @@ public:
     // The row object of a type's preset row.
     static QVariant placeholderRowForType(qint64 type);
 
-    // The preset rows' engine (map, presets, first-update rule).
-    const EditSheetPresetRows* presetRows() const { return presetRows_.get(); }
-
     // Re-reads the person's names and works out the rows (see above); reloads.
     void updateNamesArray();
+    void updatePresetRows() override { updateNamesArray(); }
     // The value of a preset row's name by key path; invalid while the row
     // shows no name.
     QVariant valueForPlaceholderNameType(qint64 type, const QString& keyPath) const;
@@ -82,7 +73,6 @@ public:
     void setValueForPlaceholderNameType(const QVariant& value, qint64 type, const QString& key);
 
     // --- Section -----------------------------------------------------------------
-    void contentSubViewWillBeRemoved() override;
     QString title() const override;
     // The number of the person's names; empty without any.
     QString countDisplayString() const override;
@@ -95,11 +85,9 @@ public:
     Platform::ManagedObjectContext* managedObjectContext() const override;
 
     // --- List data source -----------------------------------------------------
-    qint64 numberOfRows() const override { return namesArray_.size(); }
     qint64 numberOfColumns() const override { return 3; }
     float columnWidthPercentageOfColumn(qint64 column, qint64 tableWidth) const override;
     QString headerTitleForColumn(qint64 column) const override;
-    QVariant representedObjectForRow(qint64 row) const override;
     // Column 0 the type (a plain row's number for its pop-up, a preset row's
     // type name), 1 the first name, 2 the last name.
     QVariant valueForRowWithRepresentedObject(const QVariant& object, qint64 column) const override;
@@ -111,7 +99,6 @@ public:
     void configureControl(BaseEditSheetListControl* control, const QVariant& object, qint64 column) override;
     // A preset row's type label is grey while the row shows no name.
     void reconfigureControl(BaseEditSheetListControl* control, const QVariant& object, qint64 column) override;
-    qint64 spaceForRowButtonsAtRight() const override { return rowButtonsSpace; }
     // A plain row: one 16 × 16 options button whose menu removes the name.
     QList<Platform::View*> buttonsForRowWithRepresentedObject(const QVariant& object) override;
 
@@ -129,11 +116,5 @@ public:
 
 private:
     Platform::Ref<Person> person_;
-    QVariantList namesArray_;
-    // The rows, the map of type to name (or the marker) and the first-update
-    // rule; preset keys are the type numbers as "%d".
-    std::unique_ptr<EditSheetPresetRows> presetRows_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> personPropertyWatch_;
-    std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> namePropertyWatch_;
     QPointer<Platform::PopUpButton> addNamePopUpButton_;
 };
