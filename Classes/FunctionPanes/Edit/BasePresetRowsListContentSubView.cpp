@@ -58,19 +58,42 @@ void BasePresetRowsListContentSubView::makeWatches(const QVariant& owner, const 
     if (owner.isValid()) ownerWatch_->setObjectsToObserve({owner}, ownerKeys);
 }
 
-void BasePresetRowsListContentSubView::flushObjectsWatch()
+void BasePresetRowsListContentSubView::updateRows(const std::function<void()>& updateEngine,
+                                                  const QStringList& objectKeys)
 {
+    willChangeValueForKey(QStringLiteral("countDisplayString"));
     if (objectsWatch_) objectsWatch_->flushObservedObjects();
+    updateEngine();
+    if (objectsWatch_ && presetRows_) {
+        QVariantList watched;
+        watched.reserve(presetRows_->allObjects().size());
+        for (const Platform::ManagedObjectRef& object : presetRows_->allObjects())
+            watched.append(Platform::toVariant(object));
+        objectsWatch_->setObjectsToObserve(watched, objectKeys);
+    }
+    reloadData();
+    didChangeValueForKey(QStringLiteral("countDisplayString"));
 }
 
-void BasePresetRowsListContentSubView::watchObjects(const QList<Platform::ManagedObjectRef>& objects,
-                                                    const QStringList& keys)
+QVariant BasePresetRowsListContentSubView::valueForPresetRow(const QString& rowKey, const QString& keyPath) const
 {
-    if (!objectsWatch_) return;
-    QVariantList watched;
-    watched.reserve(objects.size());
-    for (const Platform::ManagedObjectRef& object : objects) watched.append(Platform::toVariant(object));
-    objectsWatch_->setObjectsToObserve(watched, keys);
+    return presetRows_ ? presetRows_->valueForPresetRow(rowKey, keyPath) : QVariant();
+}
+
+Platform::ManagedObject* BasePresetRowsListContentSubView::forceCreatePresetObject(const QString& rowKey)
+{
+    return presetRows_ ? presetRows_->forceCreate(rowKey) : nullptr;
+}
+
+void BasePresetRowsListContentSubView::removeEmptyPresetObjects()
+{
+    if (presetRows_) presetRows_->sweep();
+}
+
+void BasePresetRowsListContentSubView::setValueForPresetRow(const QVariant& value, const QString& rowKey,
+                                                            const QString& valueKey)
+{
+    if (presetRows_) presetRows_->setValue(value, rowKey, valueKey);
 }
 
 void BasePresetRowsListContentSubView::detachWatches()

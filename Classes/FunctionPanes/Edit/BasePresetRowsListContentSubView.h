@@ -38,6 +38,14 @@ public:
     // Rebuilds the rows from the section's objects and reloads.
     virtual void updatePresetRows() = 0;
 
+    // The engine's calls (see EditSheetPresetRows), doing nothing (or
+    // answering null) before the engine exists.
+    QVariant valueForPresetRow(const QString& rowKey, const QString& keyPath) const;
+    Platform::ManagedObject* forceCreatePresetObject(const QString& rowKey);
+    // The sweep: removes every preset object that is empty.
+    void removeEmptyPresetObjects();
+    void setValueForPresetRow(const QVariant& value, const QString& rowKey, const QString& valueKey);
+
     // Detaches and drops the watchers.
     void contentSubViewWillBeRemoved() override;
 
@@ -65,10 +73,11 @@ protected:
                                         const QStringList& defaults);
     // Makes both watchers and has the owner (when valid) watched for ownerKeys.
     void makeWatches(const QVariant& owner, const QStringList& ownerKeys);
-    // Flushes the objects' watcher (before the rows are worked out).
-    void flushObjectsWatch();
-    // The objects' watcher now watches these objects for keys.
-    void watchObjects(const QList<Platform::ManagedObjectRef>& objects, const QStringList& keys);
+    // One update of the rows: "countDisplayString" changes around it; the
+    // objects' watcher is flushed, updateEngine runs the engine's update,
+    // every object of that update is watched for objectKeys, and the list
+    // reloads.
+    void updateRows(const std::function<void()>& updateEngine, const QStringList& objectKeys);
     // Stops the watchers calling back (a section deleted without having been
     // removed from its page); derived destructors call it first.
     void detachWatches();

@@ -162,32 +162,30 @@ AdditionalName* EditPersonSheetPane_AdditionalNamesContentView::nameForPlacehold
 void EditPersonSheetPane_AdditionalNamesContentView::updateNamesArray()
 {
     using namespace EditPersonSheetPane_AdditionalNamesContentViewDetail;
-    willChangeValueForKey(QStringLiteral("countDisplayString"));
-    flushObjectsWatch();
-
-    QList<Platform::ManagedObjectRef> names;
-    if (person_ && !person_->isDeleted()) {
-        for (const Platform::ManagedObjectRef& object : person_->objectsForKey(QStringLiteral("additionalNames")))
-            if (dynamic_cast<AdditionalName*>(object.get()) && !object->isDeleted()) names.append(object);
-    }
-    watchObjects(names, {typeKey, firstNameKey, lastNameKey});
-    if (presetRows()) presetRows()->update(names);
-    reloadData();
-    didChangeValueForKey(QStringLiteral("countDisplayString"));
+    updateRows(
+        [this] {
+            QList<Platform::ManagedObjectRef> names;
+            if (person_ && !person_->isDeleted()) {
+                for (const Platform::ManagedObjectRef& object : person_->objectsForKey(QStringLiteral("additionalNames")))
+                    if (dynamic_cast<AdditionalName*>(object.get()) && !object->isDeleted()) names.append(object);
+            }
+            if (presetRows()) presetRows()->update(names);
+        },
+        {typeKey, firstNameKey, lastNameKey});
 }
 
 QVariant EditPersonSheetPane_AdditionalNamesContentView::valueForPlaceholderNameType(qint64 type,
                                                                                      const QString& keyPath) const
 {
     using namespace EditPersonSheetPane_AdditionalNamesContentViewDetail;
-    return presetRows() ? presetRows()->valueForPresetRow(presetKeyOfType(type), keyPath) : QVariant();
+    return valueForPresetRow(presetKeyOfType(type), keyPath);
 }
 
 void EditPersonSheetPane_AdditionalNamesContentView::setValueForPlaceholderNameType(const QVariant& value, qint64 type,
                                                                                   const QString& key)
 {
     using namespace EditPersonSheetPane_AdditionalNamesContentViewDetail;
-    if (person_ && presetRows()) presetRows()->setValue(value, presetKeyOfType(type), key);
+    if (person_) setValueForPresetRow(value, presetKeyOfType(type), key);
 }
 
 void EditPersonSheetPane_AdditionalNamesContentView::typeSelectorChanged(QObject* sender)

@@ -177,8 +177,12 @@ QStringList EditPersonSheetPane_FamilyEventsContentView::placeholderEventKeys() 
 void EditPersonSheetPane_FamilyEventsContentView::updateEventsArray()
 {
     using namespace EditPersonSheetPane_FamilyEventsContentViewDetail;
-    willChangeValueForKey(QStringLiteral("countDisplayString"));
-    flushObjectsWatch();
+    updateRows([this] { updateGroupedRows(); }, eventKeys);
+}
+
+void EditPersonSheetPane_FamilyEventsContentView::updateGroupedRows()
+{
+    using namespace EditPersonSheetPane_FamilyEventsContentViewDetail;
     if (familiesPropertyWatch_) familiesPropertyWatch_->flushObservedObjects();
 
     const QList<FamilyRef> current = person_ ? PersonRelatives::familiesWithPersonAsParent(person_.get()) : QList<FamilyRef>();
@@ -211,9 +215,6 @@ void EditPersonSheetPane_FamilyEventsContentView::updateEventsArray()
     if (familiesPropertyWatch_)
         familiesPropertyWatch_->setObjectsToObserve(
             families, {QStringLiteral("events"), QStringLiteral("man"), QStringLiteral("woman")});
-    watchObjects(presetRows()->allObjects(), eventKeys);
-    reloadData();
-    didChangeValueForKey(QStringLiteral("countDisplayString"));
 }
 
 FamilyEvent* EditPersonSheetPane_FamilyEventsContentView::eventForPlaceholderEventKey(const QString& key) const
@@ -221,27 +222,9 @@ FamilyEvent* EditPersonSheetPane_FamilyEventsContentView::eventForPlaceholderEve
     return presetRows() ? dynamic_cast<FamilyEvent*>(presetRows()->objectForRowKey(key)) : nullptr;
 }
 
-QVariant EditPersonSheetPane_FamilyEventsContentView::valueForPlaceholderEventKey(const QString& key,
-                                                                                const QString& valueKey) const
-{
-    return presetRows() ? presetRows()->valueForPresetRow(key, valueKey) : QVariant();
-}
-
 FamilyEvent* EditPersonSheetPane_FamilyEventsContentView::forceCreateEventForKey(const QString& key)
 {
-    return presetRows() ? dynamic_cast<FamilyEvent*>(presetRows()->forceCreate(key)) : nullptr;
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::forceRemoveAllEmptyPlaceholderEvents()
-{
-    if (presetRows()) presetRows()->sweep();
-}
-
-void EditPersonSheetPane_FamilyEventsContentView::setValueForPlaceholderEventKey(const QVariant& value,
-                                                                               const QString& key,
-                                                                               const QString& valueKey)
-{
-    if (presetRows()) presetRows()->setValue(value, key, valueKey);
+    return dynamic_cast<FamilyEvent*>(forceCreatePresetObject(key));
 }
 
 int EditPersonSheetPane_FamilyEventsContentView::dontRemoveEmptyEventsFromMap() const

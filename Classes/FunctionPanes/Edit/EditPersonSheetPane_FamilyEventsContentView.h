@@ -93,14 +93,20 @@ public:
     FamilyEvent* eventForPlaceholderEventKey(const QString& key) const;
     // The value of a preset row's event by key path; invalid while the row
     // shows no event.
-    QVariant valueForPlaceholderEventKey(const QString& key, const QString& valueKey) const;
+    QVariant valueForPlaceholderEventKey(const QString& key, const QString& valueKey) const
+    {
+        return valueForPresetRow(key, valueKey);
+    }
     // Makes the event of a preset row in its family (of the row's type) and
     // answers it; null when the key names no family.
     FamilyEvent* forceCreateEventForKey(const QString& key);
     // Removes every preset event that is empty (whatever widget is open).
-    void forceRemoveAllEmptyPlaceholderEvents();
+    void forceRemoveAllEmptyPlaceholderEvents() { removeEmptyPresetObjects(); }
     // Stores a value typed into a preset row (see above).
-    void setValueForPlaceholderEventKey(const QVariant& value, const QString& key, const QString& valueKey);
+    void setValueForPlaceholderEventKey(const QVariant& value, const QString& key, const QString& valueKey)
+    {
+        setValueForPresetRow(value, key, valueKey);
+    }
     // While above 0, an emptied preset event is not removed at once.
     int dontRemoveEmptyEventsFromMap() const;
 
@@ -168,6 +174,9 @@ private:
     FamilyEvent* resolve(const QVariant& object) const;
     FamilyRef familyOfRowObject(const QVariant& object) const;
     void setEventValue(const QVariant& value, const QVariant& object, const QString& key);
+    // The engine's part of an update: the families, their groups of rows and
+    // the families' watcher.
+    void updateGroupedRows();
 
     Platform::Ref<Person> person_;
     QList<FamilyRef> families_;

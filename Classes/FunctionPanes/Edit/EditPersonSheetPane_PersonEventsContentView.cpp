@@ -146,37 +146,11 @@ void EditPersonSheetPane_PersonEventsContentView::updateEventsArray()
 {
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
     if (!presetRows()) return;
-    willChangeValueForKey(QStringLiteral("countDisplayString"));
-    flushObjectsWatch();
-    const QList<Platform::ManagedObjectRef> events =
-        person_ ? person_->objectsForKey(eventsKey) : QList<Platform::ManagedObjectRef>();
-    presetRows()->update(events);
-    watchObjects(events, watchedEventKeys);
-    reloadData();
-    didChangeValueForKey(QStringLiteral("countDisplayString"));
-}
-
-QVariant EditPersonSheetPane_PersonEventsContentView::valueForPlaceholderEventType(const QString& key,
-                                                                                  const QString& keyPath) const
-{
-    return presetRows() ? presetRows()->valueForPresetRow(key, keyPath) : QVariant();
-}
-
-Platform::ManagedObject* EditPersonSheetPane_PersonEventsContentView::forceCreateEventForType(const QString& key)
-{
-    return presetRows() ? presetRows()->forceCreate(key) : nullptr;
-}
-
-void EditPersonSheetPane_PersonEventsContentView::forceRemoveAllEmptyPlaceholderEvents()
-{
-    if (presetRows()) presetRows()->sweep();
-}
-
-void EditPersonSheetPane_PersonEventsContentView::setValueForPlaceholderEventType(const QVariant& value,
-                                                                                 const QString& key,
-                                                                                 const QString& valueKey)
-{
-    if (presetRows()) presetRows()->setValue(value, key, valueKey);
+    updateRows(
+        [this] {
+            presetRows()->update(person_ ? person_->objectsForKey(eventsKey) : QList<Platform::ManagedObjectRef>());
+        },
+        watchedEventKeys);
 }
 
 // ---------------------------------------------------------------- options

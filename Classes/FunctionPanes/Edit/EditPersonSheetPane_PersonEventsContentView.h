@@ -54,10 +54,16 @@ public:
     void updateEventsArray();
     void updatePresetRows() override { updateEventsArray(); }
     // The value of a preset row (null while it shows no event).
-    QVariant valueForPlaceholderEventType(const QString& key, const QString& keyPath) const;
-    Platform::ManagedObject* forceCreateEventForType(const QString& key);
-    void forceRemoveAllEmptyPlaceholderEvents();
-    void setValueForPlaceholderEventType(const QVariant& value, const QString& key, const QString& valueKey);
+    QVariant valueForPlaceholderEventType(const QString& key, const QString& keyPath) const
+    {
+        return valueForPresetRow(key, keyPath);
+    }
+    Platform::ManagedObject* forceCreateEventForType(const QString& key) { return forceCreatePresetObject(key); }
+    void forceRemoveAllEmptyPlaceholderEvents() { removeEmptyPresetObjects(); }
+    void setValueForPlaceholderEventType(const QVariant& value, const QString& key, const QString& valueKey)
+    {
+        setValueForPresetRow(value, key, valueKey);
+    }
 
     // --- Section -------------------------------------------------------------------
     bool showOptionsButton() const override { return true; }

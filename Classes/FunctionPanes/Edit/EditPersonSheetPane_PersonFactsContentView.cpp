@@ -121,37 +121,11 @@ void EditPersonSheetPane_PersonFactsContentView::updateFactsArray()
 {
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
     if (!presetRows()) return;
-    willChangeValueForKey(QStringLiteral("countDisplayString"));
-    flushObjectsWatch();
-    const QList<Platform::ManagedObjectRef> facts =
-        person_ ? person_->objectsForKey(factsKey) : QList<Platform::ManagedObjectRef>();
-    presetRows()->update(facts);
-    watchObjects(facts, watchedFactKeys);
-    reloadData();
-    didChangeValueForKey(QStringLiteral("countDisplayString"));
-}
-
-QVariant EditPersonSheetPane_PersonFactsContentView::valueForPlaceholderFactType(const QString& key,
-                                                                                const QString& keyPath) const
-{
-    return presetRows() ? presetRows()->valueForPresetRow(key, keyPath) : QVariant();
-}
-
-Platform::ManagedObject* EditPersonSheetPane_PersonFactsContentView::forceCreateFactForType(const QString& key)
-{
-    return presetRows() ? presetRows()->forceCreate(key) : nullptr;
-}
-
-void EditPersonSheetPane_PersonFactsContentView::forceRemoveAllEmptyPlaceholderFacts()
-{
-    if (presetRows()) presetRows()->sweep();
-}
-
-void EditPersonSheetPane_PersonFactsContentView::setValueForPlaceholderFactType(const QVariant& value,
-                                                                               const QString& key,
-                                                                               const QString& valueKey)
-{
-    if (presetRows()) presetRows()->setValue(value, key, valueKey);
+    updateRows(
+        [this] {
+            presetRows()->update(person_ ? person_->objectsForKey(factsKey) : QList<Platform::ManagedObjectRef>());
+        },
+        watchedFactKeys);
 }
 
 // ---------------------------------------------------------------- options

@@ -50,10 +50,16 @@ public:
     void updateFactsArray();
     void updatePresetRows() override { updateFactsArray(); }
     // The value of a preset row (null while it shows no fact).
-    QVariant valueForPlaceholderFactType(const QString& key, const QString& keyPath) const;
-    Platform::ManagedObject* forceCreateFactForType(const QString& key);
-    void forceRemoveAllEmptyPlaceholderFacts();
-    void setValueForPlaceholderFactType(const QVariant& value, const QString& key, const QString& valueKey);
+    QVariant valueForPlaceholderFactType(const QString& key, const QString& keyPath) const
+    {
+        return valueForPresetRow(key, keyPath);
+    }
+    Platform::ManagedObject* forceCreateFactForType(const QString& key) { return forceCreatePresetObject(key); }
+    void forceRemoveAllEmptyPlaceholderFacts() { removeEmptyPresetObjects(); }
+    void setValueForPlaceholderFactType(const QVariant& value, const QString& key, const QString& valueKey)
+    {
+        setValueForPresetRow(value, key, valueKey);
+    }
 
     // --- Section -------------------------------------------------------------------
     bool showOptionsButton() const override { return true; }
