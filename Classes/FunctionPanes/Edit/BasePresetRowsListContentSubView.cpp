@@ -13,11 +13,21 @@
 #include "OrvantaCore/Model/BaseObject.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Source.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Pasteboard.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Window.h"
+
+namespace BasePresetRowsListContentSubViewDetail {
+
+QString paneText(const char* key)
+{
+    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("EditPersonSheetPane"));
+}
+
+} // namespace BasePresetRowsListContentSubViewDetail
 
 BasePresetRowsListContentSubView::BasePresetRowsListContentSubView() = default;
 
@@ -187,6 +197,64 @@ void BasePresetObjectRowsListContentSubView::rowWithRepresentedObjectHasBeenDoub
     Platform::ManagedObject* target = presetRows()->resolveCreating(object);
     if (target && editSheetView())
         editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(target)));
+}
+
+// ---------------------------------------------------------------- row menu
+
+Platform::Menu* BasePresetObjectRowsListContentSubView::rowMenuOfButton(QObject* button, const RowMenuTexts& texts)
+{
+    auto* popUp = qobject_cast<ImagePopUpButton*>(button);
+    if (!popUp || !presetRows()) return nullptr;
+    const QVariant row = popUp->userData();
+    Platform::ManagedObject* object = presetRows()->resolve(row);
+
+    // The button keeps the menu it shows, the last one only.
+    for (auto* previous : popUp->findChildren<Platform::Menu*>(QString(), Qt::FindDirectChildrenOnly)) delete previous;
+    auto* menu = new Platform::Menu(QString(), popUp);
+    addRowMenuItem(menu, texts.edit, QStringLiteral("edit:"), row);
+    if (object) {
+        menu->addItem(Platform::MenuItem::separatorItem());
+        addRowMenuItem(menu, EditSheetPresetRows::isPresetRow(row) ? texts.removePreset : texts.remove,
+                       QStringLiteral("remove:"), Platform::toVariant(Platform::ManagedObjectRef(object)));
+    }
+    if (texts.offersPasteSourceRelation) addPasteSourceRelationItem(menu, object, row);
+    addTogglePrivateItem(menu, object);
+    return menu;
+}
+
+Platform::MenuItem* BasePresetObjectRowsListContentSubView::addRowMenuItem(Platform::Menu* menu, const QString& title,
+                                                                           const QString& action,
+                                                                           const QVariant& represented)
+{
+    Platform::MenuItem* item = menu->addItemWithTitle(title, action);
+    item->setTarget(this);
+    item->setRepresentedObject(represented);
+    return item;
+}
+
+void BasePresetObjectRowsListContentSubView::addPasteSourceRelationItem(Platform::Menu* menu,
+                                                                        Platform::ManagedObject* object,
+                                                                        const QVariant& row)
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!dynamic_cast<Event*>(object) || !context
+        || !SourceRelation::canPasteSourceRelationFromPasteboard(Platform::Pasteboard::generalPasteboard(), *context))
+        return;
+    menu->addItem(Platform::MenuItem::separatorItem());
+    addRowMenuItem(menu,
+                   Platform::localizedString(QStringLiteral("_PasteSourceRelationMenuItem"),
+                                             QStringLiteral("SharedEditSheetContentSubViews")),
+                   QStringLiteral("pasteSourceRelation:"), row);
+}
+
+void BasePresetObjectRowsListContentSubView::addTogglePrivateItem(Platform::Menu* menu, Platform::ManagedObject* object)
+{
+    using namespace BasePresetRowsListContentSubViewDetail;
+    auto* record = dynamic_cast<BaseObject*>(object);
+    if (!record) return;
+    menu->addItem(Platform::MenuItem::separatorItem());
+    addRowMenuItem(menu, paneText(record->isPrivate() ? "_MarkAsNotPrivateMenuItem" : "_MarkAsPrivateMenuItem"),
+                   QStringLiteral("togglePrivate:"), Platform::toVariant(Platform::ManagedObjectRef(object)));
 }
 
 // ---------------------------------------------------------------- actions

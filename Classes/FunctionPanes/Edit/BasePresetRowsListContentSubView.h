@@ -16,6 +16,11 @@ class BaseEditSheetListContentSubViewObjectsChangeObserver;
 class BaseFloatingWidget;
 class CheckBoxSelectionView;
 class EditSheetView;
+class ImagePopUpButton;
+namespace Platform {
+class Menu;
+class MenuItem;
+} // namespace Platform
 
 // What the person sheet's preset-row sections (events, facts, family events,
 // additional names) have in common around their EditSheetPresetRows engine:
@@ -135,7 +140,31 @@ public:
     Q_INVOKABLE void widgetWillClose(QObject* widget);
 
 protected:
+    // The texts of a row menu's own items.
+    struct RowMenuTexts {
+        QString edit;
+        QString remove;
+        // Remove, on a preset row that shows an object.
+        QString removePreset;
+        bool offersPasteSourceRelation = false;
+    };
+
     BasePresetObjectRowsListContentSubView();
+
+    // The options button's menu of a row, kept by the button until its next
+    // one: edit; remove (while the row shows an object); paste citation (when
+    // offered, see addPasteSourceRelationItem); mark as (not) private (while
+    // the row shows an object). Null for anything but a row options button.
+    Platform::Menu* rowMenuOfButton(QObject* button, const RowMenuTexts& texts);
+    // An item sent to this section.
+    Platform::MenuItem* addRowMenuItem(Platform::Menu* menu, const QString& title, const QString& action,
+                                       const QVariant& represented);
+    // After a separator, paste citation for the row, when object is an event
+    // and the general pasteboard holds a citation that can be pasted into
+    // this tree.
+    void addPasteSourceRelationItem(Platform::Menu* menu, Platform::ManagedObject* object, const QVariant& row);
+    // After a separator, mark as (not) private for the object; none for null.
+    void addTogglePrivateItem(Platform::Menu* menu, Platform::ManagedObject* object);
 
     // The row object a sender stands for (see above).
     static QVariant rowObjectOfSender(QObject* sender);

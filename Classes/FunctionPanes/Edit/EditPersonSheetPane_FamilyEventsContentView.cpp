@@ -10,17 +10,14 @@
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
-#include "OrvantaCore/Model/Source.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/Pasteboard.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/ControlTypes.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/PopUpButton.h"
-#include "Platform/UI/Window.h"
 
 #include <algorithm>
 
@@ -31,11 +28,6 @@ const QString paneTable = QStringLiteral("EditPersonSheetPane");
 QString paneText(const char* key)
 {
     return Platform::localizedString(QString::fromLatin1(key), paneTable);
-}
-
-QString sectionsText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("SharedEditSheetContentSubViews"));
 }
 
 QString commonText(const char* key)
@@ -559,34 +551,21 @@ Platform::Menu* EditPersonSheetPane_FamilyEventsContentView::menuForImagePopUpBu
     if (rowMenu_) rowMenu_->deleteLater();
     auto* menu = new Platform::Menu(QString(), this);
     rowMenu_ = menu;
-    auto add = [&](const QString& title, const char* action, const QVariant& represented) {
-        Platform::MenuItem* item = menu->addItemWithTitle(title, QString::fromLatin1(action));
-        item->setTarget(this);
-        item->setRepresentedObject(represented);
-    };
 
     FamilyEvent* event = resolve(object);
-    add(paneText("_EditFamilyEventButton"), "edit:", object);
+    addRowMenuItem(menu, paneText("_EditFamilyEventButton"), QStringLiteral("edit:"), object);
     if (!isPlaceholderRow(object)) {
         menu->addItem(Platform::MenuItem::separatorItem());
-        add(paneText("_RemoveFamilyEventButton"), "remove:", object);
+        addRowMenuItem(menu, paneText("_RemoveFamilyEventButton"), QStringLiteral("remove:"), object);
     } else if (event) {
         menu->addItem(Platform::MenuItem::separatorItem());
-        add(paneText("_RemovePlaceholderFamilyEventButton"), "remove:", Platform::toVariant(Platform::ManagedObjectRef(event)));
+        addRowMenuItem(menu, paneText("_RemovePlaceholderFamilyEventButton"), QStringLiteral("remove:"),
+                       Platform::toVariant(Platform::ManagedObjectRef(event)));
     }
     menu->addItem(Platform::MenuItem::separatorItem());
-    add(paneText("_EditFamilyButton"), "editFamily:", object);
-    Platform::ManagedObjectContext* context = managedObjectContext();
-    if (event && context
-        && SourceRelation::canPasteSourceRelationFromPasteboard(Platform::Pasteboard::generalPasteboard(), *context)) {
-        menu->addItem(Platform::MenuItem::separatorItem());
-        add(sectionsText("_PasteSourceRelationMenuItem"), "pasteSourceRelation:", object);
-    }
-    if (event) {
-        menu->addItem(Platform::MenuItem::separatorItem());
-        add(paneText(event->isPrivate() ? "_MarkAsNotPrivateMenuItem" : "_MarkAsPrivateMenuItem"), "togglePrivate:",
-            Platform::toVariant(Platform::ManagedObjectRef(event)));
-    }
+    addRowMenuItem(menu, paneText("_EditFamilyButton"), QStringLiteral("editFamily:"), object);
+    addPasteSourceRelationItem(menu, event, object);
+    addTogglePrivateItem(menu, event);
     return menu;
 }
 

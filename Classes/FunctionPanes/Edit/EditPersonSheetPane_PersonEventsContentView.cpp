@@ -9,10 +9,8 @@
 #include "Classes/SharedSubViews/EventMenus.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
-#include "OrvantaCore/Model/Source.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/Pasteboard.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/ArrayController.h"
@@ -20,7 +18,6 @@
 #include "Platform/UI/MultiLineTextField.h"
 #include "Platform/UI/ObjectController.h"
 #include "Platform/UI/PopUpButton.h"
-#include "Platform/UI/Window.h"
 
 #include <QPushButton>
 
@@ -84,15 +81,6 @@ QString presetValueKeyOfColumn(qint64 column)
 QString plainValueKeyOfColumn(qint64 column)
 {
     return column == 4 ? typeKey : presetValueKeyOfColumn(column);
-}
-
-Platform::MenuItem* addItem(Platform::Menu* menu, const QString& title, const QString& action, QObject* target,
-                            const QVariant& representedObject)
-{
-    Platform::MenuItem* item = menu->addItemWithTitle(title, action);
-    item->setTarget(target);
-    item->setRepresentedObject(representedObject);
-    return item;
 }
 
 } // namespace EditPersonSheetPane_PersonEventsContentViewDetail
@@ -388,35 +376,12 @@ void EditPersonSheetPane_PersonEventsContentView::reconfigureControl(BaseEditShe
 Platform::Menu* EditPersonSheetPane_PersonEventsContentView::menuForImagePopUpButton(QObject* button)
 {
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
-    auto* popUp = qobject_cast<ImagePopUpButton*>(button);
-    if (!popUp || !presetRows()) return nullptr;
-    const QVariant row = popUp->userData();
-    Event* event = eventOf(presetRows()->resolve(row));
-    const bool preset = EditSheetPresetRows::isPresetRow(row);
-
-    // The button keeps the menu it shows, the last one only.
-    for (auto* previous : popUp->findChildren<Platform::Menu*>(QString(), Qt::FindDirectChildrenOnly)) delete previous;
-    auto* menu = new Platform::Menu(QString(), popUp);
-    addItem(menu, paneText("_EditPersonEventButton"), QStringLiteral("edit:"), this, row);
-    if (event) {
-        menu->addItem(Platform::MenuItem::separatorItem());
-        addItem(menu, paneText(preset ? "_RemovePlaceholderPersonEventButton" : "_RemovePersonEventButton"),
-                QStringLiteral("remove:"), this, Platform::toVariant(Platform::ManagedObjectRef(event)));
-    }
-    Platform::ManagedObjectContext* context = managedObjectContext();
-    if (event && context && SourceRelation::canPasteSourceRelationFromPasteboard(Platform::Pasteboard::generalPasteboard(), *context)) {
-        menu->addItem(Platform::MenuItem::separatorItem());
-        addItem(menu,
-                Platform::localizedString(QStringLiteral("_PasteSourceRelationMenuItem"),
-                                          QStringLiteral("SharedEditSheetContentSubViews")),
-                QStringLiteral("pasteSourceRelation:"), this, row);
-    }
-    if (dynamic_cast<PersonEvent*>(event)) {
-        menu->addItem(Platform::MenuItem::separatorItem());
-        addItem(menu, paneText(event->isPrivate() ? "_MarkAsNotPrivateMenuItem" : "_MarkAsPrivateMenuItem"),
-                QStringLiteral("togglePrivate:"), this, Platform::toVariant(Platform::ManagedObjectRef(event)));
-    }
-    return menu;
+    RowMenuTexts texts;
+    texts.edit = paneText("_EditPersonEventButton");
+    texts.remove = paneText("_RemovePersonEventButton");
+    texts.removePreset = paneText("_RemovePlaceholderPersonEventButton");
+    texts.offersPasteSourceRelation = true;
+    return rowMenuOfButton(button, texts);
 }
 
 // ---------------------------------------------------------------- actions

@@ -18,7 +18,6 @@
 #include "Platform/UI/MultiLineTextField.h"
 #include "Platform/UI/ObjectController.h"
 #include "Platform/UI/PopUpButton.h"
-#include "Platform/UI/Window.h"
 
 #include <QPushButton>
 
@@ -29,7 +28,6 @@ namespace EditPersonSheetPane_PersonFactsContentViewDetail {
 using Section = EditPersonSheetPane_PersonFactsContentView;
 
 const QString factsKey = QStringLiteral("facts");
-const QString typeKey = QStringLiteral("type");
 const QString valueKey = QStringLiteral("value");
 const QString eyeColorKey = QStringLiteral("_PersonFact_EyeColor");
 const QStringList watchedFactKeys = {QStringLiteral("type"), QStringLiteral("labelImage"), QStringLiteral("notes"),
@@ -57,15 +55,6 @@ QVariant markImage(const QVariant& mark)
     if (mark.typeId() == QMetaType::QImage) return mark;
     const QString name = mark.toString();
     return name.isEmpty() ? QVariant() : QVariant(Platform::Images::imageNamed(name));
-}
-
-Platform::MenuItem* addItem(Platform::Menu* menu, const QString& title, const QString& action, QObject* target,
-                            const QVariant& representedObject)
-{
-    Platform::MenuItem* item = menu->addItemWithTitle(title, action);
-    item->setTarget(target);
-    item->setRepresentedObject(representedObject);
-    return item;
 }
 
 } // namespace EditPersonSheetPane_PersonFactsContentViewDetail
@@ -321,26 +310,11 @@ void EditPersonSheetPane_PersonFactsContentView::reconfigureControl(BaseEditShee
 Platform::Menu* EditPersonSheetPane_PersonFactsContentView::menuForImagePopUpButton(QObject* button)
 {
     using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
-    auto* popUp = qobject_cast<ImagePopUpButton*>(button);
-    if (!popUp || !presetRows()) return nullptr;
-    const QVariant row = popUp->userData();
-    PersonFact* fact = factOf(presetRows()->resolve(row));
-    const bool preset = EditSheetPresetRows::isPresetRow(row);
-
-    // The button keeps the menu it shows, the last one only.
-    for (auto* previous : popUp->findChildren<Platform::Menu*>(QString(), Qt::FindDirectChildrenOnly)) delete previous;
-    auto* menu = new Platform::Menu(QString(), popUp);
-    addItem(menu, paneText("_EditPersonFactButton"), QStringLiteral("edit:"), this, row);
-    if (fact) {
-        const QVariant represented = Platform::toVariant(Platform::ManagedObjectRef(fact));
-        menu->addItem(Platform::MenuItem::separatorItem());
-        addItem(menu, paneText(preset ? "_RemovePlaceholderPersonFactButton" : "_RemovePersonFactButton"),
-                QStringLiteral("remove:"), this, represented);
-        menu->addItem(Platform::MenuItem::separatorItem());
-        addItem(menu, paneText(fact->isPrivate() ? "_MarkAsNotPrivateMenuItem" : "_MarkAsPrivateMenuItem"),
-                QStringLiteral("togglePrivate:"), this, represented);
-    }
-    return menu;
+    RowMenuTexts texts;
+    texts.edit = paneText("_EditPersonFactButton");
+    texts.remove = paneText("_RemovePersonFactButton");
+    texts.removePreset = paneText("_RemovePlaceholderPersonFactButton");
+    return rowMenuOfButton(button, texts);
 }
 
 // ---------------------------------------------------------------- actions
