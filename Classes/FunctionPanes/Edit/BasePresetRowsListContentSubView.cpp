@@ -199,6 +199,18 @@ void BasePresetObjectRowsListContentSubView::rowWithRepresentedObjectHasBeenDoub
         editSheetView()->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(target)));
 }
 
+bool BasePresetObjectRowsListContentSubView::configureMarkControl(BaseEditSheetListControl* control, qint64 column)
+{
+    static const char* const actions[] = {"selectLabels:", "openNotesWidget:", nullptr, "openSourceRelationsWidget:"};
+    auto* image = qobject_cast<EditSheetListImageControl*>(control);
+    if (!image || column < 0 || column >= 4) return false;
+    if (actions[column]) {
+        image->setTarget(this);
+        image->setAction(QString::fromLatin1(actions[column]));
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- row menu
 
 Platform::Menu* BasePresetObjectRowsListContentSubView::rowMenuOfButton(QObject* button, const RowMenuTexts& texts)

@@ -166,6 +166,10 @@ protected:
     // After a separator, mark as (not) private for the object; none for null.
     void addTogglePrivateItem(Platform::Menu* menu, Platform::ManagedObject* object);
 
+    // The mark columns 0 to 3 (labels, note, media, citations; a section may
+    // have fewer): a click on the labels, note or citations mark opens its
+    // widget. True for an image control in these columns.
+    bool configureMarkControl(BaseEditSheetListControl* control, qint64 column);
     // The row object a sender stands for (see above).
     static QVariant rowObjectOfSender(QObject* sender);
     // A typed value for a row's object by key: a preset row's through the

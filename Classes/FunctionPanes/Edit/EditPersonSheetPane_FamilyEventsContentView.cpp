@@ -514,12 +514,8 @@ QString EditPersonSheetPane_FamilyEventsContentView::controlClassForRowWithRepre
 void EditPersonSheetPane_FamilyEventsContentView::configureControl(BaseEditSheetListControl* control,
                                                                    const QVariant& object, qint64 column)
 {
-    static const char* actions[] = {"selectLabels:", "openNotesWidget:", nullptr, "openSourceRelationsWidget:"};
-    if (auto* image = qobject_cast<EditSheetListImageControl*>(control); image && column >= 0 && column < 4) {
-        if (!actions[column]) return;
-        image->setTarget(this);
-        image->setAction(QString::fromLatin1(actions[column]));
-    } else if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 4) {
+    if (configureMarkControl(control, column)) return;
+    if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 4) {
         if (!isPlaceholderRow(object)) popUp->setMenu(EventMenus::eventMenu(EventKind::Family));
     } else if (auto* label = qobject_cast<EditSheetListLabelControl*>(control)) {
         if (column == 7) label->setLineBreakMode(Platform::LineBreakMode::WordWrapping);

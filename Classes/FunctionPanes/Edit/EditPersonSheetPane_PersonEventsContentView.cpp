@@ -350,13 +350,8 @@ QString EditPersonSheetPane_PersonEventsContentView::controlClassForRowWithRepre
 void EditPersonSheetPane_PersonEventsContentView::configureControl(BaseEditSheetListControl* control, const QVariant&,
                                                                    qint64 column)
 {
-    if (auto* image = qobject_cast<EditSheetListImageControl*>(control)) {
-        static const char* const actions[] = {"selectLabels:", "openNotesWidget:", nullptr, "openSourceRelationsWidget:"};
-        if (column >= 0 && column < 4 && actions[column]) {
-            image->setTarget(this);
-            image->setAction(QString::fromLatin1(actions[column]));
-        }
-    } else if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 4) {
+    if (configureMarkControl(control, column)) return;
+    if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 4) {
         popUp->setMenu(EventMenus::eventMenu(EventKind::Person));
     } else if (auto* label = qobject_cast<EditSheetListLabelControl*>(control); label && column == 8) {
         label->setHasPlaceholderColoring(true);

@@ -291,10 +291,8 @@ QString EditPersonSheetPane_PersonFactsContentView::controlClassForRowWithRepres
 void EditPersonSheetPane_PersonFactsContentView::configureControl(BaseEditSheetListControl* control, const QVariant&,
                                                                  qint64 column)
 {
-    if (auto* image = qobject_cast<EditSheetListImageControl*>(control); image && (column == 0 || column == 1)) {
-        image->setTarget(this);
-        image->setAction(column == 0 ? QStringLiteral("selectLabels:") : QStringLiteral("openNotesWidget:"));
-    } else if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 3) {
+    if (configureMarkControl(control, column)) return;
+    if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 3) {
         popUp->setMenu(FactMenus::factMenu());
     }
 }
