@@ -39,9 +39,16 @@ namespace Platform {
 // and returning true. Alt+Return (the option key) inserts a newline without
 // asking anyone.
 //
-// The text itself is shown and edited by a QTextEdit child filling the field
-// (textView()); currentEditor() answers it while an edit is in progress.
-// A field that is neither editable nor selectable takes no focus.
+// The text is edited by a QTextEdit child filling the field (textView());
+// currentEditor() answers it while an edit is in progress. The field makes
+// that editor only when it is needed — when it gets the keyboard focus (a
+// click, the Tab key, makeFirstResponder), when a press, a context menu or a
+// drag reaches it, when a line break is inserted, or when textView() is
+// asked — and keeps it from then on. Until then the field draws its text
+// itself, in the editor's font, colours, alignment, margin and line
+// breaking, so a page of many fields costs no editor per field; a bordered
+// field makes its editor when it is shown, for the frame. A field that is
+// neither editable nor selectable takes no focus.
 //
 // Delegate methods are optional Q_INVOKABLEs, as for TextField:
 // `controlTextDidBeginEditing(QObject*)`, `controlTextDidChange(QObject*)`,
@@ -89,8 +96,11 @@ public:
     // up the responder chain.
 
     // --- Editing
-    // The widget that shows and edits the text (owned by the field).
-    QTextEdit* textView() const { return editor_; }
+    // The widget that shows and edits the text (owned by the field), made
+    // on the first call when the field has none yet.
+    QTextEdit* textView() const;
+    // Whether the editor has been made (it is never taken away again).
+    bool hasTextView() const { return editor_ != nullptr; }
     // The editor while the user edits the field, else null.
     QObject* currentEditor() const;
     bool isEditing() const { return editing_; }
@@ -117,8 +127,26 @@ protected:
     void resizeSubviewsWithOldSize(const QSizeF& oldSize) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
 
 private:
+    // Makes the editor (once) and hands it every setting and the text.
+    QTextEdit* ensureEditor(Qt::FocusReason reason = Qt::OtherFocusReason);
+    bool isInteractive() const { return editable_ || selectable_; }
+    // Hands a mouse event that reached the field itself to the editor's viewport.
+    bool forwardToEditor(QEvent* event);
+    // The text and options laid out as the editor lays out its document.
+    void configureDocument(class QTextDocument& document) const;
+    qreal borderWidth() const;
+    QPalette editorPalette() const;
     bool handleKeyPress(class QKeyEvent* event);
     void editorTextChanged();
     void userChangedText();
@@ -132,6 +160,9 @@ private:
     void applyAlignment();
 
     QTextEdit* editor_ = nullptr;
+    QString text_;        // the value while there is no editor
+    QString placeholder_;
+    bool forwardingMouse_ = false; // a press reached the field before its editor existed
     bool editing_ = false;
     bool settingValue_ = false;   // the text is being set in code
     QString lastText_;            // the text as last seen, to tell changes of the text from other changes

@@ -384,6 +384,8 @@ bool Window::makeFirstResponder(QWidget* responder)
     if (!isAncestorOf(responder) || taker->focusPolicy() == Qt::NoFocus || !taker->isEnabled()) return false;
     // An inactive window remembers it as its focus child for when it becomes active.
     responder->setFocus(Qt::OtherFocusReason);
+    // Taking the focus may have made the widget's taker (a field makes its editor then).
+    for (taker = responder; QWidget* proxy = taker->focusProxy();) taker = proxy;
     return focusWidget() == taker;
 }
 

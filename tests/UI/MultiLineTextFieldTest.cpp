@@ -5,10 +5,13 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/Bindings.h"
 #include "Platform/UI/Fonts.h"
+#include "Platform/UI/Window.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -108,6 +111,18 @@ int shownLineCount(const MultiLineTextField& field)
 }
 
 using ControllerTestObjects::ValuesObject;
+
+// The reason of the last focus an editor (a QTextEdit) got.
+class EditorFocusSpy : public QObject {
+public:
+    Qt::FocusReason reason = Qt::NoFocusReason;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn && qobject_cast<QTextEdit*>(watched))
+            reason = static_cast<QFocusEvent*>(event)->reason();
+        return false;
+    }
+};
 
 } // namespace MultiLineTextFieldTestFile
 
@@ -355,6 +370,172 @@ TEST(MultiLineTextField, RendersWrappedText)
     };
     EXPECT_TRUE(hasInk(3, image.height() / 4));
     EXPECT_TRUE(hasInk(image.height() * 3 / 4, image.height() - 3));
+}
+
+TEST(MultiLineTextField, WithoutAnEditorItLooksAndMeasuresAsItsEditorShowsIt)
+{
+    const QString wrapping = QStringLiteral("A note that is long enough to wrap over a few lines.\nAnd a second paragraph.");
+    struct Case {
+        const char* label;
+        QString text;
+        QString placeholder;
+        TextAlignment alignment;
+        bool drawsBackground;
+        QColor background;
+        QColor textColor;
+        int pointSize;
+    };
+    const Case cases[] = {
+        {"wrapped paragraphs", wrapping, QString(), TextAlignment::Natural, true, Qt::white, Qt::black, 0},
+        {"placeholder of an empty field", QString(), QStringLiteral("Add a note"), TextAlignment::Natural, true, Qt::white,
+         Qt::black, 0},
+        {"right-aligned in colours", QStringLiteral("Stone\nBerg"), QString(), TextAlignment::Right, true,
+         QColor(230, 240, 255), QColor(120, 0, 0), 15},
+        {"centred without background", wrapping, QString(), TextAlignment::Center, false, Qt::white, Qt::black, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // On a coloured parent, so a background drawn or left out shows.
+        QWidget parent;
+        parent.setAutoFillBackground(true);
+        QPalette palette = parent.palette();
+        palette.setColor(QPalette::Window, QColor(200, 220, 200));
+        parent.setPalette(palette);
+        parent.resize(220, 200);
+        // The window's first focus goes to the parent: a focused field would make its editor.
+        parent.setFocusPolicy(Qt::StrongFocus);
+        parent.setFocus();
+        auto* field = new MultiLineTextField(QRectF(10, 10, 180, 20), &parent);
+        field->setBordered(false);
+        field->setStringValue(c.text);
+        field->setPlaceholderString(c.placeholder);
+        field->setAlignment(c.alignment);
+        field->setDrawsBackground(c.drawsBackground);
+        field->setBackgroundColor(c.background);
+        field->setTextColor(c.textColor);
+        if (c.pointSize > 0) field->setFont(Fonts::systemFontOfSize(c.pointSize));
+        const QSizeF measured = field->cellSizeForBounds(QRectF(0, 0, 180, 10000));
+        field->setFrameSize(QSizeF(180, measured.height()));
+        parent.show();
+        QCoreApplication::processEvents();
+        const QImage drawn = parent.grab().toImage();
+        ASSERT_FALSE(field->hasTextView()) << "showing and measuring need no editor";
+
+        QTextEdit* editor = field->textView();
+        ASSERT_NE(editor, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(field->cellSizeForBounds(QRectF(0, 0, 180, 10000)), measured);
+        EXPECT_EQ(editor->toPlainText(), c.text);
+        EXPECT_EQ(editor->placeholderText(), c.placeholder);
+        EXPECT_EQ(editor->font(), field->font());
+        const QImage shown = parent.grab().toImage();
+        EXPECT_EQ(drawn, shown) << "the picture must not change when the editor appears";
+        if (drawn != shown) {
+            drawn.save(QDir(Testing::testRoot()).filePath(QStringLiteral("lazy-field-drawn.png")));
+            shown.save(QDir(Testing::testRoot()).filePath(QStringLiteral("lazy-field-editor.png")));
+        }
+    }
+}
+
+TEST(MultiLineTextField, MakesItsEditorWhenItIsNeededAndHandsItTheFocus)
+{
+    enum class Trigger { MakeFirstResponder, TabFocus, Click, InsertNewline };
+    struct Case {
+        const char* label;
+        Trigger trigger;
+        bool editable;
+        bool selectable;
+        bool makesEditor;
+        Qt::FocusReason reason;
+    };
+    const Case cases[] = {
+        {"made first responder", Trigger::MakeFirstResponder, true, true, true, Qt::OtherFocusReason},
+        {"tabbed into", Trigger::TabFocus, true, true, true, Qt::TabFocusReason},
+        {"clicked", Trigger::Click, true, true, true, Qt::MouseFocusReason},
+        {"clicked when only selectable", Trigger::Click, false, true, true, Qt::MouseFocusReason},
+        {"clicked when neither editable nor selectable", Trigger::Click, false, false, false, Qt::NoFocusReason},
+        {"a line break inserted", Trigger::InsertNewline, true, true, true, Qt::NoFocusReason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Window window(QSizeF(300, 200));
+        window.setContentView(new View(QRectF(0, 0, 300, 200)));
+        auto* before = new QTextEdit(window.contentView());
+        before->setGeometry(0, 150, 100, 30);
+        auto* field = new MultiLineTextField(QRectF(10, 10, 250, 60), window.contentView());
+        field->setBordered(false);
+        field->setEditable(c.editable);
+        field->setSelectable(c.selectable);
+        field->setStringValue(QStringLiteral("alpha beta gamma"));
+        field->setPlaceholderString(QStringLiteral("Note"));
+        field->setFont(Fonts::systemFontOfSize(14));
+        field->setAlignment(TextAlignment::Right);
+        MultiLineFieldDelegate delegate;
+        attachDelegate(*field, delegate);
+        QWidget::setTabOrder(before, field);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(field->hasTextView());
+
+        EditorFocusSpy spy;
+        qApp->installEventFilter(&spy);
+        switch (c.trigger) {
+        case Trigger::MakeFirstResponder: EXPECT_TRUE(window.makeFirstResponder(field)); break;
+        case Trigger::TabFocus:
+            before->setFocus();
+            QCoreApplication::processEvents();
+            spy.reason = Qt::NoFocusReason;
+            pressKey(before, Qt::Key_Tab);
+            break;
+        case Trigger::Click: {
+            const QPointF point(240, 8); // over the last word, right-aligned
+            QMouseEvent press(QEvent::MouseButtonPress, point, field->mapToGlobal(point), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, point, field->mapToGlobal(point), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(field->hasTextView() ? field->textView()->viewport() : static_cast<QWidget*>(field),
+                                    &release);
+            break;
+        }
+        case Trigger::InsertNewline: field->insertNewlineIgnoringFieldEditor(); break;
+        }
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&spy);
+        EXPECT_EQ(field->hasTextView(), c.makesEditor);
+        if (!c.makesEditor) {
+            EXPECT_FALSE(field->hasFocus());
+            EXPECT_EQ(field->stringValue(), "alpha beta gamma");
+            continue;
+        }
+        QTextEdit* editor = field->textView();
+        // Every value set before is the editor's.
+        EXPECT_EQ(editor->placeholderText(), "Note");
+        EXPECT_EQ(editor->font(), field->font());
+        EXPECT_EQ(editor->isReadOnly(), !c.editable);
+        EXPECT_EQ(editor->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask,
+                  Qt::AlignRight | Qt::AlignAbsolute);
+        if (c.trigger == Trigger::InsertNewline) {
+            EXPECT_EQ(field->stringValue(), "\nalpha beta gamma");
+            EXPECT_EQ(delegate.calls, (QStringList{"begin", "change"}));
+            continue;
+        }
+        EXPECT_EQ(field->stringValue(), "alpha beta gamma");
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(window.firstResponder(), editor);
+        EXPECT_EQ(spy.reason, c.reason);
+        EXPECT_FALSE(field->isEditing()) << "focus alone begins no edit";
+        if (c.trigger == Trigger::Click) {
+            EXPECT_GT(editor->textCursor().position(), 10) << "the click placed the cursor where it was";
+        }
+        if (c.editable) {
+            typeText(editor, QStringLiteral("!"));
+            EXPECT_TRUE(field->isEditing());
+            EXPECT_EQ(delegate.calls.mid(0, 2), (QStringList{"begin", "change"}));
+        }
+    }
 }
 
 #include "MultiLineTextFieldTest.moc"
