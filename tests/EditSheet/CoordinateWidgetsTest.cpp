@@ -634,7 +634,9 @@ TEST_F(CoordinatesLookupTest, FindsExactAccentedAndAlternateNamesWithTheGivenCou
         QObject::connect(model, &QAbstractItemModel::rowsInserted, model, heard, Qt::DirectConnection);
         ASSERT_TRUE(waitForAnswer(widget));
         for (QThread* thread : threads) EXPECT_EQ(thread, QCoreApplication::instance()->thread());
-        if (!c.places.isEmpty()) EXPECT_FALSE(threads.isEmpty()) << "the answer reached the table";
+        if (!c.places.isEmpty()) {
+            EXPECT_FALSE(threads.isEmpty()) << "the answer reached the table";
+        }
         EXPECT_TRUE(widget->indicator()->isHidden());
         EXPECT_EQ(listed(widget, "place"), c.places);
         EXPECT_EQ(listed(widget, "country"), c.countries);
