@@ -1,6 +1,7 @@
 #include "Classes/SharedSubViews/EventMenus.h"
 
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/RunLoop.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
 
@@ -33,6 +34,24 @@ Platform::Menu* eventMenu(EventKind kind)
         menu->addItem(item);
     }
     return menu;
+}
+
+RowEventMenus::RowEventMenus(EventKind kind, QObject* owner)
+    : kind_(kind)
+    , owner_(owner)
+{
+}
+
+RowEventMenus::~RowEventMenus() = default;
+
+Platform::Menu* RowEventMenus::menuForRow()
+{
+    if (!built_) {
+        built_.reset(eventMenu(kind_));
+        Platform::RunLoop::main().callAtEndOfPass(owner_, QStringLiteral("RowEventMenus.release"),
+                                                  [this] { built_.reset(); });
+    }
+    return built_->copy();
 }
 
 } // namespace EventMenus

@@ -6,6 +6,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <memory>
+
 namespace Platform {
 class Menu;
 }
@@ -22,6 +24,30 @@ namespace EventMenus {
 // type (0 or more), represented object = the event key (a QString), image =
 // the type's picture drawn at 16×16.
 Platform::Menu* eventMenu(EventKind kind);
+
+// The event menus of a list's rows. Each row needs a menu of its own (a
+// pop-up marks its selected item on the menu), but drawing every type's
+// picture again for each of hundreds of rows is slow: the rows asking during
+// one run-loop pass get copies of one menu built by the first of them. The
+// built menu is dropped at the end of the pass (or with the owner), so a
+// change to the event types shows from the next pass on.
+class RowEventMenus {
+public:
+    // owner: the list asking; the end-of-pass call dies with it. It must
+    // outlive this object or be destroyed with it.
+    RowEventMenus(EventKind kind, QObject* owner);
+    ~RowEventMenus();
+    RowEventMenus(const RowEventMenus&) = delete;
+    RowEventMenus& operator=(const RowEventMenus&) = delete;
+
+    // A new menu like eventMenu(kind) without an owner; the caller owns it.
+    Platform::Menu* menuForRow();
+
+private:
+    EventKind kind_;
+    QObject* owner_;
+    std::unique_ptr<Platform::Menu> built_;
+};
 
 // The picture of an event type: the user's own picture when there is one
 // (stored as PNG), otherwise the standard icon, drawn at size. A null image

@@ -54,6 +54,48 @@ TEST(EventMenusTest, ItemsShowTheUsersPictureWhenThereIsOne)
     EXPECT_TRUE(EventMenus::iconForEventKey(EventKind::Person, QStringLiteral("_PersonEvent_Nonsense")).isNull());
 }
 
+TEST(EventMenusTest, RowMenusAreSeparateCopiesAndFollowTypeChangesFromTheNextPass)
+{
+    const EventTypeInfo& birth = *EventCatalogue::eventTypeInfoForKey(EventKind::Person, QStringLiteral("_PersonEvent_Birth"));
+    auto birthColour = [&](const Platform::Menu& menu) {
+        const Platform::MenuItem* item = menu.itemWithTag(birth.type);
+        return item ? QColor(item->image().pixel(8, 8)) : QColor();
+    };
+    QObject owner;
+    EventMenus::RowEventMenus rows(EventKind::Person, &owner);
+    std::unique_ptr<Platform::Menu> plain(EventMenus::eventMenu(EventKind::Person));
+    std::unique_ptr<Platform::Menu> first(rows.menuForRow());
+    std::unique_ptr<Platform::Menu> second(rows.menuForRow());
+    ASSERT_NE(first.get(), second.get());
+    EXPECT_FALSE(first->parent());
+    ASSERT_EQ(first->numberOfItems(), plain->numberOfItems());
+    ASSERT_EQ(second->numberOfItems(), plain->numberOfItems());
+    for (qint64 index = 0; index < plain->numberOfItems(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(first->itemAtIndex(index)->title(), plain->itemAtIndex(index)->title());
+        EXPECT_EQ(first->itemAtIndex(index)->tag(), plain->itemAtIndex(index)->tag());
+        EXPECT_EQ(first->itemAtIndex(index)->representedObject(), plain->itemAtIndex(index)->representedObject());
+        EXPECT_EQ(first->itemAtIndex(index)->image(), plain->itemAtIndex(index)->image());
+        EXPECT_NE(first->itemAtIndex(index), second->itemAtIndex(index)) << "a row's selection mark stays on its own menu";
+    }
+
+    // A new picture for birth: the pass's rows keep the menu already built,
+    // the next pass's rows show the picture.
+    QImage picture(QSize(16, 16), QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    Platform::UserDefaults::standardUserDefaults()->setObject(
+        QVariantList{QVariantMap{{QStringLiteral("eventKey"), birth.eventKey},
+                                 {QStringLiteral("icon"), Platform::Images::pngRepresentation(picture)}}},
+        EventCatalogue::eventInfosUserDefaultsKey());
+    EventCatalogue::resetEventIconCache();
+    std::unique_ptr<Platform::Menu> samePass(rows.menuForRow());
+    EXPECT_EQ(birthColour(*samePass), birthColour(*first));
+    EXPECT_NE(birthColour(*samePass), QColor(Qt::magenta));
+    Testing::advance(0);
+    std::unique_ptr<Platform::Menu> nextPass(rows.menuForRow());
+    EXPECT_EQ(birthColour(*nextPass), QColor(Qt::magenta));
+}
+
 TEST(EventMenusTest, TempleMenuStartsWithNoTempleAndSeparatorThenOneItemPerCodeByPosition)
 {
     std::unique_ptr<Platform::Menu> menu(EventLDSSupportMenus::ldsTempleMenu());

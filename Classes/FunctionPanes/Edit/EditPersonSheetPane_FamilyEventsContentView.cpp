@@ -516,7 +516,7 @@ void EditPersonSheetPane_FamilyEventsContentView::configureControl(BaseEditSheet
 {
     if (configureMarkControl(control, column)) return;
     if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 4) {
-        if (!isPlaceholderRow(object)) popUp->setMenu(EventMenus::eventMenu(EventKind::Family));
+        if (!isPlaceholderRow(object)) popUp->setMenu(rowEventMenus_.menuForRow());
     } else if (auto* label = qobject_cast<EditSheetListLabelControl*>(control)) {
         if (column == 7) label->setLineBreakMode(Platform::LineBreakMode::WordWrapping);
         if (column == 8) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/FunctionPanes/Edit/BasePresetRowsListContentSubView.h"
+#include "Classes/SharedSubViews/EventMenus.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
@@ -183,5 +184,7 @@ private:
     std::unique_ptr<BaseEditSheetListContentSubViewObjectsChangeObserver> familiesPropertyWatch_;
     QPointer<Platform::PopUpButton> addEventPopUpButton_;
     QPointer<Platform::Menu> rowMenu_;
+    // The type cells' menus, built once per pass for all rows.
+    EventMenus::RowEventMenus rowEventMenus_{EventKind::Family, this};
     bool hasUpdatedRows_ = false;
 };

@@ -352,7 +352,7 @@ void EditPersonSheetPane_PersonEventsContentView::configureControl(BaseEditSheet
 {
     if (configureMarkControl(control, column)) return;
     if (auto* popUp = qobject_cast<EditSheetListPopUpMenuControl*>(control); popUp && column == 4) {
-        popUp->setMenu(EventMenus::eventMenu(EventKind::Person));
+        popUp->setMenu(rowEventMenus_.menuForRow());
     } else if (auto* label = qobject_cast<EditSheetListLabelControl*>(control); label && column == 8) {
         label->setHasPlaceholderColoring(true);
         // "70 years" is wider than the narrow age column: two lines, not "70…s".

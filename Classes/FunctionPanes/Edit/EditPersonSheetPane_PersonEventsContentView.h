@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/FunctionPanes/Edit/BasePresetRowsListContentSubView.h"
+#include "Classes/SharedSubViews/EventMenus.h"
 #include "OrvantaCore/Model/Person.h"
 
 #include <QPointer>
@@ -103,4 +104,6 @@ public:
 private:
     Platform::Ref<Person> person_;
     QPointer<Platform::PopUpButton> addEventButton_;
+    // The type cells' menus, built once per pass for all rows.
+    EventMenus::RowEventMenus rowEventMenus_{EventKind::Person, this};
 };
