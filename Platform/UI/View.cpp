@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace Platform {
 
@@ -76,10 +78,43 @@ std::optional<QPoint>& testCursor()
     return position;
 }
 
-// Views holding tracking areas, judged on every cursor move.
-QList<QPointer<View>>& trackedViews()
+// Views holding tracking areas, judged on every cursor move in the order
+// they got their first area. A sheet holds thousands of them and views come
+// and go by the hundred, so adding and removing one must not scan them all:
+// each view's entry is keyed by its sequence number.
+class TrackedViews {
+public:
+    void add(View* view)
+    {
+        if (sequenceOf_.contains(view)) return;
+        const quint64 sequence = ++lastSequence_;
+        sequenceOf_.insert(view, sequence);
+        views_.emplace(sequence, view);
+    }
+    void remove(const View* view)
+    {
+        const auto found = sequenceOf_.constFind(view);
+        if (found == sequenceOf_.cend()) return;
+        views_.erase(found.value());
+        sequenceOf_.erase(found);
+    }
+    QList<QPointer<View>> views() const
+    {
+        QList<QPointer<View>> list;
+        list.reserve(qsizetype(views_.size()));
+        for (const auto& entry : views_) list.append(entry.second);
+        return list;
+    }
+
+private:
+    quint64 lastSequence_ = 0;
+    QHash<const View*, quint64> sequenceOf_;
+    std::map<quint64, QPointer<View>> views_;
+};
+
+TrackedViews& trackedViews()
 {
-    static QList<QPointer<View>> views;
+    static TrackedViews views;
     return views;
 }
 
@@ -144,8 +179,7 @@ View::View(const QRectF& frame, QWidget* parent)
 
 View::~View()
 {
-    ViewDetail::trackedViews().removeAll(QPointer<View>());
-    ViewDetail::trackedViews().removeAll(this);
+    ViewDetail::trackedViews().remove(this);
     for (const auto& area : std::as_const(trackingAreas_)) area->view_ = nullptr;
     // Qt deletes the children after this destructor; they must not reach back.
     for (View* subview : std::as_const(subviews_)) subview->superview_ = nullptr;
@@ -680,8 +714,7 @@ void View::addTrackingArea(const std::shared_ptr<TrackingArea>& area)
     if (!area || trackingAreas_.contains(area)) return;
     area->view_ = this;
     trackingAreas_.append(area);
-    auto& tracked = ViewDetail::trackedViews();
-    if (!tracked.contains(this)) tracked.append(this);
+    ViewDetail::trackedViews().add(this);
     ViewDetail::installCursorWatcher();
 }
 
@@ -689,7 +722,7 @@ void View::removeTrackingArea(const std::shared_ptr<TrackingArea>& area)
 {
     if (!area || !trackingAreas_.removeOne(area)) return;
     area->view_ = nullptr;
-    if (trackingAreas_.isEmpty()) ViewDetail::trackedViews().removeAll(this);
+    if (trackingAreas_.isEmpty()) ViewDetail::trackedViews().remove(this);
 }
 
 void View::replaceBoundsTrackingArea(std::shared_ptr<TrackingArea>& area)
@@ -730,7 +763,7 @@ void View::setCursorPositionForTesting(std::optional<QPoint> globalPosition)
 
 void View::cursorDidMove()
 {
-    const QList<QPointer<View>> views = ViewDetail::trackedViews();
+    const QList<QPointer<View>> views = ViewDetail::trackedViews().views();
     for (const QPointer<View>& view : views)
         if (view) view->judgeTrackingAreas(false);
 }

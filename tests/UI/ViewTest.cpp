@@ -555,6 +555,41 @@ TEST_F(ViewTracking, QObjectOwners)
     EXPECT_EQ(window.trackingAreas().first()->owner(), nullptr);
 }
 
+TEST_F(ViewTracking, CursorMovesJudgeViewsInTheOrderTheyGotTheirAreas)
+{
+    View window(QRectF(0, 0, 100, 100));
+    HoverController controller;
+    // Three views over the window, each with an area whose width names it.
+    QList<View*> views;
+    QList<std::shared_ptr<TrackingArea>> areas;
+    for (qreal width : {10, 20, 30}) {
+        auto* view = new View(QRectF(0, 0, 100, 100));
+        window.addSubview(view);
+        views.append(view);
+        areas.append(TrackingArea::create(QRectF(0, 0, width, 10), Platform::TrackingMouseEnteredAndExited, &controller));
+        view->addTrackingArea(areas.last());
+    }
+    auto enterOnce = [&] {
+        View::setCursorPositionForTesting(global(window, QPointF(90, 90)));
+        controller.log.clear();
+        View::setCursorPositionForTesting(global(window, QPointF(5, 5)));
+        return controller.log;
+    };
+    EXPECT_EQ(enterOnce(), (QList<qreal>{10, 20, 30}));
+
+    // A view that lost its only area and got it back comes last; a second
+    // area keeps a view's place.
+    views[1]->removeTrackingArea(areas[1]);
+    views[1]->addTrackingArea(areas[1]);
+    views[0]->addTrackingArea(TrackingArea::create(QRectF(0, 0, 40, 10), Platform::TrackingMouseEnteredAndExited,
+                                                   &controller));
+    EXPECT_EQ(enterOnce(), (QList<qreal>{10, 40, 30, 20}));
+
+    // A destroyed view is no longer judged; the others keep their order.
+    delete views[0];
+    EXPECT_EQ(enterOnce(), (QList<qreal>{30, 20}));
+}
+
 TEST_F(ViewTracking, MouseAndKeyEventsTranslated)
 {
     View window(QRectF(0, 0, 200, 100));
