@@ -1,5 +1,6 @@
 #include "OrvantaCore/Model/Source.h"
 
+#include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/OrvantaCoreConstants.h"
@@ -199,7 +200,7 @@ Platform::ManagedObjectRef sourceForPastedCitation(const PastedCitation& c, Plat
         Platform::ManagedObjectRef copy = context.objectForID(known.value());
         if (isLiveObjectOf(copy.get(), &context) && isKind(copy.get(), QStringLiteral("Source"))) return copy;
     }
-    Platform::ManagedObjectRef copy = context.insertNewObject(QStringLiteral("Source"));
+    Platform::ManagedObjectRef copy = ContextAdditions::createNewSource(context);
     auto* source = dynamic_cast<Source*>(copy.get());
     if (!source) return {};
     source->setTitle(*c.sourceTitle);

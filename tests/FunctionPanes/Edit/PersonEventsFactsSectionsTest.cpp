@@ -167,6 +167,52 @@ public:
         return parts.join(QLatin1Char(' '));
     }
 
+    // One step the user takes in a section, the rows it leaves and the number
+    // of the person's objects it leaves.
+    struct SectionStep {
+        const char* what;
+        std::function<void(PersonEventsFactsSectionsTest*)> action;
+        std::function<QString()> rows;
+        qint64 objects;
+    };
+
+    // Takes each step and checks its rows and objects, that it is one undo
+    // step, and that undo and redo restore the rows and objects before and
+    // after it; check sees the object count after each step and its redo.
+    void runSteps(const QList<SectionStep>& steps, const std::function<QString()>& rows, const QString& relationship,
+                  const std::function<void(qint64)>& check = {})
+    {
+        QString before = rows();
+        qint64 objectsBefore = person->countForKey(relationship);
+        for (const SectionStep& step : steps) {
+            SCOPED_TRACE(step.what);
+            const int groups = undo.undoCount();
+            step.action(this);
+            endEvent();
+            EXPECT_EQ(rows(), step.rows());
+            EXPECT_EQ(person->countForKey(relationship), step.objects);
+            if (check) check(step.objects);
+            ASSERT_EQ(undo.undoCount(), groups + 1) << "one undo step";
+            undo.undo();
+            endEvent();
+            EXPECT_EQ(rows(), before) << "undone";
+            EXPECT_EQ(person->countForKey(relationship), objectsBefore);
+            undo.redo();
+            endEvent();
+            EXPECT_EQ(rows(), step.rows()) << "redone";
+            before = rows();
+            objectsBefore = step.objects;
+        }
+    }
+
+    // The check-box list of an options view.
+    static CheckBoxSelectionView* selectorIn(Platform::View* options)
+    {
+        for (Platform::View* view : options->subviews())
+            if (auto* found = qobject_cast<CheckBoxSelectionView*>(view)) return found;
+        return nullptr;
+    }
+
     Platform::Menu* rowMenu(BaseEditSheetListContentSubView* list, const QVariant& object)
     {
         BaseEditSheetListContentSubViewRowView* row = list->findRowForRepresentedObject(object);
@@ -191,14 +237,6 @@ QString factName(const QString& key)
     return EventCatalogue::localizedStringForFactKey(key);
 }
 
-// One step the user takes in a section, the rows it leaves and the number of
-// objects; each undoes in one step.
-struct SectionStep {
-    const char* what;
-    std::function<void(PersonEventsFactsSectionsTest*)> action;
-    std::function<QString()> rows;
-    qint64 objects;
-};
 
 TEST_F(PersonEventsFactsSectionsTest, EventsSectionStepsAndTheirUndo)
 {
@@ -249,34 +287,13 @@ TEST_F(PersonEventsFactsSectionsTest, EventsSectionStepsAndTheirUndo)
          },
          [&] { return QStringLiteral("%3() [%1:] [%2]").arg(b, d, burial); }, 2},
     };
-    QString before = rows();
-    qint64 objectsBefore = 0;
-    for (const SectionStep& step : steps) {
-        SCOPED_TRACE(step.what);
-        const int groups = undo.undoCount();
-        step.action(this);
-        endEvent();
-        EXPECT_EQ(rows(), step.rows());
-        EXPECT_EQ(person->countForKey(QStringLiteral("events")), step.objects);
-        EXPECT_EQ(list->countDisplayString(), QString::number(step.objects));
-        ASSERT_EQ(undo.undoCount(), groups + 1) << "one undo step";
-        undo.undo();
-        endEvent();
-        EXPECT_EQ(rows(), before) << "undone";
-        EXPECT_EQ(person->countForKey(QStringLiteral("events")), objectsBefore);
-        undo.redo();
-        endEvent();
-        EXPECT_EQ(rows(), step.rows()) << "redone";
-        before = rows();
-        objectsBefore = step.objects;
-    }
+    runSteps(steps, rows, QStringLiteral("events"),
+             [&](qint64 objects) { EXPECT_EQ(list->countDisplayString(), QString::number(objects)); });
 
     // The options: unchecking the birth takes its row away (the event is a
     // plain row then), checking the burial gives it the row; stored at once.
     std::unique_ptr<Platform::View> options(list->viewForOptions());
-    CheckBoxSelectionView* selector = nullptr;
-    for (Platform::View* view : options->subviews())
-        if (auto* found = qobject_cast<CheckBoxSelectionView*>(view)) selector = found;
+    CheckBoxSelectionView* selector = selectorIn(options.get());
     ASSERT_NE(selector, nullptr);
     EXPECT_EQ(selector->checkedIdentifiers().size(), 2);
     selector->setCheckedIdentifiers({death, QStringLiteral("_PersonEvent_Burial")});
@@ -327,26 +344,7 @@ TEST_F(PersonEventsFactsSectionsTest, FactsSectionStepsAndTheirUndo)
          },
          [&] { return QStringLiteral("[%1:] [%2] [%3]").arg(eye, hair, tall); }, 1},
     };
-    QString before = rows();
-    qint64 objectsBefore = 0;
-    for (const SectionStep& step : steps) {
-        SCOPED_TRACE(step.what);
-        const int groups = undo.undoCount();
-        step.action(this);
-        endEvent();
-        EXPECT_EQ(rows(), step.rows());
-        EXPECT_EQ(person->countForKey(QStringLiteral("facts")), step.objects);
-        ASSERT_EQ(undo.undoCount(), groups + 1) << "one undo step";
-        undo.undo();
-        endEvent();
-        EXPECT_EQ(rows(), before) << "undone";
-        EXPECT_EQ(person->countForKey(QStringLiteral("facts")), objectsBefore);
-        undo.redo();
-        endEvent();
-        EXPECT_EQ(rows(), step.rows()) << "redone";
-        before = rows();
-        objectsBefore = step.objects;
-    }
+    runSteps(steps, rows, QStringLiteral("facts"));
 
     // A preset row takes typed values only in the value column.
     list->setValueOfRowWithRepresentedObject(qint64(3), height, 3);
@@ -355,9 +353,7 @@ TEST_F(PersonEventsFactsSectionsTest, FactsSectionStepsAndTheirUndo)
 
     // No presets and no facts: the empty-list text, whose click adds an eye colour.
     std::unique_ptr<Platform::View> options(list->viewForOptions());
-    CheckBoxSelectionView* selector = nullptr;
-    for (Platform::View* view : options->subviews())
-        if (auto* found = qobject_cast<CheckBoxSelectionView*>(view)) selector = found;
+    CheckBoxSelectionView* selector = selectorIn(options.get());
     ASSERT_NE(selector, nullptr);
     selector->setCheckedIdentifiers({});
     list->factSelectorChanged(selector);
