@@ -106,6 +106,9 @@ public:
     virtual void unbindContentViews() {}
     // Unbinds; overriders call the base.
     virtual void contentSubViewWillBeRemoved();
+    // The page scrolled or was laid out: what shows of the section may have
+    // changed.
+    virtual void visibleAreaDidChange() {}
     // The view that takes the focus when this is the first section with one.
     virtual QWidget* firstRespondsView() const { return nullptr; }
     virtual QWidget* lastResponderView() const { return nullptr; }

@@ -1,6 +1,7 @@
 #include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
 
 #include "Classes/EditSheet/BaseEditSheetListHeaderView.h"
+#include "Classes/EditSheet/EditSheetViewContentView.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Object.h"
 #include "Platform/Base/RunLoop.h"
@@ -10,6 +11,7 @@
 #include "Platform/UI/Drawing.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/KeyViewLoop.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewAnimation.h"
 
 #include <QSet>
@@ -49,6 +51,12 @@ qreal stepTowards(qreal value, qreal target, double dt)
 {
     const qreal next = value + (target - value) * dt * 10;
     return target >= value ? std::min(next, target) : std::max(next, target);
+}
+
+// Whether a row's frame reaches into the rows in sight.
+bool intersectsVertically(const QRectF& sight, const QRectF& frame)
+{
+    return frame.bottom() >= sight.top() && frame.top() <= sight.bottom();
 }
 
 } // namespace BaseEditSheetListContentSubViewDetail
@@ -120,8 +128,42 @@ void BaseEditSheetListContentSubViewRowView::controlDidChangeValue(BaseEditSheet
     list_->setValueOfRowWithRepresentedObject(control->value(), representedObject_, column);
 }
 
+const QList<BaseEditSheetListControl*>& BaseEditSheetListContentSubViewRowView::controls() const
+{
+    if (!cellsAreMade_) const_cast<BaseEditSheetListContentSubViewRowView*>(this)->makeCells();
+    return controls_;
+}
+
+const QList<Platform::View*>& BaseEditSheetListContentSubViewRowView::buttons() const
+{
+    if (!cellsAreMade_) const_cast<BaseEditSheetListContentSubViewRowView*>(this)->makeCells();
+    return buttons_;
+}
+
+void BaseEditSheetListContentSubViewRowView::makeCells()
+{
+    if (cellsAreMade_ || rowIsAboutToBeRemoved_) return;
+    cellsAreMade_ = true;
+    pendingValues_.clear();
+    buildControls();
+    setButtons(list_->buttonsForRowWithRepresentedObject(representedObject_));
+    reloadValues();
+    if (controlsPreparedForAnimation_)
+        for (BaseEditSheetListControl* control : std::as_const(controls_))
+            if (control) control->prepareForAnimation();
+    layoutControls();
+}
+
 void BaseEditSheetListContentSubViewRowView::reloadValues()
 {
+    if (!cellsAreMade_) {
+        const qint64 columns = list_->storedNumberOfColumns();
+        pendingValues_.clear();
+        pendingValues_.reserve(columns);
+        for (qint64 column = 0; column < columns; ++column)
+            pendingValues_.append(list_->valueForRowWithRepresentedObject(representedObject_, column));
+        return;
+    }
     for (qsizetype column = 0; column < controls_.size(); ++column) {
         BaseEditSheetListControl* control = controls_.at(column);
         if (!control) continue;
@@ -173,14 +215,23 @@ qint64 BaseEditSheetListContentSubViewRowView::minimumRequiredHeightForWidth(flo
 {
     // Measuring text is what a reload of a long list spends its time on.
     QVariantList values;
-    values.reserve(controls_.size());
-    for (const BaseEditSheetListControl* control : controls_) values.append(control ? control->value() : QVariant());
+    if (cellsAreMade_) {
+        values.reserve(controls_.size());
+        for (const BaseEditSheetListControl* control : controls_)
+            values.append(control ? control->value() : QVariant());
+    } else {
+        values = pendingValues_;
+    }
     if (width == measuredWidth_ && values == measuredValues_) return measuredHeight_;
     const QList<qint64> widths = list_->columnWidthsForWidth(qint64(width));
     qint64 height = 0;
-    for (qsizetype column = 0; column < controls_.size() && column < widths.size(); ++column) {
-        if (const BaseEditSheetListControl* control = controls_.at(column))
-            height = std::max(height, control->minimumRequiredHeightForWidth(widths.at(column)));
+    if (!cellsAreMade_) {
+        height = list_->measuredHeightOfCellsOfRow(representedObject_, values, widths);
+    } else {
+        for (qsizetype column = 0; column < controls_.size() && column < widths.size(); ++column) {
+            if (const BaseEditSheetListControl* control = controls_.at(column))
+                height = std::max(height, control->minimumRequiredHeightForWidth(widths.at(column)));
+        }
     }
     measuredWidth_ = width;
     measuredValues_ = values;
@@ -223,6 +274,7 @@ void BaseEditSheetListContentSubViewRowView::updateTrackingAreas()
 void BaseEditSheetListContentSubViewRowView::mouseEntered(const Platform::Event& event)
 {
     Q_UNUSED(event);
+    makeCells();
     revealButtons();
 }
 
@@ -248,6 +300,7 @@ BaseEditSheetListContentSubView::~BaseEditSheetListContentSubView()
     // Rows made by a rebuild but never laid out have no superview to delete them.
     for (BaseEditSheetListContentSubViewRowView* row : std::as_const(rowViews_))
         if (!row->superview()) delete row;
+    qDeleteAll(measuringCells_);
 }
 
 void BaseEditSheetListContentSubView::initWithEditSheetView(EditSheetView* editSheetView,
@@ -432,9 +485,8 @@ BaseEditSheetListContentSubView::findOrCreateRowForRepresentedObject(const QVari
 {
     const QString key = rowKeyForRepresentedObject(object);
     if (BaseEditSheetListContentSubViewRowView* row = representedObjectToRowViewMap_.value(key)) return row;
+    // The cells come when the row comes in sight (makeCellsOfRowsInSight).
     auto* row = new BaseEditSheetListContentSubViewRowView(this, object);
-    row->buildControls();
-    row->setButtons(buttonsForRowWithRepresentedObject(object));
     row->setIsNewlyAddedRow(true);
     rowViews_.append(row);
     representedObjectToRowViewMap_.insert(key, row);
@@ -445,6 +497,8 @@ BaseEditSheetListContentSubView::findOrCreateRowForRepresentedObject(const QVari
 void BaseEditSheetListContentSubView::flushAllRows()
 {
     while (!rowViews_.isEmpty()) removeRow(rowViews_.last());
+    qDeleteAll(measuringCells_);
+    measuringCells_.clear();
 }
 
 void BaseEditSheetListContentSubView::removeRow(BaseEditSheetListContentSubViewRowView* row)
@@ -497,6 +551,7 @@ void BaseEditSheetListContentSubView::updateNextKeyViews()
 {
     QWidget* previous = nullptr;
     for (BaseEditSheetListContentSubViewRowView* row : sortedRowViews()) {
+        if (!row->cellsAreMade()) continue;
         for (BaseEditSheetListControl* control : row->controls()) {
             QWidget* keyView = control ? control->keyView() : nullptr;
             if (!keyView) continue;
@@ -638,13 +693,29 @@ void BaseEditSheetListContentSubView::layoutContentViews()
 
 void BaseEditSheetListContentSubView::layoutRows()
 {
+    // A page still being made has no width yet: measuring its rows would be
+    // undone by its first layout.
+    if (!isPlaced()) {
+        rowsWaitForPlacing_ = true;
+        return;
+    }
+    rowsWaitForPlacing_ = false;
     const QRectF content = rectForContent();
+    const std::optional<QRectF> sight = rectInSight();
+    using BaseEditSheetListContentSubViewDetail::intersectsVertically;
     qint64 y = requiredHeightForHeaders();
     for (BaseEditSheetListContentSubViewRowView* row : sortedRowViews()) {
         const qint64 height = heightOfRowWithRepresentedObject(row->representedObject(), qint64(content.width()));
         const QRectF target = Platform::Drawing::integralRect(
             QRectF(content.x(), content.y() + qreal(y) + 1, content.width(), qreal(height)));
         row->setTargetAnimationFrame(target);
+        y += height + 2;
+        // A row never shown joins the list when it comes in sight, where it
+        // appears without sliding in.
+        if (!row->superview() && !(sight && intersectsVertically(*sight, target))) {
+            row->setIsNewlyAddedRow(false);
+            continue;
+        }
         bool moved = false;
         const QRectF frame = row->frame();
         if (!row->isNewlyAddedRow() || isFirstLayout_) {
@@ -660,7 +731,7 @@ void BaseEditSheetListContentSubView::layoutRows()
         if (row->frame() == target) row->setIsNewlyAddedRow(false);
         if (!row->superview()) {
             addSubview(row);
-            if (!isFirstLayout_) {
+            if (!isFirstLayout_ && row->isNewlyAddedRow()) {
                 // One row width left of its line, from where it slides in.
                 const QRectF current = row->frame();
                 const QRectF start = Platform::Drawing::integralRect(
@@ -673,7 +744,6 @@ void BaseEditSheetListContentSubView::layoutRows()
         }
         row->layoutControls();
         if (moved) row->setNeedsDisplay(true);
-        y += height + 2;
     }
     isFirstLayout_ = false;
     if (y != previousHeightForAllRows_) {
@@ -682,14 +752,116 @@ void BaseEditSheetListContentSubView::layoutRows()
     }
     layoutHeaders();
     startRowAnimationsIfNecessary();
+    makeCellsOfRowsInSight();
+}
+
+// --- Rows in sight --------------------------------------------------------------------
+
+bool BaseEditSheetListContentSubView::isPlaced() const
+{
+    if (const EditSheetViewContentView* page = editSheetViewContentView()) return page->hasLaidOutContentSubViews();
+    if (enclosingScrollView()) return true;
+    const Platform::View* top = this;
+    while (top->superview()) top = top->superview();
+    return top->parentWidget() != nullptr;
+}
+
+std::optional<QRectF> BaseEditSheetListContentSubView::rectInSight() const
+{
+    const Platform::ScrollView* scrollView = enclosingScrollView();
+    if (!scrollView) {
+        if (!isPlaced()) return std::nullopt;   // a page still being made
+        return bounds();
+    }
+    const Platform::View* document = scrollView->documentView();
+    const QRectF visible = scrollView->documentVisibleRect();
+    if (!document || visible.isEmpty()) return std::nullopt;
+    const QRectF area = convertRectFromView(visible, document);
+    // Half a screen either way: the rows a scroll step uncovers are ready.
+    const qreal margin = area.height() / 2;
+    return area.adjusted(0, -margin, 0, margin);
+}
+
+void BaseEditSheetListContentSubView::makeCellsOfRowsInSight()
+{
+    using BaseEditSheetListContentSubViewDetail::intersectsVertically;
+    if (makingCellsOfRowsInSight_) return;
+    const std::optional<QRectF> sight = rectInSight();
+    if (!sight) return;
+    makingCellsOfRowsInSight_ = true;
+    bool made = false;
+    bool heightChanged = false;
+    const qint64 width = qint64(rectForContent().width());
+    for (BaseEditSheetListContentSubViewRowView* row : std::as_const(rowViews_)) {
+        if ((row->superview() && row->cellsAreMade()) || row->rowIsAboutToBeRemoved()) continue;
+        const QRectF frame =
+            row->superview() ? row->frame().united(row->targetAnimationFrame()) : row->targetAnimationFrame();
+        if (!intersectsVertically(*sight, frame)) continue;
+        const qint64 measured = heightOfRowWithRepresentedObject(row->representedObject(), width);
+        if (!row->superview()) {
+            // Never shown: it appears at its place, whatever it missed.
+            row->setFrame(row->targetAnimationFrame());
+            row->setIsNewlyAddedRow(false);
+            row->setAlphaValue(1);
+            addSubview(row);
+        }
+        if (row->cellsAreMade())
+            row->layoutControls();   // made while away, in no frame
+        else
+            row->makeCells();
+        made = true;
+        if (heightOfRowWithRepresentedObject(row->representedObject(), width) != measured) heightChanged = true;
+    }
+    makingCellsOfRowsInSight_ = false;
+    if (!made) return;
+    updateNextKeyViews();
+    // The stand-in measured otherwise than the real cells: lay out anew.
+    if (heightChanged) layoutRows();
+}
+
+qint64 BaseEditSheetListContentSubView::measuredHeightOfCellsOfRow(const QVariant& object, const QVariantList& values,
+                                                                   const QList<qint64>& widths) const
+{
+    auto* self = const_cast<BaseEditSheetListContentSubView*>(this);
+    qint64 height = 0;
+    for (qsizetype column = 0; column < values.size() && column < widths.size(); ++column) {
+        const QString className = controlClassForRowWithRepresentedObject(object, column);
+        if (className.isEmpty()) continue;
+        const QString key = QString::number(column) + QLatin1Char(':') + className;
+        BaseEditSheetListControl* cell = measuringCells_.value(key);
+        if (!cell) {
+            const auto* classObject = Platform::ClassRegistry::shared().classNamed<BaseEditSheetListControlClass>(className);
+            if (!classObject) continue;
+            // Made without a row, it reports nothing and is never shown.
+            cell = classObject->createWithRowView(nullptr);
+            if (!cell) continue;
+            measuringCells_.insert(key, cell);
+            self->configureControl(cell, object, column);
+        }
+        self->reconfigureControl(cell, object, column);
+        cell->setValue(values.at(column));
+        height = std::max(height, cell->minimumRequiredHeightForWidth(widths.at(column)));
+    }
+    return height;
+}
+
+void BaseEditSheetListContentSubView::visibleAreaDidChange()
+{
+    // Placed at last, in a frame that may not have changed since.
+    if (rowsWaitForPlacing_) {
+        layoutRows();
+        return;
+    }
+    makeCellsOfRowsInSight();
 }
 
 // --- Animation ----------------------------------------------------------------------
 
 bool BaseEditSheetListContentSubView::allRowAnimationsDone() const
 {
+    // A row never shown has nothing to glide: it appears at its place.
     return std::all_of(rowViews_.cbegin(), rowViews_.cend(), [](const auto* row) {
-        return row->frame() == row->targetAnimationFrame() && row->alphaValue() >= 1;
+        return !row->superview() || (row->frame() == row->targetAnimationFrame() && row->alphaValue() >= 1);
     });
 }
 
@@ -711,6 +883,7 @@ void BaseEditSheetListContentSubView::rowAnimationTimerFired()
     const double dt = rowAnimationsTimerLastFireDate_ ? now - *rowAnimationsTimerLastFireDate_ : 0.0;
     rowAnimationsTimerLastFireDate_ = now;
     for (BaseEditSheetListContentSubViewRowView* row : std::as_const(rowViews_)) {
+        if (!row->superview()) continue;
         const QRectF frame = row->frame();
         const QRectF target = row->targetAnimationFrame();
         if (frame != target) {
@@ -723,6 +896,7 @@ void BaseEditSheetListContentSubView::rowAnimationTimerFired()
         }
         if (row->alphaValue() < 1) row->setAlphaValue(std::min<qreal>(1, row->alphaValue() + dt));
     }
+    makeCellsOfRowsInSight();
     if (!allRowAnimationsDone()) return;
     for (BaseEditSheetListContentSubViewRowView* row : std::as_const(rowViews_)) row->unprepareControlsForAnimation();
     assignAllRowFramesToTargetFrames();
@@ -732,6 +906,7 @@ void BaseEditSheetListContentSubView::rowAnimationTimerFired()
 void BaseEditSheetListContentSubView::assignAllRowFramesToTargetFrames()
 {
     for (BaseEditSheetListContentSubViewRowView* row : std::as_const(rowViews_)) {
+        if (!row->superview()) continue;
         if (row->frame() != row->targetAnimationFrame()) row->setFrame(row->targetAnimationFrame());
         if (row->alphaValue() < 1) row->setAlphaValue(1);
     }
@@ -757,7 +932,8 @@ void BaseEditSheetListContentSubView::drawRect(const QRectF& dirtyRect)
     qreal y = content.y() + qreal(requiredHeightForHeaders());
     bool first = true;
     for (const BaseEditSheetListContentSubViewRowView* row : sortedRowViews()) {
-        if (!first || shouldShowHeaders()) {
+        if (y > dirtyRect.bottom() + 1) break;   // the lines below are not asked for
+        if ((!first || shouldShowHeaders()) && y >= dirtyRect.top() - 1) {
             Platform::BezierPath line;
             line.moveToPoint(QPointF(content.x(), std::floor(y) + 0.5));
             line.lineToPoint(QPointF(content.x() + qreal(tableWidth), std::floor(y) + 0.5));
@@ -765,7 +941,7 @@ void BaseEditSheetListContentSubView::drawRect(const QRectF& dirtyRect)
             line.stroke();
         }
         first = false;
-        y = std::floor(y) + row->frame().height() + 2;
+        y = std::floor(y) + (row->superview() ? row->frame() : row->targetAnimationFrame()).height() + 2;
     }
 
     const QList<qint64> widths = columnWidthsForWidth(qint64(content.width()));

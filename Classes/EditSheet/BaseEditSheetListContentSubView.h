@@ -24,6 +24,11 @@ class BaseEditSheetListHeaderView;
 // its right end. The row's represented object, cells and buttons are fixed
 // for its life; reloads only re-set the cells' values. Flipped, not opaque,
 // lays its cells out itself.
+//
+// A row makes its cells and buttons when it first comes in sight (or when
+// they are first asked for): a person with hundreds of events costs widgets
+// only for the rows on screen. Until then it keeps the values its cells
+// will show, and the list measures them on a stand-in cell.
 class BaseEditSheetListContentSubViewRowView : public Platform::View {
     Q_OBJECT
 public:
@@ -33,11 +38,16 @@ public:
     BaseEditSheetListContentSubView* listContentSubView() const { return list_; }
     const QVariant& representedObject() const { return representedObject_; }
     // One entry per column: the cell, or null for a column without one.
-    const QList<BaseEditSheetListControl*>& controls() const { return controls_; }
+    // Asking makes the cells if they are not made yet.
+    const QList<BaseEditSheetListControl*>& controls() const;
+    bool cellsAreMade() const { return cellsAreMade_; }
+    // Makes the cells and buttons (once), sets their values and lays them
+    // out in the row's frame.
+    void makeCells();
 
-    // The hover buttons, owned by the row: setButtons deletes the previous
-    // ones and adds the new ones transparent.
-    const QList<Platform::View*>& buttons() const { return buttons_; }
+    // The hover buttons, owned by the row (made with the cells): setButtons
+    // deletes the previous ones and adds the new ones transparent.
+    const QList<Platform::View*>& buttons() const;
     void setButtons(const QList<Platform::View*>& buttons);
     void layoutButtons();
     void revealButtons();
@@ -52,10 +62,9 @@ public:
     // A cell's user edit: hands the cell's value to the list's
     // setValueOfRowWithRepresentedObject, unless the row is being removed.
     void controlDidChangeValue(BaseEditSheetListControl* control);
-    // Reconfigures every cell, then sets its value from the list.
+    // Reconfigures every cell, then sets its value from the list; a row
+    // without cells only keeps the values.
     void reloadValues();
-    // Makes the cells (once, at creation).
-    void buildControls();
     // Cells side by side by the list's column fractions; then the buttons.
     void layoutControls();
     // The tallest cell's need at width (0 without cells).
@@ -80,8 +89,12 @@ public:
 private:
     BaseEditSheetListContentSubView* list_;
     QVariant representedObject_;
+    void buildControls();
     QList<BaseEditSheetListControl*> controls_;
     QList<Platform::View*> buttons_;
+    bool cellsAreMade_ = false;
+    // The values of the cells not made yet, for measuring.
+    QVariantList pendingValues_;
     QRectF targetAnimationFrame_;
     bool isNewlyAddedRow_ = false;
     bool controlsPreparedForAnimation_ = false;
@@ -204,6 +217,24 @@ public:
     qint64 requiredHeightForRowsForWidth(qint64 width) const;
     // The width of each column for a row or header width (whole points).
     QList<qint64> columnWidthsForWidth(qint64 width) const;
+
+    // --- Rows in sight -----------------------------------------------------------
+    // The part of the list (bounds space) whose rows have their cells: the
+    // enclosing scroll view's visible area and half of it above and below;
+    // all of a list shown without scroll view; none of a list not placed yet.
+    std::optional<QRectF> rectInSight() const;
+    // Laid out by its page (or, without one, in a scroll view or a window):
+    // not in a page still being made.
+    bool isPlaced() const;
+    // Makes the cells of the rows that came in sight; lays the rows out anew
+    // when a row's measured height was not the one its cells need.
+    void makeCellsOfRowsInSight();
+    // The height of the cells of a row not made yet, for values, measured on
+    // a stand-in cell per column and cell class. configureControl set the
+    // stand-in up once, for another row: what makes one row's cell differ
+    // from another's in the same column belongs in reconfigureControl.
+    qint64 measuredHeightOfCellsOfRow(const QVariant& object, const QVariantList& values,
+                                      const QList<qint64>& widths) const;
     // The row key of an object (text for strings, identity otherwise).
     static QString rowKeyForRepresentedObject(const QVariant& object);
 
@@ -219,6 +250,7 @@ public:
     qint64 requiredHeightForWidth(qint64 width) const override;
     void drawRect(const QRectF& dirtyRect) override;
     void contentSubViewWillBeRemoved() override;
+    void visibleAreaDidChange() override;
 
 protected:
     void layoutRows();
@@ -252,4 +284,8 @@ private:
     bool willCallDelayedReloadData_ = false;
     std::shared_ptr<Platform::Timer> rowAnimationsTimer_;
     std::optional<double> rowAnimationsTimerLastFireDate_;
+    // Stand-in cells for measuring rows without cells, by column and class.
+    mutable QHash<QString, BaseEditSheetListControl*> measuringCells_;
+    bool makingCellsOfRowsInSight_ = false;
+    bool rowsWaitForPlacing_ = false;
 };

@@ -137,9 +137,9 @@ void EditSheetListTextFieldControl::textChanged(QObject* /*sender*/)
 
 qint64 EditSheetListTextFieldControl::minimumRequiredHeightForWidth(qint64 width) const
 {
-    const QSizeF size = VLDrawing_StringDrawingHelper::sizeOfString(textField_->stringValue(), textField_->font(),
-                                                                     QSizeF(qreal(width - 12), 1000));
-    return qint64(size.height() + 8);
+    return qint64(
+        VLDrawing_StringDrawingHelper::heightOfString(textField_->stringValue(), textField_->font(), qreal(width - 12))
+        + 8);
 }
 
 QVariant EditSheetListTextFieldControl::value() const
@@ -542,9 +542,9 @@ QWidget* EditSheetListDateControl::keyView() const
 
 qint64 EditSheetListDateControl::minimumRequiredHeightForWidth(qint64 width) const
 {
-    const QSizeF size = VLDrawing_StringDrawingHelper::sizeOfString(textField_->stringValue(), textField_->font(),
-                                                                     QSizeF(qreal(width - 30), 1000));
-    return qint64(size.height() + 8);
+    return qint64(
+        VLDrawing_StringDrawingHelper::heightOfString(textField_->stringValue(), textField_->font(), qreal(width - 30))
+        + 8);
 }
 
 // ---------------------------------------------------------------- label
@@ -596,6 +596,14 @@ QSizeF EditSheetListLabelControlTextField::cellSizeForBounds(const QRectF& bound
     }
     const QSizeF size = VLDrawing_StringDrawingHelper::sizeOfString(string_, font_, QSizeF(room, bounds.height()));
     return QSizeF(std::ceil(size.width()) + 4, std::max(lineHeight, std::ceil(size.height())));
+}
+
+qreal EditSheetListLabelControlTextField::cellHeightForWidth(qreal width) const
+{
+    const qreal lineHeight = std::ceil(Platform::Fonts::lineHeight(font_));
+    if (!wraps() || string_.isEmpty()) return lineHeight;
+    const qreal room = std::max<qreal>(1, width - 4);
+    return std::max(lineHeight, std::ceil(VLDrawing_StringDrawingHelper::heightOfString(string_, font_, room)));
 }
 
 QString EditSheetListLabelControlTextField::shownString() const
@@ -734,7 +742,7 @@ void EditSheetListLabelControl::setValue(const QVariant& value)
 qint64 EditSheetListLabelControl::minimumRequiredHeightForWidth(qint64 width) const
 {
     const qreal room = qreal(width) - (icon_.isNull() ? 8 : 28);
-    return qint64(label_->cellSizeForBounds(QRectF(0, 0, room, 1000)).height() + 8);
+    return qint64(label_->cellHeightForWidth(room) + 8);
 }
 
 #include "moc_EditSheetListControls.cpp"

@@ -281,6 +281,9 @@ public:
     // The size the text needs within bounds: wrapped to its width when the
     // mode wraps, else one line; the height is not limited by bounds'.
     QSizeF cellSizeForBounds(const QRectF& bounds) const;
+    // cellSizeForBounds(...).height() for a width, without measuring what
+    // only the width needs.
+    qreal cellHeightForWidth(qreal width) const;
     // The text as drawn (one line cut in the middle when it does not fit).
     QString shownString() const;
 

@@ -112,7 +112,7 @@ void BaseEditSheetListObjectControl::drawRect(const QRectF& /*dirtyRect*/)
 
 qint64 BaseEditSheetListObjectControl::minimumRequiredHeightForWidth(qint64 width) const
 {
-    return qint64(label_->cellSizeForBounds(QRectF(0, 0, qreal(width) - 8, 1000)).height() + 8);
+    return qint64(label_->cellHeightForWidth(qreal(width) - 8) + 8);
 }
 
 void BaseEditSheetListObjectControl::updateTrackingAreas()

@@ -113,8 +113,7 @@ qint64 EditSheetListPlaceControl::minimumRequiredHeightForWidth(qint64 width) co
 {
     const QString text = locationString();
     if (text.isEmpty()) return BaseEditSheetListControl::minimumRequiredHeightForWidth(width);
-    return qint64(VLDrawing_StringDrawingHelper::sizeOfString(text, font_, QSizeF(qreal(width) - 8, 1000)).height()
-                  + 8);
+    return qint64(VLDrawing_StringDrawingHelper::heightOfString(text, font_, qreal(width) - 8) + 8);
 }
 
 void EditSheetListPlaceControl::prepareForAnimation()

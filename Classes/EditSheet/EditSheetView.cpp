@@ -575,6 +575,7 @@ void EditSheetView::scrollViewFrameChanged()
 {
     ScrollView* scrollView = currentScrollView_.data();
     if (!scrollView) return;
+    if (EditSheetViewContentView* page = currentContentView_.data()) page->visibleAreaDidChange();
     const QRectF clip = scrollView->contentView()->bounds();
     topSeparator_->setAlphaValue(separatorAlphaForDistance(clip.y()));
     const View* document = scrollView->documentView();

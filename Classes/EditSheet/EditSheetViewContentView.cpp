@@ -208,6 +208,15 @@ void EditSheetViewContentView::layoutContentSubViews()
 {
     if (!(rectForContent().width() > 0)) return;
     flow(true, nullptr);
+    hasLaidOutContentSubViews_ = true;
+    // Sections that moved without being resized lay nothing out themselves.
+    visibleAreaDidChange();
+}
+
+void EditSheetViewContentView::visibleAreaDidChange()
+{
+    if (!hasLaidOutContentSubViews_) return;
+    for (BaseEditSheetContentSubView* section : std::as_const(contentSubViews_)) section->visibleAreaDidChange();
 }
 
 void EditSheetViewContentView::adjustFrameToRequiredSizeAndLayout()

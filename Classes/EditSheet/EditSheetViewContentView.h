@@ -72,6 +72,12 @@ public:
     // Frames every section by the flow; a section whose frame does not
     // change is not touched (no layoutContentViews).
     void layoutContentSubViews();
+    // Tells every section that what shows of the page changed (a scroll, a
+    // layout); lists make the cells of the rows that came in sight. Nothing
+    // before the sections' first layout.
+    void visibleAreaDidChange();
+    // The sections have had frames of the page's width.
+    bool hasLaidOutContentSubViews() const { return hasLaidOutContentSubViews_; }
     // Scrolls view (a view or a plain Qt control inside the page), grown by
     // 10 points on every side, into sight.
     void scrollViewToVisible(QWidget* view);
@@ -134,6 +140,7 @@ private:
     std::shared_ptr<Platform::Timer> makeFirstResponderTimer_;
     int suspendAdjustCounter_ = 0;
     bool isAnimating_ = false;
+    bool hasLaidOutContentSubViews_ = false;
     QPointer<QObject> observedScrollView_;
 };
 

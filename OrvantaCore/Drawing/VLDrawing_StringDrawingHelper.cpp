@@ -4,6 +4,9 @@
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/StringDrawing.h"
 
+#include <QFontMetricsF>
+#include <QHash>
+
 #include <algorithm>
 
 namespace VLDrawing_StringDrawingHelperFile {
@@ -44,6 +47,28 @@ QColor withAlpha(QColor color, qreal alpha)
     return color;
 }
 
+// Text the font itself draws on one line: no line or paragraph breaks, no
+// tabs, and only Latin letters, which every text font has (another script
+// may come from a fallback font with other metrics).
+bool isPlainLatinLine(const QString& string)
+{
+    for (const QChar c : string)
+        if (c.unicode() < 0x20 || c.unicode() >= 0x180 || c.unicode() == 0x7f) return false;
+    return true;
+}
+
+// The height of one line of the font as the text layout gives it, by font.
+qreal oneLineHeight(const QFont& font)
+{
+    static thread_local QHash<QString, qreal> heights;
+    const QString key = font.key();
+    const auto found = heights.constFind(key);
+    if (found != heights.constEnd()) return found.value();
+    const qreal height = VLDrawing_StringDrawingHelper::sizeOfString(QStringLiteral("X"), font, QSizeF(0, 0)).height();
+    heights.insert(key, height);
+    return height;
+}
+
 } // namespace VLDrawing_StringDrawingHelperFile
 
 using namespace VLDrawing_StringDrawingHelperFile;
@@ -68,6 +93,17 @@ QSizeF VLDrawing_StringDrawingHelper::sizeOfString(const QString& string, const 
     return Platform::StringDrawing::boundingRectWithSize(string, constrainedToSize, Platform::UsesLineFragmentOrigin,
                                                          attributes(font, Qt::black, 0, 0, maximumLineHeight))
         .size();
+}
+
+qreal VLDrawing_StringDrawingHelper::heightOfString(const QString& string, const QFont& font, qreal width)
+{
+    if (!string.isEmpty() && isPlainLatinLine(string)) {
+        // Hinted and design advances differ by a little; the margin keeps
+        // every string near the edge on the laying-out path.
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(string);
+        if (width <= 0 || advance * 1.05 + 2 < width) return oneLineHeight(font);
+    }
+    return sizeOfString(string, font, QSizeF(width, 1000000)).height();
 }
 
 void VLDrawing_StringDrawingHelper::drawString(const QString& string, const QRectF& rect, const QFont& font,

@@ -20,6 +20,10 @@ public:
     // with the same maximum lays them out.
     static QSizeF sizeOfString(const QString& string, const QFont& font, qreal maximumLineHeight,
                                const QSizeF& constrainedToSize);
+    // sizeOfString(string, font, QSizeF(width, unlimited)).height(), without
+    // laying out a plain one-line string that plainly fits: list cells
+    // measure hundreds of them for every page.
+    static qreal heightOfString(const QString& string, const QFont& font, qreal width);
 
     // Without a colour the text is black.
     static void drawString(const QString& string, const QRectF& rect, const QFont& font, int alignment,

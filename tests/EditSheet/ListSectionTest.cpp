@@ -6,6 +6,7 @@
 #include "Classes/EditSheet/BaseEditSheetListHeaderView.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/KeyViewLoop.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/TextField.h"
 
 #include <QApplication>
@@ -62,6 +63,11 @@ public:
         if (!field->isEditing()) field->setStringValue(value.toString());
     }
     QWidget* keyView() const override { return field; }
+    // 24 points a line.
+    qint64 minimumRequiredHeightForWidth(qint64) const override
+    {
+        return 24 * (field->stringValue().count(QLatin1Char('\n')) + 1);
+    }
     Q_INVOKABLE void controlTextDidEndEditing(QObject*) { controlValueDidChange(); }
 
     Platform::TextField* field;
@@ -710,6 +716,65 @@ TEST_F(ListSectionTest, KeyViewChainFollowsTheDisplayOrder)
     const auto field = [&](const char* token) { return cellOf(list->findRowForRepresentedObject(item(token)))->field; };
     EXPECT_EQ(Platform::nextKeyView(field("a")), field("b"));
     EXPECT_EQ(Platform::nextKeyView(field("b")), field("c"));
+}
+
+// A long list makes cells for the rows in sight only. The others are
+// measured as their cells will be, join the list when a scroll brings them in
+// sight, and follow reloads meanwhile.
+TEST_F(ListSectionTest, LongListMakesCellsForTheRowsInSightOnly)
+{
+    constexpr int count = 200;
+    QStringList tokens;
+    for (int i = 0; i < count; ++i) tokens.append(QStringLiteral("r%1").arg(i));
+    model().rows = rowsOf(tokens);
+    for (int i = 0; i < count; i += 7) itemOf(item(tokens.at(i)))->name = QStringLiteral("three\nline\nname");
+    TestList* list = showList();
+    ASSERT_NE(list, nullptr);
+    const QList<BaseEditSheetListContentSubViewRowView*> rows = list->sortedRowViews();
+    ASSERT_EQ(rows.size(), count);
+    const auto row = [&](int i) { return rows.at(i); };
+
+    EXPECT_TRUE(row(0)->cellsAreMade());
+    EXPECT_FALSE(row(100)->cellsAreMade());
+    EXPECT_FALSE(row(count - 1)->cellsAreMade());
+    EXPECT_EQ(row(count - 1)->superview(), nullptr);
+    // Every row has its place, one under the other, as tall as its lines.
+    qreal y = row(0)->targetAnimationFrame().top();
+    for (int i = 0; i < count; ++i) {
+        SCOPED_TRACE(i);
+        const QRectF target = row(i)->targetAnimationFrame();
+        EXPECT_EQ(target.top(), y);
+        EXPECT_EQ(target.height(), i % 7 == 0 ? 72 : 24);
+        y = target.bottom() + 2;
+    }
+    Platform::ScrollView* scrollView = list->enclosingScrollView();
+    ASSERT_NE(scrollView, nullptr);
+    EXPECT_GE(scrollView->documentView()->frame().height(), y);
+
+    // A reload while out of sight: the row takes the height of its new value.
+    itemOf(item(tokens.at(185)))->name = QStringLiteral("two\nlines");
+    list->reloadData();
+    EXPECT_FALSE(row(185)->cellsAreMade());
+    EXPECT_EQ(row(185)->targetAnimationFrame().height(), 48);
+
+    // Scrolled to the end: the last rows come, at their places and opaque.
+    scrollView->contentView()->scrollToPoint(QPointF(0, scrollView->documentView()->frame().height()));
+    for (int i : {185, count - 2, count - 1}) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(row(i)->cellsAreMade());
+        EXPECT_EQ(row(i)->superview(), list);
+        EXPECT_EQ(row(i)->frame(), row(i)->targetAnimationFrame());
+        EXPECT_EQ(row(i)->alphaValue(), 1.0);
+        EXPECT_EQ(cellOf(row(i))->field->stringValue(), itemOf(model().rows.at(i))->name);
+    }
+    EXPECT_EQ(row(185)->targetAnimationFrame().height(), 48);
+    EXPECT_FALSE(row(100)->cellsAreMade());
+    EXPECT_EQ(Platform::nextKeyView(cellOf(row(count - 2))->field), cellOf(row(count - 1))->field);
+
+    // Rows never shown go with a reload like the others.
+    model().rows = model().rows.mid(0, 10);
+    list->reloadData();
+    EXPECT_EQ(list->rowViews().size(), 10);
 }
 
 } // namespace ListSectionTestFile

@@ -63,6 +63,29 @@ TEST(StringImagesHelpers, MeasuresLikeThePlatform)
     EXPECT_EQ(VLDrawing_StringDrawingHelper::sizeOfString(text, font, QSizeF(0, 0)), single);
 }
 
+// The height-only measure answers what the full measure does, for strings
+// that plainly fit, that wrap, that sit near the edge, and that it must lay
+// out (line breaks, tabs, other scripts).
+TEST(StringImagesHelpers, HeightOfStringEqualsTheMeasuredHeight)
+{
+    const QStringList strings = {
+        QString(), QStringLiteral("Birth"), QStringLiteral("70 years"), QStringLiteral("Entry 123 of the parish books"),
+        QStringLiteral("Åsa Öberg, Ängelholm"), QStringLiteral("first line\nsecond line"), QStringLiteral("tab\tinside"),
+        QStringLiteral("東京都 千代田区"), QStringLiteral("Supercalifragilisticexpialidocious"),
+    };
+    for (const qreal size : {9.0, 11.0, 13.0}) {
+        const QFont font = Platform::Fonts::systemFontOfSize(size);
+        for (const QString& string : strings) {
+            const qreal natural = VLDrawing_StringDrawingHelper::sizeOfString(string, font).width();
+            for (const qreal width : {0.0, 8.0, 30.0, natural - 1, natural, natural + 1, natural * 1.05 + 2, 400.0}) {
+                SCOPED_TRACE(QStringLiteral("%1 pt, \"%2\" in %3").arg(size).arg(string).arg(width).toStdString());
+                EXPECT_EQ(VLDrawing_StringDrawingHelper::heightOfString(string, font, width),
+                          VLDrawing_StringDrawingHelper::sizeOfString(string, font, QSizeF(width, 1000000)).height());
+            }
+        }
+    }
+}
+
 TEST(StringImagesHelpers, AMaximumLineHeightPacksMeasuredAndDrawnLinesAlike)
 {
     const QFont font = Platform::Fonts::systemFontOfSize(13);
