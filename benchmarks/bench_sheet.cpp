@@ -11,10 +11,11 @@
 // until its sheet is rebuilt, laid out and drawn; and the resident memory
 // over these switches.
 //
-// Last a busy person in the 100,000-person tree (300 events, 100 facts, 20
+// Last busy persons in the 100,000-person tree (300 events, 100 facts, 20
 // additional names, three families of 30 events each) shown in a sheet with
 // the person pane's sections, as many of them as are registered: from the
-// request to the laid-out, drawn page, each display after another person's.
+// request to the laid-out, drawn page, each display after another person's
+// and each of another busy person (texts of its own).
 // BENCH_SHEET_ONLY=busy-person skips the other measurements.
 
 #include "BenchSupport.h"
@@ -802,8 +803,9 @@ private:
     EditPersonSheetPane pane_{nullptr};
 };
 
-// A person of the tree with a long life on record.
-Ref<Person> makeBusyPerson(ManagedObjectContext& context, const QList<ManagedObjectRef>& persons)
+// A person of the tree with a long life on record; each variant has texts
+// of its own, so no display finds another's texts already measured.
+Ref<Person> makeBusyPerson(ManagedObjectContext& context, const QList<ManagedObjectRef>& persons, int variant)
 {
     static const char* const eventKeys[] = {"_PersonEvent_Residence", "_PersonEvent_Census", "_PersonEvent_Occupation",
                                             "_PersonEvent_Christening", "_PersonEvent_Confirmation", "_PersonEvent_Will"};
@@ -818,22 +820,23 @@ Ref<Person> makeBusyPerson(ManagedObjectContext& context, const QList<ManagedObj
         EventRef event = PersonDates::createNewPersonEvent(busy.get());
         event->setEventKey(QString::fromLatin1(eventKeys[i % 6]));
         event->setDate(eventDate(1801 + i % 90, i));
-        event->setValueForKey(QStringLiteral("Entry %1 of the parish books").arg(i), QStringLiteral("userDescription"));
+        event->setValueForKey(QStringLiteral("Entry %1 of the parish books").arg(variant * BusyEvents + i),
+                              QStringLiteral("userDescription"));
     }
     for (int i = 0; i < BusyFacts; ++i) {
         Ref<PersonFact> fact = PersonDates::createNewPersonFact(busy.get());
         fact->setType(EventCatalogue::factTypeForKey(QString::fromLatin1(factKeys[i % 5])));
-        fact->setValue(QStringLiteral("Value %1").arg(i));
+        fact->setValue(QStringLiteral("Value %1").arg(variant * BusyFacts + i));
     }
     for (int i = 0; i < BusyNames; ++i) {
         Ref<AdditionalName> name = busy->addAdditionName(i % 11);
         name->setValueForKey(QStringLiteral("Karin"), QStringLiteral("firstName"));
-        name->setValueForKey(StoreBench::lastName(i * 13), QStringLiteral("lastName"));
+        name->setValueForKey(StoreBench::lastName(variant * BusyNames + i * 13), QStringLiteral("lastName"));
     }
     for (int f = 0; f < BusyFamilies; ++f) {
         auto family = ref_cast<Family>(context.insertNewObject(QStringLiteral("Family")));
         family->setWoman(busy.get());
-        family->setMan(static_cast<Person*>(persons[(f * 4999 + 11) % persons.size()].get()));
+        family->setMan(static_cast<Person*>(persons[(variant * 7 + f * 4999 + 11) % persons.size()].get()));
         for (int i = 0; i < BusyFamilyEvents; ++i) {
             EventRef event = FamilyDates::createNewFamilyEvent(family.get());
             event->setEventKey(QString::fromLatin1(i == 0 ? "_FamilyEvent_Marriage" : "_FamilyEvent_Residence"));
@@ -851,11 +854,12 @@ struct BusyFigures {
     qint64 listRows = 0;    // the rows of its lists
 };
 
-// Shows the busy person, then another, BusyDisplays times; only the busy
-// person's pages are timed.
+// Shows a busy person, then another person, BusyDisplays times, each time
+// another busy person; only the busy persons' pages are timed.
 BusyFigures runBusyPerson(ManagedObjectContext& context, const QList<ManagedObjectRef>& persons)
 {
-    Ref<Person> busy = makeBusyPerson(context, persons);
+    std::vector<Ref<Person>> busyPersons;
+    for (int i = 0; i < BusyDisplays; ++i) busyPersons.push_back(makeBusyPerson(context, persons, i));
     Window window(QSizeF(WideWidth, WindowHeight));
     auto* sheet = new EditSheetView(QRectF(0, 0, WideWidth, WindowHeight));
     window.setContentView(sheet);
@@ -867,7 +871,7 @@ BusyFigures runBusyPerson(ManagedObjectContext& context, const QList<ManagedObje
     BusyFigures figures;
     std::vector<double> times, draws;
     for (int i = 0; i < BusyDisplays; ++i) {
-        const RebuildTime time = rebuild(sheet, window, busy);
+        const RebuildTime time = rebuild(sheet, window, busyPersons[size_t(i)]);
         times.push_back(time.total);
         draws.push_back(time.draw);
         if (i == 0) {

@@ -322,11 +322,34 @@ void EditSheetViewContentView::mouseDown(const Event& event)
 
 // ---------------------------------------------------------------- drawing
 
-void EditSheetViewContentView::drawRect(const QRectF& /*dirtyRect*/)
+void EditSheetViewContentView::drawRect(const QRectF& dirtyRect)
 {
     const qreal m = qreal(sheetMargins_);
     QRectF r = bounds().adjusted(m, m, -m, -m);
     r.setY(r.y() + qreal(calculatedTopMargin_));   // keeps the bottom edge
+    // Between the bowed edges the sheet is a white band with a line on
+    // either side, pixel for pixel: a long page scrolled to its middle need
+    // not trace the whole outline.
+    const QRectF area = dirtyRect.adjusted(0, -8, 0, 8);
+    if (area.top() > r.y() + 4 && area.bottom() < r.y() + r.height() - 4) {
+        BezierPath band;
+        band.moveToPoint(QPointF(r.x() + 0.5, area.top()));
+        band.lineToPoint(QPointF(r.x() + r.width() - 0.5, area.top()));
+        band.lineToPoint(QPointF(r.x() + r.width() - 0.5, area.bottom()));
+        band.lineToPoint(QPointF(r.x() + 0.5, area.bottom()));
+        band.closePath();
+        Colors::setFill(Colors::whiteColor());
+        band.fill();
+        BezierPath sides;
+        sides.moveToPoint(QPointF(r.x() + 0.5, area.top()));
+        sides.lineToPoint(QPointF(r.x() + 0.5, area.bottom()));
+        sides.moveToPoint(QPointF(r.x() + r.width() - 0.5, area.top()));
+        sides.lineToPoint(QPointF(r.x() + r.width() - 0.5, area.bottom()));
+        sides.setLineWidth(1);
+        Colors::setStroke(Colors::colorWithCalibratedWhite(0, 0.2));
+        sides.stroke();
+        return;
+    }
     // A sheet of paper: the top edge bows up, the bottom edge in.
     BezierPath path;
     path.moveToPoint(QPointF(r.x() + 0.5, r.y()));

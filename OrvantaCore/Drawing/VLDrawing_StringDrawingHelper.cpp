@@ -97,13 +97,23 @@ QSizeF VLDrawing_StringDrawingHelper::sizeOfString(const QString& string, const 
 
 qreal VLDrawing_StringDrawingHelper::heightOfString(const QString& string, const QFont& font, qreal width)
 {
-    if (!string.isEmpty() && isPlainLatinLine(string)) {
+    if (string.isEmpty()) return sizeOfString(string, font, QSizeF(width, 1000000)).height();
+    if (isPlainLatinLine(string)) {
         // Hinted and design advances differ by a little; the margin keeps
         // every string near the edge on the laying-out path.
         const qreal advance = QFontMetricsF(font).horizontalAdvance(string);
         if (width <= 0 || advance * 1.05 + 2 < width) return oneLineHeight(font);
     }
-    return sizeOfString(string, font, QSizeF(width, 1000000)).height();
+    // Wrapped texts recur in a column (ages, places, types): they are laid
+    // out once. The bound keeps a long session's memory flat.
+    static thread_local QHash<QString, qreal> measured;
+    const QString key = font.key() + QChar(0x1f) + QString::number(width) + QChar(0x1f) + string;
+    const auto found = measured.constFind(key);
+    if (found != measured.constEnd()) return found.value();
+    const qreal height = sizeOfString(string, font, QSizeF(width, 1000000)).height();
+    if (measured.size() >= 4096) measured.clear();
+    measured.insert(key, height);
+    return height;
 }
 
 void VLDrawing_StringDrawingHelper::drawString(const QString& string, const QRectF& rect, const QFont& font,

@@ -69,23 +69,31 @@ const ComputedKey* ClassObject::computedKey(const QString& key) const
 
 QStringList ClassObject::keyPathsForValuesAffectingKey(const QString& key) const
 {
+    // Asked for each key of each object observed: a page observing hundreds
+    // of events asks thousands of times.
+    const auto cached = affectingCache_.constFind(key);
+    if (cached != affectingCache_.constEnd()) return cached.value();
     QStringList result;
     int depth = 0;
     for (const ClassObject* c = this; c && depth < 64; c = c->superclass(), ++depth) {
         for (const QString& path : c->affecting_.value(key))
             if (!result.contains(path)) result.append(path);
     }
+    affectingCache_.insert(key, result);
     return result;
 }
 
 QStringList ClassObject::settingsAffectingKey(const QString& key) const
 {
+    const auto cached = settingsCache_.constFind(key);
+    if (cached != settingsCache_.constEnd()) return cached.value();
     QStringList result;
     int depth = 0;
     for (const ClassObject* c = this; c && depth < 64; c = c->superclass(), ++depth) {
         for (const QString& s : c->settings_.value(key))
             if (!result.contains(s)) result.append(s);
     }
+    settingsCache_.insert(key, result);
     return result;
 }
 
@@ -197,7 +205,11 @@ QStringList ClassRegistry::subclassesOfClass(const QString& name) const
 
 void ClassRegistry::invalidateCaches()
 {
-    for (const auto& c : std::as_const(classes_)) c->closureCache_.clear();
+    for (const auto& c : std::as_const(classes_)) {
+        c->closureCache_.clear();
+        c->affectingCache_.clear();
+        c->settingsCache_.clear();
+    }
 }
 
 } // namespace Platform

@@ -65,6 +65,8 @@ private:
     QHash<QString, QStringList> affecting_;
     QHash<QString, QStringList> settings_;
     mutable QHash<QString, QStringList> closureCache_;
+    mutable QHash<QString, QStringList> affectingCache_;
+    mutable QHash<QString, QStringList> settingsCache_;
     friend class ClassRegistry;
 };
 

@@ -1004,14 +1004,18 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
     }
     // Changed objects follow in the order they were made (their IDs), so that
     // two fetches of the same unsaved objects answer them in the same order.
+    // Only those of the fetched entities are sorted: a large unsaved import
+    // of other entities must not slow every small fetch.
     auto considerChanged = [&](const QHash<qint64, ManagedObjectRef>& objects) {
-        QList<qint64> ids = objects.keys();
-        std::sort(ids.begin(), ids.end());
-        for (qint64 id : std::as_const(ids)) {
-            const ManagedObjectRef& o = objects.find(id).value();
-            if (!entities.contains(o->entity())) continue;
-            if (hasPredicate && !request.predicate.evaluateWithObject(static_cast<const KeyValueCoding*>(o.get()))) continue;
-            results.append(o);
+        QList<std::pair<qint64, const ManagedObjectRef*>> matching;
+        for (auto it = objects.cbegin(); it != objects.cend(); ++it)
+            if (entities.contains(it.value()->entity())) matching.append({it.key(), &it.value()});
+        std::sort(matching.begin(), matching.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [id, o] : std::as_const(matching)) {
+            if (hasPredicate && !request.predicate.evaluateWithObject(static_cast<const KeyValueCoding*>(o->get())))
+                continue;
+            results.append(*o);
         }
     };
     considerChanged(updated_);

@@ -251,3 +251,24 @@ TEST_F(EditSheetContentViewTest, ScrollingAViewIntoSightLeavesTenPointsAround)
     // The field lies 4 points into the section, 22 high.
     EXPECT_EQ(visible.bottom(), lower->frame().y() + 4 + 22 + 10);
 }
+
+// Drawn in part, a long page's middle is pixel for pixel what the whole
+// page shows there (the sheet's bowed edges are traced only where they show).
+TEST_F(EditSheetContentViewTest, APageDrawnInPartMatchesTheWholePage)
+{
+    useSections({{1.0f, 1500}});
+    show(newRootObject());
+    const QSize size = page()->size();
+    ASSERT_GT(size.height(), 1500);
+    QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::gray);
+    page()->render(&whole);
+    for (const QRect part : {QRect(0, 600, size.width(), 90), QRect(0, 0, size.width(), 40),
+                             QRect(0, size.height() - 30, size.width(), 30)}) {
+        SCOPED_TRACE(part.y());
+        QImage drawn(part.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::gray);
+        page()->render(&drawn, QPoint(), QRegion(part));
+        EXPECT_EQ(drawn, whole.copy(part));
+    }
+}
