@@ -147,7 +147,6 @@ public:
     // Empties the map (no entries at all).
     void clearMap() { map_.clear(); }
 
-    bool isFirstUpdate() const { return isFirstUpdate_; }
     const QVariantList& rows() const { return rows_; }
     // Every object of the last update (plain and preset rows alike).
     const QList<Platform::ManagedObjectRef>& allObjects() const { return allObjects_; }
