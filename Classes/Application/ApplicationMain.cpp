@@ -8,6 +8,7 @@
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/EditSheet/ClassesEditSheetRegistration.h"
 #include "Classes/EditSheet/SharedSections/ClassesEditSheetSectionsRegistration.h"
+#include "Classes/Media/ClassesMediaRegistration.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
@@ -50,6 +51,7 @@ void registerAllClasses()
     registerClassesApplicationClasses();
     registerClassesEditSheetClasses();
     registerClassesSharedSubViewsClasses();
+    registerClassesMediaClasses();
     registerClassesEditSheetSectionsClasses();
 }
 
