@@ -135,20 +135,74 @@ QString localPath(const QString& path)
     return path;
 }
 
-// Whether the file can be taken as a medium of the entity: readable, and for
-// pictures and PDF documents of the format its name claims.
-bool fileFitsEntity(const QString& path, const QString& entity)
+// What the first bytes of a sound or film file show of its container format.
+enum class RecordingContent { Unknown, Sound, Film, SoundOrFilm };
+
+RecordingContent recordingContent(const QByteArray& head)
+{
+    const auto at = [&head](qsizetype offset, const QByteArray& magic) { return head.mid(offset, magic.size()) == magic; };
+    const auto byte = [&head](qsizetype i) { return i < head.size() ? uchar(head.at(i)) : uchar(0); };
+    // MPEG audio and ADTS frames begin with eleven set bits; a JPEG's FF D8 does not.
+    if (at(0, "ID3") || (byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0)) return RecordingContent::Sound;
+    if (at(0, "RIFF") && at(8, "WAVE")) return RecordingContent::Sound;
+    if (at(0, "RIFF") && at(8, "AVI ")) return RecordingContent::Film;
+    if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) return RecordingContent::Sound;
+    if (at(0, "fLaC") || at(0, "caff") || at(0, "#!AMR")) return RecordingContent::Sound;
+    // Containers that hold either: the MP4 family (M4A, MP4, MOV, 3GP), Ogg,
+    // Matroska and WebM, and the Windows media format.
+    if (at(4, "ftyp") || at(0, "OggS") || at(0, QByteArray("\x1A\x45\xDF\xA3", 4))
+        || at(0, QByteArray("\x30\x26\xB2\x75\x8E\x66\xCF\x11", 8)))
+        return RecordingContent::SoundOrFilm;
+    // Older QuickTime films start with a movie or data atom.
+    if (at(4, "moov") || at(4, "mdat") || at(4, "wide") || at(4, "free") || at(4, "skip")) return RecordingContent::Film;
+    if (at(0, QByteArray("\x00\x00\x01\xBA", 4)) || at(0, QByteArray("\x00\x00\x01\xB3", 4)) || at(0, "FLV"))
+        return RecordingContent::Film;
+    if (byte(0) == 0x47 && byte(188) == 0x47) return RecordingContent::Film;   // an MPEG transport stream
+    return RecordingContent::Unknown;
+}
+
+// Why the file cannot be taken as a medium of the entity; empty when it can:
+// it exists, is a readable regular file, and its content is of the kind (a
+// picture this program reads, a PDF document, a sound or film container).
+QString unfitReason(const QString& path, const QString& entity)
 {
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile() || !info.isReadable()) return false;
+    const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    if (!info.exists()) return QStringLiteral("The file “%1” does not exist.").arg(name);
+    if (!info.isFile()) return QStringLiteral("“%1” is not a file.").arg(name);
+    QFile file(path);
+    if (!info.isReadable() || !file.open(QIODevice::ReadOnly))
+        return QStringLiteral("The file “%1” cannot be read.").arg(name);
+    if (file.size() == 0) return QStringLiteral("The file “%1” is empty.").arg(name);
+    const QByteArray head = file.read(1024);
     if (entity == QLatin1String("MediaPicture")) {
         QImageReader reader(path);
-        return reader.canRead();
+        if (!reader.canRead()) return QStringLiteral("The file “%1” is not a picture that can be read.").arg(name);
+        return QString();
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    if (entity == QLatin1String("MediaPDF")) return file.read(5) == QByteArrayLiteral("%PDF-");
-    return file.size() > 0;
+    if (entity == QLatin1String("MediaPDF")) {
+        // Some writers put a few bytes before the header; readers look within the first kilobyte.
+        if (!head.contains("%PDF-")) return QStringLiteral("The file “%1” is not a PDF document.").arg(name);
+        return QString();
+    }
+    const RecordingContent content = recordingContent(head);
+    if (entity == QLatin1String("MediaAudio")
+        && content != RecordingContent::Sound && content != RecordingContent::SoundOrFilm)
+        return QStringLiteral("The file “%1” is not a sound file of a known format.").arg(name);
+    if (entity == QLatin1String("MediaVideo")
+        && content != RecordingContent::Film && content != RecordingContent::SoundOrFilm)
+        return QStringLiteral("The file “%1” is not a film of a known format.").arg(name);
+    return QString();
+}
+
+bool fileFitsEntity(const QString& path, const QString& entity)
+{
+    return unfitReason(path, entity).isEmpty();
+}
+
+void setReason(QString* reason, const QString& text)
+{
+    if (reason) *reason = text;
 }
 
 // A file name that stays inside the folder it is joined to.
@@ -729,13 +783,23 @@ QImage bestThumbnailImageWithSize(const BaseObject* container, const QSize& size
     return image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-bool canCreateNewMediaWithPath(const BaseObject* container, const QString& path)
+bool canCreateNewMediaWithPath(const BaseObject* container, const QString& path, QString* reason)
 {
-    if (!MediaFile::usable(container)) return false;
+    if (!MediaFile::usable(container)) {
+        MediaFile::setReason(reason, QStringLiteral("This record cannot hold media."));
+        return false;
+    }
     const QString entity = MediaStorage::mediaEntityForPath(path);
-    if (entity.isEmpty()) return false;
+    if (entity.isEmpty()) {
+        MediaFile::setReason(reason, QStringLiteral("“%1” is neither a picture, a PDF document, a sound or film file "
+                                                    "nor a web address.")
+                                         .arg(QFileInfo(MediaFile::localPath(path)).fileName()));
+        return false;
+    }
     if (entity == QLatin1String("MediaURL")) return true;
-    return MediaFile::fileFitsEntity(MediaFile::localPath(path), entity);
+    const QString why = MediaFile::unfitReason(MediaFile::localPath(path), entity);
+    MediaFile::setReason(reason, why);
+    return why.isEmpty();
 }
 
 } // namespace MediaContainer
@@ -754,14 +818,25 @@ Platform::Ref<T> insertLinkedMedia(BaseObject* container, const QString& entity)
 
 // Makes a medium of the entity from a file; null when the file does not fit.
 template <class T>
-Platform::Ref<T> createFromFile(BaseObject* container, const QString& path, const QString& entity)
+Platform::Ref<T> createFromFile(BaseObject* container, const QString& path, const QString& entity, QString* reason)
 {
-    if (!usable(container)) return {};
+    if (!usable(container)) {
+        setReason(reason, QStringLiteral("This record cannot hold media."));
+        return {};
+    }
     const QString local = localPath(path);
-    if (MediaStorage::mediaEntityForPath(local) != entity || !fileFitsEntity(local, entity)) return {};
+    const QString why = unfitReason(local, entity);
+    if (!why.isEmpty()) {
+        setReason(reason, why);
+        return {};
+    }
     Platform::ManagedObjectContext* context = container->managedObjectContext();
     const QString identifier = MediaStorage::copyFileIntoMediaFolder(context, local);
-    if (identifier.isEmpty()) return {};
+    if (identifier.isEmpty()) {
+        setReason(reason, QStringLiteral("The file “%1” could not be copied into the tree's media folder.")
+                              .arg(QFileInfo(local).fileName()));
+        return {};
+    }
     UndoGroup group(context);
     Platform::Ref<T> media = insertLinkedMedia<T>(container, entity);
     if (!media) {
@@ -779,44 +854,48 @@ Platform::Ref<T> createFromFile(BaseObject* container, const QString& path, cons
 
 namespace MediaContainer {
 
-Platform::Ref<MediaPicture> createNewMediaPictureWithPath(BaseObject* container, const QString& path)
+Platform::Ref<MediaPicture> createNewMediaPictureWithPath(BaseObject* container, const QString& path, QString* reason)
 {
-    return MediaFile::createFromFile<MediaPicture>(container, path, QStringLiteral("MediaPicture"));
+    return MediaFile::createFromFile<MediaPicture>(container, path, QStringLiteral("MediaPicture"), reason);
 }
 
-Platform::Ref<MediaPDF> createNewMediaPDFWithPath(BaseObject* container, const QString& path)
+Platform::Ref<MediaPDF> createNewMediaPDFWithPath(BaseObject* container, const QString& path, QString* reason)
 {
-    return MediaFile::createFromFile<MediaPDF>(container, path, QStringLiteral("MediaPDF"));
+    return MediaFile::createFromFile<MediaPDF>(container, path, QStringLiteral("MediaPDF"), reason);
 }
 
-Platform::Ref<MediaAudio> createNewMediaAudioWithPath(BaseObject* container, const QString& path)
+Platform::Ref<MediaAudio> createNewMediaAudioWithPath(BaseObject* container, const QString& path, QString* reason)
 {
-    return MediaFile::createFromFile<MediaAudio>(container, path, QStringLiteral("MediaAudio"));
+    return MediaFile::createFromFile<MediaAudio>(container, path, QStringLiteral("MediaAudio"), reason);
 }
 
-Platform::Ref<MediaVideo> createNewMediaVideoWithPath(BaseObject* container, const QString& path)
+Platform::Ref<MediaVideo> createNewMediaVideoWithPath(BaseObject* container, const QString& path, QString* reason)
 {
-    return MediaFile::createFromFile<MediaVideo>(container, path, QStringLiteral("MediaVideo"));
+    return MediaFile::createFromFile<MediaVideo>(container, path, QStringLiteral("MediaVideo"), reason);
 }
 
-BaseMediaRef createNewMediaWithPath(BaseObject* container, const QString& path)
+BaseMediaRef createNewMediaWithPath(BaseObject* container, const QString& path, QString* reason)
 {
     const QString entity = MediaStorage::mediaEntityForPath(path);
-    if (entity == QLatin1String("MediaPicture")) return BaseMediaRef(createNewMediaPictureWithPath(container, path).get());
-    if (entity == QLatin1String("MediaPDF")) return BaseMediaRef(createNewMediaPDFWithPath(container, path).get());
-    if (entity == QLatin1String("MediaAudio")) return BaseMediaRef(createNewMediaAudioWithPath(container, path).get());
-    if (entity == QLatin1String("MediaVideo")) return BaseMediaRef(createNewMediaVideoWithPath(container, path).get());
-    if (entity == QLatin1String("MediaURL") && MediaFile::usable(container)) {
-        MediaFile::UndoGroup group(container->managedObjectContext());
-        Platform::Ref<MediaURL> link = MediaFile::insertLinkedMedia<MediaURL>(container, entity);
-        if (!link) return {};
-        const QString address = path.trimmed();
-        link->setUrl(address);
-        const QUrl url(address);
-        link->setTitle(url.host().isEmpty() ? address : url.host());
-        return BaseMediaRef(link.get());
+    if (entity == QLatin1String("MediaPicture"))
+        return BaseMediaRef(createNewMediaPictureWithPath(container, path, reason).get());
+    if (entity == QLatin1String("MediaPDF")) return BaseMediaRef(createNewMediaPDFWithPath(container, path, reason).get());
+    if (entity == QLatin1String("MediaAudio"))
+        return BaseMediaRef(createNewMediaAudioWithPath(container, path, reason).get());
+    if (entity == QLatin1String("MediaVideo"))
+        return BaseMediaRef(createNewMediaVideoWithPath(container, path, reason).get());
+    if (entity != QLatin1String("MediaURL") || !MediaFile::usable(container)) {
+        canCreateNewMediaWithPath(container, path, reason);
+        return {};
     }
-    return {};
+    MediaFile::UndoGroup group(container->managedObjectContext());
+    Platform::Ref<MediaURL> link = MediaFile::insertLinkedMedia<MediaURL>(container, entity);
+    if (!link) return {};
+    const QString address = path.trimmed();
+    link->setUrl(address);
+    const QUrl url(address);
+    link->setTitle(url.host().isEmpty() ? address : url.host());
+    return BaseMediaRef(link.get());
 }
 
 Platform::Ref<MediaPicture> createNewMediaPicture(BaseObject* container)

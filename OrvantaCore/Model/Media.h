@@ -199,18 +199,23 @@ Platform::Ref<MediaPicture> findBestMediaPictureRepresentation(const BaseObject*
 // to fit in size keeping its proportions; null without one.
 QImage bestThumbnailImageWithSize(const BaseObject* container, const QSize& size);
 
-// Whether a medium can be made from the path: a web address, or a readable
-// file whose kind is known (pictures that can be read, PDF documents, audio
-// and video files).
-bool canCreateNewMediaWithPath(const BaseObject* container, const QString& path);
+// Whether a medium can be made from the path (a local path or a "file:" URL):
+// a web address, or an existing, readable regular file whose name gives its
+// kind and whose content is of that kind (a picture that can be read, a PDF
+// document, a sound or film container recognised by its first bytes). When it
+// cannot, reason (if given) says why in a sentence for the user.
+bool canCreateNewMediaWithPath(const BaseObject* container, const QString& path, QString* reason = nullptr);
 // Copies the file into the media folder and makes a medium of the kind the
-// file is, linked behind the record's media; null (and nothing changed) when
-// it cannot be made. A web address makes a MediaURL.
-BaseMediaRef createNewMediaWithPath(BaseObject* container, const QString& path);
-Platform::Ref<MediaPicture> createNewMediaPictureWithPath(BaseObject* container, const QString& path);
-Platform::Ref<MediaPDF> createNewMediaPDFWithPath(BaseObject* container, const QString& path);
-Platform::Ref<MediaAudio> createNewMediaAudioWithPath(BaseObject* container, const QString& path);
-Platform::Ref<MediaVideo> createNewMediaVideoWithPath(BaseObject* container, const QString& path);
+// file is, linked behind the record's media; null (and nothing changed, the
+// reason set as above) when it cannot be made. A web address makes a MediaURL.
+BaseMediaRef createNewMediaWithPath(BaseObject* container, const QString& path, QString* reason = nullptr);
+Platform::Ref<MediaPicture> createNewMediaPictureWithPath(BaseObject* container, const QString& path,
+                                                          QString* reason = nullptr);
+Platform::Ref<MediaPDF> createNewMediaPDFWithPath(BaseObject* container, const QString& path, QString* reason = nullptr);
+Platform::Ref<MediaAudio> createNewMediaAudioWithPath(BaseObject* container, const QString& path,
+                                                      QString* reason = nullptr);
+Platform::Ref<MediaVideo> createNewMediaVideoWithPath(BaseObject* container, const QString& path,
+                                                      QString* reason = nullptr);
 // An empty linked picture (the caller sets its data and title) and an empty
 // linked web address.
 Platform::Ref<MediaPicture> createNewMediaPicture(BaseObject* container);

@@ -92,7 +92,8 @@ TEST_F(MediaTest, KindIsChosenFromTheFileAndTheFileIsCopied)
          QStringLiteral("pictureFileIdentifier")},
         {"MediaPDF", pdfPath, QStringLiteral("pdfFileIdentifier")},
         {"MediaAudio", writeFile(QStringLiteral("k"), QStringLiteral("Interview.mp3"), "ID3 sound"), QStringLiteral("audioFileIdentifier")},
-        {"MediaVideo", writeFile(QStringLiteral("k"), QStringLiteral("Wedding.mov"), "moov"), QStringLiteral("videoFileIdentifier")},
+        {"MediaVideo", writeFile(QStringLiteral("k"), QStringLiteral("Wedding.mov"), QByteArray("\0\0\0\x14" "ftypqt  \0\0\0\0", 16)),
+         QStringLiteral("videoFileIdentifier")},
         // Dropped picture data arrives as TIFF.
         {"MediaPicture", writePicture(QStringLiteral("k"), QStringLiteral("Dropped.tif"), QSize(30, 20), Qt::blue, "TIFF"),
          QStringLiteral("pictureFileIdentifier")},
@@ -144,25 +145,38 @@ TEST_F(MediaTest, UnknownMissingAndFalseFilesAreRefused)
         const char* why;
         BaseObject* container;
         QString path;
+        const char* reason;   // what the user is told (a part of it)
     };
     const QList<Case> cases{
-        {"unknown extension", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("notes.xyz"), "text")},
-        {"no extension", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("README"), "text")},
-        {"missing file", person.get(), QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/gone.png"))},
-        {"a folder", person.get(), QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/folder.png"))},
-        {"no picture inside", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("fake.png"), "not a picture")},
-        {"no PDF inside", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("fake.pdf"), "plain text")},
-        {"empty audio file", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("silence.mp3"), "")},
-        {"empty path", person.get(), QString()},
-        {"no address", person.get(), QStringLiteral("https://")},
-        {"not a media container", note.get(), picture},
-        {"no container", nullptr, picture},
+        {"unknown extension", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("notes.xyz"), "text"),
+         "is neither a picture"},
+        {"no extension", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("README"), "text"), "is neither"},
+        {"missing file", person.get(), QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/gone.png")), "does not exist"},
+        {"a folder", person.get(), QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/folder.png")), "is not a file"},
+        {"no picture inside", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("fake.png"), "not a picture"),
+         "not a picture that can be read"},
+        {"no PDF inside", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("fake.pdf"), "plain text"),
+         "not a PDF document"},
+        {"empty audio file", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("silence.mp3"), ""), "is empty"},
+        {"text named as sound", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("talk.wav"), "plain text"),
+         "not a sound file"},
+        {"a picture named as film", person.get(), QFile::copy(picture, QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/film.mp4")))
+                                                      ? QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/film.mp4"))
+                                                      : QString(),
+         "not a film"},
+        {"empty path", person.get(), QString(), "is neither"},
+        {"no address", person.get(), QStringLiteral("https://"), "is neither"},
+        {"not a media container", note.get(), picture, "cannot hold media"},
+        {"no container", nullptr, picture, "cannot hold media"},
     };
     QDir().mkpath(QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/folder.png")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_FALSE(MediaContainer::canCreateNewMediaWithPath(c.container, c.path));
-        EXPECT_FALSE(MediaContainer::createNewMediaWithPath(c.container, c.path));
+        QString asked, made;
+        EXPECT_FALSE(MediaContainer::canCreateNewMediaWithPath(c.container, c.path, &asked));
+        EXPECT_FALSE(MediaContainer::createNewMediaWithPath(c.container, c.path, &made));
+        EXPECT_TRUE(asked.contains(QString::fromUtf8(c.reason))) << asked.toStdString();
+        EXPECT_EQ(made, asked);
     }
     // A kind asked for explicitly must match the file.
     EXPECT_FALSE(MediaContainer::createNewMediaPDFWithPath(person.get(), picture));
@@ -171,12 +185,47 @@ TEST_F(MediaTest, UnknownMissingAndFalseFilesAreRefused)
     EXPECT_TRUE(QDir(mediaFolder()).entryList(QDir::Files).isEmpty()) << "nothing copied for a refused file";
 }
 
+// Sound and film files are taken by what their first bytes show, whatever
+// their names claim.
+TEST_F(MediaTest, RecordingsAreRecognisedByTheirFirstBytes)
+{
+    const QByteArray riff("RIFF\x24\0\0\0", 8);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool taken;
+    };
+    const QList<Case> cases{
+        {"interview.wav", riff + "WAVEfmt ", true},
+        {"interview.aiff", QByteArray("FORM\0\0\0\x10" "AIFF", 12), true},
+        {"interview.flac", "fLaC\0\0\0\x22", true},
+        {"interview.ogg", "OggS\0\x02", true},
+        {"interview.m4a", QByteArray("\0\0\0\x20" "ftypM4A ", 12), true},
+        {"interview.mp3", QByteArray("\xFF\xFB\x90\x64", 4), true},
+        {"wedding.avi", riff + "AVI LIST", true},
+        {"wedding.mkv", QByteArray("\x1A\x45\xDF\xA3\x01", 5), true},
+        {"wedding.mpg", QByteArray("\0\0\x01\xBA\x44", 5), true},
+        {"wedding.mp4", QByteArray("\0\0\0\x18" "ftypmp42", 12), true},
+        // A film named as sound, a picture named as sound, and text.
+        {"film.wav", riff + "AVI LIST", false},
+        {"photo.mp3", QByteArray("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), false},
+        {"words.mkv", "Once upon a time", false},
+    };
+    BaseObjectRef person = insert("Person");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QStringLiteral("rec"), QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(MediaContainer::canCreateNewMediaWithPath(person.get(), path), c.taken);
+        EXPECT_EQ(bool(MediaContainer::createNewMediaWithPath(person.get(), path)), c.taken);
+    }
+}
+
 TEST_F(MediaTest, FilesOfTheSameNameGetUniqueNamesAndNothingIsOverwritten)
 {
     BaseObjectRef person = insert("Person");
     const QString first = writePicture(QStringLiteral("one"), QStringLiteral("photo.png"), QSize(8, 8), Qt::red, "PNG");
     const QString second = writePicture(QStringLiteral("two"), QStringLiteral("photo.png"), QSize(16, 8), Qt::blue, "PNG");
-    const QString third = writeFile(QStringLiteral("three"), QStringLiteral("..\\..\\evil:name.mp3"), "sound");
+    const QString third = writeFile(QStringLiteral("three"), QStringLiteral("..\\..\\evil:name.mp3"), "ID3 sound");
     BaseMediaRef a = MediaContainer::createNewMediaWithPath(person.get(), first);
     BaseMediaRef b = MediaContainer::createNewMediaWithPath(person.get(), second);
     BaseMediaRef c = MediaContainer::createNewMediaWithPath(person.get(), third);
