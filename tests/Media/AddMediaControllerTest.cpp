@@ -548,6 +548,31 @@ TEST_F(AddMediaControllerTest, WebLinkRowAddsAnEmptyLink)
     ASSERT_EQ(recorder.calls.at(0).size(), 1);
     EXPECT_EQ(recorder.calls.at(0).at(0).get(), link);
     EXPECT_TRUE(Testing::answerer().shownPanels().isEmpty());
+
+    // A delegate that does not take the report is not told; the link is made.
+    QObject bystander;
+    controller->setDelegate(&bystander);
+    click("addURL:");
+    EXPECT_EQ(MediaContainer::allMedia(person.get()).size(), 3);
+    EXPECT_EQ(recorder.calls.size(), 1);
+}
+
+// Without a view to attach to, nothing is shown; a view set later is used.
+TEST_F(AddMediaControllerTest, ChooserNeedsARelationView)
+{
+    controller->setWidgetRelationView(nullptr);
+    controller->open();
+    finishEvent();
+    EXPECT_FALSE(chooserIsOpen());
+    EXPECT_TRUE(Testing::logContains(QStringLiteral("no view to attach the chooser to")));
+
+    auto* button = new Platform::View(QRectF(10, 10, 24, 24));
+    anchor->addSubview(button);
+    controller->setWidgetRelationView(button);
+    controller->open();
+    finishEvent();
+    ASSERT_TRUE(chooserIsOpen());
+    EXPECT_EQ(controller->createWidget()->attachedToView(), button);
 }
 
 // The existing-media picker: nothing chosen adds nothing; a chosen medium is
