@@ -1,6 +1,7 @@
 #include "Classes/EditSheet/SharedSections/ClassesEditSheetSectionsRegistration.h"
 
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_LabelsContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_MediaRelations.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_NotesContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_SourcesContentView.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -14,4 +15,6 @@ void registerClassesEditSheetSectionsClasses()
         QStringLiteral("SharedEditSheetContentSubView_NotesContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_LabelsContentView>>(
         QStringLiteral("SharedEditSheetContentSubView_LabelsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_MediaRelations>>(
+        QStringLiteral("SharedEditSheetContentSubView_MediaRelations"), QStringLiteral("BaseEditSheetListContentSubView"));
 }
