@@ -34,10 +34,15 @@ constexpr double kPerspective = -0.001;
 constexpr double kDegreesPerRadian = 180.0 / M_PI;
 
 // rotation, then scale, then translation, each applied to the transform
-// before (so a point is translated first, then scaled, then turned).
+// before (so a point is translated first, then scaled, then turned). The
+// layers flatten each transform on its own, so the container's perspective
+// cannot reach the depth a turn gives a picture: the side transform carries
+// the same perspective itself, about the picture's centre, and the outer edge
+// of a turned picture comes out taller than its inner edge.
 QMatrix4x4 sideTransform(bool rightOfFront)
 {
     QMatrix4x4 m;
+    m(3, 2) = float(kPerspective);
     m.rotate(float((rightOfFront ? -kSideRotation : kSideRotation) * kDegreesPerRadian), 0, 1, 0);
     m.scale(float(kSideScale), float(kSideScale), 1);
     m.translate(float(rightOfFront ? kSideTranslation : -kSideTranslation), 0, 0);

@@ -230,20 +230,27 @@ TEST_F(ImagesViewerTest, LaysOutTheRowForTheFrontPicture)
         EXPECT_EQ(layer->position(), QPointF(c.x, 30)); // 125 - 200 / 2.1, rounded
         EXPECT_EQ(layer->zPosition(), c.z);
         EXPECT_NEAR(layer->whitePointAdjustment(), c.white, 1e-9);
-        // The layer's own origin and a point one to its right: pushed 40 outwards
-        // along x, scaled by 0.8, turned towards the middle about the y axis.
-        const QVector3D origin = layer->transform().map(QVector3D(0, 0, 0));
-        const QVector3D unit = layer->transform().map(QVector3D(1, 0, 0));
         if (c.side == 0) {
             EXPECT_TRUE(layer->transform().isIdentity());
             continue;
         }
-        const double pushed = 0.8 * 40 * c.side;
-        EXPECT_NEAR(origin.x(), pushed * cosA, 1e-3);
-        EXPECT_NEAR(origin.z(), 0.8 * 40 * sinA, 1e-3); // the outer edge comes forward on both sides
-        EXPECT_NEAR(unit.x() - origin.x(), 0.8 * cosA, 1e-4);
-        EXPECT_NEAR(unit.z() - origin.z(), 0.8 * sinA * c.side, 1e-4);
-        EXPECT_NEAR(unit.y(), 0, 1e-6);
+        // The layer's own centre: pushed 40 outwards along x, scaled by 0.8,
+        // turned about the y axis so that its outer edge comes forward, and
+        // seen with a perspective of 1/1000.
+        const QVector3D centre = layer->transform().map(QVector3D(0, 0, 0));
+        const double depth = 0.8 * 40 * sinA;
+        const double w = 1 - 0.001 * depth;
+        EXPECT_NEAR(centre.x(), 0.8 * 40 * c.side * cosA / w, 1e-3);
+        EXPECT_NEAR(centre.y(), 0, 1e-6);
+        EXPECT_NEAR(centre.z(), depth / w, 1e-3);
+        // Seen in the viewer, the outer top corner stands higher than the inner
+        // one, and the picture is far narrower than the front one.
+        const QPointF inner = inViewer(layer, QPointF(c.side > 0 ? 0 : 200, 400));
+        const QPointF outer = inViewer(layer, QPointF(c.side > 0 ? 200 : 0, 400));
+        EXPECT_GT(outer.y(), inner.y() + 10);
+        EXPECT_LT(std::abs(outer.x() - inner.x()), 0.8 * 200 * cosA * 1.3);
+        EXPECT_GT(std::abs(outer.x() - inner.x()), 0.8 * 200 * cosA * 0.8);
+        EXPECT_EQ(outer.x() > inner.x(), c.side > 0);
     }
     // The row slides so that the front picture stands in the middle, seen with
     // a perspective of 1/1000.
