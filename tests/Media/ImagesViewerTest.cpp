@@ -1,7 +1,11 @@
 #include "Classes/Media/ImagesViewer.h"
+#include "Classes/Media/ClassesMediaRegistration.h"
+#include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Pasteboard.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UserDefaults.h"
+#include "Platform/UI/ArrayController.h"
+#include "Platform/UI/Bindings.h"
 #include "Platform/UI/DragAndDrop.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Window.h"
@@ -180,6 +184,17 @@ TEST_F(ImagesViewerTest, StartsWithoutPicturesUntilTheCountIsSet)
     EXPECT_EQ(viewer->forwardButton()->zPosition(), 1000);
 }
 
+// Nibs make the viewer by class name; it starts as built in code.
+TEST_F(ImagesViewerTest, IsMadeByName)
+{
+    registerClassesMediaClasses();
+    std::unique_ptr<QObject> made(ClassRegistry::shared().createQObject(QStringLiteral("ImagesViewer")));
+    auto* named = qobject_cast<ImagesViewer*>(made.get());
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(named->numberOfPictures(), -1);
+    EXPECT_EQ(named->labelLayer()->superlayer(), named->hostLayer());
+}
+
 // Every count rebuilds the layers: one per picture, all in the container,
 // each delegating to the viewer; images loaded before are dropped.
 TEST_F(ImagesViewerTest, EachCountRebuildsOneLayerPerPicture)
@@ -264,6 +279,23 @@ TEST_F(ImagesViewerTest, LaysOutTheRowForTheFrontPicture)
         EXPECT_FLOAT_EQ(m(3, 2), -0.001f);
         EXPECT_FLOAT_EQ(m.map(QVector3D(0, 0, 0)).x(), s.shift);
     }
+}
+
+// Hosts bind the count to their media list: every change rebuilds the row.
+TEST_F(ImagesViewerTest, CountFollowsABoundList)
+{
+    source.fill(4);
+    ArrayController media(QVariantList{QStringLiteral("a"), QStringLiteral("b")});
+    ASSERT_TRUE(bind(viewer, QStringLiteral("numberOfPictures"), &media, QStringLiteral("arrangedObjects.@count")));
+    EXPECT_EQ(viewer->numberOfPictures(), 2);
+    EXPECT_EQ(viewer->pictureLayers().size(), 2);
+    media.addObject(QStringLiteral("c"));
+    EXPECT_EQ(viewer->pictureLayers().size(), 3);
+    viewer->setFrontPictureIndex(2);
+    media.removeObject(QStringLiteral("c"));
+    EXPECT_EQ(viewer->numberOfPictures(), 2);
+    EXPECT_EQ(viewer->frontPictureIndex(), 1);
+    unbind(viewer, QStringLiteral("numberOfPictures"));
 }
 
 TEST_F(ImagesViewerTest, FrontIndexIsClampedAndAnnounced)
