@@ -155,62 +155,75 @@ QRectF ImagesViewerPictureLayer::pictureRectForImageSize(const QSizeF& size) con
 
 double ImagesViewerPictureLayer::backingScale() const
 {
-    return std::max(1.0, contentsScale());
+    // The window's backing scale, as every layer the viewer delegates for.
+    return std::max(1.0, imagesViewer_ ? imagesViewer_->devicePixelRatioF() : contentsScale());
 }
 
 void ImagesViewerPictureLayer::prepareBacking()
 {
     backingValid_ = true;
+    backingReflection_ = ImagesViewer::reflectionEnabled();
+    backingScale_ = backingScale();
     backing_ = QImage();
     const QRectF b = bounds();
-    QImage image = cachedImage_;
-    const bool placeholder = image.isNull();
-    if (placeholder) {
+    if (b.isEmpty()) return;
+    const double scale = backingScale_;
+    auto pixelsFor = [scale](const QRectF& rect) {
+        return QSize(std::max(1, int(std::lround(rect.width() * scale))), std::max(1, int(std::lround(rect.height() * scale))));
+    };
+
+    QRectF rect;
+    QImage scaled;
+    if (!cachedImage_.isNull()) {
+        rect = pictureRectForImageSize(cachedImage_.size());
+        usedRectForImage_ = rect;
+        usedRectForImageIsValid_ = true;
+        if (rect.isEmpty()) return;
+        const QSize pixels = pixelsFor(rect);
+        if (scaledImage_.size() == pixels) {
+            scaled = scaledImage_;
+        } else if (qint64(cachedImage_.width()) * cachedImage_.height() > kLargeImagePixels) {
+            // Too large to scale in a frame: a worker makes the copy, and the
+            // placeholder (if any) stands in until it arrives.
+            if (!scaleJob_ || scaleJob_->size != pixels) {
+                if (scaleJob_) scaleJob_->cancelled = true;
+                auto job = std::make_shared<ScaleJob>();
+                job->source = cachedImage_;
+                job->size = pixels;
+                job->layer = this;
+                scaleJob_ = job;
+                QThreadPool::globalInstance()->start([job] {
+                    QImage result = job->source.scaled(job->size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [job, result] {
+                            if (job->cancelled || !job->layer) return;
+                            ImagesViewerPictureLayer* layer = job->layer;
+                            layer->scaleJob_.reset();
+                            layer->scaledImage_ = result;
+                            layer->invalidateBacking();
+                            layer->setNeedsDisplay();
+                        },
+                        Qt::QueuedConnection);
+                });
+            }
+        } else {
+            scaled = cachedImage_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaledImage_ = scaled;
+        }
+    }
+    if (scaled.isNull()) {
         ImagesViewerProtocol* source = imagesViewer_ ? imagesViewer_->dataSource() : nullptr;
         const int i = index();
-        if (source && i >= 0) image = source->placeholderImageForIndex(i);
-    }
-    if (image.isNull() || b.isEmpty()) return;
-
-    const QRectF rect = pictureRectForImageSize(image.size());
-    usedRectForImage_ = rect;
-    usedRectForImageIsValid_ = true;
-    if (rect.isEmpty()) return;
-
-    const double scale = backingScale();
-    const QSize pixels(std::max(1, int(std::lround(rect.width() * scale))),
-                       std::max(1, int(std::lround(rect.height() * scale))));
-    QImage scaled;
-    if (!placeholder && scaledImage_.size() == pixels) {
-        scaled = scaledImage_;
-    } else if (!placeholder && qint64(image.width()) * image.height() > kLargeImagePixels) {
-        // Too large to scale in a frame: a worker makes the copy; the layer
-        // stays blank (the hit area is already known) until it arrives.
-        if (scaleJob_ && scaleJob_->size == pixels) return;
-        if (scaleJob_) scaleJob_->cancelled = true;
-        auto job = std::make_shared<ScaleJob>();
-        job->source = image;
-        job->size = pixels;
-        job->layer = this;
-        scaleJob_ = job;
-        QThreadPool::globalInstance()->start([job] {
-            QImage result = job->source.scaled(job->size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [job, result] {
-                    if (job->cancelled || !job->layer) return;
-                    ImagesViewerPictureLayer* layer = job->layer;
-                    layer->scaleJob_.reset();
-                    layer->scaledImage_ = result;
-                    layer->invalidateBacking();
-                    layer->setNeedsDisplay();
-                },
-                Qt::QueuedConnection);
-        });
-        return;
-    } else {
-        scaled = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (!placeholder) scaledImage_ = scaled;
+        const QImage placeholder = source && i >= 0 ? source->placeholderImageForIndex(i) : QImage();
+        if (placeholder.isNull()) return;
+        rect = pictureRectForImageSize(placeholder.size());
+        if (cachedImage_.isNull()) {
+            usedRectForImage_ = rect;
+            usedRectForImageIsValid_ = true;
+        }
+        if (rect.isEmpty()) return;
+        scaled = placeholder.scaled(pixelsFor(rect), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
 
     // The backing holds the layer's bounds in device pixels, top row first.
@@ -225,7 +238,6 @@ void ImagesViewerPictureLayer::prepareBacking()
     const QRectF picture(rect.x(), h - rect.y() - rect.height(), rect.width(), rect.height());
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(picture, scaled);
-    backingReflection_ = ImagesViewer::reflectionEnabled();
     if (backingReflection_) {
         // Its mirror image just below the middle line, under a white veil
         // that lets a quarter of the picture through.
@@ -259,8 +271,9 @@ void ImagesViewerPictureLayer::prepareBacking()
 void ImagesViewerPictureLayer::drawInContext(Platform::GraphicsContext& context)
 {
     Q_UNUSED(context);
-    // Without a picture the placeholder is asked for at every draw.
-    if (!backingValid_ || needsToQueryImage() || backingReflection_ != ImagesViewer::reflectionEnabled())
+    // Without a picture drawn the placeholder is asked for at every draw.
+    if (!backingValid_ || needsToQueryImage() || isScalingImage() || backingReflection_ != ImagesViewer::reflectionEnabled()
+        || backingScale_ != backingScale())
         prepareBacking();
     if (backing_.isNull()) return;
     Platform::GraphicsContext::saveGraphicsState();

@@ -148,6 +148,7 @@ private:
     QImage backing_;               // the whole layer as drawn
     bool backingValid_ = false;
     bool backingReflection_ = false;
+    double backingScale_ = 1;
     std::shared_ptr<ScaleJob> scaleJob_;
     double whitePointAdjustment_ = 0.3;
     bool usedRectForImageIsValid_ = false;
@@ -218,11 +219,11 @@ public:
 
     // --- view base overrides
     void viewFrameDidChange(const QRectF& frame) override;
-    bool handleRightMouseDownAsMouseDown() const { return false; }
     bool mouseDoubleClickInLayer(const Platform::Event& event, Platform::Layer* layer, bool inside,
                                  bool mouseDraggedAfterDown) override;
     void scrollWheel(const Platform::Event& event) override;
     void keyDown(const Platform::Event& event) override;
+    // A right press is no press on a picture: it only shows the menu.
     void rightMouseDown(const Platform::Event& event) override;
     // The data source's menu for the picture under the event; null elsewhere.
     Platform::Menu* menuForEvent(const Platform::Event& event);

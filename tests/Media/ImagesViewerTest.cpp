@@ -592,6 +592,9 @@ TEST_F(ImagesViewerTest, LargePicturesAreScaledOffTheMainThread)
     EXPECT_TRUE(picture(0)->isScalingImage());
     EXPECT_EQ(colorAt(image, QPointF(200, 80)).alpha(), 0);
     EXPECT_TRUE(picture(0)->usedRectForImageIsValid()); // hits work at once
+    source.placeholder = filled(QSize(10, 10), Qt::blue); // stands in meanwhile
+    EXPECT_EQ(colorAt(render(), QPointF(200, 80)), QColor(Qt::blue));
+    EXPECT_EQ(picture(0)->usedRectForImage(), QRectF(0, 200, 200, 133));
 
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
