@@ -1,6 +1,7 @@
 #include "Classes/EditSheet/SharedSections/ClassesEditSheetSectionsRegistration.h"
 
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_LabelsContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_MediaContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_MediaRelations.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_NotesContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_SourcesContentView.h"
@@ -17,4 +18,6 @@ void registerClassesEditSheetSectionsClasses()
         QStringLiteral("SharedEditSheetContentSubView_LabelsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_MediaRelations>>(
         QStringLiteral("SharedEditSheetContentSubView_MediaRelations"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_MediaContentView>>(
+        QStringLiteral("SharedEditSheetContentSubView_MediaContentView"), QStringLiteral("BaseEditSheetTitledContentSubView"));
 }
