@@ -49,6 +49,28 @@ QMatrix4x4 sideTransform(bool rightOfFront)
     return m;
 }
 
+// Brightening of a picture: a white copy of the picture's silhouette laid
+// over it, as opaque as the brightening, so that it fades with the
+// transaction's animation. Never hit: clicks go to the picture beneath.
+class WhiteVeilLayer : public Platform::Layer {
+public:
+    explicit WhiteVeilLayer(const QImage* silhouette) : silhouette_(silhouette) {}
+    bool containsPoint(const QPointF& point) const override
+    {
+        Q_UNUSED(point);
+        return false;
+    }
+    void drawInContext(Platform::GraphicsContext& context) override
+    {
+        Q_UNUSED(context);
+        if (silhouette_->isNull()) return;
+        Platform::Drawing::drawImage(*silhouette_, bounds());
+    }
+
+private:
+    const QImage* silhouette_; // the owning picture layer's
+};
+
 } // namespace ImagesViewerDetail
 
 // MARK: - ImagesViewerPictureLayer
@@ -66,6 +88,10 @@ struct ImagesViewerPictureLayer::ScaleJob {
 ImagesViewerPictureLayer::ImagesViewerPictureLayer(ImagesViewer* viewer) : imagesViewer_(viewer)
 {
     setNeedsDisplayOnBoundsChange(true);
+    whiteVeil_ = Platform::make<ImagesViewerDetail::WhiteVeilLayer>(&silhouette_);
+    whiteVeil_->setAutoresizingMask(Platform::kCALayerWidthSizable | Platform::kCALayerHeightSizable);
+    whiteVeil_->setOpacity(0.3);
+    addSublayer(whiteVeil_.get());
 }
 
 ImagesViewerPictureLayer::~ImagesViewerPictureLayer()
@@ -104,10 +130,8 @@ void ImagesViewerPictureLayer::queryImageFromDataSource()
 
 void ImagesViewerPictureLayer::setWhitePointAdjustment(double adjustment)
 {
-    if (adjustment == whitePointAdjustment_) return;
-    whitePointAdjustment_ = adjustment;
-    invalidateBacking();
-    setNeedsDisplay();
+    // The veil's opacity animates with the transaction, as the picture turns.
+    whiteVeil_->setOpacity(adjustment);
 }
 
 void ImagesViewerPictureLayer::reflectionSettingDidChange()
@@ -165,6 +189,7 @@ void ImagesViewerPictureLayer::prepareBacking()
     backingReflection_ = ImagesViewer::reflectionEnabled();
     backingScale_ = backingScale();
     backing_ = QImage();
+    silhouette_ = QImage();
     const QRectF b = bounds();
     if (b.isEmpty()) return;
     const double scale = backingScale_;
@@ -257,15 +282,14 @@ void ImagesViewerPictureLayer::prepareBacking()
         p.restore();
         p.setOpacity(1);
     }
-    if (whitePointAdjustment_ > 0) {
-        // Brightening: the drawn pixels blend towards white.
-        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-        QColor veil(Qt::white);
-        veil.setAlphaF(std::min(1.0, whitePointAdjustment_));
-        p.fillRect(QRectF(0, 0, w, h), veil);
-    }
     p.end();
     backing_.setDevicePixelRatio(scale);
+    // The white veil covers exactly what was drawn.
+    silhouette_ = backing_.copy();
+    QPainter veil(&silhouette_);
+    veil.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    veil.fillRect(silhouette_.rect(), Qt::white);
+    veil.end();
 }
 
 void ImagesViewerPictureLayer::drawInContext(Platform::GraphicsContext& context)

@@ -109,9 +109,12 @@ public:
     bool needsToQueryImage() const { return cachedImage_.isNull(); }
     QImage cachedImage() const { return cachedImage_; }
 
-    // Brightening towards white: 0 unchanged, 0.5 half way.
-    double whitePointAdjustment() const { return whitePointAdjustment_; }
+    // Brightening towards white: 0 unchanged, 0.5 half way. It is the
+    // opacity of a white veil sublayer over the picture, so a change animates
+    // with the transaction it is made in.
+    double whitePointAdjustment() const { return whiteVeil_->opacity(); }
     void setWhitePointAdjustment(double adjustment);
+    Platform::Layer* whiteVeilLayer() const { return whiteVeil_.get(); }
 
     // Where the picture (not its reflection) was last drawn, in bounds space.
     bool usedRectForImageIsValid() const { return usedRectForImageIsValid_; }
@@ -146,11 +149,12 @@ private:
     QImage cachedImage_;
     QImage scaledImage_;           // cachedImage_ at the size drawn (device pixels)
     QImage backing_;               // the whole layer as drawn
+    QImage silhouette_;            // backing_ in white, for the veil
     bool backingValid_ = false;
     bool backingReflection_ = false;
     double backingScale_ = 1;
     std::shared_ptr<ScaleJob> scaleJob_;
-    double whitePointAdjustment_ = 0.3;
+    Platform::Ref<Platform::Layer> whiteVeil_;
     bool usedRectForImageIsValid_ = false;
     QRectF usedRectForImage_;
 };

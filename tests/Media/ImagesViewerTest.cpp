@@ -298,6 +298,36 @@ TEST_F(ImagesViewerTest, CountFollowsABoundList)
     unbind(viewer, QStringLiteral("numberOfPictures"));
 }
 
+// A new front picture turns, shrinks and brightens the pictures over 0.4 s
+// and slides the row over 1 s; a new count or size moves everything at once.
+TEST_F(ImagesViewerTest, OnlyANewFrontPictureAnimates)
+{
+    show(4);
+    const bool immediate = Layer::animationsCompleteImmediately();
+    Layer::setAnimationsCompleteImmediately(false);
+    viewer->setFrontPictureIndex(2);
+    ImagesViewerPictureLayer* left = picture(0); // was the front picture
+    ASSERT_NE(left->animationForKey(QStringLiteral("transform")), nullptr);
+    EXPECT_DOUBLE_EQ(left->animationForKey(QStringLiteral("transform"))->duration(), 0.4);
+    ASSERT_NE(left->whiteVeilLayer()->animationForKey(QStringLiteral("opacity")), nullptr);
+    EXPECT_DOUBLE_EQ(left->whiteVeilLayer()->animationForKey(QStringLiteral("opacity"))->duration(), 0.4);
+    Animation* slide = viewer->picturesContainerLayer()->animationForKey(QStringLiteral("sublayerTransform"));
+    ASSERT_NE(slide, nullptr);
+    EXPECT_DOUBLE_EQ(slide->duration(), 1.0);
+    EXPECT_NEAR(left->whitePointAdjustment(), 0.2, 1e-6); // the model value at once
+
+    Testing::advance(1.5);
+    viewer->setNumberOfPictures(5);
+    viewer->setFrameSize(QSizeF(500, 300));
+    for (const auto& layer : viewer->pictureLayers()) {
+        EXPECT_TRUE(layer->animationKeys().isEmpty());
+        EXPECT_TRUE(layer->whiteVeilLayer()->animationKeys().isEmpty());
+    }
+    EXPECT_TRUE(viewer->picturesContainerLayer()->animationKeys().isEmpty());
+    EXPECT_EQ(picture(0)->bounds(), QRectF(0, 0, 240, 480));
+    Layer::setAnimationsCompleteImmediately(immediate);
+}
+
 TEST_F(ImagesViewerTest, FrontIndexIsClampedAndAnnounced)
 {
     show(5, 2);
