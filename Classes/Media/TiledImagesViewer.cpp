@@ -36,6 +36,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sched.h>
+
 namespace TiledImagesViewerDetail {
 
 // Thumbnails read from files, shared by every viewer, bounded by their bytes
@@ -71,7 +73,13 @@ QThreadPool& thumbnailPool()
 {
     static QThreadPool pool;
     static const bool configured = [] {
-        pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 2, 4));
+        // The processors this process may run on (not all the machine has).
+        int processors = QThread::idealThreadCount();
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof(set), &set) == 0)
+            processors = CPU_COUNT(&set);
+        pool.setMaxThreadCount(std::clamp(processors, 1, 4));
         return true;
     }();
     (void)configured;
@@ -277,6 +285,11 @@ void TiledImagesViewerItemView::drawRect(const QRectF&)
 void TiledImagesViewerItemView::updateTrackingAreas()
 {
     View::updateTrackingAreas();
+    // A tile that only moved (a scroll, a new slot) keeps its area, which the
+    // platform judges against the pointer anyway; renewing every tile's area
+    // on each scroll step would cost a grid of thousands dearly.
+    if (boundsTrackingArea_ && boundsTrackingArea_->rect() == bounds())
+        return;
     replaceBoundsTrackingArea(boundsTrackingArea_);
 }
 
@@ -373,6 +386,10 @@ TiledImagesViewerDelegateProtocol* TiledImagesViewer::protocolDelegate() const
 
 void TiledImagesViewer::frameDidChange()
 {
+    // The slots depend on the width only; a scrolled or taller viewer keeps them.
+    const qreal width = frame().width();
+    if (width == laidOutWidth_)
+        return;
     layoutItemViews();
 }
 
@@ -450,8 +467,9 @@ void TiledImagesViewer::reloadData()
             view->imageFile_.clear();
         itemViewsToCheckForImages_.append(view);
     }
-    loadImages();
+    // Laid out first, so that the tiles in sight are known when loading starts.
     layoutItemViews();
+    loadImages();
 }
 
 qint64 TiledImagesViewer::numberOfColumnsForWidth(qreal width) const
@@ -492,6 +510,7 @@ void TiledImagesViewer::layoutItemViews()
     const qreal w = itemViewSize_.width();
     const qreal h = itemViewSize_.height();
     const qreal s = qreal(itemViewSpacing_);
+    laidOutWidth_ = frame().width();
     const qint64 columns = numberOfColumnsForWidth(bounds().width());
     qint64 c = 0;
     qint64 r = 0;

@@ -248,4 +248,5 @@ private:
     qint64 itemViewSpacing_ = 16;
     qint64 thumbnailsInFlight_ = 0;
     quint64 frameObserver_ = 0;
+    qreal laidOutWidth_ = -1;
 };

@@ -1,0 +1,261 @@
+// bench-media: a tiled images viewer in an offscreen window, filled with
+// 2,000 pictures of 4,000 × 3,000 pixels (JPEG files) through a delegate that
+// names each picture's file, as the media section of an edit sheet does.
+//
+//   first-tiles-ms   from the reload to the tiles in sight drawn with their
+//                    thumbnails (the tiles themselves made for all 2,000)
+//   scroll-frame-ms  the median redraw of one scroll step while the other
+//                    thumbnails still arrive
+//   viewer-rss-mb    resident memory once every thumbnail is in: thumbnails
+//                    are held, never the full pictures
+//
+// The pictures are eight generated photographs (noise over gradients, so they
+// compress as photographs do), each linked under 250 names; the viewer reads
+// every name as a file of its own.
+
+#include "BenchSupport.h"
+
+#include "Classes/Media/TiledImagesViewer.h"
+#include "Platform/Base/Object.h"
+#include "Platform/Base/RunLoop.h"
+#include "Platform/UI/Menu.h"
+#include "Platform/UI/ScrollView.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/Window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace BenchMedia {
+
+using namespace Platform;
+
+constexpr int Pictures = 2000;
+constexpr int DistinctPictures = 8;
+constexpr int PictureWidth = 4000;
+constexpr int PictureHeight = 3000;
+constexpr qreal WindowWidth = 800;
+constexpr qreal WindowHeight = 600;
+constexpr int ScrollSteps = 200;
+constexpr qreal ScrollStep = 36;
+constexpr double WaitLimitSeconds = 600;
+
+class Item : public Object {
+public:
+    Item(QString title, int order) : title(std::move(title)), order(order) {}
+    QVariant valueForKey(const QString& key) const override
+    {
+        if (key == QLatin1String("order")) return order;
+        return Object::valueForKey(key);
+    }
+    QString title;
+    int order;
+    QString file;
+};
+
+class Delegate : public QObject, public TiledImagesViewerDelegateProtocol {
+public:
+    QList<Ref<Item>> items;
+    Menu menu{QStringLiteral("Options")};
+    static Item* item(const QVariant& value) { return objectFromVariant<Item>(value); }
+
+    qint64 numberOfImages() override { return items.size(); }
+    QVariant representedObjectForImageAtIndex(qint64 index) override { return toVariant(items.at(index)); }
+    QString keyOfRepresentedObjectForSorting() override { return QStringLiteral("order"); }
+    QImage imageForRepresentedObject(const QVariant&) override
+    {
+        qFatal("a picture was asked for although its file was named");
+    }
+    QString titleForRepresentedObject(const QVariant& value) override { return item(value)->title; }
+    QImage smallImageNextToTitleForRepresentedObject(const QVariant&) override { return QImage(); }
+    QString imageFileForRepresentedObject(const QVariant& value) override { return item(value)->file; }
+    Menu* optionsMenuForRepresentedObject(const QVariant&) override { return &menu; }
+    void itemViewHasBeenClicked(TiledImagesViewerItemView*, const QVariant&) override {}
+    void reorderItemWithRepresentedObject(const QVariant&, qint64) override {}
+    bool canAddNewImageFromFile(const QString&) override { return false; }
+    bool addNewImageFromFile(const QString&, qint64) override { return false; }
+};
+
+// A photograph-like picture: gradients with fine noise, saved as JPEG.
+void writePicture(const QString& path, int seed)
+{
+    QImage image(PictureWidth, PictureHeight, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, PictureWidth, PictureHeight);
+        gradient.setColorAt(0, QColor::fromHsv((seed * 45) % 360, 180, 230));
+        gradient.setColorAt(1, QColor::fromHsv((seed * 45 + 120) % 360, 200, 90));
+        painter.fillRect(image.rect(), gradient);
+    }
+    QRandomGenerator random(quint32(seed + 1));
+    for (int y = 0; y < PictureHeight; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < PictureWidth; ++x) {
+            const int noise = int(random.bounded(48)) - 24;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + noise, 0, 255), std::clamp(qGreen(p) + noise, 0, 255),
+                           std::clamp(qBlue(p) + noise, 0, 255));
+        }
+    }
+    if (!image.save(path, "jpg", 85)) qFatal("cannot write %s", qPrintable(path));
+}
+
+template <class Done>
+void runUntil(Done done, const char* what)
+{
+    static QTimer* wakeUp = nullptr;
+    if (!wakeUp) {
+        wakeUp = new QTimer(QCoreApplication::instance());
+        wakeUp->start(50);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (Bench::secondsSince(start) > WaitLimitSeconds) qFatal("%s did not happen within %g s", what, WaitLimitSeconds);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void drawWindow(Window& window)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    window.repaint();
+}
+
+QList<TiledImagesViewerItemView*> visibleTiles(const TiledImagesViewer& viewer, const ScrollView& scrollView)
+{
+    QList<TiledImagesViewerItemView*> result;
+    const QRectF visible = scrollView.documentVisibleRect();
+    for (TiledImagesViewerItemView* tile : viewer.itemViews())
+        if (tile->frame().intersects(visible)) result.append(tile);
+    return result;
+}
+
+bool allHavePictures(const QList<TiledImagesViewerItemView*>& tiles)
+{
+    return std::all_of(tiles.begin(), tiles.end(), [](auto* tile) { return !tile->image().isNull(); });
+}
+
+} // namespace BenchMedia
+
+int main(int argc, char** argv)
+{
+    using namespace BenchMedia;
+    QTemporaryDir dir;
+    if (!dir.isValid()) qFatal("no temporary folder");
+    Bench::prepareOffscreenProcess(dir.path());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanta"));
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
+    RunLoop::main().setVirtualClock(false);
+
+    // --- the pictures, made in parallel
+    auto start = std::chrono::steady_clock::now();
+    const QString folder = dir.path() + QStringLiteral("/pictures");
+    QDir().mkpath(folder);
+    {
+        std::vector<std::thread> makers;
+        const unsigned threads = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
+        for (unsigned t = 0; t < threads; ++t)
+            makers.emplace_back([&, t] {
+                for (int i = int(t); i < DistinctPictures; i += int(threads))
+                    writePicture(folder + QStringLiteral("/source-%1.jpg").arg(i), i);
+            });
+        for (std::thread& maker : makers) maker.join();
+    }
+    Delegate delegate;
+    for (int i = 0; i < Pictures; ++i) {
+        const QString source = folder + QStringLiteral("/source-%1.jpg").arg(i % DistinctPictures);
+        const QString path = folder + QStringLiteral("/Picture %1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(path).constData()) != 0
+            && !QFile::copy(source, path))
+            qFatal("cannot make %s", qPrintable(path));
+        Ref<Item> item(new Item(QStringLiteral("Picture %1").arg(i + 1), i));
+        item->file = path;
+        delegate.items.append(item);
+    }
+    if (verbose) {
+        Bench::report(QStringLiteral("pictures-seconds"), Bench::secondsSince(start));
+        Bench::report(QStringLiteral("picture-file-kb"), QFileInfo(folder + "/source-0.jpg").size() / 1024.0, 0);
+    }
+
+    // --- the window with an empty scroll view, drawn once
+    Window window(QSizeF(WindowWidth, WindowHeight));
+    auto* content = new View(QRectF(0, 0, WindowWidth, WindowHeight));
+    window.setContentView(content);
+    auto* scrollView = new ScrollView(QRectF(0, 0, WindowWidth, WindowHeight));
+    scrollView->setHasVerticalScroller(true);
+    content->addSubview(scrollView);
+    window.makeKeyAndOrderFront();
+    drawWindow(window);
+    const double residentBefore = Bench::residentMegabytes();
+
+    // --- first tiles: the viewer made, reloaded, sized, and the tiles in sight drawn with their thumbnails
+    start = std::chrono::steady_clock::now();
+    const qreal width = scrollView->contentSize().width();
+    auto* viewer = new TiledImagesViewer(QRectF(0, 0, width, WindowHeight));
+    viewer->setTiledImagesViewerDelegate(&delegate);
+    scrollView->setDocumentView(viewer);
+    viewer->reloadData();
+    viewer->setFrameSize(QSizeF(width, qreal(viewer->requiredHeightForWidth(qint64(width)))));
+    const double reloadMs = Bench::millisecondsSince(start);
+    const QList<TiledImagesViewerItemView*> firstTiles = visibleTiles(*viewer, *scrollView);
+    if (firstTiles.isEmpty()) qFatal("no tile in sight");
+    runUntil([&] { return allHavePictures(firstTiles); }, "the first thumbnails");
+    drawWindow(window);
+    Bench::report(QStringLiteral("first-tiles-ms"), Bench::millisecondsSince(start));
+    if (verbose) {
+        Bench::report(QStringLiteral("reload-ms"), reloadMs);
+        Bench::report(QStringLiteral("tiles-in-sight"), firstTiles.size(), 0);
+    }
+    if (viewer->itemViews().size() != Pictures) qFatal("%lld tiles", qint64(viewer->itemViews().size()));
+    for (TiledImagesViewerItemView* tile : firstTiles)
+        if (tile->image().width() > 256 || tile->image().height() > 256) qFatal("a thumbnail is the full picture");
+    // BENCH_MEDIA_PNG=file: the window as drawn, to look at.
+    if (const QString png = qEnvironmentVariable("BENCH_MEDIA_PNG"); !png.isEmpty()) window.grab().save(png);
+
+    // --- scrolling while the other thumbnails arrive
+    std::vector<double> frames;
+    std::vector<double> scrollTimes; // the part before drawing
+    qreal y = 0;
+    const qreal maxY = viewer->frame().height() - scrollView->contentSize().height();
+    for (int step = 0; step < ScrollSteps; ++step) {
+        y = std::min(maxY, y + ScrollStep);
+        const auto frameStart = std::chrono::steady_clock::now();
+        scrollView->contentView()->scrollToPoint(QPointF(0, y));
+        scrollView->reflectScrolledClipView(scrollView->contentView());
+        scrollTimes.push_back(Bench::millisecondsSince(frameStart));
+        drawWindow(window);
+        frames.push_back(Bench::millisecondsSince(frameStart));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    Bench::report(QStringLiteral("scroll-frame-ms"), Bench::median(frames));
+    if (verbose) {
+        std::sort(frames.begin(), frames.end());
+        Bench::report(QStringLiteral("scroll-frame-p90-ms"), frames[frames.size() * 9 / 10]);
+        Bench::report(QStringLiteral("scroll-without-drawing-ms"), Bench::median(scrollTimes));
+    }
+
+    // --- every thumbnail in
+    start = std::chrono::steady_clock::now();
+    runUntil([&] { return allHavePictures(viewer->itemViews()); }, "all thumbnails");
+    if (verbose) Bench::report(QStringLiteral("all-thumbnails-seconds"), Bench::secondsSince(start));
+    drawWindow(window);
+    Bench::report(QStringLiteral("viewer-rss-mb"), Bench::residentMegabytes(), 1);
+    if (verbose) {
+        Bench::report(QStringLiteral("rss-before-viewer-mb"), residentBefore, 1);
+        Bench::report(QStringLiteral("thumbnail-cache-mb"), TiledImagesViewer::thumbnailCacheSize() / 1048576.0, 1);
+    }
+    return 0;
+}
