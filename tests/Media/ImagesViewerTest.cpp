@@ -458,14 +458,13 @@ TEST_F(ImagesViewerTest, KeysButtonsAndWheelStepThroughThePictures)
 {
     show(6, 2);
     const struct {
-        quint16 key;
+        int key;
         int expected;
-    } keys[] = {{KeyCodeLeftArrow, 1}, {KeyCodeUpArrow, 1}, {KeyCodeRightArrow, 3},
-                {KeyCodeDownArrow, 3}, {KeyCodeReturn, 2}, {KeyCodeSpace, 2}};
+    } keys[] = {{Qt::Key_Left, 1}, {Qt::Key_Up, 1}, {Qt::Key_Right, 3}, {Qt::Key_Down, 3}, {Qt::Key_Return, 2}, {Qt::Key_A, 2}};
     for (const auto& k : keys) {
         SCOPED_TRACE(k.key);
         viewer->setFrontPictureIndex(2);
-        viewer->keyDown(Event::keyEvent(EventType::KeyDown, 0, 1.0, window.get(), QString(), k.key));
+        Testing::pressKey(viewer, k.key);
         EXPECT_EQ(viewer->frontPictureIndex(), k.expected);
     }
 
@@ -539,6 +538,38 @@ TEST_F(ImagesViewerTest, ContextMenuComesFromTheDataSourceForPicturesOnly)
     EXPECT_EQ(source.menuAskedFor, QList<int>{0});
     EXPECT_EQ(viewer->menuForEvent(mouse(EventType::RightMouseDown, QPointF(390, 240))), nullptr);
     EXPECT_EQ(source.menuAskedFor, QList<int>{0});
+}
+
+TEST_F(ImagesViewerTest, RightClickOnAPictureShowsItsMenu)
+{
+    show(3);
+    auto menu = std::make_unique<Menu>(QStringLiteral("Picture"));
+    source.menu = menu.get();
+    QList<Menu*> shown;
+    Menu::setChooserForTesting([&](Menu* m) -> MenuItem* {
+        shown << m;
+        return nullptr;
+    });
+    viewer->rightMouseDown(mouse(EventType::RightMouseDown, inViewer(picture(1), QPointF(100, 300))));
+    EXPECT_EQ(shown, QList<Menu*>{menu.get()});
+    EXPECT_EQ(viewer->frontPictureIndex(), 0) << "a right click does not bring the picture to the front";
+    viewer->rightMouseDown(mouse(EventType::RightMouseDown, QPointF(390, 240)));
+    EXPECT_EQ(shown.size(), 1);
+}
+
+// A viewer without a data source shows empty pictures and takes no drops.
+TEST_F(ImagesViewerTest, WorksWithoutDataSource)
+{
+    viewer->setDataSource(nullptr);
+    viewer->setNumberOfPictures(3);
+    Testing::advance(1);
+    EXPECT_TRUE(source.askedImages.isEmpty());
+    EXPECT_TRUE(picture(0)->needsToQueryImage());
+    EXPECT_EQ(viewer->labelLayer()->string(), QString());
+    EXPECT_EQ(colorAt(render(), QPointF(200, 80)).alpha(), 0);
+    viewer->keyDown(Event::keyEvent(EventType::KeyDown, 0, 1.0, window.get(), QString(), KeyCodeRightArrow));
+    EXPECT_EQ(viewer->frontPictureIndex(), 1);
+    EXPECT_EQ(viewer->menuForEvent(mouse(EventType::RightMouseDown, inViewer(picture(1), QPointF(100, 300)))), nullptr);
 }
 
 TEST_F(ImagesViewerTest, DropsAreAskedOfTheDataSource)
