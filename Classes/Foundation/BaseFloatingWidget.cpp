@@ -419,8 +419,10 @@ void BaseFloatingWidget::showAttachedToView(View* view, const QSizeF& size, Rect
 {
     // An open widget keeps its size and its anchor, and the view hears nothing.
     if (!view || isOpen_) return;
-    if (!size.isNull() && size.width() > 0 && size.height() > 0) resizeToSize(size);
     Menu::sendAction(QStringLiteral("floatingWidgetDidShowAttached:"), view, this);
+    // The content before the size: made after the resize, it would set its own.
+    createNibAndWindow();
+    if (!size.isNull() && size.width() > 0 && size.height() > 0) resizeToSize(size);
     showWithRect(view->bounds().adjusted(attachedViewInset, attachedViewInset, -attachedViewInset, -attachedViewInset),
                  view, preferredEdge);
 }

@@ -268,6 +268,15 @@ TEST_F(BaseFloatingWidgetTest, ShowsAtViewRectPointAndCursor)
         EXPECT_EQ(widget.attachedToView(), nullptr);
     }
 
+    // A widget's very first showing takes the size it is given too.
+    {
+        TestWidget fresh(&log, {});
+        fresh.showAttachedToView(window.get(), QSizeF(120, 90), RectEdge::MinY);
+        EXPECT_EQ(fresh.popover()->contentSize(), QSizeF(136, 106));
+        fresh.close();
+        finishEvent();
+    }
+
     widget.showAtPoint(QPointF(100, 50), window.get());
     widget.moveToPoint(QPointF(200, 100));
     EXPECT_EQ(widget.popover()->positioningRect(), QRectF(184, 84, 32, 32));
