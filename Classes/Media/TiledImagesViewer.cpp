@@ -180,15 +180,24 @@ TiledImagesViewerItemView::TiledImagesViewerItemView(const QRectF& frame, const 
             menu->setParent(this);
             ownedMenu_ = menu;
         }
-        const QSizeF size = frame.size();
-        optionsPopUpButton_ = new ImagePopUpButton(QRectF(size.width() - 24, size.height() - 24, 24, 24),
-                                                   Platform::Images::imageNamed(
-                                                       QStringLiteral("EditSheetViewWhiteConfigurationButton")));
-        optionsPopUpButton_->setAlphaValue(0);
-        optionsPopUpButton_->setAutoresizingMask(Platform::ViewMinXMargin | Platform::ViewMinYMargin);
-        optionsPopUpButton_->setImagePopUpButtonDelegate(this);
-        addSubview(optionsPopUpButton_);
+        hasOptionsMenu_ = true;
     }
+}
+
+void TiledImagesViewerItemView::makeOptionsPopUpButton()
+{
+    // Made when first needed: a grid of thousands of tiles is made at once,
+    // and a button per tile would double its widgets.
+    if (optionsPopUpButton_ || !hasOptionsMenu_)
+        return;
+    const QSizeF size = frame().size();
+    optionsPopUpButton_ = new ImagePopUpButton(
+        QRectF(size.width() - 24, size.height() - 24, 24, 24),
+        Platform::Images::imageNamed(QStringLiteral("EditSheetViewWhiteConfigurationButton")));
+    optionsPopUpButton_->setAlphaValue(0);
+    optionsPopUpButton_->setAutoresizingMask(Platform::ViewMinXMargin | Platform::ViewMinYMargin);
+    optionsPopUpButton_->setImagePopUpButtonDelegate(this);
+    addSubview(optionsPopUpButton_);
 }
 
 TiledImagesViewerItemView::~TiledImagesViewerItemView() = default;
@@ -295,6 +304,7 @@ void TiledImagesViewerItemView::updateTrackingAreas()
 
 void TiledImagesViewerItemView::mouseEntered(const Platform::Event&)
 {
+    makeOptionsPopUpButton();
     if (!optionsPopUpButton_)
         return;
     const QRectF picture = rectForImage();

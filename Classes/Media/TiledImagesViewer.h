@@ -102,8 +102,10 @@ public:
     bool isCurrentlyDragging() const { return isCurrentlyDragging_; }
     void setIsCurrentlyDragging(bool flag) { isCurrentlyDragging_ = flag; }
 
-    // The options button; null when the item had no menu when the tile was made.
+    // The options button: made the first time the mouse enters the tile, and
+    // only when the item had a menu when the tile was made; null before.
     ImagePopUpButton* optionsPopUpButton() const { return optionsPopUpButton_; }
+    bool hasOptionsMenu() const { return hasOptionsMenu_; }
     Q_INVOKABLE Platform::Menu* menuForImagePopUpButton(ImagePopUpButton* button);
 
     // Where the picture is drawn: fitted into the bounds less 14 points at
@@ -120,6 +122,8 @@ public:
 
 private:
     friend class TiledImagesViewer;
+    void makeOptionsPopUpButton();
+
     QPointer<TiledImagesViewer> tiledImagesViewer_;
     QVariant representedObject_;
     QImage image_;
@@ -127,6 +131,7 @@ private:
     QImage smallIconNextToTitle_;
     std::shared_ptr<Platform::TrackingArea> boundsTrackingArea_;
     ImagePopUpButton* optionsPopUpButton_ = nullptr;
+    bool hasOptionsMenu_ = false;
     QPointer<Platform::Menu> ownedMenu_;
     bool isCurrentlyDragging_ = false;
     bool mouseIsDown_ = false;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace TiledImagesViewerTestDetail {
@@ -427,16 +428,36 @@ TEST_F(TiledImagesViewerTest, OptionsButtonOnlyForItemsWithAMenuAndClicksOpenEit
 {
     for (bool withMenus : {false, true}) {
         SCOPED_TRACE(withMenus);
+        Platform::View::setCursorPositionForTesting(QPoint(-1000, -1000)); // away from the window
         delegate.withMenus = withMenus;
         delegate.clicked.clear();
         setItems({"a", "b"});
         viewer->reloadData();
+        Testing::advance(1.0);
         TiledImagesViewerItemView* tile = viewer->itemViews().at(1);
+        EXPECT_EQ(tile->hasOptionsMenu(), withMenus);
+        EXPECT_EQ(tile->optionsPopUpButton(), nullptr); // not before the mouse comes
+
+        // The pointer over the tile shows the button at the picture's upper
+        // right corner; leaving hides it again.
+        const QPointF inside = tile->frame().center();
+        Platform::View::setCursorPositionForTesting(
+            tile->mapToGlobal(tile->widgetPointFromBounds(tile->convertPointFromView(inside, viewer))).toPoint());
         EXPECT_EQ(tile->optionsPopUpButton() != nullptr, withMenus);
         if (withMenus) {
-            EXPECT_EQ(tile->optionsPopUpButton()->alphaValue(), 0.0);
-            EXPECT_NE(tile->menuForImagePopUpButton(tile->optionsPopUpButton()), nullptr);
+            ImagePopUpButton* button = tile->optionsPopUpButton();
+            EXPECT_EQ(button->alphaValue(), 1.0);
+            const QRectF picture = tile->rectForImage();
+            EXPECT_EQ(button->frame(), QRectF(std::round(picture.right() - 26), std::round(picture.bottom() - 26), 24, 24));
+            EXPECT_NE(tile->menuForImagePopUpButton(button), nullptr);
+            // The pointer over another tile: this one's button fades out.
+            const QPointF other = viewer->itemViews().at(0)->frame().center();
+            Platform::View::setCursorPositionForTesting(
+                viewer->mapToGlobal(viewer->widgetPointFromBounds(other)).toPoint());
+            EXPECT_EQ(button->alphaValue(), 0.0);
+            EXPECT_EQ(viewer->itemViews().at(0)->optionsPopUpButton()->alphaValue(), 1.0);
         }
+        Platform::View::setCursorPositionForTesting(std::nullopt);
         // A click inside opens; a press released outside the tile opens nothing.
         const QPointF centre = tile->frame().center();
         mouse(tile, QEvent::MouseButtonPress, centre);
