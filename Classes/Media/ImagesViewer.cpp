@@ -292,9 +292,26 @@ void ImagesViewerPictureLayer::prepareBacking()
     veil.end();
 }
 
+bool ImagesViewerPictureLayer::isOnScreen() const
+{
+    const Platform::Layer* container = superlayer();
+    if (!container) return true;
+    const Platform::LayerValues own = presentationValues();
+    const Platform::LayerValues shown = container->presentationValues();
+    const double x = own.position.x() + shown.sublayerTransform(0, 3);
+    const double width = shown.bounds.width();
+    return std::abs(x - width / 2) < width / 2 + own.bounds.width();
+}
+
 void ImagesViewerPictureLayer::drawInContext(Platform::GraphicsContext& context)
 {
     Q_UNUSED(context);
+    if (!isOnScreen()) {
+        backing_ = QImage();
+        silhouette_ = QImage();
+        backingValid_ = false;
+        return;
+    }
     // Without a picture drawn the placeholder is asked for at every draw.
     if (!backingValid_ || needsToQueryImage() || isScalingImage() || backingReflection_ != ImagesViewer::reflectionEnabled()
         || backingScale_ != backingScale())

@@ -122,6 +122,11 @@ public:
 
     // The picture waits for its scaled copy from a worker thread.
     bool isScalingImage() const { return bool(scaleJob_); }
+    // Whether the layer stands within the viewer's width of its middle, where
+    // it is now shown (animations included). Layers elsewhere draw nothing
+    // and give up their backing, so a long row costs only what shows.
+    bool isOnScreen() const;
+    bool hasBackingImage() const { return !backing_.isNull(); }
 
     bool mouseDown(const Platform::Event& event) override;
     // A double-click on the picture: nothing after a drag; otherwise the data

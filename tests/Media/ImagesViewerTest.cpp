@@ -642,6 +642,22 @@ TEST_F(ImagesViewerTest, SidePicturesAreWashedTowardsWhite)
     EXPECT_EQ(side.red(), side.blue());
 }
 
+// Only the pictures on screen are drawn and hold a backing image.
+TEST_F(ImagesViewerTest, PicturesOffScreenHoldNoBacking)
+{
+    source.placeholder = filled(QSize(40, 40), Qt::blue);
+    viewer->setNumberOfPictures(30);
+    render();
+    EXPECT_TRUE(picture(0)->hasBackingImage());
+    EXPECT_TRUE(picture(5)->hasBackingImage()); // at 380 + 100, partly in view
+    EXPECT_FALSE(picture(29)->hasBackingImage());
+    viewer->setFrontPictureIndex(29);
+    render();
+    EXPECT_FALSE(picture(0)->hasBackingImage());
+    EXPECT_TRUE(picture(29)->hasBackingImage());
+    EXPECT_EQ(colorAt(render(), QPointF(200, 100)), QColor(Qt::blue));
+}
+
 // A large picture is scaled on a worker; the main thread only draws the result.
 TEST_F(ImagesViewerTest, LargePicturesAreScaledOffTheMainThread)
 {
