@@ -420,9 +420,11 @@ void BaseFloatingWidget::showAttachedToView(View* view, const QSizeF& size, Rect
     // An open widget keeps its size and its anchor, and the view hears nothing.
     if (!view || isOpen_) return;
     Menu::sendAction(QStringLiteral("floatingWidgetDidShowAttached:"), view, this);
-    // The content before the size: made after the resize, it would set its own.
-    createNibAndWindow();
-    if (!size.isNull() && size.width() > 0 && size.height() > 0) resizeToSize(size);
+    if (!size.isNull() && size.width() > 0 && size.height() > 0) {
+        // The content before the size: made after the resize, it would set its own.
+        createNibAndWindow();
+        resizeToSize(size);
+    }
     showWithRect(view->bounds().adjusted(attachedViewInset, attachedViewInset, -attachedViewInset, -attachedViewInset),
                  view, preferredEdge);
 }
