@@ -10,8 +10,11 @@
 //                    are held, never the full pictures
 //
 // The pictures are eight generated photographs (noise over gradients, so they
-// compress as photographs do), each linked under 250 names; the viewer reads
-// every name as a file of its own.
+// compress as photographs do, about 4 MB each) written as cameras write them,
+// with a 160 × 120 thumbnail in their Exif block; each is linked under 250
+// names, and the viewer reads every name as a file of its own.
+// BENCH_MEDIA_NO_EXIF=1 leaves the Exif thumbnails out, as scanned or edited
+// pictures come (first-tiles-ms then pays for decoding the pictures).
 
 #include "BenchSupport.h"
 
@@ -24,6 +27,7 @@
 #include "Platform/UI/Window.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -109,7 +113,43 @@ void writePicture(const QString& path, int seed)
                            std::clamp(qBlue(p) + noise, 0, 255));
         }
     }
-    if (!image.save(path, "jpg", 85)) qFatal("cannot write %s", qPrintable(path));
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "jpg", 85)) qFatal("cannot encode %s", qPrintable(path));
+    }
+    if (qEnvironmentVariableIsSet("BENCH_MEDIA_NO_EXIF")) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+        return;
+    }
+    // As a camera writes it: an Exif block with a 160 × 120 thumbnail right after the start marker.
+    QByteArray thumbnail;
+    {
+        QBuffer buffer(&thumbnail);
+        buffer.open(QIODevice::WriteOnly);
+        image.scaled(160, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(&buffer, "jpg", 80);
+    }
+    QByteArray tiff("II*\0", 4);
+    const auto put16 = [&](int v) { tiff.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    const auto put32 = [&](qint64 v) { put16(int(v & 0xFFFF)); put16(int((v >> 16) & 0xFFFF)); };
+    put32(8);             // IFD0
+    put16(0);             //   no entries
+    put32(14);            //   IFD1
+    put16(2);             //   two entries
+    put16(0x0201); put16(4); put32(1); put32(44);                // where the thumbnail starts
+    put16(0x0202); put16(4); put32(1); put32(thumbnail.size()); // its length
+    put32(0);
+    tiff.append(thumbnail);
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment;
+    segment.append(char(0xFF)).append(char(0xE1));
+    segment.append(char(((app1.size() + 2) >> 8) & 0xFF)).append(char((app1.size() + 2) & 0xFF));
+    segment.append(app1);
+    bytes.insert(2, segment);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
 }
 
 template <class Done>
@@ -208,15 +248,18 @@ int main(int argc, char** argv)
     viewer->setTiledImagesViewerDelegate(&delegate);
     scrollView->setDocumentView(viewer);
     viewer->reloadData();
+    if (verbose) Bench::report(QStringLiteral("reload-data-ms"), Bench::millisecondsSince(start));
     viewer->setFrameSize(QSizeF(width, qreal(viewer->requiredHeightForWidth(qint64(width)))));
     const double reloadMs = Bench::millisecondsSince(start);
     const QList<TiledImagesViewerItemView*> firstTiles = visibleTiles(*viewer, *scrollView);
     if (firstTiles.isEmpty()) qFatal("no tile in sight");
     runUntil([&] { return allHavePictures(firstTiles); }, "the first thumbnails");
+    const double thumbnailsMs = Bench::millisecondsSince(start);
     drawWindow(window);
     Bench::report(QStringLiteral("first-tiles-ms"), Bench::millisecondsSince(start));
     if (verbose) {
         Bench::report(QStringLiteral("reload-ms"), reloadMs);
+        Bench::report(QStringLiteral("first-thumbnails-ms"), thumbnailsMs);
         Bench::report(QStringLiteral("tiles-in-sight"), firstTiles.size(), 0);
     }
     if (viewer->itemViews().size() != Pictures) qFatal("%lld tiles", qint64(viewer->itemViews().size()));

@@ -86,12 +86,111 @@ QThreadPool& thumbnailPool()
     return pool;
 }
 
-// Reads a picture no larger than size (proportions kept). JPEG readers decode
-// at the reduced size directly, so a large picture costs little and its full
-// size is never held.
+// The small picture a camera embeds in a JPEG file's Exif block (IFD1's
+// JPEGInterchangeFormat), turned upright by the block's orientation; null
+// when there is none or the block is malformed. Every offset is checked
+// against the bytes read: the file comes from outside.
+QImage exifThumbnail(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    // The Exif block comes first after the start marker when there is one.
+    const QByteArray head = file.read(4 + 4 + 65536);
+    const auto byte = [&](qsizetype at) { return quint8(head.at(at)); };
+    if (head.size() < 12 || byte(0) != 0xFF || byte(1) != 0xD8)
+        return QImage();
+    qsizetype at = 2;
+    while (at + 4 <= head.size() && byte(at) == 0xFF) {
+        const int marker = byte(at + 1);
+        const qsizetype length = (qsizetype(byte(at + 2)) << 8) | byte(at + 3);
+        if (marker == 0xDA || marker == 0xD9 || length < 2)
+            return QImage();
+        const qsizetype start = at + 4;
+        const qsizetype end = at + 2 + length;
+        if (end > head.size())
+            return QImage();
+        if (marker == 0xE1 && length >= 2 + 6 + 8 && head.mid(start, 6) == QByteArray("Exif\0\0", 6)) {
+            const QByteArray tiff = head.mid(start + 6, end - start - 6);
+            const bool little = tiff.startsWith("II");
+            if (!little && !tiff.startsWith("MM"))
+                return QImage();
+            const auto u16 = [&](qsizetype p) -> qint64 {
+                if (p < 0 || p + 2 > tiff.size()) return -1;
+                const quint8 a = quint8(tiff.at(p)), b = quint8(tiff.at(p + 1));
+                return little ? (b << 8 | a) : (a << 8 | b);
+            };
+            const auto u32 = [&](qsizetype p) -> qint64 {
+                const qint64 lo = u16(p + (little ? 0 : 2)), hi = u16(p + (little ? 2 : 0));
+                return lo < 0 || hi < 0 ? -1 : (hi << 16 | lo);
+            };
+            int orientation = 1;
+            qint64 thumbnailOffset = -1;
+            qint64 thumbnailLength = -1;
+            qint64 ifd = u32(4);
+            for (int index = 0; index < 2 && ifd > 0; ++index) {
+                const qint64 count = u16(ifd);
+                if (count < 0 || count > 512)
+                    return QImage();
+                for (qint64 entry = 0; entry < count; ++entry) {
+                    const qint64 p = ifd + 2 + entry * 12;
+                    const qint64 tag = u16(p);
+                    if (tag < 0)
+                        return QImage();
+                    const qint64 type = u16(p + 2);
+                    const qint64 value = type == 3 ? u16(p + 8) : u32(p + 8);
+                    if (index == 0 && tag == 0x0112)
+                        orientation = int(value);
+                    if (index == 1 && tag == 0x0201)
+                        thumbnailOffset = value;
+                    if (index == 1 && tag == 0x0202)
+                        thumbnailLength = value;
+                }
+                ifd = u32(ifd + 2 + count * 12);
+            }
+            if (thumbnailOffset <= 0 || thumbnailLength <= 0 || thumbnailOffset + thumbnailLength > tiff.size())
+                return QImage();
+            QImage image = QImage::fromData(tiff.mid(thumbnailOffset, thumbnailLength), "JPEG");
+            if (image.isNull())
+                return image;
+            switch (orientation) {
+            case 2: return image.mirrored(true, false);
+            case 3: return image.transformed(QTransform().rotate(180));
+            case 4: return image.mirrored(false, true);
+            case 5: return image.transformed(QTransform().rotate(90)).mirrored(true, false);
+            case 6: return image.transformed(QTransform().rotate(90));
+            case 7: return image.transformed(QTransform().rotate(270)).mirrored(true, false);
+            case 8: return image.transformed(QTransform().rotate(270));
+            default: return image;
+            }
+        }
+        at = end;
+    }
+    return QImage();
+}
+
+// Reads a picture no larger than size (proportions kept): the camera's
+// embedded thumbnail when it is large enough for size and has the picture's
+// proportions, else the picture itself, which JPEG readers decode at a
+// reduced size directly. The full picture is never held.
 QImage readThumbnail(const QString& path, const QSize& size)
 {
     QImageReader reader(path);
+    if (reader.format() == "jpeg") {
+        const QSize full = reader.size();
+        const QImage embedded = exifThumbnail(path);
+        if (!embedded.isNull() && full.isValid()) {
+            const QSize wanted = full.scaled(size, Qt::KeepAspectRatio).boundedTo(full);
+            const bool largeEnough = embedded.width() >= wanted.width() && embedded.height() >= wanted.height();
+            const bool sameShape = std::abs(double(embedded.width()) / embedded.height()
+                                            - double(full.width()) / full.height())
+                                   < 0.02;
+            if (largeEnough && sameShape)
+                return embedded.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_RGB32);
+        }
+        reader.setFileName(path); // read afresh after the probing
+    }
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > size.width() || full.height() > size.height()))
@@ -294,6 +393,10 @@ void TiledImagesViewerItemView::drawRect(const QRectF&)
 void TiledImagesViewerItemView::updateTrackingAreas()
 {
     View::updateTrackingAreas();
+    // Not before the viewer has placed the tile: all new tiles start in one
+    // corner, and the pointer there is over none of them.
+    if (!placed_)
+        return;
     // A tile that only moved (a scroll, a new slot) keeps its area, which the
     // platform judges against the pointer anyway; renewing every tile's area
     // on each scroll step would cost a grid of thousands dearly.
@@ -311,13 +414,14 @@ void TiledImagesViewerItemView::mouseEntered(const Platform::Event&)
     const QSizeF size = optionsPopUpButton_->frame().size();
     optionsPopUpButton_->setFrameOrigin(QPointF(std::round(picture.right() - size.width() - 2),
                                                 std::round(picture.bottom() - size.height() - 2)));
-    if (optionsPopUpButton_->alphaValue() < 1)
-        optionsPopUpButton_->animator().setAlphaValue(1);
+    // Also while a fade-out runs; a button already opaque stays as it is.
+    optionsPopUpButton_->animator().setAlphaValue(1);
 }
 
 void TiledImagesViewerItemView::mouseExited(const Platform::Event&)
 {
-    if (optionsPopUpButton_ && optionsPopUpButton_->alphaValue() > 0)
+    // Also while a fade-in runs, so that a tile the pointer only crossed ends hidden.
+    if (optionsPopUpButton_)
         optionsPopUpButton_->animator().setAlphaValue(0);
 }
 
@@ -525,6 +629,7 @@ void TiledImagesViewer::layoutItemViews()
     qint64 c = 0;
     qint64 r = 0;
     for (TiledImagesViewerItemView* view : itemViews_) {
+        view->placed_ = true;
         if (!view->isCurrentlyDragging())
             view->setFrame(QRectF(s * qreal(c + 1) + qreal(c) * w, s * qreal(r + 1) + qreal(r) * h, w, h));
         if (c + 1 >= columns) {

@@ -132,6 +132,7 @@ private:
     std::shared_ptr<Platform::TrackingArea> boundsTrackingArea_;
     ImagePopUpButton* optionsPopUpButton_ = nullptr;
     bool hasOptionsMenu_ = false;
+    bool placed_ = false; // laid out by the viewer at least once
     QPointer<Platform::Menu> ownedMenu_;
     bool isCurrentlyDragging_ = false;
     bool mouseIsDown_ = false;

@@ -141,6 +141,66 @@ QByteArray pngBytes(int width, int height)
     return bytes;
 }
 
+// A JPEG of picture as a camera writes it: an Exif block after the start
+// marker with thumbnail in IFD1 and, when not 0, an orientation in IFD0.
+// thumbnailLengthDelta makes the recorded length wrong (a broken block).
+QByteArray jpegWithExifThumbnail(const QImage& picture, const QImage& thumbnail, int orientation,
+                                 int thumbnailLengthDelta = 0)
+{
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "jpg", 90);
+    }
+    QByteArray small;
+    {
+        QBuffer buffer(&small);
+        buffer.open(QIODevice::WriteOnly);
+        thumbnail.save(&buffer, "jpg", 95);
+    }
+    QByteArray tiff("MM\0*", 4); // big-endian, as some cameras write
+    const auto put16 = [&](int v) { tiff.append(char((v >> 8) & 0xFF)).append(char(v & 0xFF)); };
+    const auto put32 = [&](qint64 v) { put16(int((v >> 16) & 0xFFFF)); put16(int(v & 0xFFFF)); };
+    const int ifd0Entries = orientation ? 1 : 0;
+    const int ifd1 = 8 + 2 + ifd0Entries * 12 + 4;
+    put32(8);
+    put16(ifd0Entries);
+    if (orientation) {
+        put16(0x0112); put16(3); put32(1); put16(orientation); put16(0);
+    }
+    put32(ifd1);
+    put16(2);
+    put16(0x0201); put16(4); put32(1); put32(ifd1 + 2 + 24 + 4);
+    put16(0x0202); put16(4); put32(1); put32(small.size() + thumbnailLengthDelta);
+    put32(0);
+    tiff.append(small);
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment;
+    segment.append(char(0xFF)).append(char(0xE1));
+    segment.append(char(((app1.size() + 2) >> 8) & 0xFF)).append(char((app1.size() + 2) & 0xFF));
+    bytes.insert(2, segment + app1);
+    return bytes;
+}
+
+// A picture of two colours side by side.
+QImage halves(int width, int height, Qt::GlobalColor left, Qt::GlobalColor right)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(right);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width / 2; ++x)
+            image.setPixel(x, y, QColor(left).rgb());
+    return image;
+}
+
+bool near(QRgb pixel, Qt::GlobalColor colour)
+{
+    const QColor c(colour);
+    return std::abs(qRed(pixel) - c.red()) < 60 && std::abs(qGreen(pixel) - c.green()) < 60
+           && std::abs(qBlue(pixel) - c.blue()) < 60;
+}
+
 // A shown window content of 600 by 500 points holding a viewer at its top
 // left, the viewer's delegate and a folder for files.
 class TiledImagesViewerTest : public ::testing::Test {
@@ -397,6 +457,46 @@ TEST_F(TiledImagesViewerTest, PictureFilesAreReadAsThumbnailsOffTheMainThread)
     QDeadlineTimer deadline(20000);
     while (other.numberOfThumbnailsBeingRead() > 0 && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST_F(TiledImagesViewerTest, ACamerasEmbeddedThumbnailIsUsedWhenItServes)
+{
+    // The picture is green and blue; the embedded thumbnail red and yellow,
+    // so the tile shows which was read.
+    const QImage picture = halves(1600, 1200, Qt::green, Qt::blue);
+    struct Case {
+        const char* name;
+        QImage thumbnail;
+        int orientation;
+        int lengthDelta;
+        Qt::GlobalColor left; // what the tile shows at its left
+        Qt::GlobalColor right;
+    };
+    const QList<Case> cases = {
+        {"embedded", halves(160, 120, Qt::red, Qt::yellow), 0, 0, Qt::red, Qt::yellow},
+        {"turned upside down", halves(160, 120, Qt::red, Qt::yellow), 3, 0, Qt::yellow, Qt::red},
+        {"too small", halves(80, 60, Qt::red, Qt::yellow), 0, 0, Qt::green, Qt::blue},
+        {"other proportions", halves(160, 160, Qt::red, Qt::yellow), 0, 0, Qt::green, Qt::blue},
+        {"length past the block", halves(160, 120, Qt::red, Qt::yellow), 0, 100000, Qt::green, Qt::blue},
+    };
+    TiledImagesViewer::clearThumbnailCache();
+    QStringList itemNames;
+    for (const Case& c : cases) {
+        itemNames.append(QString::fromLatin1(c.name));
+        delegate.files.insert(itemNames.last(),
+                              writeFile(itemNames.last() + ".jpg",
+                                        jpegWithExifThumbnail(picture, c.thumbnail, c.orientation, c.lengthDelta)));
+    }
+    setItems(itemNames);
+    viewer->reloadData();
+    waitForThumbnails();
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases.at(i).name);
+        const QImage image = viewer->itemViews().at(i)->image();
+        ASSERT_EQ(image.size(), QSize(128, 96));
+        EXPECT_TRUE(near(image.pixel(10, 48), cases.at(i).left));
+        EXPECT_TRUE(near(image.pixel(117, 48), cases.at(i).right));
+    }
 }
 
 TEST_F(TiledImagesViewerTest, ThumbnailCacheStaysWithinItsBound)
