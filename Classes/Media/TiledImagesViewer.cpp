@@ -576,8 +576,8 @@ void TiledImagesViewer::reloadData()
 
     itemViewsToCheckForImages_.clear();
     for (TiledImagesViewerItemView* view : itemViews_) {
-        // A picture that did not come may come now.
-        if (view->image().isNull())
+        // A picture that did not come may come now (one being read will come).
+        if (view->image().isNull() && !view->thumbnailPending_)
             view->imageFile_.clear();
         itemViewsToCheckForImages_.append(view);
     }
@@ -691,8 +691,10 @@ void TiledImagesViewer::loadImages()
             if (const QImage* cached =
                     TiledImagesViewerDetail::thumbnailCache().images.object(TiledImagesViewerDetail::thumbnailKey(file, size)))
                 view->setImage(*cached);
-            else
+            else {
+                view->thumbnailPending_ = true;
                 itemViewsWaitingForThumbnails_.append(view);
+            }
         }
         startThumbnailReads();
     }
@@ -736,8 +738,12 @@ void TiledImagesViewer::startThumbnailReads()
     QList<QPointer<TiledImagesViewerItemView>> chosen;
     QList<QPointer<TiledImagesViewerItemView>> rest;
     for (const QPointer<TiledImagesViewerItemView>& view : std::as_const(itemViewsWaitingForThumbnails_)) {
-        if (!view || !view->image().isNull() || view->superview() != this)
+        if (!view)
             continue;
+        if (!view->image().isNull() || view->superview() != this) {
+            view->thumbnailPending_ = false;
+            continue;
+        }
         if (qint64(chosen.size()) + thumbnailsInFlight_ < limit && view->frame().intersects(visible))
             chosen.append(view);
         else
@@ -772,6 +778,8 @@ void TiledImagesViewer::thumbnailRead(const QPointer<TiledImagesViewerItemView>&
                                       const QImage& image)
 {
     --thumbnailsInFlight_;
+    if (itemView)
+        itemView->thumbnailPending_ = false;
     if (!image.isNull()) {
         TiledImagesViewerDetail::thumbnailCache().images.insert(key, new QImage(image),
                                                                 TiledImagesViewerDetail::imageCost(image));

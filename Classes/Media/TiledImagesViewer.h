@@ -139,6 +139,7 @@ private:
     QPointF draggingStartPoint_;
     // The file the picture is being read from (empty when asked of the delegate).
     QString imageFile_;
+    bool thumbnailPending_ = false; // waiting for a worker or being read
 };
 
 // A grid of thumbnail tiles for the items a delegate supplies, laid out in

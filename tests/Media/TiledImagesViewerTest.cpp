@@ -66,6 +66,7 @@ public:
     bool withMenus = false;
     bool acceptsFiles = true;          // addNewImageFromFile succeeds
     QHash<QString, int> picturesAsked; // item name -> times
+    QHash<QString, int> filesAsked;    // item name -> times
     QStringList clicked;
     QList<qint64> reorderIndexes;
     QList<QPair<QString, qint64>> added; // (path, index)
@@ -89,7 +90,11 @@ public:
     }
     QString titleForRepresentedObject(const QVariant& item) override { return itemOf(item)->name; }
     QImage smallImageNextToTitleForRepresentedObject(const QVariant&) override { return QImage(); }
-    QString imageFileForRepresentedObject(const QVariant& item) override { return files.value(itemOf(item)->name); }
+    QString imageFileForRepresentedObject(const QVariant& item) override
+    {
+        ++filesAsked[itemOf(item)->name];
+        return files.value(itemOf(item)->name);
+    }
     Platform::Menu* optionsMenuForRepresentedObject(const QVariant&) override
     {
         return withMenus ? new Platform::Menu(QStringLiteral("Options")) : nullptr;
@@ -437,6 +442,8 @@ TEST_F(TiledImagesViewerTest, PictureFilesAreReadAsThumbnailsOffTheMainThread)
     delegate.files.insert("photo", jpeg);
     delegate.files.insert("broken", writeFile("broken.jpg", "not a picture at all"));
     viewer->reloadData();
+    viewer->reloadData(); // as each step of a drag does: pictures on their way are not asked for again
+    EXPECT_EQ(delegate.filesAsked.value("photo"), 1);
     waitForThumbnails();
 
     TiledImagesViewerItemView* photo = viewer->itemViews().at(0);
