@@ -107,7 +107,7 @@ const SheetClass* sheetClass(const char* name)
     return Platform::ClassRegistry::shared().classNamed<SheetClass>(QLatin1String(name));
 }
 
-QImage icon(const char* name)
+QImage chooserIcon(const char* name)
 {
     return VLDrawing_ImagesHelper::imageNamed(QLatin1String(name));
 }
@@ -204,11 +204,11 @@ QStringList AddMediaController::videoFileTypes()
 
 void AddMediaController::buildCreateWidget()
 {
-    using AddMediaControllerDetail::icon;
+    using AddMediaControllerDetail::chooserIcon;
     auto* widget = new ButtonsOptionsWidget(this);
     createWidget_ = widget;
     const auto add = [this, widget](const char* key, const char* image, const char* action) {
-        widget->addButtonWithTitle(Platform::localizedString(QLatin1String(key)), icon(image), this, QLatin1String(action));
+        widget->addButtonWithTitle(Platform::localizedString(QLatin1String(key)), chooserIcon(image), this, QLatin1String(action));
     };
     const bool mediaLibrary = isAppleMediaLibraryAvailable();
     if (mediaLibrary)
