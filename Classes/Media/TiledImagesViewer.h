@@ -50,7 +50,10 @@ public:
     // A picture file the viewer may read a thumbnail from itself, off the main
     // thread, instead of asking imageForRepresentedObject; empty (the
     // default) when there is none. Pictures of many megapixels should come
-    // this way, so that a record with many media opens at once.
+    // this way, so that a record with many media opens at once: a JPEG's
+    // embedded camera thumbnail is taken when it is large enough, otherwise
+    // the picture is decoded at the tile's size. A file that holds no
+    // picture leaves the placeholder (logged).
     virtual QString imageFileForRepresentedObject(const QVariant& item);
 
     // Asked when a tile is made (no menu: no options button) and each time its
