@@ -4,6 +4,7 @@
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_MediaContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_MediaRelations.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_NotesContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_PlaceContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_SourcesContentView.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -20,4 +21,7 @@ void registerClassesEditSheetSectionsClasses()
         QStringLiteral("SharedEditSheetContentSubView_MediaRelations"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_MediaContentView>>(
         QStringLiteral("SharedEditSheetContentSubView_MediaContentView"), QStringLiteral("BaseEditSheetTitledContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_PlaceContentView>>(
+        QStringLiteral("SharedEditSheetContentSubView_PlaceContentView"),
+        QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
 }
