@@ -1,5 +1,6 @@
 #include "Classes/EditSheet/SharedSections/ClassesEditSheetSectionsRegistration.h"
 
+#include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_Associates.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_LabelsContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_MediaContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_MediaRelations.h"
@@ -24,4 +25,6 @@ void registerClassesEditSheetSectionsClasses()
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_PlaceContentView>>(
         QStringLiteral("SharedEditSheetContentSubView_PlaceContentView"),
         QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_Associates>>(
+        QStringLiteral("SharedEditSheetContentSubView_Associates"), QStringLiteral("BaseEditSheetListContentSubView"));
 }
