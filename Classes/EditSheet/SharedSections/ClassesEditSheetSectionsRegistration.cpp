@@ -7,6 +7,7 @@
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_NotesContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_PlaceContentView.h"
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_SourcesContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_ToDosContentView.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesEditSheetSectionsClasses()
@@ -16,6 +17,8 @@ void registerClassesEditSheetSectionsClasses()
         QStringLiteral("SharedEditSheetContentSubView_SourcesContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_NotesContentView>>(
         QStringLiteral("SharedEditSheetContentSubView_NotesContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_ToDosContentView>>(
+        QStringLiteral("SharedEditSheetContentSubView_ToDosContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_LabelsContentView>>(
         QStringLiteral("SharedEditSheetContentSubView_LabelsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SharedEditSheetContentSubView_MediaRelations>>(
