@@ -280,6 +280,25 @@ TEST_F(AssociatesSectionTest, AddingANewPersonRelatesAndOpensIt)
     }
 }
 
+// A type the holder is not offered (a family has no godparent) makes nothing:
+// the person made for it goes again and nothing is opened.
+TEST_F(AssociatesSectionTest, AddingANewPersonWithAnUnavailableTypeLeavesTheTreeAsItWas)
+{
+    ASSERT_FALSE(AssociateContainer::availableAssociateRelationTypes(family.get()).contains(godparent));
+    Section* section = show(family);
+    ASSERT_NE(section, nullptr);
+    context->processPendingChanges();
+    const auto before = treeCensus(*context);
+    Platform::Menu menu;
+    Platform::MenuItem* item = menu.addItemWithTitle(QStringLiteral("stray"), QStringLiteral("addNewPersonAsAssociate:"));
+    item->setRepresentedObject(QVariant(godparent));
+    section->addNewPersonAsAssociate(item);
+    context->processPendingChanges();
+    EXPECT_EQ(treeCensus(*context), before);
+    EXPECT_TRUE(held(family).isEmpty());
+    EXPECT_TRUE(pane.editRequests.isEmpty());
+}
+
 // The picker never offers the sheet's person; the chosen person joins with
 // the entry's type. Committing without a choice changes nothing.
 TEST_F(AssociatesSectionTest, AddingAnExistingPersonThroughThePicker)
