@@ -47,6 +47,9 @@ class EditSheetViewContentViewSeparator;
 //   float overridePercentageWithOfContentSubViewClass(QString sectionClassName, qint64 width)
 //       0 or more replaces the section's own width fraction for that page
 //       content width; a negative answer keeps it
+//   QString keyForTextInTextObject()
+//       the root object's key the free-text section edits; absent or
+//       empty: "text"
 //
 // The sheet parameter may be declared as QObject* as well. The spellings
 // ("Objct", "PercentageWith") are the names sections, bars and panes meet on.
