@@ -8,6 +8,7 @@
 #include "OrvantaCore/Model/BaseObject.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/MultiLineTextField.h"
+#include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Window.h"
 
 #include <QApplication>
@@ -207,6 +208,29 @@ TEST_F(TextSectionTest, ReturnInsertsALineBreakAndTheSectionGrows)
     EXPECT_GT(twoLines, oneLine);
     // The page made room for the new line.
     EXPECT_EQ(section->frame().height(), qreal(twoLines));
+}
+
+TEST_F(TextSectionTest, TypingKeepsTheGrowingSectionInView)
+{
+    // Below another section in a low sheet: new lines run off the bottom.
+    pane = std::make_unique<SectionPane>(QStringList{dateClass, textClass});
+    home = std::make_unique<SheetInWindow>(pane.get(), QSizeF(600, 150));
+    BaseObjectRef source = insert(context.get(), "Source");
+    TextSection* section = home->show<TextSection>(source.get(), textClass);
+    ASSERT_NE(section, nullptr);
+    Platform::ScrollView* scrollView = home->sheet->currentScrollView();
+    ASSERT_NE(scrollView, nullptr);
+    ASSERT_EQ(scrollView->documentVisibleRect().top(), 0);
+
+    focus(section);
+    for (int line = 0; line < 8; ++line) {
+        Testing::typeText(section->textField()->textView(), QStringLiteral("line"));
+        Testing::pressKey(section->textField()->textView(), Qt::Key_Return, QStringLiteral("\r"));
+    }
+    const QRectF visible = scrollView->documentVisibleRect();
+    EXPECT_GT(visible.top(), 0);
+    // Scrolled no further than the section's top: its start stays in view.
+    EXPECT_LE(visible.top(), section->frame().top());
 }
 
 TEST_F(TextSectionTest, OtherCommandsStayTheField)
