@@ -261,6 +261,16 @@ Button* BaseEditSheetContentSubView::standardButton()
     return button;
 }
 
+Button* BaseEditSheetContentSubView::addStandardButton(const QString& title, const QString& action)
+{
+    Button* button = standardButton();
+    button->setTitle(title);
+    button->setTarget(this);
+    button->setAction(action);
+    addButton(button);
+    return button;
+}
+
 PopUpButton* BaseEditSheetContentSubView::standardPopUpButton()
 {
     auto* button = new PopUpButton(QRectF(0, 0, 100, 20), true);

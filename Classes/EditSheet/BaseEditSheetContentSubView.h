@@ -90,6 +90,9 @@ public:
     QRectF rectForAllButtons() const;
     // 100 × 20, small, system font of 10 points, round-rect bezel.
     static Platform::Button* standardButton();
+    // A standard button with the title, sending action (a selector) to the
+    // section, added to the title strip; answered for the section to keep.
+    Platform::Button* addStandardButton(const QString& title, const QString& action);
     // A pull-down of the same size and look.
     static Platform::PopUpButton* standardPopUpButton();
     // Adds the Options button when showOptionsButton says so.

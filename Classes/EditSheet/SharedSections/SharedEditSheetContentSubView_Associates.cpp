@@ -4,6 +4,7 @@
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Classes/SharedSubViews/PersonSelectionWidget.h"
@@ -28,15 +29,12 @@ using Section = SharedEditSheetContentSubView_Associates;
 const QString heldKey = QStringLiteral("associateRelations");
 const QString namingKey = QStringLiteral("targetAssociateRelations");
 
-QString text(const char* key)
+inline QString text(const char* key)
 {
-    return Platform::localizedString(QString::fromLatin1(key), Section::StringsTable);
+    return SharedSectionTexts::sectionText(key);
 }
 
-QString commonText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
+using SharedSectionTexts::commonText;
 
 AssociateRelation* relationOf(const QVariant& object)
 {

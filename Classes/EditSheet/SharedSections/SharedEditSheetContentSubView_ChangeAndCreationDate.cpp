@@ -1,6 +1,7 @@
 #include "Classes/EditSheet/SharedSections/SharedEditSheetContentSubView_ChangeAndCreationDate.h"
 
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/NotificationCenter.h"
@@ -15,9 +16,9 @@ namespace SharedEditSheetContentSubView_ChangeAndCreationDateDetail {
 
 using Section = SharedEditSheetContentSubView_ChangeAndCreationDate;
 
-QString text(const char* key)
+inline QString text(const char* key)
 {
-    return Platform::localizedString(QString::fromLatin1(key), Section::StringsTable);
+    return SharedSectionTexts::sectionText(key);
 }
 
 // The field's height is asked for a rectangle this tall: more than the line needs.

@@ -3,6 +3,7 @@
 #include "Classes/EditSheet/BaseEditSheetBorderBarView.h"
 #include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Classes/SharedSubViews/EditLabelsSheet.h"
 #include "OrvantaCore/Drawing/VLDrawing_ImagesHelper.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
@@ -18,12 +19,7 @@
 
 namespace SharedEditSheetContentSubView_LabelsContentViewDetail {
 
-const QString sectionTable = QStringLiteral("SharedEditSheetContentSubViews");
-
-QString sectionText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), sectionTable);
-}
+using SharedSectionTexts::sectionText;
 
 Label* labelOf(const QVariant& value)
 {
@@ -123,11 +119,7 @@ float SharedEditSheetContentSubView_LabelsContentView::percentageOfContentViewWi
 void SharedEditSheetContentSubView_LabelsContentView::buildButtons()
 {
     BaseEditSheetListContentSubView::buildButtons();
-    Platform::Button* button = standardButton();
-    button->setTitle(SharedEditSheetContentSubView_LabelsContentViewDetail::sectionText("_EditLabelsButton"));
-    button->setTarget(this);
-    button->setAction(QStringLiteral("editLabels:"));
-    addButton(button);
+    addStandardButton(SharedSectionTexts::sectionText("_EditLabelsButton"), QStringLiteral("editLabels:"));
 }
 
 Platform::ManagedObjectContext* SharedEditSheetContentSubView_LabelsContentView::managedObjectContext() const

@@ -3,6 +3,7 @@
 #include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Classes/Foundation/ButtonsOptionsWidget.h"
 #include "Classes/Media/AddMediaController.h"
 #include "Classes/SharedSubViews/MediaSelectionWidget.h"
@@ -28,9 +29,9 @@ using Section = SharedEditSheetContentSubView_MediaContentView;
 const QString relationsKey = QStringLiteral("mediaRelations");
 const QString slideshowClassName = QStringLiteral("SlideshowConfigurationSheet");
 
-QString text(const char* key)
+inline QString text(const char* key)
 {
-    return Platform::localizedString(QString::fromLatin1(key), Section::StringsTable);
+    return SharedSectionTexts::sectionText(key);
 }
 
 MediaRelation* relationOf(const QVariant& object)
@@ -159,21 +160,11 @@ void SharedEditSheetContentSubView_MediaContentView::buildButtons()
 {
     using namespace SharedEditSheetContentSubView_MediaContentViewDetail;
     BaseEditSheetTitledContentSubView::buildButtons();
-    Platform::Button* add = standardButton();
-    add->setTitle(text("_AddMediaButton"));
-    add->setTarget(this);
-    add->setAction(QStringLiteral("addMedia:"));
-    addMediaButton_ = add;
-    addButton(add);
+    addMediaButton_ = addStandardButton(text("_AddMediaButton"), QStringLiteral("addMedia:"));
     // The slideshow comes with its sheet; without it there is nothing to offer.
     if (!slideshowClass()) return;
-    Platform::Button* slideshow = standardButton();
-    slideshow->setTitle(text("_SlideshowMediaButton"));
-    slideshow->setTarget(this);
-    slideshow->setAction(QStringLiteral("showSlideshow:"));
-    slideshow->setEnabled(!allMediaRelations_.isEmpty());
-    slideshowButton_ = slideshow;
-    addButton(slideshow);
+    slideshowButton_ = addStandardButton(text("_SlideshowMediaButton"), QStringLiteral("showSlideshow:"));
+    slideshowButton_->setEnabled(!allMediaRelations_.isEmpty());
 }
 
 void SharedEditSheetContentSubView_MediaContentView::placeholderTextHasBeenClicked()

@@ -3,6 +3,7 @@
 #include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Classes/Foundation/AlertBoxWidget.h"
 #include "Classes/Foundation/AlertWidgetControls.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
@@ -24,15 +25,12 @@ using Section = SharedEditSheetContentSubView_MediaRelations;
 
 const QString relationsKey = QStringLiteral("mediaContainerRelations");
 
-QString text(const char* key)
+inline QString text(const char* key)
 {
-    return Platform::localizedString(QString::fromLatin1(key), Section::StringsTable);
+    return SharedSectionTexts::sectionText(key);
 }
 
-QString commonText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
+using SharedSectionTexts::commonText;
 
 MediaRelation* relationOf(const QVariant& object)
 {
@@ -103,11 +101,7 @@ QString SharedEditSheetContentSubView_MediaRelations::countDisplayString() const
 void SharedEditSheetContentSubView_MediaRelations::buildButtons()
 {
     BaseEditSheetListContentSubView::buildButtons();
-    Platform::Button* button = standardButton();
-    button->setTitle(SharedEditSheetContentSubView_MediaRelationsDetail::text("_AddNewObjectToMediaButton"));
-    button->setTarget(this);
-    button->setAction(QStringLiteral("addObjectToMedia:"));
-    addButton(button);
+    addStandardButton(SharedSectionTexts::sectionText("_AddNewObjectToMediaButton"), QStringLiteral("addObjectToMedia:"));
 }
 
 Platform::ManagedObjectContext* SharedEditSheetContentSubView_MediaRelations::managedObjectContext() const

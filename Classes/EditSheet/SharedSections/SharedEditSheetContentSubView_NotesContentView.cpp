@@ -4,6 +4,7 @@
 #include "Classes/EditSheet/BaseEditSheetListContentSubViewObjectsChangeObserver.h"
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Classes/SharedSubViews/SelectLabelsWidget.h"
 #include "Platform/Base/Localization.h"
@@ -20,17 +21,9 @@
 
 namespace SharedEditSheetContentSubView_NotesContentViewDetail {
 
-const QString sectionTable = QStringLiteral("SharedEditSheetContentSubViews");
+using SharedSectionTexts::sectionText;
 
-QString sectionText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), sectionTable);
-}
-
-QString commonText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
+using SharedSectionTexts::commonText;
 
 BaseObject* noteOf(const QVariant& value)
 {
@@ -163,11 +156,7 @@ QString SharedEditSheetContentSubView_NotesContentView::placeholderStringForEmpt
 void SharedEditSheetContentSubView_NotesContentView::buildButtons()
 {
     BaseEditSheetListContentSubView::buildButtons();
-    Platform::Button* button = standardButton();
-    button->setTitle(SharedEditSheetContentSubView_NotesContentViewDetail::sectionText("_AddNewNoteButton"));
-    button->setTarget(this);
-    button->setAction(QStringLiteral("addNote:"));
-    addButton(button);
+    addStandardButton(SharedSectionTexts::sectionText("_AddNewNoteButton"), QStringLiteral("addNote:"));
 }
 
 void SharedEditSheetContentSubView_NotesContentView::placeholderTextHasBeenClicked()

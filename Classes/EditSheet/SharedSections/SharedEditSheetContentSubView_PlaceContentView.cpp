@@ -5,6 +5,7 @@
 #include "Classes/EditSheet/CoordinatesSelectionWidget.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/LightBorderedControls.h"
@@ -31,9 +32,9 @@ constexpr Row rows[] = {
     {"_CountryTextField", "country"},
 };
 
-QString text(const char* key)
+inline QString text(const char* key)
 {
-    return Platform::localizedString(QString::fromLatin1(key), Section::StringsTable);
+    return SharedSectionTexts::sectionText(key);
 }
 
 Place* assignedPlaceOf(const Platform::ManagedObject* object)
@@ -92,12 +93,7 @@ void SharedEditSheetContentSubView_PlaceContentView::buildButtons()
     using namespace SharedEditSheetContentSubView_PlaceContentViewDetail;
     BaseEditSheetControlMatrixContentSubView::buildButtons();
     const auto make = [this](const char* key, const char* action) {
-        Platform::Button* button = standardButton();
-        button->setTitle(text(key));
-        button->setTarget(this);
-        button->setAction(QString::fromLatin1(action));
-        addButton(button);
-        return button;
+        return addStandardButton(text(key), QString::fromLatin1(action));
     };
     make("_SharedEditSheetContentSubView_PlaceContentView_SelectExistingPlace", "selectExistingPlace:");
     editPlaceButton_ = make("_SharedEditSheetContentSubView_PlaceContentView_EditPlace", "editPlace:");

@@ -5,6 +5,7 @@
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
@@ -47,15 +48,12 @@ const QStringList citationKeys = {QStringLiteral("source.labels"), QStringLitera
                                   QStringLiteral("source.title"),  QStringLiteral("page"),
                                   QStringLiteral("notes"),         QStringLiteral("localizedCertaintyDescription")};
 
-QString text(const char* key)
+inline QString text(const char* key)
 {
-    return Platform::localizedString(QString::fromLatin1(key), Section::StringsTable);
+    return SharedSectionTexts::sectionText(key);
 }
 
-QString commonText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
+using SharedSectionTexts::commonText;
 
 SourceRelation* citationOf(const QVariant& object)
 {

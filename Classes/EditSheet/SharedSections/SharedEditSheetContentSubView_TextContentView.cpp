@@ -2,6 +2,7 @@
 
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Platform/Base/KeyValueCoding.h"
 #include "Platform/Base/Localization.h"
 
@@ -13,10 +14,9 @@
 
 namespace SharedEditSheetContentSubView_TextContentViewDetail {
 
-QString text(const char* key)
+inline QString text(const char* key)
 {
-    return Platform::localizedString(QString::fromLatin1(key),
-                                     SharedEditSheetContentSubView_TextContentView::StringsTable);
+    return SharedSectionTexts::sectionText(key);
 }
 
 // The field's height is asked for a rectangle this tall: more than any text needs.

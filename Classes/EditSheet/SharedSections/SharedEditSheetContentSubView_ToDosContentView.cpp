@@ -4,6 +4,7 @@
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Classes/SharedSubViews/AddToDoWidget.h"
@@ -25,17 +26,9 @@
 
 namespace SharedEditSheetContentSubView_ToDosContentViewDetail {
 
-const QString sectionTable = QStringLiteral("SharedEditSheetContentSubViews");
+using SharedSectionTexts::sectionText;
 
-QString sectionText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), sectionTable);
-}
-
-QString commonText(const char* key)
-{
-    return Platform::localizedString(QString::fromLatin1(key), QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
+using SharedSectionTexts::commonText;
 
 ToDo* toDoOf(const QVariant& value)
 {
@@ -172,11 +165,7 @@ QString SharedEditSheetContentSubView_ToDosContentView::placeholderStringForEmpt
 void SharedEditSheetContentSubView_ToDosContentView::buildButtons()
 {
     BaseEditSheetListContentSubView::buildButtons();
-    Platform::Button* button = standardButton();
-    button->setTitle(SharedEditSheetContentSubView_ToDosContentViewDetail::sectionText("_AddToDoButton"));
-    button->setTarget(this);
-    button->setAction(QStringLiteral("addToDo:"));
-    addButton(button);
+    addStandardButton(SharedSectionTexts::sectionText("_AddToDoButton"), QStringLiteral("addToDo:"));
 }
 
 void SharedEditSheetContentSubView_ToDosContentView::placeholderTextHasBeenClicked()
