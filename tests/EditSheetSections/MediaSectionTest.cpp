@@ -59,6 +59,8 @@ protected:
     void TearDown() override
     {
         BaseFloatingWidget::closeCurrentTopmostWidget();
+        // The fake keeps media of this tree: they go before the tree does.
+        FakeSlideshowClass::shown.clear();
         home.reset();
         person = nullptr;
         context.reset();
