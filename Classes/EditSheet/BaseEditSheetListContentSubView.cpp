@@ -2,6 +2,8 @@
 
 #include "Classes/EditSheet/BaseEditSheetListHeaderView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Object.h"
 #include "Platform/Base/RunLoop.h"
@@ -478,6 +480,16 @@ QString BaseEditSheetListContentSubView::rowKeyForRepresentedObject(const QVaria
         return QStringLiteral("q:") + QString::number(quintptr(object.value<QObject*>()), 16);
     // Plain values have no identity; they are keyed by type and value.
     return QStringLiteral("v:") + QString::fromLatin1(object.typeName()) + QLatin1Char(':') + object.toString();
+}
+
+QVariant BaseEditSheetListContentSubView::rowObjectOfSender(QObject* sender)
+{
+    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return item->representedObject();
+    if (auto* control = qobject_cast<BaseEditSheetListControl*>(sender))
+        return control->rowView() ? control->rowView()->representedObject() : QVariant();
+    if (auto* button = qobject_cast<ImagePopUpButton*>(sender)) return button->userData();
+    if (auto* floating = qobject_cast<BaseFloatingWidget*>(sender)) return floating->userData();
+    return QVariant();
 }
 
 BaseEditSheetListContentSubViewRowView*

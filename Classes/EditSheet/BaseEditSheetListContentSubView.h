@@ -237,6 +237,10 @@ public:
                                       const QList<qint64>& widths) const;
     // The row key of an object (text for strings, identity otherwise).
     static QString rowKeyForRepresentedObject(const QVariant& object);
+    // The row a row action's sender stands for: a menu item's represented
+    // object, a cell's row, a row button's or a floating widget's user data;
+    // invalid for anything else.
+    static QVariant rowObjectOfSender(QObject* sender);
 
     // --- Animation -------------------------------------------------------------
     bool allRowAnimationsDone() const;

@@ -43,9 +43,7 @@ AssociateRelation* relationOf(const QVariant& object)
 
 AssociateRelation* relationOfSender(QObject* sender)
 {
-    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return relationOf(item->representedObject());
-    if (auto* button = qobject_cast<ImagePopUpButton*>(sender)) return relationOf(button->userData());
-    return nullptr;
+    return relationOf(Section::rowObjectOfSender(sender));
 }
 
 // The relation type a menu item carries; -1 without one.

@@ -39,9 +39,7 @@ MediaRelation* relationOf(const QVariant& object)
 
 MediaRelation* relationOfSender(QObject* sender)
 {
-    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return relationOf(item->representedObject());
-    if (auto* button = qobject_cast<ImagePopUpButton*>(sender)) return relationOf(button->userData());
-    return nullptr;
+    return relationOf(Section::rowObjectOfSender(sender));
 }
 
 } // namespace SharedEditSheetContentSubView_MediaRelationsDetail

@@ -271,16 +271,6 @@ void BasePresetObjectRowsListContentSubView::addTogglePrivateItem(Platform::Menu
 
 // ---------------------------------------------------------------- actions
 
-QVariant BasePresetObjectRowsListContentSubView::rowObjectOfSender(QObject* sender)
-{
-    if (auto* item = qobject_cast<Platform::MenuItem*>(sender)) return item->representedObject();
-    if (auto* control = qobject_cast<BaseEditSheetListControl*>(sender))
-        return control->rowView() ? control->rowView()->representedObject() : QVariant();
-    if (auto* button = qobject_cast<ImagePopUpButton*>(sender)) return button->userData();
-    if (auto* floating = qobject_cast<BaseFloatingWidget*>(sender)) return floating->userData();
-    return QVariant();
-}
-
 void BasePresetObjectRowsListContentSubView::setRowValue(const QVariant& value, const QVariant& row, const QString& key)
 {
     if (!presetRows()) return;

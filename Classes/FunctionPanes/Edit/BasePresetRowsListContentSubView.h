@@ -170,8 +170,6 @@ protected:
     // have fewer): a click on the labels, note or citations mark opens its
     // widget. True for an image control in these columns.
     bool configureMarkControl(BaseEditSheetListControl* control, qint64 column);
-    // The row object a sender stands for (see above).
-    static QVariant rowObjectOfSender(QObject* sender);
     // A typed value for a row's object by key: a preset row's through the
     // engine, a plain row's set directly (not on a deleted object).
     void setRowValue(const QVariant& value, const QVariant& row, const QString& key);
