@@ -10,6 +10,7 @@
 #include "Platform/Base/Object.h"
 #include "Platform/Base/Pasteboard.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Services/Cloud/PackageFiles.h"
 #include "Platform/Store/SortDescriptor.h"
 #include "Platform/UI/BezierPath.h"
 #include "Platform/UI/Colors.h"
@@ -429,6 +430,7 @@ void TiledImagesViewerItemView::mouseDown(const Platform::Event& event)
 {
     draggingStartPoint_ = convertPointFromView(event.locationInWindow(), nullptr);
     mouseIsDown_ = true;
+    lastDragIndex_ = -1;
 }
 
 void TiledImagesViewerItemView::mouseDragged(const Platform::Event& event)
@@ -446,7 +448,10 @@ void TiledImagesViewerItemView::mouseDragged(const Platform::Event& event)
     y = std::max(limits.top(), std::min(y, limits.bottom() - f.height()));
     setFrame(QRectF(std::round(x), std::round(y), std::round(f.width()), std::round(f.height())));
 
+    // Moves within the slot change nothing but the tile's own frame.
     const qint64 index = viewer->indexForPoint(p);
+    if (index == lastDragIndex_) return;
+    lastDragIndex_ = index;
     QPointer<TiledImagesViewerItemView> alive = this;
     if (TiledImagesViewerDelegateProtocol* delegate = viewer->protocolDelegate())
         delegate->reorderItemWithRepresentedObject(representedObject_, index);
@@ -874,37 +879,12 @@ void TiledImagesViewer::concludeDragOperation(Platform::DraggingInfo&)
 {
 }
 
-bool TiledImagesViewer::isPathInsideFolder(const QString& path, const QString& folder)
-{
-    if (path.isEmpty() || folder.isEmpty())
-        return false;
-    const QString cleanFolder = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const QString cleanPath = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (!cleanPath.startsWith(cleanFolder + QLatin1Char('/')))
-        return false;
-    // A link inside the folder may still point out of it.
-    const QString realFolder = QFileInfo(cleanFolder).canonicalFilePath();
-    const QFileInfo pathInfo(cleanPath);
-    const QString realParent = QFileInfo(pathInfo.absolutePath()).canonicalFilePath();
-    if (realFolder.isEmpty() || realParent.isEmpty())
-        return false;
-    if (realParent != realFolder && !realParent.startsWith(realFolder + QLatin1Char('/')))
-        return false;
-    if (pathInfo.isSymLink()) {
-        const QString target = pathInfo.canonicalFilePath();
-        return target.isEmpty() || target.startsWith(realFolder + QLatin1Char('/'));
-    }
-    return true;
-}
-
 bool TiledImagesViewer::addPromisedFileNamed(const QString& name, qint64 index)
 {
     const QString folder = DatabasesManager::sharedDatabasesManager()->pathToOrvantaTempFolder();
     const QString path = folder + QLatin1Char('/') + name;
-    // A promised name is a plain file name: no folders, no way up.
-    const bool plainName = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-                           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-    if (!plainName || !isPathInsideFolder(path, folder)) {
+    // A promised name is a plain file name: no folders, no way up, no link.
+    if (name.isEmpty() || name.contains(QChar(0)) || !Platform::PackageFiles::isDirectChildOfFolder(path, folder)) {
         Platform::logf(QStringLiteral("Promised file refused: %@ lies outside the temporary folder"), name);
         return false;
     }
@@ -921,7 +901,7 @@ void TiledImagesViewer::delayedAddPromisedFileFromDictionary(const QVariantMap& 
     const QString path = dictionary.value(QStringLiteral("filePath")).toString();
     const qint64 index = dictionary.value(QStringLiteral("index")).toLongLong();
     const QString folder = DatabasesManager::sharedDatabasesManager()->pathToOrvantaTempFolder();
-    if (!isPathInsideFolder(path, folder)) {
+    if (!Platform::PackageFiles::isInsideFolder(path, folder)) {
         Platform::logf(QStringLiteral("Promised file refused: %@ lies outside the temporary folder"), path);
         return;
     }

@@ -140,6 +140,8 @@ private:
     bool isCurrentlyDragging_ = false;
     bool mouseIsDown_ = false;
     QPointF draggingStartPoint_;
+    // The slot the dragged tile was last reordered to (-1 before a move).
+    qint64 lastDragIndex_ = -1;
     // The file the picture is being read from (empty when asked of the delegate).
     QString imageFile_;
     bool thumbnailPending_ = false; // waiting for a worker or being read
@@ -225,8 +227,6 @@ public:
     // to 5 seconds, and then whether or not it appeared. A path outside the
     // temporary folder is refused and logged.
     void delayedAddPromisedFileFromDictionary(const QVariantMap& dictionary);
-    // Whether path lies inside folder once "." and ".." are resolved.
-    static bool isPathInsideFolder(const QString& path, const QString& folder);
 
     // The shared thumbnail cache's bound, in bytes (tests shrink it).
     static qint64 thumbnailCacheLimit();

@@ -552,6 +552,7 @@ TEST_F(ImagesViewerTest, RightClickOnAPictureShowsItsMenu)
     });
     viewer->rightMouseDown(mouse(EventType::RightMouseDown, inViewer(picture(1), QPointF(100, 300))));
     EXPECT_EQ(shown, QList<Menu*>{menu.get()});
+    EXPECT_EQ(source.menuAskedFor, QList<int>{1}) << "the menu of the picture clicked";
     EXPECT_EQ(viewer->frontPictureIndex(), 0) << "a right click does not bring the picture to the front";
     viewer->rightMouseDown(mouse(EventType::RightMouseDown, QPointF(390, 240)));
     EXPECT_EQ(shown.size(), 1);

@@ -4,6 +4,7 @@
 #include "Platform/Base/Object.h"
 #include "Platform/Base/Pasteboard.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Services/Cloud/PackageFiles.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/View.h"
 #include "support/TestSupport.h"
@@ -654,7 +655,7 @@ TEST_F(TiledImagesViewerTest, DroppedImageDataGoesThroughATemporaryFileThatIsAlw
         ASSERT_EQ(delegate.added.size(), 1);
         const QString path = delegate.added.at(0).first;
         EXPECT_EQ(delegate.added.at(0).second, 2); // below the tiles: the end
-        EXPECT_TRUE(TiledImagesViewer::isPathInsideFolder(path, temporaryFolder)) << path.toStdString();
+        EXPECT_TRUE(Platform::PackageFiles::isInsideFolder(path, temporaryFolder)) << path.toStdString();
         // The file held a picture (TIFF as the pasteboard gives it) while it was added.
         EXPECT_TRUE(delegate.addedFileContents.at(0).startsWith(QLatin1String("49492a00"))
                     || delegate.addedFileContents.at(0).startsWith(QLatin1String("4d4d002a")))
