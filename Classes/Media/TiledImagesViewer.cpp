@@ -274,14 +274,11 @@ TiledImagesViewerItemView::TiledImagesViewerItemView(const QRectF& frame, const 
 {
     setCursor(Qt::OpenHandCursor);
     TiledImagesViewerDelegateProtocol* delegate = viewer ? viewer->protocolDelegate() : nullptr;
+    // Asked only whether there is a menu: the button asks for a fresh one
+    // when pressed, so a grid of thousands of tiles keeps no menus.
     Platform::Menu* menu = delegate ? delegate->optionsMenuForRepresentedObject(representedObject) : nullptr;
-    if (menu) {
-        if (!menu->parent()) {
-            menu->setParent(this);
-            ownedMenu_ = menu;
-        }
-        hasOptionsMenu_ = true;
-    }
+    hasOptionsMenu_ = menu != nullptr;
+    if (menu && !menu->parent()) delete menu;
 }
 
 void TiledImagesViewerItemView::makeOptionsPopUpButton()
@@ -859,6 +856,10 @@ bool TiledImagesViewer::performDragOperation(Platform::DraggingInfo& info)
     if (!files.isEmpty()) {
         QPointer<TiledImagesViewer> alive = this;
         for (const QVariant& file : files) {
+            // Asked again for every file: adding one may have ended the delegate.
+            delegate = protocolDelegate();
+            if (!delegate)
+                break;
             if (!delegate->addNewImageFromFile(file.toString(), index))
                 Platform::logf(QStringLiteral("Dropped file not added: %@"), file.toString());
             if (!alive)
