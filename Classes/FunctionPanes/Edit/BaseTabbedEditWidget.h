@@ -4,6 +4,7 @@
 #include "Classes/Media/ImagesViewer.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "Platform/Base/Object.h"
+#include "Platform/Store/ManagedObject.h"
 
 #include <QList>
 #include <QPointer>
