@@ -16,6 +16,7 @@
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/BezierPath.h"
 #include "Platform/UI/Colors.h"
+#include "Platform/UI/Drawing.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/GraphicsContext.h"
@@ -30,16 +31,6 @@
 #include <cmath>
 
 namespace PersonConnectionBorderBarViewDetail {
-
-// The smallest rectangle on whole points that holds rect.
-QRectF integralRect(const QRectF& rect)
-{
-    const qreal left = std::floor(rect.left());
-    const qreal top = std::floor(rect.top());
-    const qreal right = std::ceil(rect.right());
-    const qreal bottom = std::ceil(rect.bottom());
-    return QRectF(left, top, right - left, bottom - top);
-}
 
 // Antialiasing on for the current context.
 void antialias()
@@ -70,7 +61,7 @@ void drawDate(const QString& date, const QImage& icon, QRectF rect, const QFont&
         QRectF iconRect = VLDrawing_GeometryHelper::fittedRectInBounds(QRectF(rect.x(), rect.y(), 14, 14),
                                                                        QSizeF(icon.size()));
         iconRect.moveLeft(rect.x());
-        Platform::Images::drawInRect(icon, integralRect(iconRect), QRectF(), Platform::CompositingOperation::SourceOver,
+        Platform::Images::drawInRect(icon, Platform::Drawing::integralRect(iconRect), QRectF(), Platform::CompositingOperation::SourceOver,
                                      alpha);
         rect.setX(rect.x() + 16);
     }
@@ -346,7 +337,7 @@ void PersonConnectionBorderBarViewSubView::setActionsMenu(Platform::Menu* menu)
         auto* button = new ImagePopUpButton(QRectF(bounds().width() - 16, 21, 12, 12),
                                             Platform::Images::imageNamed(QStringLiteral("BorderBarViewSmallConfigurationPopUpButton")));
         button->setAutoresizingMask(Platform::ViewMinXMargin | Platform::ViewMaxYMargin);
-        button->setAlphaValue(mouseIsInside() ? 1 : 0);
+        button->setAlphaValue(0);
         addSubview(button);
         actionsPopUpButton_ = button;
     }
@@ -552,7 +543,7 @@ void PlaceholderPersonConnectionBorderBarViewSubView::setActionsMenu(Platform::M
                                             Platform::Images::imageNamed(QStringLiteral("BorderBarViewSmallConfigurationPopUpButton")));
         // Stays at the right edge, vertically centred.
         button->setAutoresizingMask(Platform::ViewMinXMargin | Platform::ViewMinYMargin | Platform::ViewMaxYMargin);
-        button->setAlphaValue(mouseIsInside() ? 1 : 0.3);
+        button->setAlphaValue(0.3);
         addSubview(button);
         actionsPopUpButton_ = button;
     }
@@ -678,7 +669,7 @@ void ConnectionPersonConnectionBorderBarViewSubView::adjustFrameToPoints()
         setHidden(true);
         return;
     }
-    setFrame(PersonConnectionBorderBarViewDetail::integralRect(*united));
+    setFrame(Platform::Drawing::integralRect(*united));
     setHidden(false);
 }
 
