@@ -438,8 +438,7 @@ void PersonConnectionBorderBarViewSubView::drawRect(const QRectF& dirtyRect)
     Colors::setStroke(Colors::colorWithCalibratedWhite(0, 0.25));
     outline.stroke();
 
-    QRectF content = r.adjusted(8, 3, -8, -3);
-    if (inside) content.setWidth(content.width() - 12);
+    QRectF content = contentRect();
 
     if (person_) {
         const QImage picture = MediaContainer::bestThumbnailImageWithSize(person_.get(), QSize(32, static_cast<int>(r.height())));
@@ -468,29 +467,43 @@ void PersonConnectionBorderBarViewSubView::drawRect(const QRectF& dirtyRect)
     if (!(content.height() > y + 10) || !hasDates) return;
     const QFont dateFont = Platform::Fonts::systemFontOfSize(11);
     const qreal textAlpha = inside ? 1.0 : 0.7;
+    const DateRects rects = dateRectsInContent(content, y);
+    if (!rects.first.isEmpty())
+        drawDate(eventToDisplay_->date(), imageForEvent(eventToDisplay_.get()), rects.first, dateFont, textAlpha);
+    if (!rects.second.isEmpty())
+        drawDate(secondEventToDisplay_->date(), imageForEvent(secondEventToDisplay_.get()), rects.second, dateFont,
+                 textAlpha);
+}
+
+QRectF PersonConnectionBorderBarViewSubView::contentRect() const
+{
+    QRectF content = bounds().adjusted(2 + 8, 2 + 3, -2 - 8, -2 - 3);
+    if (mouseIsInside()) content.setWidth(content.width() - 12);
+    return content;
+}
+
+PersonConnectionBorderBarViewSubView::DateRects PersonConnectionBorderBarViewSubView::dateRectsInContent(
+    const QRectF& content, qreal y) const
+{
+    using PersonConnectionBorderBarViewDetail::dateRect;
+    using PersonConnectionBorderBarViewDetail::imageForEvent;
+    const QFont dateFont = Platform::Fonts::systemFontOfSize(11);
+    DateRects rects;
     const QString firstDate = eventToDisplay_ ? eventToDisplay_->date() : QString();
-    const QImage firstIcon = imageForEvent(eventToDisplay_.get());
-    QRectF d1;
-    if (!firstDate.isEmpty()) d1 = dateRect(firstDate, !firstIcon.isNull(), dateFont, content);
-    QString secondDate;
-    QImage secondIcon;
-    QRectF d2;
-    bool showsSecond = false;
+    if (!firstDate.isEmpty()) rects.first = dateRect(firstDate, !imageForEvent(eventToDisplay_.get()).isNull(), dateFont, content);
     if (secondEventToDisplay_) {
-        secondDate = secondEventToDisplay_->date();
-        secondIcon = imageForEvent(secondEventToDisplay_.get());
-        d2 = dateRect(secondDate, !secondIcon.isNull(), dateFont, content);
-        showsSecond = !(d1.width() + d2.width() + 4 > content.width());
+        rects.second = dateRect(secondEventToDisplay_->date(), !imageForEvent(secondEventToDisplay_.get()).isNull(),
+                                dateFont, content);
+        if (rects.first.width() + rects.second.width() + 4 > content.width()) rects.second = QRectF();
     }
-    if (showsSecond) {
-        const qreal x0 = content.x() + content.width() / 2 - (d1.width() + d2.width()) / 2;
-        d1.moveTo(x0 - 2, y);
-        d2.moveTo(x0 + d1.width() + 2, y);
-    } else {
-        d1.moveTo(content.x() + content.width() / 2 - d1.width() / 2, y);
+    if (!rects.second.isEmpty()) {
+        const qreal x0 = content.x() + content.width() / 2 - (rects.first.width() + rects.second.width()) / 2;
+        rects.first.moveTo(x0 - 2, y);
+        rects.second.moveTo(x0 + rects.first.width() + 2, y);
+    } else if (!rects.first.isEmpty()) {
+        rects.first.moveTo(content.x() + content.width() / 2 - rects.first.width() / 2, y);
     }
-    if (!firstDate.isEmpty()) drawDate(firstDate, firstIcon, d1, dateFont, textAlpha);
-    if (showsSecond) drawDate(secondDate, secondIcon, d2, dateFont, textAlpha);
+    return rects;
 }
 
 void PersonConnectionBorderBarViewSubView::mouseEntered(const Platform::Event& event)

@@ -196,6 +196,21 @@ public:
     Event* eventToDisplay() const { return eventToDisplay_.get(); }
     Event* secondEventToDisplay() const { return secondEventToDisplay_.get(); }
 
+    // Where name and dates go: the bounds inset by 10 horizontally and 5
+    // vertically, 12 points narrower while the pointer is inside (room for
+    // the small buttons). A picture takes 20 points off its left side.
+    QRectF contentRect() const;
+    // Where the shown dates go in content at line y, each with room for its
+    // event's icon: the first date's rectangle (empty without a date) and
+    // the second's, which is empty when there is none or when the two with
+    // 4 points between them do not fit in the content's width (the first is
+    // then centred alone).
+    struct DateRects {
+        QRectF first;
+        QRectF second;
+    };
+    DateRects dateRectsInContent(const QRectF& content, qreal y) const;
+
     // Recomputes the events to show and redraws (hides QWidget::update).
     void update();
 

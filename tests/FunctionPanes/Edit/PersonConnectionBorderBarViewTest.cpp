@@ -14,6 +14,7 @@
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
 #include <QPainterPath>
@@ -90,6 +91,15 @@ protected:
         TreeFixture::SetUp();
         registerClassesFoundationClasses();
         registerClassesEditClasses();
+        // The pointer is nowhere near the views unless a test says so.
+        Platform::View::setCursorPositionForTesting(QPoint(-10000, -10000));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        Platform::View::setCursorPositionForTesting(std::nullopt);
+        TreeFixture::TearDown();
     }
 
     Ref<Person> person(const QString& first, bool female = false)
@@ -246,6 +256,78 @@ TEST_F(PersonConnectionBorderBarViewTest, TileShowsBirthAndDeathOnlyWhenTheBirth
         EXPECT_EQ(keyOf(tile.eventToDisplay()), QLatin1String(c.first));
         EXPECT_EQ(keyOf(tile.secondEventToDisplay()), QLatin1String(c.second));
     }
+}
+
+TEST_F(PersonConnectionBorderBarViewTest, DatesShareTheTileOrTheSecondIsDropped)
+{
+    std::unique_ptr<TestBar> bar(BaseEditSheetBorderBarView::create<TestBar>(nullptr));
+    Ref<Person> p = person(QStringLiteral("Ada"));
+    addEvent(p.get(), "_PersonEvent_Birth", QStringLiteral("3 MAR 1901"));
+    addEvent(p.get(), "_PersonEvent_Death", QStringLiteral("7 JUN 1970"));
+    PersonConnectionBorderBarViewSubView tile(p.get(), 0, bar.get());
+    struct Case {
+        const char* name;
+        qreal tileWidth;
+        bool both;
+    };
+    const Case cases[] = {
+        {"wide tile", 320, true},
+        {"narrow tile", 130, false},
+        {"tiny tile", 50, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tile.setFrame(QRectF(0, 0, c.tileWidth, 50));
+        const QRectF content = tile.contentRect();
+        const auto rects = tile.dateRectsInContent(content, 21);
+        ASSERT_FALSE(rects.first.isEmpty());
+        EXPECT_DOUBLE_EQ(rects.first.y(), 21);
+        EXPECT_DOUBLE_EQ(rects.first.height(), 14);
+        EXPECT_LE(rects.first.width(), content.width());
+        if (c.both) {
+            ASSERT_FALSE(rects.second.isEmpty());
+            EXPECT_DOUBLE_EQ(rects.second.left() - rects.first.right(), 4);
+            EXPECT_DOUBLE_EQ(rects.second.y(), 21);
+            EXPECT_NEAR((rects.first.left() + rects.second.right()) / 2, content.center().x(), 1e-9);
+        } else {
+            EXPECT_TRUE(rects.second.isEmpty());
+            EXPECT_NEAR(rects.first.center().x(), content.center().x(), 1e-9) << "the first alone is centred";
+        }
+    }
+
+    // Hovering makes room for the small buttons, which may drop the second date.
+    tile.setFrame(QRectF(0, 0, 320, 50));
+    const auto both = tile.dateRectsInContent(tile.contentRect(), 0);
+    const qreal bothWidth = both.second.right() - both.first.left();
+    tile.setFrame(QRectF(0, 0, bothWidth + 20 + 6, 50));
+    const QRectF resting = tile.contentRect();
+    EXPECT_FALSE(tile.dateRectsInContent(resting, 0).second.isEmpty());
+    tile.mouseEntered(Platform::Event());
+    EXPECT_DOUBLE_EQ(tile.contentRect().width(), resting.width() - 12);
+    EXPECT_EQ(tile.contentRect().topLeft(), resting.topLeft());
+    EXPECT_TRUE(tile.dateRectsInContent(tile.contentRect(), 0).second.isEmpty());
+    tile.mouseExited(Platform::Event());
+    EXPECT_EQ(tile.contentRect(), resting);
+}
+
+TEST_F(PersonConnectionBorderBarViewTest, PlaceholderWithoutTextDrawsNothing)
+{
+    std::unique_ptr<TestBar> bar(BaseEditSheetBorderBarView::create<TestBar>(nullptr));
+    PlaceholderPersonConnectionBorderBarViewSubView placeholder(bar.get());
+    placeholder.setFrame(QRectF(0, 0, 160, 50));
+    const auto inkedPixels = [&] {
+        const QImage image = placeholder.cacheDisplayInRect(placeholder.bounds());
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 0) ++inked;
+        return inked;
+    };
+    EXPECT_EQ(inkedPixels(), 0) << "not even the border";
+    placeholder.setText(QString());
+    EXPECT_EQ(inkedPixels(), 0);
+    placeholder.setText(QStringLiteral("Add mother"));
+    EXPECT_GT(inkedPixels(), 200);
 }
 
 TEST_F(PersonConnectionBorderBarViewTest, TileFollowsThePersonsDates)
@@ -427,6 +509,20 @@ TEST_F(PersonConnectionBorderBarViewTest, ClicksWaitHalfASecondAfterTheTileWasMa
     target.clicks.clear();
     click(tile, QPointF(130, 25));
     EXPECT_TRUE(target.clicks.isEmpty());
+
+    // A left click ends an edit in progress in the window; a right click does not.
+    auto* field = new Platform::TextField(window->contentView());
+    field->setGeometry(0, 80, 100, 20);
+    field->show();
+    const auto editing = [&] { return window->firstResponder() == field; };
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    ASSERT_TRUE(editing());
+    click(placeholder, QPointF(5, 45));
+    EXPECT_FALSE(editing());
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    placeholder->rightMouseUp(mouseEventAt(Platform::EventType::RightMouseUp, placeholder, QPointF(5, 45)));
+    EXPECT_TRUE(editing());
+    target.clicks.clear();
 
     // The right click goes to its own target; the left action is not sent.
     tile->setRightMouseTarget(&target);
