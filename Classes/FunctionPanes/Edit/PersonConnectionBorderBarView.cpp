@@ -32,6 +32,15 @@
 
 namespace PersonConnectionBorderBarViewDetail {
 
+// The union of two rectangles in which an empty one (no width or no
+// height) does not count.
+QRectF unionRect(const QRectF& a, const QRectF& b)
+{
+    if (a.width() <= 0 || a.height() <= 0) return b;
+    if (b.width() <= 0 || b.height() <= 0) return a;
+    return a.united(b);
+}
+
 // Antialiasing on for the current context.
 void antialias()
 {
@@ -112,7 +121,7 @@ qint64 PersonConnectionBorderBarView::requiredHeightForWidth(qint64 width)
     std::optional<QRectF> united;
     for (const BasePersonConnectionBorderBarViewSubView* subView : std::as_const(subViews_)) {
         if (subView->isHidden()) continue;
-        united = united ? united->united(subView->frame()) : subView->frame();
+        united = united ? PersonConnectionBorderBarViewDetail::unionRect(*united, subView->frame()) : subView->frame();
     }
     const qreal bottom = united ? united->y() + united->height() : 0;
     return static_cast<qint64>(bottom + static_cast<qreal>(bottomSpacing_));

@@ -175,6 +175,11 @@ TEST_F(PersonConnectionBorderBarViewTest, HeightComesFromTheVisibleSubViewsAndTh
          8,
          58},
         {"a visible one above the others", {{QRectF(0, 30, 80, 40), false}, {QRectF(0, 0, 20, 10), false}}, 0, 70},
+        {"a flat frame does not stretch the union",
+         {{QRectF(0, 200, 50, 0), false}, {QRectF(0, 0, 20, 10), false}, {QRectF(0, 5, 0, 300), false}},
+         0,
+         10},
+        {"a lone flat frame counts where it is", {{QRectF(0, 30, 40, 0), false}}, 2, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
