@@ -724,6 +724,23 @@ TEST_F(PersonConnectionBorderBarViewTest, RightClickOpensTheQuickEditPopoverAndA
     // Closing the popover itself forgets it.
     second->close();
     EXPECT_EQ(tile->currentPersonEditWidget(), nullptr);
+
+    // The small edit button opens it as well.
+    BorderlessImageButton* editButton = tile->quickEditButton();
+    editButton->mouseDown(mouseEventAt(Platform::EventType::LeftMouseDown, editButton, QPointF(6, 6)));
+    editButton->mouseUp(mouseEventAt(Platform::EventType::LeftMouseUp, editButton, QPointF(6, 6)));
+    ASSERT_TRUE(tile->currentPersonEditWidget());
+    EXPECT_TRUE(tile->currentPersonEditWidget()->isOpen());
+    tile->currentPersonEditWidget()->close();
+    EXPECT_EQ(tile->currentPersonEditWidget(), nullptr);
+
+    // A bar that gives the tile its own right-click action gets the click instead.
+    ClickTarget target;
+    tile->setRightMouseTarget(&target);
+    tile->setRightMouseAction(QStringLiteral("tileClicked:"));
+    tile->rightMouseUp(mouseEventAt(Platform::EventType::RightMouseUp, tile, QPointF(40, 25)));
+    EXPECT_EQ(tile->currentPersonEditWidget(), nullptr);
+    EXPECT_EQ(target.clicks, (QList<QObject*>{tile}));
 }
 
 TEST_F(PersonConnectionBorderBarViewTest, QuickEditRequestsGoToTheSheet)
