@@ -526,7 +526,16 @@ TEST_F(ParentsBarTest, LayoutOfOneAndTwoRows)
         EXPECT_EQ(button.bottom(), b->bounds().height() - 5);
         EXPECT_NEAR(button.center().x(), (c.width - 16) / 2.0 - 8, 1);
         EXPECT_EQ(options->frame(), QRectF(button.right() + 8, button.center().y() - 9, 18, 18));
+        // The buttons fade in while the pointer is over the bar.
         EXPECT_EQ(oldest->alphaValue(), 0);
+        b->mouseEntered(Platform::Event());
+        Testing::advance(1);
+        EXPECT_EQ(oldest->alphaValue(), 1);
+        EXPECT_EQ(options->alphaValue(), 1);
+        b->mouseExited(Platform::Event());
+        Testing::advance(1);
+        EXPECT_EQ(oldest->alphaValue(), 0);
+        EXPECT_EQ(options->alphaValue(), 0);
     }
 }
 
@@ -646,7 +655,9 @@ public:
         return nullptr;
     }
     BaseEditSheetBorderBarView* bottomBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
+    Q_INVOKABLE void editSheetViewRequestsEditForObject(QObject*, QVariant object) { editRequests.append(object); }
     int barsAsked = 0;
+    QVariantList editRequests;
 };
 
 } // namespace EditPersonSheetPane_ParentsBorderBarViewTestFile
@@ -685,6 +696,54 @@ TEST_F(ParentsBarTest, FamilyChangesReplaceTheBarOnce)
         Testing::advance(0.2);
         EXPECT_EQ(delegate.barsAsked - asked, expected[i++]);
     }
+}
+
+// "Edit family" hands the row's family to the sheet's delegate.
+TEST_F(ParentsBarTest, EditFamilyGoesToTheSheetsDelegate)
+{
+    Family* parents = family(person(QStringLiteral("Paul")), nullptr, {kim});
+    settle();
+    CountingSheetDelegate delegate;
+    EditSheetView sheet(QRectF(0, 0, 600, 400));
+    sheet.setEditSheetViewDelegate(&delegate);
+    std::unique_ptr<ParentsBar> own(BaseEditSheetBorderBarView::create<ParentsBar>(&sheet, nullptr, kim));
+    auto* tile = qobject_cast<PersonConnectionBorderBarViewSubView*>(own->fatherSubViews().value(0));
+    ASSERT_TRUE(tile);
+    ASSERT_TRUE(Menu::performActionForItem(barMenuItem(tile->actionsMenu(), barText("_ActionsMenuEditFamily"))));
+    ASSERT_EQ(delegate.editRequests.size(), 1);
+    EXPECT_EQ(Platform::objectFromVariant<Family>(delegate.editRequests.first()), parents);
+}
+
+// An existing parent for a person without parents makes the family with the
+// person as its only child; one partner alone is no duplicate. Committing
+// without a choice changes nothing.
+TEST_F(ParentsBarTest, AnExistingParentForAPersonWithoutParents)
+{
+    Person* mum = person(QStringLiteral("Maria"), true);
+    family(nullptr, mum);
+    settle();
+    ParentsBar* b = makeBar(kim);
+    auto* placeholder = qobject_cast<PlaceholderPersonConnectionBorderBarViewSubView*>(b->motherSubViews().value(0));
+    ASSERT_TRUE(placeholder);
+    ASSERT_TRUE(Menu::performActionForItem(barMenuItem(placeholder->actionsMenu(), barText("_ActionsMenuAddExistingPersonAsParent"))));
+    auto* picker = qobject_cast<PersonSelectionWidget*>(BaseFloatingWidget::currentTopmostWidget());
+    ASSERT_TRUE(picker);
+    const QStringList before = familiesDescription();
+    picker->personArrayController()->setSelectedObjects({});
+    b->addExistingPersonWidgetDidCommig(picker);
+    EXPECT_EQ(familiesDescription(), before);
+
+    picker->personArrayController()->setSelectedObjects({Platform::toVariant(mum)});
+    b->addExistingPersonWidgetDidCommig(picker);
+    const QList<FamilyRef> families = PersonRelatives::familiesWithPersonAsChild(kim);
+    ASSERT_EQ(families.size(), 1);
+    EXPECT_EQ(families.first()->woman().get(), mum);
+    EXPECT_FALSE(families.first()->man());
+    EXPECT_EQ(families.first()->allChildsInFamily(), QList<ManagedObjectRef>{ManagedObjectRef(kim)});
+    settle();
+    EXPECT_TRUE(Testing::answerer().shownAlerts().isEmpty());
+    undo();
+    EXPECT_EQ(familiesDescription(), before);
 }
 
 #include "EditPersonSheetPane_ParentsBorderBarViewTest.moc"
