@@ -18,6 +18,7 @@
 #include "OrvantaCore/Model/Person.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Base/UserDefaults.h"
+#include "Platform/UI/Events.h"
 #include "Platform/UI/Menu.h"
 
 #include <memory>
@@ -252,6 +253,27 @@ TEST_F(PartnersAndChildsBarTest, RowGroupsFollowTheFamiliesWithChildrenEarliestB
     EXPECT_TRUE(b->youngestDescendantsButton());
     ASSERT_TRUE(b->addFurtherPartnerButton());
     EXPECT_EQ(b->addFurtherPartnerButton()->frame().y(), two.partner->frame().bottom() + 4);
+
+    // The buttons sit centred at the top and under the last partner; they
+    // fade in while the pointer is over the bar.
+    const QRectF youngest = b->youngestDescendantsButton()->frame();
+    EXPECT_EQ(youngest.y(), 5);
+    EXPECT_NEAR(youngest.center().x(), (800 - 16) / 2 + 8, 1);
+    EXPECT_NEAR(b->addFurtherPartnerButton()->frame().center().x(), two.partner->frame().center().x(), 1);
+    struct Hover {
+        bool inside;
+        qreal youngestAlpha;
+        qreal furtherAlpha;
+    };
+    for (const Hover& h : {Hover{false, 0, 0.5}, Hover{true, 1, 1}, Hover{false, 0, 0.5}}) {
+        if (h.inside)
+            b->mouseEntered(Platform::Event());
+        else
+            b->mouseExited(Platform::Event());
+        Testing::advance(1);
+        EXPECT_EQ(b->youngestDescendantsButton()->alphaValue(), h.youngestAlpha);
+        EXPECT_EQ(b->addFurtherPartnerButton()->alphaValue(), h.furtherAlpha);
+    }
 
     // A family without children only: no youngest-descendants button.
     const Ref<Person> dora = person(QStringLiteral("Dora"), true);
@@ -743,4 +765,78 @@ TEST_F(PartnersAndChildsBarTest, NavigationSelectsThroughThePane)
     EXPECT_EQ(pane->selectedPerson(), grandchild.get());
 }
 
+// The sheet's pane, counting the bars it is asked for and the objects it is asked to edit.
+class CountingSheetDelegate : public QObject, public EditSheetViewDelegate {
+    Q_OBJECT
+public:
+    QStringList contentSubViewClassNamesForEditSheetView(EditSheetView*) override { return {}; }
+    BaseEditSheetBorderBarView* topBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
+    BaseEditSheetBorderBarView* bottomBorderViewForEditSheetView(EditSheetView*) override
+    {
+        ++barsAsked;
+        return nullptr;
+    }
+    Q_INVOKABLE void editSheetViewRequestsEditForObject(QObject*, QVariant object) { editRequests.append(object); }
+
+    int barsAsked = 0;
+    QVariantList editRequests;
+};
+
+// The bar never changes in place: a change of a shown family replaces it
+// after the coalescing delay, a deletion and a new relation type at once.
+// Edit family goes to the sheet's pane.
+TEST_F(PartnersAndChildsBarTest, ChangesReplaceTheBarAndEditFamilyGoesToThePane)
+{
+    const Ref<Person> ben = person(QStringLiteral("Ben"), false);
+    const Ref<Person> cleo = person(QStringLiteral("Cleo"), true);
+    const Ref<Person> kid = person(QStringLiteral("Kid"), false);
+    const Ref<Person> dora = person(QStringLiteral("Dora"), true);
+    const FamilyRef main = family(ben.get(), cleo.get(), {kid.get()});
+    const FamilyRef second = family(ben.get(), nullptr);
+    settle();
+    CountingSheetDelegate delegate;
+    EditSheetView sheet(QRectF(0, 0, 800, 600));
+    sheet.setEditSheetViewDelegate(&delegate);
+    auto make = [&]() {
+        std::unique_ptr<PartnersBar> made(BaseEditSheetBorderBarView::create<PartnersBar>(&sheet, pane, ben.get()));
+        made->layoutSubviewsForWidth(800);
+        return made;
+    };
+
+    std::unique_ptr<PartnersBar> b = make();
+    int asked = delegate.barsAsked;
+    second->setWoman(dora.get());
+    main->addChildToFamily(person(QStringLiteral("Second kid"), true).get());
+    EXPECT_EQ(delegate.barsAsked, asked) << "not before the delay";
+    Testing::advance(0.2);
+    EXPECT_GT(delegate.barsAsked, asked) << "a family change replaces the bar";
+    asked = delegate.barsAsked;
+    Testing::advance(0.5);
+    EXPECT_EQ(delegate.barsAsked, asked) << "one burst, one replacement";
+
+    b = make();
+    const PartnersBar::PartnerInfo& group = b->partnerInfoDictionaries().first();
+    ASSERT_TRUE(Menu::performActionForItem(itemWithAction(menuOf(group.partner.data()), "actionsMenuEditFamily:")));
+    ASSERT_EQ(delegate.editRequests.size(), 1);
+    EXPECT_EQ(Platform::objectFromVariant(delegate.editRequests.first()), main.get());
+
+    asked = delegate.barsAsked;
+    auto* kidTile = qobject_cast<PartnerTile*>(group.childs.first().data());
+    ASSERT_TRUE(kidTile);
+    Menu* submenu = nullptr;
+    for (MenuItem* item : kidTile->actionsMenu()->items())
+        if (item->hasSubmenu()) submenu = item->submenu();
+    ASSERT_TRUE(submenu);
+    ASSERT_TRUE(Menu::performActionForItem(submenu->itemWithTag(ChildRelationTypeFoster)));
+    EXPECT_GT(delegate.barsAsked, asked) << "a new relation type replaces the bar at once";
+
+    asked = delegate.barsAsked;
+    ASSERT_TRUE(Menu::performActionForItem(itemWithAction(kidTile->actionsMenu(), "actionsMenuDeletePerson:")));
+    EXPECT_GT(delegate.barsAsked, asked) << "a deletion replaces the bar at once";
+    b.reset();
+    settle();
+}
+
 } // namespace EditPersonSheetPane_PartnersAndChildsBorderBarViewTestFile
+
+#include "EditPersonSheetPane_PartnersAndChildsBorderBarViewTest.moc"
