@@ -47,9 +47,7 @@ const QSizeF placePickerSize(350, 350);
 QPushButton* makeSmallButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
-    QFont font = button->font();
-    font.setPointSizeF(11);
-    button->setFont(font);
+    button->setFont(Platform::Fonts::systemFontOfSize(11));
     button->setAutoDefault(false);
     return button;
 }
@@ -80,6 +78,16 @@ QVariantList variantsOfRefs(const QList<Platform::Ref<T>>& objects)
     QVariantList list;
     for (const Platform::Ref<T>& object : objects) list.append(Platform::toVariant(object));
     return list;
+}
+
+// The list shows the controller's selection: a selection made in the same
+// pass as a new arrangement can reach the view before its rows do.
+void showSelection(AquaSelectionInfoTableView* table, Platform::ArrayController* controller)
+{
+    if (!table || !controller || !table->selectionModel()) return;
+    const qint64 index = controller->selectionIndex();
+    if (index < 0 || index >= table->model()->rowCount()) return;
+    table->selectRow(int(index));
 }
 
 Platform::View* viewOf(QObject* sender)
@@ -292,6 +300,8 @@ Platform::View* BaseTabbedEditWidget::buildEventsView(Platform::NibContext& nib,
     auto* typeLabel = new QLabel(tr("_BaseTabbedEditWidget_EventTypeLabel"), view);
     auto* typePopUp = new Platform::PopUpButton(QRectF(0, 0, 180, 22), false, view);
     typePopUp->setFont(Platform::Fonts::systemFontOfSize(11));
+    typePopUp->setMinimumSize(180, 22);
+    typeLabel->setFont(Platform::Fonts::systemFontOfSize(11));
     typeRow->addWidget(typeLabel);
     typeRow->addWidget(typePopUp, 1);
     layout->addLayout(typeRow);
@@ -502,6 +512,7 @@ void BaseTabbedEditWidget::addEvent(QObject*)
     reloadEvents();
     eventsArrayController_->rearrangeObjects();
     eventsArrayController_->setSelectedObjects({Platform::toVariant(event)});
+    BaseTabbedEditWidgetDetail::showSelection(eventsTableView_.data(), eventsArrayController_.data());
 }
 
 void BaseTabbedEditWidget::removeEvent(QObject*)
@@ -565,6 +576,7 @@ void BaseTabbedEditWidget::addNote(QObject*)
     reloadNotes();
     notesArrayController_->rearrangeObjects();
     notesArrayController_->setSelectedObjects({Platform::toVariant(note)});
+    BaseTabbedEditWidgetDetail::showSelection(notesTableView_.data(), notesArrayController_.data());
 }
 
 void BaseTabbedEditWidget::removeNote(QObject*)

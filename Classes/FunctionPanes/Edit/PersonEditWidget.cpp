@@ -365,6 +365,7 @@ void PersonEditWidget::registerNib()
         }
         auto* gender = new Platform::PopUpButton(QRectF(0, 0, 140, 22), false, nameView);
         gender->setFont(Platform::Fonts::systemFontOfSize(11));
+        gender->setMinimumSize(140, 22);
         gender->menu()->addItemWithTitle(commonText("_Common_Man"))->setTag(0);
         gender->menu()->addItemWithTitle(commonText("_Common_Woman"))->setTag(1);
         grid->addWidget(makeLabel(text("_PersonEditWidget_GenderLabel"), nameView), row, 0);

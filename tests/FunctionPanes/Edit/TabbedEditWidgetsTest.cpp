@@ -1,4 +1,5 @@
 #include "Classes/Foundation/AlertBoxWidget.h"
+#include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/AlertWidgetControls.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/CheckBoxSelectionView.h"
@@ -30,7 +31,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QPushButton>
+
+#include <functional>
 
 #include <memory>
 
@@ -360,6 +364,52 @@ TEST_F(TabbedEditWidgetsTest, CancellingTheDeleteQuestionChangesNothingAndKeepsT
     EXPECT_TRUE(delegate.deletions.isEmpty());
     ASSERT_TRUE(widget);
     EXPECT_TRUE(widget->isOpen());
+}
+
+// --- Events and notes -------------------------------------------------------
+
+TEST_F(TabbedEditWidgetsTest, AddingAnEventOrANoteSelectsTheNewOneAloneInTheControllerAndInTheList)
+{
+    Ref<Person> anna = person(QStringLiteral("Anna"));
+    QPointer<PersonEditWidget> widget = show(new PersonEditWidget(anna.get()));
+    ASSERT_TRUE(widget);
+    struct Case {
+        const char* name;
+        std::function<void()> add;
+        std::function<QList<ManagedObjectRef>()> objects;
+        ArrayController* controller;
+        AquaSelectionInfoTableView* table;
+    };
+    const Case cases[] = {
+        {"events", [&] { widget->addEvent(); }, [&] {
+             QList<ManagedObjectRef> list;
+             for (const EventRef& event : PersonDates::events(anna.get())) list.append(ManagedObjectRef(event.get()));
+             return list;
+         }, widget->eventsArrayController(), widget->eventsTableView()},
+        {"notes", [&] { widget->addNote(); }, [&] { return anna->notes(); }, widget->notesArrayController(), widget->notesTableView()},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.controller, nullptr) << c.name;
+        for (int round = 0; round < 3; ++round) {
+            const QList<ManagedObjectRef> before = c.objects();
+            c.add();
+            QList<ManagedObjectRef> added = c.objects();
+            for (const ManagedObjectRef& old : before) added.removeAll(old);
+            ASSERT_EQ(added.size(), 1) << c.name;
+            EXPECT_EQ(c.controller->selectedObjects(), QVariantList{toVariant(added.first())}) << c.name << " round " << round;
+            const QModelIndexList rows = c.table->selectionModel()->selectedRows();
+            ASSERT_EQ(rows.size(), 1) << c.name;
+            EXPECT_EQ(rows.first().row(), c.controller->indexOfArrangedObject(toVariant(added.first())))
+                << c.name << ": the list highlights the row the controller selected, round " << round;
+        }
+    }
+    // Removing takes the selected ones only.
+    widget->eventsArrayController()->setSelectionIndexes({0, 2});
+    widget->removeEvent();
+    EXPECT_EQ(PersonDates::events(anna.get()).size(), 1);
+    widget->notesArrayController()->setSelectionIndexes({});
+    widget->removeNote();
+    EXPECT_EQ(anna->notes().size(), 3) << "no selection, nothing removed";
 }
 
 // --- Events -----------------------------------------------------------------
