@@ -412,6 +412,57 @@ TEST_F(TabbedEditWidgetsTest, AddingAnEventOrANoteSelectsTheNewOneAloneInTheCont
     EXPECT_EQ(anna->notes().size(), 3) << "no selection, nothing removed";
 }
 
+TEST_F(TabbedEditWidgetsTest, EditingEventsAsksTheDelegateThePersonWidgetClosingFirstTheFamilyWidgetStayingOpen)
+{
+    Ref<Person> anna = person(QStringLiteral("Anna"));
+    Ref<Family> couple = family(nullptr, anna.get());
+    struct Case {
+        const char* name;
+        bool person;
+        int selected;       // how many of two events are selected
+        int edits;
+        bool staysOpen;
+    };
+    const Case cases[] = {
+        {"person, two selected", true, 2, 2, false},
+        {"person, none selected", true, 0, 0, false},
+        {"family, two selected", false, 2, 2, true},
+        {"family, none selected", false, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        delegate.edits.clear();
+        QPointer<BaseTabbedEditWidget> widget = c.person ? QPointer<BaseTabbedEditWidget>(show(new PersonEditWidget(anna.get())))
+                                                         : QPointer<BaseTabbedEditWidget>(show(new FamilyEditWidget(couple.get())));
+        ASSERT_TRUE(widget && widget->isOpen()) << c.name;
+        while (widget->eventsArrayController()->arrangedObjects().size() < 2) widget->addEvent();
+        const QVariantList events = widget->eventsArrayController()->arrangedObjects();
+        widget->eventsArrayController()->setSelectedObjects(events.mid(0, c.selected));
+        widget->editEvent(widget->eventsTableView());
+        EXPECT_EQ(delegate.edits, events.mid(0, c.edits)) << c.name;
+        EXPECT_EQ(widget && widget->isOpen(), c.staysOpen) << c.name;
+        if (widget) widget->close();
+        finishEvent();
+    }
+}
+
+TEST_F(TabbedEditWidgetsTest, WithoutADelegateEditPersonDoesNothingAndThereIsNoWindowForSheets)
+{
+    Ref<Person> anna = person(QStringLiteral("Anna"));
+    auto* made = new PersonEditWidget(anna.get());
+    made->showAttachedToView(anchor.get(), QSizeF(), RectEdge::MinY);
+    made->release();
+    QPointer<PersonEditWidget> widget(made);
+    EXPECT_EQ(widget->windowForSheet(), nullptr);
+    widget->editPerson(widget->editPersonButton());
+    EXPECT_TRUE(widget && widget->isOpen()) << "no one to open the person: the widget stays";
+
+    QObject silent; // a delegate that answers none of the calls
+    widget->setBaseTabbedEditWidgetDelegate(&silent);
+    widget->editPerson(widget->editPersonButton());
+    EXPECT_TRUE(widget && widget->isOpen());
+    EXPECT_EQ(widget->windowForSheet(), nullptr);
+}
+
 // --- Events -----------------------------------------------------------------
 
 TEST_F(TabbedEditWidgetsTest, AssigningAPlaceGivesItToEverySelectedEventAndNoChoiceChangesNothing)
@@ -495,10 +546,19 @@ TEST_F(TabbedEditWidgetsTest, PersonViewerRefusesUnsupportedFilesWhileTheFamilyV
     EXPECT_TRUE(alerts.first().informativeText.contains(QStringLiteral("letter.txt"))) << alerts.first().informativeText.toStdString();
     EXPECT_FALSE(alerts.first().informativeText.contains(QStringLiteral("portrait.png")));
 
+    // The viewer's texts and removal of the front medium.
+    EXPECT_EQ(familyWidget->labelForImageAtIndex(-1), std::optional<QString>(QStringLiteral("No media")));
+    media.first()->setTitle(QStringLiteral("Portrait"));
+    EXPECT_EQ(familyWidget->labelForImageAtIndex(0), std::optional<QString>(QStringLiteral("Portrait")));
+    EXPECT_FALSE(familyWidget->imageForIndex(0).isNull());
+
     // Nothing that gives a medium: nothing made, and the drop is not taken.
     Testing::answerer().expectAlert(1000);
     EXPECT_FALSE(familyWidget->filesNamesDropped({text}, familyViewer));
     EXPECT_EQ(MediaContainer::allMedia(couple.get()).size(), 1);
+
+    familyWidget->removeMedia();
+    EXPECT_TRUE(MediaContainer::allMedia(couple.get()).isEmpty()) << "the front medium goes";
 }
 
 } // namespace TabbedEditWidgetsTestFile
