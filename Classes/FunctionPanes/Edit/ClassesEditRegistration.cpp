@@ -9,6 +9,8 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/FamilyEditWidget.h"
+#include "Classes/FunctionPanes/Edit/PersonEditWidget.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesEditClasses()
@@ -19,6 +21,10 @@ void registerClassesEditClasses()
     registry.registerClass<BaseFunctionPaneControllerClassOf<EditPersonSheetPane>>(
         EditPersonSheetPane::PaneName, QStringLiteral("BasePersonAwareEditPane"));
     EditPersonSheetPane::registerNib();
+    // The tabbed quick-edit widgets' frame and tabs nibs.
+    BaseTabbedEditWidget::registerNib();
+    PersonEditWidget::registerNib();
+    FamilyEditWidget::registerNib();
     // The person sheet's own sections, made by the sheet by name.
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonSheetPane_TitleContentView>>(
         QStringLiteral("EditPersonSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
