@@ -28,6 +28,7 @@
 #include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/TabView.h"
 #include "Platform/UI/TableModels.h"
+#include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
 #include <QFileInfo>
@@ -302,8 +303,15 @@ Platform::View* BaseTabbedEditWidget::buildEventsView(Platform::NibContext& nib,
     typePopUp->setFont(Platform::Fonts::systemFontOfSize(11));
     typePopUp->setMinimumSize(180, 22);
     typeLabel->setFont(Platform::Fonts::systemFontOfSize(11));
+    auto* dateLabel = new QLabel(tr("_BaseTabbedEditWidget_EventDateLabel"), view);
+    dateLabel->setFont(Platform::Fonts::systemFontOfSize(11));
+    auto* dateField = new Platform::TextField(view);
+    dateField->setMinimumWidth(100);
     typeRow->addWidget(typeLabel);
     typeRow->addWidget(typePopUp, 1);
+    typeRow->addSpacing(8);
+    typeRow->addWidget(dateLabel);
+    typeRow->addWidget(dateField, 1);
     layout->addLayout(typeRow);
 
     auto* buttons = new QHBoxLayout();
@@ -331,6 +339,7 @@ Platform::View* BaseTabbedEditWidget::buildEventsView(Platform::NibContext& nib,
     owner->eventsArrayController_ = controller;
     owner->eventsTableView_ = list;
     owner->eventsTypePopUp_ = typePopUp;
+    owner->eventsDateField_ = dateField;
     return view;
 }
 
@@ -424,6 +433,8 @@ void BaseTabbedEditWidget::prepareRecordTabs(EventKind kind)
             Platform::bind(eventsTypePopUp_.data(), Platform::SelectedTagBinding, eventsArrayController_.data(),
                            QStringLiteral("selection.type"));
     }
+    if (eventsDateField_ && eventsArrayController_)
+        Platform::bind(eventsDateField_.data(), Platform::ValueBinding, eventsArrayController_.data(), QStringLiteral("selection.date"));
     if (mediaRelationsArrayController_)
         mediaRelationsArrayController_->setSortDescriptors({Platform::SortDescriptor(QStringLiteral("order"), true)});
     if (imagesViewer_) {
@@ -743,6 +754,11 @@ ImagesViewer* BaseTabbedEditWidget::imagesViewer() const
 AddMediaController* BaseTabbedEditWidget::addMediaController() const
 {
     return addMediaController_.data();
+}
+
+Platform::TextField* BaseTabbedEditWidget::eventsDateField() const
+{
+    return eventsDateField_.data();
 }
 
 PlaceSelectionWidget* BaseTabbedEditWidget::placeSelectionWidget() const

@@ -24,6 +24,7 @@ class MultiLineTextField;
 class NibContext;
 class PopUpButton;
 class TabView;
+class TextField;
 class TabViewItem;
 class Window;
 } // namespace Platform
@@ -139,6 +140,8 @@ public:
     Platform::ArrayController* eventsArrayController() const;
     AquaSelectionInfoTableView* eventsTableView() const;
     Platform::PopUpButton* eventsTypePopUp() const;
+    // The selected event's date.
+    Platform::TextField* eventsDateField() const;
     Platform::ArrayController* notesArrayController() const;
     AquaSelectionInfoTableView* notesTableView() const;
     Platform::ArrayController* mediaRelationsArrayController() const;
@@ -185,6 +188,7 @@ private:
     QPointer<Platform::ArrayController> eventsArrayController_;
     QPointer<AquaSelectionInfoTableView> eventsTableView_;
     QPointer<Platform::PopUpButton> eventsTypePopUp_;
+    QPointer<Platform::TextField> eventsDateField_;
     QPointer<Platform::ArrayController> notesArrayController_;
     QPointer<AquaSelectionInfoTableView> notesTableView_;
     QPointer<Platform::MultiLineTextField> noteTextView_;

@@ -25,6 +25,7 @@
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/ScriptedAnswerer.h"
 #include "Platform/UI/TabView.h"
+#include "Platform/UI/TextField.h"
 #include "Platform/UI/View.h"
 
 #include <QCoreApplication>
@@ -403,6 +404,16 @@ TEST_F(TabbedEditWidgetsTest, AddingAnEventOrANoteSelectsTheNewOneAloneInTheCont
                 << c.name << ": the list highlights the row the controller selected, round " << round;
         }
     }
+    // The date field shows the selected event's date and writes it back.
+    ArrayController* events = widget->eventsArrayController();
+    auto* selected = objectFromVariant<::Event>(events->selectedObjects().first());
+    selected->setDate(QStringLiteral("1900"));
+    EXPECT_EQ(widget->eventsDateField()->stringValue(), QStringLiteral("1900"));
+    widget->eventsDateField()->selectAll();
+    Testing::typeText(widget->eventsDateField(), QStringLiteral("1901"));
+    Testing::pressKey(widget->eventsDateField(), Qt::Key_Return);
+    EXPECT_EQ(selected->date(), QStringLiteral("1901"));
+
     // Removing takes the selected ones only.
     widget->eventsArrayController()->setSelectionIndexes({0, 2});
     widget->removeEvent();
