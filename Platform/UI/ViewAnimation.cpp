@@ -122,6 +122,14 @@ public:
         return std::any_of(running_.begin(), running_.end(),
                            [&](const Running& r) { return r.key == view && r.property == property; });
     }
+    // The value a running animation of property ends at, or invalid.
+    QVariant target(const View* view, Property property)
+    {
+        dropIfRunLoopWasReset();
+        for (const Running& r : running_)
+            if (r.key == view && r.property == property) return r.to;
+        return {};
+    }
     int count()
     {
         dropIfRunLoopWasReset();
@@ -381,6 +389,13 @@ namespace ViewAnimation {
 bool isAnimating(const View* view, Property property)
 {
     return ViewAnimationFile::Engine::shared().isAnimating(view, property);
+}
+
+qreal targetAlphaValue(const View* view)
+{
+    if (!view) return 0;
+    const QVariant to = ViewAnimationFile::Engine::shared().target(view, Property::AlphaValue);
+    return to.isValid() ? to.toReal() : view->alphaValue();
 }
 
 int runningCount()

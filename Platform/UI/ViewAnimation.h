@@ -104,6 +104,10 @@ namespace ViewAnimation {
 enum class Property { AlphaValue, FrameOrigin, FrameSize };
 
 bool isAnimating(const View* view, Property property);
+// The alpha the view will have: the end of its running alpha animation, else
+// its alpha now. Rules such as "fade in when below 1" test this value, so an
+// exit that follows an enter before the fade has moved still fades back.
+qreal targetAlphaValue(const View* view);
 // Every view animation now running.
 int runningCount();
 

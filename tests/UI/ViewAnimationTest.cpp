@@ -50,8 +50,9 @@ TEST_F(ViewAnimationTimed, AlphaAndFrameMoveOnTheVirtualClockAndEndExactly)
             animator(&view).setFrame(QRectF(100, 60, 300, 40));
         },
         [&] { ++completions; });
-    // Nothing has moved yet.
+    // Nothing has moved yet; the alpha to be is the animation's end.
     EXPECT_EQ(view.alphaValue(), 1.0);
+    EXPECT_EQ(ViewAnimation::targetAlphaValue(&view), 0.0);
     EXPECT_EQ(view.frame(), QRectF(0, 0, 100, 40));
     EXPECT_TRUE(ViewAnimation::isAnimating(&view, ViewAnimation::Property::AlphaValue));
 
@@ -67,6 +68,8 @@ TEST_F(ViewAnimationTimed, AlphaAndFrameMoveOnTheVirtualClockAndEndExactly)
     EXPECT_EQ(view.alphaValue(), 0.0);
     EXPECT_EQ(view.frame(), QRectF(100, 60, 300, 40));
     EXPECT_EQ(completions, 1);
+    view.setAlphaValue(0.4);
+    EXPECT_EQ(ViewAnimation::targetAlphaValue(&view), 0.4) << "without an animation, the alpha now";
     EXPECT_EQ(ViewAnimation::runningCount(), 0);
     // The timer stops with the last animation.
     RunLoop::main().flushEndOfPass();

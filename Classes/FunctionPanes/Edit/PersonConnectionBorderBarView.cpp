@@ -79,6 +79,13 @@ void drawDate(const QString& date, const QImage& icon, QRectF rect, const QFont&
                                               1, 5, 0);
 }
 
+// The alpha a view is fading to (its alpha now when it is not fading): an
+// exit right after an enter must fade back although nothing has moved yet.
+qreal alphaToBe(const Platform::View* view)
+{
+    return Platform::ViewAnimation::targetAlphaValue(view);
+}
+
 void fadeTo(Platform::View* view, qreal alpha)
 {
     if (view) view->animator().setAlphaValue(alpha);
@@ -519,18 +526,18 @@ void PersonConnectionBorderBarViewSubView::mouseEntered(const Platform::Event& e
 {
     BasePersonConnectionBorderBarViewSubView::mouseEntered(event);
     using PersonConnectionBorderBarViewDetail::fadeTo;
-    if (actionsPopUpButton_ && actionsPopUpButton_->alphaValue() < 1) fadeTo(actionsPopUpButton_, 1);
-    if (quickEditButton_ && quickEditButton_->alphaValue() < 1) fadeTo(quickEditButton_, 1);
-    if (alphaValue() < 1) fadeTo(this, 1);
+    if (actionsPopUpButton_ && PersonConnectionBorderBarViewDetail::alphaToBe(actionsPopUpButton_) < 1) fadeTo(actionsPopUpButton_, 1);
+    if (quickEditButton_ && PersonConnectionBorderBarViewDetail::alphaToBe(quickEditButton_) < 1) fadeTo(quickEditButton_, 1);
+    if (PersonConnectionBorderBarViewDetail::alphaToBe(this) < 1) fadeTo(this, 1);
 }
 
 void PersonConnectionBorderBarViewSubView::mouseExited(const Platform::Event& event)
 {
     BasePersonConnectionBorderBarViewSubView::mouseExited(event);
     using PersonConnectionBorderBarViewDetail::fadeTo;
-    if (actionsPopUpButton_ && actionsPopUpButton_->alphaValue() > 0) fadeTo(actionsPopUpButton_, 0);
-    if (quickEditButton_ && quickEditButton_->alphaValue() > 0) fadeTo(quickEditButton_, 0);
-    if (alphaValue() > restingAlpha) fadeTo(this, restingAlpha);
+    if (actionsPopUpButton_ && PersonConnectionBorderBarViewDetail::alphaToBe(actionsPopUpButton_) > 0) fadeTo(actionsPopUpButton_, 0);
+    if (quickEditButton_ && PersonConnectionBorderBarViewDetail::alphaToBe(quickEditButton_) > 0) fadeTo(quickEditButton_, 0);
+    if (PersonConnectionBorderBarViewDetail::alphaToBe(this) > restingAlpha) fadeTo(this, restingAlpha);
 }
 
 // --- PlaceholderPersonConnectionBorderBarViewSubView ----------------------------------
@@ -638,7 +645,7 @@ void PlaceholderPersonConnectionBorderBarViewSubView::mouseEntered(const Platfor
     if (!animationTimer_)
         animationTimer_ = Platform::RunLoop::main().scheduleTimer(this, animationInterval, true,
                                                                   [this](Platform::Timer&) { animationTimerFired(); });
-    if (actionsPopUpButton_ && actionsPopUpButton_->alphaValue() < 1)
+    if (actionsPopUpButton_ && PersonConnectionBorderBarViewDetail::alphaToBe(actionsPopUpButton_) < 1)
         PersonConnectionBorderBarViewDetail::fadeTo(actionsPopUpButton_, 1);
 }
 
@@ -646,7 +653,7 @@ void PlaceholderPersonConnectionBorderBarViewSubView::mouseExited(const Platform
 {
     BasePersonConnectionBorderBarViewSubView::mouseExited(event);
     stopAnimation();
-    if (actionsPopUpButton_ && actionsPopUpButton_->alphaValue() > 0.2)
+    if (actionsPopUpButton_ && PersonConnectionBorderBarViewDetail::alphaToBe(actionsPopUpButton_) > 0.2)
         PersonConnectionBorderBarViewDetail::fadeTo(actionsPopUpButton_, 0.3);
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Events.h"
+#include "Platform/UI/Layer.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
@@ -419,6 +420,18 @@ TEST_F(PersonConnectionBorderBarViewTest, HoverShowsTheTilesButtonsAndLeavingFad
     // A wider tile keeps its buttons at the right edge.
     tile.setFrame(QRectF(0, 0, 150, 50));
     EXPECT_EQ(tile.quickEditButton()->frame(), QRectF(134, 7, 12, 12));
+
+    // With real fades, leaving before the fade in has moved (a tile made
+    // under the pointer and then placed elsewhere) still ends at rest.
+    const bool immediate = Platform::Layer::animationsCompleteImmediately();
+    Platform::Layer::setAnimationsCompleteImmediately(false);
+    tile.mouseEntered(Platform::Event());
+    tile.mouseExited(Platform::Event());
+    Testing::advance(1);
+    Platform::Layer::setAnimationsCompleteImmediately(immediate);
+    EXPECT_DOUBLE_EQ(tile.alphaValue(), 0.8);
+    EXPECT_DOUBLE_EQ(tile.quickEditButton()->alphaValue(), 0);
+    EXPECT_DOUBLE_EQ(tile.actionsPopUpButton()->alphaValue(), 0);
 }
 
 TEST_F(PersonConnectionBorderBarViewTest, PlaceholderDashesMarchWhileHovered)
