@@ -1,6 +1,8 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_ParentsBorderBarView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PartnersAndChildsBorderBarView.h"
 
 #include "Classes/Application/MyDocument.h"
 #include "Classes/Application/MyDocumentController.h"
@@ -370,15 +372,22 @@ QStringList EditPersonSheetPane::contentSubViewClassNamesForEditSheetView(EditSh
             QStringLiteral("SharedEditSheetContentSubView_ToDosContentView")};
 }
 
-BaseEditSheetBorderBarView* EditPersonSheetPane::topBorderViewForEditSheetView(EditSheetView*)
+BaseEditSheetBorderBarView* EditPersonSheetPane::topBorderViewForEditSheetView(EditSheetView* sheet)
 {
-    // The parents bar comes with its own class; until it is registered there is none.
-    return nullptr;
+    Person* person = selectedPerson();
+    if (!person) return nullptr;
+    auto* bar = BaseEditSheetBorderBarView::create<EditPersonSheetPane_ParentsBorderBarView>(sheet, this, person);
+    bar->setBottomSpacing(2);
+    return bar;
 }
 
-BaseEditSheetBorderBarView* EditPersonSheetPane::bottomBorderViewForEditSheetView(EditSheetView*)
+BaseEditSheetBorderBarView* EditPersonSheetPane::bottomBorderViewForEditSheetView(EditSheetView* sheet)
 {
-    return nullptr;
+    Person* person = selectedPerson();
+    if (!person) return nullptr;
+    auto* bar = BaseEditSheetBorderBarView::create<EditPersonSheetPane_PartnersAndChildsBorderBarView>(sheet, this, person);
+    bar->setBottomSpacing(8);
+    return bar;
 }
 
 Platform::View* EditPersonSheetPane::placeholderViewForNoRootObject()

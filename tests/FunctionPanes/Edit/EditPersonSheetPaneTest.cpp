@@ -114,7 +114,10 @@ TEST_F(EditPersonSheetPaneTest, TheListsSelectionIsTheSheetsPersonAndTheTitleFol
     EXPECT_TRUE(other->isObserved(QStringLiteral("fullName")));
     other->setFirstName(QStringLiteral("Bernhard"));
     EXPECT_TRUE(pane->functionPaneDescription()->displayTitle().contains(QStringLiteral("Bernhard")));
-    EXPECT_FALSE(first->isObserved(QStringLiteral("fullName")));
+    // The title no longer follows the person shown before (the bars may still
+    // observe that person's name for a tile of their own).
+    first->setFirstName(QStringLiteral("Formerly"));
+    EXPECT_FALSE(pane->functionPaneDescription()->displayTitle().contains(QStringLiteral("Formerly")));
 
     // No selection while the tree has persons keeps the sheet.
     pane->sectionedPersonListDidSelectPerson(pane->sectionedPersonList(), nullptr);
