@@ -351,6 +351,15 @@ void UndoManager::setLevelsOfUndo(int levels)
     trim(redoStack_);
 }
 
-} // namespace Platform
+UndoGrouping::UndoGrouping(UndoManager* manager) : manager_(manager)
+{
+    if (manager_) manager_->beginUndoGrouping();
+}
 
+UndoGrouping::~UndoGrouping()
+{
+    if (manager_) manager_->endUndoGrouping();
+}
+
+} // namespace Platform
 #include "moc_UndoManager.cpp"

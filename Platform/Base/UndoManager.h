@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Platform {
@@ -128,6 +130,27 @@ private:
     int levelsOfUndo_ = 0;
     quint64 lastGroupSerial_ = 0;
     quint64 registrations_ = 0;
+};
+
+// One user action, one undo step: what is registered between construction and
+// destruction undoes together, also where the event loop's grouping would not
+// join it (calls made outside an event, several passes). Takes an undo manager
+// or anything answering undoManager() (a managed object context); null does
+// nothing.
+class UndoGrouping {
+public:
+    explicit UndoGrouping(UndoManager* manager);
+    template <class Owner, class = decltype(std::declval<Owner*>()->undoManager())>
+    explicit UndoGrouping(Owner* owner) : UndoGrouping(owner ? owner->undoManager() : nullptr)
+    {
+    }
+    ~UndoGrouping();
+    UndoGrouping(const UndoGrouping&) = delete;
+    UndoGrouping& operator=(const UndoGrouping&) = delete;
+    UndoManager* manager() const { return manager_.data(); }
+
+private:
+    QPointer<UndoManager> manager_;
 };
 
 } // namespace Platform

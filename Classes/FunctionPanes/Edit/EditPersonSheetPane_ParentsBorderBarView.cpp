@@ -45,26 +45,6 @@ QString coreCommon(const QString& key)
     return Platform::localizedString(key, QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
 }
 
-// One undo step for one user action, also when it runs outside the event
-// loop's automatic grouping.
-class UndoGroup {
-public:
-    explicit UndoGroup(Platform::ManagedObjectContext* context)
-        : manager_(context ? context->undoManager() : nullptr)
-    {
-        if (manager_) manager_->beginUndoGrouping();
-    }
-    ~UndoGroup()
-    {
-        if (manager_) manager_->endUndoGrouping();
-    }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    Platform::UndoManager* manager_;
-};
-
 // The smallest rectangle on whole points that holds rect.
 QRectF integralRect(const QRectF& rect)
 {
@@ -407,7 +387,7 @@ void EditPersonSheetPane_ParentsBorderBarView::addNewParent(ParentRole role, QOb
     const QString key = role == ParentRole::Father ? ParentsBarDetail::ManRole : ParentsBarDetail::WomanRole;
     Person* parent = nullptr;
     {
-        ParentsBarDetail::UndoGroup group(context);
+        Platform::UndoGrouping group(context);
         parent = ParentsBarDetail::newPerson(*context, role == ParentRole::Mother);
         if (!parent) return;
         Family* family = ParentsBarDetail::familyIn(ParentsBarDetail::dataOfSender(sender).toMap());
@@ -462,7 +442,7 @@ void EditPersonSheetPane_ParentsBorderBarView::addExistingPersonWidgetDidCommig(
     const QVariantMap userInfo = placeholder->userInfo().toMap();
     Family* family = nullptr;
     {
-        ParentsBarDetail::UndoGroup group(context);
+        Platform::UndoGrouping group(context);
         family = ParentsBarDetail::familyIn(userInfo);
         if (!family) family = ParentsBarDetail::newFamilyWithChild(*context, person);
         if (!family) return;
@@ -508,7 +488,7 @@ void EditPersonSheetPane_ParentsBorderBarView::mergeFamiliesDidEnd(Person* perso
     Family* preexisting = ParentsBarDetail::familyIn(contextInfo, ParentsBarDetail::PreexistingFamilyKey);
     if (!edited || !preexisting || edited == preexisting) return;
     Platform::ManagedObjectContext* context = person->managedObjectContext();
-    ParentsBarDetail::UndoGroup group(context);
+    Platform::UndoGrouping group(context);
     // The person first, then the edited family's other children, so that no
     // child loses its parents with the family that goes.
     QList<Person*> children{person};
@@ -537,7 +517,7 @@ void EditPersonSheetPane_ParentsBorderBarView::actionsMenuDeletePerson(QObject* 
     Person* parent = Platform::objectFromVariant<Person>(ParentsBarDetail::representedObjectOf(sender).toMap().value(ParentsBarDetail::PersonKey));
     if (!ParentsBarDetail::isLive(parent)) return;
     Platform::ManagedObjectContext* context = parent->managedObjectContext();
-    ParentsBarDetail::UndoGroup group(context);
+    Platform::UndoGrouping group(context);
     ContextAdditions::removePerson(*context, parent);
     context->processPendingChanges();
 }
@@ -549,7 +529,7 @@ void EditPersonSheetPane_ParentsBorderBarView::actionsMenuRemovePersonFromFamily
     Family* family = ParentsBarDetail::familyIn(data);
     if (!ParentsBarDetail::isLive(parent) || !family) return;
     Platform::ManagedObjectContext* context = family->managedObjectContext();
-    ParentsBarDetail::UndoGroup group(context);
+    Platform::UndoGrouping group(context);
     family->removePersonFromFamily(parent);
     context->processPendingChanges();
 }
@@ -605,7 +585,7 @@ void EditPersonSheetPane_ParentsBorderBarView::addSibling(bool female, QObject* 
     Platform::ManagedObjectContext* context = family->managedObjectContext();
     Person* sibling = nullptr;
     {
-        ParentsBarDetail::UndoGroup group(context);
+        Platform::UndoGrouping group(context);
         sibling = ParentsBarDetail::newPerson(*context, female);
         if (!sibling) return;
         family->addChildToFamily(sibling);

@@ -48,26 +48,6 @@ T* liveObject(const QVariant& value)
     return isLive(object) ? object : nullptr;
 }
 
-// One user action, one undo step: everything between construction and
-// destruction is undone together.
-class UndoGroup {
-public:
-    explicit UndoGroup(Platform::ManagedObjectContext* context)
-        : manager_(context ? context->undoManager() : nullptr)
-    {
-        if (manager_) manager_->beginUndoGrouping();
-    }
-    ~UndoGroup()
-    {
-        if (manager_) manager_->endUndoGrouping();
-    }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    QPointer<Platform::UndoManager> manager_;
-};
-
 QVariantMap representedMap(const Platform::MenuItem* item)
 {
     return item ? item->representedObject().toMap() : QVariantMap();
@@ -451,7 +431,7 @@ void EditPersonSheetPane_PartnersAndChildsBorderBarView::actionsMenuDeletePerson
     Platform::ManagedObjectContext* context = person ? person->managedObjectContext() : nullptr;
     if (!context) return;
     {
-        UndoGroup group(context);
+        Platform::UndoGrouping group(context);
         ContextAdditions::removePerson(*context, person);
         context->processPendingChanges();
     }
@@ -466,7 +446,7 @@ void EditPersonSheetPane_PartnersAndChildsBorderBarView::actionsMenuRemovePerson
     Family* family = liveObject<Family>(info.value(QStringLiteral("family")));
     if (!person || !family) return;
     Platform::ManagedObjectContext* context = family->managedObjectContext();
-    UndoGroup group(context);
+    Platform::UndoGrouping group(context);
     family->removePersonFromFamily(person);
     context->processPendingChanges();
 }
@@ -520,7 +500,7 @@ void EditPersonSheetPane_PartnersAndChildsBorderBarView::actionsMenuAssignChildR
     auto* relation = liveObject<ChildRelation>(representedMap(sender).value(QStringLiteral("childRelation")));
     if (!relation) return;
     {
-        UndoGroup group(relation->managedObjectContext());
+        Platform::UndoGrouping group(relation->managedObjectContext());
         relation->setType(sender->tag());
     }
     observedPersonFamilyDidChange();
@@ -579,7 +559,7 @@ void EditPersonSheetPane_PartnersAndChildsBorderBarView::addNewPartner(QObject* 
 
     Platform::Ref<Person> partner;
     {
-        UndoGroup group(context);
+        Platform::UndoGrouping group(context);
         partner = Platform::Ref<Person>(dynamic_cast<Person*>(ContextAdditions::createNewPerson(*context).get()));
         if (!partner) return;
         // A woman's partner keeps the default gender.
@@ -608,7 +588,7 @@ void EditPersonSheetPane_PartnersAndChildsBorderBarView::addNewChild(QObject* se
 
     Platform::Ref<Person> child;
     {
-        UndoGroup group(context);
+        Platform::UndoGrouping group(context);
         child = Platform::Ref<Person>(dynamic_cast<Person*>(ContextAdditions::createNewPerson(*context).get()));
         if (!child) return;
         FamilyRef family(liveObject<Family>(data.value(QStringLiteral("family"))));
@@ -667,7 +647,7 @@ void EditPersonSheetPane_PartnersAndChildsBorderBarView::addExistingPersonAsPart
     Person* picked = picker ? picker->selectedPerson() : nullptr;
     if (!isLive(picked) || picked == person_.get() || !context()) return;
     const QVariantMap data = picker->BaseFloatingWidget::userData().toMap();
-    UndoGroup group(context());
+    Platform::UndoGrouping group(context());
     attachPartner(liveObject<Family>(data.value(QStringLiteral("family"))), picked);
 }
 
@@ -678,7 +658,7 @@ void EditPersonSheetPane_PartnersAndChildsBorderBarView::addExistingPersonAsChil
     Person* picked = picker ? picker->selectedPerson() : nullptr;
     if (!isLive(picked) || picked == person_.get() || !context()) return;
     const QVariantMap data = picker->BaseFloatingWidget::userData().toMap();
-    UndoGroup group(context());
+    Platform::UndoGrouping group(context());
     FamilyRef family(liveObject<Family>(data.value(QStringLiteral("family"))));
     if (!family) family = newFamilyWithPerson();
     if (family) family->addChildToFamily(picked);

@@ -8,26 +8,6 @@
 
 namespace EditSheetPresetRowsDetail {
 
-// One explicit undo group around an engine edit, so that an edit made outside
-// the event loop's automatic grouping still undoes in one step.
-class UndoGroup {
-public:
-    explicit UndoGroup(Platform::ManagedObjectContext* context)
-        : manager_(context ? context->undoManager() : nullptr)
-    {
-        if (manager_) manager_->beginUndoGrouping();
-    }
-    ~UndoGroup()
-    {
-        if (manager_) manager_->endUndoGrouping();
-    }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-
-private:
-    Platform::UndoManager* manager_;
-};
-
 // A value that must not make an object: an empty text or an empty place.
 bool valueDoesNotCreate(const QVariant& value)
 {
@@ -219,7 +199,7 @@ QVariant EditSheetPresetRows::valueForPresetRow(const QString& rowKey, const QSt
 
 Platform::ManagedObject* EditSheetPresetRows::forceCreate(const QString& rowKey)
 {
-    EditSheetPresetRowsDetail::UndoGroup group(context_);
+    Platform::UndoGrouping group(context_);
     Platform::ManagedObjectRef object = callbacks_.createObject ? callbacks_.createObject(rowKey) : Platform::ManagedObjectRef();
     if (!object) return nullptr;
     map_.insert(rowKey, object);
@@ -229,7 +209,7 @@ Platform::ManagedObject* EditSheetPresetRows::forceCreate(const QString& rowKey)
 Platform::ManagedObject* EditSheetPresetRows::setValue(const QVariant& value, const QString& rowKey, const QString& valueKey)
 {
     const QVariant copy = value;
-    EditSheetPresetRowsDetail::UndoGroup group(context_);
+    Platform::UndoGrouping group(context_);
     Platform::ManagedObjectRef object(objectForRowKey(rowKey));
     if (!object) {
         if (EditSheetPresetRowsDetail::valueDoesNotCreate(copy)) return nullptr;
@@ -256,7 +236,7 @@ void EditSheetPresetRows::sweep()
             objectIsEmpty(it.value().get()))
             emptied.append({it.key(), it.value()});
     if (emptied.isEmpty()) return;
-    EditSheetPresetRowsDetail::UndoGroup group(context_);
+    Platform::UndoGrouping group(context_);
     for (const auto& [rowKey, object] : std::as_const(emptied)) {
         removeEmptiedObject(object.get(), options_.keyToClearBeforeSweepRemoval);
         map_.insert(rowKey, Platform::ManagedObjectRef());

@@ -63,27 +63,6 @@ AutoCompletitionComboBox* makeNameBox(Platform::NibContext& nib, QWidget* parent
     return box;
 }
 
-// One explicit undo group, so that the person and the families removed after
-// them undo in one step.
-class UndoGroup {
-public:
-    explicit UndoGroup(Platform::ManagedObjectContext* context)
-        : manager_(context ? context->undoManager() : nullptr)
-    {
-        if (manager_) manager_->beginUndoGrouping();
-    }
-    ~UndoGroup()
-    {
-        if (manager_) manager_->endUndoGrouping();
-    }
-    UndoGroup(const UndoGroup&) = delete;
-    UndoGroup& operator=(const UndoGroup&) = delete;
-    Platform::UndoManager* manager() const { return manager_; }
-
-private:
-    Platform::UndoManager* manager_;
-};
-
 } // namespace PersonEditWidgetDetail
 
 PersonEditWidget::PersonEditWidget(Person* person, QObject* parent)
@@ -299,7 +278,7 @@ void PersonEditWidget::deletePersonWidgetDidCommit(QObject* widget)
     QPointer<QObject> delegate(baseTabbedEditWidgetDelegate());
     Platform::ManagedObjectContext* context = this->context();
     {
-        PersonEditWidgetDetail::UndoGroup group(context);
+        Platform::UndoGrouping group(context);
         const QList<FamilyRef> families = PersonRelatives::familiesWithPerson(person.get());
         ContextAdditions::removePerson(*context, person.get());
         context->processPendingChanges();
