@@ -1,6 +1,7 @@
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
+#include "Classes/FunctionPanes/Edit/EditFamilySheetPane_FamilyEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_AdditionalNamesContentView.h"
@@ -40,4 +41,7 @@ void registerClassesEditClasses()
         QStringLiteral("EditPersonSheetPane_FamilyEventsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.ensureClass(QStringLiteral("EditPersonSheetPaneNoPersonsPlaceholderView"),
                          QStringLiteral("BaseEditSheetViewPlaceholderView"));
+    // The family sheet's events section.
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditFamilySheetPane_FamilyEventsContentView>>(
+        QStringLiteral("EditFamilySheetPane_FamilyEventsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
 }
