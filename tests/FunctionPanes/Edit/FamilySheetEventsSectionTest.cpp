@@ -13,10 +13,13 @@
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_FamilyEventsContentView.h"
 #include "Classes/SharedSubViews/NotesWidget.h"
+#include "Classes/SharedSubViews/SourceRelationsWidget.h"
+#include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Model/Source.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Pasteboard.h"
 #include "Platform/Base/RunLoop.h"
@@ -600,6 +603,45 @@ TEST_F(FamilySheetEventsSectionTest, AnOpenNotesWidgetHoldsRemovalUntilItCloses)
     BaseFloatingWidget::closeCurrentTopmostWidget();
     endEvent();
     EXPECT_EQ(events(), QStringList{"Marriage||"});
+}
+
+TEST_F(FamilySheetEventsSectionTest, CitationsArePastedIntoEventRowsAndShownOnlyWhereThereAreSome)
+{
+    BaseObjectRef source = ContextAdditions::createNewSource(*context);
+    ASSERT_TRUE(source);
+    source->setValueForKey(QStringLiteral("Parish register"), QStringLiteral("title"));
+    auto* person = dynamic_cast<Person*>(family->man().get());
+    SourceRelationRef copied = dynamic_cast<Source*>(source.get())->addObjectToSource(person);
+    ASSERT_TRUE(copied);
+    ASSERT_TRUE(copied->copySourceRelationToPasteboard(Platform::Pasteboard::generalPasteboard()));
+    const EventRef plain = newEvent(divorce);
+    show();
+    const QString paste = Platform::localizedString(QStringLiteral("_PasteSourceRelationMenuItem"),
+                                                    QStringLiteral("SharedEditSheetContentSubViews"));
+
+    // The citations mark of a row without citations opens nothing.
+    section()->openSourceRelationsWidget(rowOf(Platform::toVariant(plain))->controls().value(3));
+    EXPECT_EQ(dynamic_cast<SourceRelationsWidget*>(BaseFloatingWidget::currentTopmostWidget()), nullptr);
+
+    EXPECT_FALSE(titlesOf(rowMenu(marriage)).contains(paste)) << "an empty preset row has no event to cite for";
+    chooseInRowMenu(Platform::toVariant(plain), paste);
+    const QList<Platform::ManagedObjectRef> citations = plain->objectsForKey(QStringLiteral("sourceRelations"));
+    ASSERT_EQ(citations.size(), 1);
+    EXPECT_EQ(citations.first()->objectForKey(QStringLiteral("source")).get(), source.get());
+    endEvent();
+    EXPECT_TRUE(section()->valueForRowWithRepresentedObject(Platform::toVariant(plain), 3).isValid())
+        << "the row shows its citation mark";
+
+    // Now the mark opens the row's citations.
+    section()->openSourceRelationsWidget(rowOf(Platform::toVariant(plain))->controls().value(3));
+    EXPECT_NE(dynamic_cast<SourceRelationsWidget*>(BaseFloatingWidget::currentTopmostWidget()), nullptr);
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+
+    // A filled preset row takes the citation onto its event.
+    typeDate(marriage, QStringLiteral("1920"));
+    endEvent();
+    chooseInRowMenu(marriage, paste);
+    EXPECT_EQ(section()->eventForPlaceholderEventType(marriage)->countForKey(QStringLiteral("sourceRelations")), 1);
 }
 
 #include "FamilySheetEventsSectionTest.moc"
