@@ -292,9 +292,6 @@ protected:
     FamilyRef family;
 };
 
-} // namespace FamilySheetEventsSectionTestFile
-
-using namespace FamilySheetEventsSectionTestFile;
 
 TEST_F(FamilySheetEventsSectionTest, PresetRowFollowsTypingAddingAndRemovingEachOneUndoStep)
 {
@@ -643,5 +640,7 @@ TEST_F(FamilySheetEventsSectionTest, CitationsArePastedIntoEventRowsAndShownOnly
     chooseInRowMenu(marriage, paste);
     EXPECT_EQ(section()->eventForPlaceholderEventType(marriage)->countForKey(QStringLiteral("sourceRelations")), 1);
 }
+
+} // namespace FamilySheetEventsSectionTestFile
 
 #include "FamilySheetEventsSectionTest.moc"
