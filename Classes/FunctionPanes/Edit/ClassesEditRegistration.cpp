@@ -2,6 +2,7 @@
 
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_FamilyEventsContentView.h"
+#include "Classes/FunctionPanes/Edit/EditFamilySheetPane_ParentContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_AdditionalNamesContentView.h"
@@ -44,4 +45,10 @@ void registerClassesEditClasses()
     // The family sheet's events section.
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditFamilySheetPane_FamilyEventsContentView>>(
         QStringLiteral("EditFamilySheetPane_FamilyEventsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    // The family sheet's partner sections: one class, a subclass per partner key.
+    registry.ensureClass(QStringLiteral("EditFamilySheetPane_ParentContentView"), QStringLiteral("BaseEditSheetTitledContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditFamilySheetPane_ManContentView>>(
+        QStringLiteral("EditFamilySheetPane_ManContentView"), QStringLiteral("EditFamilySheetPane_ParentContentView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditFamilySheetPane_WomanContentView>>(
+        QStringLiteral("EditFamilySheetPane_WomanContentView"), QStringLiteral("EditFamilySheetPane_ParentContentView"));
 }
