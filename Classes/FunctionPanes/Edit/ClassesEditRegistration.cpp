@@ -1,6 +1,8 @@
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
+#include "Classes/FunctionPanes/Edit/EditFamilySheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditFamilySheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_FamilyEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_ParentContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
@@ -51,4 +53,12 @@ void registerClassesEditClasses()
         QStringLiteral("EditFamilySheetPane_ManContentView"), QStringLiteral("EditFamilySheetPane_ParentContentView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditFamilySheetPane_WomanContentView>>(
         QStringLiteral("EditFamilySheetPane_WomanContentView"), QStringLiteral("EditFamilySheetPane_ParentContentView"));
+    // The family pane, its placeholder and its title section.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditFamilySheetPane>>(
+        EditFamilySheetPane::PaneName, QStringLiteral("BasePersonAwareEditPane"));
+    EditFamilySheetPane::registerNib();
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditFamilySheetPane_TitleContentView>>(
+        QStringLiteral("EditFamilySheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
+    registry.ensureClass(QStringLiteral("EditFamilySheetPaneNoFamilyPlaceholderView"),
+                         QStringLiteral("BaseEditSheetViewPlaceholderView"));
 }
