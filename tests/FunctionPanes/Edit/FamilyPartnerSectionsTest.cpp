@@ -199,10 +199,6 @@ protected:
     EditSheetView* sheet = nullptr;
 };
 
-} // namespace FamilyPartnerSectionsTestFile
-
-using namespace FamilyPartnerSectionsTestFile;
-
 // The title of each section for every display style, with and without
 // partners, and a woman standing under the key "man".
 TEST_F(FamilyPartnerSectionsTest, TitleFollowsTheDisplayStyleAndThePartnersGender)
@@ -459,5 +455,7 @@ TEST_F(FamilyPartnerSectionsTest, EditPersonAsksThePane)
     EXPECT_EQ(titles, (QStringList{paneText("_PersonOptionsMenuTitle"), paneText("_DeletePersonFromFamilyMenuItem"),
                                    paneText("_DeletePersonMenuItem")}));
 }
+
+} // namespace FamilyPartnerSectionsTestFile
 
 #include "FamilyPartnerSectionsTest.moc"
