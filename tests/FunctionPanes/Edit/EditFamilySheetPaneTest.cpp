@@ -5,6 +5,10 @@
 #include "Classes/EditSheet/BaseEditSheetBorderBarView.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/Application/ToolClassInterfaces.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/SharedSubViews/LargeFamiliesListWidget.h"
+#include "Classes/SharedSubViews/PersonContextWidget.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane.h"
@@ -14,6 +18,7 @@
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
+#include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
 #include "Platform/Base/UndoManager.h"
@@ -507,4 +512,92 @@ TEST_F(EditFamilySheetPaneTest, TheTitleSectionNamesTheFamilyAndRedrawsWhenAPart
     EditFamilySheetPane_TitleContentView loose;
     EXPECT_TRUE(loose.title().isEmpty());
     EXPECT_FALSE(loose.objectToBookmark());
+}
+
+namespace EditFamilySheetPaneTestFile {
+
+// Records what the pane asks of the history widget.
+struct HistoryRequest {
+    Platform::ManagedObject* object = nullptr;
+    QDateTime start;
+    QDateTime end;
+    QObject* pane = nullptr;
+};
+
+HistoryRequest& lastHistoryRequest()
+{
+    static HistoryRequest request;
+    return request;
+}
+
+class RecordingHistoryWidgetClass : public HistoryWidgetClass {
+public:
+    using HistoryWidgetClass::HistoryWidgetClass;
+    BaseFloatingWidget* createWithObjectForHistory(Platform::ManagedObject* object, const QDateTime& start, const QDateTime& end,
+                                                   QObject* pane) const override
+    {
+        lastHistoryRequest() = {object, start, end, pane};
+        return nullptr;
+    }
+};
+
+} // namespace EditFamilySheetPaneTestFile
+
+TEST_F(EditFamilySheetPaneTest, TheWidgetsWorkOnTheSelectedFamilyAndSelectWhatIsChosenInThem)
+{
+    Platform::ClassRegistry::shared().registerClass<EditFamilySheetPaneTestFile::RecordingHistoryWidgetClass>(
+        QStringLiteral("HistoryWidget"), QStringLiteral("BaseFloatingWidget"));
+    MyDocument* document = openTree(QStringLiteral("Widgets"), {QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Carl"),
+                                                                QStringLiteral("Dora")});
+    ASSERT_TRUE(document);
+    Family* miller = makeFamily(document, QStringLiteral("Ben"), QStringLiteral("Miller"), QStringLiteral("Anna"), QStringLiteral("Smith"));
+    Family* berg = makeFamily(document, QString(), QString(), QStringLiteral("Carl"), QStringLiteral("Berg"));
+    Person* ben = personNamed(document, QStringLiteral("Ben"));
+    Person* anna = personNamed(document, QStringLiteral("Anna"));
+    Person* carl = personNamed(document, QStringLiteral("Carl"));
+    Person* dora = personNamed(document, QStringLiteral("Dora"));
+    PersonDates::setBirthDate(anna, QStringLiteral("1950"));
+    PersonDates::setBirthDate(ben, QStringLiteral("1948"));
+    PersonDates::setDeathDate(ben, QStringLiteral("2001"));
+    PersonDates::setDeathDate(anna, QStringLiteral("2010"));
+    EditFamilySheetPane* pane = openPane(document);
+    ASSERT_TRUE(pane);
+    pane->familyList()->setSelectedFamily(miller);
+    Testing::advance(0.5);
+
+    // History: the family with the man's birth and the woman's death as the age span.
+    ASSERT_TRUE(pane->showHistoryWidgetButton());
+    pane->openHistoryWidget(pane->showHistoryWidgetButton());
+    const EditFamilySheetPaneTestFile::HistoryRequest request = EditFamilySheetPaneTestFile::lastHistoryRequest();
+    EXPECT_EQ(request.object, miller);
+    EXPECT_EQ(request.pane, pane);
+    EXPECT_EQ(request.start.date().year(), 1948);
+    EXPECT_EQ(request.end.date().year(), 2010);
+
+    // The person context opens on the family's man; a click selects a person's family.
+    pane->openPersonContextWidget(pane->showPersonContextWidgetButton());
+    Testing::advance(0.5);
+    auto* context = qobject_cast<PersonContextWidget*>(BaseFloatingWidget::currentTopmostWidget());
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->person(), ben);
+    pane->personContextWidgetDidSelectPerson(context, carl);
+    Testing::advance(0.5);
+    EXPECT_EQ(pane->selectedFamily(), berg);
+    EXPECT_EQ(rootOf(pane), berg);
+    pane->personContextWidgetDidSelectPerson(nullptr, dora);   // no family: the selection stays
+    EXPECT_EQ(pane->selectedFamily(), berg);
+
+    // The large list opens with the selected family and selects what is chosen in it.
+    pane->openLargeFamiliesListWidget(pane->showLargeFamiliesListButton());
+    Testing::advance(0.5);
+    auto* list = qobject_cast<LargeFamiliesListWidget*>(BaseFloatingWidget::currentTopmostWidget());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->largeFamiliesListWidgetDelegate(), pane);
+    pane->largeFamiliesListWidget(list, miller);
+    Testing::advance(0.5);
+    EXPECT_EQ(pane->selectedFamily(), miller);
+    pane->largeFamiliesListWidget(list, nullptr);
+    EXPECT_EQ(pane->selectedFamily(), miller);
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Testing::advance(0.5);
 }
