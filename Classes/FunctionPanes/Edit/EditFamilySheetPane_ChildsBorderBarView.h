@@ -38,7 +38,9 @@ class EditFamilySheetPane_ChildsBorderBarView : public PersonConnectionBorderBar
     Q_OBJECT
 public:
     static inline const QString StringsTable = QStringLiteral("EditFamilySheetPane");
-    static inline const QString AddLastNamesKey = QStringLiteral("automaticallyAddLastNamesToInsertedChildrenAndParents");
+    // No default is registered for this switch and nothing else sets it: a
+    // new child of the family sheet takes no last name unless it is set.
+    static inline const QString AddLastNamesKey = QStringLiteral("automaticallyAddLastNamesToInsertedPersons");
     static constexpr qint64 margin = 8;
     static constexpr qint64 tileHeight = 40;
     static constexpr qint64 rowDistance = 48;

@@ -318,40 +318,12 @@ void EditFamilySheetPane_ParentsBorderBarView::addParents(QObject* sender)
 
 void EditFamilySheetPane_ParentsBorderBarView::actionsMenuAddNewParent(QObject* sender)
 {
+    // The parent family opens in the sheet, whose partner sections add the
+    // new parent.
     using namespace EditFamilySheetPane_ParentsBorderBarViewDetail;
     auto* placeholder =
         qobject_cast<PlaceholderPersonConnectionBorderBarViewSubView*>(representedObjectOf(sender).value<QObject*>());
-    if (!placeholder) return;
-    const QVariantMap userInfo = placeholder->userInfo().toMap();
-    Family* parentFamily = liveObject<Family>(userInfo.value(FamilyKey));
-    const QString role = userInfo.value(RoleKey).toString();
-    if (!parentFamily || (role != ManRole && role != WomanRole) || parentFamily->objectForKey(role)) {
-        addParents(placeholder);
-        return;
-    }
-    Platform::ManagedObjectContext* context = parentFamily->managedObjectContext();
-    {
-        Platform::UndoGrouping group(context);
-        auto* parent = dynamic_cast<Person*>(ContextAdditions::createNewPerson(*context).get());
-        if (!parent) return;
-        if (role == WomanRole) parent->setIsFemale(true);
-        parentFamily->setObjectForKey(parent, role);
-        // A father passes his name on: he takes the partner's last name.
-        if (role == ManRole && Platform::UserDefaults::standardUserDefaults()->boolForKey(AddLastNamesKey)) {
-            const QList<Platform::ManagedObjectRef> children = parentFamily->allChildsInFamily();
-            Family* family = isLive(family_.get()) ? family_.get() : nullptr;
-            for (const Platform::ManagedObjectRef& object : children) {
-                const auto* child = dynamic_cast<const Person*>(object.get());
-                const bool isPartner = family && (family->man().get() == child || family->woman().get() == child);
-                if (child && isPartner && !child->lastName().isEmpty()) {
-                    parent->setLastName(child->lastName());
-                    break;
-                }
-            }
-        }
-        context->processPendingChanges();
-    }
-    selectFamilyFromView(parentFamily, placeholder);
+    if (placeholder) addParents(placeholder);
 }
 
 void EditFamilySheetPane_ParentsBorderBarView::actionsMenuAddExistingParent(QObject* sender)

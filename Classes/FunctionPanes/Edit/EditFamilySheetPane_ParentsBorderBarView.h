@@ -39,7 +39,6 @@ class EditFamilySheetPane_ParentsBorderBarView : public PersonConnectionBorderBa
     Q_OBJECT
 public:
     static inline const QString StringsTable = QStringLiteral("EditFamilySheetPane");
-    static inline const QString AddLastNamesKey = QStringLiteral("automaticallyAddLastNamesToInsertedChildrenAndParents");
     static constexpr qint64 margin = 8;
     static constexpr qint64 tileHeight = 40;
     static constexpr qint64 tileDistance = 48;

@@ -40,7 +40,7 @@ using ChildsBar = EditFamilySheetPane_ChildsBorderBarView;
 using Tile = PersonConnectionBorderBarViewSubView;
 using AddTile = PlaceholderPersonConnectionBorderBarViewSubView;
 
-const QString LastNamesKey = QStringLiteral("automaticallyAddLastNamesToInsertedChildrenAndParents");
+const QString LastNamesKey = EditFamilySheetPane_ChildsBorderBarView::AddLastNamesKey;
 
 QString paneText(const char* key)
 {
@@ -374,47 +374,27 @@ TEST_F(EditFamilySheetPaneBarsTest, ParentsBarFollowsTheFamily)
     EXPECT_EQ(pane.barsAsked, asked + 1) << "replaced once";
 }
 
-// Adding a parent from an add tile's menu: a new person in the tile's role
-// (a mother is female, a father takes the partner's last name while the
-// setting is on), or a picked person; each one undo step.
+// Adding a parent from an add tile's menu: "new" opens the parent family in
+// the sheet (whose partner sections add the parent) and creates nobody; a
+// picked person goes into the family, one undo step.
 TEST_F(EditFamilySheetPaneBarsTest, ParentsBarAddsNewAndExistingParents)
 {
-    struct Case {
-        const char* what;
-        bool mother;
-        bool setting;
-        QString lastName;
-    };
-    const Case cases[] = {
-        {"father, setting on", false, true, QStringLiteral("Smith")},
-        {"father, setting off", false, false, QString()},
-        {"mother, setting on", true, true, QString()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Platform::UserDefaults::standardUserDefaults()->setBool(c.setting, LastNamesKey);
+    for (bool mother : {false, true}) {
+        SCOPED_TRACE(mother ? "mother" : "father");
         Person* ben = person(QStringLiteral("Ben"), false, QStringLiteral("Smith"));
         Family* parents = family(nullptr, nullptr, {ben});
         Family* edited = family(ben, nullptr);
-        startUndoableActions();
         ParentsBar* b = bar<ParentsBar>(edited);
         const auto& entry = b->manParents().at(0);
-        AddTile* tile = qobject_cast<AddTile*>((c.mother ? entry.woman : entry.man).data());
+        AddTile* tile = qobject_cast<AddTile*>((mother ? entry.woman : entry.man).data());
         ASSERT_TRUE(tile);
         const QList<ManagedObjectRef> before = ContextAdditions::allPersonsInContext(*context);
         ASSERT_TRUE(Menu::performActionForItem(itemWithAction(tile->actionsMenu(), "actionsMenuAddNewParent:")));
-        Person* parent = newPersonSince(before);
-        ASSERT_TRUE(parent);
-        EXPECT_EQ((c.mother ? parents->woman() : parents->man()).get(), parent);
-        EXPECT_EQ(parent->isFemale(), c.mother);
-        EXPECT_EQ(parent->lastName(), c.lastName);
-        EXPECT_EQ(pane.selected.last(), parents) << "the parent family opens";
-        settle();
-        undo.undo();
-        settle();
-        EXPECT_TRUE(parent->isDeleted() || !parent->managedObjectContext());
+        EXPECT_EQ(newPersonSince(before), nullptr);
         EXPECT_FALSE(parents->man());
         EXPECT_FALSE(parents->woman());
+        EXPECT_EQ(pane.selected.last(), parents) << "the parent family opens";
+        settle();
     }
 
     // A picked parent: the family's own members are left out.
