@@ -2,6 +2,7 @@
 
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
+#include "Classes/FunctionPanes/Edit/EditFamilySheetPaneBarHost.h"
 #include "Classes/SharedSubViews/LargeFamiliesListWidget.h"
 #include "Classes/SharedSubViews/PersonContextWidget.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedFamilyList.h"
@@ -44,7 +45,8 @@ class EditFamilySheetPane : public BasePersonAwareEditPane,
                             public EditSheetViewDelegate,
                             public SharedSubView_SectionedFamilyListProtocol,
                             public PersonContextWidgetDelegate,
-                            public LargeFamiliesListWidgetDelegateProtocol {
+                            public LargeFamiliesListWidgetDelegateProtocol,
+                            public EditFamilySheetPaneBarHost {
     Q_OBJECT
 public:
     static inline const QString PaneName = QStringLiteral("EditFamilySheetPane");
@@ -145,7 +147,7 @@ public:
     Q_INVOKABLE void openMapWidget(QObject* sender);
     // Selects family in the list; the next sheet grows out of rect (in the
     // sheet's coordinates). The family bars select relatives' families this way.
-    void selectFamily(Family* family, const QRectF& rect);
+    void selectFamily(Family* family, const QRectF& rect) override;
     // The delete with the safety question (or without it while suppressed).
     void deleteFamilyWithSafetyQuestion(Family* family);
 

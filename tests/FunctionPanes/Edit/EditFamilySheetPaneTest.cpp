@@ -204,6 +204,19 @@ TEST_F(EditFamilySheetPaneTest, TheListsSelectionIsTheSheetsFamilyAndThePathTitl
     EXPECT_EQ(rootOf(pane), first);
     EXPECT_EQ(pathOf(document)->functionPaneDescriptionsHistory().size(), before);
 
+    // The bars select a family with the rectangle its page grows out of.
+    auto* host = dynamic_cast<EditFamilySheetPaneBarHost*>(pane);
+    ASSERT_TRUE(host);
+    const QRectF tile(40, 10, 120, 60);
+    host->selectFamily(other, tile);
+    EXPECT_EQ(pane->editSheetView()->scrollRectPlaceholderAnimationStartRect(), tile);
+    EXPECT_EQ(pane->rectForEditSheetAnimation(), QRectF()) << "used once";
+    Testing::advance(0.5);
+    EXPECT_EQ(rootOf(pane), other);
+    host->selectFamily(first, QRectF());
+    Testing::advance(0.5);
+    EXPECT_EQ(rootOf(pane), first);
+
     // The sheet's requests: select a family, open a partner in its own pane.
     pane->editSheetViewRequestsSelectionOfObjct(pane->editSheetView(), Platform::toVariant(other));
     Testing::advance(0.5);
