@@ -1,6 +1,8 @@
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane.h"
 
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPaneNoFamilyPlaceholderView.h"
+#include "Classes/FunctionPanes/Edit/EditFamilySheetPane_ChildsBorderBarView.h"
+#include "Classes/FunctionPanes/Edit/EditFamilySheetPane_ParentsBorderBarView.h"
 
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MyDocument.h"
@@ -283,9 +285,23 @@ QStringList EditFamilySheetPane::contentSubViewClassNamesForEditSheetView(EditSh
             QStringLiteral("SharedEditSheetContentSubView_ToDosContentView")};
 }
 
-BaseEditSheetBorderBarView* EditFamilySheetPane::topBorderViewForEditSheetView(EditSheetView*) { return nullptr; }
+BaseEditSheetBorderBarView* EditFamilySheetPane::topBorderViewForEditSheetView(EditSheetView* sheet)
+{
+    Family* family = selectedFamily();
+    if (!family) return nullptr;
+    auto* bar = BaseEditSheetBorderBarView::create<EditFamilySheetPane_ParentsBorderBarView>(sheet, this, family);
+    bar->setBottomSpacing(2);
+    return bar;
+}
 
-BaseEditSheetBorderBarView* EditFamilySheetPane::bottomBorderViewForEditSheetView(EditSheetView*) { return nullptr; }
+BaseEditSheetBorderBarView* EditFamilySheetPane::bottomBorderViewForEditSheetView(EditSheetView* sheet)
+{
+    Family* family = selectedFamily();
+    if (!family) return nullptr;
+    auto* bar = BaseEditSheetBorderBarView::create<EditFamilySheetPane_ChildsBorderBarView>(sheet, this, family);
+    bar->setBottomSpacing(8);
+    return bar;
+}
 
 float EditFamilySheetPane::overridePercentageWithOfContentSubViewClass(QString sectionClassName, qint64)
 {
