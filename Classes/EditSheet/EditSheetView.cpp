@@ -656,4 +656,66 @@ void EditSheetView::viewWillMoveToWindow(QWidget* newWindow)
     }
 }
 
+// --- Parts (out of line: their classes are only declared in the header)
+
+BaseEditSheetBorderBarView* EditSheetView::topBorderView() const
+{
+    return topBorderView_.data();
+}
+
+BaseEditSheetBorderBarView* EditSheetView::bottomBorderView() const
+{
+    return bottomBorderView_.data();
+}
+
+Platform::ScrollView* EditSheetView::topBorderViewScrollView() const
+{
+    return topBorderViewScrollView_.data();
+}
+
+Platform::ScrollView* EditSheetView::bottomBorderViewScrollView() const
+{
+    return bottomBorderViewScrollView_.data();
+}
+
+Platform::ScrollView* EditSheetView::currentScrollView() const
+{
+    return currentScrollView_.data();
+}
+
+EditSheetViewContentView* EditSheetView::currentContentView() const
+{
+    return currentContentView_.data();
+}
+
+EditSheetViewContentViewSeparator* EditSheetView::topScrollViewSeparatorView() const
+{
+    return topSeparator_.data();
+}
+
+EditSheetViewContentViewSeparator* EditSheetView::bottomScrollViewSeparatorView() const
+{
+    return bottomSeparator_.data();
+}
+
+Platform::View* EditSheetView::currentPlaceholderView() const
+{
+    return currentPlaceholderView_.data();
+}
+
+Platform::ProgressIndicator* EditSheetView::firstRebuildProgressIndicator() const
+{
+    return progressIndicator_.data();
+}
+
+Platform::ImageView* EditSheetView::currentScrollViewAnimationPresetImageView() const
+{
+    return incomingSnapshot_.data();
+}
+
+Platform::ImageView* EditSheetView::currentOrderOutScrollViewAnimationPresetImageView() const
+{
+    return outgoingSnapshot_.data();
+}
+
 #include "moc_EditSheetView.cpp"

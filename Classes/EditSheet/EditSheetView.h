@@ -144,11 +144,11 @@ public:
     void resetBorderViews();
     // The scroll view glides from its frame to the room the new bars leave.
     void animateForChangedBorderBarViews();
-    BaseEditSheetBorderBarView* topBorderView() const { return topBorderView_.data(); }
-    BaseEditSheetBorderBarView* bottomBorderView() const { return bottomBorderView_.data(); }
+    BaseEditSheetBorderBarView* topBorderView() const;
+    BaseEditSheetBorderBarView* bottomBorderView() const;
     // The scroll view that hosts a bar taller than a third of the sheet; null otherwise.
-    Platform::ScrollView* topBorderViewScrollView() const { return topBorderViewScrollView_.data(); }
-    Platform::ScrollView* bottomBorderViewScrollView() const { return bottomBorderViewScrollView_.data(); }
+    Platform::ScrollView* topBorderViewScrollView() const;
+    Platform::ScrollView* bottomBorderViewScrollView() const;
 
     // --- Layout -------------------------------------------------------------
     void layoutSubviews();
@@ -156,14 +156,14 @@ public:
     void reorderSubviews();
 
     // --- State (read by the page, the host and tests) ----------------------------
-    Platform::ScrollView* currentScrollView() const { return currentScrollView_.data(); }
-    EditSheetViewContentView* currentContentView() const { return currentContentView_.data(); }
-    EditSheetViewContentViewSeparator* topScrollViewSeparatorView() const { return topSeparator_.data(); }
-    EditSheetViewContentViewSeparator* bottomScrollViewSeparatorView() const { return bottomSeparator_.data(); }
-    Platform::View* currentPlaceholderView() const { return currentPlaceholderView_.data(); }
-    Platform::ProgressIndicator* firstRebuildProgressIndicator() const { return progressIndicator_.data(); }
-    Platform::ImageView* currentScrollViewAnimationPresetImageView() const { return incomingSnapshot_.data(); }
-    Platform::ImageView* currentOrderOutScrollViewAnimationPresetImageView() const { return outgoingSnapshot_.data(); }
+    Platform::ScrollView* currentScrollView() const;
+    EditSheetViewContentView* currentContentView() const;
+    EditSheetViewContentViewSeparator* topScrollViewSeparatorView() const;
+    EditSheetViewContentViewSeparator* bottomScrollViewSeparatorView() const;
+    Platform::View* currentPlaceholderView() const;
+    Platform::ProgressIndicator* firstRebuildProgressIndicator() const;
+    Platform::ImageView* currentScrollViewAnimationPresetImageView() const;
+    Platform::ImageView* currentOrderOutScrollViewAnimationPresetImageView() const;
     bool isFirstRebuild() const { return isFirstRebuild_; }
     bool isAnimating() const { return animationTimer_ != nullptr; }
     float scrollViewRectAnimationProgress() const { return progress_; }

@@ -3,6 +3,7 @@
 #include "Classes/SharedSubViews/BaseLargeObjectsListWidget.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/Predicate.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/TableModels.h"
 
 #include <QHash>
