@@ -7,11 +7,13 @@
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
+#include "Classes/SharedSubViews/EventMenus.h"
 #include "Classes/SharedSubViews/NotesWidget.h"
 #include "Classes/SharedSubViews/SelectLabelsWidget.h"
 #include "Classes/SharedSubViews/SourceRelationsWidget.h"
 #include "OrvantaCore/Model/BaseObject.h"
 #include "OrvantaCore/Model/Event.h"
+#include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/Source.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Pasteboard.h"
@@ -387,6 +389,16 @@ void BasePresetObjectRowsListContentSubView::sourceRelationsWidgetDidCommit(QObj
 void BasePresetObjectRowsListContentSubView::widgetWillClose(QObject*)
 {
     if (presetRows()) presetRows()->sweepAndRelease();
+}
+
+QList<BasePresetRowsListContentSubView::PresetChoice> BasePresetRowsListContentSubView::eventPresetChoices(EventKind kind)
+{
+    QList<PresetChoice> choices;
+    const QMap<QString, qint64> types = EventCatalogue::eventTypeDictionary(kind);
+    for (auto it = types.cbegin(); it != types.cend(); ++it)
+        choices.append({it.key(), EventCatalogue::localizedStringForEventKey(kind, it.key()),
+                        EventMenus::iconForEventKey(kind, it.key())});
+    return choices;
 }
 
 #include "moc_BasePresetRowsListContentSubView.cpp"

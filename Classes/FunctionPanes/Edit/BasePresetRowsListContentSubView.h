@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvantaCore/Model/EventCatalogue.h"
+
 #include "Classes/EditSheet/BaseEditSheetListContentSubView.h"
 #include "Classes/FunctionPanes/Edit/EditSheetPresetRows.h"
 
@@ -90,6 +92,8 @@ protected:
     // A 300 × 400 view: a caption above a check-box list of the choices,
     // the presets checked, sorted by label; changes go to action.
     Platform::View* presetOptionsView(const QString& caption, const QList<PresetChoice>& choices, const QString& action);
+    // One choice per event type of kind, with its name and icon.
+    static QList<PresetChoice> eventPresetChoices(EventKind kind);
     // The options' change: the checked keys become the presets, stored under
     // preferencesKey, and the rows are updated.
     void presetSelectionChanged(QObject* sender, const QString& preferencesKey);

@@ -68,6 +68,7 @@ EditFamilySheetPane_ChildsBorderBarView::EditFamilySheetPane_ChildsBorderBarView
     , family_(family)
 {
     setBottomSpacing(8);
+    setAsksForReplacementOnce(true);
     if (family_)
         childRelationsToken_ = family_->addObserver(this, QStringLiteral("childRelations"), Platform::KeyValueObservingOptionNew,
                                                     [this](Platform::KeyValueCoding*, const QString&,
@@ -387,13 +388,7 @@ void EditFamilySheetPane_ChildsBorderBarView::selectFamilyFromView(Family* famil
 {
     auto* host = dynamic_cast<EditFamilySheetPaneBarHost*>(editFamilySheetPane_.data());
     if (!host || !family) return;
-    QRectF rect;
-    if (view && editSheetView()) {
-        // A sub-view's frame is in its superview's coordinates (the bar's).
-        const auto* superview = qobject_cast<const Platform::View*>(view->parentWidget());
-        rect = superview ? superview->convertRectToView(view->frame(), editSheetView()) : QRectF();
-    }
-    host->selectFamily(family, rect);
+    host->selectFamily(family, rectInEditSheetOfView(view));
 }
 
 void EditFamilySheetPane_ChildsBorderBarView::requestEdit(Person* person)
@@ -401,14 +396,5 @@ void EditFamilySheetPane_ChildsBorderBarView::requestEdit(Person* person)
     if (person && editSheetView()) editSheetView()->requestEditForObject(Platform::toVariant(person));
 }
 
-void EditFamilySheetPane_ChildsBorderBarView::replaceBar()
-{
-    EditSheetView* sheet = editSheetView();
-    // Once is enough: the sheet deletes this bar later and asks for a new one now.
-    if (!sheet || replaced_) return;
-    replaced_ = true;
-    sheet->resetBorderViews();
-    sheet->animateForChangedBorderBarViews();
-}
 
 #include "moc_EditFamilySheetPane_ChildsBorderBarView.cpp"

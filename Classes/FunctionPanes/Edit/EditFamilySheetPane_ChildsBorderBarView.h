@@ -90,11 +90,9 @@ public:
 private:
     void selectFamilyFromView(Family* family, Platform::View* view);
     void requestEdit(Person* person);
-    void replaceBar();
 
     QPointer<QObject> editFamilySheetPane_;
     FamilyRef family_;
     quint64 childRelationsToken_ = 0;
     QList<BasePersonConnectionBorderBarViewSubView*> childSubViews_;
-    bool replaced_ = false;
 };

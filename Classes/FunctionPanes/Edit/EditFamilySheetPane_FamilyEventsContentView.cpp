@@ -165,12 +165,8 @@ void EditFamilySheetPane_FamilyEventsContentView::eventSelectorChanged(QObject* 
 Platform::View* EditFamilySheetPane_FamilyEventsContentView::viewForOptions()
 {
     using namespace EditFamilySheetPane_FamilyEventsContentViewDetail;
-    QList<PresetChoice> choices;
-    const QMap<QString, qint64> types = EventCatalogue::eventTypeDictionary(EventKind::Family);
-    for (auto it = types.cbegin(); it != types.cend(); ++it)
-        choices.append({it.key(), EventCatalogue::localizedStringForEventKey(EventKind::Family, it.key()),
-                        EventMenus::iconForEventKey(EventKind::Family, it.key())});
-    return presetOptionsView(personText("_SelectPresetEvents"), choices, QStringLiteral("eventSelectorChanged:"));
+    return presetOptionsView(personText("_SelectPresetEvents"), eventPresetChoices(EventKind::Family),
+                             QStringLiteral("eventSelectorChanged:"));
 }
 
 // ---------------------------------------------------------------- section

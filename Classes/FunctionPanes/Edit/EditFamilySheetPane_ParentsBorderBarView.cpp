@@ -71,6 +71,7 @@ EditFamilySheetPane_ParentsBorderBarView::EditFamilySheetPane_ParentsBorderBarVi
     , family_(family)
 {
     setBottomSpacing(2);
+    setAsksForReplacementOnce(true);
     if (!family_) return;
     for (const QString& key : {QStringLiteral("man"), QStringLiteral("woman")})
         observationTokens_.append(family_->addObserver(this, key, Platform::KeyValueObservingOptionNew,
@@ -418,13 +419,7 @@ void EditFamilySheetPane_ParentsBorderBarView::selectFamilyFromView(Family* fami
 {
     auto* host = dynamic_cast<EditFamilySheetPaneBarHost*>(editFamilySheetPane_.data());
     if (!host || !family) return;
-    QRectF rect;
-    if (view && editSheetView()) {
-        // A sub-view's frame is in its superview's coordinates (the bar's).
-        const auto* superview = qobject_cast<const Platform::View*>(view->parentWidget());
-        rect = superview ? superview->convertRectToView(view->frame(), editSheetView()) : QRectF();
-    }
-    host->selectFamily(family, rect);
+    host->selectFamily(family, rectInEditSheetOfView(view));
 }
 
 void EditFamilySheetPane_ParentsBorderBarView::requestEdit(Person* person)
@@ -432,14 +427,5 @@ void EditFamilySheetPane_ParentsBorderBarView::requestEdit(Person* person)
     if (person && editSheetView()) editSheetView()->requestEditForObject(Platform::toVariant(person));
 }
 
-void EditFamilySheetPane_ParentsBorderBarView::replaceBar()
-{
-    EditSheetView* sheet = editSheetView();
-    // Once is enough: the sheet deletes this bar later and asks for a new one now.
-    if (!sheet || replaced_) return;
-    replaced_ = true;
-    sheet->resetBorderViews();
-    sheet->animateForChangedBorderBarViews();
-}
 
 #include "moc_EditFamilySheetPane_ParentsBorderBarView.cpp"

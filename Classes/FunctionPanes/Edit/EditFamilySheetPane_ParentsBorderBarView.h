@@ -105,7 +105,6 @@ private:
                                 const QList<ParentFamilyViews>& list, qint64 maximumHeight);
     void selectFamilyFromView(Family* family, Platform::View* view);
     void requestEdit(Person* person);
-    void replaceBar();
 
     QPointer<QObject> editFamilySheetPane_;
     FamilyRef family_;
@@ -114,5 +113,4 @@ private:
     QList<ParentFamilyViews> womanParents_;
     QPointer<ConnectionPersonConnectionBorderBarViewSubView> manParentsConnection_;
     QPointer<ConnectionPersonConnectionBorderBarViewSubView> womanParentsConnection_;
-    bool replaced_ = false;
 };

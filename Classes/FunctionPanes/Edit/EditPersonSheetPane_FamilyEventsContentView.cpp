@@ -323,12 +323,8 @@ void EditPersonSheetPane_FamilyEventsContentView::buildButtons()
 
 Platform::View* EditPersonSheetPane_FamilyEventsContentView::viewForOptions()
 {
-    QList<PresetChoice> choices;
-    const QMap<QString, qint64> types = EventCatalogue::eventTypeDictionary(EventKind::Family);
-    for (auto it = types.cbegin(); it != types.cend(); ++it)
-        choices.append({it.key(), EventCatalogue::localizedStringForEventKey(EventKind::Family, it.key()),
-                        EventMenus::iconForEventKey(EventKind::Family, it.key())});
-    return presetOptionsView(EditPersonSheetPane_FamilyEventsContentViewDetail::paneText("_SelectPresetEvents"), choices,
+    return presetOptionsView(EditPersonSheetPane_FamilyEventsContentViewDetail::paneText("_SelectPresetEvents"),
+                             eventPresetChoices(EventKind::Family),
                              QStringLiteral("eventSelectorChanged:"));
 }
 

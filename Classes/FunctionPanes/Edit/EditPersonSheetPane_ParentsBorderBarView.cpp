@@ -303,13 +303,7 @@ void EditPersonSheetPane_ParentsBorderBarView::mouseExited(const Platform::Event
     if (parentsOptionsPopUpButton_) parentsOptionsPopUpButton_->animator().setAlphaValue(0);
 }
 
-void EditPersonSheetPane_ParentsBorderBarView::observedPersonFamilyDidChange()
-{
-    if (EditSheetView* sheet = editSheetView()) {
-        sheet->resetBorderViews();
-        sheet->animateForChangedBorderBarViews();
-    }
-}
+void EditPersonSheetPane_ParentsBorderBarView::observedPersonFamilyDidChange() { replaceBar(); }
 
 // --- menus ---------------------------------------------------------------------
 
@@ -540,9 +534,7 @@ void EditPersonSheetPane_ParentsBorderBarView::selectPersonFromView(Person* pers
 {
     EditPersonSheetPane* pane = editPersonSheetPane_.data();
     if (!pane || !person) return;
-    const QRectF frame = view ? view->frame() : QRectF();
-    EditSheetView* sheet = editSheetView();
-    pane->selectPerson(person, sheet ? convertRectToView(frame, sheet) : frame);
+    pane->selectPerson(person, rectInEditSheetOfView(view));
 }
 
 void EditPersonSheetPane_ParentsBorderBarView::jumpToParent(QObject* sender)

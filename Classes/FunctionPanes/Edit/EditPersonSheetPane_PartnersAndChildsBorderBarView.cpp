@@ -670,14 +670,7 @@ void EditPersonSheetPane_PartnersAndChildsBorderBarView::selectPersonFromView(Pe
 {
     EditPersonSheetPane* pane = editPersonSheetPane();
     if (!pane || !person) return;
-    QRectF rect;
-    if (view && editSheetView()) {
-        // The view's frame is in its superview's coordinates (the bar's for
-        // tiles and buttons).
-        const Platform::View* superview = qobject_cast<const Platform::View*>(view->parentWidget());
-        rect = superview ? superview->convertRectToView(view->frame(), editSheetView()) : QRectF();
-    }
-    pane->selectPerson(person, rect);
+    pane->selectPerson(person, rectInEditSheetOfView(view));
 }
 
 void EditPersonSheetPane_PartnersAndChildsBorderBarView::jumpToPerson(QObject* sender)
@@ -707,12 +700,5 @@ void EditPersonSheetPane_PartnersAndChildsBorderBarView::youngestDescendantsWidg
 
 void EditPersonSheetPane_PartnersAndChildsBorderBarView::observedPersonFamilyDidChange() { replaceBar(); }
 
-void EditPersonSheetPane_PartnersAndChildsBorderBarView::replaceBar()
-{
-    EditSheetView* sheet = editSheetView();
-    if (!sheet) return;
-    sheet->resetBorderViews();
-    sheet->animateForChangedBorderBarViews();
-}
 
 #include "moc_EditPersonSheetPane_PartnersAndChildsBorderBarView.cpp"

@@ -164,7 +164,6 @@ private:
     void openPersonPicker(Platform::View* anchor, const QString& commitAction, const QVariant& userData,
                           const QVariantList& leftOut);
     void selectPersonFromView(Person* person, Platform::View* view);
-    void replaceBar();
 
     QPointer<QObject> editPersonSheetPane_;   // an EditPersonSheetPane
     Platform::Ref<Person> person_;

@@ -151,12 +151,8 @@ void EditPersonSheetPane_PersonEventsContentView::eventSelectorChanged(QObject* 
 Platform::View* EditPersonSheetPane_PersonEventsContentView::viewForOptions()
 {
     using namespace EditPersonSheetPane_PersonEventsContentViewDetail;
-    QList<PresetChoice> choices;
-    const QMap<QString, qint64> types = EventCatalogue::eventTypeDictionary(EventKind::Person);
-    for (auto it = types.cbegin(); it != types.cend(); ++it)
-        choices.append({it.key(), EventCatalogue::localizedStringForEventKey(EventKind::Person, it.key()),
-                        EventMenus::iconForEventKey(EventKind::Person, it.key())});
-    return presetOptionsView(paneText("_SelectPresetEvents"), choices, QStringLiteral("eventSelectorChanged:"));
+    return presetOptionsView(paneText("_SelectPresetEvents"), eventPresetChoices(EventKind::Person),
+                             QStringLiteral("eventSelectorChanged:"));
 }
 
 // ---------------------------------------------------------------- section

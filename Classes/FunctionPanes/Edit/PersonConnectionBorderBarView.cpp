@@ -179,6 +179,25 @@ void PersonConnectionBorderBarView::delayedObservedPersonFamilyDidChange()
     observedPersonFamilyDidChange();
 }
 
+
+void PersonConnectionBorderBarView::replaceBar()
+{
+    EditSheetView* sheet = editSheetView();
+    if (!sheet || replaced_) return;
+    replaced_ = asksForReplacementOnce_;
+    sheet->resetBorderViews();
+    sheet->animateForChangedBorderBarViews();
+}
+
+QRectF PersonConnectionBorderBarView::rectInEditSheetOfView(const Platform::View* view) const
+{
+    EditSheetView* sheet = editSheetView();
+    // A view's frame is in its superview's coordinates (the bar's for tiles
+    // and buttons).
+    const auto* superview = view ? qobject_cast<const Platform::View*>(view->parentWidget()) : nullptr;
+    return sheet && superview ? superview->convertRectToView(view->frame(), sheet) : QRectF();
+}
+
 // --- BasePersonConnectionBorderBarViewSubView ------------------------------------
 
 BasePersonConnectionBorderBarViewSubView::BasePersonConnectionBorderBarViewSubView(
@@ -414,11 +433,7 @@ void PersonConnectionBorderBarViewSubView::baseTabbedEditWidgetDidDeleteObject(B
 {
     Q_UNUSED(widget);
     Q_UNUSED(object);
-    PersonConnectionBorderBarView* bar = borderBarView();
-    EditSheetView* sheet = bar ? bar->editSheetView() : nullptr;
-    if (!sheet) return;
-    sheet->resetBorderViews();
-    sheet->animateForChangedBorderBarViews();
+    if (PersonConnectionBorderBarView* bar = borderBarView()) bar->replaceBar();
 }
 
 Platform::Window* PersonConnectionBorderBarViewSubView::baseTabbedEditWidgetRequestsWindowForSheet(

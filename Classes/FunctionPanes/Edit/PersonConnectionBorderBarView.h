@@ -84,6 +84,16 @@ public:
     // does nothing, the concrete bars ask the sheet for new bars.
     virtual void observedPersonFamilyDidChange() {}
 
+    // Bars are never changed in place: the sheet makes new ones
+    // (resetBorderViews, then the animation).
+    void replaceBar();
+    // A bar that hears each change at once (not coalesced) asks only once:
+    // it can hear more notices after it was replaced and before it goes.
+    void setAsksForReplacementOnce(bool once) { asksForReplacementOnce_ = once; }
+    // Where a page chosen from one of the bar's views grows from: the view's
+    // frame in the sheet's coordinates; null without a sheet or a view.
+    QRectF rectInEditSheetOfView(const Platform::View* view) const;
+
 protected:
     void delayedObservedPersonFamilyDidChange();
 
@@ -95,6 +105,8 @@ private:
     QList<FamilyRef> familiesCurrentlyObserved_;
     QList<Platform::Ref<Person>> personsCurrentlyObserved_;
     bool willSendCurrentlyObservedFamiliesChangedSelector_ = false;
+    bool asksForReplacementOnce_ = false;
+    bool replaced_ = false;
 };
 
 // The base of the bar's sub-views: flipped, 100 × 100 until the bar lays it
