@@ -7,6 +7,8 @@
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
 
@@ -123,6 +125,19 @@ void BasePersonAwareEditPane::openWebSearch(QObject*) { openForPerson(QStringLit
 void BasePersonAwareEditPane::createFamilyGroupReport(QObject*)
 {
     openPane(QStringLiteral("FamilyGroupReportPane"), QStringLiteral("familyObject"), familyToUseForBottomBarButtons());
+}
+
+Platform::ManagedObjectRef BasePersonAwareEditPane::handoffObjectForID(const QString& id,
+                                                                      Platform::ManagedObjectContext* context)
+{
+    // objectForID answers null for malformed IDs, other stores' IDs and deleted objects.
+    return context && !id.isEmpty() ? context->objectForID(id) : Platform::ManagedObjectRef();
+}
+
+void BasePersonAwareEditPane::logIgnoredHandoff(const QString& id, const char* what)
+{
+    Platform::log(QStringLiteral("Ignoring Handoff information without a %1 of this tree: \"%2\"")
+                      .arg(QString::fromLatin1(what), id));
 }
 
 #include "moc_BasePersonAwareEditPane.cpp"

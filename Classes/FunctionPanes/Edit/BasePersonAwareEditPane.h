@@ -32,6 +32,18 @@ public:
     // Whether a description attribute holds a live object (not deleted, in a
     // context); shared with the family pane's test on "familyObject".
     static bool attributeIsLiveObject(FunctionPaneDescription* description, const QString& key, const QString& entityName);
+    // The object of context whose ID string Handoff information holds under
+    // idKey (null for malformed IDs, other stores' IDs and deleted objects).
+    // Anything but a T is ignored with a log line naming what was wanted.
+    template <class T>
+    static T* handoffObject(const QVariantMap& userInfo, const QString& idKey, Platform::ManagedObjectContext* context,
+                            const char* what)
+    {
+        const QString id = userInfo.value(idKey).toString();
+        auto* object = dynamic_cast<T*>(handoffObjectForID(id, context).get());
+        if (!object) logIgnoredHandoff(id, what);
+        return object;
+    }
 
     // --- what subclasses answer (null here)
     virtual Person* personToUseForBottomBarButtons() const { return nullptr; }
@@ -64,6 +76,9 @@ public:
     Q_INVOKABLE void openWebSearch(QObject* sender);
 
 private:
+    static Platform::ManagedObjectRef handoffObjectForID(const QString& id, Platform::ManagedObjectContext* context);
+    static void logIgnoredHandoff(const QString& id, const char* what);
+
     void openPane(const QString& paneName, const QString& attributeKey, Platform::ManagedObject* object);
     void openForPerson(const QString& paneName);
 

@@ -112,12 +112,7 @@ bool EditFamilySheetPane::isPaneValidForFunctionPaneDescription(FunctionPaneDesc
 
 Family* EditFamilySheetPane::familyForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context)
 {
-    const QString id = userInfo.value(QStringLiteral("familyID")).toString();
-    // objectForID answers null for malformed IDs, other stores' IDs and deleted objects.
-    ManagedObjectRef object = context && !id.isEmpty() ? context->objectForID(id) : ManagedObjectRef();
-    auto* family = dynamic_cast<Family*>(object.get());
-    if (!family) Platform::log(QStringLiteral("Ignoring Handoff information without a family of this tree: \"%1\"").arg(id));
-    return family;
+    return handoffObject<Family>(userInfo, QStringLiteral("familyID"), context, "family");
 }
 
 bool EditFamilySheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo, QObject* document)

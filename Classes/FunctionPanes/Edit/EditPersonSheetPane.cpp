@@ -138,12 +138,7 @@ QVariant EditPersonSheetPane::classDefaultValueForKey(const QString& key)
 
 Person* EditPersonSheetPane::personForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context)
 {
-    const QString id = userInfo.value(QStringLiteral("personID")).toString();
-    // objectForID answers null for malformed IDs, other stores' IDs and deleted objects.
-    ManagedObjectRef object = context && !id.isEmpty() ? context->objectForID(id) : ManagedObjectRef();
-    auto* person = dynamic_cast<Person*>(object.get());
-    if (!person) Platform::log(QStringLiteral("Ignoring Handoff information without a person of this tree: \"%1\"").arg(id));
-    return person;
+    return handoffObject<Person>(userInfo, QStringLiteral("personID"), context, "person");
 }
 
 bool EditPersonSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo, QObject* document)
