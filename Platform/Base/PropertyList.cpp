@@ -1,6 +1,12 @@
 #include "Platform/Base/PropertyList.h"
 
+#include "Platform/Base/Error.h"
+
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +15,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -379,6 +386,289 @@ QVariant decodeDocument(const QByteArray& json, QString* problem)
         || !top.contains(PropertyListDetail::documentRootKey))
         return fail(QStringLiteral("not a property list of a known format"));
     return decode(top.value(PropertyListDetail::documentRootKey), problem);
+}
+
+// ---------------------------------------------------------------- XML
+
+namespace PropertyListXmlDetail {
+
+using PropertyListDetail::Walk;
+
+// A recursive-descent reader over Qt's stream reader: every value is read
+// where its start element stands, so the C++ stack depth follows the
+// document's nesting, which the limits bound.
+class Reader {
+public:
+    Reader(const QByteArray& xml, const PropertyList::XmlLimits& limits)
+        : xml_(xml), maxDepth_(std::clamp(limits.maxDepth, 0, PropertyList::maxDepth)), maxValues_(limits.maxValues)
+    {
+    }
+
+    QVariant read()
+    {
+        if (!nextToken()) return {};
+        if (xml_.tokenType() != QXmlStreamReader::StartElement) return walk_.fail(QStringLiteral("no value"));
+        QVariant root;
+        if (xml_.name() == QLatin1String("plist")) {
+            if (!nextToken()) return {};
+            if (xml_.tokenType() != QXmlStreamReader::StartElement)
+                return walk_.fail(QStringLiteral("the plist element holds no value"));
+            root = readValue();
+            if (!root.isValid()) return {};
+            if (!nextToken()) return {};
+            if (xml_.tokenType() != QXmlStreamReader::EndElement)
+                return walk_.fail(QStringLiteral("the plist element holds more than one value"));
+        } else {
+            root = readValue();
+            if (!root.isValid()) return {};
+        }
+        if (!nextToken()) return {};
+        if (xml_.tokenType() != QXmlStreamReader::EndDocument)
+            return walk_.fail(QStringLiteral("content after the property list"));
+        return root;
+    }
+
+    const QString& problem() const { return walk_.problem(); }
+
+private:
+    // Moves to the next element boundary or the document's end, skipping
+    // comments, processing instructions and white space. False on failure.
+    bool nextToken()
+    {
+        for (;;) {
+            switch (xml_.readNext()) {
+            case QXmlStreamReader::Invalid:
+                xmlFailure();
+                return false;
+            case QXmlStreamReader::StartDocument:
+            case QXmlStreamReader::Comment:
+            case QXmlStreamReader::ProcessingInstruction:
+                continue;
+            case QXmlStreamReader::DTD:
+                // Entity declarations are how expansion attacks begin; no
+                // property list needs them.
+                if (!xml_.entityDeclarations().isEmpty()) {
+                    walk_.fail(QStringLiteral("entity declarations are not accepted"));
+                    return false;
+                }
+                continue;
+            case QXmlStreamReader::EntityReference:
+                walk_.fail(QStringLiteral("entity references are not accepted"));
+                return false;
+            case QXmlStreamReader::Characters:
+                if (xml_.isWhitespace()) continue;
+                walk_.fail(QStringLiteral("unexpected text \"%1\"").arg(xml_.text().left(40).toString()));
+                return false;
+            default:
+                return true;
+            }
+        }
+    }
+
+    void xmlFailure()
+    {
+        walk_.fail(QStringLiteral("malformed XML: %1 (line %2, column %3)")
+                       .arg(xml_.errorString())
+                       .arg(xml_.lineNumber())
+                       .arg(xml_.columnNumber()));
+    }
+
+    // The text of a simple element; a null QString (with the failure
+    // recorded) when the element holds elements or the XML breaks.
+    QString elementText()
+    {
+        const QString element = xml_.name().toString();
+        QString text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+        if (xml_.hasError()) {
+            if (xml_.error() == QXmlStreamReader::UnexpectedElementError)
+                walk_.fail(QStringLiteral("<%1> holds an element").arg(element));
+            else
+                xmlFailure();
+            return {};
+        }
+        return text.isNull() ? QStringLiteral("") : text;
+    }
+
+    QVariant readValue()
+    {
+        if (++values_ > maxValues_) return walk_.fail(QStringLiteral("more than %1 values").arg(maxValues_));
+        const QString kind = xml_.name().toString();
+        if (kind == QLatin1String("dict") || kind == QLatin1String("array")) {
+            if (depth_ >= maxDepth_) return walk_.fail(QStringLiteral("nested deeper than %1 levels").arg(maxDepth_));
+            ++depth_;
+            QVariant container = kind == QLatin1String("dict") ? readDict() : readArray();
+            --depth_;
+            return container;
+        }
+        if (kind == QLatin1String("true") || kind == QLatin1String("false")) {
+            const QString text = elementText();
+            if (text.isNull()) return {};
+            if (!text.trimmed().isEmpty()) return walk_.fail(QStringLiteral("<%1> holds text").arg(kind));
+            return kind == QLatin1String("true");
+        }
+        if (kind == QLatin1String("string")) {
+            const QString text = elementText();
+            if (text.isNull()) return {};
+            return text;
+        }
+        if (kind == QLatin1String("integer")) return integer();
+        if (kind == QLatin1String("real")) return real();
+        if (kind == QLatin1String("date")) return date();
+        if (kind == QLatin1String("data")) return data();
+        return walk_.fail(QStringLiteral("unknown element <%1>").arg(kind.left(40)));
+    }
+
+    QVariant readDict()
+    {
+        QVariantMap map;
+        for (;;) {
+            if (!nextToken()) return {};
+            if (xml_.tokenType() == QXmlStreamReader::EndElement) return map;
+            if (xml_.name() != QLatin1String("key"))
+                return walk_.fail(QStringLiteral("<%1> where a <key> belongs").arg(xml_.name().left(40).toString()));
+            const QString key = elementText();
+            if (key.isNull()) return {};
+            if (!walk_.enter(Walk::keyStep(key))) return {};
+            if (!nextToken()) return {};
+            if (xml_.tokenType() != QXmlStreamReader::StartElement) return walk_.fail(QStringLiteral("a key without a value"));
+            QVariant value = readValue();
+            if (!value.isValid()) return {};
+            walk_.leave();
+            map.insert(key, value);
+        }
+    }
+
+    QVariant readArray()
+    {
+        QVariantList list;
+        for (;;) {
+            if (!nextToken()) return {};
+            if (xml_.tokenType() == QXmlStreamReader::EndElement) return list;
+            if (!walk_.enter(Walk::indexStep(list.size()))) return {};
+            QVariant value = readValue();
+            if (!value.isValid()) return {};
+            walk_.leave();
+            list.append(value);
+        }
+    }
+
+    QVariant notA(const char* kind, const QString& text)
+    {
+        return walk_.fail(QStringLiteral("\"%1\" is not %2").arg(text.left(40), QLatin1String(kind)));
+    }
+
+    QVariant integer()
+    {
+        const QString text = elementText();
+        if (text.isNull()) return {};
+        const QString t = text.trimmed();
+        bool ok = false;
+        if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+            const quint64 u = t.mid(2).toULongLong(&ok, 16);
+            if (ok && !t.mid(2).startsWith(QLatin1Char('-')) && !t.mid(2).startsWith(QLatin1Char('+')))
+                return u <= quint64(std::numeric_limits<qint64>::max()) ? QVariant(qint64(u)) : QVariant(u);
+            return notA("an integer", t);
+        }
+        const qint64 i = t.toLongLong(&ok, 10);
+        if (ok) return i;
+        if (!t.startsWith(QLatin1Char('-'))) {
+            const quint64 u = t.toULongLong(&ok, 10);
+            if (ok) return u;
+        }
+        return notA("an integer", t);
+    }
+
+    QVariant real()
+    {
+        const QString text = elementText();
+        if (text.isNull()) return {};
+        const QString t = text.trimmed().toLower();
+        if (t == QLatin1String("nan")) return std::numeric_limits<double>::quiet_NaN();
+        if (t == QLatin1String("inf") || t == QLatin1String("+inf") || t == QLatin1String("infinity"))
+            return std::numeric_limits<double>::infinity();
+        if (t == QLatin1String("-inf") || t == QLatin1String("-infinity")) return -std::numeric_limits<double>::infinity();
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (!ok || !std::isfinite(d)) return notA("a real number", text.trimmed());
+        return d;
+    }
+
+    QVariant date()
+    {
+        const QString text = elementText();
+        if (text.isNull()) return {};
+        static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z$"));
+        const QString t = text.trimmed();
+        QDateTime when;
+        if (form.match(t).hasMatch()) when = QDateTime::fromString(t, Qt::ISODate);
+        if (!when.isValid()) return notA("a date (YYYY-MM-DDTHH:MM:SSZ)", t);
+        return when.toUTC();
+    }
+
+    QVariant data()
+    {
+        const QString text = elementText();
+        if (text.isNull()) return {};
+        QByteArray compact;
+        compact.reserve(text.size());
+        for (QChar c : text)
+            if (!c.isSpace()) compact.append(c.toLatin1() ? c.toLatin1() : '!');
+        auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+            return walk_.fail(QStringLiteral("<data> is not base64"));
+        return decoded.decoded.isNull() ? QByteArray("") : decoded.decoded;
+    }
+
+    QXmlStreamReader xml_;
+    Walk walk_;
+    int depth_ = 0;
+    int maxDepth_;
+    qint64 values_ = 0;
+    qint64 maxValues_;
+};
+
+} // namespace PropertyListXmlDetail
+
+QVariant readXml(const QByteArray& xml, QString* problem, const XmlLimits& limits)
+{
+    auto fail = [problem](const QString& what) {
+        if (problem) *problem = what;
+        return QVariant();
+    };
+    if (xml.size() > limits.maxBytes) return fail(QStringLiteral("larger than %1 bytes").arg(limits.maxBytes));
+    if (xml.startsWith("bplist")) return fail(QStringLiteral("a binary property list, which is not read here"));
+    PropertyListXmlDetail::Reader reader(xml, limits);
+    QVariant result = reader.read();
+    if (!result.isValid()) return fail(reader.problem());
+    return result;
+}
+
+QVariant readXmlFile(const QString& path, Error* error, const XmlLimits& limits)
+{
+    auto fail = [&](qint64 code, const QString& reason) {
+        if (error) {
+            const QString name = QFileInfo(path).fileName();
+            *error = Error(CocoaErrorDomain, code,
+                           QStringLiteral("The file \u201c%1\u201d couldn\u2019t be read: %2.").arg(name, reason), {},
+                           {{FilePathErrorKey, path}, {LocalizedFailureReasonErrorKey, reason}});
+        }
+        return QVariant();
+    };
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) return fail(FileReadNoSuchFileError, QStringLiteral("there is no such file"));
+    if (info.size() > limits.maxBytes)
+        return fail(FileReadTooLargeError, QStringLiteral("it is larger than %1 bytes").arg(limits.maxBytes));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(FileReadNoPermissionError, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
+    // The file may have grown since it was measured: read no more than the limit allows.
+    const QByteArray bytes = file.read(limits.maxBytes + 1);
+    if (bytes.size() > limits.maxBytes)
+        return fail(FileReadTooLargeError, QStringLiteral("it is larger than %1 bytes").arg(limits.maxBytes));
+    QString problem;
+    QVariant result = readXml(bytes, &problem, limits);
+    if (!result.isValid()) return fail(PropertyListReadCorruptError, problem);
+    return result;
 }
 
 } // namespace PropertyList

@@ -7,6 +7,8 @@
 
 namespace Platform {
 
+class Error;
+
 // Property lists (bool, integers, reals, floats, strings, dates, data, arrays
 // and string-keyed dicts) as "tagged JSON": every value is a JSON object with
 // exactly one member, named after its kind, so that the kinds JSON lacks
@@ -62,6 +64,39 @@ QVariant decode(const QJsonValue& json, QString* problem = nullptr);
 // store's metadata. encodeDocument answers empty bytes on failure.
 QByteArray encodeDocument(const QVariant& value, QString* why = nullptr);
 QVariant decodeDocument(const QByteArray& json, QString* problem = nullptr);
+
+// --- XML property lists (the exchange form other applications write)
+//
+// Limits of what readXml takes, so that a hostile or broken file cannot
+// exhaust memory or the stack. maxDepth above PropertyList::maxDepth counts
+// as PropertyList::maxDepth.
+struct XmlLimits {
+    qint64 maxBytes = 128 * 1024 * 1024;  // the document's size
+    int maxDepth = 64;                     // nested arrays and dicts
+    qint64 maxValues = 4 * 1024 * 1024;    // values of every kind together
+};
+
+// A value of an XML property list (<plist version="1.0"> around one value,
+// or the value alone): dict (QVariantMap; of keys given twice the last
+// counts), array (QVariantList), string (QString), integer (qint64, or
+// quint64 above its range; decimal, or hexadecimal with "0x"), real
+// (double; also "nan", "inf", "+inf", "-inf"), true/false (bool), date
+// (UTC QDateTime from "YYYY-MM-DDTHH:MM:SSZ") and data (QByteArray from
+// base64, white space ignored).
+//
+// Refused, with *problem naming the place as a path of keys and indexes: a
+// document that is not well-formed XML, unknown elements, a key without a
+// value, text that does not parse as its kind, entity declarations and
+// references (no expansion attacks), binary property lists, and anything
+// beyond the limits. An invalid QVariant then.
+QVariant readXml(const QByteArray& xml, QString* problem = nullptr, const XmlLimits& limits = {});
+
+// readXml on a file. A file larger than limits.maxBytes is refused before
+// it is read. Errors (CocoaErrorDomain): FileReadNoSuchFileError,
+// FileReadNoPermissionError, FileReadTooLargeError, and
+// PropertyListReadCorruptError for content readXml refuses; the description
+// names the file and the problem.
+QVariant readXmlFile(const QString& path, Error* error = nullptr, const XmlLimits& limits = {});
 
 } // namespace PropertyList
 
