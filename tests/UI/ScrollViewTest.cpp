@@ -194,7 +194,7 @@ public:
 // tiling instead of recursing until the stack runs out.
 TEST(ScrollView, AutohidingSettlesWhenTheDocumentFollowsTheSpace)
 {
-    ScrollView scrollView(QRectF(0, 0, 100, 100));
+    Platform::ScrollView scrollView(QRectF(0, 0, 100, 100));
     scrollView.setHasVerticalScroller(true);
     scrollView.setHasHorizontalScroller(true);
     scrollView.setAutohidesScrollers(true);
