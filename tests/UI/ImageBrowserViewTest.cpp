@@ -290,6 +290,28 @@ TEST(ImageBrowserView, ContentBoundToAnArrayControllerFollowsItsArrangement)
     unbind(&browser, ContentBinding);
 }
 
+TEST(ImageBrowserView, BoundSelectionIndexesGoBothWays)
+{
+    QVariantList items;
+    for (int i = 0; i < 4; ++i) items.append(pathItem(QString::number(i), QString(), QString::number(i)));
+    Ref<ValuesObject> model(new ValuesObject({{"picked", QVariant::fromValue(QList<qint64>{2})}}));
+    ImageBrowserView browser;
+    browser.resize(600, 300);
+    browser.setContent(items);
+    browser.show();
+    ASSERT_TRUE(bind(&browser, "selectionIndexes", toVariant(model), "picked"));
+    EXPECT_EQ(browser.selectionIndexes(), (QList<qint64>{2}));
+
+    model->set("picked", QVariantList{0, 3});
+    EXPECT_EQ(browser.selectionIndexes(), (QList<qint64>{0, 3}));
+
+    const QPoint second = browser.visualRect(browser.model()->index(1, 0)).center();
+    click(browser.viewport(), second);
+    click(browser.viewport(), second, QEvent::MouseButtonRelease);
+    EXPECT_EQ(model->get("picked").value<QList<qint64>>(), (QList<qint64>{1}));
+    unbind(&browser, "selectionIndexes");
+}
+
 TEST(ImageBrowserView, ABrowserGoingAwayWhileThumbnailsAreMadeLeavesTheOthersWorking)
 {
     const QString path = pictureFile("big.png", {1600, 1200}, Qt::magenta);
