@@ -345,11 +345,14 @@ QVariant ImageBrowserView::itemAtIndex(qint64 index) const
 void ImageBrowserView::reloadData()
 {
     QList<ImageBrowserViewDetail::ItemInfo> items;
-    const qint64 count = numberOfItems();
+    bool isList = false;
+    // The content is listed once (not once per item).
+    const QVariantList content = content_.isValid() ? listFromVariant(content_, &isList) : QVariantList();
+    const qint64 count = content_.isValid() ? content.size() : numberOfItems();
     items.reserve(count);
     QSet<QString> uids;
     for (qint64 i = 0; i < count; ++i) {
-        items.append(ImageBrowserViewDetail::infoOf(itemAtIndex(i), i));
+        items.append(ImageBrowserViewDetail::infoOf(content_.isValid() ? content[i] : itemAtIndex(i), i));
         uids.insert(items.last().uid);
     }
     // Thumbnails of items that left are dropped; those of a new version are made again.
