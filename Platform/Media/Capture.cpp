@@ -215,6 +215,8 @@ bool CaptureSession::setUp(Mode mode, QString* error)
         if (!microphone.isNull()) {
             audioInput_ = new QAudioInput(microphone, this);
             session_->setAudioInput(audioInput_);
+            meter_ = new InputLevelMeter(this);
+            meter_->start();
         }
         recorder_ = new QMediaRecorder(this);
         QMediaFormat format(QMediaFormat::MPEG4);
@@ -313,6 +315,11 @@ void CaptureSession::cancelRecording()
 bool CaptureSession::isRecording() const
 {
     return recordingActive_;
+}
+
+double CaptureSession::averagePower() const
+{
+    return meter_ ? meter_->averagePower() : InputLevelMeter::silence;
 }
 
 void CaptureSession::finishRecording(bool success, const QString& error)

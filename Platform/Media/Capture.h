@@ -99,6 +99,10 @@ public:
     void cancelRecording();
     bool isRecording() const;
 
+    // Movie mode: the microphone's level in dB full scale while the session
+    // is set up (InputLevelMeter::silence without a microphone).
+    double averagePower() const;
+
 signals:
     void recordingFinished(const QString& path, bool success, const QString& error);
 
@@ -111,6 +115,7 @@ private:
     QAudioInput* audioInput_ = nullptr;
     QImageCapture* imageCapture_ = nullptr;
     QMediaRecorder* recorder_ = nullptr;
+    InputLevelMeter* meter_ = nullptr;
     std::function<void(const QByteArray&, const QString&)> pendingStill_;
     int pendingStillId_ = -1;
     QString recordingPath_;

@@ -1,5 +1,6 @@
 #include "Platform/Media/VideoView.h"
 
+#include "Platform/Media/MediaBackend.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Drawing.h"
 #include "Platform/UI/Images.h"
@@ -12,7 +13,7 @@ namespace Platform {
 
 VideoView::VideoView(const QRectF& frame, QWidget* parent)
     : View(frame, parent)
-    , sink_(new QVideoSink(this))
+    , sink_((MediaBackend::prepare(), new QVideoSink(this)))
 {
     connect(sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& videoFrame) {
         // An invalid frame ends a stream (stop, unload): keep the last picture.

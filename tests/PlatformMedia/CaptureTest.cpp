@@ -142,6 +142,7 @@ TEST(CaptureTest, WithoutACameraSessionsRefuseWithAReason)
                                             &recordError));
         EXPECT_FALSE(recordError.isEmpty());
         EXPECT_FALSE(session.isRecording());
+        EXPECT_EQ(session.averagePower(), InputLevelMeter::silence);
     }
 }
 
