@@ -19,6 +19,8 @@
 #include <QMediaFormat>
 #include <QMediaRecorder>
 #include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
 
 #include <algorithm>
 #include <cmath>
@@ -185,6 +187,13 @@ bool CaptureSession::setUp(Mode mode, QString* error)
     session_ = new QMediaCaptureSession(this);
     camera_ = new QCamera(device, this);
     session_->setCamera(camera_);
+    // The session keeps one sink of its own and hands frames to the preview
+    // of the moment, so a preview may come and go while the camera runs.
+    auto* sink = new QVideoSink(this);
+    session_->setVideoSink(sink);
+    connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        if (preview_) preview_->videoSink()->setVideoFrame(frame);
+    });
     if (mode == Mode::Picture) {
         imageCapture_ = new QImageCapture(this);
         imageCapture_->setFileFormat(QImageCapture::JPEG);
@@ -240,7 +249,7 @@ bool CaptureSession::setUp(Mode mode, QString* error)
 
 void CaptureSession::setPreview(VideoView* view)
 {
-    if (session_) session_->setVideoSink(view ? view->videoSink() : nullptr);
+    preview_ = view;
 }
 
 void CaptureSession::startRunning()

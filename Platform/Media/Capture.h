@@ -83,6 +83,7 @@ public:
     bool isSetUp() const { return camera_ != nullptr; }
     Mode mode() const { return mode_; }
 
+    // Not owned; may change or go away while the camera runs.
     void setPreview(VideoView* view);
     void startRunning();
     void stopRunning();
@@ -116,6 +117,7 @@ private:
     QImageCapture* imageCapture_ = nullptr;
     QMediaRecorder* recorder_ = nullptr;
     InputLevelMeter* meter_ = nullptr;
+    QPointer<VideoView> preview_;
     std::function<void(const QByteArray&, const QString&)> pendingStill_;
     int pendingStillId_ = -1;
     QString recordingPath_;

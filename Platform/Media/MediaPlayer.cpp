@@ -12,6 +12,7 @@
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
+#include <QVideoFrame>
 #include <QVideoSink>
 
 #include <algorithm>
@@ -25,9 +26,14 @@ MediaPlayer::MediaPlayer(QObject* parent)
     MediaBackend::prepare();
     player_ = new QMediaPlayer(this);
     attachAudioOutput();
-    // A film's clock runs only while its frames are taken by a sink.
+    // A film's clock runs only while its frames are taken by a sink, and the
+    // backend cannot change sinks while it plays: frames always go to the
+    // player's own sink, which hands them to the view of the moment.
     ownSink_ = new QVideoSink(this);
     player_->setVideoSink(ownSink_);
+    connect(ownSink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        if (videoView_) videoView_->videoSink()->setVideoFrame(frame);
+    });
     silentEnd_ = new QTimer(this);
     silentEnd_->setSingleShot(true);
     silentEnd_->setTimerType(Qt::PreciseTimer);
@@ -264,7 +270,6 @@ void MediaPlayer::removeTimeObserver(quint64 token)
 void MediaPlayer::setVideoView(VideoView* view)
 {
     videoView_ = view;
-    player_->setVideoSink(view ? view->videoSink() : ownSink_);
 }
 
 bool MediaPlayer::hasVideo() const

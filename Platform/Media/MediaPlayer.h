@@ -74,8 +74,9 @@ public:
     quint64 addPeriodicTimeObserver(double interval, std::function<void(double seconds)> fn);
     void removeTimeObserver(quint64 token);
 
-    // Where the film's frames are shown (nothing by default); the view is not
-    // owned, and a destroyed view is simply forgotten.
+    // Where the film's frames are shown (nothing by default); it may change
+    // while the film plays. The view is not owned, and a destroyed view is
+    // simply forgotten: the film plays on.
     void setVideoView(VideoView* view);
     VideoView* videoView() const { return videoView_; }
     // The file has a picture track (known once ReadyToPlay).
@@ -98,7 +99,7 @@ private:
 
     QMediaPlayer* player_ = nullptr;   // child
     QAudioOutput* audio_ = nullptr;    // child, only with an output device
-    QVideoSink* ownSink_ = nullptr;    // child: frames go somewhere without a view
+    QVideoSink* ownSink_ = nullptr;    // child: takes every frame, hands it on to the view
     QPointer<VideoView> videoView_;
     QString path_;
     QString error_;

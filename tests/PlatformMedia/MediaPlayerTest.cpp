@@ -270,3 +270,19 @@ TEST(MediaPlayerTest, FilmFramesReachTheVideoViewFittedInItsBounds)
     EXPECT_GT(middle.blue(), 180);
     EXPECT_LT(middle.red(), 40);
 }
+
+TEST(MediaPlayerTest, AFilmPlaysOnToItsEndWhenItsViewGoesAway)
+{
+    auto view = std::make_unique<VideoView>(QRectF(0, 0, 200, 100));
+    MediaPlayer player;
+    player.setVideoView(view.get());
+    player.setFile(film());
+    ASSERT_TRUE(settles(player));
+    auto ends = MediaFixtures::record(&player, &MediaPlayer::didPlayToEnd);
+    player.play();
+    ASSERT_TRUE(MediaFixtures::waitUntil([&] { return view->frameCount() > 0; }));
+    view.reset();
+    EXPECT_EQ(player.videoView(), nullptr);
+    ASSERT_TRUE(MediaFixtures::waitUntil([&] { return !ends->isEmpty(); }));
+    EXPECT_TRUE(player.isAtEnd());
+}
