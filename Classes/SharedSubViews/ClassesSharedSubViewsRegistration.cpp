@@ -2,6 +2,8 @@
 
 #include "Classes/SharedSubViews/AddToDoWidget.h"
 #include "Classes/SharedSubViews/EditLabelsSheet.h"
+#include "Classes/SharedSubViews/EventSelectorView.h"
+#include "Classes/SharedSubViews/PersonScopeWidget.h"
 #include "Classes/SharedSubViews/LargeFamiliesListWidget.h"
 #include "Classes/SharedSubViews/LargePersonsListWidget.h"
 #include "Classes/SharedSubViews/MediaSelectionWidget.h"
@@ -72,4 +74,7 @@ void registerClassesSharedSubViewsClasses()
     SourceRelationsWidget::registerNib();
     PersonContextWidget::registerNib();
     EditLabelsSheet::registerNib();
+    // The relatives popover and the event chooser of chart and report options.
+    PersonScopeWidget::registerNib();
+    EventSelectorView::registerNib();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Classes/Foundation/BaseFloatingWidget.h"
+#include "OrvantaCore/Services/FamilySearchCoordinator.h"
 #include "OrvantaCore/TreeView/PersonContextView.h"
 #include "Platform/Store/ManagedObject.h"
 
 #include <QPointer>
 
-class FamilySearchCoordinator;
 class Person;
 class PersonContextWidget;
 

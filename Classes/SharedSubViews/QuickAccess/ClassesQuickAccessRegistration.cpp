@@ -3,6 +3,8 @@
 #include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/SharedSubViews/EditLabelsSheet.h"
 #include "Classes/SharedSubViews/QuickAccess/LabelsQuickAccessController.h"
+#include "Classes/SharedSubViews/QuickAccess/QuickAccessController.h"
+#include "Classes/SharedSubViews/QuickAccess/QuickAccessControllerEditBookmarksDialog.h"
 #include "Platform/Base/ClassRegistry.h"
 
 namespace ClassesQuickAccessRegistrationDetail {
@@ -28,6 +30,12 @@ public:
     }
 };
 
+class QuickAccessControllerClass : public DocumentQuickAccessControllerClass {
+public:
+    QuickAccessControllerClass() : DocumentQuickAccessControllerClass(QStringLiteral("QuickAccessController"), QString()) {}
+    QObject* createWithDocument(MyDocument* document) const override { return new QuickAccessController(document); }
+};
+
 } // namespace ClassesQuickAccessRegistrationDetail
 
 void registerClassesQuickAccessClasses()
@@ -35,4 +43,7 @@ void registerClassesQuickAccessClasses()
     Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
     registry.registerClass<ClassesQuickAccessRegistrationDetail::LabelsQuickAccessControllerClass>();
     registry.registerClass<ClassesQuickAccessRegistrationDetail::EditLabelsSheetClass>();
+    // The bookmarks menu each document makes by name, and its dialog's nib.
+    registry.registerClass<ClassesQuickAccessRegistrationDetail::QuickAccessControllerClass>();
+    QuickAccessControllerEditBookmarksDialog::registerNib();
 }
