@@ -1,5 +1,6 @@
 #include "OrvantaCore/Model/Place.h"
 
+#include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/UndoManager.h"
@@ -241,13 +242,34 @@ bool Place::mergePlaces(const QList<Place*>& places, Place* keepingPlace)
         }
     }
 
-    // Every to-many relationship of a place (events, citations, media,
-    // notes, labels, to-dos, book entries) moves its members over.
+    // The media of the merged places follow the kept place's own, each
+    // place's in its order; a medium the kept place shows already is shown
+    // once, so its second relation goes.
+    {
+        QList<MediaRelationRef> kept = MediaContainer::mediaRelations(keepingPlace);
+        QSet<const BaseMedia*> shown;
+        for (const MediaRelationRef& r : kept) shown.insert(r->baseMedia().get());
+        qint64 nextOrder = kept.isEmpty() ? 0 : kept.last()->order() + 1;
+        for (const Platform::Ref<Place>& other : others)
+            for (const MediaRelationRef& r : MediaContainer::mediaRelations(other.get())) {
+                const BaseMediaRef media = r->baseMedia();
+                if (media && shown.contains(media.get())) {
+                    context->deleteObject(r.get());
+                    continue;
+                }
+                if (media) shown.insert(media.get());
+                r->setOrder(nextOrder++);
+                keepingPlace->addObject(r.get(), QStringLiteral("mediaRelations"));
+            }
+    }
+
+    // Every other to-many relationship of a place (events, citations, notes,
+    // labels, to-dos, book entries) moves its members over.
     const Platform::EntityDescription* entity = keepingPlace->entity();
     QList<ManagedObjectRef> movedEvents;
     for (const QString& name : entity->relationshipNames()) {
         const Platform::EntityDescription::Property* p = entity->property(name);
-        if (!p || !p->relationship || !p->relationship->toMany) continue;
+        if (!p || !p->relationship || !p->relationship->toMany || name == QLatin1String("mediaRelations")) continue;
         for (const Platform::Ref<Place>& other : others) {
             const QList<ManagedObjectRef> members = other->objectsForKey(name);
             const QList<ManagedObjectRef> present = keepingPlace->objectsForKey(name);

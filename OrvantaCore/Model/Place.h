@@ -53,7 +53,9 @@ public:
     // to-do and book entry of the other places moves to keepingPlace, which
     // also takes each name component it lacks and the coordinate if it has
     // none (from the first place in the list that has one); the events moved
-    // over take the kept place's components as their own place text. The other
+    // over take the kept place's components as their own place text. The
+    // moved media follow the kept place's own in the places' order, and a
+    // medium the kept place already shows keeps only its relation. The other
     // places are then deleted. One undo group. keepingPlace may or may not be
     // in the list; places of another context are ignored. Returns false (and
     // changes nothing) without a kept place in a context.

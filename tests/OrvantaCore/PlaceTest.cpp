@@ -1,5 +1,7 @@
+#include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/Model/Place.h"
+#include "OrvantaCore/Model/Source.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -312,6 +314,116 @@ TEST_F(PlaceTest, MergeMovesEveryReferenceAndUndoesAsOneStep)
     ASSERT_TRUE(context->save());
     EXPECT_EQ(kept->events().size(), 3);
     EXPECT_EQ(personEvent->objectForKey(QStringLiteral("assignedPlace")).get(), kept.get());
+}
+
+// The events, citations and media of every merged place end up on the kept
+// place, stored as such: the kept place's media stay in front in their order,
+// the others follow in the order of the places and their own order, and a
+// medium both places show is shown once. Sources and media stay in the tree.
+TEST_F(PlaceTest, MergeKeepsEveryEventCitationAndMediumOnTheKeptPlace)
+{
+    UndoManager undo;
+    context->setUndoManager(&undo);
+    auto source = [&](const char* title) {
+        Ref<Source> s(dynamic_cast<Source*>(context->insertNewObject(QStringLiteral("Source")).get()));
+        s->setTitle(QString::fromUtf8(title));
+        return s;
+    };
+    auto medium = [&](const char* title) {
+        BaseMediaRef m(dynamic_cast<BaseMedia*>(context->insertNewObject(QStringLiteral("MediaURL")).get()));
+        m->setValueForKey(QString::fromUtf8(title), QStringLiteral("title"));
+        return m;
+    };
+    auto show = [](Place* place, const QList<BaseMediaRef>& media) {
+        for (const BaseMediaRef& m : media) ASSERT_TRUE(MediaContainer::addMedia(place, m.get()));
+    };
+    auto titles = [](const QList<BaseMediaRef>& media) {
+        QStringList list;
+        for (const BaseMediaRef& m : media) list << m->valueForKey(QStringLiteral("title")).toString();
+        return list;
+    };
+    auto citedTitles = [](const BaseObject* place) {
+        QStringList list;
+        for (const ManagedObjectRef& c : place->objectsForKey(QStringLiteral("sourceRelations")))
+            list << c->objectForKey(QStringLiteral("source"))->valueForKey(QStringLiteral("title")).toString()
+                        + QLatin1Char('/') + c->valueForKey(QStringLiteral("page")).toString();
+        list.sort();
+        return list;
+    };
+
+    const QStringList mergedMedia = {"church", "square", "map", "street", "gate"};
+    const QStringList mergedCitations = {"Census 1900/3", "Parish register/1", "Parish register/12"};
+    QMap<QString, qint64> before;
+    qint64 keptID = 0, aID = 0, bID = 0;
+    QList<qint64> eventIDs;
+    {
+        Ref<Place> kept = makePlace(QStringLiteral("Lund"));
+        Ref<Place> a = makePlace(QStringLiteral("Lund, Sweden"));
+        Ref<Place> b = makePlace(QStringLiteral("Lunda"));
+        const Ref<Source> register_ = source("Parish register");
+        const Ref<Source> census = source("Census 1900");
+        const BaseMediaRef church = medium("church"), square = medium("square"), map = medium("map"), street = medium("street"),
+                           gate = medium("gate");
+        show(kept.get(), {church, square});
+        show(a.get(), {map, church, street});
+        show(b.get(), {gate});
+        register_->addObjectToSource(kept.get())->setValueForKey(QStringLiteral("1"), QStringLiteral("page"));
+        register_->addObjectToSource(a.get())->setValueForKey(QStringLiteral("12"), QStringLiteral("page"));
+        census->addObjectToSource(b.get())->setValueForKey(QStringLiteral("3"), QStringLiteral("page"));
+        ManagedObjectRef keptEvent = makeEvent(QStringLiteral("PersonEvent"), kept.get());
+        ManagedObjectRef eventOfA = makeEvent(QStringLiteral("PersonEvent"), a.get());
+        ManagedObjectRef eventOfB = makeEvent(QStringLiteral("FamilyEvent"), b.get());
+        ASSERT_TRUE(context->save());
+        undo.removeAllActions();
+        before = treeCensus(*context);
+
+        ASSERT_TRUE(Place::mergePlaces({kept.get(), a.get(), b.get()}, kept.get()));
+        Testing::advance(0);
+
+        EXPECT_EQ(titles(MediaContainer::allMedia(kept.get())), mergedMedia);
+        EXPECT_EQ(citedTitles(kept.get()), mergedCitations);
+        EXPECT_EQ(kept->events().size(), 3);
+        EXPECT_EQ(eventOfB->valueForKey(QStringLiteral("place")), text("Lund"));
+        EXPECT_TRUE(a->isDeleted());
+        EXPECT_TRUE(b->isDeleted());
+        // The medium both places showed keeps one relation: the kept place's.
+        EXPECT_EQ(church->mediaContainerRelations().size(), 1);
+
+        // One undo step gives every place its own media and citations back.
+        undo.undo();
+        Testing::advance(0);
+        EXPECT_EQ(titles(MediaContainer::allMedia(kept.get())), (QStringList{"church", "square"}));
+        EXPECT_EQ(titles(MediaContainer::allMedia(a.get())), (QStringList{"map", "church", "street"}));
+        EXPECT_EQ(citedTitles(b.get()), QStringList{"Census 1900/3"});
+        undo.redo();
+        Testing::advance(0);
+        EXPECT_EQ(titles(MediaContainer::allMedia(kept.get())), mergedMedia);
+        undo.removeAllActions();
+        context->setUndoManager(nullptr);
+
+        keptID = kept->objectID();
+        aID = a->objectID();
+        bID = b->objectID();
+        eventIDs = {keptEvent->objectID(), eventOfA->objectID(), eventOfB->objectID()};
+    }
+    reopen();
+
+    const Ref<Place> stored(dynamic_cast<Place*>(context->existingObjectWithID(keptID).get()));
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(context->existingObjectWithID(aID));
+    EXPECT_FALSE(context->existingObjectWithID(bID));
+    EXPECT_EQ(titles(MediaContainer::allMedia(stored.get())), mergedMedia);
+    EXPECT_EQ(citedTitles(stored.get()), mergedCitations);
+    for (qint64 id : eventIDs) {
+        ManagedObjectRef event = context->existingObjectWithID(id);
+        ASSERT_TRUE(event);
+        EXPECT_EQ(event->objectForKey(QStringLiteral("assignedPlace")).get(), stored.get());
+    }
+    // Only the two places and the duplicate relation are gone.
+    QMap<QString, qint64> expected = before;
+    expected[QStringLiteral("Place")] -= 2;
+    expected[QStringLiteral("MediaRelation")] -= 1;
+    EXPECT_EQ(treeCensus(*context), expected);
 }
 
 TEST_F(PlaceTest, MergeWithoutKeptPlaceChangesNothing)
