@@ -45,8 +45,70 @@ void BaseCALayerNSView::drawRect(const QRectF& dirtyRect)
 
 Platform::Layer* BaseCALayerNSView::layerAtPoint(const QPointF& point) const
 {
-    // The root lies in the view's bounds space, as a sublayer lies in its superlayer's.
-    return root_->hitTest(point);
+    // The root lies in the view's bounds space, as a sublayer lies in its
+    // superlayer's; a flipped view shows the tree mirrored about the root's
+    // bounds (as drawing does), so the point is mirrored back.
+    if (!isFlipped()) return root_->hitTest(point);
+    const QRectF b = root_->bounds();
+    return root_->hitTest(QPointF(point.x(), b.top() + b.bottom() - point.y()));
+}
+
+CALayerResponder* BaseCALayerNSView::responderAtPoint(const QPointF& pointInWindow) const
+{
+    return CALayerResponder::responderFor(layerAtPoint(convertPointFromView(pointInWindow, nullptr)));
+}
+
+void BaseCALayerNSView::setContentsAreFlipped(bool flipped)
+{
+    if (contentsAreFlipped_ == flipped) return;
+    contentsAreFlipped_ = flipped;
+    root_->setGeometryFlipped(flipped);
+    setNeedsDisplay(true);
+}
+
+void BaseCALayerNSView::adjustContentScaleOfAllCALayers()
+{
+    Platform::Transaction::begin();
+    Platform::Transaction::setDisableActions(true);
+    root_->setContentsScaleOfTree(std::max(1.0, devicePixelRatioF()));
+    Platform::Transaction::commit();
+}
+
+void BaseCALayerNSView::withCurrentEvent(const Platform::Event& event, const std::function<void()>& handle)
+{
+    std::optional<Platform::Event> before = currentEvent_;
+    currentEvent_ = event;
+    handle();
+    currentEvent_ = before;
+}
+
+bool BaseCALayerNSView::mouseDraggedInLayer(const Platform::Event& event, Platform::Layer* layer, const QPointF& point,
+                                            const QPointF& delta)
+{
+    Q_UNUSED(event);
+    Q_UNUSED(layer);
+    Q_UNUSED(point);
+    Q_UNUSED(delta);
+    return false;
+}
+
+bool BaseCALayerNSView::mouseDownWithoutResponderHit(const Platform::Event& event)
+{
+    Q_UNUSED(event);
+    return false;
+}
+
+bool BaseCALayerNSView::mouseDraggedWithoutResponderHit(const Platform::Event& event, const QPointF& delta)
+{
+    Q_UNUSED(event);
+    Q_UNUSED(delta);
+    return false;
+}
+
+bool BaseCALayerNSView::mouseUpWithoutResponderHit(const Platform::Event& event)
+{
+    Q_UNUSED(event);
+    return false;
 }
 
 bool BaseCALayerNSView::mouseDownInLayer(const Platform::Event& event, Platform::Layer* layer)
@@ -77,22 +139,54 @@ bool BaseCALayerNSView::mouseDoubleClickInLayer(const Platform::Event& event, Pl
 
 void BaseCALayerNSView::mouseDown(const Platform::Event& event)
 {
-    draggedAfterDown_ = false;
-    downLayer_ = Platform::Ref<Platform::Layer>(layerAtPoint(pointOf(event)));
-    bool handled = mouseDownInLayer(event, downLayer_.get());
-    if (!handled)
-        if (CALayerResponder* responder = CALayerResponder::responderFor(downLayer_.get())) handled = responder->mouseDown(event);
-    if (!handled) View::mouseDown(event);
+    withCurrentEvent(event, [&] { pressDown(event); });
 }
 
 void BaseCALayerNSView::mouseDragged(const Platform::Event& event)
 {
-    draggedAfterDown_ = true;
-    View::mouseDragged(event);
+    withCurrentEvent(event, [&] { pressDragged(event); });
 }
 
 void BaseCALayerNSView::mouseUp(const Platform::Event& event)
 {
+    withCurrentEvent(event, [&] { pressUp(event); });
+}
+
+void BaseCALayerNSView::pressDown(const Platform::Event& event)
+{
+    draggedAfterDown_ = false;
+    pressWithoutResponder_ = false;
+    lastDragLocation_ = event.locationInWindow();
+    downLayer_ = Platform::Ref<Platform::Layer>(layerAtPoint(pointOf(event)));
+    bool handled = mouseDownInLayer(event, downLayer_.get());
+    if (!handled)
+        if (CALayerResponder* responder = CALayerResponder::responderFor(downLayer_.get())) handled = responder->mouseDown(event);
+    if (!handled) handled = pressWithoutResponder_ = mouseDownWithoutResponderHit(event);
+    if (!handled) View::mouseDown(event);
+}
+
+void BaseCALayerNSView::pressDragged(const Platform::Event& event)
+{
+    draggedAfterDown_ = true;
+    // Window base space is y up; the delta, like an event's, grows downwards.
+    const QPointF location = event.locationInWindow();
+    const QPointF delta(location.x() - lastDragLocation_.x(), lastDragLocation_.y() - location.y());
+    lastDragLocation_ = location;
+    bool handled = false;
+    if (pressWithoutResponder_) handled = mouseDraggedWithoutResponderHit(event, delta);
+    else if (downLayer_) handled = mouseDraggedInLayer(event, downLayer_.get(), pointOf(event), delta);
+    if (!handled) View::mouseDragged(event);
+}
+
+void BaseCALayerNSView::pressUp(const Platform::Event& event)
+{
+    if (pressWithoutResponder_) {
+        pressWithoutResponder_ = false;
+        downLayer_ = nullptr;
+        if (!mouseUpWithoutResponderHit(event)) View::mouseUp(event);
+        hoverAt(pointOf(event));
+        return;
+    }
     Platform::Ref<Platform::Layer> down = downLayer_;
     downLayer_ = nullptr;
     Platform::Layer* up = layerAtPoint(pointOf(event));
@@ -100,33 +194,65 @@ void BaseCALayerNSView::mouseUp(const Platform::Event& event)
     bool inside = false;
     for (Platform::Layer* layer = up; layer && down; layer = layer->superlayer())
         if (layer == down.get()) inside = true;
-    bool handled = event.clickCount() == 2 ? mouseDoubleClickInLayer(event, down.get(), inside, draggedAfterDown_)
-                                           : mouseUpInLayer(event, down.get(), inside, draggedAfterDown_);
+    const bool second = event.clickCount() == 2;
+    bool handled = second ? mouseDoubleClickInLayer(event, down.get(), inside, draggedAfterDown_)
+                          : mouseUpInLayer(event, down.get(), inside, draggedAfterDown_);
     if (!handled)
-        if (CALayerResponder* responder = CALayerResponder::responderFor(down.get()))
-            handled = responder->mouseUp(event, inside, draggedAfterDown_);
+        if (CALayerResponder* responder = CALayerResponder::responderFor(down.get())) {
+            if (second) handled = responder->mouseDoubleClick(event, inside, draggedAfterDown_);
+            if (!handled) handled = responder->mouseUp(event, inside, draggedAfterDown_);
+        }
     if (!handled) View::mouseUp(event);
     hoverAt(pointOf(event));
 }
 
+void BaseCALayerNSView::rightMouseDown(const Platform::Event& event)
+{
+    rightPressAsLeft_ = handleRightMouseDownAsMouseDown();
+    if (rightPressAsLeft_) mouseDown(event);
+    else View::rightMouseDown(event);
+}
+
+void BaseCALayerNSView::rightMouseDragged(const Platform::Event& event)
+{
+    if (rightPressAsLeft_) mouseDragged(event);
+    else View::rightMouseDragged(event);
+}
+
+void BaseCALayerNSView::rightMouseUp(const Platform::Event& event)
+{
+    if (!rightPressAsLeft_) {
+        View::rightMouseUp(event);
+        return;
+    }
+    rightPressAsLeft_ = false;
+    mouseUp(event);
+}
+
 void BaseCALayerNSView::mouseMoved(const Platform::Event& event)
 {
-    hoverAt(pointOf(event));
+    withCurrentEvent(event, [&] { hoverAt(pointOf(event)); });
 }
 
 void BaseCALayerNSView::mouseEntered(const Platform::Event& event)
 {
-    hoverAt(pointOf(event));
+    withCurrentEvent(event, [&] { hoverAt(pointOf(event)); });
 }
 
 void BaseCALayerNSView::mouseExited(const Platform::Event& event)
 {
-    Q_UNUSED(event);
-    setHovered(nullptr);
+    withCurrentEvent(event, [&] {
+        setEntered(nullptr);
+        setHovered(nullptr);
+    });
 }
 
 void BaseCALayerNSView::scrollWheel(const Platform::Event& event)
 {
+    if (ignoreScrollWheelEvents_) {
+        View::scrollWheel(event);
+        return;
+    }
     CALayerResponder* responder = CALayerResponder::responderFor(layerAtPoint(pointOf(event)));
     if (!responder || !responder->scrollWheelChanged(QPointF(event.scrollingDeltaX(), event.scrollingDeltaY()))) View::scrollWheel(event);
 }
@@ -142,8 +268,19 @@ void BaseCALayerNSView::updateTrackingAreas()
     addTrackingArea(trackingArea_);
 }
 
+void BaseCALayerNSView::setEntered(Platform::Layer* layer)
+{
+    if (layer == root_.get()) layer = nullptr;
+    if (entered_.get() == layer) return;
+    Platform::Ref<Platform::Layer> old = entered_;
+    entered_ = Platform::Ref<Platform::Layer>(layer);
+    if (old) mouseExitedInLayer(old.get());
+    if (layer) mouseEnteredInLayer(layer);
+}
+
 void BaseCALayerNSView::hoverAt(const QPointF& point)
 {
+    setEntered(bounds().contains(point) ? layerAtPoint(point) : nullptr);
     setHovered(bounds().contains(point) ? CALayerResponder::responderFor(layerAtPoint(point)) : nullptr);
 }
 

@@ -112,6 +112,25 @@ void BezierPath::appendBezierPathWithPoints(const QList<QPointF>& points)
     for (qsizetype i = 1; i < points.size(); ++i) path_.lineTo(points[i]);
 }
 
+void BezierPath::appendBezierPathWithString(const QString& string, const QFont& font, const QPointF& origin)
+{
+    if (string.isEmpty()) return;
+    QPainterPath glyphs;
+    glyphs.addText(QPointF(0, 0), font, string);
+    // Qt lays text out with y down from the baseline; paths here are y up.
+    const QTransform place = QTransform::fromScale(1, -1) * QTransform::fromTranslate(origin.x(), origin.y());
+    QPainterPath placed = place.map(glyphs);
+    placed.setFillRule(Qt::WindingFill);
+    path_.addPath(placed);
+}
+
+BezierPath BezierPath::bezierPathWithString(const QString& string, const QFont& font, const QPointF& origin)
+{
+    BezierPath path;
+    path.appendBezierPathWithString(string, font, origin);
+    return path;
+}
+
 void BezierPath::appendBezierPathWithArcWithCenter(const QPointF& center, qreal radius, qreal startAngle,
                                                    qreal endAngle, bool clockwise)
 {

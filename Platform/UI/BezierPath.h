@@ -2,10 +2,12 @@
 
 #include "Platform/UI/AffineTransform.h"
 
+#include <QFont>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 namespace Platform {
 
@@ -45,6 +47,12 @@ public:
     void appendBezierPathWithOvalInRect(const QRectF& rect);
     void appendBezierPathWithRoundedRect(const QRectF& rect, qreal xRadius, qreal yRadius);
     void appendBezierPathWithPoints(const QList<QPointF>& points); // a polyline
+    // The outlines of the string's glyphs in font, y up: the first glyph's
+    // baseline starts at origin, ascenders reach above it. Kerning and
+    // ligatures as the font lays the string out on one line; line breaks
+    // are not broken. Fill with the non-zero rule.
+    void appendBezierPathWithString(const QString& string, const QFont& font, const QPointF& origin = QPointF());
+    static BezierPath bezierPathWithString(const QString& string, const QFont& font, const QPointF& origin = QPointF());
     // Angles in degrees, counter-clockwise from the x axis in the path's own
     // (y-up) terms. A line joins the current point to the arc's start, or the
     // arc starts a new subpath when there is no current point.

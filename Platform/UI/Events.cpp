@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -162,6 +163,34 @@ Event Event::fromWheelEvent(const QWheelEvent& event, const QWidget* receiver)
         e.scrollingDeltaY_ = notches.y() * EventsDetail::lineScroll;
     }
     return e;
+}
+
+Event Event::magnifyEvent(const QPointF& locationInWindow, quint64 modifierFlags, double timestamp, QWidget* window,
+                          double magnification)
+{
+    Event e;
+    e.type_ = EventType::Magnify;
+    e.location_ = locationInWindow;
+    e.modifierFlags_ = modifierFlags;
+    e.timestamp_ = timestamp;
+    e.window_ = window;
+    e.magnification_ = magnification;
+    return e;
+}
+
+Event Event::fromNativeGesture(const QNativeGestureEvent& event, const QWidget* receiver)
+{
+    // Qt reports a zoom gesture's step as the scale change, as AppKit does.
+    return magnifyEvent(baseLocation(receiver, event.position()), modifierFlagsFromQt(event.modifiers()),
+                        double(event.timestamp()) / 1000.0, receiver ? receiver->window() : nullptr, event.value());
+}
+
+Event Event::magnifyEventFromWheel(const QWheelEvent& event, const QWidget* receiver)
+{
+    const double notches = double(event.angleDelta().y()) / EventsDetail::wheelNotch;
+    return magnifyEvent(baseLocation(receiver, event.position()), modifierFlagsFromQt(event.modifiers()),
+                        double(event.timestamp()) / 1000.0, receiver ? receiver->window() : nullptr,
+                        notches * kMagnificationPerWheelNotch);
 }
 
 Event Event::fromKeyEvent(EventType type, const QKeyEvent& event, const QWidget* receiver)

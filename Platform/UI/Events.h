@@ -7,6 +7,7 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QNativeGestureEvent;
 class QWheelEvent;
 class QWidget;
 
@@ -29,6 +30,7 @@ enum class EventType {
     KeyUp = 11,
     CursorUpdate = 17,
     ScrollWheel = 22,
+    Magnify = 30,
 };
 
 // Modifier flags with AppKit's bits. On Linux the Ctrl key plays the part of
@@ -82,11 +84,20 @@ public:
                           const QString& characters, quint16 keyCode, bool isARepeat = false);
     static Event enterExitEvent(EventType type, const QPointF& locationInWindow, double timestamp,
                                 QWidget* window, TrackingArea* trackingArea);
+    // A pinch: magnification is the change of scale it asks for (0.1 = 10 % larger, negative smaller).
+    static Event magnifyEvent(const QPointF& locationInWindow, quint64 modifierFlags, double timestamp, QWidget* window,
+                              double magnification);
 
     // Translations of Qt's events received by a widget (receiver gives the window).
     static Event fromMouseEvent(EventType type, const QMouseEvent& event, const QWidget* receiver, qint64 clickCount);
     static Event fromWheelEvent(const QWheelEvent& event, const QWidget* receiver);
     static Event fromKeyEvent(EventType type, const QKeyEvent& event, const QWidget* receiver);
+    // A touchpad's zoom gesture as a magnify event.
+    static Event fromNativeGesture(const QNativeGestureEvent& event, const QWidget* receiver);
+    // A wheel turned with the command key (Ctrl) as a magnify event: one
+    // notch away from the user magnifies by kMagnificationPerWheelNotch.
+    static Event magnifyEventFromWheel(const QWheelEvent& event, const QWidget* receiver);
+    static constexpr double kMagnificationPerWheelNotch = 0.1;
 
     // The point of a widget (in its Qt pixels) in the base space of its window.
     static QPointF baseLocation(const QWidget* widget, const QPointF& widgetPoint);
@@ -111,6 +122,8 @@ public:
     QString charactersIgnoringModifiers() const { return charactersIgnoringModifiers_; }
     quint16 keyCode() const { return keyCode_; }
     bool isARepeat() const { return repeat_; }
+    // Magnify events: the change of scale asked for.
+    double magnification() const { return magnification_; }
     // Entered/exited/cursor-update events: the area crossed and its user info.
     TrackingArea* trackingArea() const { return trackingArea_; }
     QVariantMap userData() const;
@@ -130,6 +143,7 @@ private:
     QString charactersIgnoringModifiers_;
     quint16 keyCode_ = 0xFFFF;
     bool repeat_ = false;
+    double magnification_ = 0;
     TrackingArea* trackingArea_ = nullptr;
 };
 

@@ -381,6 +381,11 @@ void Layer::insertAt(Layer* layer, qsizetype index)
     layer->superlayer_ = this;
     setNeedsLayout();
     requestDisplay();
+    if (rootLayer()->hasDisplayRequestHandler() && !Transaction::disableActions()) {
+        Transaction::ensureOpen();
+        const QVariant action = layer->actionForKey(QStringLiteral("onOrderIn")); // holds the animation
+        if (Animation* animation = objectFromVariant<Animation>(action)) layer->addAnimation(animation, QStringLiteral("onOrderIn"));
+    }
 }
 
 void Layer::addSublayer(Layer* layer) { insertAt(layer, sublayers_.size()); }
@@ -549,6 +554,19 @@ void Layer::setContentsScale(double scale)
 {
     contentsScale_ = scale > 0 ? scale : 1;
     requestDisplay();
+}
+
+void Layer::inheritContentScaleFromLayer(const Layer* layer)
+{
+    if (layer) setContentsScale(layer->contentsScale());
+}
+
+void Layer::setContentsScaleOfTree(double scale)
+{
+    setContentsScale(scale);
+    setNeedsDisplay();
+    if (mask_) mask_->setContentsScaleOfTree(scale);
+    for (const Ref<Layer>& sub : sublayers_) sub->setContentsScaleOfTree(scale);
 }
 
 // MARK: - Layer: geometry

@@ -112,6 +112,11 @@ struct LayerValues {
 // actions or the action is the null one. Layers not yet in a hosted tree
 // change without animation, as nothing showed them before. "contents",
 // "contentsScale", "hidden" and the other non-animatable values never animate.
+//
+// Ordering in: a layer inserted into a hosted tree (outside a transaction
+// that disables actions) asks actionForKey("onOrderIn"); an Animation in the
+// answer runs on the inserted layer under that key, so a layer can pop or
+// fade in as it appears. The default answer is the null action.
 class Layer : public Object {
 public:
     Layer();
@@ -181,6 +186,12 @@ public:
     void setContentsScale(double scale);
     QRectF contentsRect() const { return model_.contentsRect; }
     void setContentsRect(const QRectF& rect);
+    // Takes the contents scale of layer (a null layer changes nothing), so a
+    // layer made later draws as sharply as the tree it joins.
+    void inheritContentScaleFromLayer(const Layer* layer);
+    // Sets the contents scale of this layer and every layer below it
+    // (sublayers and masks) and marks them for display.
+    void setContentsScaleOfTree(double scale);
     // Where the contents image goes in the bounds, by the gravity.
     QRectF contentsFrame() const;
 

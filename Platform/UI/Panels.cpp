@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace Platform {
@@ -95,7 +96,29 @@ SavePanel::SavePanel(QObject* parent)
 {
 }
 
-SavePanel::~SavePanel() = default;
+SavePanel::~SavePanel()
+{
+    delete accessoryView_.data();
+}
+
+void SavePanel::setAccessoryView(QWidget* view)
+{
+    if (accessoryView_ == view) return;
+    delete accessoryView_.data();
+    accessoryView_ = view;
+    if (view) view->setParent(nullptr);
+}
+
+QString SavePanel::displayedNameFieldStringValue() const
+{
+    if (!extensionHidden_) return nameFieldStringValue_;
+    for (const QString& type : allowedFileTypes_) {
+        const QString suffix = QLatin1Char('.') + type;
+        if (nameFieldStringValue_.size() > suffix.size() && nameFieldStringValue_.endsWith(suffix, Qt::CaseInsensitive))
+            return nameFieldStringValue_.chopped(suffix.size());
+    }
+    return nameFieldStringValue_;
+}
 
 SavePanel* SavePanel::savePanel()
 {
@@ -205,10 +228,19 @@ QDialog* SavePanel::buildDialog(QWidget* parent) const
     }
     if (!prompt_.isEmpty()) files->setLabelText(QFileDialog::Accept, prompt_);
     if (!directoryURL_.isEmpty()) files->setDirectory(directoryURL_);
-    if (!nameFieldStringValue_.isEmpty()) files->selectFile(nameFieldStringValue_);
+    if (!nameFieldStringValue_.isEmpty()) files->selectFile(displayedNameFieldStringValue());
     layout->addWidget(files);
+    QPointer<QWidget> accessory = accessoryView_;
+    if (accessory) {
+        accessory->setObjectName(accessory->objectName().isEmpty() ? QStringLiteral("PanelAccessoryView") : accessory->objectName());
+        accessory->setSizePolicy(QSizePolicy::Expanding, accessory->sizePolicy().verticalPolicy());
+        layout->addWidget(accessory);
+        accessory->show();
+    }
 
-    connect(files, &QDialog::finished, dialog, [dialog, files](int result) {
+    connect(files, &QDialog::finished, dialog, [dialog, files, accessory](int result) {
+        // The accessory is the panel's: it leaves before the dialog goes.
+        if (accessory) accessory->setParent(nullptr);
         if (result == QDialog::Accepted) dialog->setProperty(PanelsCpp::ChosenPathsProperty, files->chosenPaths());
         dialog->done(result);
     });

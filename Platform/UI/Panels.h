@@ -4,6 +4,7 @@
 #include "Platform/UI/ModalDialog.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,19 @@ public:
     void setAllowedFileTypes(const QStringList& extensions);
     bool canCreateDirectories() const { return canCreateDirectories_; }
     void setCanCreateDirectories(bool can) { canCreateDirectories_ = can; }
+    // On: the name field leaves out the allowed extension the name ends in
+    // ("Chart" for "Chart.png"); the chosen path still gets it. Default off.
+    bool isExtensionHidden() const { return extensionHidden_; }
+    void setExtensionHidden(bool hidden) { extensionHidden_ = hidden; }
+    // The name as the name field shows it.
+    QString displayedNameFieldStringValue() const;
+
+    // Shown below the file chooser, as wide as the panel. The panel takes
+    // it and deletes it with itself (or with a new one); its controls keep
+    // their values after the panel ends, so a completion can read them. The
+    // panel's dialog gives it back before it goes. Null removes it.
+    QWidget* accessoryView() const { return accessoryView_; }
+    void setAccessoryView(QWidget* view);
 
     // The chosen path after OK, else empty. A save panel with allowed types
     // adds the first of them as extension when the chosen name ends in none.
@@ -100,6 +114,8 @@ private:
     QString message_, prompt_, title_, nameFieldStringValue_, directoryURL_;
     QStringList allowedFileTypes_;
     bool canCreateDirectories_ = true;
+    bool extensionHidden_ = false;
+    QPointer<QWidget> accessoryView_;
 };
 
 // Picks existing files or folders.

@@ -212,6 +212,12 @@ ArrayControllerTableModel::ArrayControllerTableModel(ArrayController* controller
     observeShownKeys();
 }
 
+// Out of line: QPointer needs the controller's whole class.
+ArrayController* ArrayControllerTableModel::controller() const
+{
+    return controller_;
+}
+
 ArrayControllerTableModel::~ArrayControllerTableModel()
 {
     stopObservingShownKeys();

@@ -188,7 +188,7 @@ public:
     ArrayControllerTableModel(ArrayController* controller, QList<TableColumn> columns, QObject* parent = nullptr);
     ~ArrayControllerTableModel() override;
 
-    ArrayController* controller() const { return controller_; }
+    ArrayController* controller() const;
     void setRowHeightProvider(RowHeightProvider provider) { heightProvider_ = std::move(provider); }
     bool hasRowHeightProvider() const override { return bool(heightProvider_); }
     // Every cell repaints (the rows stay).

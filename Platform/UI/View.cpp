@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QHoverEvent>
 #include <QPainter>
 #include <QWheelEvent>
 #include <QWindow>
@@ -677,8 +679,102 @@ void View::mouseMoveEvent(QMouseEvent* event)
 void View::wheelEvent(QWheelEvent* event)
 {
     passedOn_ = false;
-    scrollWheel(Event::fromWheelEvent(*event, this));
+    if (magnifiesOnCommandScroll_ && (event->modifiers() & Qt::ControlModifier) && event->angleDelta().y() != 0)
+        magnifyWithEvent(Event::magnifyEventFromWheel(*event, this));
+    else
+        scrollWheel(Event::fromWheelEvent(*event, this));
     event->setAccepted(!passedOn_);
+}
+
+void View::magnifyWithEvent(const Event&) { passOn(); }
+
+bool View::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::NativeGesture: {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() != Qt::ZoomNativeGesture) break;
+        // Up the superviews until one magnifies (the event is in window space).
+        const Event magnify = Event::fromNativeGesture(*gesture, this);
+        for (View* view = this; view; view = view->superview_) {
+            view->passedOn_ = false;
+            view->magnifyWithEvent(magnify);
+            if (!view->passedOn_) {
+                event->accept();
+                return true;
+            }
+        }
+        event->ignore();
+        return false;
+    }
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        if (!cursorRects_.isEmpty() || !cursorRectsValid_)
+            applyCursorRectsAt(static_cast<QHoverEvent*>(event)->position());
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+// MARK: Cursor rectangles
+
+void View::takePartInCursorRects()
+{
+    // Hover events reach the view without turning on its mouse-moved events.
+    if (!testAttribute(Qt::WA_Hover)) setAttribute(Qt::WA_Hover, true);
+}
+
+void View::addCursorRect(const QRectF& rect, const QCursor& cursor)
+{
+    takePartInCursorRects();
+    cursorRects_.append({rect, cursor});
+    cursorRectsValid_ = true;
+    cursorRectsBounds_ = bounds();
+    const QPoint inside = mapFromGlobal(cursorPosition());
+    if (this->rect().contains(inside)) applyCursorRectsAt(inside);
+}
+
+void View::discardCursorRects()
+{
+    cursorRects_.clear();
+    if (cursorFromRects_) {
+        unsetCursor();
+        cursorFromRects_ = false;
+    }
+}
+
+void View::invalidateCursorRects()
+{
+    takePartInCursorRects();
+    cursorRectsValid_ = false;
+}
+
+std::optional<QCursor> View::cursorForPoint(const QPointF& point)
+{
+    // Rectangles made for other bounds are stale as well.
+    if (!cursorRectsValid_ || cursorRectsBounds_ != bounds()) {
+        discardCursorRects();
+        cursorRectsValid_ = true; // before asking, so addCursorRect does not ask again
+        cursorRectsBounds_ = bounds();
+        resetCursorRects();
+    }
+    for (qsizetype i = cursorRects_.size() - 1; i >= 0; --i)
+        if (cursorRects_[i].rect.contains(point)) return cursorRects_[i].cursor;
+    return std::nullopt;
+}
+
+void View::applyCursorRectsAt(const QPointF& widgetPoint)
+{
+    const std::optional<QCursor> cursor = cursorForPoint(boundsPointFromWidget(widgetPoint));
+    if (cursor) {
+        setCursor(*cursor);
+        cursorFromRects_ = true;
+    } else if (cursorFromRects_) {
+        unsetCursor();
+        cursorFromRects_ = false;
+    }
 }
 
 void View::keyPressEvent(QKeyEvent* event)

@@ -3,6 +3,7 @@
 #include "Platform/UI/DragAndDrop.h"
 #include "Platform/UI/Events.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QList>
 #include <QPointer>
@@ -200,6 +201,15 @@ public:
     virtual void mouseEntered(const Event& event);
     virtual void mouseExited(const Event& event);
     virtual void cursorUpdate(const Event& event);
+    // A pinch on a touchpad (and, where magnifiesOnCommandScroll is on, the
+    // wheel turned with Ctrl held): the event's magnification is the change
+    // of scale asked for.
+    virtual void magnifyWithEvent(const Event& event);
+    // Off (the default): a Ctrl-wheel is a scroll wheel event with the
+    // command flag, for views that zoom by it themselves. On: it arrives as
+    // magnifyWithEvent instead, so mouse users can pinch.
+    bool magnifiesOnCommandScroll() const { return magnifiesOnCommandScroll_; }
+    void setMagnifiesOnCommandScroll(bool on) { magnifiesOnCommandScroll_ = on; }
     virtual void keyDown(const Event& event);
     virtual void keyUp(const Event& event);
 
@@ -222,6 +232,23 @@ public:
     static void setCursorPositionForTesting(std::optional<QPoint> globalPosition);
     // Judges every tracking area of every view against the cursor position.
     static void cursorDidMove();
+
+    // --- Cursor rectangles -------------------------------------------------
+    // Parts of the bounds where the pointer shows a cursor. The view asks
+    // resetCursorRects (which calls addCursorRect) when the pointer comes in
+    // or moves over it while its rectangles are stale: at first, after
+    // invalidateCursorRects() and after its bounds changed. Where rectangles
+    // overlap the last added wins; outside all of them the view shows the
+    // cursor it would show without. A view takes part once it calls
+    // invalidateCursorRects() or addCursorRect (its constructor or
+    // mouseEntered may do so).
+    virtual void resetCursorRects() {}
+    void addCursorRect(const QRectF& rect, const QCursor& cursor);
+    void discardCursorRects();
+    void invalidateCursorRects();
+    // The cursor the rectangles give at a point of the bounds (bringing
+    // stale rectangles up to date first); none outside them.
+    std::optional<QCursor> cursorForPoint(const QPointF& point);
 
     // --- Drag and drop (Platform/UI/DragAndDrop.h) -------------------------
     // A view that registered types receives the drags whose data offers one
@@ -294,6 +321,7 @@ protected:
     // The bounds changed in origin or size (after subviews were re-laid).
     virtual void boundsDidChange(const QRectF& oldBounds);
 
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -338,6 +366,18 @@ private:
     bool postsBoundsChanged_ = true;
     bool placing_ = false;          // setting Qt geometry ourselves
     bool passedOn_ = false;         // the current event was not handled
+    bool magnifiesOnCommandScroll_ = false;
+    // Cursor rectangles: valid until invalidated; whether the widget's cursor is theirs.
+    struct CursorRect {
+        QRectF rect;
+        QCursor cursor;
+    };
+    QList<CursorRect> cursorRects_;
+    bool cursorRectsValid_ = false;
+    QRectF cursorRectsBounds_; // the bounds they were made for
+    bool cursorFromRects_ = false;
+    void takePartInCursorRects();
+    void applyCursorRectsAt(const QPointF& widgetPoint);
     QList<std::shared_ptr<TrackingArea>> trackingAreas_;
     // Click counting.
     Qt::MouseButton lastButton_ = Qt::NoButton;

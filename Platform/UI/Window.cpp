@@ -1,13 +1,16 @@
 #include "Platform/UI/Window.h"
 
+#include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/UI/Document.h"
 #include "Platform/UI/KeyViewLoop.h"
+#include "Platform/UI/Toolbar.h"
 #include "Platform/UI/View.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QEventLoop>
 #include <QMetaMethod>
@@ -104,7 +107,7 @@ void Window::setContentView(View* view)
     contentView_ = view;
     if (!view) return;
     view->setParent(contentArea_ ? contentArea_.data() : static_cast<QWidget*>(this));
-    view->setFrame(QRectF(0, 0, width(), height() - menuBarHeight()));
+    view->setFrame(QRectF(0, 0, width(), height() - topBarsHeight()));
     view->show();
 }
 
@@ -121,7 +124,7 @@ int Window::menuBarHeight() const
 void Window::setMenuBar(QMenuBar* bar)
 {
     if (menuBar_ == bar) return;
-    const int contentHeight = height() - menuBarHeight();
+    const int contentHeight = height() - topBarsHeight();
     delete menuBar_.data();
     menuBar_ = bar;
     if (bar) {
@@ -129,32 +132,82 @@ void Window::setMenuBar(QMenuBar* bar)
         bar->setNativeMenuBar(false);
         bar->setParent(this);
         bar->show();
-        if (!contentArea_) {
-            contentArea_ = new QWidget(this);
-            contentArea_->show();
-            if (contentView_) {
-                contentView_->setParent(contentArea_);
-                contentView_->show();
-            }
+    }
+    useContentArea(menuBar_ || toolbar_);
+    const QSize grown(width(), contentHeight + topBarsHeight());
+    if (grown != size()) resize(grown);
+    layoutContent();
+}
+
+Toolbar* Window::toolbar() const
+{
+    return toolbar_.data();
+}
+
+void Window::setToolbar(Toolbar* toolbar)
+{
+    if (toolbar_ == toolbar) return;
+    const int contentHeight = height() - topBarsHeight();
+    delete toolbar_.data();
+    toolbar_ = toolbar;
+    if (toolbar) {
+        toolbar->setParent(this);
+        toolbar->show();
+        toolbar->validateVisibleItems();
+    }
+    useContentArea(menuBar_ || toolbar_);
+    const QSize grown(width(), contentHeight + topBarsHeight());
+    if (grown != size()) resize(grown);
+    layoutContent();
+}
+
+void Window::setLevel(int level)
+{
+    if (level_ == level) return;
+    level_ = level;
+    const bool raised = level > NormalWindowLevel;
+    if (testAttribute(Qt::WA_WState_Created) && isVisible() && raised != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
+        // Changing the flags of a shown window hides it: show it again.
+        setWindowFlag(Qt::WindowStaysOnTopHint, raised);
+        show();
+    } else {
+        setWindowFlag(Qt::WindowStaysOnTopHint, raised);
+    }
+}
+
+int Window::topBarsHeight() const
+{
+    return menuBarHeight() + (toolbar_ ? toolbar_->sizeHint().height() : 0);
+}
+
+// With a bar above it, the content view sits in a plain widget below the
+// bars, so that its frame keeps its origin at (0, 0).
+void Window::useContentArea(bool on)
+{
+    if (on && !contentArea_) {
+        contentArea_ = new QWidget(this);
+        contentArea_->show();
+        if (contentView_) {
+            contentView_->setParent(contentArea_);
+            contentView_->show();
         }
-    } else if (contentArea_) {
+    } else if (!on && contentArea_) {
         if (contentView_) {
             contentView_->setParent(this);
             contentView_->show();
         }
         delete contentArea_.data();
     }
-    const QSize grown(width(), contentHeight + menuBarHeight());
-    if (grown != size()) resize(grown);
-    layoutContent();
 }
 
 void Window::layoutContent()
 {
     const int barHeight = menuBarHeight();
+    const int top = topBarsHeight();
     if (menuBar_) menuBar_->setGeometry(0, 0, width(), barHeight);
-    if (contentArea_) contentArea_->setGeometry(0, barHeight, width(), height() - barHeight);
-    if (contentView_) contentView_->setFrame(QRectF(0, 0, width(), height() - barHeight));
+    if (toolbar_) toolbar_->setGeometry(0, barHeight, width(), top - barHeight);
+    if (contentArea_) contentArea_->setGeometry(0, top, width(), height() - top);
+    if (contentView_) contentView_->setFrame(QRectF(0, 0, width(), height() - top));
 }
 
 void Window::resizeEvent(QResizeEvent* event)
@@ -239,6 +292,31 @@ void Window::orderOut()
 
 void Window::performClose()
 {
+    if (delegateAgreesToClose()) closeWindow();
+}
+
+bool Window::delegateAgreesToClose()
+{
+    QVariant answer;
+    if (!callInformalMethod(delegate_.data(), "windowShouldClose", {QVariant::fromValue<QObject*>(this)}, &answer))
+        return true;
+    return !answer.isValid() || answer.toBool();
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    // Closing from code (QWidget::close) goes on as before; the user's close
+    // button asks first, and the window hides itself when it may.
+    if (!event->spontaneous()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    performClose();
+}
+
+void Window::closeWindow()
+{
     WindowFile::post(WindowWillCloseNotification, this);
     while (!queuedSheets_.isEmpty()) {
         const QueuedSheet queued = queuedSheets_.takeFirst();
@@ -247,7 +325,7 @@ void Window::performClose()
         if (queued.cancel) queued.cancel();
     }
     if (attachedSheet_) endSheet(attachedSheet_, ModalResponseAbort);
-    for (Window* child : childWindows()) child->performClose();
+    for (Window* child : childWindows()) child->closeWindow();
     orderOut();
 }
 
@@ -296,8 +374,8 @@ void Window::placeSheet(Window* sheet)
     const QRect frame = geometry();
     const int x = frame.x() + (frame.width() - sheet->width()) / 2;
     // Below the menu bar, at the content's top edge.
-    const int contentHeight = frame.height() - menuBarHeight();
-    int top = frame.y() + menuBarHeight();
+    const int contentHeight = frame.height() - topBarsHeight();
+    int top = frame.y() + topBarsHeight();
     if (sheetPositioner_) {
         const QRectF standard(0, contentHeight, frame.width(), 0);
         const QRectF placed = sheetPositioner_(this, sheet, standard);

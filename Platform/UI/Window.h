@@ -10,12 +10,23 @@
 
 #include <functional>
 
+class QCloseEvent;
 class QMenuBar;
 
 namespace Platform {
 
+class Toolbar;
 class UndoManager;
 class View;
+
+// Window levels as AppKit numbers them. Any level above the normal one keeps
+// the window above the normal windows (Qt's stays-on-top hint); Qt has no
+// finer order between raised levels.
+enum WindowLevel : int {
+    NormalWindowLevel = 0,
+    FloatingWindowLevel = 3,
+    ScreenSaverWindowLevel = 1000,
+};
 
 inline const QString WindowDidBecomeKeyNotification = QStringLiteral("NSWindowDidBecomeKeyNotification");
 inline const QString WindowDidResignKeyNotification = QStringLiteral("NSWindowDidResignKeyNotification");
@@ -61,6 +72,17 @@ public:
     // The bar's height, 0 without one.
     int menuBarHeight() const;
 
+    // --- toolbar
+    // Shown below the menu bar, above the content; the window takes it (and
+    // deletes the one it had; null removes it). As with the menu bar, the
+    // content keeps its size and the window grows by the toolbar's height.
+    Toolbar* toolbar() const;
+    void setToolbar(Toolbar* toolbar);
+
+    // --- level
+    int level() const { return level_; }
+    void setLevel(int level);
+
     QString title() const { return windowTitle(); }
     void setTitle(const QString& title) { setWindowTitle(title); }
 
@@ -75,8 +97,18 @@ public:
     using SheetPositioner = std::function<QRectF(Window* window, Window* sheet, const QRectF& rect)>;
     void setSheetPositioner(SheetPositioner positioner) { sheetPositioner_ = std::move(positioner); }
 
-    // Posts the will-close notification, ends its sheets, hides it.
+    // The user's way of closing (the close button and the Close command take
+    // it): asks delegateAgreesToClose(), and when it agrees closes as
+    // closeWindow() does.
     void performClose();
+    // Posts the will-close notification, ends its sheets and child windows,
+    // hides it; asks nobody (a window controller or document closing it).
+    void closeWindow();
+    // The delegate's answer to
+    //   Q_INVOKABLE bool windowShouldClose(QObject* window)
+    // (true when it has no such method). A delegate that answers false may
+    // begin a sheet instead and close the window itself later.
+    bool delegateAgreesToClose();
 
     bool isKeyWindow() const { return keyWindow() == this; }
     bool isMainWindow() const { return mainWindow() == this; }
@@ -174,6 +206,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -183,9 +216,14 @@ private:
     void placeSheet(Window* sheet);
     void attachNextSheet();
     void layoutContent();
+    // Menu bar and toolbar together.
+    int topBarsHeight() const;
+    void useContentArea(bool on);
 
     QPointer<View> contentView_;
     QPointer<QMenuBar> menuBar_;
+    QPointer<Toolbar> toolbar_;
+    int level_ = NormalWindowLevel;
     // With a menu bar, the content view sits in this plain widget below it,
     // so that its frame keeps its origin at (0, 0).
     QPointer<QWidget> contentArea_;

@@ -133,7 +133,7 @@ void WindowController::showWindow()
 
 void WindowController::close()
 {
-    if (window_) window_->performClose();
+    if (window_) window_->closeWindow();
 }
 
 void WindowController::windowWillClose()
@@ -152,6 +152,7 @@ bool WindowController::eventFilter(QObject* watched, QEvent* event)
     if (watched != window_ || event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
     // The user closes the window: ask the document first, then close for real.
     event->ignore();
+    if (!window_->delegateAgreesToClose()) return true;
     QPointer<WindowController> self(this);
     auto closeIfAllowed = [self](bool shouldClose) {
         if (shouldClose && self) self->close();
