@@ -39,6 +39,7 @@ void BaseLargeObjectsListWidget::connectListParts(const ListParts& parts)
     const std::pair<Platform::Button*, QString> actions[] = {
         {selectButton_.data(), parts.selectAction}, {addButton_.data(), parts.addAction}, {deleteButton_.data(), parts.deleteAction}};
     for (const auto& [button, action] : actions) {
+        if (!button) continue; // a list without that command
         button->setTarget(this);
         button->setAction(action);
     }

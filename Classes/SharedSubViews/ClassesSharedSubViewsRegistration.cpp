@@ -6,6 +6,9 @@
 #include "Classes/SharedSubViews/PersonScopeWidget.h"
 #include "Classes/SharedSubViews/LargeFamiliesListWidget.h"
 #include "Classes/SharedSubViews/LargePersonsListWidget.h"
+#include "Classes/SharedSubViews/LargePlacesListWidget.h"
+#include "Classes/SharedSubViews/LargeSourcesListWidget.h"
+#include "Classes/SharedSubViews/LargeToDoListWidget.h"
 #include "Classes/SharedSubViews/MediaSelectionWidget.h"
 #include "Classes/SharedSubViews/ObjectSelectionWidget.h"
 #include "Classes/SharedSubViews/PersonSelectionWidget.h"
@@ -48,6 +51,11 @@ void registerClassesSharedSubViewsClasses()
     // The large lists' nibs (the widgets themselves are made in code).
     LargePersonsListWidget::registerNib();
     LargeFamiliesListWidget::registerNib();
+    // The large source, place and to-do lists and the merge sheet of places.
+    LargeSourcesListWidget::registerNib();
+    LargePlacesListWidget::registerNib();
+    LargeToDoListWidget::registerNib();
+    EditPlacesSheetPane_MergePlacesSheet::registerNib();
     // The object pickers' nibs, and the pickers by name for the libraries below this one.
     PersonSelectionWidget::registerNib();
     PlaceSelectionWidget::registerNib();
