@@ -102,6 +102,11 @@ void ColorPanel::orderFront()
     dialog_->raise();
 }
 
+QColorDialog* ColorPanel::dialog() const
+{
+    return dialog_;
+}
+
 void ColorPanel::orderOut()
 {
     if (dialog_) dialog_->hide();

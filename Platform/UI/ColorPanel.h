@@ -34,7 +34,7 @@ public:
     void orderFront();
     void orderOut();
     bool isVisible() const;
-    QColorDialog* dialog() const { return dialog_; }
+    QColorDialog* dialog() const;
 
     // The well the panel serves, or null.
     ColorWell* activeWell() const { return activeWell_; }

@@ -107,6 +107,11 @@ void FontPanel::orderFront()
     dialog_->raise();
 }
 
+QFontDialog* FontPanel::dialog() const
+{
+    return dialog_;
+}
+
 void FontPanel::orderOut()
 {
     if (dialog_) dialog_->hide();

@@ -44,7 +44,7 @@ public:
     void orderOut();
     bool isVisible() const;
     // The chooser while it exists (null before orderFront).
-    QFontDialog* dialog() const { return dialog_; }
+    QFontDialog* dialog() const;
 
     // What the chooser does when the user picks a font (tests call it too):
     // remembers the choice and sends "changeFont:". Answers whether some

@@ -28,6 +28,11 @@ void FullScreenWindow::moveToScreen(QScreen* screen)
     cover();
 }
 
+QScreen* FullScreenWindow::targetScreen() const
+{
+    return screen_;
+}
+
 QRect FullScreenWindow::screenFrame() const
 {
     return screen_ ? screen_->geometry() : QRect();

@@ -21,7 +21,7 @@ public:
     explicit FullScreenWindow(QScreen* screen = nullptr, int level = ScreenSaverWindowLevel);
     ~FullScreenWindow() override;
 
-    QScreen* targetScreen() const { return screen_; }
+    QScreen* targetScreen() const;
     void moveToScreen(QScreen* screen);
 
     // The screen's frame in global coordinates (Qt's, top left origin).

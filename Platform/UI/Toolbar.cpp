@@ -200,6 +200,7 @@ QWidget* Toolbar::widgetForItem(ToolbarItem* item)
         auto* line = new QFrame;
         line->setFrameShape(QFrame::VLine);
         line->setFrameShadow(QFrame::Sunken);
+        line->setFixedHeight(40); // as tall as a button with its label
         return line;
     }
     if (id == ToolbarSpaceItemIdentifier) {
