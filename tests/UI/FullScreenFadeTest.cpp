@@ -2,6 +2,7 @@
 #include "Platform/UI/DisplayFade.h"
 #include "Platform/UI/FullScreenWindow.h"
 #include "Platform/UI/View.h"
+#include "Platform/UI/WindowController.h"
 
 #include "support/TestSupport.h"
 
@@ -158,6 +159,26 @@ TEST(WindowClose, TheDelegateMayRefusePerformCloseButNotAClosingController)
         window.closeWindow();
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(delegate.asked, c.withDelegate ? 1 : 0);
+    }
+}
+
+TEST(WindowClose, AControlledWindowAsksItsDelegateWhenTheUserClosesItButNotWhenItsControllerDoes)
+{
+    for (bool agrees : {false, true}) {
+        SCOPED_TRACE(agrees ? "agrees" : "refuses");
+        auto* window = new Platform::Window;
+        Platform::WindowController controller(window);
+        CloseDelegate delegate;
+        delegate.answer = agrees;
+        window->setDelegate(&delegate);
+        controller.showWindow();
+        window->close(); // what the close button sends
+        EXPECT_EQ(delegate.asked, 1);
+        EXPECT_EQ(window->isVisible(), !agrees);
+        controller.showWindow();
+        controller.close(); // a document closing its windows: nobody is asked
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(delegate.asked, 1);
     }
 }
 
