@@ -19,7 +19,10 @@
 #include "Platform/UI/Window.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <functional>
 
 using namespace Platform;
 
@@ -417,26 +420,36 @@ TEST_F(LargeRecordListsTest, MergeSheetKeepsTheChosenPlaceAndTheListLivesUntilIt
     EXPECT_EQ(event->objectForKey(QStringLiteral("assignedPlace")).get(), bern.get());
 }
 
-// Closing the sheet without merging changes nothing and releases the list.
+// Closing the sheet without merging, by its button or by Escape, changes
+// nothing and releases the list.
 TEST_F(LargeRecordListsTest, ClosingTheMergeSheetMergesNothing)
 {
     Ref<Place> a = place(QStringLiteral("Arles"));
     Ref<Place> b = place(QStringLiteral("Arles-sur-Rhône"));
-    QPointer<LargePlacesListWidget> widget = showPlaces();
-    widget->placesArrayController()->setSelectionIndexes({0, 1});
-    widget->mergePlaces();
-    finishEvent();
-    ASSERT_TRUE(widget);
-    QPointer<EditPlacesSheetPane_MergePlacesSheet> sheet = widget->mergePlacesSheet();
-    ASSERT_TRUE(sheet && sheet->isOpen());
-    sheet->placesToMergeArrayController()->setSelectionIndexes({0});
-    sheet->closeButton()->performClick();
-    finishEvent();
-    EXPECT_TRUE(pane.heard.isEmpty());
-    EXPECT_FALSE(a->isDeleted());
-    EXPECT_FALSE(b->isDeleted());
-    EXPECT_EQ(window->attachedSheet(), nullptr);
-    EXPECT_TRUE(widget.isNull());
+    const std::function<void(EditPlacesSheetPane_MergePlacesSheet*)> closings[] = {
+        [](EditPlacesSheetPane_MergePlacesSheet* sheet) { sheet->closeButton()->performClick(); },
+        [](EditPlacesSheetPane_MergePlacesSheet* sheet) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(sheet->sheet(), &escape);
+        },
+    };
+    for (const auto& closeSheet : closings) {
+        QPointer<LargePlacesListWidget> widget = showPlaces();
+        widget->placesArrayController()->setSelectionIndexes({0, 1});
+        widget->mergePlaces();
+        finishEvent();
+        ASSERT_TRUE(widget);
+        QPointer<EditPlacesSheetPane_MergePlacesSheet> sheet = widget->mergePlacesSheet();
+        ASSERT_TRUE(sheet && sheet->isOpen());
+        sheet->placesToMergeArrayController()->setSelectionIndexes({0});
+        closeSheet(sheet.data());
+        finishEvent();
+        EXPECT_TRUE(pane.heard.isEmpty());
+        EXPECT_FALSE(a->isDeleted());
+        EXPECT_FALSE(b->isDeleted());
+        EXPECT_EQ(window->attachedSheet(), nullptr);
+        EXPECT_TRUE(widget.isNull());
+    }
 }
 
 } // namespace LargeRecordListsTestFile
