@@ -75,7 +75,10 @@ QList<Place*> EditPlacesSheetPane_MergePlacesSheet::placesToMergeArray() const
     return places;
 }
 
-QString EditPlacesSheetPane_MergePlacesSheet::nibName() const { return EditPlacesSheetPane_MergePlacesSheetFile::nibBaseName; }
+QString EditPlacesSheetPane_MergePlacesSheet::nibName() const
+{
+    return EditPlacesSheetPane_MergePlacesSheetFile::nibBaseName;
+}
 
 QString EditPlacesSheetPane_MergePlacesSheet::titleForHeader() const
 {
@@ -158,10 +161,9 @@ void EditPlacesSheetPane_MergePlacesSheet::close(QObject* sender)
 
 void EditPlacesSheetPane_MergePlacesSheet::registerNib()
 {
-    using namespace EditPlacesSheetPane_MergePlacesSheetFile;
-    if (Platform::Nib::hasNib(nibBaseName)) return;
-    Platform::Nib::registerNib(nibBaseName, [](Platform::NibContext& nib) {
-        using namespace LargeRecordListsSupport;
+    if (Platform::Nib::hasNib(EditPlacesSheetPane_MergePlacesSheetFile::nibBaseName)) return;
+    Platform::Nib::registerNib(EditPlacesSheetPane_MergePlacesSheetFile::nibBaseName, [](Platform::NibContext& nib) {
+        namespace Lists = LargeRecordListsSupport;
         auto* owner = qobject_cast<EditPlacesSheetPane_MergePlacesSheet*>(nib.owner());
         if (!owner) {
             nib.fail(QStringLiteral("the owner is no EditPlacesSheetPane_MergePlacesSheet"));
@@ -175,12 +177,16 @@ void EditPlacesSheetPane_MergePlacesSheet::registerNib()
         auto* controller = new Platform::ArrayController(QVariantList(), content);
         controller->setAvoidsEmptySelection(false);
         const QList<Platform::TableColumn> columns = {
-            textColumn(QStringLiteral("place"), "_LargePlacesListWidget_PlaceColumn", QStringLiteral("place"), 140),
-            textColumn(QStringLiteral("county"), "_LargePlacesListWidget_CountyColumn", QStringLiteral("county"), 90),
-            textColumn(QStringLiteral("state"), "_LargePlacesListWidget_StateColumn", QStringLiteral("state"), 90),
-            textColumn(QStringLiteral("country"), "_LargePlacesListWidget_CountryColumn", QStringLiteral("country"), 90),
-            iconColumn(QStringLiteral("hasCoordinateIcon"), "_LargePlacesListWidget_CoordinateColumn",
-                       QStringLiteral("hasCoordinateIcon")),
+            Lists::textColumn(QStringLiteral("place"), "_LargePlacesListWidget_PlaceColumn", QStringLiteral("place"),
+                              140),
+            Lists::textColumn(QStringLiteral("county"), "_LargePlacesListWidget_CountyColumn", QStringLiteral("county"),
+                              90),
+            Lists::textColumn(QStringLiteral("state"), "_LargePlacesListWidget_StateColumn", QStringLiteral("state"),
+                              90),
+            Lists::textColumn(QStringLiteral("country"), "_LargePlacesListWidget_CountryColumn",
+                              QStringLiteral("country"), 90),
+            Lists::iconColumn(QStringLiteral("hasCoordinateIcon"), "_LargePlacesListWidget_CoordinateColumn",
+                              QStringLiteral("hasCoordinateIcon")),
         };
         auto* table = new AquaSelectionContextualTableView(content);
         table->setObjectName(QStringLiteral("placesListTableView"));
@@ -190,10 +196,10 @@ void EditPlacesSheetPane_MergePlacesSheet::registerNib()
 
         Platform::View* bar = nib.make<Platform::View>(QRectF(0, 0, width, 44));
         bar->setAutoresizingMask(Platform::ViewWidthSizable);
-        auto* closeButton = BaseLargeObjectsListWidget::makeListButton(bar, QStringLiteral("closeButton"),
-                                                                       text("_MergePlacesSheet_CloseButton"));
-        auto* mergeButton = BaseLargeObjectsListWidget::makeListButton(bar, QStringLiteral("mergeButton"),
-                                                                       text("_MergePlacesSheet_MergeButton"));
+        auto* closeButton = BaseLargeObjectsListWidget::makeListButton(
+            bar, QStringLiteral("closeButton"), LargeRecordListsSupport::text("_MergePlacesSheet_CloseButton"));
+        auto* mergeButton = BaseLargeObjectsListWidget::makeListButton(
+            bar, QStringLiteral("mergeButton"), LargeRecordListsSupport::text("_MergePlacesSheet_MergeButton"));
         closeButton->setTarget(owner);
         closeButton->setAction(QStringLiteral("close:"));
         closeButton->setKeyEquivalent(QStringLiteral("\x1b"));
@@ -202,10 +208,12 @@ void EditPlacesSheetPane_MergePlacesSheet::registerNib()
         mergeButton->setKeyEquivalent(QStringLiteral("\r"));
         // Right-aligned: close, then merge at the edge.
         const double gap = 8, margin = 16, top = 10;
-        mergeButton->setFrame(QRectF(width - margin - mergeButton->frame().width(), top, mergeButton->frame().width(), 24));
+        mergeButton->setFrame(
+            QRectF(width - margin - mergeButton->frame().width(), top, mergeButton->frame().width(), 24));
         closeButton->setFrame(QRectF(mergeButton->frame().x() - gap - closeButton->frame().width(), top,
                                      closeButton->frame().width(), 24));
-        for (Platform::Button* button : {closeButton, mergeButton}) button->setAutoresizingMask(Platform::ViewMinXMargin);
+        for (Platform::Button* button : {closeButton, mergeButton})
+            button->setAutoresizingMask(Platform::ViewMinXMargin);
 
         nib.addTopLevelObject(content);
         nib.addTopLevelObject(bar);

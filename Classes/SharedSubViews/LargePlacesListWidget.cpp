@@ -17,17 +17,27 @@ LargePlacesListWidget::~LargePlacesListWidget()
 {
     // An open sheet must not call back into a widget that is gone.
     if (mergeSheet_) disconnect(mergeSheet_.get(), nullptr, this, nullptr);
-    if (mergeSheet_ && mergeSheet_->mergePlacesSheetDelegate() == this) mergeSheet_->setMergePlacesSheetDelegate(nullptr);
+    if (mergeSheet_ && mergeSheet_->mergePlacesSheetDelegate() == this)
+        mergeSheet_->setMergePlacesSheetDelegate(nullptr);
 }
 
-QString LargePlacesListWidget::nibName() const { return QStringLiteral("LargePlacesListWidget.nib"); }
+QString LargePlacesListWidget::nibName() const
+{
+    return QStringLiteral("LargePlacesListWidget.nib");
+}
 
 void LargePlacesListWidget::nibDidLoad()
 {
-    static const ListParts parts = {
-        QStringLiteral("Place"), QString(), KeyForPreferences, QStringLiteral("place"),
-        QStringLiteral("selectButton"), QString(), QStringLiteral("mergePlacesButton"),
-        QStringLiteral("selectPlace:"), QString(), QStringLiteral("mergePlaces:")};
+    static const ListParts parts = {QStringLiteral("Place"),
+                                    QString(),
+                                    KeyForPreferences,
+                                    QStringLiteral("place"),
+                                    QStringLiteral("selectButton"),
+                                    QString(),
+                                    QStringLiteral("mergePlacesButton"),
+                                    QStringLiteral("selectPlace:"),
+                                    QString(),
+                                    QStringLiteral("mergePlaces:")};
     connectListParts(parts);
     mergeButton_ = deleteButton_;
     LargeRecordListsSupport::showHelpTextWhileNotSearching(
@@ -117,18 +127,20 @@ bool LargePlacesListWidget::event(QEvent* event)
 
 void LargePlacesListWidget::registerNib()
 {
-    using namespace LargeRecordListsSupport;
-    registerListNib(
+    namespace Lists = LargeRecordListsSupport;
+    Lists::registerListNib(
         QStringLiteral("LargePlacesListWidget"),
-        {textColumn(QStringLiteral("place"), "_LargePlacesListWidget_PlaceColumn", QStringLiteral("place"), 170),
-         textColumn(QStringLiteral("county"), "_LargePlacesListWidget_CountyColumn", QStringLiteral("county"), 110),
-         textColumn(QStringLiteral("state"), "_LargePlacesListWidget_StateColumn", QStringLiteral("state"), 110),
-         textColumn(QStringLiteral("country"), "_LargePlacesListWidget_CountryColumn", QStringLiteral("country"), 110),
-         iconColumn(QStringLiteral("hasCoordinateIcon"), "_LargePlacesListWidget_CoordinateColumn",
-                    QStringLiteral("hasCoordinateIcon")),
-         iconColumn(QStringLiteral("label"), "_LargeRecordLists_LabelColumn", QStringLiteral("labelImage")),
-         iconColumn(QStringLiteral("hasMedia"), "_LargeRecordLists_MediaColumn", QStringLiteral("hasMediaIcon")),
-         iconColumn(QStringLiteral("hasNote"), "_LargeRecordLists_NoteColumn", QStringLiteral("hasNoteIcon"))},
+        {Lists::textColumn(QStringLiteral("place"), "_LargePlacesListWidget_PlaceColumn", QStringLiteral("place"), 170),
+         Lists::textColumn(QStringLiteral("county"), "_LargePlacesListWidget_CountyColumn", QStringLiteral("county"),
+                           110),
+         Lists::textColumn(QStringLiteral("state"), "_LargePlacesListWidget_StateColumn", QStringLiteral("state"), 110),
+         Lists::textColumn(QStringLiteral("country"), "_LargePlacesListWidget_CountryColumn", QStringLiteral("country"),
+                           110),
+         Lists::iconColumn(QStringLiteral("hasCoordinateIcon"), "_LargePlacesListWidget_CoordinateColumn",
+                           QStringLiteral("hasCoordinateIcon")),
+         Lists::iconColumn(QStringLiteral("label"), "_LargeRecordLists_LabelColumn", QStringLiteral("labelImage")),
+         Lists::iconColumn(QStringLiteral("hasMedia"), "_LargeRecordLists_MediaColumn", QStringLiteral("hasMediaIcon")),
+         Lists::iconColumn(QStringLiteral("hasNote"), "_LargeRecordLists_NoteColumn", QStringLiteral("hasNoteIcon"))},
         {{QStringLiteral("mergePlacesButton"), "_LargePlacesListWidget_MergeButton"}},
         {{QStringLiteral("selectButton"), "_LargeRecordLists_SelectButton"}});
 }

@@ -51,7 +51,8 @@ void showHelpTextWhileNotSearching(Platform::TextField* searchField, AquaSelecti
     table->setEmptyListInformativeString(helpText);
     const QPointer<AquaSelectionContextualTableView> guarded(table);
     const auto follow = [guarded](const QString& text) {
-        if (guarded) guarded->setShowEmptyListInformativeString(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).isEmpty());
+        if (guarded)
+            guarded->setShowEmptyListInformativeString(text.split(QLatin1Char(' '), Qt::SkipEmptyParts).isEmpty());
     };
     QObject::connect(searchField, &QLineEdit::textChanged, table, follow);
     follow(searchField->stringValue());
@@ -78,9 +79,11 @@ void registerListNib(const QString& nibName, const QList<Platform::TableColumn>&
         content->searchField = search;
         content->table = table;
         for (const ButtonSpec& spec : leftButtons)
-            content->leftButtons << BaseLargeObjectsListWidget::makeListButton(content, spec.objectName, text(spec.titleKey));
+            content->leftButtons << BaseLargeObjectsListWidget::makeListButton(content, spec.objectName,
+                                                                               text(spec.titleKey));
         for (const ButtonSpec& spec : rightButtons)
-            content->rightButtons << BaseLargeObjectsListWidget::makeListButton(content, spec.objectName, text(spec.titleKey));
+            content->rightButtons << BaseLargeObjectsListWidget::makeListButton(content, spec.objectName,
+                                                                                text(spec.titleKey));
         content->layOut();
         context.addTopLevelObject(content);
         context.connectOutlet(context.owner(), QStringLiteral("contentView"), content);

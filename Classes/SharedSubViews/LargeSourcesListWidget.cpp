@@ -14,14 +14,23 @@ LargeSourcesListWidget::LargeSourcesListWidget(Platform::ManagedObjectContext* c
 
 LargeSourcesListWidget::~LargeSourcesListWidget() = default;
 
-QString LargeSourcesListWidget::nibName() const { return QStringLiteral("LargeSourcesListWidget.nib"); }
+QString LargeSourcesListWidget::nibName() const
+{
+    return QStringLiteral("LargeSourcesListWidget.nib");
+}
 
 void LargeSourcesListWidget::nibDidLoad()
 {
-    static const ListParts parts = {
-        QStringLiteral("Source"), TableAutosaveName, KeyForPreferences, QStringLiteral("title"),
-        QStringLiteral("selectButton"), QStringLiteral("addButton"), QStringLiteral("removeButton"),
-        QStringLiteral("selectSource:"), QStringLiteral("addSource:"), QStringLiteral("removeSource:")};
+    static const ListParts parts = {QStringLiteral("Source"),
+                                    TableAutosaveName,
+                                    KeyForPreferences,
+                                    QStringLiteral("title"),
+                                    QStringLiteral("selectButton"),
+                                    QStringLiteral("addButton"),
+                                    QStringLiteral("removeButton"),
+                                    QStringLiteral("selectSource:"),
+                                    QStringLiteral("addSource:"),
+                                    QStringLiteral("removeSource:")};
     connectListParts(parts);
     table_->setItemDelegate(new LargeRecordListsSupport::BoldColumnCellDelegate(QStringLiteral("title"), table_));
     prepareListContent(parts);
@@ -67,9 +76,10 @@ void LargeSourcesListWidget::addSource(QObject*)
 
 void LargeSourcesListWidget::removeSource(QObject*)
 {
-    removeSelectedObjects([this](Platform::ManagedObject* source) { ContextAdditions::removeSource(*context_, source); },
-                          LargeRecordListsSupport::text("_LargeSourcesListWidget_RemoveSourceUndo"),
-                          LargeRecordListsSupport::text("_LargeSourcesListWidget_RemoveSourcesUndo"));
+    removeSelectedObjects(
+        [this](Platform::ManagedObject* source) { ContextAdditions::removeSource(*context_, source); },
+        LargeRecordListsSupport::text("_LargeSourcesListWidget_RemoveSourceUndo"),
+        LargeRecordListsSupport::text("_LargeSourcesListWidget_RemoveSourcesUndo"));
 }
 
 void LargeSourcesListWidget::selectSource(QObject* sender)
@@ -84,16 +94,19 @@ void LargeSourcesListWidget::selectSource(QObject* sender)
 
 void LargeSourcesListWidget::registerNib()
 {
-    using namespace LargeRecordListsSupport;
-    registerListNib(QStringLiteral("LargeSourcesListWidget"),
-                    {textColumn(QStringLiteral("title"), "_LargeSourcesListWidget_TitleColumn", QStringLiteral("title"), 300),
-                     textColumn(QStringLiteral("place"), "_LargeSourcesListWidget_PlaceColumn", QStringLiteral("place"), 160),
-                     iconColumn(QStringLiteral("label"), "_LargeRecordLists_LabelColumn", QStringLiteral("labelImage")),
-                     iconColumn(QStringLiteral("hasMedia"), "_LargeRecordLists_MediaColumn", QStringLiteral("hasMediaIcon")),
-                     iconColumn(QStringLiteral("hasNote"), "_LargeRecordLists_NoteColumn", QStringLiteral("hasNoteIcon"))},
-                    {{QStringLiteral("addButton"), "_LargeSourcesListWidget_AddButton"},
-                     {QStringLiteral("removeButton"), "_LargeSourcesListWidget_RemoveButton"}},
-                    {{QStringLiteral("selectButton"), "_LargeRecordLists_SelectButton"}});
+    namespace Lists = LargeRecordListsSupport;
+    Lists::registerListNib(
+        QStringLiteral("LargeSourcesListWidget"),
+        {Lists::textColumn(QStringLiteral("title"), "_LargeSourcesListWidget_TitleColumn", QStringLiteral("title"),
+                           300),
+         Lists::textColumn(QStringLiteral("place"), "_LargeSourcesListWidget_PlaceColumn", QStringLiteral("place"),
+                           160),
+         Lists::iconColumn(QStringLiteral("label"), "_LargeRecordLists_LabelColumn", QStringLiteral("labelImage")),
+         Lists::iconColumn(QStringLiteral("hasMedia"), "_LargeRecordLists_MediaColumn", QStringLiteral("hasMediaIcon")),
+         Lists::iconColumn(QStringLiteral("hasNote"), "_LargeRecordLists_NoteColumn", QStringLiteral("hasNoteIcon"))},
+        {{QStringLiteral("addButton"), "_LargeSourcesListWidget_AddButton"},
+         {QStringLiteral("removeButton"), "_LargeSourcesListWidget_RemoveButton"}},
+        {{QStringLiteral("selectButton"), "_LargeRecordLists_SelectButton"}});
 }
 
 #include "moc_LargeSourcesListWidget.cpp"

@@ -15,14 +15,23 @@ LargeToDoListWidget::LargeToDoListWidget(Platform::ManagedObjectContext* context
 
 LargeToDoListWidget::~LargeToDoListWidget() = default;
 
-QString LargeToDoListWidget::nibName() const { return QStringLiteral("LargeToDoListWidget.nib"); }
+QString LargeToDoListWidget::nibName() const
+{
+    return QStringLiteral("LargeToDoListWidget.nib");
+}
 
 void LargeToDoListWidget::nibDidLoad()
 {
-    static const ListParts parts = {
-        QStringLiteral("ToDo"), QString(), KeyForPreferences, QStringLiteral("title"),
-        QStringLiteral("selectButton"), QStringLiteral("addButton"), QStringLiteral("removeButton"),
-        QStringLiteral("selectToDo:"), QStringLiteral("addToDo:"), QStringLiteral("removeToDo:")};
+    static const ListParts parts = {QStringLiteral("ToDo"),
+                                    QString(),
+                                    KeyForPreferences,
+                                    QStringLiteral("title"),
+                                    QStringLiteral("selectButton"),
+                                    QStringLiteral("addButton"),
+                                    QStringLiteral("removeButton"),
+                                    QStringLiteral("selectToDo:"),
+                                    QStringLiteral("addToDo:"),
+                                    QStringLiteral("removeToDo:")};
     connectListParts(parts);
     LargeRecordListsSupport::showHelpTextWhileNotSearching(
         searchField_, table_, LargeRecordListsSupport::text("_LargeToDoListWidget_EmptyList"));
@@ -88,15 +97,18 @@ void LargeToDoListWidget::removeToDo(QObject*)
 
 void LargeToDoListWidget::registerNib()
 {
-    using namespace LargeRecordListsSupport;
-    registerListNib(
+    namespace Lists = LargeRecordListsSupport;
+    Lists::registerListNib(
         QStringLiteral("LargeToDoListWidget"),
-        {iconColumn(QStringLiteral("statusIcon"), "_LargeToDoListWidget_StatusColumn", QStringLiteral("statusIcon")),
-         iconColumn(QStringLiteral("priorityIcon"), "_LargeToDoListWidget_PriorityColumn", QStringLiteral("priorityIcon")),
-         textColumn(QStringLiteral("title"), "_LargeToDoListWidget_TitleColumn", QStringLiteral("title"), 300),
-         textColumn(QStringLiteral("dueDate"), "_LargeToDoListWidget_DueDateColumn", QStringLiteral("dueDate"), 110),
-         iconColumn(QStringLiteral("label"), "_LargeRecordLists_LabelColumn", QStringLiteral("labelImage")),
-         iconColumn(QStringLiteral("hasNote"), "_LargeRecordLists_NoteColumn", QStringLiteral("hasNoteIcon"))},
+        {Lists::iconColumn(QStringLiteral("statusIcon"), "_LargeToDoListWidget_StatusColumn",
+                           QStringLiteral("statusIcon")),
+         Lists::iconColumn(QStringLiteral("priorityIcon"), "_LargeToDoListWidget_PriorityColumn",
+                           QStringLiteral("priorityIcon")),
+         Lists::textColumn(QStringLiteral("title"), "_LargeToDoListWidget_TitleColumn", QStringLiteral("title"), 300),
+         Lists::textColumn(QStringLiteral("dueDate"), "_LargeToDoListWidget_DueDateColumn", QStringLiteral("dueDate"),
+                           110),
+         Lists::iconColumn(QStringLiteral("label"), "_LargeRecordLists_LabelColumn", QStringLiteral("labelImage")),
+         Lists::iconColumn(QStringLiteral("hasNote"), "_LargeRecordLists_NoteColumn", QStringLiteral("hasNoteIcon"))},
         {{QStringLiteral("addButton"), "_LargeToDoListWidget_AddButton"},
          {QStringLiteral("removeButton"), "_LargeToDoListWidget_RemoveButton"}},
         {{QStringLiteral("selectButton"), "_LargeRecordLists_SelectButton"}});
