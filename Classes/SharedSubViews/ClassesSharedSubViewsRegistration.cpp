@@ -25,6 +25,8 @@
 #include "Classes/SharedSubViews/SharedSubView_SectionedPersonList.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedFamilyList.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPlaceList.h"
+#include "Classes/SharedSubViews/SharedSubView_SourceList.h"
+#include "Classes/SharedSubViews/SharedSubView_ToDoList.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesSharedSubViewsClasses()
@@ -85,4 +87,11 @@ void registerClassesSharedSubViewsClasses()
     // The relatives popover and the event chooser of chart and report options.
     PersonScopeWidget::registerNib();
     EventSelectorView::registerNib();
+    // The flat source and to-do lists, made by name by the record panes' layout grids.
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_SourceList>>(
+        QStringLiteral("SharedSubView_SourceList"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    SharedSubView_SourceList::registerNib();
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<SharedSubView_ToDoList>>(
+        QStringLiteral("SharedSubView_ToDoList"), QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    SharedSubView_ToDoList::registerNib();
 }
