@@ -230,11 +230,14 @@ bool Place::mergePlaces(const QList<Place*>& places, Place* keepingPlace)
             break;
         }
     }
-    // The coordinate moves over when the kept place has none.
-    if (!keepingPlace->hasCoordinate()) {
+    // The coordinate moves over when the kept place has none, or one never
+    // filled in (which goes, rather than outlive the real one of a merged place).
+    const Platform::Ref<Coordinate> keptCoordinate = keepingPlace->coordinate();
+    if (!keptCoordinate || keptCoordinate->isEmpty()) {
         for (const Platform::Ref<Place>& p : others) {
             Platform::Ref<Coordinate> c = p->coordinate();
-            if (!c) continue;
+            if (!c || c->isEmpty()) continue;
+            if (keptCoordinate) keepingPlace->removeCoordinate();
             PlaceModel::loadCoordinateValues(c.get());
             p->setObjectForKey(nullptr, QStringLiteral("coordinate"));
             keepingPlace->setObjectForKey(c.get(), QStringLiteral("coordinate"));

@@ -52,7 +52,8 @@ public:
     // Makes one place of several: every event, citation, medium, note, label,
     // to-do and book entry of the other places moves to keepingPlace, which
     // also takes each name component it lacks and the coordinate if it has
-    // none (from the first place in the list that has one); the events moved
+    // none or an empty one (from the first place in the list that has a
+    // filled-in one); the events moved
     // over take the kept place's components as their own place text. The
     // moved media follow the kept place's own in the places' order, and a
     // medium the kept place already shows keeps only its relation. The other

@@ -426,6 +426,51 @@ TEST_F(PlaceTest, MergeKeepsEveryEventCitationAndMediumOnTheKeptPlace)
     EXPECT_EQ(treeCensus(*context), expected);
 }
 
+// The kept place keeps a filled-in coordinate; one never filled in counts as
+// none and gives way to the first filled-in coordinate of a merged place. The
+// tree ends with the kept place's one coordinate.
+TEST_F(PlaceTest, MergeKeepsAFilledInCoordinate)
+{
+    enum State { None, Empty, At10, At52 };
+    struct Case {
+        const char* name;
+        State kept;
+        QList<State> merged;
+        double latitude; // NaN: an empty coordinate
+    };
+    const double empty = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"none takes the first filled-in", None, {Empty, At52, At10}, 52},
+        {"empty gives way", Empty, {At52}, 52},
+        {"filled-in stays", At10, {At52}, 10},
+        {"empty stays without another", Empty, {Empty, None}, empty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto made = [&](State state) {
+            Ref<Place> p = makePlace(QStringLiteral("P"));
+            if (state == Empty) p->createCoordinate();
+            if (state == At10 || state == At52) EXPECT_TRUE(p->createCoordinate()->setLatitude(state == At10 ? 10 : 52));
+            return p;
+        };
+        Ref<Place> kept = made(c.kept);
+        QList<Place*> all{kept.get()};
+        QList<Ref<Place>> merged;
+        for (State state : c.merged) {
+            merged.append(made(state));
+            all.append(merged.last().get());
+        }
+        ASSERT_TRUE(Place::mergePlaces(all, kept.get()));
+        context->processPendingChanges();
+        ASSERT_TRUE(kept->coordinate());
+        if (std::isnan(c.latitude)) EXPECT_TRUE(kept->coordinate()->isEmpty());
+        else EXPECT_DOUBLE_EQ(kept->coordinate()->latitude(), c.latitude);
+        EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("Coordinate"))), 1);
+        context->deleteObject(kept.get());
+        context->processPendingChanges();
+    }
+}
+
 TEST_F(PlaceTest, MergeWithoutKeptPlaceChangesNothing)
 {
     Ref<Place> a = makePlace(QStringLiteral("A"));
