@@ -9,6 +9,8 @@
 
 class BaseFloatingWidget;
 class BaseSheet;
+class FamilySearchCoordinator;
+class PersonContextViewFamilySearchPerson;
 class FamilySearchPersonStatusController;
 class Family;
 class MyDocument;
@@ -110,6 +112,17 @@ public:
     using Platform::ClassObject::ClassObject;
     virtual BaseFloatingWidget* createWithStatusController(FamilySearchPersonStatusController* controller,
                                                           Platform::Window* windowForSheets) const = 0;
+};
+
+// "MyTreeEditPaneFamilySearchPersonEditWidget": the interactive tree's widget
+// for a FamilySearch person of the tree (the tree element, the document's
+// coordinator and the tree pane are handed in). The caller shows the widget
+// and releases it (BaseFloatingWidget's ownership).
+class MyTreeEditPaneFamilySearchPersonEditWidgetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual BaseFloatingWidget* createWithFamilySearchID(const QString& familySearchID, PersonContextViewFamilySearchPerson* element,
+                                                        FamilySearchCoordinator* coordinator, QObject* pane) const = 0;
 };
 
 // "QuickAccessController" and "LabelsQuickAccessController": the bookmarks

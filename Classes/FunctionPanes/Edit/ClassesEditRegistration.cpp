@@ -14,6 +14,8 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/FamilyEditWidget.h"
+#include "Classes/FunctionPanes/Edit/MyTreeEditPane.h"
+#include "Classes/FunctionPanes/Edit/MyTreeEditPane_PersonContext.h"
 #include "Classes/FunctionPanes/Edit/PersonEditWidget.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -61,4 +63,11 @@ void registerClassesEditClasses()
         QStringLiteral("EditFamilySheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
     registry.ensureClass(QStringLiteral("EditFamilySheetPaneNoFamilyPlaceholderView"),
                          QStringLiteral("BaseEditSheetViewPlaceholderView"));
+    // The interactive tree and its tree sub-view.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<MyTreeEditPane>>(MyTreeEditPane::PaneName,
+                                                                              QStringLiteral("BasePersonAwareEditPane"));
+    MyTreeEditPane::registerNib();
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<MyTreeEditPane_PersonContext>>(
+        MyTreeEditPane::PersonContextSubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    MyTreeEditPane_PersonContext::registerNib();
 }
