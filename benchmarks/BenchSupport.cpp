@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -131,6 +132,14 @@ void prepareOffscreenProcess(const QString& root)
     redirectUserFolders(root);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QPA_PLATFORMTHEME", "");
+}
+
+void wakeUpEventLoopPeriodically()
+{
+    static QTimer* wakeUp = nullptr;
+    if (wakeUp) return;
+    wakeUp = new QTimer(QCoreApplication::instance());
+    wakeUp->start(100);
 }
 
 } // namespace Bench

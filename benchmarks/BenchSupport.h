@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <chrono>
@@ -33,6 +34,24 @@ void redirectUserFolders(const QString& root);
 // For a program that shows windows: the user folders redirected into root
 // and the offscreen platform chosen, before the application object exists.
 void prepareOffscreenProcess(const QString& root);
+
+// Makes sure the event loop wakes now and then even without events, so that
+// runUntil notices a time limit.
+void wakeUpEventLoopPeriodically();
+
+// Runs the event loop as the application would, sleeping until events come,
+// until done answers true. Something that never happens stops the program
+// after limitSeconds instead of hanging it.
+template <class Done>
+void runUntil(Done done, const char* what, double limitSeconds = 10)
+{
+    wakeUpEventLoopPeriodically();
+    const auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (secondsSince(start) > limitSeconds) qFatal("%s did not happen within %g s", what, limitSeconds);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
 
 // One Google Benchmark result: real time per iteration in nanoseconds and,
 // when the benchmark set items processed, items per second (else 0).

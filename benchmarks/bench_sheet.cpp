@@ -98,7 +98,6 @@ constexpr int Relayouts = 100;
 constexpr int NarrowWidth = 700;
 constexpr int WideWidth = 900;
 constexpr int WindowHeight = 700;
-constexpr double WaitLimitSeconds = 10;   // a page that never comes stops the run
 
 // What a section shows: the names in fields, the dates in labels, or a
 // wrapped note about the person.
@@ -330,23 +329,7 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
 }
 
-// Runs the event loop as the application would, sleeping until events come,
-// until done answers true. A timer wakes the loop now and then so that a
-// page that never comes stops the run instead of hanging it.
-template <class Done>
-void runUntil(Done done, const char* what)
-{
-    static QTimer* wakeUp = nullptr;
-    if (!wakeUp) {
-        wakeUp = new QTimer(QCoreApplication::instance());
-        wakeUp->start(100);
-    }
-    const auto start = std::chrono::steady_clock::now();
-    while (!done()) {
-        if (Bench::secondsSince(start) > WaitLimitSeconds) qFatal("%s did not happen within %g s", what, WaitLimitSeconds);
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
+using Bench::runUntil;
 
 // The whole window painted into its backing store and flushed, as the event
 // loop would paint it next. The updates Qt queued for the newly shown

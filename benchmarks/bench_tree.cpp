@@ -8,8 +8,11 @@
 //
 // Figures: the first tree around a person deep in the tree (six generations
 // up, four down), a full redraw with pictures, a redraw at each zoom of a
-// slider sweep, a walk of 100 roots clicked in turn, and the resident memory
-// 1,000 roots add once the store has read their persons.
+// slider sweep, a walk of 100 roots clicked in turn, the resident memory
+// 1,000 roots add once the store has read their persons, and, in the tree
+// pane of the tree's own window, a ghost clicked until the new person stands
+// in the tree with its edit widget open (the pane's wait before it opens the
+// widget left out).
 //
 // BENCH_TREE_PNG=file saves the drawn tree; BENCH_VERBOSE=1 prints more.
 
@@ -17,20 +20,36 @@
 #include "ModelBenchData.h"
 #include "TreeBenchData.h"
 
+#include "Classes/Application/ApplicationMain.h"
+#include "Classes/Application/MainWindow.h"
+#include "Classes/Application/MainWindowFunctionsList.h"
+#include "Classes/Application/MyDocument.h"
+#include "Classes/Application/MyDocumentController.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/StandardUserDefaults.h"
+#include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
+#include "Classes/FunctionPanes/Edit/MyTreeEditPane.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
+#include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/Model/OrvantaModel.h"
 #include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Services/CoreDataPackageController.h"
+#include "OrvantaCore/Services/DatabasesManager.h"
 #include "OrvantaCore/TreeView/PersonContextView.h"
 #include "Platform/Base/MemoryRelease.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/ResponderChain.h"
 #include "Platform/UI/PlatformUIRegistration.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QPointer>
+#include <QUrl>
 #include <QImage>
 #include <QPainter>
 #include <QSet>
@@ -63,6 +82,7 @@ constexpr int WalkRoots = 100;
 constexpr int MemoryRoots = 1000;
 constexpr int MemoryBaseRoots = 10;     // the resident memory is measured from here
 constexpr double ZoomStep = 0.05;
+constexpr int GhostClicks = 30;
 
 // ---------------------------------------------------------------- the tree
 
@@ -70,12 +90,15 @@ using TreeBench::Member;
 using TreeBench::TreeFacts;
 using TreeBench::TreeMaker;
 
-TreeFacts makeTree(const QString& path)
+// The tree as a tree package in the local databases folder, so that the
+// application can open it in its window too.
+TreeFacts makeTree(const QString& packagePath)
 {
-    ManagedObjectContext context(orvantaModel());
-    if (!context.openStore(path, ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
-    TreeFacts facts = TreeMaker(context).make();
-    if (!context.save()) qFatal("save failed");
+    CoreDataPackageController package(packagePath);
+    if (!package.open().isNull()) qFatal("cannot create the tree package");
+    TreeFacts facts = TreeMaker(*package.managedObjectContext()).make();
+    if (!package.save().isNull()) qFatal("cannot save the tree package");
+    package.close();
     RunLoop::main().flushEndOfPass();
     return facts;
 }
@@ -158,6 +181,99 @@ std::vector<qint64> shownPersons(const PersonContextView& view, int levels)
     return persons;
 }
 
+// ---------------------------------------------------------------- ghosts in the tree pane
+
+struct GhostFigures {
+    double median = 0;
+    double max = 0;
+    int clicks = 0;
+};
+
+PersonContextViewLocalPerson* rootElement(MyTreeEditPane* pane)
+{
+    PersonContextView* view = pane->personContextView();
+    return view ? dynamic_cast<PersonContextViewLocalPerson*>(view->rootPerson()) : nullptr;
+}
+
+// Opens the tree in its window as the application does, shows the tree pane
+// and, around persons of the deep generation, clicks a ghost that makes a
+// relative (a child, a partner or a parent, whichever the person lacks).
+GhostFigures runGhostClicks(const QString& packagePath, const std::vector<Member>& deepMembers)
+{
+    registerAllClasses();
+    registerClassesToolsClasses();
+    registerClassesEditClasses();
+    StandardUserDefaults::setStandardUserDefaults();
+    GhostFigures figures;
+    std::vector<double> times;
+    {
+        MyDocumentController controller;
+        DocumentController::setSharedDocumentController(&controller);
+        ResponderChain::install();
+        ResponderChain::setApplicationDelegate(&controller);
+        QPointer<MyDocument> document;
+        bool answered = false;
+        controller.openDocumentWithContentsOfURL(QUrl::fromLocalFile(packagePath), true, [&](Document* opened, bool, const Error* error) {
+            if (error && !error->isNull()) qFatal("the tree did not open: %s", qPrintable(error->localizedDescription()));
+            document = qobject_cast<MyDocument*>(opened);
+            answered = true;
+        });
+        Bench::runUntil([&] { return answered; }, "the opening of the tree", 60);
+        if (!document || !document->mainWindowFunctionsList()) qFatal("the tree has no window");
+        const auto opened = std::chrono::steady_clock::now();
+        Bench::runUntil([&] { return Bench::secondsSince(opened) > MyDocument::RestoreFunctionPaneSelectionDelay + 0.05; },
+                        "the restored function");
+        MainWindowFunctionsList* functions = document->mainWindowFunctionsList();
+        MainWindowFunctionsListCategory* category = functions->categoryForIdentifier(QStringLiteral("editCategory"));
+        MainWindowFunctionsListItem* item = category ? category->itemForFunctionIdentifier(QStringLiteral("MyTreeEdit")) : nullptr;
+        if (!item) qFatal("the tree window offers no tree pane");
+        functions->setSelectedItem(item, category);
+        MyTreeEditPane* pane = nullptr;
+        Bench::runUntil(
+            [&] {
+                pane = qobject_cast<MyTreeEditPane*>(document->pathPaneContainerController()->currentPaneController());
+                return pane && pane->sectionedPersonList() && rootElement(pane);
+            },
+            "the tree pane");
+        PersonContextView* view = pane->personContextView();
+        ManagedObjectContext* context = document->managedObjectContext();
+
+        for (size_t i = 0; int(times.size()) < GhostClicks && i < deepMembers.size(); i += 97) {
+            const Ref<Person> person = personWithID(*context, deepMembers[i].id);
+            pane->sectionedPersonList()->setSelectedPerson(person.get());
+            Bench::runUntil([&] { return rootElement(pane) && rootElement(pane)->person() == person.get(); }, "the new root");
+            PersonContextViewGhostPerson* ghost = nullptr;
+            for (const auto& element : view->elements())
+                if (auto* g = dynamic_cast<PersonContextViewGhostPerson*>(element.get()); g && g->role() <= 6) {
+                    ghost = g;
+                    break;
+                }
+            if (!ghost) continue;
+            const auto start = std::chrono::steady_clock::now();
+            pane->didClickOnGhost(ghost);
+            Person* added = pane->personOfPendingEditTimer();
+            if (!added) qFatal("the ghost made nobody");
+            Bench::runUntil([&] { return view->personContextViewPersonForPerson(added) != nullptr; }, "the new person in the tree");
+            // What the timer does when it fires, without its wait.
+            pane->delayedEditTimerForPersonFired();
+            if (!pane->currentWidget() || !pane->currentWidget()->isOpen()) qFatal("the new person's widget did not open");
+            times.push_back(millisecondsSince(start));
+            pane->closeCurrentWidget();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        if (times.empty()) qFatal("no person of the deep generation offers a ghost");
+        for (Document* open : controller.documents())
+            if (open) open->close();
+        RunLoop::main().flushEndOfPass();
+        DocumentController::setSharedDocumentController(nullptr);
+    }
+    RunLoop::main().cancelAll();
+    figures.median = median(times);
+    figures.max = *std::max_element(times.begin(), times.end());
+    figures.clicks = int(times.size());
+    return figures;
+}
+
 } // namespace BenchTree
 
 int main(int argc, char** argv)
@@ -170,9 +286,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
 
-    const QString path = ModelBench::prepareRun(dir.path());
+    ModelBench::prepareRun(dir.path());
+    DatabasesManager::sharedDatabasesManager()->setMovesDeletedDatabasesToTrash(false);
+    const QString packagePath = DatabasesManager::sharedDatabasesManager()->urlForLocalDatabaseName(QStringLiteral("Bench Tree"));
+    const QString path = CoreDataPackageController::storePathForPackage(packagePath);
     auto start = std::chrono::steady_clock::now();
-    const TreeFacts facts = makeTree(path);
+    const TreeFacts facts = makeTree(packagePath);
     if (verbose) {
         Bench::report(QStringLiteral("make-tree-seconds"), Bench::secondsSince(start));
         for (size_t g = 0; g < facts.generations.size(); ++g)
@@ -191,6 +310,9 @@ int main(int argc, char** argv)
     RunLoop::main().setVirtualClock(false);
     registerPlatformUIClasses();
 
+    // The view on its own, over a context of its own (closed before the
+    // tree opens in its window).
+    {
     ManagedObjectContext context(orvantaModel());
     ModelBench::openSavedTree(context, path);
     std::mt19937 random(7);
@@ -348,6 +470,14 @@ int main(int argc, char** argv)
     if (verbose) {
         Bench::report(QStringLiteral("rss-after-base-mb"), residentAfterBase, 1);
         Bench::report(QStringLiteral("rss-at-end-mb"), residentAfterRoots, 1);
+    }
+    }
+
+    const GhostFigures ghosts = runGhostClicks(packagePath, facts.generations[size_t(deep)]);
+    Bench::report(QStringLiteral("ghost-to-widget-ms"), ghosts.median);
+    if (verbose) {
+        Bench::report(QStringLiteral("ghost-to-widget-max-ms"), ghosts.max);
+        Bench::report(QStringLiteral("ghost-clicks"), ghosts.clicks, 0);
     }
     return 0;
 }
