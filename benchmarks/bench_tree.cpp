@@ -253,6 +253,8 @@ GhostFigures runGhostClicks(const QString& packagePath, const std::vector<Member
             pane->didClickOnGhost(ghost);
             Person* added = pane->personOfPendingEditTimer();
             if (!added) qFatal("the ghost made nobody");
+            // The end of the click's event, where the tree lays itself out again.
+            RunLoop::main().flushEndOfPass();
             Bench::runUntil([&] { return view->personContextViewPersonForPerson(added) != nullptr; }, "the new person in the tree");
             // What the timer does when it fires, without its wait.
             pane->delayedEditTimerForPersonFired();

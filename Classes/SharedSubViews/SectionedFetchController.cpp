@@ -593,11 +593,22 @@ void SectionedFetchController::contextDidChange(const Notification& notification
     if (isInitialFetchRequest_) return; // nothing listed yet; the first fetch reads everything
     bool changed = false;
     bool selectedDeleted = false;
+    // The outline reads again only the sections that gained or lost rows,
+    // unless a section came or went or a row without a section changed: a
+    // person added to a list of 100,000 must not reload all of them.
+    QStringList touchedSections;
+    bool wholeOutline = false;
     for (const QVariant& value : notification.userInfo.value(InsertedObjectsKey).toList()) {
         ManagedObject* object = managedObjectOf(value);
         if (!object || !object->entity() || object->entity()->name() != entityName_ || placeOfObject_.contains(object))
             continue;
+        const size_t before = sections_.size();
         insertObjectIntoTree(object, true);
+        const Section* to = placeOfObject_.value(object, nullptr);
+        if (!to || sections_.size() != before)
+            wholeOutline = true;
+        else
+            touchedSections << to->name;
         insertedThisPass_.insert(object);
         changed = true;
     }
@@ -606,13 +617,21 @@ void SectionedFetchController::contextDidChange(const Notification& notification
         if (!object || !object->entity() || object->entity()->name() != entityName_) continue;
         if (!placeOfObject_.contains(object)) continue;
         const ManagedObjectRef keep(object);
+        const Section* from = placeOfObject_.value(object, nullptr);
+        const QString fromName = from ? from->name : QString();
+        const size_t before = sections_.size();
         deleteObjectFromTree(object, true);
+        if (!from || sections_.size() != before)
+            wholeOutline = true;
+        else
+            touchedSections << fromName;
         if (object == selectedObject_.get()) selectedDeleted = true;
         changed = true;
     }
     if (changed) {
-        reloadOutlineViewAndPreserveSelection();
-        if (outlineView_) outlineView_->expandItem(QVariant(), true);
+        touchedSections.removeDuplicates();
+        reloadOutlineViewAndPreserveSelection(wholeOutline ? nullptr : &touchedSections);
+        if (wholeOutline && outlineView_) outlineView_->expandItem(QVariant(), true);
     }
     if (selectedDeleted) outlineViewSelectionDidChange(outlineView_);
 }

@@ -1073,6 +1073,23 @@ qint64 ManagedObjectContext::countForFetchRequest(const FetchRequest& request, E
         }
         if (exact) return total;
     }
+    // Without a predicate the unsaved changes are counted in memory: the
+    // stored rows, less the deleted objects (each has a row), plus the
+    // inserted ones. Updated objects keep their row. Reading every object of
+    // a large tree to count it took a tenth of a second after each edit.
+    if (changed && request.predicate.isNull() && request.fetchLimit == 0 && request.fetchOffset == 0) {
+        qint64 total = 0;
+        for (const EntityDescription* c : entities) {
+            const qint64 n = store_->countRows(c, QString(), {}, error);
+            if (n < 0) return -1;
+            total += n;
+        }
+        for (const ManagedObjectRef& o : std::as_const(deleted_))
+            if (entities.contains(o->entity())) --total;
+        for (const ManagedObjectRef& o : std::as_const(inserted_))
+            if (entities.contains(o->entity())) ++total;
+        return total;
+    }
     FetchRequest plain = request;
     plain.sortDescriptors.clear();
     Error fetchError;

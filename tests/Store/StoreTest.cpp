@@ -639,6 +639,13 @@ TEST_F(StoreTest, FetchesSeeUnsavedChangesSubentitiesSortingAndLimits)
     // Plain comparison is by code unit: "Åsa" > "anna" > "Dag" > "Cia".
     EXPECT_EQ(names(context->executeFetchRequest(limited)), (QStringList{QStringLiteral("anna"), QStringLiteral("Dag")}));
     EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("TPerson"))), 4);
+    // Counts with unsaved changes agree with the fetches, sub-entities included;
+    // an object made and deleted before the save counts for nothing.
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("TMedia"))), 2);
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("TRoot"))), 6);
+    ManagedObjectRef brief = person(QStringLiteral("Eve"), QStringLiteral("Brief"));
+    context->deleteObject(brief.get());
+    EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("TPerson"))), 4);
     ASSERT_TRUE(context->save());
     EXPECT_EQ(context->countForFetchRequest(FetchRequest(QStringLiteral("TPerson"), Predicate::predicateWithFormat(QStringLiteral("lastName BEGINSWITH[cd] 'b'")))), 3);
     QVariantList lastNames = context->distinctValuesForKey(QStringLiteral("TPerson"), QStringLiteral("lastName"));
