@@ -1,16 +1,27 @@
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
 
+#include "Classes/Application/ToolClassInterfaces.h"
+#include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
+#include "OrvantaCore/Gedcom/PersonDuplicateSearch.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Alert.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+
+#include <QPointer>
 
 namespace BasePersonAwareEditPaneFile {
 
@@ -138,6 +149,94 @@ void BasePersonAwareEditPane::logIgnoredHandoff(const QString& id, const char* w
 {
     Platform::log(QStringLiteral("Ignoring Handoff information without a %1 of this tree: \"%2\"")
                       .arg(QString::fromLatin1(what), id));
+}
+
+// ---------------------------------------------------------------- shared by the panes
+
+Platform::Window* BasePersonAwareEditPane::paneWindow() const
+{
+    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
+}
+
+void BasePersonAwareEditPane::deleteAfterSafetyQuestion(const QString& message, const QString& suppressKey,
+                                                        std::function<void()> deleteIt)
+{
+    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(suppressKey)) {
+        deleteIt();
+        return;
+    }
+    auto* alert = new Platform::Alert(this);
+    alert->setMessageText(message);
+    const QString table = QStringLiteral("CoreCommon");
+    const QString bundle = QStringLiteral("OrvantaCore");
+    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_DeleteButton"), table, bundle));
+    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_CancelButton"), table, bundle));
+    alert->setShowsSuppressionButton(true);
+    QPointer<Platform::Alert> guard(alert);
+    alert->beginSheetModalForWindow(paneWindow(), [guard, suppressKey, deleteIt = std::move(deleteIt)](int returnCode) {
+        const bool suppress = guard && guard->suppressionButtonState();
+        if (guard) guard->deleteLater();
+        if (returnCode != Platform::AlertFirstButtonReturn) return; // a cancelled delete never switches the question off
+        if (suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, suppressKey);
+        deleteIt();
+    });
+}
+
+Platform::TextField* BasePersonAwareEditPane::addSearchFieldToBar(ButtonBar* bar, qint64 width)
+{
+    Platform::TextField* field = standardSearchFieldForBarWithWidth(width);
+    // The bar lays out views; the field (a line edit) sits in one of its size.
+    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
+    field->setParent(holder);
+    field->move(0, 0);
+    if (bar) bar->addView(holder, false, int(ButtonBarPositionRight));
+    return field;
+}
+
+QSizeF BasePersonAwareEditPane::largeListWidgetSize() const
+{
+    Platform::View* content = contentView();
+    if (!content) return QSizeF();
+    return QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
+}
+
+void BasePersonAwareEditPane::countPaneUse() const
+{
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+}
+
+void BasePersonAwareEditPane::searchForDuplicatesOfPerson(Person* person)
+{
+    const auto* sheetClass =
+        Platform::ClassRegistry::shared().classNamed<PersonDuplicateSearchSheetClass>(QStringLiteral("PersonDuplicateSearchSheet"));
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!sheetClass || !person || !context) return;
+    auto search = std::make_shared<PersonDuplicateSearch>(*context);
+    search->setPersonsToMatch({Platform::ManagedObjectRef(person)});
+    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithPersonDuplicateSearch(search))
+        sheet->openAsSheetModalForWindow(paneWindow());
+}
+
+void BasePersonAwareEditPane::openMergeSheetForPersons(Person* person1, Person* person2)
+{
+    const auto* sheetClass = Platform::ClassRegistry::shared().classNamed<PersonMergeSheetClass>(QStringLiteral("PersonMergeSheet"));
+    if (!sheetClass || !person1 || !person2) return;
+    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithPersons(person1, person2)) sheet->openAsSheetModalForWindow(paneWindow());
+}
+
+void BasePersonAwareEditPane::generateKekuleNumbersFromPerson(Person* person)
+{
+    const auto* generatorClass =
+        Platform::ClassRegistry::shared().classNamed<KekuleNumberGeneratorClass>(QStringLiteral("KekuleNumberGenerator"));
+    if (!generatorClass || !person) return;
+    generatorClass->createWithManagedObjectContext(managedObjectContext())->generateKekuleNumberForPerson(person);
+}
+
+void BasePersonAwareEditPane::resetAllKekuleNumbers()
+{
+    if (const auto* generatorClass =
+            Platform::ClassRegistry::shared().classNamed<KekuleNumberGeneratorClass>(QStringLiteral("KekuleNumberGenerator")))
+        generatorClass->createWithManagedObjectContext(managedObjectContext())->resetKekuleNumbers();
 }
 
 #include "moc_BasePersonAwareEditPane.cpp"

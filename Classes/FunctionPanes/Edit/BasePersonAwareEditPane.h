@@ -4,11 +4,19 @@
 #include "Platform/Store/ManagedObject.h"
 
 #include <QImage>
+#include <QSizeF>
+
+#include <functional>
 #include <QPointer>
 
 class ButtonBarPopUpButton;
 class Family;
 class Person;
+
+namespace Platform {
+class TextField;
+class Window;
+}
 
 // The base of the panes that show one person or family at a time (the person
 // and family edit panes, the interactive tree). It adds the "further views"
@@ -48,6 +56,29 @@ public:
     // --- what subclasses answer (null here)
     virtual Person* personToUseForBottomBarButtons() const { return nullptr; }
     virtual Family* familyToUseForBottomBarButtons() const { return nullptr; }
+
+    // --- what the person, family and tree panes share
+    // The window the pane is shown in (sheets go there); null before it is placed.
+    Platform::Window* paneWindow() const;
+    // Runs deleteIt after the question message on the pane's window, or at
+    // once while the user default suppressKey is on. The alert's box
+    // switches the question off only when the delete is confirmed; a
+    // cancelled question changes nothing.
+    void deleteAfterSafetyQuestion(const QString& message, const QString& suppressKey, std::function<void()> deleteIt);
+    // The standard bar search field of width points, at the bar's right.
+    Platform::TextField* addSearchFieldToBar(ButtonBar* bar, qint64 width);
+    // The size of a large list popover: the content view inset by 32 points
+    // on each side.
+    QSizeF largeListWidgetSize() const;
+    // Counts the pane's use under its class name.
+    void countPaneUse() const;
+    // The person commands (nothing without the person or the class that
+    // does the work): a duplicate search for the person, the merge of two
+    // persons, Kekule numbers from the person and their reset.
+    void searchForDuplicatesOfPerson(Person* person);
+    void openMergeSheetForPersons(Person* person1, Person* person2);
+    void generateKekuleNumbersFromPerson(Person* person);
+    void resetAllKekuleNumbers();
 
     // Made by populateBottomButtonBar; subclasses enable it with their selection.
     ButtonBarPopUpButton* furtherViewsButton() const { return furtherViewsButton_.data(); }

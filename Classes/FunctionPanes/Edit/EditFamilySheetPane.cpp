@@ -22,7 +22,6 @@
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Person.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
@@ -30,7 +29,6 @@
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/UI/Alert.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Nib.h"
@@ -40,11 +38,6 @@
 namespace EditFamilySheetPaneFile {
 
 QString text(const QString& key) { return Platform::localizedString(key, EditFamilySheetPane::StringsTable); }
-
-QString coreCommon(const QString& key)
-{
-    return Platform::localizedString(key, QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
 
 const QString editSheetSubView = QStringLiteral("SharedSubView_EditSheetView");
 const QString familyListSubView = QStringLiteral("SharedSubView_SectionedFamilyList");
@@ -162,11 +155,6 @@ QStringList EditFamilySheetPane::keysForObjectToObserveForDisplayNameChange() co
     return {QStringLiteral("man.fullName"), QStringLiteral("woman.fullName")};
 }
 
-Platform::Window* EditFamilySheetPane::paneWindow() const
-{
-    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
-}
-
 // ---------------------------------------------------------------- bottom bar
 
 void EditFamilySheetPane::populateBottomButtonBar(ButtonBar* bar)
@@ -177,13 +165,7 @@ void EditFamilySheetPane::populateBottomButtonBar(ButtonBar* bar)
                                     QStringLiteral("openLargeFamiliesListWidget:"));
     showLargeFamiliesListButton_ = list;
     bar->addView(list, true, int(ButtonBarPositionRight));
-    // The bar lays out views; the field (a line edit) sits in one of its size.
-    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
-    searchField_ = field;
-    auto* fieldHolder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-    field->setParent(fieldHolder);
-    field->move(0, 0);
-    bar->addView(fieldHolder, false, int(ButtonBarPositionRight));
+    searchField_ = addSearchFieldToBar(bar, 140);
 
     auto button = [this, bar](const char* image, const QString& label, const char* action) {
         auto* b = new ButtonBarButton(Platform::Images::imageNamed(QLatin1String(image)), label, QString(), this,
@@ -247,7 +229,7 @@ void EditFamilySheetPane::pathPaneContainerControllerDidFinishAddingPane()
 {
     BasePersonAwareEditPane::pathPaneContainerControllerDidFinishAddingPane();
     if (SharedSubView_SectionedFamilyList* list = familyList()) list->setExternalProvidedSearchField(searchField_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+    countPaneUse();
 }
 
 QVariantMap EditFamilySheetPane::handoffUserInformation() const
@@ -422,35 +404,15 @@ void EditFamilySheetPane::deleteFamily(QObject*) { deleteFamilyWithSafetyQuestio
 void EditFamilySheetPane::deleteFamilyWithSafetyQuestion(Family* family)
 {
     if (!family) return;
-    const ManagedObjectRef held(family);
-    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
-        deleteFamilyWithSafetyQuestionDidEnd(held, Platform::AlertFirstButtonReturn, false, false);
-        return;
-    }
-    auto* alert = new Platform::Alert(this);
-    alert->setMessageText(Platform::format(EFSP::text(QStringLiteral("_DeleteFamilyAlertMessage")), family->familyName()));
-    alert->addButtonWithTitle(EFSP::coreCommon(QStringLiteral("_Common_DeleteButton")));
-    alert->addButtonWithTitle(EFSP::coreCommon(QStringLiteral("_Common_CancelButton")));
-    alert->setShowsSuppressionButton(true);
-    QPointer<Platform::Alert> guard(alert);
-    alert->beginSheetModalForWindow(paneWindow(), [this, guard, held](int returnCode) {
-        const bool suppress = guard && guard->suppressionButtonState();
-        deleteFamilyWithSafetyQuestionDidEnd(held, returnCode, true, suppress);
-        if (guard) guard->deleteLater();
+    const QString message = Platform::format(EFSP::text(QStringLiteral("_DeleteFamilyAlertMessage")), family->familyName());
+    deleteAfterSafetyQuestion(message, SuppressDeleteAlertKey, [this, held = ManagedObjectRef(family)] {
+        Platform::ManagedObjectContext* context = held->managedObjectContext();
+        if (!context || held->isDeleted()) return;
+        if (held.get() == selectedFamily())
+            if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
+        Platform::UndoGrouping group(context);
+        ContextAdditions::removeFamily(*context, held.get());
     });
-}
-
-void EditFamilySheetPane::deleteFamilyWithSafetyQuestionDidEnd(const ManagedObjectRef& family, int returnCode, bool hadAlert,
-                                                               bool suppress)
-{
-    if (returnCode != Platform::AlertFirstButtonReturn) return; // a cancelled delete never switches the question off
-    if (hadAlert && suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
-    Platform::ManagedObjectContext* context = family ? family->managedObjectContext() : nullptr;
-    if (!context || family->isDeleted()) return;
-    if (family.get() == selectedFamily())
-        if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
-    Platform::UndoGrouping group(context);
-    ContextAdditions::removeFamily(*context, family.get());
 }
 
 void EditFamilySheetPane::openPersonContextWidget(QObject* sender)
@@ -482,10 +444,7 @@ void EditFamilySheetPane::openLargeFamiliesListWidget(QObject* sender)
     if (!context) return;
     auto* widget = new LargeFamiliesListWidget(context, selectedFamily());
     widget->setLargeFamiliesListWidgetDelegate(this);
-    QSizeF size;
-    if (Platform::View* content = contentView())
-        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
-    showWidget(widget, sender, size);
+    showWidget(widget, sender, largeListWidgetSize());
 }
 
 void EditFamilySheetPane::openMapWidget(QObject*)

@@ -152,9 +152,6 @@ public:
     void deleteFamilyWithSafetyQuestion(Family* family);
 
 private:
-    Platform::Window* paneWindow() const;
-    void deleteFamilyWithSafetyQuestionDidEnd(const Platform::ManagedObjectRef& family, int returnCode, bool hadAlert,
-                                              bool suppress);
     void updateButtonsForSelection(bool hasFamily);
     void showWidget(BaseFloatingWidget* widget, QObject* sender, const QSizeF& size = QSizeF());
 

@@ -22,21 +22,18 @@
 #include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/SharedSubViews/ReferenceNumbersWidget.h"
-#include "OrvantaCore/Gedcom/PersonDuplicateSearch.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"
 #include "OrvantaCore/Services/FamilySearchPersonStatusController.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/UI/Alert.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Nib.h"
@@ -49,11 +46,6 @@ using Platform::ManagedObjectRef;
 namespace EditPersonSheetPaneFile {
 
 QString text(const QString& key) { return Platform::localizedString(key, EditPersonSheetPane::StringsTable); }
-
-QString coreCommon(const QString& key)
-{
-    return Platform::localizedString(key, QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
 
 const QString personAttribute = QStringLiteral("personObject");
 const QString editSheetSubView = QStringLiteral("SharedSubView_EditSheetView");
@@ -215,11 +207,6 @@ bool EditPersonSheetPane::isLoggedInToFamilySearch() const
     return coordinator && coordinator->isLoggedIn();
 }
 
-Platform::Window* EditPersonSheetPane::paneWindow() const
-{
-    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
-}
-
 // ---------------------------------------------------------------- bottom bar
 
 void EditPersonSheetPane::populateBottomButtonBar(ButtonBar* bar)
@@ -270,13 +257,7 @@ void EditPersonSheetPane::populateBottomButtonBar(ButtonBar* bar)
                                      QStringLiteral("openLargePersonsListWidget:"));
     showLargePersonsListButton_ = list;
     bar->addView(list, true, int(ButtonBarPositionRight));
-    // The bar lays out views; the field (a line edit) sits in one of its size.
-    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
-    searchField_ = field;
-    auto* fieldHolder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-    field->setParent(fieldHolder);
-    field->move(0, 0);
-    bar->addView(fieldHolder, false, int(ButtonBarPositionRight));
+    searchField_ = addSearchFieldToBar(bar, 140);
     updateButtonsForSelection(selectedPerson() != nullptr);
 }
 
@@ -326,7 +307,7 @@ void EditPersonSheetPane::pathPaneContainerControllerDidFinishAddingPane()
 {
     BasePersonAwareEditPane::pathPaneContainerControllerDidFinishAddingPane();
     if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setExternalProvidedSearchField(searchField_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+    countPaneUse();
 }
 
 void EditPersonSheetPane::paneWillBeRemoved()
@@ -467,11 +448,7 @@ void EditPersonSheetPane::largePersonsListWidget(LargePersonsListWidget*, Person
 
 void EditPersonSheetPane::largePersonsListWidget(QObject*, QVariant person1, QVariant person2)
 {
-    const auto* sheetClass = classNamed<PersonMergeSheetClass>("PersonMergeSheet");
-    Person* a = personOf(person1);
-    Person* b = personOf(person2);
-    if (!sheetClass || !a || !b) return;
-    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithPersons(a, b)) sheet->openAsSheetModalForWindow(paneWindow());
+    openMergeSheetForPersons(personOf(person1), personOf(person2));
 }
 
 // ---------------------------------------------------------------- FamilySearch
@@ -560,47 +537,18 @@ void EditPersonSheetPane::deletePerson(QObject*) { deletePersonWithSafetyQuestio
 void EditPersonSheetPane::deletePersonWithSafetyQuestion(Person* person)
 {
     if (!person) return;
-    const ManagedObjectRef held(person);
-    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
-        deletePersonWithSafetyQuestionDidEnd(held, Platform::AlertFirstButtonReturn, false, false);
-        return;
-    }
-    auto* alert = new Platform::Alert(this);
-    alert->setMessageText(text(QStringLiteral("_DeletePersonAlertMessage")).replace(QLatin1String("%@"), person->fullNameWithBirthDateIfAvailable()));
-    alert->addButtonWithTitle(coreCommon(QStringLiteral("_Common_DeleteButton")));
-    alert->addButtonWithTitle(coreCommon(QStringLiteral("_Common_CancelButton")));
-    alert->setShowsSuppressionButton(true);
-    QPointer<Platform::Alert> guard(alert);
-    alert->beginSheetModalForWindow(paneWindow(), [this, guard, held](int returnCode) {
-        const bool suppress = guard && guard->suppressionButtonState();
-        deletePersonWithSafetyQuestionDidEnd(held, returnCode, true, suppress);
-        if (guard) guard->deleteLater();
+    const QString message =
+        text(QStringLiteral("_DeletePersonAlertMessage")).replace(QLatin1String("%@"), person->fullNameWithBirthDateIfAvailable());
+    deleteAfterSafetyQuestion(message, SuppressDeleteAlertKey, [this, held = ManagedObjectRef(person)] {
+        Platform::ManagedObjectContext* context = held->managedObjectContext();
+        if (!context || held->isDeleted()) return;
+        if (held.get() == selectedPerson())
+            if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
+        ContextAdditions::removePerson(*context, held.get());
     });
 }
 
-void EditPersonSheetPane::deletePersonWithSafetyQuestionDidEnd(const ManagedObjectRef& person, int returnCode, bool hadAlert,
-                                                               bool suppress)
-{
-    if (returnCode != Platform::AlertFirstButtonReturn) return; // a cancelled delete never switches the question off
-    if (hadAlert && suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
-    Platform::ManagedObjectContext* context = person ? person->managedObjectContext() : nullptr;
-    if (!context || person->isDeleted()) return;
-    if (person.get() == selectedPerson())
-        if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
-    ContextAdditions::removePerson(*context, person.get());
-}
-
-void EditPersonSheetPane::searchForDuplicatePersons(QObject*)
-{
-    const auto* sheetClass = classNamed<PersonDuplicateSearchSheetClass>("PersonDuplicateSearchSheet");
-    Person* person = selectedPerson();
-    Platform::ManagedObjectContext* context = managedObjectContext();
-    if (!sheetClass || !person || !context) return;
-    auto search = std::make_shared<PersonDuplicateSearch>(*context);
-    search->setPersonsToMatch({ManagedObjectRef(person)});
-    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithPersonDuplicateSearch(search))
-        sheet->openAsSheetModalForWindow(paneWindow());
-}
+void EditPersonSheetPane::searchForDuplicatePersons(QObject*) { searchForDuplicatesOfPerson(selectedPerson()); }
 
 void EditPersonSheetPane::showReferenceNumbers(QObject*)
 {
@@ -610,19 +558,9 @@ void EditPersonSheetPane::showReferenceNumbers(QObject*)
     showWidget(new ReferenceNumbersWidget(person), furtherActionsButton_.data());
 }
 
-void EditPersonSheetPane::setKekuleNumber(QObject*)
-{
-    const auto* generatorClass = classNamed<KekuleNumberGeneratorClass>("KekuleNumberGenerator");
-    Person* person = selectedPerson();
-    if (!generatorClass || !person) return;
-    generatorClass->createWithManagedObjectContext(managedObjectContext())->generateKekuleNumberForPerson(person);
-}
+void EditPersonSheetPane::setKekuleNumber(QObject*) { generateKekuleNumbersFromPerson(selectedPerson()); }
 
-void EditPersonSheetPane::resetKekuleNumber(QObject*)
-{
-    if (const auto* generatorClass = classNamed<KekuleNumberGeneratorClass>("KekuleNumberGenerator"))
-        generatorClass->createWithManagedObjectContext(managedObjectContext())->resetKekuleNumbers();
-}
+void EditPersonSheetPane::resetKekuleNumber(QObject*) { resetAllKekuleNumbers(); }
 
 void EditPersonSheetPane::openPersonContextWidget(QObject* sender)
 {
@@ -658,10 +596,7 @@ void EditPersonSheetPane::openLargePersonsListWidget(QObject* sender)
     if (!context) return;
     auto* widget = new LargePersonsListWidget(context, selectedPerson());
     widget->setLargePersonsListWidgetDelegate(this);
-    QSizeF size;
-    if (Platform::View* content = contentView())
-        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
-    showWidget(widget, sender, size);
+    showWidget(widget, sender, largeListWidgetSize());
 }
 
 #include "moc_EditPersonSheetPane.cpp"

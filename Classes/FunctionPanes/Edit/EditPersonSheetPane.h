@@ -151,10 +151,7 @@ private:
     class QObject* document() const;
     FamilySearchCoordinator* familySearchCoordinator() const;
     bool isLoggedInToFamilySearch() const;
-    Platform::Window* paneWindow() const;
     ButtonBarButton* makeFamilySearchButton();
-    void deletePersonWithSafetyQuestionDidEnd(const Platform::ManagedObjectRef& person, int returnCode, bool hadAlert,
-                                              bool suppress);
     void updateButtonsForSelection(bool hasPerson);
     void familySearchLoginChanged();
     void showPersonContextSettingChanged();

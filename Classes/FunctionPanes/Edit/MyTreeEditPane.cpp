@@ -10,7 +10,6 @@
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
-#include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/Foundation/NSBeginEndSlider.h"
@@ -19,12 +18,10 @@
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
-#include "OrvantaCore/Gedcom/PersonDuplicateSearch.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/NotificationCenter.h"
@@ -32,7 +29,6 @@
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/UI/Alert.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/ImageView.h"
@@ -56,11 +52,6 @@ using Platform::ManagedObjectRef;
 namespace TreePane {
 
 QString text(const QString& key) { return Platform::localizedString(key, MyTreeEditPane::StringsTable); }
-
-QString coreCommon(const QString& key)
-{
-    return Platform::localizedString(key, QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
 
 const QString personAttribute = QStringLiteral("personObject");
 const QString familyAttribute = QStringLiteral("familyObject");
@@ -351,11 +342,6 @@ bool MyTreeEditPane::isLoggedInToFamilySearch() const
     return coordinator && coordinator->isLoggedIn();
 }
 
-Platform::Window* MyTreeEditPane::paneWindow() const
-{
-    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
-}
-
 bool MyTreeEditPane::hasPendingEditTimer() const { return delayedEditTimerForPerson_ && delayedEditTimerForPerson_->isValid(); }
 
 Person* MyTreeEditPane::personOfPendingEditTimer() const
@@ -430,14 +416,8 @@ void MyTreeEditPane::populateBottomButtonBar(ButtonBar* bar)
     bar->addView(sliderHolder, false, int(ButtonBarPositionLeft));
     icon("ZoomLargerIcon");
 
-    // The bar lays out views; the field (a line edit) sits in one of its size.
-    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
-    field->setDelegate(this);
-    searchField_ = field;
-    auto* fieldHolder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-    field->setParent(fieldHolder);
-    field->move(0, 0);
-    bar->addView(fieldHolder, false, int(ButtonBarPositionRight));
+    searchField_ = addSearchFieldToBar(bar, 140);
+    searchField_->setDelegate(this);
 
     auto* actions = new ButtonBarPopUpButton(Platform::Images::imageNamed(QStringLiteral("FurtherActionsButton")),
                                              TreePane::text(QStringLiteral("_FurtherActionsButton")), QString(), nullptr, QString());
@@ -504,7 +484,7 @@ void MyTreeEditPane::pathPaneContainerControllerDidFinishAddingPane()
 {
     BasePersonAwareEditPane::pathPaneContainerControllerDidFinishAddingPane();
     if (SharedSubView_SectionedPersonList* list = sectionedPersonList()) list->setExternalProvidedSearchField(searchField_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+    countPaneUse();
 }
 
 void MyTreeEditPane::paneWillBeRemoved()
@@ -591,11 +571,7 @@ void MyTreeEditPane::largePersonsListWidget(LargePersonsListWidget*, Person* per
 
 void MyTreeEditPane::largePersonsListWidget(QObject*, QVariant person1, QVariant person2)
 {
-    const auto* sheetClass = TreePane::classNamed<PersonMergeSheetClass>("PersonMergeSheet");
-    Person* a = TreePane::personOf(person1);
-    Person* b = TreePane::personOf(person2);
-    if (!sheetClass || !a || !b) return;
-    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithPersons(a, b)) sheet->openAsSheetModalForWindow(paneWindow());
+    openMergeSheetForPersons(TreePane::personOf(person1), TreePane::personOf(person2));
 }
 
 // ---------------------------------------------------------------- commands
@@ -622,17 +598,7 @@ void MyTreeEditPane::editPerson(QObject*) { appendEditPaneForObject(selectedPers
 
 void MyTreeEditPane::deletePerson(QObject*) { deletePersonWithSafetyQuestion(selectedPerson()); }
 
-void MyTreeEditPane::searchForDuplicatePersons(QObject*)
-{
-    const auto* sheetClass = TreePane::classNamed<PersonDuplicateSearchSheetClass>("PersonDuplicateSearchSheet");
-    Person* person = selectedPerson();
-    Platform::ManagedObjectContext* context = managedObjectContext();
-    if (!sheetClass || !person || !context) return;
-    auto search = std::make_shared<PersonDuplicateSearch>(*context);
-    search->setPersonsToMatch({ManagedObjectRef(person)});
-    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithPersonDuplicateSearch(search))
-        sheet->openAsSheetModalForWindow(paneWindow());
-}
+void MyTreeEditPane::searchForDuplicatePersons(QObject*) { searchForDuplicatesOfPerson(selectedPerson()); }
 
 void MyTreeEditPane::openLargePersonsListWidget(QObject* sender)
 {
@@ -640,10 +606,7 @@ void MyTreeEditPane::openLargePersonsListWidget(QObject* sender)
     if (!context) return;
     auto* widget = new LargePersonsListWidget(context, selectedPerson());
     widget->setLargePersonsListWidgetDelegate(this);
-    QSizeF size;
-    if (Platform::View* content = contentView())
-        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
-    showAttachedWidget(widget, sender, size);
+    showAttachedWidget(widget, sender, largeListWidgetSize());
 }
 
 void MyTreeEditPane::openOptionsWidget(QObject*)
@@ -678,49 +641,21 @@ void MyTreeEditPane::zoomSliderDidEnd(QObject*)
     if (PersonContextView* view = personContextView()) view->didEndChangingZoom();
 }
 
-void MyTreeEditPane::setKekuleNumber(QObject*)
-{
-    const auto* generatorClass = TreePane::classNamed<KekuleNumberGeneratorClass>("KekuleNumberGenerator");
-    Person* person = selectedPerson();
-    if (!generatorClass || !person) return;
-    generatorClass->createWithManagedObjectContext(managedObjectContext())->generateKekuleNumberForPerson(person);
-}
+void MyTreeEditPane::setKekuleNumber(QObject*) { generateKekuleNumbersFromPerson(selectedPerson()); }
 
-void MyTreeEditPane::resetKekuleNumber(QObject*)
-{
-    if (const auto* generatorClass = TreePane::classNamed<KekuleNumberGeneratorClass>("KekuleNumberGenerator"))
-        generatorClass->createWithManagedObjectContext(managedObjectContext())->resetKekuleNumbers();
-}
+void MyTreeEditPane::resetKekuleNumber(QObject*) { resetAllKekuleNumbers(); }
 
 void MyTreeEditPane::deletePersonWithSafetyQuestion(Person* person)
 {
     if (!person) return;
-    const ManagedObjectRef held(person);
-    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
-        deletePersonWithSafetyQuestionDidEnd(held, Platform::AlertFirstButtonReturn, false, false);
-        return;
-    }
-    auto* alert = new Platform::Alert(this);
-    alert->setMessageText(Platform::localizedString(QStringLiteral("_DeletePersonAlertMessage"), QStringLiteral("EditPersonSheetPane"))
-                              .replace(QLatin1String("%@"), person->fullNameWithBirthDateIfAvailable()));
-    alert->addButtonWithTitle(TreePane::coreCommon(QStringLiteral("_Common_DeleteButton")));
-    alert->addButtonWithTitle(TreePane::coreCommon(QStringLiteral("_Common_CancelButton")));
-    alert->setShowsSuppressionButton(true);
-    QPointer<Platform::Alert> guard(alert);
-    alert->beginSheetModalForWindow(paneWindow(), [this, guard, held](int returnCode) {
-        const bool suppress = guard && guard->suppressionButtonState();
-        deletePersonWithSafetyQuestionDidEnd(held, returnCode, true, suppress);
-        if (guard) guard->deleteLater();
+    const QString message = Platform::localizedString(QStringLiteral("_DeletePersonAlertMessage"), QStringLiteral("EditPersonSheetPane"))
+                                .replace(QLatin1String("%@"), person->fullNameWithBirthDateIfAvailable());
+    deleteAfterSafetyQuestion(message, SuppressDeleteAlertKey, [held = ManagedObjectRef(person)] {
+        Platform::ManagedObjectContext* context = held->managedObjectContext();
+        if (!context || held->isDeleted()) return;
+        Platform::UndoGrouping group(context);
+        ContextAdditions::removePerson(*context, held.get());
     });
-}
-
-void MyTreeEditPane::deletePersonWithSafetyQuestionDidEnd(const ManagedObjectRef& person, int returnCode, bool hadAlert, bool suppress)
-{
-    if (returnCode != Platform::AlertFirstButtonReturn) return; // a cancelled delete never switches the question off
-    if (hadAlert && suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
-    Platform::ManagedObjectContext* context = person ? person->managedObjectContext() : nullptr;
-    if (!context || person->isDeleted()) return;
-    ContextAdditions::removePerson(*context, person.get());
 }
 
 void MyTreeEditPane::appendEditPaneForObject(Platform::ManagedObject* object, const QString& attributeKey)

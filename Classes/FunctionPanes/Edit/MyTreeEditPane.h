@@ -227,8 +227,6 @@ public:
     // Appends the edit pane of object (a person or family) to the path (one
     // history step), the object set again under attributeKey when given.
     void appendEditPaneForObject(Platform::ManagedObject* object, const QString& attributeKey = QString());
-    // The window the pane is shown in (sheets go there).
-    Platform::Window* paneWindow() const;
 
 private:
     QObject* document() const;
@@ -237,8 +235,6 @@ private:
     void updateControlsForSelection(bool hasPerson);
     void familySearchLoginChanged();
     void showAttachedWidget(BaseFloatingWidget* widget, QObject* sender, const QSizeF& size = QSizeF());
-    void deletePersonWithSafetyQuestionDidEnd(const Platform::ManagedObjectRef& person, int returnCode, bool hadAlert,
-                                              bool suppress);
 
     QPointer<ButtonBarPopUpButton> furtherActionsButton_;
     QPointer<ButtonBarButton> showLargePersonsListButton_;
