@@ -4,6 +4,7 @@
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Gedcom/PersonDuplicateSearch.h"
@@ -18,6 +19,7 @@
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
@@ -152,6 +154,25 @@ void BasePersonAwareEditPane::logIgnoredHandoff(const QString& id, const char* w
 }
 
 // ---------------------------------------------------------------- shared by the panes
+
+void BasePersonAwareEditPane::registerPaneNib(const QString& name, std::function<void(Platform::NibContext&)> more)
+{
+    if (Platform::Nib::hasNib(name)) return;
+    Platform::Nib::registerNib(name, [more = std::move(more)](Platform::NibContext& nib) {
+        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
+        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
+        nib.addTopLevelObject(content);
+        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
+        if (more) more(nib);
+    });
+}
+
+BaseFunctionPaneContainerSubViewController* BasePersonAwareEditPane::subViewControllerNamed(const QString& name) const
+{
+    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
+    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
+}
 
 Platform::Window* BasePersonAwareEditPane::paneWindow() const
 {

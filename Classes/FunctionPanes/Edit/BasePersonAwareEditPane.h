@@ -9,11 +9,13 @@
 #include <functional>
 #include <QPointer>
 
+class BaseFunctionPaneContainerSubViewController;
 class ButtonBarPopUpButton;
 class Family;
 class Person;
 
 namespace Platform {
+class NibContext;
 class TextField;
 class Window;
 }
@@ -58,6 +60,12 @@ public:
     virtual Family* familyToUseForBottomBarButtons() const { return nullptr; }
 
     // --- what the person, family and tree panes share
+    // Registers the pane nib of that name: a container of the pane's
+    // sub-views as its content view; more adds the pane's own objects.
+    static void registerPaneNib(const QString& name, std::function<void(Platform::NibContext&)> more = {});
+    // The pane's sub-view controller of that name (null before the content
+    // is built or when the layout leaves it out).
+    BaseFunctionPaneContainerSubViewController* subViewControllerNamed(const QString& name) const;
     // The window the pane is shown in (sheets go there); null before it is placed.
     Platform::Window* paneWindow() const;
     // Runs deleteIt after the question message on the pane's window, or at

@@ -60,18 +60,7 @@ EditFamilySheetPane::EditFamilySheetPane(FunctionPaneDescription* description, Q
 
 EditFamilySheetPane::~EditFamilySheetPane() = default;
 
-void EditFamilySheetPane::registerNib()
-{
-    if (Platform::Nib::hasNib(QStringLiteral("EditFamilySheetPane"))) return;
-    Platform::Nib::registerNib(QStringLiteral("EditFamilySheetPane"), [](Platform::NibContext& nib) {
-        auto* pane = qobject_cast<BaseFunctionPaneController*>(nib.owner());
-        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
-        content->setFunctionPaneController(pane);
-        nib.addTopLevelObject(content);
-        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-    });
-}
+void EditFamilySheetPane::registerNib() { registerPaneNib(PaneName); }
 
 // ---------------------------------------------------------------- class operations
 
@@ -118,17 +107,13 @@ bool EditFamilySheetPane::canUpdateWithHandoffUserInformation(const QVariantMap&
 
 EditSheetView* EditFamilySheetPane::editSheetView() const
 {
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    auto* host = container ? dynamic_cast<SharedSubView_EditSheetView*>(container->functionPaneSubViewControllerWithName(EFSP::editSheetSubView))
-                           : nullptr;
+    auto* host = dynamic_cast<SharedSubView_EditSheetView*>(subViewControllerNamed(EFSP::editSheetSubView));
     return host ? host->editSheetView() : nullptr;
 }
 
 SharedSubView_SectionedFamilyList* EditFamilySheetPane::familyList() const
 {
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? dynamic_cast<SharedSubView_SectionedFamilyList*>(container->functionPaneSubViewControllerWithName(EFSP::familyListSubView))
-                     : nullptr;
+    return dynamic_cast<SharedSubView_SectionedFamilyList*>(subViewControllerNamed(EFSP::familyListSubView));
 }
 
 Family* EditFamilySheetPane::selectedFamily() const

@@ -86,18 +86,7 @@ EditPersonSheetPane::~EditPersonSheetPane()
     stopFamilySearch();
 }
 
-void EditPersonSheetPane::registerNib()
-{
-    if (Platform::Nib::hasNib(QStringLiteral("EditPersonSheetPane"))) return;
-    Platform::Nib::registerNib(QStringLiteral("EditPersonSheetPane"), [](Platform::NibContext& nib) {
-        auto* pane = qobject_cast<BaseFunctionPaneController*>(nib.owner());
-        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
-        content->setFunctionPaneController(pane);
-        nib.addTopLevelObject(content);
-        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-    });
-}
+void EditPersonSheetPane::registerNib() { registerPaneNib(PaneName); }
 
 // ---------------------------------------------------------------- class operations
 
@@ -143,24 +132,18 @@ bool EditPersonSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap&
 
 EditSheetView* EditPersonSheetPane::editSheetView() const
 {
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    auto* host = container ? dynamic_cast<SharedSubView_EditSheetView*>(container->functionPaneSubViewControllerWithName(editSheetSubView))
-                           : nullptr;
+    auto* host = dynamic_cast<SharedSubView_EditSheetView*>(subViewControllerNamed(editSheetSubView));
     return host ? host->editSheetView() : nullptr;
 }
 
 SharedSubView_SectionedPersonList* EditPersonSheetPane::sectionedPersonList() const
 {
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? dynamic_cast<SharedSubView_SectionedPersonList*>(container->functionPaneSubViewControllerWithName(personListSubView))
-                     : nullptr;
+    return dynamic_cast<SharedSubView_SectionedPersonList*>(subViewControllerNamed(personListSubView));
 }
 
 SharedSubView_PersonContext* EditPersonSheetPane::personContext() const
 {
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? dynamic_cast<SharedSubView_PersonContext*>(container->functionPaneSubViewControllerWithName(personContextSubView))
-                     : nullptr;
+    return dynamic_cast<SharedSubView_PersonContext*>(subViewControllerNamed(personContextSubView));
 }
 
 Person* EditPersonSheetPane::selectedPerson() const

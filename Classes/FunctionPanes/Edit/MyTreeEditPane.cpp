@@ -216,15 +216,8 @@ MyTreeEditPane::~MyTreeEditPane()
 
 void MyTreeEditPane::registerNib()
 {
-    if (Platform::Nib::hasNib(PaneName)) return;
-    Platform::Nib::registerNib(PaneName, [](Platform::NibContext& nib) {
-        auto* pane = qobject_cast<BaseFunctionPaneController*>(nib.owner());
-        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
-        content->setFunctionPaneController(pane);
-        nib.addTopLevelObject(content);
-        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-        // The pane owns the options view (the popover only borrows it).
+    // The pane owns the options view (the popover only borrows it).
+    registerPaneNib(PaneName, [](Platform::NibContext& nib) {
         if (auto* tree = qobject_cast<MyTreeEditPane*>(nib.owner()))
             nib.connectOutlet(nib.owner(), QStringLiteral("optionsView"), new TreePane::OptionsView(tree));
     });
@@ -280,9 +273,7 @@ bool MyTreeEditPane::canUpdateWithHandoffUserInformation(const QVariantMap& user
 
 MyTreeEditPane_PersonContext* MyTreeEditPane::personContextSubView() const
 {
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? dynamic_cast<MyTreeEditPane_PersonContext*>(container->functionPaneSubViewControllerWithName(PersonContextSubViewName))
-                     : nullptr;
+    return dynamic_cast<MyTreeEditPane_PersonContext*>(subViewControllerNamed(PersonContextSubViewName));
 }
 
 PersonContextView* MyTreeEditPane::personContextView() const
@@ -293,9 +284,7 @@ PersonContextView* MyTreeEditPane::personContextView() const
 
 SharedSubView_SectionedPersonList* MyTreeEditPane::sectionedPersonList() const
 {
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? dynamic_cast<SharedSubView_SectionedPersonList*>(container->functionPaneSubViewControllerWithName(PersonListSubViewName))
-                     : nullptr;
+    return dynamic_cast<SharedSubView_SectionedPersonList*>(subViewControllerNamed(PersonListSubViewName));
 }
 
 Person* MyTreeEditPane::selectedPerson() const
