@@ -1,5 +1,7 @@
 #include "Platform/UI/Layer.h"
 
+#include "Platform/UI/ImageFilters.h"
+
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/Drawing.h"
 #include "Platform/UI/GraphicsContext.h"
@@ -34,14 +36,16 @@ bool isTransformHelper(const QString& key) { return key.startsWith(QLatin1String
 // The animatable keys plus the blur filter's radius.
 bool isAnimatableKey(const QString& key)
 {
-    return animatableKeys().contains(key) || LayerValues::isFilterRadiusKeyPath(key);
+    return animatableKeys().contains(key) || LayerValues::isFilterRadiusKeyPath(key)
+           || LayerValues::isFilterBrightnessKeyPath(key);
 }
 
-// The filter name of "filters.<name>.inputRadius".
+// The filter name of "filters.<name>.<input>".
 QString filterNameOfKeyPath(const QString& keyPath)
 {
-    static const QLatin1String prefix("filters."), suffix(".inputRadius");
-    return keyPath.mid(prefix.size(), keyPath.size() - prefix.size() - suffix.size());
+    static const QLatin1String prefix("filters.");
+    const qsizetype dot = keyPath.lastIndexOf(QLatin1Char('.'));
+    return dot > prefix.size() ? keyPath.mid(prefix.size(), dot - prefix.size()) : QString();
 }
 
 // Sizes of three box blurs that together approximate a Gaussian of the
@@ -263,6 +267,10 @@ QVariant LayerValues::value(const QString& k) const
     if (isFilterRadiusKeyPath(k))
         return !blurFilterName.isEmpty() && LayerDetail::filterNameOfKeyPath(k) == blurFilterName ? QVariant(blurRadius)
                                                                                                     : QVariant();
+    if (isFilterBrightnessKeyPath(k))
+        return !colorControlsFilterName.isEmpty() && LayerDetail::filterNameOfKeyPath(k) == colorControlsFilterName
+                   ? QVariant(brightness)
+                   : QVariant();
     if (k == QLatin1String("transform.scale") || k == QLatin1String("transform.scale.x")
         || k == QLatin1String("transform.scale.y"))
         return 1.0;
@@ -279,6 +287,11 @@ bool LayerValues::setValue(const QString& k, const QVariant& v)
     if (isFilterRadiusKeyPath(k)) {
         if (blurFilterName.isEmpty() || LayerDetail::filterNameOfKeyPath(k) != blurFilterName) return false;
         blurRadius = std::max(0.0, d);
+        return true;
+    }
+    if (isFilterBrightnessKeyPath(k)) {
+        if (colorControlsFilterName.isEmpty() || LayerDetail::filterNameOfKeyPath(k) != colorControlsFilterName) return false;
+        brightness = ImageFilters::brightnessRange.clamped(d);
         return true;
     }
     if (k == QLatin1String("bounds")) bounds = v.toRectF();
@@ -317,7 +330,13 @@ bool LayerValues::setValue(const QString& k, const QVariant& v)
 bool LayerValues::isKnownKeyPath(const QString& keyPath)
 {
     return keyPath == QLatin1String("hidden") || LayerDetail::animatableKeys().contains(keyPath)
-           || isFilterRadiusKeyPath(keyPath);
+           || isFilterRadiusKeyPath(keyPath) || isFilterBrightnessKeyPath(keyPath);
+}
+
+bool LayerValues::isFilterBrightnessKeyPath(const QString& keyPath)
+{
+    return keyPath.size() > 24 && keyPath.startsWith(QLatin1String("filters."))
+           && keyPath.endsWith(QLatin1String(".inputBrightness"));
 }
 
 bool LayerValues::isFilterRadiusKeyPath(const QString& keyPath)
@@ -502,6 +521,24 @@ void Layer::setBlurFilterName(const QString& name)
     if (name == model_.blurFilterName) return;
     model_.blurFilterName = name;
     requestDisplay();
+}
+
+void Layer::setColorControlsFilterName(const QString& name)
+{
+    if (name == model_.colorControlsFilterName) return;
+    model_.colorControlsFilterName = name;
+    requestDisplay();
+}
+
+void Layer::setBrightness(double brightness)
+{
+    const double value = ImageFilters::brightnessRange.clamped(brightness);
+    if (model_.colorControlsFilterName.isEmpty()) {
+        model_.brightness = value;
+        return;
+    }
+    const QString key = QStringLiteral("filters.%1.inputBrightness").arg(model_.colorControlsFilterName);
+    if (value != model_.brightness) changeValue(key, value);
 }
 
 void Layer::setBlurRadius(double radius)
@@ -956,8 +993,10 @@ void Layer::render(const QTransform& toDevice, double time, double parentOpacity
     LayerValues v = model_;
     applyPresentation(v, time);
     if (v.hidden) return;
-    if (!renderingBlurPass_ && !v.blurFilterName.isEmpty() && v.blurRadius > 0) {
-        renderBlurred(toDevice, time, parentOpacity, v.blurRadius);
+    const double radius = v.blurFilterName.isEmpty() ? 0 : v.blurRadius;
+    const double brightness = v.colorControlsFilterName.isEmpty() ? 0 : v.brightness;
+    if (!renderingFilterPass_ && (radius > 0 || brightness != 0)) {
+        renderFiltered(toDevice, time, parentOpacity, radius, brightness);
         return;
     }
     const double opacity = parentOpacity * std::clamp(v.opacity, 0.0, 1.0);
@@ -1061,7 +1100,7 @@ void Layer::render(const QTransform& toDevice, double time, double parentOpacity
     outerPainter->restore();
 }
 
-void Layer::renderBlurred(const QTransform& toDevice, double time, double parentOpacity, double radius)
+void Layer::renderFiltered(const QTransform& toDevice, double time, double parentOpacity, double radius, double brightness)
 {
     GraphicsContext* outer = GraphicsContext::current();
     if (!outer || !outer->painter()) return;
@@ -1085,11 +1124,15 @@ void Layer::renderBlurred(const QTransform& toDevice, double time, double parent
         QPainter painter(&image);
         painter.setRenderHints(outerPainter->renderHints());
         GraphicsContext context(&painter, true, 0);
-        renderingBlurPass_ = true;
+        renderingFilterPass_ = true;
         render(toDevice * QTransform::fromTranslate(-x0, -y0), time, parentOpacity);
-        renderingBlurPass_ = false;
+        renderingFilterPass_ = false;
     }
-    LayerDetail::gaussianBlur(image, radius * scale * ratio);
+    if (brightness != 0) {
+        image = ImageFilters::brightness(image, brightness);
+        image.setDevicePixelRatio(ratio);
+    }
+    if (radius > 0) LayerDetail::gaussianBlur(image, radius * scale * ratio);
     outerPainter->save();
     outerPainter->setWorldTransform(QTransform());
     outerPainter->setOpacity(1); // the layer's opacity is in the image

@@ -75,12 +75,16 @@ struct LayerValues {
     QRectF contentsRect{0, 0, 1, 1}; // unit rectangle of the contents image
     QString blurFilterName;          // empty: no blur filter
     double blurRadius = 0;           // "filters.<blurFilterName>.inputRadius"
+    QString colorControlsFilterName; // empty: no colour controls filter
+    double brightness = 0;           // "filters.<colorControlsFilterName>.inputBrightness"
 
     QVariant value(const QString& keyPath) const;      // invalid for an unknown key path
     bool setValue(const QString& keyPath, const QVariant& value);
     static bool isKnownKeyPath(const QString& keyPath);
     // Whether keyPath has the form "filters.<name>.inputRadius" (any name).
     static bool isFilterRadiusKeyPath(const QString& keyPath);
+    // Whether keyPath has the form "filters.<name>.inputBrightness" (any name).
+    static bool isFilterBrightnessKeyPath(const QString& keyPath);
 };
 
 // A node of a layer tree (intrusively reference-counted, like the model
@@ -204,6 +208,15 @@ public:
     // addAnimation; the radius of the presentation at the moment of drawing
     // is the one drawn. An empty name (the default) removes the filter; a
     // radius of 0 draws unblurred. A new name keeps the radius.
+    // A colour controls filter over what the layer draws, standing in for
+    // an image filter set on the layer: its brightness (-1...1, added to
+    // red, green and blue; 0 draws unchanged) is the value
+    // "filters.<name>.inputBrightness", read and written by key path and
+    // animatable like the blur's radius. An empty name removes the filter.
+    QString colorControlsFilterName() const { return model_.colorControlsFilterName; }
+    void setColorControlsFilterName(const QString& name);
+    double brightness() const { return model_.brightness; }
+    void setBrightness(double brightness);
     QString blurFilterName() const { return model_.blurFilterName; }
     void setBlurFilterName(const QString& name);
     double blurRadius() const { return model_.blurRadius; }
@@ -326,7 +339,9 @@ private:
     void stopEntry(Entry& entry, bool finished);
     void render(const QTransform& toDevice, double time, double parentOpacity);
     // Renders the layer into an offscreen image and draws it blurred.
-    void renderBlurred(const QTransform& toDevice, double time, double parentOpacity, double radius);
+    // Renders the layer into an offscreen image, filters it (blur radius in
+    // points, brightness) and draws the result.
+    void renderFiltered(const QTransform& toDevice, double time, double parentOpacity, double radius, double brightness);
     static QTransform flattenedPlacement(const LayerValues& own, const LayerValues* super, bool superFlipped);
 
     LayerValues model_;
@@ -343,7 +358,7 @@ private:
     bool needsDisplayOnBoundsChange_ = false;
     bool needsLayout_ = false;
     std::function<void()> displayRequestHandler_;
-    bool renderingBlurPass_ = false;
+    bool renderingFilterPass_ = false;
 
     Layer* superlayer_ = nullptr;
     Layer* maskOwner_ = nullptr; // set on a layer serving as a mask

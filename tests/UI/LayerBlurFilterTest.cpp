@@ -146,4 +146,46 @@ TEST_F(LayerBlurFilterTest, DrawingIsBlurredByThePresentedRadius)
     EXPECT_EQ(render(root.get()), sharp);
 }
 
+// The colour controls filter: brightness reached by key path through the
+// named filter only, clamped to -1...1, drawn over the layer's own pixels
+// (transparent ones stay transparent) and animatable.
+TEST_F(LayerBlurFilterTest, BrightnessLightensWhatTheLayerDrawsThroughTheNamedFilter)
+{
+    const QString kBrightness = QStringLiteral("filters.colorControl.inputBrightness");
+    Ref<Layer> root;
+    Ref<Layer> square = squareIn(root);
+    square->setBackgroundColor(QColor(100, 100, 100));
+    const QImage plain = render(root.get());
+    auto redAt = [](const QImage& image, int x, int y) { return qRed(image.pixel(x, image.height() - 1 - y)); };
+    EXPECT_EQ(redAt(plain, 30, 30), 100);
+
+    // Without its filter the key path reaches nothing.
+    square->setValueForKeyPath(0.2, kBrightness);
+    EXPECT_FALSE(square->valueForKeyPath(kBrightness).isValid());
+    EXPECT_EQ(render(root.get()), plain);
+
+    square->setColorControlsFilterName(QStringLiteral("colorControl"));
+    square->setValueForKeyPath(0.2, kBrightness);
+    EXPECT_DOUBLE_EQ(square->brightness(), 0.2);
+    const QImage light = render(root.get());
+    EXPECT_EQ(redAt(light, 30, 30), 100 + 51);
+    EXPECT_EQ(alphaAt(light, 30, 30), 255);
+    EXPECT_EQ(alphaAt(light, 40, 40), 0) << "around the square stays transparent";
+
+    square->setBrightness(5);
+    EXPECT_DOUBLE_EQ(square->brightness(), 1.0);
+    square->setBrightness(0);
+    EXPECT_EQ(render(root.get()), plain);
+
+    // The presented brightness counts.
+    Ref<BasicAnimation> animation = BasicAnimation::animationWithKeyPath(kBrightness);
+    animation->setFromValue(0.4);
+    animation->setToValue(0.4);
+    animation->setDuration(1.0);
+    square->addAnimation(animation.get(), QStringLiteral("light"));
+    EXPECT_EQ(redAt(render(root.get()), 30, 30), 100 + 102);
+    Testing::advance(1.1);
+    EXPECT_EQ(render(root.get()), plain);
+}
+
 } // namespace LayerBlurFilterTest
