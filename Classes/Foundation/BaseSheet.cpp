@@ -2,12 +2,19 @@
 
 #include "Classes/Foundation/NibCache.h"
 #include "OrvantaCore/Drawing/VLDrawing_StringDrawingHelper.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/BezierPath.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Drawing.h"
 #include "Platform/UI/Fonts.h"
+#include "Platform/UI/Menu.h"
+#include "Platform/UI/Nib.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -261,6 +268,28 @@ void BaseSheet::close(QObject*)
         releaseAtEndOfPass();
     }
     isOpen_ = false;
+}
+
+QPushButton* BaseSheet::addDoneBottomBar(Platform::NibContext& nib, BaseSheet* owner, qreal width)
+{
+    Platform::View* bar = nib.make<Platform::View>(QRectF(0, 0, width, 44));
+    bar->setAutoresizingMask(Platform::ViewWidthSizable);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->addStretch(1);
+    auto* done = new QPushButton(
+        Platform::localizedString(QStringLiteral("_Common_Done"), QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore")), bar);
+    done->setObjectName(QStringLiteral("doneButton"));
+    done->setDefault(true);
+    done->setMinimumWidth(96);
+    layout->addWidget(done);
+    nib.addTopLevelObject(bar);
+    nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
+    QPointer<BaseSheet> guarded(owner);
+    QObject::connect(done, &QPushButton::clicked, owner, [guarded, done] {
+        if (guarded) Platform::Menu::sendAction(QStringLiteral("close:"), guarded.data(), done);
+    });
+    return done;
 }
 
 #include "moc_BaseSheet.cpp"

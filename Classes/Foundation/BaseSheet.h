@@ -14,6 +14,7 @@
 #include <memory>
 
 class BaseSheet;
+class QPushButton;
 
 // The title header of a sheet: the window's tint (or its parent's), a
 // separator line under it for style 0, and the embossed title.
@@ -99,6 +100,11 @@ public:
     qint64 openAsModal();
     // Ends the sheet or the modal run; buttons of the nib target it.
     Q_INVOKABLE void close(QObject* sender = nullptr);
+
+    // For nib builders: a bottom bar width points wide with one default
+    // "Done" button at its right, connected as the owner's bottom bar. The
+    // button sends close: to the owner (a subclass's own close answers).
+    static QPushButton* addDoneBottomBar(Platform::NibContext& nib, BaseSheet* owner, qreal width);
 
     // --- hooks
     virtual QString titleForHeader() const { return QString(); }

@@ -278,23 +278,10 @@ void EditLabelsSheet::registerNib()
         row->addWidget(popUp);
         layout->addLayout(row);
 
-        Platform::View* bar = nib.make<Platform::View>(QRectF(0, 0, width, 44));
-        bar->setAutoresizingMask(Platform::ViewWidthSizable);
-        auto* barLayout = new QHBoxLayout(bar);
-        barLayout->setContentsMargins(16, 8, 16, 8);
-        barLayout->addStretch(1);
-        QString doneTitle = Platform::localizedString(QStringLiteral("_Common_Done"), QStringLiteral("CoreCommon"),
-                                                      QStringLiteral("OrvantaCore"));
-        auto* doneButton = new QPushButton(doneTitle, bar);
-        doneButton->setObjectName(QStringLiteral("doneButton"));
-        doneButton->setDefault(true);
-        doneButton->setMinimumWidth(96);
-        barLayout->addWidget(doneButton);
 
         nib.addTopLevelObject(content);
-        nib.addTopLevelObject(bar);
+        BaseSheet::addDoneBottomBar(nib, owner, width);
         nib.connectOutlet(owner, QStringLiteral("contentView"), content);
-        nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
         owner->labelsTableView_ = table;
         owner->labelsArrayController_ = controller;
         owner->iconPopUpButton_ = popUp;
@@ -306,9 +293,6 @@ void EditLabelsSheet::registerNib()
         });
         QObject::connect(removeButton, &QPushButton::clicked, owner, [guarded, removeButton] {
             if (guarded) guarded->remove(removeButton);
-        });
-        QObject::connect(doneButton, &QPushButton::clicked, owner, [guarded, doneButton] {
-            if (guarded) guarded->close(doneButton);
         });
     });
 }

@@ -255,23 +255,10 @@ void QuickAccessControllerEditBookmarksDialog::registerNib()
         columnsLayout->addLayout(middle);
         columnsLayout->addLayout(right, 1);
 
-        Platform::View* bar = nib.make<Platform::View>(QRectF(0, 0, width, 44));
-        bar->setAutoresizingMask(Platform::ViewWidthSizable);
-        auto* barLayout = new QHBoxLayout(bar);
-        barLayout->setContentsMargins(16, 8, 16, 8);
-        barLayout->addStretch(1);
-        auto* doneButton = new QPushButton(Platform::localizedString(QStringLiteral("_Common_Done"), QStringLiteral("CoreCommon"),
-                                                                     QStringLiteral("OrvantaCore")),
-                                           bar);
-        doneButton->setObjectName(QStringLiteral("doneButton"));
-        doneButton->setDefault(true);
-        doneButton->setMinimumWidth(96);
-        barLayout->addWidget(doneButton);
 
         nib.addTopLevelObject(content);
-        nib.addTopLevelObject(bar);
+        BaseSheet::addDoneBottomBar(nib, owner, width);
         nib.connectOutlet(owner, QStringLiteral("contentView"), content);
-        nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
         owner->availableController_ = available;
         owner->bookmarkedController_ = bookmarked;
         owner->availableTableView_ = availableTable;
@@ -288,9 +275,6 @@ void QuickAccessControllerEditBookmarksDialog::registerNib()
         });
         QObject::connect(removeButton, &QPushButton::clicked, owner, [guarded, removeButton] {
             if (guarded) guarded->remove(removeButton);
-        });
-        QObject::connect(doneButton, &QPushButton::clicked, owner, [guarded, doneButton] {
-            if (guarded) guarded->close(doneButton);
         });
     });
 }
