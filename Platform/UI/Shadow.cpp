@@ -2,6 +2,7 @@
 
 #include "Platform/UI/Colors.h"
 
+#include <QPaintEngine>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -134,7 +135,11 @@ void drawWithShadow(GraphicsContext* context, const std::function<void(QPainter*
         draw(painter);
         return;
     }
-    QPaintDevice* device = painter->device();
+    // The device painted on: a view inside a window paints into the window's
+    // backing store (or a grab's pixmap), not into a device of its own size.
+    QPaintDevice* device = painter->paintEngine() && painter->paintEngine()->paintDevice()
+                               ? painter->paintEngine()->paintDevice()
+                               : painter->device();
     const qreal ratio = device->devicePixelRatioF();
     // The layer covers the device pixel for pixel; the painter's own device
     // transform (logical to pixels) is carried over whole.
@@ -162,6 +167,13 @@ void drawWithShadow(GraphicsContext* context, const std::function<void(QPainter*
         // In the device's own space, where y grows downwards: the base
         // space's positive height moves the shadow up.
         painter->setWorldTransform(QTransform());
+        // What the painter still applies below the world transform (a child
+        // view's offset in its window, the device's scale) is already in the
+        // layer, which was drawn with the whole device transform: undone here,
+        // so that the layer's pixels land on the device's pixels.
+        const QTransform residual = painter->deviceTransform();
+        if (!residual.isIdentity() && residual.isInvertible())
+            painter->setWorldTransform(QTransform::fromScale(ratio, ratio) * residual.inverted());
         const QPointF at = QPointF(origin) / ratio + QPointF(shadow.offset.x(), -shadow.offset.y());
         QImage scaled = shadowLayer;
         scaled.setDevicePixelRatio(ratio);

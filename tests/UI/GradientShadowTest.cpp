@@ -5,6 +5,7 @@
 #include "Platform/UI/Gradient.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/Shadow.h"
+#include "Platform/UI/View.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,38 @@ TEST(Shadow, OffsetIsVisualInBothSpaces)
             EXPECT_EQ(image.pixelColor(oppositeAt).alpha(), 0) << what;
         }
     }
+}
+
+namespace GradientShadowTest {
+// A view that fills a red square with a hard black shadow 10 points to the right.
+class ShadowedSquareView : public Platform::View {
+public:
+    using Platform::View::View;
+    void drawRect(const QRectF&) override
+    {
+        Shadow shadow;
+        shadow.setShadowOffset(QSizeF(10, 0));
+        shadow.setShadowBlurRadius(0);
+        shadow.setShadowColor(Colors::blackColor());
+        shadow.set();
+        Colors::setFill(Colors::redColor());
+        BezierPath::fillRect(QRectF(5, 5, 10, 10));
+    }
+};
+} // namespace GradientShadowTest
+
+// A view placed inside another draws its shadow beside its own drawing, not
+// where the view would be at the window's origin.
+TEST(Shadow, AViewInsideAnotherDrawsItsShadowBesideItsDrawing)
+{
+    Platform::View window(QRectF(0, 0, 120, 80));
+    auto* view = new GradientShadowTest::ShadowedSquareView(QRectF(40, 30, 40, 30));
+    window.addSubview(view);
+    const QImage image = window.grab().toImage();
+    const QPoint square(40 + 10, 30 + 10);
+    EXPECT_EQ(image.pixelColor(square), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(square + QPoint(10, 0)), QColor(Qt::black)) << "the shadow beside the square";
+    EXPECT_NE(image.pixelColor(10 + 10, 10), QColor(Qt::black)) << "no shadow where the view would stand at the origin";
 }
 
 TEST(Shadow, BlurSpreadsAndRestoreEndsIt)
