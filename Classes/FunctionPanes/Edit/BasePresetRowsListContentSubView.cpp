@@ -15,6 +15,7 @@
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/Source.h"
+#include "Platform/UI/PopUpButton.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Pasteboard.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -399,6 +400,19 @@ QList<BasePresetRowsListContentSubView::PresetChoice> BasePresetRowsListContentS
         choices.append({it.key(), EventCatalogue::localizedStringForEventKey(kind, it.key()),
                         EventMenus::iconForEventKey(kind, it.key())});
     return choices;
+}
+
+Platform::PopUpButton* BasePresetRowsListContentSubView::addTypePullDownButton(Platform::Menu* menu, const QString& title,
+                                                                               const QString& action)
+{
+    Platform::PopUpButton* button = standardPopUpButton();
+    button->setTarget(this);
+    button->setAction(action);
+    // The pull-down's first item is its title.
+    if (Platform::MenuItem* titleItem = menu->insertItemWithTitle(title, QString(), QString(), 0)) titleItem->setTag(-1);
+    button->setMenu(menu);
+    addButton(button);
+    return button;
 }
 
 #include "moc_BasePresetRowsListContentSubView.cpp"

@@ -20,6 +20,7 @@ class CheckBoxSelectionView;
 class EditSheetView;
 class ImagePopUpButton;
 namespace Platform {
+class PopUpButton;
 class Menu;
 class MenuItem;
 } // namespace Platform
@@ -94,6 +95,10 @@ protected:
     Platform::View* presetOptionsView(const QString& caption, const QList<PresetChoice>& choices, const QString& action);
     // One choice per event type of kind, with its name and icon.
     static QList<PresetChoice> eventPresetChoices(EventKind kind);
+    // The section's add button: a pull-down of menu (owned by the button)
+    // titled title, sending action to the section. The title item's tag is
+    // -1, no type, which the add actions ignore.
+    Platform::PopUpButton* addTypePullDownButton(Platform::Menu* menu, const QString& title, const QString& action);
     // The options' change: the checked keys become the presets, stored under
     // preferencesKey, and the rows are updated.
     void presetSelectionChanged(QObject* sender, const QString& preferencesKey);

@@ -191,17 +191,7 @@ Platform::ManagedObjectContext* EditFamilySheetPane_FamilyEventsContentView::man
 void EditFamilySheetPane_FamilyEventsContentView::buildButtons()
 {
     BaseEditSheetListContentSubView::buildButtons();
-    Platform::PopUpButton* button = standardPopUpButton();
-    addEventButton_ = button;
-    button->setTarget(this);
-    button->setAction(QStringLiteral("addEvent:"));
-    Platform::Menu* menu = EventMenus::eventMenu(EventKind::Family);
-    // The pull-down's first item is its title; its tag is no event type.
-    Platform::MenuItem* titleItem = menu->insertItemWithTitle(
-        EditFamilySheetPane_FamilyEventsContentViewDetail::familyText("_AddFamilyEventButton"), QString(), QString(), 0);
-    if (titleItem) titleItem->setTag(-1);
-    button->setMenu(menu);
-    addButton(button);
+    addEventButton_ = addTypePullDownButton(EventMenus::eventMenu(EventKind::Family), EditFamilySheetPane_FamilyEventsContentViewDetail::familyText("_AddFamilyEventButton"), QStringLiteral("addEvent:"));
 }
 
 // ---------------------------------------------------------------- list data source

@@ -177,16 +177,7 @@ Platform::ManagedObjectContext* EditPersonSheetPane_PersonEventsContentView::man
 void EditPersonSheetPane_PersonEventsContentView::buildButtons()
 {
     BaseEditSheetListContentSubView::buildButtons();
-    Platform::PopUpButton* button = standardPopUpButton();
-    addEventButton_ = button;
-    button->setTarget(this);
-    button->setAction(QStringLiteral("addEvent:"));
-    Platform::Menu* menu = EventMenus::eventMenu(EventKind::Person);
-    // The pull-down's first item is its title.
-    menu->insertItemWithTitle(EditPersonSheetPane_PersonEventsContentViewDetail::paneText("_AddPersonEventButton"), QString(),
-                              QString(), 0);
-    button->setMenu(menu);
-    addButton(button);
+    addEventButton_ = addTypePullDownButton(EventMenus::eventMenu(EventKind::Person), EditPersonSheetPane_PersonEventsContentViewDetail::paneText("_AddPersonEventButton"), QStringLiteral("addEvent:"));
 }
 
 float EditPersonSheetPane_PersonEventsContentView::percentageOfContentViewWidth(qint64 contentWidth) const
@@ -381,7 +372,7 @@ void EditPersonSheetPane_PersonEventsContentView::addEvent(QObject* sender)
 {
     auto* button = qobject_cast<Platform::PopUpButton*>(sender);
     Platform::MenuItem* item = button ? button->selectedItem() : qobject_cast<Platform::MenuItem*>(sender);
-    if (!item || !person_) return;
+    if (!item || item->tag() < 0 || !person_) return;
     EventRef event = PersonDates::createNewPersonEvent(person_.get());
     if (event) event->setType(item->tag());
 }

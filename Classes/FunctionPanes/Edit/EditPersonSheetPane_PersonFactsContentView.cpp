@@ -156,16 +156,7 @@ Platform::ManagedObjectContext* EditPersonSheetPane_PersonFactsContentView::mana
 void EditPersonSheetPane_PersonFactsContentView::buildButtons()
 {
     BaseEditSheetListContentSubView::buildButtons();
-    Platform::PopUpButton* button = standardPopUpButton();
-    addFactButton_ = button;
-    button->setTarget(this);
-    button->setAction(QStringLiteral("addFact:"));
-    Platform::Menu* menu = FactMenus::factMenu();
-    // The pull-down's first item is its title.
-    menu->insertItemWithTitle(EditPersonSheetPane_PersonFactsContentViewDetail::paneText("_AddPersonFactButton"), QString(),
-                              QString(), 0);
-    button->setMenu(menu);
-    addButton(button);
+    addFactButton_ = addTypePullDownButton(FactMenus::factMenu(), EditPersonSheetPane_PersonFactsContentViewDetail::paneText("_AddPersonFactButton"), QStringLiteral("addFact:"));
 }
 
 float EditPersonSheetPane_PersonFactsContentView::percentageOfContentViewWidth(qint64) const
@@ -325,7 +316,7 @@ void EditPersonSheetPane_PersonFactsContentView::addFact(QObject* sender)
     if (sender) {
         auto* button = qobject_cast<Platform::PopUpButton*>(sender);
         Platform::MenuItem* item = button ? button->selectedItem() : qobject_cast<Platform::MenuItem*>(sender);
-        if (!item) return;
+        if (!item || item->tag() < 0) return;
         type = item->tag();
     }
     Platform::Ref<PersonFact> fact = PersonDates::createNewPersonFact(person_.get());

@@ -290,6 +290,17 @@ TEST_F(PersonEventsFactsSectionsTest, EventsSectionStepsAndTheirUndo)
     runSteps(steps, rows, QStringLiteral("events"),
              [&](qint64 objects) { EXPECT_EQ(list->countDisplayString(), QString::number(objects)); });
 
+    // The add pull-down's title item is no event type: it adds nothing.
+    {
+        const QString shown = rows();
+        Platform::MenuItem* title = list->addEventButton()->menu()->itemAtIndex(0);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->tag(), -1);
+        list->addEvent(title);
+        endEvent();
+        EXPECT_EQ(rows(), shown);
+    }
+
     // The options: unchecking the birth takes its row away (the event is a
     // plain row then), checking the burial gives it the row; stored at once.
     std::unique_ptr<Platform::View> options(list->viewForOptions());
