@@ -354,16 +354,7 @@ void EditFamilySheetPane_ChildsBorderBarView::actionsMenuEditPerson(QObject* sen
 
 void EditFamilySheetPane_ChildsBorderBarView::actionsMenuDeletePerson(QObject* sender)
 {
-    using namespace EditFamilySheetPane_ChildsBorderBarViewDetail;
-    Person* child = liveObject<Person>(representedObjectOf(sender).toMap().value(PersonKey));
-    if (!child) return;
-    Platform::ManagedObjectContext* context = child->managedObjectContext();
-    {
-        Platform::UndoGrouping group(context);
-        ContextAdditions::removePerson(*context, child);
-        context->processPendingChanges();
-    }
-    replaceBar();
+    if (deletePersonOfMenuItem(sender)) replaceBar();
 }
 
 void EditFamilySheetPane_ChildsBorderBarView::actionsMenuRemovePersonFromFamily(QObject* sender)

@@ -384,16 +384,7 @@ void EditFamilySheetPane_ParentsBorderBarView::actionsMenuEditPerson(QObject* se
 
 void EditFamilySheetPane_ParentsBorderBarView::actionsMenuDeletePerson(QObject* sender)
 {
-    using namespace EditFamilySheetPane_ParentsBorderBarViewDetail;
-    Person* parent = liveObject<Person>(representedObjectOf(sender).toMap().value(PersonKey));
-    if (!parent) return;
-    Platform::ManagedObjectContext* context = parent->managedObjectContext();
-    {
-        Platform::UndoGrouping group(context);
-        ContextAdditions::removePerson(*context, parent);
-        context->processPendingChanges();
-    }
-    replaceBar();
+    if (deletePersonOfMenuItem(sender)) replaceBar();
 }
 
 void EditFamilySheetPane_ParentsBorderBarView::actionsMenuRemovePersonFromFamily(QObject* sender)

@@ -506,15 +506,7 @@ void EditPersonSheetPane_ParentsBorderBarView::actionsMenuEditFamily(QObject* se
     if (EditSheetView* sheet = editSheetView()) sheet->requestEditForObject(Platform::toVariant(family));
 }
 
-void EditPersonSheetPane_ParentsBorderBarView::actionsMenuDeletePerson(QObject* sender)
-{
-    Person* parent = Platform::objectFromVariant<Person>(ParentsBarDetail::representedObjectOf(sender).toMap().value(ParentsBarDetail::PersonKey));
-    if (!ParentsBarDetail::isLive(parent)) return;
-    Platform::ManagedObjectContext* context = parent->managedObjectContext();
-    Platform::UndoGrouping group(context);
-    ContextAdditions::removePerson(*context, parent);
-    context->processPendingChanges();
-}
+void EditPersonSheetPane_ParentsBorderBarView::actionsMenuDeletePerson(QObject* sender) { deletePersonOfMenuItem(sender); }
 
 void EditPersonSheetPane_ParentsBorderBarView::actionsMenuRemovePersonFromFamily(QObject* sender)
 {

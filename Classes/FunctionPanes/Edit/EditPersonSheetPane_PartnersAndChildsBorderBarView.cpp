@@ -426,16 +426,7 @@ Platform::Menu* EditPersonSheetPane_PartnersAndChildsBorderBarView::actionsMenuF
 
 void EditPersonSheetPane_PartnersAndChildsBorderBarView::actionsMenuDeletePerson(Platform::MenuItem* sender)
 {
-    using namespace EditPersonSheetPane_PartnersAndChildsBorderBarViewDetail;
-    Person* person = liveObject<Person>(representedMap(sender).value(QStringLiteral("person")));
-    Platform::ManagedObjectContext* context = person ? person->managedObjectContext() : nullptr;
-    if (!context) return;
-    {
-        Platform::UndoGrouping group(context);
-        ContextAdditions::removePerson(*context, person);
-        context->processPendingChanges();
-    }
-    replaceBar();
+    if (deletePersonOfMenuItem(sender)) replaceBar();
 }
 
 void EditPersonSheetPane_PartnersAndChildsBorderBarView::actionsMenuRemovePersonFromFamily(Platform::MenuItem* sender)

@@ -9,11 +9,15 @@
 #include "OrvantaCore/Drawing/VLDrawing_CGContextDrawingHelper.h"
 #include "OrvantaCore/Drawing/VLDrawing_GeometryHelper.h"
 #include "OrvantaCore/Drawing/VLDrawing_StringDrawingHelper.h"
+#include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/Media.h"
+#include "OrvantaCore/Model/Person.h"
 #include "Platform/Base/KeyValueCoding.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Base/UndoManager.h"
+#include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/BezierPath.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Drawing.h"
@@ -187,6 +191,19 @@ void PersonConnectionBorderBarView::replaceBar()
     replaced_ = asksForReplacementOnce_;
     sheet->resetBorderViews();
     sheet->animateForChangedBorderBarViews();
+}
+
+bool PersonConnectionBorderBarView::deletePersonOfMenuItem(QObject* sender)
+{
+    auto* item = qobject_cast<Platform::MenuItem*>(sender);
+    auto* person = item ? Platform::objectFromVariant<Person>(item->representedObject().toMap().value(QStringLiteral("person")))
+                        : nullptr;
+    Platform::ManagedObjectContext* context = person && !person->isDeleted() ? person->managedObjectContext() : nullptr;
+    if (!context) return false;
+    Platform::UndoGrouping group(context);
+    ContextAdditions::removePerson(*context, person);
+    context->processPendingChanges();
+    return true;
 }
 
 QRectF PersonConnectionBorderBarView::rectInEditSheetOfView(const Platform::View* view) const

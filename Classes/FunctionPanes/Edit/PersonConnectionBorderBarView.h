@@ -87,6 +87,10 @@ public:
     // Bars are never changed in place: the sheet makes new ones
     // (resetBorderViews, then the animation).
     void replaceBar();
+    // The tile menus' "delete person": the live person under "person" in the
+    // sender menu item's represented map is deleted, in one undo step.
+    // Answers whether a person was deleted.
+    static bool deletePersonOfMenuItem(QObject* sender);
     // A bar that hears each change at once (not coalesced) asks only once:
     // it can hear more notices after it was replaced and before it goes.
     void setAsksForReplacementOnce(bool once) { asksForReplacementOnce_ = once; }
