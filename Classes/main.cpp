@@ -1,4 +1,5 @@
 #include "Classes/Application/ApplicationMain.h"
+#include "Classes/FunctionPanes/Charts/ClassesChartsRegistration.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 #include "Classes/SharedSubViews/QuickAccess/ClassesQuickAccessRegistration.h"
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
     return orvantaMain(argc, argv, [] {
         registerClassesToolsClasses();
         registerClassesEditClasses();
+        registerClassesChartsClasses();
         registerClassesQuickAccessClasses();
     });
 }

@@ -1,0 +1,5 @@
+#include "Classes/FunctionPanes/Charts/ClassesChartsRegistration.h"
+
+void registerClassesChartsClasses()
+{
+}

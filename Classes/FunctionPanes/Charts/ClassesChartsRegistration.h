@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the chart panes and the chart view.
+void registerClassesChartsClasses();

@@ -1,0 +1,5 @@
+#include "OrvantaCore/Charts/OrvantaCoreChartsRegistration.h"
+
+void registerOrvantaCoreChartsClasses()
+{
+}

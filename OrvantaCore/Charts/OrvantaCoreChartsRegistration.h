@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the chart generator classes by name (idempotent).
+void registerOrvantaCoreChartsClasses();
