@@ -87,6 +87,14 @@ public:
     // the container (when in changes) reports it.
     void objectPropertiesDidChange();
 
+protected:
+    // For subclasses whose frame follows their own values (a line's points):
+    // sets the frame without a notice, as the caller gives one after.
+    void setFrameWithoutNotice(const QRectF& frame) { frame_ = frame; }
+    // Called by setStyle before the change is reported (a line's frame grows
+    // with its width).
+    virtual void styleDidChange() {}
+
 private:
     friend class DiagramObjectsContainer;
     QRectF frame_;

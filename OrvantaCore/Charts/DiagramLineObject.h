@@ -27,6 +27,9 @@ public:
     QVariantMap archiveProperties() const override;
     bool readArchiveProperties(const QVariantMap& properties, Platform::Error* error) override;
 
+protected:
+    void styleDidChange() override;
+
 private:
     void updateFrame();
     // Relative to the frame's origin, so moving the frame moves the line.
