@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+namespace Platform {
+
+// Writes a PNG of a size known in advance into a device, rows top to bottom
+// in as many calls as the caller likes, so that an image far larger than
+// memory allows can be written strip by strip: memory stays at one strip plus
+// the compressor's window. 8-bit RGB or RGBA, with the resolution recorded
+// (pHYs) when one is given.
+class PngStreamWriter {
+public:
+    enum class Format { RGB, RGBA };
+
+    // dotsPerInch 0 records no resolution. compressionLevel is zlib's 0-9.
+    PngStreamWriter(QIODevice* device, const QSize& size, Format format = Format::RGB, int dotsPerInch = 0,
+                    int compressionLevel = 3);
+    ~PngStreamWriter();
+    PngStreamWriter(const PngStreamWriter&) = delete;
+    PngStreamWriter& operator=(const PngStreamWriter&) = delete;
+
+    QSize size() const { return size_; }
+    int rowsWritten() const { return rowsWritten_; }
+
+    // The signature and header chunks; called by the first writeRows when
+    // not called before. False for an empty or too large size, or a device
+    // that cannot be written.
+    bool begin();
+    // Appends the image's rows (its width must be the PNG's; any format, it
+    // is converted). False when the rows would run past the PNG's height or
+    // the device fails.
+    bool writeRows(const QImage& rows);
+    // Writes the rest of the data; false unless every row has been written.
+    bool finish();
+
+    // Why the last call failed.
+    QString errorString() const { return error_; }
+
+private:
+    bool fail(const QString& reason);
+    bool writeChunk(const char type[4], const QByteArray& data);
+    bool deflateInto(const uchar* data, qsizetype length, bool last);
+    bool flushIdat(bool all);
+
+    struct Compressor;
+    QIODevice* device_;
+    QSize size_;
+    Format format_;
+    int dotsPerInch_;
+    int level_;
+    int rowsWritten_ = 0;
+    bool begun_ = false;
+    bool finished_ = false;
+    bool failed_ = false;
+    QString error_;
+    std::unique_ptr<Compressor> z_;
+    QByteArray idat_;       // compressed bytes not yet written as a chunk
+    QByteArray filtered_;   // one filtered row: filter byte and the pixels
+    QByteArray previous_;   // the row above, unfiltered
+};
+
+} // namespace Platform
