@@ -734,7 +734,14 @@ bool MyDocument::printDocument()
 
 std::optional<PageOutput> MyDocument::printOperationWithSettings(Error* error) const
 {
-    auto* view = qobject_cast<QWidget*>(findObjectForPrinting());
+    QObject* object = findObjectForPrinting();
+    // A chart lays out its own pages for the page setup.
+    if (auto* paged = dynamic_cast<PagedPrintingProtocol*>(object)) {
+        std::optional<PageOutput> output = paged->pageOutputForPrintInfo(printInfo(), error);
+        if (output) output->setTitle(displayName());
+        return output;
+    }
+    auto* view = qobject_cast<QWidget*>(object);
     if (!view) {
         if (error) *error = Error(CocoaErrorDomain, FileReadUnknownError, QStringLiteral("There is nothing to print."), QString());
         return std::nullopt;
@@ -763,7 +770,26 @@ void MyDocument::setPrintInfo(const PrintInfo& info)
 {
     printInfoHasBeenChangedManually_ = true;
     Document::setPrintInfo(info);
-    NotificationCenter::defaultCenter().postNotificationName(PrintInfoChangedNotification);
+    NotificationCenter::defaultCenter().postNotificationName(PrintInfoChangedNotification, QVariant::fromValue<QObject*>(this));
+}
+
+WindowController* MyDocument::newDiagramEditWindowControllerForDiagramObjectsContainer(DiagramObjectsContainer* container,
+                                                                                      ManagedObject* savedChart,
+                                                                                      const QString& proposedName)
+{
+    if (!container) return nullptr;
+    const auto* editorClass =
+        ClassRegistry::shared().classNamed<DiagramEditWindowControllerClass>(QStringLiteral("DiagramEditWindowController"));
+    if (!editorClass) {
+        logf(QStringLiteral("No chart editor to open '%@' in"), proposedName);
+        return nullptr;
+    }
+    WindowController* editor = editorClass->createWithDiagramObjectsContainer(container, managedObjectContext(), savedChart,
+                                                                             proposedName, this);
+    if (!editor) return nullptr;
+    addWindowController(editor);
+    editor->showWindow();
+    return editor;
 }
 
 std::optional<bool> MyDocument::validateAction(const QString& action) const

@@ -22,7 +22,9 @@
 #include <optional>
 
 class BaseSheet;
+class DiagramObjectsContainer;
 class FamilySearchCoordinator;
+class MyDocument;
 class MainWindowFunctionsList;
 class GedcomImporterWarningSheetInterface;
 class PathPaneDeferedWindowController;
@@ -34,10 +36,35 @@ class ProgressWindow;
 namespace Platform {
 class DocumentController;
 class OpenPanel;
+class ManagedObject;
 class ManagedObjectContext;
 class ManagedObjectModel;
 class Timer;
 }
+
+// An object for printing that lays out its own pages for a page setup (a
+// chart's print view): the document prints those pages instead of a
+// snapshot of a view.
+class PagedPrintingProtocol {
+public:
+    virtual ~PagedPrintingProtocol() = default;
+    virtual std::optional<Platform::PageOutput> pageOutputForPrintInfo(const Platform::PrintInfo& printInfo,
+                                                                       Platform::Error* error) = 0;
+};
+
+// The chart editor window, reached by its class name "DiagramEditWindowController".
+class DiagramEditWindowControllerClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    // A controller editing container (kept by it) for the document's
+    // context, the saved chart it came from (or null) and a proposed name;
+    // its window is not shown yet.
+    virtual Platform::WindowController* createWithDiagramObjectsContainer(DiagramObjectsContainer* container,
+                                                                          Platform::ManagedObjectContext* context,
+                                                                          Platform::ManagedObject* savedChart,
+                                                                          const QString& proposedName,
+                                                                          MyDocument* document) const = 0;
+};
 
 // One open family tree. The tree's package is held through the framework's
 // package controller, whose context every pane edits and whose undo
@@ -180,7 +207,20 @@ public:
     // page setup and the key window's pagination; nullopt when nothing prints.
     std::optional<Platform::PageOutput> printOperationWithSettings(Platform::Error* error = nullptr) const;
     void didPrint(bool didPrintSuccessfully);
+    // Keeps the page setup and posts "PrintInfoChanged" with the document as object.
     void setPrintInfo(const Platform::PrintInfo& info) override;
+
+    // --- the chart editor
+    // A chart editor window controller for container (with the saved chart
+    // it shows, or none), added to the document's window controllers with
+    // its window shown; null (logged) while no editor class is registered.
+    Platform::WindowController* newDiagramEditWindowControllerForDiagramObjectsContainer(
+        DiagramObjectsContainer* container, Platform::ManagedObject* savedChart, const QString& proposedName);
+    Platform::WindowController* newDiagramEditWindowControllerForDiagramObjectsContainer(DiagramObjectsContainer* container,
+                                                                                      const QString& proposedName)
+    {
+        return newDiagramEditWindowControllerForDiagramObjectsContainer(container, nullptr, proposedName);
+    }
     // The action is the action's "action" property, else its data, else its object name.
     bool validateMenuItem(QAction* item) override;
     Q_INVOKABLE bool validateMenuItem(Platform::MenuItem* item);

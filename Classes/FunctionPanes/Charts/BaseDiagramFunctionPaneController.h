@@ -1,0 +1,223 @@
+#pragma once
+
+#include "Classes/FunctionPanes/BaseOptionsFunctionPaneController.h"
+#include "Classes/FunctionPanes/Charts/DiagramView.h"
+#include "OrvantaCore/Charts/BaseDiagramGenerator.h"
+#include "OrvantaCore/Charts/DiagramObjectsContainer.h"
+#include "Platform/Base/Error.h"
+#include "Platform/Base/Ref.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class ButtonBar;
+class ButtonBarButton;
+class ButtonBarPopUpButton;
+class CustomSaveSheetController;
+class DiagramPrinter;
+class ExternalViewWidget;
+class NSBeginEndSlider;
+
+namespace Platform {
+class Button;
+class ManagedObject;
+class Menu;
+class PopUpButton;
+class View;
+class Window;
+}
+
+// The base of every chart pane. It owns one generator (made lazily from
+// generatorClass and kept for the pane's life) and one objects container,
+// which every rebuild fills again and a DiagramView of the subclass shows.
+// The bottom bar holds the zoom slider, size to fit, the share menu (print,
+// save as chart, PNG, PDF), the chart editor button and the language popover.
+//
+// Rebuilding: the generator is configured (backdrop settings, language,
+// date reformatting, the pane's options, then whatever the subclass adds),
+// the container gets the document's page setup with multiple pages off, the
+// generator builds into it, everything is centred, the title is added only
+// after a build without error, and the error (if any) goes to the view's
+// error badge. Then the chart is fitted (when "alwaysSizeToFitCharts" is on)
+// or centred on the generator's root object, and the bar's buttons that need
+// a chart are enabled exactly when the container holds objects.
+//
+// Every stored setting rebuilds once, except the chart object styles
+// ("diagramObjectConfigurationDictionaries"), which the options presenters
+// store and apply themselves. "PrintInfoChanged" from any document hands this
+// pane's own document's page setup to the container without rebuilding.
+//
+// Colours among the settings ("backdropTintColor") are stored as "#rrggbb"
+// text, never as archived objects.
+//
+// Main thread only.
+class BaseDiagramFunctionPaneController : public BaseOptionsFunctionPaneController, public DiagramViewDelegateProtocol {
+    Q_OBJECT
+    Q_PROPERTY(Platform::View* languageContentView READ languageContentView WRITE setLanguageContentView)
+    Q_PROPERTY(Platform::PopUpButton* languagePopupButton READ languagePopupButton WRITE setLanguagePopupButton)
+    Q_PROPERTY(Platform::Button* languageShouldReformatDatesButton READ languageShouldReformatDatesButton WRITE
+                   setLanguageShouldReformatDatesButton)
+public:
+    static inline const QString StringsTable = QStringLiteral("BaseReportAndDiagramPanes");
+    static inline const QString EditorStringsTable = QStringLiteral("DiagramEditor");
+    static inline const QString LanguageNibName = QStringLiteral("BaseDiagramFunctionPaneControllerLanguage");
+    static inline const QString LocalizationIdentifierKey = QStringLiteral("localizationIdentifier");
+    static inline const QString ReformatDatesKey = QStringLiteral("languageShouldReformatDates");
+    static inline const QString BackdropPaddingKey = QStringLiteral("backdropPadding");
+    static inline const QString BackdropOpacityKey = QStringLiteral("backdropOpacity");
+    static inline const QString BackdropTintColorKey = QStringLiteral("backdropTintColor");
+    static inline const QString ConfigurationDictionariesKey = QStringLiteral("diagramObjectConfigurationDictionaries");
+    static inline const QString AlwaysSizeToFitChartsKey = QStringLiteral("alwaysSizeToFitCharts");
+    // The zoom slider works in whole steps of this fraction of a zoom unit.
+    static constexpr int zoomSliderScale = 1000;
+    // Pixels a side of the thumbnail a saved chart keeps.
+    static constexpr int savedChartThumbnailSide = 128;
+
+    explicit BaseDiagramFunctionPaneController(FunctionPaneDescription* description, QObject* parent = nullptr);
+    ~BaseDiagramFunctionPaneController() override;
+
+    // Registers the language popover's nib (idempotent).
+    static void registerNibs();
+
+    // --- class operations
+    static bool displayLoadingScreenPriorToOpen() { return true; }
+
+    // --- what subclasses override
+    // Null: the pane never builds.
+    virtual const DiagramGeneratorClass* generatorClass() const { return nullptr; }
+    virtual DiagramView* diagramView() const { return nullptr; }
+    // Builds the pane's content view (called once from the constructor of
+    // the subclass that makes one; nothing here).
+    virtual void createContentView() {}
+    // The generator with backdrop, language, date flag and options applied
+    // (subclasses call this first and add their person and title); null
+    // without a generator class.
+    virtual BaseDiagramGenerator* configuredDiagramGenerator();
+    virtual Platform::Error realErrorForError(const Platform::Error& error) const { return error; }
+    virtual int zoomFittingMode() const { return 0; }
+    float minimumZoomFactor() override { return 0.02f; }
+    float maximumZoomFactor() override { return 2.0f; }
+    bool respondsToZoomLimits() const override { return true; }
+    virtual void rebuild();
+
+    // --- the chart
+    // Made on first request from generatorClass; null without one.
+    BaseDiagramGenerator* diagramGenerator();
+    DiagramObjectsContainer* objectsContainer() const { return objectsContainer_.get(); }
+    // The generator's backdrop values from the settings (the backdrop
+    // options themselves come later).
+    virtual void setBackdropPropertiesForGenerator(BaseDiagramGenerator* generator);
+    virtual void backdropPreferenceKeyHasBeenChanged(const QString& key) { Q_UNUSED(key); }
+    // The page setup of the pane's document (the default page setup without one).
+    Platform::PrintInfo documentPrintInfo() const;
+    QObject* document() const;
+    Platform::Window* paneWindow() const;
+    // The pane's name as the path bar shows it (the class's display name).
+    QString paneDisplayName() const;
+
+    // --- pane framework
+    qint64 pathPaneBackgroundMode() const override { return 11; }
+    // A print view over the objects container (kept by the pane).
+    QObject* objectForPrinting() const override;
+    QVariant optionsObject() const override;
+    void optionsDidChange() override { rebuild(); }
+    QVariant defaultValueForKey(const QString& key) const override;
+    void preferenceValueForKeyHasBeenChanged(const QString& key) override;
+    void populateBottomButtonBar(ButtonBar* bar) override;
+    void contentViewDidAddToSuperView() override;
+    void printInfoChanged();
+
+    // --- the chart view's delegate
+    void zoomFactorChanged() override;
+    bool respondsToDiagramObjectValidForMouseDown() const override { return true; }
+    bool diagramObjectValidForMouseDown(BaseDiagramObject* object) override;
+    // The person bubble comes later; nothing yet.
+    void diagramObjectHasBeenClicked(BaseDiagramObject* object) override { Q_UNUSED(object); }
+    void mouseHasEnteredDiagramObject(BaseDiagramObject* object) override;
+    void mouseHasExitedDiagramObject(BaseDiagramObject* object) override;
+
+    // --- bar and menus
+    Q_INVOKABLE Platform::Menu* menuForButtonBarPopUpButton(ButtonBarPopUpButton* button);
+    // The share menu as it pops up (made anew each time; the caller owns it).
+    Platform::Menu* newShareMenu();
+
+    // --- actions (the sender is the control or menu item)
+    Q_INVOKABLE void zoomSliderChanged(QObject* sender);
+    Q_INVOKABLE void sizeToFit(QObject* sender);
+    Q_INVOKABLE void printGraphics(QObject* sender);
+    Q_INVOKABLE void saveGraphics(QObject* sender);
+    Q_INVOKABLE void saveAsPNG(QObject* sender);
+    Q_INVOKABLE void saveAsPDF(QObject* sender);
+    Q_INVOKABLE void editGraphics(QObject* sender);
+    Q_INVOKABLE void selectLanguage(QObject* sender);
+    Q_INVOKABLE void languagePopupChanged(QObject* sender);
+    Q_INVOKABLE void languageReformatDatesChanged(QObject* sender);
+    // The backdrop options come later; nothing yet.
+    Q_INVOKABLE void backgroundOptions(QObject* sender) { Q_UNUSED(sender); }
+    // The save-as-chart dialog's Save.
+    Q_INVOKABLE void saveChanges(QObject* sender);
+    // A new, separate container with the chart as the generator last built
+    // it, moved to the bottom left: what the chart editor opens.
+    Platform::Ref<DiagramObjectsContainer> newEditableCopyOfDiagram();
+
+    // --- bar controls (null until the bar is populated)
+    NSBeginEndSlider* zoomSlider() const { return zoomSlider_.data(); }
+    ButtonBarButton* sizeToFitButton() const { return sizeToFitButton_.data(); }
+    ButtonBarButton* editButton() const { return editButton_.data(); }
+    ButtonBarPopUpButton* shareSheetPopupButton() const { return shareSheetPopupButton_.data(); }
+    ButtonBarButton* backgroundOptionsButton() const { return backgroundOptionsButton_.data(); }
+    ButtonBarButton* languageButton() const { return languageButton_.data(); }
+    std::shared_ptr<CustomSaveSheetController> saveSheet() const { return saveSheet_.lock(); }
+
+    // --- language nib outlets
+    Platform::View* languageContentView() const { return languageContentView_.data(); }
+    void setLanguageContentView(Platform::View* view) { languageContentView_ = view; }
+    Platform::PopUpButton* languagePopupButton() const { return languagePopupButton_.data(); }
+    void setLanguagePopupButton(Platform::PopUpButton* button) { languagePopupButton_ = button; }
+    Platform::Button* languageShouldReformatDatesButton() const { return languageShouldReformatDatesButton_.data(); }
+    void setLanguageShouldReformatDatesButton(Platform::Button* button) { languageShouldReformatDatesButton_ = button; }
+    ExternalViewWidget* languageWidget() const { return languageWidget_.data(); }
+
+protected:
+    // Enables the buttons that need a chart exactly when the container holds objects.
+    void updateBottomBarButtons();
+
+public:
+    // Loads the language popover's nib once (with the pane as owner) and
+    // fills its controls from the settings.
+    void loadLanguageNib();
+    void fillLanguageControls();
+
+private:
+    bool languageNibLoaded_ = false;
+
+    std::unique_ptr<BaseDiagramGenerator> diagramGenerator_;
+    Platform::Ref<DiagramObjectsContainer> objectsContainer_;
+    mutable QPointer<DiagramPrinter> printer_;
+    QPointer<NSBeginEndSlider> zoomSlider_;
+    QPointer<ButtonBarButton> sizeToFitButton_;
+    QPointer<ButtonBarButton> editButton_;
+    QPointer<ButtonBarPopUpButton> shareSheetPopupButton_;
+    QPointer<ButtonBarButton> backgroundOptionsButton_;
+    QPointer<ButtonBarButton> languageButton_;
+    std::weak_ptr<CustomSaveSheetController> saveSheet_;
+    QPointer<Platform::View> languageContentView_;
+    QPointer<Platform::PopUpButton> languagePopupButton_;
+    QPointer<Platform::Button> languageShouldReformatDatesButton_;
+    QList<Platform::QObjectPointer> languageNibTopLevelObjects_;
+    QPointer<ExternalViewWidget> languageWidget_;
+    quint64 printInfoObservation_ = 0;
+};
+
+// Stores the chart in a "SavedChart" object: its archive under
+// "diagramObjectsContainerData" and a PNG thumbnail of at most 128 pixels a
+// side under "thumbnailData".
+void setSavedChartDataWithDiagramObjectsContainer(Platform::ManagedObject* savedChart, DiagramObjectsContainer* container);
+
+// The class object of chart panes: class operations as for every pane.
+template <class T>
+using BaseDiagramFunctionPaneControllerClassOf = BaseFunctionPaneControllerClassOf<T>;
