@@ -7,6 +7,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamReader>
 #include <QCborValue>
 #include <QHash>
 #include <QtEndian>
@@ -209,10 +210,12 @@ bool decode(const QByteArray& data, DiagramObjectsContainer& container, Platform
     const QByteArray body = data.mid(kHeaderSize);
     if (crc32(body) != readUInt32(data, 16)) return damaged(QStringLiteral("The checksum does not match."));
 
-    QCborParserError parseError;
-    const QCborValue root = QCborValue::fromCbor(body, &parseError);
-    if (parseError.error != QCborError::NoError)
-        return damaged(QStringLiteral("The body cannot be read: %1.").arg(parseError.errorString()));
+    QCborStreamReader reader(body);
+    const QCborValue root = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError)
+        return damaged(QStringLiteral("The body cannot be read: %1.").arg(reader.lastError().toString()));
+    // One value and nothing after it: trailing bytes mean a damaged writer.
+    if (reader.currentOffset() != body.size()) return damaged(QStringLiteral("Bytes follow the body."));
     if (!root.isMap()) return damaged(QStringLiteral("The body is not a map."));
     const QCborMap map = root.toMap();
 
