@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Platform {
 
@@ -233,6 +234,69 @@ void applyAnimation(LayerValues& values, Animation* animation, const Animation::
                                 && (child->fillMode() == FillMode::Forwards || child->fillMode() == FillMode::Both)))
             applyAnimation(values, child.get(), inner);
     }
+}
+
+// Culling: the part of the device the tree being rendered can reach, in the
+// coordinates the world transform maps into (none: draw everything). A
+// layer whose drawing lies wholly outside it is skipped with its subtree, so
+// a frame of a tree with thousands of layers costs only the ones it shows.
+std::optional<QRectF>& cullRect()
+{
+    static std::optional<QRectF> rect;
+    return rect;
+}
+
+// Sets the cull rectangle for one rendering pass and restores the outer one.
+class CullScope {
+public:
+    explicit CullScope(std::optional<QRectF> rect) : saved_(cullRect()) { cullRect() = rect; }
+    ~CullScope() { cullRect() = saved_; }
+    CullScope(const CullScope&) = delete;
+    CullScope& operator=(const CullScope&) = delete;
+
+private:
+    std::optional<QRectF> saved_;
+};
+
+// Where a painter can draw, in world-transformed coordinates: the device's
+// area cut by the painter's clip. None for devices that record without
+// bounds (pictures) or when the transforms cannot be inverted.
+std::optional<QRectF> paintableArea(const QPainter& painter)
+{
+    QPaintDevice* device = painter.device();
+    if (!device || device->devType() == QInternal::Picture) return std::nullopt;
+    QRectF area;
+    if (device->devType() == QInternal::Widget) {
+        // A widget's world coordinates are its own logical pixels, also
+        // while it is rendered into another device.
+        area = QRectF(0, 0, device->width(), device->height());
+    } else {
+        // World to device pixels (the device pixel ratio, a redirection).
+        bool invertible = false;
+        const QTransform worldInverse = painter.worldTransform().inverted(&invertible);
+        if (!invertible) return std::nullopt;
+        const QTransform toPixels = worldInverse * painter.deviceTransform();
+        if (!toPixels.isAffine()) return std::nullopt;
+        const QTransform fromPixels = toPixels.inverted(&invertible);
+        if (!invertible) return std::nullopt;
+        area = fromPixels.mapRect(QRectF(0, 0, device->width(), device->height()));
+    }
+    if (painter.hasClipping()) area &= painter.worldTransform().mapRect(painter.clipBoundingRect());
+    return area;
+}
+
+// The longest a unit of a layer's space becomes on the device.
+double deviceScale(const QTransform& t)
+{
+    return std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+}
+
+// How far a shadow reaches beyond what casts it, in the layer's points.
+double shadowReach(const LayerValues& v)
+{
+    const bool shadow = v.shadowOpacity > 0 && v.shadowColor.isValid() && v.shadowColor.alpha() > 0;
+    if (!shadow) return 0;
+    return 3 * std::abs(v.shadowRadius) + std::max(std::abs(v.shadowOffset.width()), std::abs(v.shadowOffset.height())) + 1;
 }
 
 } // namespace LayerDetail
@@ -977,6 +1041,7 @@ void Layer::renderInContext(GraphicsContext& context)
         const QRectF& b = model_.bounds;
         toDevice = QTransform(1, 0, 0, -1, 0, b.top() + b.bottom()) * toDevice;
     }
+    LayerDetail::CullScope cull(LayerDetail::paintableArea(*painter));
     render(toDevice, RunLoop::main().now(), painter->opacity());
 }
 
@@ -995,6 +1060,26 @@ void Layer::render(const QTransform& toDevice, double time, double parentOpacity
     if (v.hidden) return;
     const double radius = v.blurFilterName.isEmpty() ? 0 : v.blurRadius;
     const double brightness = v.colorControlsFilterName.isEmpty() ? 0 : v.brightness;
+    const double shadowReach = LayerDetail::shadowReach(v);
+    if (const std::optional<QRectF>& cull = LayerDetail::cullRect(); cull && toDevice.isAffine()) {
+        // What the layer draws itself: its bounds (background, drawing,
+        // border) and its contents, widened by its shadow and blur. Without
+        // sublayers, or with them clipped to the bounds, that is all.
+        if (sublayers_.isEmpty() || masksToBounds_) {
+            QRectF extent = v.bounds;
+            if (!contents_.isNull() && contentsGravity_ != kCAGravityResize) {
+                LayerValues saved = model_;
+                model_ = v;
+                extent |= contentsFrame();
+                model_ = saved;
+            }
+            const double reach = shadowReach + 3 * std::abs(radius);
+            extent.adjust(-reach, -reach, reach, reach);
+            const QRectF onDevice = toDevice.mapRect(extent);
+            // An empty extent says nothing of where the layer draws.
+            if (!onDevice.isEmpty() && !onDevice.intersects(*cull)) return;
+        }
+    }
     if (!renderingFilterPass_ && (radius > 0 || brightness != 0)) {
         renderFiltered(toDevice, time, parentOpacity, radius, brightness);
         return;
@@ -1054,11 +1139,21 @@ void Layer::render(const QTransform& toDevice, double time, double parentOpacity
     drawInContext(*GraphicsContext::current());
     GraphicsContext::restoreGraphicsState();
 
-    for (Layer* sub : sublayersInDrawingOrder()) {
-        LayerValues sv = sub->model_;
-        sub->applyPresentation(sv, time);
-        const QTransform place = flattenedPlacement(sv, &v, geometryFlipped_);
-        sub->render(place * toDevice, time, inner);
+    {
+        // A shadow under the group falls from sublayers just outside the
+        // visible area too.
+        std::optional<QRectF> subCull = LayerDetail::cullRect();
+        if (subCull && shadow) {
+            const double grow = shadowReach * LayerDetail::deviceScale(toDevice);
+            subCull = subCull->adjusted(-grow, -grow, grow, grow);
+        }
+        LayerDetail::CullScope cull(subCull);
+        for (Layer* sub : sublayersInDrawingOrder()) {
+            LayerValues sv = sub->model_;
+            sub->applyPresentation(sv, time);
+            const QTransform place = flattenedPlacement(sv, &v, geometryFlipped_);
+            sub->render(place * toDevice, time, inner);
+        }
     }
 
     if (v.borderWidth > 0 && v.borderColor.isValid()) {
@@ -1081,6 +1176,7 @@ void Layer::render(const QTransform& toDevice, double time, double parentOpacity
         {
             QPainter maskPainter(&maskImage);
             GraphicsContext maskContext(&maskPainter, true, 0);
+            LayerDetail::CullScope cull(std::nullopt);
             LayerValues mv = mask_->model_;
             mask_->applyPresentation(mv, time);
             mask_->render(flattenedPlacement(mv, nullptr, false) * toDevice, time, 1);
@@ -1124,6 +1220,7 @@ void Layer::renderFiltered(const QTransform& toDevice, double time, double paren
         QPainter painter(&image);
         painter.setRenderHints(outerPainter->renderHints());
         GraphicsContext context(&painter, true, 0);
+        LayerDetail::CullScope cull(QRectF(0, 0, pixels.width() / ratio, pixels.height() / ratio));
         renderingFilterPass_ = true;
         render(toDevice * QTransform::fromTranslate(-x0, -y0), time, parentOpacity);
         renderingFilterPass_ = false;

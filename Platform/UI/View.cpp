@@ -414,6 +414,7 @@ void View::attachSubview(View* view, qsizetype index)
     if (onTop) view->raise();
     else restackSubviews();
     view->trackingAreasNeedUpdate();
+    view->viewDidMoveToSuperview();
 }
 
 void View::detachFromSuperview()
@@ -430,7 +431,9 @@ void View::detachFromSuperview()
 
 void View::removeFromSuperview()
 {
+    if (!superview_) return;
     detachFromSuperview();
+    viewDidMoveToSuperview();
 }
 
 void View::sortSubviewsUsingFunction(const std::function<int(View* a, View* b)>& compare)
@@ -707,6 +710,12 @@ bool View::event(QEvent* event)
         event->ignore();
         return false;
     }
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+        viewDidChangeBackingProperties();
+        break;
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
         if (!cursorRects_.isEmpty() || !cursorRectsValid_)

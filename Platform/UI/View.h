@@ -125,6 +125,13 @@ public:
     // compare as 0 keep their order. Qt's stacking follows.
     void sortSubviewsUsingFunction(const std::function<int(View* a, View* b)>& compare);
     // QWidget::window() answers the window a view is in.
+    // After the view was added to a superview (or moved to another), and
+    // after removeFromSuperview (superview() is null then).
+    virtual void viewDidMoveToSuperview() {}
+    // After the scale of the screen the view is on changed (another screen,
+    // another device pixel ratio): layers and images drawn for the old
+    // scale are drawn again.
+    virtual void viewDidChangeBackingProperties() {}
 
     // --- Autoresizing -----------------------------------------------------
     quint64 autoresizingMask() const { return autoresizingMask_; }
