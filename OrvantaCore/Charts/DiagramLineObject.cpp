@@ -13,12 +13,21 @@
 
 namespace DiagramLineObjectDetail {
 
+// The stroke of the style: 0 draws a hairline; a wild value from a damaged
+// or hand-edited style is kept within reason.
+constexpr qreal kMaximumLineWidth = 100;
+
+qreal lineWidth(const QVariantMap& style)
+{
+    const qreal width = DiagramStyles::numberValue(style, QStringLiteral("lineWidth"), 1);
+    return std::isfinite(width) ? std::clamp<qreal>(width, 0, kMaximumLineWidth) : 1;
+}
+
 // Half the stroke, at least half a point, so that a straight line still has
 // an area to hit and to draw into.
 qreal halfWidth(const QVariantMap& style)
 {
-    const qreal width = DiagramStyles::numberValue(style, QStringLiteral("lineWidth"), 1);
-    return std::max<qreal>(0.5, std::isfinite(width) ? width / 2 : 0.5);
+    return std::max<qreal>(0.5, lineWidth(style) / 2);
 }
 
 QVariantMap effectiveStyle(const BaseDiagramObject& object)
@@ -95,9 +104,8 @@ void DiagramLineObject::drawObjectWithMode(int mode, double zoomFactor, Platform
     QPainter* painter = context.painter();
     if (!painter || localPoints_.size() < 2) return;
     const QVariantMap style = DiagramLineObjectDetail::effectiveStyle(*this);
-    const qreal width = DiagramStyles::numberValue(style, QStringLiteral("lineWidth"), 1);
     QPen pen(DiagramStyles::colorValue(style, QStringLiteral("lineColor"), Qt::black));
-    pen.setWidthF(std::isfinite(width) && width > 0 ? width : 0);
+    pen.setWidthF(DiagramLineObjectDetail::lineWidth(style));
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::RoundCap);
     QPainterPath path(localPoints_.first());
