@@ -147,6 +147,10 @@ public:
 
 protected:
     void setRootObject(BaseDiagramObject* object);
+    // The value to keep for an option key, or an invalid QVariant for a
+    // value the key does not take (a wrong type, out of range). Subclasses
+    // check their own keys and call the base for the others.
+    virtual QVariant validatedOptionValue(const QString& key, const QVariant& value) const;
     // Options a subclass keeps as plain values (read back by key).
     QVariantMap& optionValues() { return optionValues_; }
     const QVariantMap& optionValues() const { return optionValues_; }

@@ -1,0 +1,183 @@
+#include "OrvantaCore/Charts/LocalizationManager.h"
+
+#include "OrvantaCore/Model/DateParser.h"
+#include "OrvantaCore/Model/EventCatalogue.h"
+#include "Platform/Base/Localization.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace LocalizationManagerDetail {
+
+const QString& bundle()
+{
+    static const QString name = QStringLiteral("OrvantaCore");
+    return name;
+}
+
+QString tableForIdentifier(const QString& identifier)
+{
+    return QStringLiteral("ChartTexts_") + identifier;
+}
+
+QString knownIdentifier(const QString& identifier)
+{
+    return LocalizationManager::allAvailableLocalizationsIdentifiers().contains(identifier) ? identifier
+                                                                                          : QStringLiteral("en");
+}
+
+// What a date's granularity is, read from the pattern that read it:
+// a day, else a month, else a year alone.
+enum class Granularity { Day, Month, Year };
+
+Granularity granularityOfPattern(const QString& pattern)
+{
+    bool quoted = false;
+    bool month = false;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted) continue;
+        if (c == QLatin1Char('d')) return Granularity::Day;
+        if (c == QLatin1Char('M')) month = true;
+    }
+    return month ? Granularity::Month : Granularity::Year;
+}
+
+// One date of the text in the language's long form; the text itself when
+// the date formats do not read it.
+QString formattedDate(const QString& text, const QString& identifier, bool* readable)
+{
+    QString pattern;
+    const QDateTime date = DateParser::dateFromString(text, false, &pattern);
+    *readable = date.isValid();
+    if (!date.isValid()) return text;
+    const QDate day = date.toUTC().date();
+    const QString year = QString::number(day.year());
+    static const char* const monthKeys[] = {"January", "February", "March",     "April",   "May",      "June",
+                                            "July",    "August",   "September", "October", "November", "December"};
+    const QString month = LocalizationManager::localizedString(QLatin1String(monthKeys[day.month() - 1]), identifier);
+    switch (granularityOfPattern(pattern)) {
+    case Granularity::Year:
+        return year;
+    case Granularity::Month:
+        return LocalizationManager::localizedString(QStringLiteral("MonthYear"), identifier).arg(month, year);
+    case Granularity::Day: {
+        const QString dayText = day.day() == 1
+            ? LocalizationManager::localizedString(QStringLiteral("FirstDayOfMonth"), identifier)
+            : QString::number(day.day());
+        return LocalizationManager::localizedString(QStringLiteral("DayMonthYear"), identifier).arg(dayText, month, year);
+    }
+    }
+    return text;
+}
+
+// The chart text of a qualifier word of the tree's dates ("ABT", "Before",
+// "bef."); empty for any other word.
+QString qualifierKey(const QString& word)
+{
+    static const QHash<QString, QString> keys = [] {
+        QHash<QString, QString> k;
+        for (const char* w : {"abt", "about", "ca", "circa"}) k.insert(QLatin1String(w), QStringLiteral("abt."));
+        for (const char* w : {"est", "estimated"}) k.insert(QLatin1String(w), QStringLiteral("est."));
+        for (const char* w : {"cal", "calculated"}) k.insert(QLatin1String(w), QStringLiteral("cal."));
+        for (const char* w : {"bef", "before"}) k.insert(QLatin1String(w), QStringLiteral("bef."));
+        for (const char* w : {"aft", "after"}) k.insert(QLatin1String(w), QStringLiteral("aft."));
+        return k;
+    }();
+    QString folded = word.toLower();
+    if (folded.endsWith(QLatin1Char('.'))) folded.chop(1);
+    return keys.value(folded);
+}
+
+} // namespace LocalizationManagerDetail
+
+QStringList LocalizationManager::allAvailableLocalizationsIdentifiers()
+{
+    return {QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es")};
+}
+
+QString LocalizationManager::localizationNameForIdentifier(const QString& identifier)
+{
+    // Each language by its own name, so a reader finds theirs whatever the
+    // application's language is.
+    if (identifier == QLatin1String("en")) return QStringLiteral("English");
+    if (identifier == QLatin1String("de")) return QStringLiteral("Deutsch");
+    if (identifier == QLatin1String("fr")) return QStringLiteral("Français");
+    if (identifier == QLatin1String("es")) return QStringLiteral("Español");
+    return identifier;
+}
+
+QString LocalizationManager::defaultLocalizationIdentifier()
+{
+    const QString system = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
+    return allAvailableLocalizationsIdentifiers().contains(system) ? system : QStringLiteral("en");
+}
+
+QString LocalizationManager::localizedString(const QString& key, const QString& identifier)
+{
+    using namespace LocalizationManagerDetail;
+    const QString language = knownIdentifier(identifier);
+    // A text equal to its key is no proof of a missing one ("b." is "b."),
+    // so only a text that differs ends the search early.
+    const QString text = Platform::localizedString(key, tableForIdentifier(language), bundle());
+    if (text != key) return text;
+    if (language != QLatin1String("en")) {
+        const QString english = Platform::localizedString(key, tableForIdentifier(QStringLiteral("en")), bundle());
+        if (english != key) return english;
+    }
+    // An event added to the catalogue after the chart tables still gets its
+    // catalogue name.
+    for (EventKind kind : {EventKind::Person, EventKind::Family}) {
+        if (EventCatalogue::eventTypeForKey(kind, key) >= 0) return EventCatalogue::localizedStringForEventKey(kind, key);
+    }
+    return key;
+}
+
+QString LocalizationManager::localizedDateString(const QString& dateText, const QString& identifier)
+{
+    using namespace LocalizationManagerDetail;
+    const QString text = dateText.trimmed();
+    if (text.isEmpty()) return dateText;
+    const QString language = knownIdentifier(identifier);
+    auto word = [&](const char* key) { return localizedString(QLatin1String(key), language); };
+
+    // Ranges: "BET x AND y", "FROM x TO y", "FROM x", "TO y".
+    static const QRegularExpression between(QStringLiteral(R"(^(?:bet\.?|between)\s+(.+?)\s+and\s+(.+)$)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fromTo(QStringLiteral(R"(^from\s+(.+?)\s+to\s+(.+)$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression single(QStringLiteral(R"(^(from|to)\s+(.+)$)"), QRegularExpression::CaseInsensitiveOption);
+    bool readable = false;
+    if (const QRegularExpressionMatch m = between.match(text); m.hasMatch()) {
+        bool second = false;
+        const QString a = formattedDate(m.captured(1), language, &readable);
+        const QString b = formattedDate(m.captured(2), language, &second);
+        return word("bet.") + QLatin1Char(' ') + a + QLatin1Char(' ') + word("and") + QLatin1Char(' ') + b;
+    }
+    if (const QRegularExpressionMatch m = fromTo.match(text); m.hasMatch()) {
+        bool second = false;
+        const QString a = formattedDate(m.captured(1), language, &readable);
+        const QString b = formattedDate(m.captured(2), language, &second);
+        return word("from") + QLatin1Char(' ') + a + QLatin1Char(' ') + word("to") + QLatin1Char(' ') + b;
+    }
+    if (const QRegularExpressionMatch m = single.match(text); m.hasMatch()) {
+        // Only before a date: "To be confirmed" is no range.
+        const bool from = m.captured(1).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0;
+        const QString date = formattedDate(m.captured(2), language, &readable);
+        return readable ? word(from ? "from" : "to") + QLatin1Char(' ') + date : dateText;
+    }
+
+    // A leading qualifier, then one date.
+    const qsizetype space = text.indexOf(QRegularExpression(QStringLiteral(R"(\s)")));
+    if (space > 0) {
+        const QString key = qualifierKey(text.left(space));
+        if (!key.isEmpty())
+            return localizedString(key, language) + QLatin1Char(' ') + formattedDate(text.mid(space).trimmed(), language, &readable);
+    }
+    const QString date = formattedDate(text, language, &readable);
+    return readable ? date : dateText;
+}
