@@ -105,6 +105,7 @@ Platform::Error AncestorDiagramGenerator::buildDiagramInObjectsContainer(Diagram
     }
 
     const DiagramPersonBoxBuilder builder(*this);
+    const QVariantMap lineStyle = styleForKind(QStringLiteral("diagramLineObject"));
     TidyTreeLayout::Options options;
     options.direction = TidyTreeLayout::Direction::Up;
     options.siblingGap = 14;
@@ -131,10 +132,10 @@ Platform::Error AncestorDiagramGenerator::buildDiagramInObjectsContainer(Diagram
         const QRectF child = lineage[lineage[i].child].box->frame();
         const QRectF parent = lineage[i].box->frame();
         const qreal bus = layout.rowTop(lineage[lineage[i].child].depth) + options.levelGap / 2;
-        DiagramGeneratorSupport::addLine(*this, container,
+        DiagramGeneratorSupport::addLine(container,
                                          {QPointF(child.center().x(), child.y() + child.height()),
                                           QPointF(child.center().x(), bus), QPointF(parent.center().x(), bus),
-                                          QPointF(parent.center().x(), parent.y())});
+                                          QPointF(parent.center().x(), parent.y())}, lineStyle);
     }
     for (Slot& slot : lineage) {
         slot.box->setZPosition(1);

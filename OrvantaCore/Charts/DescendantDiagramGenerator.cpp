@@ -176,6 +176,7 @@ Platform::Error DescendantDiagramGenerator::buildDiagramInObjectsContainer(Diagr
 
     // Boxes, then the layout of the units (a unit as wide as its boxes and gaps).
     const DiagramPersonBoxBuilder builder(*this);
+    const QVariantMap lineStyle = styleForKind(QStringLiteral("diagramLineObject"));
     TidyTreeLayout::Options options;
     options.direction = TidyTreeLayout::Direction::Down;
     options.siblingGap = 14;
@@ -234,7 +235,7 @@ Platform::Error DescendantDiagramGenerator::buildDiagramInObjectsContainer(Diagr
                 const qreal y = top(self) - std::min(self.height(), other.height()) / 2;
                 const qreal from = onRight ? self.x() + self.width() : self.x();
                 const qreal to = onRight ? other.x() : other.x() + other.width();
-                DiagramGeneratorSupport::addLine(*this, container, {QPointF(from, y), QPointF(to, y)});
+                DiagramGeneratorSupport::addLine(container, {QPointF(from, y), QPointF(to, y)}, lineStyle);
                 connector.point = QPointF((from + to) / 2, y);
             } else {
                 // Further out: under the boxes between, from a port of the
@@ -242,9 +243,9 @@ Platform::Error DescendantDiagramGenerator::buildDiagramInObjectsContainer(Diagr
                 const qreal rowBottom = layout.rowBottom(unit.depth);
                 const qreal y = rowBottom - std::min(options.levelGap / 2 - kRouteStep, kRouteStep * partner.order);
                 const qreal port = self.center().x() + (onRight ? 1 : -1) * std::min(self.width() / 2 - 4, 8.0 * partner.order);
-                DiagramGeneratorSupport::addLine(*this, container,
+                DiagramGeneratorSupport::addLine(container,
                                                  {QPointF(port, self.y()), QPointF(port, y), QPointF(other.center().x(), y),
-                                                  QPointF(other.center().x(), other.y())});
+                                                  QPointF(other.center().x(), other.y())}, lineStyle);
                 connector.point = QPointF((port + other.center().x()) / 2, y);
             }
         }
@@ -293,9 +294,9 @@ Platform::Error DescendantDiagramGenerator::buildDiagramInObjectsContainer(Diagr
                 - std::min<qreal>(connector.bus * kRouteStep, options.levelGap / 2 - kRouteStep);
             for (int child : connector.children) {
                 const QRectF box = units[child].box->frame();
-                DiagramGeneratorSupport::addLine(*this, container,
+                DiagramGeneratorSupport::addLine(container,
                                                  {connector.point, QPointF(connector.point.x(), bus),
-                                                  QPointF(box.center().x(), bus), QPointF(box.center().x(), top(box))});
+                                                  QPointF(box.center().x(), bus), QPointF(box.center().x(), top(box))}, lineStyle);
             }
         }
     }

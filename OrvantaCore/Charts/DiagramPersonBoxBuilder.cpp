@@ -78,19 +78,19 @@ DiagramPersonBoxBuilder::DiagramPersonBoxBuilder(const BaseDiagramGenerator& gen
     unknownName_ = generator.localizedString(QStringLiteral("Unknown"));
 }
 
-QVariantMap DiagramPersonBoxBuilder::eventInfo(const EventLine& line, const Event* event) const
+QString DiagramPersonBoxBuilder::eventText(const Event* event) const
 {
     QString date = event->date().trimmed();
-    if (!date.isEmpty()) date = generator_.localizedDateString(date);
+    if (!date.isEmpty()) {
+        auto known = localizedDates_.constFind(date);
+        if (known == localizedDates_.constEnd()) known = localizedDates_.insert(date, generator_.localizedDateString(date));
+        date = known.value();
+    }
     const QString place = Place::locationStringForComponents(
         event->stringValue(QStringLiteral("place")), event->stringValue(QStringLiteral("county")),
         event->stringValue(QStringLiteral("state")), event->stringValue(QStringLiteral("country")), completeLocations_);
-    QString text = date;
-    if (!place.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + place;
-    return {{QStringLiteral("enabled"), true},
-            {QStringLiteral("text"), text},
-            {QStringLiteral("localizedEventTypeString"), line.label},
-            {QStringLiteral("eventType"), line.key}};
+    if (place.isEmpty()) return date;
+    return date.isEmpty() ? place : date + QStringLiteral(", ") + place;
 }
 
 Platform::Ref<DiagramPersonObject> DiagramPersonBoxBuilder::boxForPerson(Person* person, Family* family,
@@ -122,9 +122,12 @@ Platform::Ref<DiagramPersonObject> DiagramPersonBoxBuilder::boxForPerson(Person*
             // The first event of the type that says something.
             for (const EventRef& event : *events) {
                 if (!event || event->type() != line.type) continue;
-                const QVariantMap info = eventInfo(line, event.get());
-                if (info.value(QStringLiteral("text")).toString().isEmpty()) continue;
-                infos.append(info);
+                const QString text = eventText(event.get());
+                if (text.isEmpty()) continue;
+                infos.append(QVariantMap{{QStringLiteral("enabled"), true},
+                                         {QStringLiteral("text"), text},
+                                         {QStringLiteral("localizedEventTypeString"), line.label},
+                                         {QStringLiteral("eventType"), line.key}});
                 break;
             }
         }
@@ -187,8 +190,8 @@ Platform::Error DiagramGeneratorSupport::noPersonError(const BaseDiagramGenerato
                            generator.localizedString(QStringLiteral("Choose a person in the list to see the chart.")));
 }
 
-void DiagramGeneratorSupport::addLine(const BaseDiagramGenerator& generator, DiagramObjectsContainer* container,
-                                      const QList<QPointF>& points)
+void DiagramGeneratorSupport::addLine(DiagramObjectsContainer* container, const QList<QPointF>& points,
+                                      const QVariantMap& style)
 {
     // Points on one straight run say nothing more than its ends.
     QList<QPointF> kept;
@@ -203,7 +206,7 @@ void DiagramGeneratorSupport::addLine(const BaseDiagramGenerator& generator, Dia
     }
     if (kept.size() < 2) return;
     Platform::Ref<DiagramLineObject> line = DiagramLineObject::lineThroughPoints(kept);
-    line->setStyle(generator.styleForKind(line->diagramObjectKind()));
+    line->setStyle(style);
     line->setZPosition(0);
     container->addDiagramObject(line.get());
 }

@@ -3,6 +3,7 @@
 #include "Platform/Base/Error.h"
 #include "Platform/Base/Ref.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QPointF>
@@ -38,7 +39,8 @@ private:
         QString label;
     };
 
-    QVariantMap eventInfo(const EventLine& line, const class Event* event) const;
+    // The event's "date, place" text; empty when it has neither.
+    QString eventText(const class Event* event) const;
 
     const BaseDiagramGenerator& generator_;
     QVariantMap style_;
@@ -48,6 +50,8 @@ private:
     qreal pictureSize_ = 0;
     bool completeLocations_ = true;
     QString unknownName_;
+    // Dates repeat across a tree ("1850", "ABT 1900"): each text is read once per build.
+    mutable QHash<QString, QString> localizedDates_;
 };
 
 // What the person charts' generators share besides boxes.
@@ -58,6 +62,7 @@ QVariant integerOption(const QVariant& value, int min, int max);
 QVariant boolOption(const QVariant& value);
 // The error of a person chart built without a person, in the chart's language.
 Platform::Error noPersonError(const BaseDiagramGenerator& generator);
-// Style and z of the chart's lines, which lie under the boxes.
-void addLine(const BaseDiagramGenerator& generator, DiagramObjectsContainer* container, const QList<QPointF>& points);
+// Adds a line through points in style (the generator's line style), under
+// the boxes.
+void addLine(DiagramObjectsContainer* container, const QList<QPointF>& points, const QVariantMap& style);
 } // namespace DiagramGeneratorSupport

@@ -145,38 +145,48 @@ QString LocalizationManager::localizedDateString(const QString& dateText, const 
     const QString language = knownIdentifier(identifier);
     auto word = [&](const char* key) { return localizedString(QLatin1String(key), language); };
 
-    // Ranges: "BET x AND y", "FROM x TO y", "FROM x", "TO y".
-    static const QRegularExpression between(QStringLiteral(R"(^(?:bet\.?|between)\s+(.+?)\s+and\s+(.+)$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fromTo(QStringLiteral(R"(^from\s+(.+?)\s+to\s+(.+)$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression single(QStringLiteral(R"(^(from|to)\s+(.+)$)"), QRegularExpression::CaseInsensitiveOption);
-    bool readable = false;
-    if (const QRegularExpressionMatch m = between.match(text); m.hasMatch()) {
+    // Ranges: "BET x AND y", "FROM x TO y", "FROM x", "TO y"; only texts
+    // starting with their first letters are matched against them, as a
+    // chart of thousands reads mostly plain dates.
+    const QChar first = text.front().toLower();
+    if (first == QLatin1Char('b') || first == QLatin1Char('f') || first == QLatin1Char('t')) {
+        static const QRegularExpression between(QStringLiteral(R"(^(?:bet\.?|between)\s+(.+?)\s+and\s+(.+)$)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression fromTo(QStringLiteral(R"(^from\s+(.+?)\s+to\s+(.+)$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression single(QStringLiteral(R"(^(from|to)\s+(.+)$)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        bool readable = false;
         bool second = false;
-        const QString a = formattedDate(m.captured(1), language, &readable);
-        const QString b = formattedDate(m.captured(2), language, &second);
-        return word("bet.") + QLatin1Char(' ') + a + QLatin1Char(' ') + word("and") + QLatin1Char(' ') + b;
-    }
-    if (const QRegularExpressionMatch m = fromTo.match(text); m.hasMatch()) {
-        bool second = false;
-        const QString a = formattedDate(m.captured(1), language, &readable);
-        const QString b = formattedDate(m.captured(2), language, &second);
-        return word("from") + QLatin1Char(' ') + a + QLatin1Char(' ') + word("to") + QLatin1Char(' ') + b;
-    }
-    if (const QRegularExpressionMatch m = single.match(text); m.hasMatch()) {
-        // Only before a date: "To be confirmed" is no range.
-        const bool from = m.captured(1).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0;
-        const QString date = formattedDate(m.captured(2), language, &readable);
-        return readable ? word(from ? "from" : "to") + QLatin1Char(' ') + date : dateText;
+        if (const QRegularExpressionMatch m = between.match(text); m.hasMatch()) {
+            const QString a = formattedDate(m.captured(1), language, &readable);
+            const QString b = formattedDate(m.captured(2), language, &second);
+            return word("bet.") + QLatin1Char(' ') + a + QLatin1Char(' ') + word("and") + QLatin1Char(' ') + b;
+        }
+        if (const QRegularExpressionMatch m = fromTo.match(text); m.hasMatch()) {
+            const QString a = formattedDate(m.captured(1), language, &readable);
+            const QString b = formattedDate(m.captured(2), language, &second);
+            return word("from") + QLatin1Char(' ') + a + QLatin1Char(' ') + word("to") + QLatin1Char(' ') + b;
+        }
+        if (const QRegularExpressionMatch m = single.match(text); m.hasMatch()) {
+            // Only before a date: "To be confirmed" is no range.
+            const bool from = m.captured(1).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0;
+            const QString date = formattedDate(m.captured(2), language, &readable);
+            return readable ? word(from ? "from" : "to") + QLatin1Char(' ') + date : dateText;
+        }
     }
 
     // A leading qualifier, then one date.
-    const qsizetype space = text.indexOf(QRegularExpression(QStringLiteral(R"(\s)")));
-    if (space > 0) {
-        const QString key = qualifierKey(text.left(space));
-        if (!key.isEmpty())
-            return localizedString(key, language) + QLatin1Char(' ') + formattedDate(text.mid(space).trimmed(), language, &readable);
+    bool readable = false;
+    if (first.isLetter()) {
+        qsizetype space = 0;
+        while (space < text.size() && !text.at(space).isSpace()) ++space;
+        if (space < text.size()) {
+            const QString key = qualifierKey(text.left(space));
+            if (!key.isEmpty())
+                return localizedString(key, language) + QLatin1Char(' ')
+                    + formattedDate(text.mid(space).trimmed(), language, &readable);
+        }
     }
     const QString date = formattedDate(text, language, &readable);
     return readable ? date : dateText;
