@@ -35,8 +35,11 @@ void BaseDiagramObjectLayer::setZoomFactor(double zoom)
 
 QVariant BaseDiagramObjectLayer::defaultActionForKey(const QString& key)
 {
-    Q_UNUSED(key);
-    return nullAction();
+    // Geometry follows the zoom at once; appearance (a hover shadow) may fade.
+    if (key.startsWith(QLatin1String("bounds")) || key.startsWith(QLatin1String("position"))
+        || key == QLatin1String("anchorPoint") || key == QLatin1String("zPosition"))
+        return nullAction();
+    return Platform::Layer::defaultActionForKey(key);
 }
 
 void BaseDiagramObjectLayer::display()

@@ -43,8 +43,9 @@ public:
     void display() override;
     void discardContents();
     void invalidateContents() { drawnZoom_ = 0; }
-    // An object layer moves and resizes with the zoom at once: thousands of
-    // implicit animations would only trail behind the view.
+    // An object layer moves and resizes with the zoom at once (thousands of
+    // implicit animations would only trail behind the view); changes of its
+    // appearance animate as usual.
     QVariant defaultActionForKey(const QString& key) override;
 
 private:

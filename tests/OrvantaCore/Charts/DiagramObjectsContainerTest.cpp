@@ -409,7 +409,7 @@ TEST(DiagramObjectsContainer, ObjectLayersFollowTheZoomAndDrawOncePerZoomAndScal
     kept->display();
 }
 
-TEST(DiagramObjectsContainer, ObjectLayersTakeNoImplicitAnimationsAndFindTheirView)
+TEST(DiagramObjectsContainer, ObjectLayersMoveWithoutAnimationAndFindTheirView)
 {
     struct View : QObject, BaseDiagramObjectLayerViewProtocol {
         QRectF currentlyVisibleRectForDiagramObjectLayer(BaseDiagramObjectLayer*) override { return QRectF(0, 0, 10, 10); }
@@ -419,6 +419,9 @@ TEST(DiagramObjectsContainer, ObjectLayersTakeNoImplicitAnimationsAndFindTheirVi
     BaseDiagramObjectLayer* layer = object->layerForZoomFactor(1);
     EXPECT_TRUE(Platform::Layer::isNullAction(layer->actionForKey(QStringLiteral("position"))));
     EXPECT_TRUE(Platform::Layer::isNullAction(layer->actionForKey(QStringLiteral("bounds"))));
+    EXPECT_TRUE(Platform::Layer::isNullAction(layer->actionForKey(QStringLiteral("zPosition"))));
+    EXPECT_FALSE(Platform::Layer::isNullAction(layer->actionForKey(QStringLiteral("shadowOpacity"))))
+        << "a hover shadow fades in";
     EXPECT_EQ(layer->diagramLayerView(), nullptr);
     auto view = std::make_unique<View>();
     layer->setDiagramLayerView(view.get());
