@@ -176,7 +176,15 @@ TEST(DiagramArchive, RefusesForeignNewerAndDamagedData)
          [] { return DiagramArchive::wrapBody(QCborValue(QCborMap{{QStringLiteral("objects"), QCborArray{}}}).toCbor() + "\x01\x02"); },
          DiagramArchiveDamagedError},
         {"body not a map", [] { return DiagramArchive::wrapBody(QCborValue(QCborArray{1, 2}).toCbor()); }, DiagramArchiveDamagedError},
-        {"deeply nested", [] { return DiagramArchive::wrapBody(QByteArray(200000, char(0x81)) + QByteArray(1, 0)); }, DiagramArchiveDamagedError},
+        {"deeply nested body", [] { return DiagramArchive::wrapBody(QByteArray(200000, char(0x81)) + QByteArray(1, 0)); }, DiagramArchiveDamagedError},
+        {"deeply nested value of an object",
+         [] {
+             QCborValue deep = QCborArray{};
+             for (int i = 0; i < 5000; ++i) deep = QCborArray{deep};
+             return archiveOf(bodyWithObject(objectWith(
+                 QStringLiteral("properties"), QCborMap{{QStringLiteral("text"), QStringLiteral("x")}, {QStringLiteral("deep"), deep}})));
+         },
+         DiagramArchiveDamagedError},
         {"no objects list", [] { return archiveOf(QCborMap{}); }, DiagramArchiveDamagedError},
         {"objects not a list", [] { return archiveOf(QCborMap{{QStringLiteral("objects"), QStringLiteral("many")}}); }, DiagramArchiveDamagedError},
         {"object not a map", [] { return archiveOf(QCborMap{{QStringLiteral("objects"), QCborArray{42}}}); }, DiagramArchiveDamagedError},
