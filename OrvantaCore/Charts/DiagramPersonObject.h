@@ -3,6 +3,7 @@
 #include "OrvantaCore/Charts/BaseDiagramObject.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
@@ -67,4 +68,7 @@ private:
     QVariantList noteInfos_;
     QString numberText_;
     QByteArray pictureData_;
+    // The picture decoded once, at a size for the largest zoom it is drawn at.
+    mutable QImage picture_;
+    mutable bool pictureDecoded_ = false;
 };

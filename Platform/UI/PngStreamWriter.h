@@ -5,7 +5,6 @@
 #include <QSize>
 #include <QString>
 
-#include <memory>
 
 class QIODevice;
 
@@ -22,7 +21,7 @@ public:
 
     // dotsPerInch 0 records no resolution. compressionLevel is zlib's 0-9.
     PngStreamWriter(QIODevice* device, const QSize& size, Format format = Format::RGB, int dotsPerInch = 0,
-                    int compressionLevel = 3);
+                    int compressionLevel = 1);
     ~PngStreamWriter();
     PngStreamWriter(const PngStreamWriter&) = delete;
     PngStreamWriter& operator=(const PngStreamWriter&) = delete;
@@ -36,8 +35,21 @@ public:
     bool begin();
     // Appends the image's rows (its width must be the PNG's; any format, it
     // is converted). False when the rows would run past the PNG's height or
-    // the device fails.
+    // the device fails. Large strips are compressed on several threads.
     bool writeRows(const QImage& rows);
+
+    // Rows compressed on their own, to be appended in order later: a caller
+    // may make pieces on several threads at once (compressRows touches no
+    // state of the writer) and append them on one.
+    struct Piece {
+        QByteArray deflated;  // raw deflate blocks, byte aligned, not final
+        quint32 adler = 1;    // checksum of the filtered rows
+        qint64 length = 0;    // bytes of filtered rows
+        int rows = 0;
+        int width = 0;
+    };
+    Piece compressRows(const QImage& rows) const;
+    bool appendPiece(const Piece& piece);
     // Writes the rest of the data; false unless every row has been written.
     bool finish();
 
@@ -46,11 +58,9 @@ public:
 
 private:
     bool fail(const QString& reason);
+    Piece compressRange(const QImage& rows, int first, int count) const;
     bool writeChunk(const char type[4], const QByteArray& data);
-    bool deflateInto(const uchar* data, qsizetype length, bool last);
     bool flushIdat(bool all);
-
-    struct Compressor;
     QIODevice* device_;
     QSize size_;
     Format format_;
@@ -61,10 +71,8 @@ private:
     bool finished_ = false;
     bool failed_ = false;
     QString error_;
-    std::unique_ptr<Compressor> z_;
+    quint32 adler_ = 1;     // of all rows appended so far
     QByteArray idat_;       // compressed bytes not yet written as a chunk
-    QByteArray filtered_;   // one filtered row: filter byte and the pixels
-    QByteArray previous_;   // the row above, unfiltered
 };
 
 } // namespace Platform

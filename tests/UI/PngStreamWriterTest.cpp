@@ -88,12 +88,27 @@ TEST(PngStreamWriter, ImageLargerThanOneChunkSurvivesTheChunking)
         auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
         for (int x = 0; x < noise.width(); ++x) line[x] = 0xff000000u | (random.generate() & 0xffffffu);
     }
+    // In strips, and in one call that is compressed on several threads.
+    for (int stripHeight : {64, 400}) {
+        SCOPED_TRACE(stripHeight);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        PngStreamWriter writer(&buffer, noise.size(), PngStreamWriter::Format::RGB, 72, 9);
+        for (int y = 0; y < noise.height(); y += stripHeight)
+            ASSERT_TRUE(writer.writeRows(noise.copy(0, y, 700, qMin(stripHeight, 400 - y))));
+        ASSERT_TRUE(writer.finish());
+        EXPECT_GT(buffer.data().count("IDAT"), 2);
+        EXPECT_EQ(PngStreamWriterTestFile::readBack(buffer.data()), noise);
+    }
+    // Pieces made apart and appended in order make the same image.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    PngStreamWriter writer(&buffer, noise.size(), PngStreamWriter::Format::RGB, 72, 9);
-    for (int y = 0; y < noise.height(); y += 64) ASSERT_TRUE(writer.writeRows(noise.copy(0, y, 700, qMin(64, 400 - y))));
+    PngStreamWriter writer(&buffer, noise.size(), PngStreamWriter::Format::RGB, 72);
+    const PngStreamWriter::Piece top = writer.compressRows(noise.copy(0, 0, 700, 150));
+    const PngStreamWriter::Piece bottom = writer.compressRows(noise.copy(0, 150, 700, 250));
+    ASSERT_TRUE(writer.appendPiece(top));
+    ASSERT_TRUE(writer.appendPiece(bottom));
     ASSERT_TRUE(writer.finish());
-    EXPECT_GT(buffer.data().count("IDAT"), 2);
     EXPECT_EQ(PngStreamWriterTestFile::readBack(buffer.data()), noise);
 }
 
