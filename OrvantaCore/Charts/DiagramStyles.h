@@ -7,7 +7,7 @@
 
 // The style values of chart objects, by kind, as plain values (colours as
 // "#rrggbb" or "#aarrggbb" strings, fonts as "Family,size", numbers), so that
-// they travel in settings and archives. docs/charts.md lists every key.
+// they travel in settings and archives. docs/chart-drawing.md lists every key.
 namespace DiagramStyles {
 // The defaults of a kind ("diagramPersonObject", "diagramLineObject",
 // "diagramTextObject"); empty for an unknown kind.
@@ -20,7 +20,8 @@ QVariantMap mergedStyle(const QVariantMap& defaults, const QVariantMap& values);
 QColor colorValue(const QVariantMap& style, const QString& key, const QColor& fallback = Qt::black);
 qreal numberValue(const QVariantMap& style, const QString& key, qreal fallback = 0);
 bool boolValue(const QVariantMap& style, const QString& key, bool fallback = false);
-// "Family,size": a font of pixel size size (points).
+// "Family,size" with optional ",bold" and ",italic": a font of pixel size
+// size (points of the chart), unhinted so that it measures alike at every zoom.
 QFont fontValue(const QVariantMap& style, const QString& key, const QFont& fallback = QFont());
 QString colorString(const QColor& color);
 QString fontString(const QFont& font);
