@@ -181,6 +181,24 @@ TEST(DiagramBitmapRenderer, WrittenPngCarriesSizeResolutionAndPixels)
               QStringList{QStringLiteral("chart.png")});
 }
 
+TEST(DiagramBitmapRenderer, LargePngDrawnInPartsOnThreadsIsTheWholeImage)
+{
+    using namespace DiagramBitmapRendererTestFile;
+    // Large enough at this scale for the strips to be shared among threads,
+    // with boxes and a line crossing the parts' seams.
+    auto container = family();
+    for (int i = 0; i < 6; ++i) addBox(container.get(), QStringLiteral("Cousin %1 Vogt").arg(i), i % 3, QPointF(200, 45.5 * i));
+    DiagramBitmapRenderer renderer(container.get());
+    renderer.scalingFactorForImage = 6;
+    const QString path = QDir(Testing::testRoot()).filePath(QStringLiteral("large.png"));
+    Platform::Error error;
+    ASSERT_TRUE(renderer.writePNG(path, 432, &error)) << error.localizedDescription().toStdString();
+    const QImage written = QImage(path).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = renderer.generateImage();
+    ASSERT_EQ(written.size(), whole.size());
+    EXPECT_LE(maxChannelDifference(written, whole), 3);
+}
+
 TEST(DiagramBitmapRenderer, FailedWriteReportsWhyAndKeepsTheOldFile)
 {
     using namespace DiagramBitmapRendererTestFile;
