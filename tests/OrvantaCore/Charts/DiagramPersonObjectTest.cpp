@@ -346,10 +346,18 @@ TEST(DiagramPersonObject, PictureIsDrawnAtTheLeft)
     b->sizeToFit();
     const Drawn off = draw(b.get(), DiagramDrawingModeOutput, 2);
     EXPECT_EQ(QColor(off.pixel(0.75 + 6 + 20, off.size.height() / 2)).name(), QStringLiteral("#dde9f6"));
-    // Data that is no image draws a placeholder, not a crash.
+    // Data that is no image keeps its place, shown as a quiet square a
+    // shade darker than the fill.
     b->setStyle(DiagramStyles::defaultStyleForKind(QStringLiteral("diagramPersonObject")));
     b->setPictureData(QByteArray("\x89PNG\r\n\x1a\nbroken"));
-    draw(b.get(), DiagramDrawingModeOutput, 1);
+    b->sizeToFit();
+    const Drawn broken = draw(b.get(), DiagramDrawingModeOutput, 2);
+    const QColor placeholder(broken.pixel(0.75 + 6 + 18, broken.size.height() / 2));
+    const QColor fill(QStringLiteral("#dde9f6"));
+    EXPECT_LE(placeholder.red(), fill.red());
+    EXPECT_LE(placeholder.green(), fill.green());
+    EXPECT_LE(placeholder.blue(), fill.blue());
+    EXPECT_GT(fill.red() + fill.green() + fill.blue() - placeholder.red() - placeholder.green() - placeholder.blue(), 15);
 }
 
 TEST(DiagramPersonObject, ArchiveRoundTripAndDamagedValuesRefused)
