@@ -110,11 +110,24 @@ public:
     void viewFrameDidChange(const QRectF& frame) override;
     void scrollWheel(const Platform::Event& event) override;
     void magnifyWithEvent(const Platform::Event& event) override;
-    void viewDidMoveToSuperview(); // becomes an override of the View hook
-    void viewDidChangeBackingProperties(); // becomes an override of the View hook
+    // A second click on an object clicks it as the first did.
+    bool mouseDoubleClickInLayer(const Platform::Event& event, Platform::Layer* layer, bool inside,
+                                 bool mouseDraggedAfterDown) override;
+    void viewDidMoveToSuperview() override;
+    void viewDidChangeBackingProperties() override;
 
 protected:
     DiagramViewDelegateProtocol* viewDelegate() const;
+
+private:
+    // The object layer at or above layer, below the container layer.
+    BaseDiagramObjectLayer* objectLayerFor(Platform::Layer* layer) const;
+    // A gesture's zoom within the delegate's limits (when it gives both).
+    float limitedGestureZoom(float zoom) const;
+    // A scroller's value after its last hit part.
+    double scrollerValueAfterHit(Platform::Scroller* scroller) const;
+    void updateContainerTransformInTransaction(bool animated);
+    void removeObjectLayersOfContainer(DiagramObjectsContainer* container);
 
 private:
     Platform::Ref<DiagramObjectsContainer> objectsContainer_;
