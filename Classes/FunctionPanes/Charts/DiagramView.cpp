@@ -188,7 +188,8 @@ void DiagramView::updateContainerTransformAnimated(bool animated)
     rebuildLayersForObjects(nullptr, true);
 
     Platform::Transaction::begin();
-    Platform::Transaction::setDisableActions(!animated);
+    // Unless animated; an enclosing transaction that switched actions off keeps them off.
+    if (!animated) Platform::Transaction::setDisableActions(true);
     QMatrix4x4 translation;
     translation.translate(std::round(float(-view.x())), std::round(float(-view.y())), 0);
     objectsContainerLayer_->setSublayerTransform(translation);
@@ -200,7 +201,7 @@ void DiagramView::updateContainerTransformAnimated(bool animated)
 void DiagramView::updateContainerTransformInTransaction(bool animated)
 {
     Platform::Transaction::begin();
-    Platform::Transaction::setDisableActions(!animated);
+    if (!animated) Platform::Transaction::setDisableActions(true);
     updateContainerTransformAnimated(animated);
     Platform::Transaction::commit();
 }
@@ -552,7 +553,7 @@ void DiagramView::presentPopup(Platform::Layer* popup, BaseDiagramObject* object
     if (!popup) return;
     currentPopup_ = popup;
     Platform::Layer* host = hostLayer();
-    QRectF target = host->bounds();
+    QRectF target(host->bounds().center(), QSizeF(0, 0));
     if (object) {
         BaseDiagramObjectLayer* layer = object->layerForZoomFactor(zoomFactor_);
         target = layer->convertRectToLayer(layer->bounds(), host);

@@ -206,6 +206,12 @@ TEST(DiagramView, ScrollingStopsAtTheChartGrownBy20)
         {"drag: the chart follows the pointer", [](ChartFixture& f) { f.drag(QPointF(-40, 30)); }, QPointF(40, 30)},
         {"drag past the bottom left", [](ChartFixture& f) { f.drag(QPointF(100, -50)); }, QPointF(-20, -20)},
         {"drag past the top right", [](ChartFixture& f) { f.drag(QPointF(-5000, 5000)); }, QPointF(720, 820)},
+        {"a locked view (objects being dragged) is not held back",
+         [](ChartFixture& f) {
+             f.view->setCurrentViewIsLocked(true);
+             f.drag(QPointF(100, -50));
+         },
+         QPointF(-100, -50)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
