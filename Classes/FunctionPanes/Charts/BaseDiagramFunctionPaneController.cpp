@@ -211,7 +211,11 @@ Platform::Window* BaseDiagramFunctionPaneController::paneWindow() const
 
 QString BaseDiagramFunctionPaneController::paneDisplayName() const
 {
-    const BaseFunctionPaneControllerClass* paneClass = functionPaneControllerClassNamed(QString::fromLatin1(metaObject()->className()));
+    // The class the pane was made as (by its description's name), else its own.
+    FunctionPaneDescription* description = functionPaneDescription();
+    const BaseFunctionPaneControllerClass* paneClass =
+        description ? functionPaneControllerClassNamed(description->functionPaneName()) : nullptr;
+    if (!paneClass) paneClass = functionPaneControllerClassNamed(QString::fromLatin1(metaObject()->className()));
     return paneClass ? paneClass->displayNameWithDescription(functionPaneDescription())
                      : BaseFunctionPaneController::displayNameWithDescription(functionPaneDescription());
 }

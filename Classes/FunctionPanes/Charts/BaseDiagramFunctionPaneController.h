@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Classes/Foundation/NSBeginEndSlider.h"
 #include "Classes/FunctionPanes/BaseOptionsFunctionPaneController.h"
 #include "Classes/FunctionPanes/Charts/DiagramView.h"
 #include "OrvantaCore/Charts/BaseDiagramGenerator.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
 #include "Platform/Base/Error.h"
 #include "Platform/Base/Ref.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/PopUpButton.h"
 
 #include <QList>
 #include <QPointer>
@@ -20,13 +23,10 @@ class ButtonBarPopUpButton;
 class CustomSaveSheetController;
 class DiagramPrinter;
 class ExternalViewWidget;
-class NSBeginEndSlider;
 
 namespace Platform {
-class Button;
 class ManagedObject;
 class Menu;
-class PopUpButton;
 class View;
 class Window;
 }

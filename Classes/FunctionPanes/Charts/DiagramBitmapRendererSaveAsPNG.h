@@ -3,6 +3,10 @@
 #include "OrvantaCore/Charts/DiagramBitmapRenderer.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
 #include "Platform/Base/Error.h"
+#include "Platform/UI/Panels.h"
+#include "Platform/UI/TextField.h"
+
+#include <QLabel>
 
 #include <QObject>
 #include <QPointer>
@@ -10,12 +14,7 @@
 
 #include <memory>
 
-class QLabel;
 class QWidget;
-namespace Platform {
-class SavePanel;
-class TextField;
-}
 
 // Saving a chart as PNG: a save panel (only "png", extension hidden) with a
 // resolution field in dots per inch ("72" to start with) below it, shown as

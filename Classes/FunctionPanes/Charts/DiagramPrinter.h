@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MyDocument.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
 #include "Platform/Base/Error.h"
