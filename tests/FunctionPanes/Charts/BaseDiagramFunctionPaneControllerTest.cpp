@@ -503,18 +503,31 @@ TEST_F(BaseDiagramFunctionPaneControllerTest, TheObjectForPrintingPrintsTheConta
     MyDocument* document = openTree(QStringLiteral("Print"));
     RecordingDiagramPane* pane = open(document);
     ASSERT_NE(pane, nullptr);
+    recorder().objectsToMake = 5; // 720 points wide: two pages across
     pane->rebuild();
     auto* printer = qobject_cast<DiagramPrinter*>(pane->objectForPrinting());
     ASSERT_NE(printer, nullptr);
     EXPECT_EQ(printer->objectsContainer(), pane->objectsContainer());
     EXPECT_EQ(pane->pathPaneBackgroundMode(), 11);
+    // The document prints the chart's pages on its page setup, titled with its name.
+    Platform::PrintInfo info = document->printInfo();
+    info.setPaperSize(QSizeF(400, 300));
+    info.setLeftMargin(20);
+    info.setRightMargin(20);
+    info.setTopMargin(20);
+    info.setBottomMargin(20);
+    document->setPrintInfo(info);
+    pane->objectsContainer()->setPrintToMultiplePages(true);
+    ASSERT_NE(pane->paneWindow(), nullptr);
+    pane->paneWindow()->makeKeyAndOrderFront();
+    Testing::advance(0.1);
     Error error;
     std::optional<Platform::PageOutput> output = document->printOperationWithSettings(&error);
-    Q_UNUSED(output); // the key window may not be the pane's under test; the printer's own pages are checked below
-    std::optional<Platform::PageOutput> pages = printer->pageOutputForPrintInfo(document->printInfo(), &error);
-    ASSERT_TRUE(pages.has_value());
-    EXPECT_EQ(pages->pageCount(), 1);
-    EXPECT_EQ(pages->pageSize(), document->printInfo().paperSize());
+    ASSERT_TRUE(output.has_value()) << error.localizedDescription().toStdString();
+    EXPECT_EQ(output->pageCount(), pane->objectsContainer()->requiredPagesCount());
+    EXPECT_GT(output->pageCount(), 1);
+    EXPECT_EQ(output->pageSize(), QSizeF(400, 300));
+    EXPECT_EQ(output->title(), document->displayName());
 }
 
 } // namespace BaseDiagramFunctionPaneControllerTestFile
