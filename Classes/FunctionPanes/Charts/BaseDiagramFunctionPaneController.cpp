@@ -49,13 +49,14 @@ QString text(const QString& key)
 // The popover: the language pop-up above the check box.
 void buildLanguageNib(Platform::NibContext& nib)
 {
-    auto* content = nib.make<Platform::View>(QRectF(0, 0, 260, 74));
+    // Frames of views count from the bottom (the content view is unflipped).
+    auto* content = nib.make<Platform::View>(QRectF(0, 0, 260, 80));
     nib.addTopLevelObject(content);
     auto* label = new QLabel(text(QStringLiteral("_BaseDiagramFunctionPaneController_LanguageLabel")), content);
-    label->setGeometry(12, 8, 236, 18);
-    auto* popup = new Platform::PopUpButton(QRectF(12, 30, 236, 22), false, content);
+    label->setGeometry(12, 8, 236, 18); // a plain widget: from the top
+    auto* popup = new Platform::PopUpButton(QRectF(12, 28, 236, 22), false, content);
     popup->setAction(QStringLiteral("languagePopupChanged:"));
-    auto* reformat = new Platform::Button(QRectF(12, 52, 236, 18), content);
+    auto* reformat = new Platform::Button(QRectF(12, 4, 236, 18), content);
     reformat->setButtonType(Platform::ButtonType::Switch);
     reformat->setTitle(text(QStringLiteral("_BaseDiagramFunctionPaneController_ReformatDates")));
     reformat->setAction(QStringLiteral("languageReformatDatesChanged:"));
