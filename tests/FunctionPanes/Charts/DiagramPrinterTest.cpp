@@ -168,6 +168,20 @@ TEST_F(DiagramPrinterTest, PrintedPagesAreTheSheetsAndTheChartIsUpright)
     const int lineRow = 50 + (700 - 390) / 2 + 10; // sheet top margin + centring + 10 below the chart's top
     EXPECT_GT(darkInRow(lineRow), 300);
     EXPECT_EQ(darkInRow(800 - lineRow), 0); // not mirrored to the bottom
+
+    // The view itself draws the same: its page is 500 x 700, the chart centred in it.
+    EXPECT_EQ(printer.frame().size(), QSizeF(500, 700));
+    const QImage view = printer.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto darkInViewRow = [&view](int y) {
+        int dark = 0;
+        for (int x = 0; x < view.width(); ++x)
+            if (qGray(view.pixel(x, y)) < 160) ++dark;
+        return dark;
+    };
+    const qreal ratio = view.devicePixelRatio();
+    const int viewLineRow = (700 - 390) / 2 + 10;
+    EXPECT_GT(darkInViewRow(int(viewLineRow * ratio)), int(300 * ratio));
+    EXPECT_EQ(darkInViewRow(int((700 - viewLineRow) * ratio)), 0);
 }
 
 TEST_F(DiagramPrinterTest, PDFIsOnePageOfTheChartWithItsMarginAndStaysWithinTheFormatsLimit)
