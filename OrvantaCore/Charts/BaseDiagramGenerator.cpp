@@ -4,6 +4,7 @@
 #include "OrvantaCore/Charts/DiagramStyles.h"
 #include "OrvantaCore/Charts/DiagramTextObject.h"
 #include "OrvantaCore/Charts/LocalizationManager.h"
+#include "OrvantaCore/Charts/OrvantaCoreChartsRegistration.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Services/BaseOptionsController.h"
@@ -63,6 +64,10 @@ QStringList BaseDiagramGenerator::standardEvents()
 
 const DiagramGeneratorClass* BaseDiagramGenerator::generatorClassNamed(const QString& name)
 {
+    // The framework's own generators are there whether or not the
+    // application registered them at start.
+    static const bool frameworkClassesRegistered = (registerOrvantaCoreChartsClasses(), true);
+    Q_UNUSED(frameworkClassesRegistered);
     auto& classes = BaseDiagramGeneratorDetail::generatorClasses();
     auto it = classes.find(name);
     return it == classes.end() ? nullptr : it->second.get();
