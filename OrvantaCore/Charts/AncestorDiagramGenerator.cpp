@@ -32,6 +32,21 @@ Person* asPerson(const Platform::ManagedObjectRef& object)
     return dynamic_cast<Person*>(object.get());
 }
 
+// The family whose partners the chart shows as the person's parents: the
+// first in which the person is a biological child, else the first of all
+// (an adopted person's only known parents are still their parents here).
+FamilyRef parentsFamily(const Person* person)
+{
+    const QList<FamilyRef> families = PersonRelatives::familiesWithPersonAsChild(person);
+    if (families.size() > 1) {
+        for (const FamilyRef& family : families) {
+            const ChildRelationRef relation = family->childRelationForChild(person);
+            if (relation && relation->type() == ChildRelationTypeBiological) return family;
+        }
+    }
+    return families.value(0);
+}
+
 } // namespace AncestorDiagramGeneratorDetail
 
 AncestorDiagramGenerator::AncestorDiagramGenerator()
@@ -89,7 +104,7 @@ Platform::Error AncestorDiagramGenerator::buildDiagramInObjectsContainer(Diagram
         }
         firstSlotOfPerson.insert(p, i);
         if (lineage[i].depth + 1 >= generations) continue;
-        const FamilyRef family = PersonRelatives::familiesWithPersonAsChild(p).value(0);
+        const FamilyRef family = parentsFamily(p);
         if (!family) continue;
         const Person* parents[] = {asPerson(family->man()), asPerson(family->woman())};
         for (int k = 0; k < 2; ++k) {

@@ -351,3 +351,23 @@ TEST_F(GeneratorTest, APersonsPictureIsShownSmallUnlessTheStyleHidesPictures)
     Platform::Ref<DiagramObjectsContainer> hidden = build(generator);
     EXPECT_TRUE(boxesOf(*hidden).first()->pictureData().isEmpty());
 }
+
+// An adopted child's chart goes up through the birth family even when the
+// adoptive family was recorded first; with only the adoptive family known,
+// that family's parents are shown.
+TEST_F(GeneratorTest, AncestorsFollowTheBirthFamilyBeforeAnAdoptiveOne)
+{
+    import(kHead
+           + "0 @I1@ INDI\n1 NAME Rosa /Kern/\n1 SEX F\n1 FAMC @F1@\n2 PEDI adopted\n1 FAMC @F2@\n2 PEDI birth\n"
+             "0 @I2@ INDI\n1 NAME Jakob /Kern/\n1 SEX M\n1 FAMS @F2@\n"
+             "0 @I3@ INDI\n1 NAME Otto /Wirt/\n1 SEX M\n1 FAMS @F1@\n"
+             "0 @I4@ INDI\n1 NAME Lotte /Kern/\n1 SEX F\n1 FAMC @F3@\n2 PEDI adopted\n"
+             "0 @F1@ FAM\n1 HUSB @I3@\n1 CHIL @I1@\n"
+             "0 @F2@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n"
+             "0 @F3@ FAM\n1 HUSB @I3@\n1 CHIL @I4@\n0 TRLR\n");
+    AncestorDiagramGenerator generator;
+    generator.setPerson(person("I1"));
+    EXPECT_EQ(boxNames(*build(generator)), (QStringList{QStringLiteral("Rosa Kern"), QStringLiteral("Jakob Kern")}));
+    generator.setPerson(person("I4"));
+    EXPECT_EQ(boxNames(*build(generator)), (QStringList{QStringLiteral("Lotte Kern"), QStringLiteral("Otto Wirt")}));
+}
