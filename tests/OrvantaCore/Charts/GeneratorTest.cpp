@@ -87,9 +87,6 @@ public:
     void saveValue(const QVariant& value, const QString& key) override { values.insert(key, value); }
 };
 
-} // namespace GeneratorTestFile
-
-using namespace GeneratorTestFile;
 
 class GeneratorTest : public TreeFixture {
 protected:
@@ -371,3 +368,5 @@ TEST_F(GeneratorTest, AncestorsFollowTheBirthFamilyBeforeAnAdoptiveOne)
     generator.setPerson(person("I4"));
     EXPECT_EQ(boxNames(*build(generator)), (QStringList{QStringLiteral("Lotte Kern"), QStringLiteral("Otto Wirt")}));
 }
+
+} // namespace GeneratorTestFile

@@ -45,9 +45,6 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace LayoutGoldenTestFile
-
-using namespace LayoutGoldenTestFile;
 
 class LayoutGoldenTest : public TreeFixture, public testing::WithParamInterface<std::string> {};
 
@@ -121,3 +118,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutGoldenTest, testing::ValuesIn(caseNames())
                              return name;
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LayoutGoldenTest);
+
+} // namespace LayoutGoldenTestFile

@@ -29,9 +29,6 @@ QStringList keysOfShippedTable(const QString& language)
     return QJsonDocument::fromJson(file.readAll()).object().keys();
 }
 
-} // namespace LocalizationManagerTestFile
-
-using namespace LocalizationManagerTestFile;
 
 TEST(LocalizationManager, OffersEnglishGermanFrenchAndSpanishByTheirOwnNames)
 {
@@ -135,3 +132,5 @@ TEST(LocalizationManager, DatesAreWrittenInTheLanguagesLongForm)
                   std::string(c.expected));
     }
 }
+
+} // namespace LocalizationManagerTestFile

@@ -117,9 +117,6 @@ void collectOutline(const TidyTreeLayout& layout, int v, Outline& outline)
     }
 }
 
-} // namespace TidyTreeLayoutTestFile
-
-using namespace TidyTreeLayoutTestFile;
 
 TEST(TidyTreeLayout, SmallTreesTakeTheirExactPlaces)
 {
@@ -265,3 +262,5 @@ TEST(TidyTreeLayout, AnEmptyLayoutAndAStrayParentAreHarmless)
     EXPECT_EQ(layout.parentOfNode(self), 0);
     expectTidy(layout, {0, 0, 0});
 }
+
+} // namespace TidyTreeLayoutTestFile
