@@ -27,9 +27,12 @@ struct Slot {
     Platform::Ref<DiagramPersonObject> box;
 };
 
-Person* asPerson(const Platform::ManagedObjectRef& object)
+// A reference, not a pointer: the context keeps an object read from the
+// file only while someone holds it, and a relationship's answer may be the
+// only holder.
+Platform::Ref<Person> asPerson(const Platform::ManagedObjectRef& object)
 {
-    return dynamic_cast<Person*>(object.get());
+    return Platform::Ref<Person>(dynamic_cast<Person*>(object.get()));
 }
 
 // The family whose partners the chart shows as the person's parents: the
@@ -95,7 +98,9 @@ Platform::Error AncestorDiagramGenerator::buildDiagramInObjectsContainer(Diagram
         root.family = PersonRelatives::familiesWithPersonAsParent(subject).value(0);
         lineage.append(root);
     }
+    DiagramGeneratorSupport::TreePrefetcher prefetcher(subject->managedObjectContext());
     for (int i = 0; i < lineage.size(); ++i) {
+        prefetcher.walkReached(int(lineage.size()));
         const Person* p = lineage[i].person.get();
         auto seen = firstSlotOfPerson.constFind(p);
         if (seen != firstSlotOfPerson.constEnd()) {
@@ -106,11 +111,11 @@ Platform::Error AncestorDiagramGenerator::buildDiagramInObjectsContainer(Diagram
         if (lineage[i].depth + 1 >= generations) continue;
         const FamilyRef family = parentsFamily(p);
         if (!family) continue;
-        const Person* parents[] = {asPerson(family->man()), asPerson(family->woman())};
+        const Platform::Ref<Person> parents[] = {asPerson(family->man()), asPerson(family->woman())};
         for (int k = 0; k < 2; ++k) {
             if (!parents[k]) continue;
             Slot parent;
-            parent.person = const_cast<Person*>(parents[k]);
+            parent.person = parents[k];
             parent.family = family;
             parent.number = lineage[i].number * 2 + k;
             parent.child = i;
@@ -119,6 +124,7 @@ Platform::Error AncestorDiagramGenerator::buildDiagramInObjectsContainer(Diagram
         }
     }
 
+    prefetcher.boxesWillBeFilled(int(lineage.size()));
     const DiagramPersonBoxBuilder builder(*this);
     const QVariantMap lineStyle = styleForKind(QStringLiteral("diagramLineObject"));
     TidyTreeLayout::Options options;

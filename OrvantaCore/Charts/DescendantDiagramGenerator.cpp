@@ -54,9 +54,12 @@ struct Unit {
     Platform::Ref<DiagramPersonObject> box;
 };
 
-Person* asPerson(const Platform::ManagedObjectRef& object)
+// A reference, not a pointer: the context keeps an object read from the
+// file only while someone holds it, and a relationship's answer may be the
+// only holder.
+Platform::Ref<Person> asPerson(const Platform::ManagedObjectRef& object)
 {
-    return dynamic_cast<Person*>(object.get());
+    return Platform::Ref<Person>(dynamic_cast<Person*>(object.get()));
 }
 
 qreal top(const QRectF& r)
@@ -108,7 +111,9 @@ Platform::Error DescendantDiagramGenerator::buildDiagramInObjectsContainer(Diagr
     units[0].person = subject;
     QSet<const Person*> followedPersons;
     QSet<const Family*> followedFamilies;
+    DiagramGeneratorSupport::TreePrefetcher prefetcher(subject->managedObjectContext());
     for (int u = 0; u < units.size(); ++u) {
+        prefetcher.walkReached(int(units.size()));
         Person* p = units[u].person.get();
         if (followedPersons.contains(p)) continue; // met again: drawn, not followed
         followedPersons.insert(p);
@@ -122,7 +127,7 @@ Platform::Error DescendantDiagramGenerator::buildDiagramInObjectsContainer(Diagr
             for (const FamilyRef& family : families) {
                 Connector connector;
                 connector.family = family;
-                if (Person* partner = asPerson(family->partnerForPerson(p))) {
+                if (Platform::Ref<Person> partner = asPerson(family->partnerForPerson(p))) {
                     Partner entry;
                     entry.person = partner;
                     entry.family = family;
@@ -158,9 +163,9 @@ Platform::Error DescendantDiagramGenerator::buildDiagramInObjectsContainer(Diagr
                 if (!childrenShown || followedFamilies.contains(family.get())) continue;
                 followedFamilies.insert(family.get());
                 for (const Platform::ManagedObjectRef& object : family->allChildsInFamily()) {
-                    Person* child = asPerson(object);
-                    if (!child || childrenHere.contains(child)) continue;
-                    childrenHere.insert(child);
+                    Platform::Ref<Person> child = asPerson(object);
+                    if (!child || childrenHere.contains(child.get())) continue;
+                    childrenHere.insert(child.get());
                     Unit unit;
                     unit.person = child;
                     unit.parent = u;
@@ -175,6 +180,9 @@ Platform::Error DescendantDiagramGenerator::buildDiagramInObjectsContainer(Diagr
     }
 
     // Boxes, then the layout of the units (a unit as wide as its boxes and gaps).
+    int boxCount = 0;
+    for (const Unit& unit : units) boxCount += 1 + int(unit.partners.size());
+    prefetcher.boxesWillBeFilled(boxCount);
     const DiagramPersonBoxBuilder builder(*this);
     const QVariantMap lineStyle = styleForKind(QStringLiteral("diagramLineObject"));
     TidyTreeLayout::Options options;

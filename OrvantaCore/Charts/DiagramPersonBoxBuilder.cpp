@@ -11,6 +11,7 @@
 #include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Model/Place.h"
+#include "Platform/Store/ManagedObjectContext.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -209,4 +210,38 @@ void DiagramGeneratorSupport::addLine(DiagramObjectsContainer* container, const 
     line->setStyle(style);
     line->setZPosition(0);
     container->addDiagramObject(line.get());
+}
+
+bool DiagramGeneratorSupport::TreePrefetcher::worthwhile(int boxes)
+{
+    // Reading a whole tree costs a few microseconds a person; reading a box's
+    // relatives one by one some tens. Below a few hundred boxes neither
+    // matters.
+    if (!context_ || boxes < 256) return false;
+    if (persons_ < 0) persons_ = context_->countForFetchRequest(Platform::FetchRequest(QStringLiteral("Person")));
+    return persons_ >= 0 && persons_ <= 8 * qint64(boxes);
+}
+
+void DiagramGeneratorSupport::TreePrefetcher::fetch(const QString& entity, const QStringList& prefetchedKeys)
+{
+    Platform::FetchRequest request(entity);
+    request.relationshipKeyPathsForPrefetching = prefetchedKeys;
+    kept_ += context_->executeFetchRequest(request);
+}
+
+void DiagramGeneratorSupport::TreePrefetcher::walkReached(int boxes)
+{
+    if (walkRead_ || !worthwhile(boxes)) return;
+    walkRead_ = true;
+    fetch(QStringLiteral("Person"), {QStringLiteral("familiesAsMan"), QStringLiteral("familiesAsWoman"), QStringLiteral("childRelations")});
+    fetch(QStringLiteral("Family"), {QStringLiteral("childRelations"), QStringLiteral("events")});
+    fetch(QStringLiteral("ChildRelation"), {});
+}
+
+void DiagramGeneratorSupport::TreePrefetcher::boxesWillBeFilled(int boxes)
+{
+    if (boxesRead_ || !worthwhile(boxes)) return;
+    boxesRead_ = true;
+    fetch(QStringLiteral("Person"), {QStringLiteral("events"), QStringLiteral("mediaRelations")});
+    fetch(QStringLiteral("Event"), {});
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Base/Error.h"
 #include "Platform/Base/Ref.h"
+#include "Platform/Store/ManagedObject.h"
 
 #include <QHash>
 #include <QList>
@@ -10,6 +11,9 @@
 #include <QVariant>
 #include <QVariantMap>
 
+namespace Platform {
+class ManagedObjectContext;
+}
 class BaseDiagramGenerator;
 class DiagramObjectsContainer;
 class DiagramPersonObject;
@@ -56,6 +60,32 @@ private:
 
 // What the person charts' generators share besides boxes.
 namespace DiagramGeneratorSupport {
+
+// Reads a tree's persons, families and events in a few bulk queries once a
+// chart turns out to cover a good part of the tree, instead of one query per
+// person and relationship as they are first touched. A small chart of a large
+// tree reads nothing in bulk. Keeps what it read until it goes away (the
+// context holds its objects only while someone does).
+class TreePrefetcher {
+public:
+    explicit TreePrefetcher(Platform::ManagedObjectContext* context) : context_(context) {}
+    // The walk through the tree has reached boxes boxes: families and
+    // children are read in bulk when that is worthwhile.
+    void walkReached(int boxes);
+    // Before the boxes are filled: events and pictures likewise.
+    void boxesWillBeFilled(int boxes);
+
+private:
+    bool worthwhile(int boxes);
+    void fetch(const QString& entity, const QStringList& prefetchedKeys);
+
+    Platform::ManagedObjectContext* context_;
+    qint64 persons_ = -1;
+    bool walkRead_ = false;
+    bool boxesRead_ = false;
+    QList<Platform::ManagedObjectRef> kept_;
+};
+
 // value as a whole number in min...max, else an invalid QVariant.
 QVariant integerOption(const QVariant& value, int min, int max);
 // value as a flag (a bool or a number), else an invalid QVariant.

@@ -29,17 +29,19 @@ inline QString importGedcom(Platform::ManagedObjectContext& context, const QByte
 }
 
 // The person with the xref ("@I1@" or "I1") or, failing that, the full name.
-inline Person* findPerson(Platform::ManagedObjectContext& context, const QString& xrefOrName)
+// A reference: a context keeps the objects it read from its file only while
+// someone holds them.
+inline Platform::Ref<Person> findPerson(Platform::ManagedObjectContext& context, const QString& xrefOrName)
 {
     QString xref = xrefOrName;
     xref.remove(QLatin1Char('@'));
-    Person* byName = nullptr;
+    Platform::Ref<Person> byName;
     for (const Platform::ManagedObjectRef& object : context.executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person")))) {
         auto* person = dynamic_cast<Person*>(object.get());
         if (!person) continue;
         QString id = person->stringValue(QStringLiteral("gedcomID"));
         id.remove(QLatin1Char('@'));
-        if (!xref.isEmpty() && id == xref) return person;
+        if (!xref.isEmpty() && id == xref) return Platform::Ref<Person>(person);
         if (!byName && person->fullName() == xrefOrName) byName = person;
     }
     return byName;

@@ -95,7 +95,7 @@ protected:
         const QString error = ChartTestSupport::importGedcom(*context, gedcom);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
-    Person* person(const char* xref) { return ChartTestSupport::findPerson(*context, QLatin1String(xref)); }
+    Platform::Ref<Person> person(const char* xref) { return ChartTestSupport::findPerson(*context, QLatin1String(xref)); }
 };
 
 TEST_F(GeneratorTest, WithoutAPersonBothChartsAnswerAnErrorInTheirLanguageAndBuildNothing)
@@ -106,7 +106,7 @@ TEST_F(GeneratorTest, WithoutAPersonBothChartsAnswerAnErrorInTheirLanguageAndBui
     for (BaseDiagramGenerator* generator : {static_cast<BaseDiagramGenerator*>(&ancestors), static_cast<BaseDiagramGenerator*>(&descendants)}) {
         SCOPED_TRACE(generator->className().toStdString());
         // A root from an earlier build must not outlive a failed one.
-        generator->setPerson(person("I1"));
+        generator->setPerson(person("I1").get());
         build(*generator);
         ASSERT_NE(generator->rootObject(), nullptr);
 
@@ -157,7 +157,7 @@ TEST_F(GeneratorTest, ChartsStopAtTheirNumberOfGenerations)
         SCOPED_TRACE(c.generations);
         AncestorDiagramGenerator ancestors;
         ancestors.setValueForKey(c.generations, QStringLiteral("numberOfGenerations"));
-        ancestors.setPerson(person("I35"));
+        ancestors.setPerson(person("I35").get());
         Platform::Ref<DiagramObjectsContainer> up = build(ancestors);
         EXPECT_EQ(boxesOf(*up).size(), c.boxes);
         EXPECT_EQ(lineCount(*up), c.boxes - 1);
@@ -165,7 +165,7 @@ TEST_F(GeneratorTest, ChartsStopAtTheirNumberOfGenerations)
 
         DescendantDiagramGenerator descendants;
         descendants.setValueForKey(c.generations, QStringLiteral("numberOfGenerations"));
-        descendants.setPerson(person("I1"));
+        descendants.setPerson(person("I1").get());
         Platform::Ref<DiagramObjectsContainer> down = build(descendants);
         EXPECT_EQ(boxesOf(*down).size(), c.boxes);
         EXPECT_EQ(boxNames(*down).value(c.boxes - 1), QStringLiteral("Son%1 Line").arg(c.boxes));
@@ -184,7 +184,7 @@ TEST_F(GeneratorTest, APersonWhoIsTheirOwnAncestorNeverMakesAChartLoop)
 
     AncestorDiagramGenerator ancestors;
     ancestors.setValueForKey(30, QStringLiteral("numberOfGenerations"));
-    ancestors.setPerson(person("I1"));
+    ancestors.setPerson(person("I1").get());
     Platform::Ref<DiagramObjectsContainer> up = build(ancestors);
     // Adam, his father Bert, and Adam again as Bert's father, not followed.
     EXPECT_EQ(boxNames(*up), (QStringList{QStringLiteral("Adam Loop"), QStringLiteral("Bert Loop"), QStringLiteral("Adam Loop")}));
@@ -192,7 +192,7 @@ TEST_F(GeneratorTest, APersonWhoIsTheirOwnAncestorNeverMakesAChartLoop)
 
     DescendantDiagramGenerator descendants;
     descendants.setValueForKey(30, QStringLiteral("numberOfGenerations"));
-    descendants.setPerson(person("I1"));
+    descendants.setPerson(person("I1").get());
     Platform::Ref<DiagramObjectsContainer> down = build(descendants);
     EXPECT_EQ(boxNames(*down), (QStringList{QStringLiteral("Adam Loop"), QStringLiteral("Bert Loop"), QStringLiteral("Adam Loop")}));
     EXPECT_TRUE(ChartTestSupport::layoutFaults(*down).isEmpty());
@@ -231,7 +231,7 @@ TEST_F(GeneratorTest, BoxesShowTheChosenEventsInTheChartsLanguage)
                                              QStringLiteral("_PersonEvent_Burial"), QStringLiteral("_PersonEvent_Occupation"),
                                              QStringLiteral("_FamilyEvent_Marriage")},
                                  QStringLiteral("enabledEventIdentifiers"));
-        generator.setPerson(person("I1"));
+        generator.setPerson(person("I1").get());
         Platform::Ref<DiagramObjectsContainer> container = build(generator);
         ASSERT_FALSE(boxesOf(*container).isEmpty());
         EXPECT_EQ(eventLines(boxesOf(*container).first()), c.lines);
@@ -273,7 +273,7 @@ TEST_F(GeneratorTest, OptionsComeFromTheOptionsControllerAndWrongValuesAreIgnore
               DiagramStyles::defaultStyleForKind(QStringLiteral("diagramLineObject")).value(QStringLiteral("lineColor")));
     EXPECT_TRUE(generator.diagramObjectConfigurationDictionaries().contains(QStringLiteral("diagramPersonObject")));
 
-    generator.setPerson(person("I4"));
+    generator.setPerson(person("I4").get());
     Platform::Ref<DiagramObjectsContainer> container = build(generator);
     EXPECT_EQ(boxNames(*container), (QStringList{QStringLiteral("Son4 Line"), QStringLiteral("Son3 Line")}));
     for (const Platform::Ref<BaseDiagramObject>& object : container->objects()) {
@@ -301,7 +301,7 @@ TEST_F(GeneratorTest, TheTitleStandsCentredAboveTheChartAndAnEmptyOneAddsNothing
 {
     import(lineOfGenerations(3));
     DescendantDiagramGenerator generator;
-    generator.setPerson(person("I1"));
+    generator.setPerson(person("I1").get());
     Platform::Ref<DiagramObjectsContainer> container = build(generator);
     const QRectF chart = container->boundsForAllObjects();
     const qsizetype objects = container->objects().size();
@@ -324,19 +324,19 @@ TEST_F(GeneratorTest, TheTitleStandsCentredAboveTheChartAndAnEmptyOneAddsNothing
 TEST_F(GeneratorTest, APersonsPictureIsShownSmallUnlessTheStyleHidesPictures)
 {
     import(lineOfGenerations(1));
-    Person* subject = person("I1");
+    const Platform::Ref<Person> subject = person("I1");
     QImage image(600, 400, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    Platform::Ref<MediaPicture> picture = MediaContainer::createNewMediaPicture(subject);
+    Platform::Ref<MediaPicture> picture = MediaContainer::createNewMediaPicture(subject.get());
     ASSERT_TRUE(picture);
     picture->setPictureData(png);
 
     AncestorDiagramGenerator generator;
-    generator.setPerson(subject);
+    generator.setPerson(subject.get());
     Platform::Ref<DiagramObjectsContainer> shown = build(generator);
     QImage drawn;
     ASSERT_TRUE(drawn.loadFromData(boxesOf(*shown).first()->pictureData()));
@@ -363,10 +363,54 @@ TEST_F(GeneratorTest, AncestorsFollowTheBirthFamilyBeforeAnAdoptiveOne)
              "0 @F2@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n"
              "0 @F3@ FAM\n1 HUSB @I3@\n1 CHIL @I4@\n0 TRLR\n");
     AncestorDiagramGenerator generator;
-    generator.setPerson(person("I1"));
+    generator.setPerson(person("I1").get());
     EXPECT_EQ(boxNames(*build(generator)), (QStringList{QStringLiteral("Rosa Kern"), QStringLiteral("Jakob Kern")}));
-    generator.setPerson(person("I4"));
+    generator.setPerson(person("I4").get());
     EXPECT_EQ(boxNames(*build(generator)), (QStringList{QStringLiteral("Lotte Kern"), QStringLiteral("Otto Wirt")}));
+}
+
+// A chart covering much of a tree read afresh from its file is read in bulk;
+// it must come out exactly as the chart of the same tree already in memory.
+TEST_F(GeneratorTest, AChartReadInBulkFromTheFileEqualsTheChartInMemory)
+{
+    // Three children per parent for five generations, the children's order
+    // not that of their records, and a wife with dated events for each father.
+    QByteArray g = kHead;
+    QByteArray families;
+    int made = 1;
+    QList<int> generation{1};
+    g += "0 @I1@ INDI\n1 NAME Root /Tree/\n1 SEX M\n1 BIRT\n2 DATE 1700\n";
+    for (int level = 1; level < 6; ++level) {
+        QList<int> next;
+        for (int parent : generation) {
+            const int wife = ++made;
+            g += "0 @I" + QByteArray::number(wife) + "@ INDI\n1 NAME Wife" + QByteArray::number(wife)
+                + " /Tree/\n1 SEX F\n1 DEAT\n2 DATE " + QByteArray::number(1750 + level * 20) + "\n";
+            families += "0 @F" + QByteArray::number(parent) + "@ FAM\n1 HUSB @I" + QByteArray::number(parent) + "@\n1 WIFE @I"
+                + QByteArray::number(wife) + "@\n1 MARR\n2 DATE " + QByteArray::number(1720 + level * 20) + "\n";
+            QList<int> children;
+            for (int k = 0; k < 3; ++k) children.append(++made);
+            for (int k = 2; k >= 0; --k) families += "1 CHIL @I" + QByteArray::number(children[k]) + "@\n";
+            for (int child : children)
+                g += "0 @I" + QByteArray::number(child) + "@ INDI\n1 NAME Child" + QByteArray::number(child)
+                    + " /Tree/\n1 SEX M\n1 BIRT\n2 DATE " + QByteArray::number(1740 + level * 20) + "\n";
+            next += children;
+        }
+        generation = next;
+    }
+    import(g + families + "0 TRLR\n");
+
+    auto chart = [](Person* subject) {
+        DescendantDiagramGenerator generator;
+        generator.setValueForKey(6, QStringLiteral("numberOfGenerations"));
+        generator.setPerson(subject);
+        Platform::Ref<DiagramObjectsContainer> container = build(generator);
+        return ChartTestSupport::chartText(*container, generator.rootObject());
+    };
+    const QString inMemory = chart(person("I1").get());
+    ASSERT_GT(inMemory.count(QStringLiteral("Child")), 300);
+    reopen();
+    EXPECT_EQ(chart(person("I1").get()).toStdString(), inMemory.toStdString());
 }
 
 } // namespace GeneratorTestFile

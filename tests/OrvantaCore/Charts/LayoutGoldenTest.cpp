@@ -71,9 +71,9 @@ TEST_P(LayoutGoldenTest, ChartMatchesItsExpectedText)
         generator->setValueForKey(it.value(), it.key());
         ASSERT_EQ(generator->valueForKey(it.key()), it.value()) << "option " << it.key().toStdString() << " refused";
     }
-    Person* subject = ChartTestSupport::findPerson(*context, settings.value(QStringLiteral("person")).toString());
+    const Platform::Ref<Person> subject = ChartTestSupport::findPerson(*context, settings.value(QStringLiteral("person")).toString());
     ASSERT_NE(subject, nullptr) << "no person " << settings.value(QStringLiteral("person")).toString().toStdString();
-    generator->setPerson(subject);
+    generator->setPerson(subject.get());
     if (settings.value(QStringLiteral("title")).toBool(true))
         generator->setHeaderTitle(QStringLiteral("%1 %2").arg(generator->diagramName(), subject->fullName()));
 
@@ -92,7 +92,7 @@ TEST_P(LayoutGoldenTest, ChartMatchesItsExpectedText)
     const QStringList faults = ChartTestSupport::layoutFaults(*container);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
     ASSERT_NE(generator->rootObject(), nullptr);
-    EXPECT_EQ(generator->rootObject()->person(), subject);
+    EXPECT_EQ(generator->rootObject()->person(), subject.get());
 
     const QString actual = ChartTestSupport::chartText(*container, generator->rootObject());
     const QString expectedPath = folder.filePath(QStringLiteral("expected.txt"));
