@@ -3,6 +3,7 @@
 #include "OrvantaCore/Charts/DiagramLineObject.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
 #include "OrvantaCore/Charts/DiagramPersonObject.h"
+#include "OrvantaCore/Charts/DiagramStyles.h"
 #include "OrvantaCore/Charts/DiagramTextObject.h"
 
 #include <QCborArray>
@@ -108,27 +109,10 @@ Platform::Error damagedError(const QString& reason)
                                        QStringLiteral("The saved chart is damaged and cannot be opened."), reason);
 }
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool finiteNumber(const QVariant& value, double* out)
 {
-    if (!isNumber(value)) return false;
-    const double number = value.toDouble();
-    if (!std::isfinite(number)) return false;
-    if (out) *out = number;
+    if (!DiagramStyles::isNumber(value)) return false;
+    if (out) *out = value.toDouble();
     return true;
 }
 

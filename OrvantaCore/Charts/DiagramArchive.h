@@ -47,7 +47,6 @@ Platform::Error damagedError(const QString& reason);
 
 // Reading plain values as they come out of the body: numbers may be
 // integers or doubles.
-bool isNumber(const QVariant& value);
 bool finiteNumber(const QVariant& value, double* out);
 
 } // namespace DiagramArchive

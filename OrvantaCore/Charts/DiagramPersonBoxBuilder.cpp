@@ -150,21 +150,9 @@ Platform::Ref<DiagramPersonObject> DiagramPersonBoxBuilder::boxForPerson(Person*
 
 QVariant DiagramGeneratorSupport::integerOption(const QVariant& value, int min, int max)
 {
-    bool ok = false;
-    double number = 0;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        number = value.toDouble(&ok);
-        break;
-    default:
-        return {};
-    }
-    if (!ok || number != std::floor(number) || number < min || number > max) return {};
+    if (!DiagramStyles::isNumber(value)) return {};
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < min || number > max) return {};
     return int(number);
 }
 

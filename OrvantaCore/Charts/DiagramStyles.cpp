@@ -9,24 +9,6 @@ namespace DiagramStylesDetail {
 // so a chart measures the same wherever it is drawn.
 const QString kSansFamily = QStringLiteral("Liberation Sans");
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return std::isfinite(value.toDouble());
-    default:
-        return false;
-    }
-}
 
 bool parseColor(const QVariant& value, QColor* color)
 {
@@ -102,13 +84,32 @@ bool fitsDefault(const QVariant& defaultValue, const QVariant& value)
         return value.typeId() == QMetaType::QString;
     }
     default:
-        return isNumber(defaultValue) ? isNumber(value) : value.typeId() == defaultValue.typeId();
+        return DiagramStyles::isNumber(defaultValue) ? DiagramStyles::isNumber(value) : value.typeId() == defaultValue.typeId();
     }
 }
 QVariantMap makeDefaultStyleForKind(const QString& kind);
 } // namespace DiagramStylesDetail
 
 namespace DiagramStyles {
+
+bool isNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return std::isfinite(value.toDouble());
+    default:
+        return false;
+    }
+}
 
 QVariantMap defaultStyleForKind(const QString& kind)
 {
@@ -191,7 +192,7 @@ QColor colorValue(const QVariantMap& style, const QString& key, const QColor& fa
 qreal numberValue(const QVariantMap& style, const QString& key, qreal fallback)
 {
     const QVariant value = style.value(key);
-    return DiagramStylesDetail::isNumber(value) ? value.toDouble() : fallback;
+    return isNumber(value) ? value.toDouble() : fallback;
 }
 
 bool boolValue(const QVariantMap& style, const QString& key, bool fallback)

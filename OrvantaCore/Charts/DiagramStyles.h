@@ -16,6 +16,10 @@ QVariantMap defaultStyleForKind(const QString& kind);
 // a value of the wrong type keeps the default).
 QVariantMap mergedStyle(const QVariantMap& defaults, const QVariantMap& values);
 
+// Whether value is a finite number of any of the numeric types plain values
+// arrive in (settings, archives and option controls differ).
+bool isNumber(const QVariant& value);
+
 // Reading a style value, with the fallback for a missing or bad one.
 QColor colorValue(const QVariantMap& style, const QString& key, const QColor& fallback = Qt::black);
 qreal numberValue(const QVariantMap& style, const QString& key, qreal fallback = 0);
