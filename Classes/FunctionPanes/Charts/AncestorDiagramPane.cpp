@@ -1,16 +1,12 @@
 #include "Classes/FunctionPanes/Charts/AncestorDiagramPane.h"
 
+#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Images.h"
 
 QString AncestorDiagramPane::displayNameOfChart()
 {
     return Platform::localizedString(QStringLiteral("_TopLevelList_AncestorDiagramPaneName"), QStringLiteral("FunctionPaneNames"));
-}
-
-QString AncestorDiagramPane::displayNameWithDescription(FunctionPaneDescription* description)
-{
-    return displayNameForChart(QStringLiteral("_TopLevelList_AncestorDiagramPaneName"), description);
 }
 
 QImage AncestorDiagramPane::displayIconWithDescription(FunctionPaneDescription*)
@@ -21,4 +17,10 @@ QImage AncestorDiagramPane::displayIconWithDescription(FunctionPaneDescription*)
 const DiagramGeneratorClass* AncestorDiagramPane::generatorClass() const
 {
     return BaseDiagramGenerator::generatorClassNamed(GeneratorName);
+}
+
+void AncestorDiagramPane::pathPaneContainerControllerDidFinishAddingPane()
+{
+    BasePersonSelectDiagramFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(PaneName);
 }

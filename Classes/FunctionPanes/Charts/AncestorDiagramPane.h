@@ -1,23 +1,27 @@
 #pragma once
 
-#include "Classes/FunctionPanes/Charts/SinglePersonDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/BasePersonSelectDiagramFunctionPaneController.h"
 
 #include <QImage>
 #include <QString>
 
-// The ancestor chart of the description's person ("AncestorDiagramGenerator").
-class AncestorDiagramPane : public SinglePersonDiagramPane {
+// The ancestor chart of the chosen person. Its generator is "AncestorDiagramGenerator"; the pane counts its use once added.
+class AncestorDiagramPane : public BasePersonSelectDiagramFunctionPaneController {
     Q_OBJECT
 public:
     static inline const QString PaneName = QStringLiteral("AncestorDiagramPane");
     static inline const QString GeneratorName = QStringLiteral("AncestorDiagramGenerator");
 
-    using SinglePersonDiagramPane::SinglePersonDiagramPane;
+    using BasePersonSelectDiagramFunctionPaneController::BasePersonSelectDiagramFunctionPaneController;
 
     static QString displayNameOfChart();
-    static QString displayNameWithDescription(FunctionPaneDescription* description);
+    static QString displayNameWithDescription(FunctionPaneDescription* description)
+    {
+        return displayNameWithChartName(displayNameOfChart(), description);
+    }
     static QImage displayIconWithDescription(FunctionPaneDescription* description);
     static QString handoffFunctionPaneIdentifier() { return PaneName; }
 
     const DiagramGeneratorClass* generatorClass() const override;
+    void pathPaneContainerControllerDidFinishAddingPane() override;
 };

@@ -8,7 +8,14 @@
 #include "Classes/Foundation/CustomSaveSheetController.h"
 #include "Classes/Foundation/NSBeginEndSlider.h"
 #include "Classes/Foundation/NibCache.h"
+#include "Classes/FunctionPanes/Charts/BasePersonSelectDiagramFunctionPaneController.h"
+#include "Classes/FunctionPanes/Charts/BubbleLayer.h"
 #include "Classes/FunctionPanes/Charts/DiagramBitmapRendererSaveAsPNG.h"
+#include "Classes/FunctionPanes/Charts/LayerOrderingLayer.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
+#include "OrvantaCore/Drawing/VLDrawing_ImagesHelper.h"
+#include "OrvantaCore/Model/Person.h"
 #include "Classes/FunctionPanes/Charts/DiagramPrinter.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Charts/BaseDiagramObjectLayer.h"
@@ -555,4 +562,125 @@ void setSavedChartDataWithDiagramObjectsContainer(Platform::ManagedObject* saved
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (thumbnail.save(&buffer, "PNG")) savedChart->setValueForKey(png, QStringLiteral("thumbnailData"));
+}
+
+// ---------------------------------------------------------------- the person bubble
+
+void BaseDiagramFunctionPaneController::diagramObjectHasBeenClicked(BaseDiagramObject* object)
+{
+    Person* person = object ? object->person() : nullptr;
+    DiagramView* view = diagramView();
+    if (!person || !view) return;
+    Platform::Ref<BubbleLayer> bubble = BubbleLayer::bubble();
+    bubble->setColorMode(1);
+    bubble->setContentLayer(contentLayerForBubbleForPerson(person).get());
+    view->presentPopup(bubble.get(), object);
+}
+
+Platform::Ref<TextButtonLayer> BaseDiagramFunctionPaneController::createNewButtonLayer()
+{
+    Platform::Ref<TextButtonLayer> button = TextButtonLayer::layer();
+    button->setStandardLightWhiteBorderAndBackground();
+    button->setFrame(QRectF(0, 0, 100, 24));
+    button->setTitleFontSize(10);
+    button->setTitleAlignment(0);
+    button->setTarget(this);
+    button->setAutoresizingMask(8);
+    button->setTitleShadowOpacity(0);
+    return button;
+}
+
+Platform::Ref<Platform::Layer> BaseDiagramFunctionPaneController::contentLayerForBubbleForPerson(Person* person)
+{
+    Platform::Ref<LayerOrderingLayer> stack = LayerOrderingLayer::layerWithWidth(200);
+    if (!person) return stack;
+    struct Row {
+        const char* icon;
+        const char* label;
+        const char* action;
+    };
+    // The virtual-tree button joins when the virtual tree exists.
+    static const Row rows[] = {
+        {"EditPersonMaskIcon", "_BaseDiagramFunctionPaneController_EditPersonButtton", "bubbleEditPersonClicked:"},
+        {"TreeDiagramMaskIcon", "_BaseDiagramFunctionPaneController_TreeDiagramButtton", "bubbleTreeChartClicked:"},
+        {"AncestorDiagramMaskIcon", "_BaseDiagramFunctionPaneController_AncestorDiagramButtton", "bubbleAncestorChartClicked:"},
+        {"DescendantDiagramMaskIcon", "_BaseDiagramFunctionPaneController_DescendantDiagramButtton", "bubbleDescendantChartClicked:"},
+        {"HourglassDiagramMaskIcon", "_BaseDiagramFunctionPaneController_HourglassDiagramButtton", "bubbleHourglassChartClicked:"},
+    };
+    stack->beginAddingLayers();
+    bool first = true;
+    for (const Row& row : rows) {
+        Platform::Ref<TextButtonLayer> button = createNewButtonLayer();
+        button->setTitle(BaseDiagramFunctionPaneControllerFile::text(QLatin1String(row.label)));
+        button->setIcon(VLDrawing_ImagesHelper::createColorizedImage(Platform::Images::imageNamed(QLatin1String(row.icon)), Qt::black));
+        button->setAction(QLatin1String(row.action));
+        button->setUserData(Platform::toVariant(person));
+        button->setTitleColor(QColor::fromRgbF(0.2, 0.2, 0.2));
+        button->setMouseOverHighlight(false);
+        button->setBorderColor(QColor::fromRgbF(0, 0, 0, 0.25));
+        stack->addLayer(button.get());
+        if (first) stack->addSpace(4);
+        first = false;
+    }
+    stack->endAddingLayers();
+    return stack;
+}
+
+namespace BaseDiagramFunctionPaneControllerFile {
+
+Person* personOfBubbleButton(Platform::Layer* sender)
+{
+    auto* button = dynamic_cast<TextButtonLayer*>(sender);
+    return button ? Platform::objectFromVariant<Person>(button->userData()) : nullptr;
+}
+
+} // namespace BaseDiagramFunctionPaneControllerFile
+
+void BaseDiagramFunctionPaneController::bubbleEditPersonClicked(Platform::Layer* sender)
+{
+    if (DiagramView* view = diagramView()) view->removeCurrentPopup();
+    Person* person = BaseDiagramFunctionPaneControllerFile::personOfBubbleButton(sender);
+    PathPaneContainerController* path = pathPaneContainerController();
+    if (!person || !path) return;
+    if (FunctionPaneDescriptionRef edit = ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(person)) {
+        edit->setLocalFunctionPaneAttribute(QStringLiteral("personObject"), Platform::toVariant(person));
+        path->appendFunctionPaneWithFunctionPaneDescription(edit);
+    }
+}
+
+void BaseDiagramFunctionPaneController::openChartFromBubble(Platform::Layer* sender, const QString& paneName)
+{
+    if (DiagramView* view = diagramView()) view->removeCurrentPopup();
+    Person* person = BaseDiagramFunctionPaneControllerFile::personOfBubbleButton(sender);
+    if (!person) return;
+    if (inherits(paneName.toLatin1().constData()))
+        if (auto* self = qobject_cast<BasePersonSelectDiagramFunctionPaneController*>(this)) {
+            self->setSelectedPerson(person);
+            return;
+        }
+    PathPaneContainerController* path = pathPaneContainerController();
+    if (!path) return;
+    FunctionPaneDescriptionRef description = FunctionPaneDescription::create(paneName, managedObjectContext());
+    description->setLocalFunctionPaneAttribute(QStringLiteral("personObject"), Platform::toVariant(person));
+    path->appendFunctionPaneWithFunctionPaneDescription(description);
+}
+
+void BaseDiagramFunctionPaneController::bubbleTreeChartClicked(Platform::Layer* sender)
+{
+    openChartFromBubble(sender, QStringLiteral("TreeDiagramPane"));
+}
+
+void BaseDiagramFunctionPaneController::bubbleAncestorChartClicked(Platform::Layer* sender)
+{
+    openChartFromBubble(sender, QStringLiteral("AncestorDiagramPane"));
+}
+
+void BaseDiagramFunctionPaneController::bubbleDescendantChartClicked(Platform::Layer* sender)
+{
+    openChartFromBubble(sender, QStringLiteral("DescendantDiagramPane"));
+}
+
+void BaseDiagramFunctionPaneController::bubbleHourglassChartClicked(Platform::Layer* sender)
+{
+    openChartFromBubble(sender, QStringLiteral("HourglassDiagramPane"));
 }

@@ -5,6 +5,7 @@
 #include "Classes/FunctionPanes/Charts/DiagramView.h"
 #include "OrvantaCore/Charts/BaseDiagramGenerator.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
+#include "OrvantaCore/Layers/ButtonLayers.h"
 #include "Platform/Base/Error.h"
 #include "Platform/Base/Ref.h"
 #include "Platform/UI/Button.h"
@@ -23,6 +24,7 @@ class ButtonBarPopUpButton;
 class CustomSaveSheetController;
 class DiagramPrinter;
 class ExternalViewWidget;
+class Person;
 
 namespace Platform {
 class ManagedObject;
@@ -90,6 +92,8 @@ public:
     // Null: the pane never builds.
     virtual const DiagramGeneratorClass* generatorClass() const { return nullptr; }
     virtual DiagramView* diagramView() const { return nullptr; }
+    // A new chart view of the pane's kind (the panes' views are made with it).
+    virtual DiagramView* newDiagramView(const QRectF& frame) const { return new DiagramView(frame); }
     // Builds the pane's content view (called once from the constructor of
     // the subclass that makes one; nothing here).
     virtual void createContentView() {}
@@ -135,10 +139,28 @@ public:
     void zoomFactorChanged() override;
     bool respondsToDiagramObjectValidForMouseDown() const override { return true; }
     bool diagramObjectValidForMouseDown(BaseDiagramObject* object) override;
-    // The person bubble comes later; nothing yet.
-    void diagramObjectHasBeenClicked(BaseDiagramObject* object) override { Q_UNUSED(object); }
+    // A click on a person's box opens the person bubble there (light, with
+    // the content for that person); other objects open nothing.
+    void diagramObjectHasBeenClicked(BaseDiagramObject* object) override;
     void mouseHasEnteredDiagramObject(BaseDiagramObject* object) override;
     void mouseHasExitedDiagramObject(BaseDiagramObject* object) override;
+
+    // --- the person bubble
+    // A column 200 points wide: edit, a 4-point space, then the tree,
+    // ancestor, descendant and hourglass chart buttons, each carrying the
+    // person. Empty without a person.
+    Platform::Ref<Platform::Layer> contentLayerForBubbleForPerson(Person* person);
+    // A light button 100 by 24 with a 10-point title at the left, aimed at the pane.
+    Platform::Ref<TextButtonLayer> createNewButtonLayer();
+    // Each closes the bubble first; the person is the sender's user data.
+    // Edit appends the person's edit pane. A chart button changes the
+    // person of a pane of that very chart (with a history entry) and
+    // appends a new pane of that chart everywhere else.
+    Q_INVOKABLE void bubbleEditPersonClicked(Platform::Layer* sender);
+    Q_INVOKABLE void bubbleTreeChartClicked(Platform::Layer* sender);
+    Q_INVOKABLE void bubbleAncestorChartClicked(Platform::Layer* sender);
+    Q_INVOKABLE void bubbleDescendantChartClicked(Platform::Layer* sender);
+    Q_INVOKABLE void bubbleHourglassChartClicked(Platform::Layer* sender);
 
     // --- bar and menus
     Q_INVOKABLE Platform::Menu* menuForButtonBarPopUpButton(ButtonBarPopUpButton* button);
@@ -185,6 +207,9 @@ public:
 protected:
     // Enables the buttons that need a chart exactly when the container holds objects.
     void updateBottomBarButtons();
+    // Closes the bubble and shows person in a pane of paneName: the pane
+    // itself when it is one (then it only changes its person), else a new one.
+    void openChartFromBubble(Platform::Layer* sender, const QString& paneName);
 
 public:
     // Loads the language popover's nib once (with the pane as owner) and

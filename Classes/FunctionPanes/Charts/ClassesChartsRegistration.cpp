@@ -2,20 +2,50 @@
 
 #include "Classes/FunctionPanes/Charts/AncestorDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/BaseDiagramFunctionPaneController.h"
+#include "Classes/FunctionPanes/Charts/BaseFullsizeDiagramFunctionPaneController.h"
+#include "Classes/FunctionPanes/Charts/BasePersonSelectDiagramFunctionPaneController.h"
 #include "Classes/FunctionPanes/Charts/DescendantDiagramPane.h"
-#include "Classes/FunctionPanes/Charts/SinglePersonDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/DoubleAncestorDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/FanDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/FractalAncestorDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/GenogramDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/HourglassDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/NameDistributionDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/PersonSelectDiagramFunctionPaneControllerDiagram.h"
+#include "Classes/FunctionPanes/Charts/TreeDiagramPane.h"
 #include "Platform/Base/ClassRegistry.h"
+
+namespace ClassesChartsRegistrationFile {
+
+template <class T>
+void registerPane(Platform::ClassRegistry& registry, const QString& name, const QString& superName)
+{
+    registry.registerClass<BaseFunctionPaneControllerClassOf<T>>(name, superName);
+}
+
+} // namespace ClassesChartsRegistrationFile
 
 void registerClassesChartsClasses()
 {
+    using ClassesChartsRegistrationFile::registerPane;
     Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
-    registry.registerClass<BaseFunctionPaneControllerClassOf<BaseDiagramFunctionPaneController>>(
-        QStringLiteral("BaseDiagramFunctionPaneController"), QStringLiteral("BaseOptionsFunctionPaneController"));
-    registry.registerClass<BaseFunctionPaneControllerClassOf<SinglePersonDiagramPane>>(
-        QStringLiteral("SinglePersonDiagramPane"), QStringLiteral("BaseDiagramFunctionPaneController"));
-    registry.registerClass<BaseFunctionPaneControllerClassOf<AncestorDiagramPane>>(AncestorDiagramPane::PaneName,
-                                                                                    QStringLiteral("SinglePersonDiagramPane"));
-    registry.registerClass<BaseFunctionPaneControllerClassOf<DescendantDiagramPane>>(DescendantDiagramPane::PaneName,
-                                                                                      QStringLiteral("SinglePersonDiagramPane"));
+    const QString base = QStringLiteral("BaseDiagramFunctionPaneController");
+    const QString personSelect = QStringLiteral("BasePersonSelectDiagramFunctionPaneController");
+    const QString fullsize = QStringLiteral("BaseFullsizeDiagramFunctionPaneController");
+    registerPane<BaseDiagramFunctionPaneController>(registry, base, QStringLiteral("BaseOptionsFunctionPaneController"));
+    registerPane<BasePersonSelectDiagramFunctionPaneController>(registry, personSelect, base);
+    registerPane<BaseFullsizeDiagramFunctionPaneController>(registry, fullsize, base);
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<PersonSelectDiagramFunctionPaneControllerDiagram>>(
+        PersonSelectDiagramFunctionPaneControllerDiagram::SubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+
+    registerPane<AncestorDiagramPane>(registry, AncestorDiagramPane::PaneName, personSelect);
+    registerPane<DescendantDiagramPane>(registry, DescendantDiagramPane::PaneName, personSelect);
+    registerPane<DoubleAncestorDiagramPane>(registry, DoubleAncestorDiagramPane::PaneName, personSelect);
+    registerPane<FanDiagramPane>(registry, FanDiagramPane::PaneName, personSelect);
+    registerPane<FractalAncestorDiagramPane>(registry, FractalAncestorDiagramPane::PaneName, personSelect);
+    registerPane<GenogramDiagramPane>(registry, GenogramDiagramPane::PaneName, personSelect);
+    registerPane<HourglassDiagramPane>(registry, HourglassDiagramPane::PaneName, personSelect);
+    registerPane<TreeDiagramPane>(registry, TreeDiagramPane::PaneName, personSelect);
+    registerPane<NameDistributionDiagramPane>(registry, NameDistributionDiagramPane::PaneName, fullsize);
     BaseDiagramFunctionPaneController::registerNibs();
 }

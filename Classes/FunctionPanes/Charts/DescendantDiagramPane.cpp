@@ -1,16 +1,12 @@
 #include "Classes/FunctionPanes/Charts/DescendantDiagramPane.h"
 
+#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Images.h"
 
 QString DescendantDiagramPane::displayNameOfChart()
 {
     return Platform::localizedString(QStringLiteral("_TopLevelList_DescendantDiagramPaneName"), QStringLiteral("FunctionPaneNames"));
-}
-
-QString DescendantDiagramPane::displayNameWithDescription(FunctionPaneDescription* description)
-{
-    return displayNameForChart(QStringLiteral("_TopLevelList_DescendantDiagramPaneName"), description);
 }
 
 QImage DescendantDiagramPane::displayIconWithDescription(FunctionPaneDescription*)
@@ -21,4 +17,10 @@ QImage DescendantDiagramPane::displayIconWithDescription(FunctionPaneDescription
 const DiagramGeneratorClass* DescendantDiagramPane::generatorClass() const
 {
     return BaseDiagramGenerator::generatorClassNamed(GeneratorName);
+}
+
+void DescendantDiagramPane::pathPaneContainerControllerDidFinishAddingPane()
+{
+    BasePersonSelectDiagramFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(PaneName);
 }

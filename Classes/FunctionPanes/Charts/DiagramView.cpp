@@ -1,13 +1,16 @@
 #include "Classes/FunctionPanes/Charts/DiagramView.h"
 
 #include "Classes/Foundation/ErrorBadgeLayer.h"
+#include "Classes/FunctionPanes/Charts/BubbleLayer.h"
 #include "OrvantaCore/Drawing/VLDrawing_GeometryHelper.h"
+#include "Platform/Base/Log.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Scroller.h"
 
 #include <QMatrix4x4>
 
 #include <algorithm>
+#include <typeinfo>
 #include <cmath>
 
 namespace DiagramViewDetail {
@@ -550,26 +553,19 @@ void DiagramView::removeErrorBadge()
 void DiagramView::presentPopup(Platform::Layer* popup, BaseDiagramObject* object)
 {
     removeCurrentPopup();
-    if (!popup) return;
     currentPopup_ = popup;
+    auto* bubble = dynamic_cast<BubbleLayer*>(popup);
+    if (!bubble) {
+        if (popup) Platform::log(QStringLiteral("Unkwown layer popup class in diagram: %1").arg(QString::fromLatin1(typeid(*popup).name())));
+        return;
+    }
     Platform::Layer* host = hostLayer();
     QRectF target(host->bounds().center(), QSizeF(0, 0));
     if (object) {
         BaseDiagramObjectLayer* layer = object->layerForZoomFactor(zoomFactor_);
         target = layer->convertRectToLayer(layer->bounds(), host);
     }
-    // Over the object's top edge, kept inside the view sideways.
-    const QRectF bounds = host->bounds();
-    const qreal halfWidth = popup->bounds().width() / 2;
-    qreal x = target.center().x();
-    if (popup->bounds().width() <= bounds.width())
-        x = std::clamp(x, bounds.left() + halfWidth, bounds.right() - halfWidth);
-    Platform::Transaction::begin();
-    popup->setAnchorPoint(QPointF(0.5, 0));
-    popup->setPosition(QPointF(std::round(x), std::round(target.y() + target.height())));
-    popup->inheritContentScaleFromLayer(host);
-    host->addSublayer(popup);
-    Platform::Transaction::commit();
+    bubble->openAtPointInRect(target, host, host->bounds());
 }
 
 void DiagramView::removeCurrentPopup()
@@ -578,7 +574,10 @@ void DiagramView::removeCurrentPopup()
     const Platform::Ref<Platform::Layer> popup = std::move(currentPopup_);
     currentPopup_ = nullptr;
     Platform::Transaction::begin();
-    popup->removeFromSuperlayer();
+    if (auto* bubble = dynamic_cast<BubbleLayer*>(popup.get()))
+        bubble->close();
+    else
+        popup->removeFromSuperlayer();
     Platform::Transaction::commit();
 }
 

@@ -1,5 +1,7 @@
 #include "Classes/FunctionPanes/Charts/DiagramView.h"
 
+#include "Classes/FunctionPanes/Charts/BubbleLayer.h"
+
 #include "Classes/Foundation/ErrorBadgeLayer.h"
 #include "OrvantaCore/Charts/BaseDiagramObject.h"
 #include "OrvantaCore/Charts/BaseDiagramObjectLayer.h"
@@ -520,17 +522,61 @@ TEST(DiagramView, PressesScrollingAndZoomingCloseThePopup)
         BoxObject* a = f.add(QRectF(100, 100, 80, 40), QStringLiteral("A"));
         f.show();
         ASSERT_EQ(f.origin(), QPointF(0, 0));
-        Platform::Ref<Platform::Layer> popup = Platform::Layer::layer();
-        popup->setBounds(QRectF(0, 0, 60, 30));
+        Platform::Ref<BubbleLayer> popup = BubbleLayer::bubble();
+        Platform::Ref<Platform::Layer> content = Platform::Layer::layer();
+        content->setBounds(QRectF(0, 0, 40, 10));
+        popup->setContentLayer(content.get());
         f.view->presentPopup(popup.get(), a);
         ASSERT_EQ(f.view->currentPopup(), popup.get());
         ASSERT_EQ(popup->superlayer(), f.view->hostLayer());
-        // Over the object's top edge, centred on it.
-        EXPECT_EQ(popup->frame(), QRectF(110, 140, 60, 30));
+        // Above the object's centre, the arrow's tip on it.
+        EXPECT_EQ(popup->edgeForArrow(), 1u);
+        EXPECT_EQ(popup->frame(), QRectF(110, 120, 60, 50));
         c.action(f);
         EXPECT_EQ(f.view->currentPopup() == nullptr, c.closes);
         EXPECT_EQ(popup->superlayer() == nullptr, c.closes);
     }
+}
+
+TEST(DiagramView, PopupsOpenAsBubblesInsideTheViewOneAtATimeAndOtherLayersAreRefused)
+{
+    ChartFixture f;
+    f.add(QRectF(0, 0, 10, 10));
+    f.add(QRectF(990, 990, 10, 10));
+    BoxObject* a = f.add(QRectF(100, 100, 80, 40), QStringLiteral("A"));
+    BoxObject* b = f.add(QRectF(200, 20, 40, 20), QStringLiteral("B"));
+    f.show();
+    ASSERT_EQ(f.origin(), QPointF(0, 0));
+    const QRectF hostBounds = f.view->hostLayer()->bounds();
+    ASSERT_EQ(hostBounds, QRectF(0, 0, 300, 200));
+
+    auto bubbleOfHeight = [](double height) {
+        Platform::Ref<BubbleLayer> bubble = BubbleLayer::bubble();
+        Platform::Ref<Platform::Layer> content = Platform::Layer::layer();
+        content->setBounds(QRectF(0, 0, 60, height));
+        bubble->setContentLayer(content.get());
+        return bubble;
+    };
+    // 110 high with its arrow: too high above A (centre y 120), fits below.
+    Platform::Ref<BubbleLayer> first = bubbleOfHeight(70);
+    f.view->presentPopup(first.get(), a);
+    EXPECT_EQ(first->edgeForArrow(), 3u);
+    EXPECT_EQ(first->frame(), QRectF(100, 10, 80, 110));
+
+    // A second pop-up replaces the first.
+    Platform::Ref<BubbleLayer> second = bubbleOfHeight(20);
+    f.view->presentPopup(second.get(), b);
+    EXPECT_EQ(first->superlayer(), nullptr);
+    EXPECT_EQ(f.view->currentPopup(), second.get());
+    EXPECT_EQ(second->edgeForArrow(), 1u);
+    EXPECT_EQ(second->position(), QPointF(220, 30));
+
+    Testing::clearCapturedLog();
+    Platform::Ref<Platform::Layer> plain = Platform::Layer::layer();
+    f.view->presentPopup(plain.get(), a);
+    EXPECT_EQ(second->superlayer(), nullptr);
+    EXPECT_EQ(plain->superlayer(), nullptr);
+    EXPECT_TRUE(Testing::logContains(QStringLiteral("Unkwown layer popup class in diagram:")));
 }
 
 TEST(DiagramView, TheErrorBadgeShowsTheErrorsDescriptionUntilRemoved)
