@@ -3,10 +3,16 @@
 #include "OrvantaCore/Charts/AncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/BaseDiagramGenerator.h"
 #include "OrvantaCore/Charts/DescendantDiagramGenerator.h"
+#include "OrvantaCore/Charts/DoubleAncestorDiagramGenerator.h"
+#include "OrvantaCore/Charts/FractalAncestorDiagramGenerator.h"
+#include "OrvantaCore/Charts/HourglassDiagramGenerator.h"
 
 void registerOrvantaCoreChartsClasses()
 {
     // Registering keeps the first class of a name, so calling again is harmless.
     BaseDiagramGenerator::registerGeneratorClass<AncestorDiagramGenerator>(QStringLiteral("AncestorDiagramGenerator"));
     BaseDiagramGenerator::registerGeneratorClass<DescendantDiagramGenerator>(QStringLiteral("DescendantDiagramGenerator"));
+    BaseDiagramGenerator::registerGeneratorClass<DoubleAncestorDiagramGenerator>(QStringLiteral("DoubleAncestorDiagramGenerator"));
+    BaseDiagramGenerator::registerGeneratorClass<HourglassDiagramGenerator>(QStringLiteral("HourglassDiagramGenerator"));
+    BaseDiagramGenerator::registerGeneratorClass<FractalAncestorDiagramGenerator>(QStringLiteral("FractalAncestorDiagramGenerator"));
 }

@@ -5,6 +5,7 @@
 int TidyTreeLayout::addNode(qreal width, qreal height, int parent, int siblingGroup)
 {
     Node node;
+    if (horizontal()) std::swap(width, height);
     node.width = std::max<qreal>(0, width);
     node.height = std::max<qreal>(0, height);
     node.group = siblingGroup;
@@ -38,6 +39,9 @@ QList<int> TidyTreeLayout::childrenOfNode(int index) const
 QRectF TidyTreeLayout::frameOfNode(int index) const
 {
     const Node& n = nodes_[index];
+    // Sideways, the row coordinate is x and the position along the row runs
+    // downwards, so the first child stands highest.
+    if (horizontal()) return QRectF(n.y, -n.x - n.width / 2, n.height, n.width);
     return QRectF(n.x - n.width / 2, n.y, n.width, n.height);
 }
 
@@ -208,7 +212,8 @@ void TidyTreeLayout::placeRows()
     rowTops_.fill(0, rows);
     for (const Node& n : nodes_) rowHeights_[n.depth] = std::max(rowHeights_[n.depth], n.height);
 
-    const bool down = options_.direction == Direction::Down;
+    // Left runs as Down and Right as Up, along x instead of y.
+    const bool down = options_.direction == Direction::Down || options_.direction == Direction::Left;
     qreal edge = 0; // the top of the next row going down, the bottom going up
     for (int r = 0; r < rows; ++r) {
         if (down) {

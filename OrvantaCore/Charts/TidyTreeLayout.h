@@ -20,9 +20,17 @@
 // descendants are drawn); Up puts it at the bottom (its bottom edge at
 // y = 0, later generations above, as ancestors are drawn). The root is
 // centred on x = 0.
+//
+// Right and Left lay the tree on its side: each generation is a column, the
+// widest box of a generation sets its width, columns are levelGap apart, and
+// siblings stack from the top down (the first child highest). Right puts the
+// root's column at the left (its left edge at x = 0, later generations to
+// the right); Left at the right (its right edge at x = 0). Boxes sit on the
+// column's edge facing the root; the root is centred on y = 0. For these,
+// rowTop() and rowBottom() answer the column's right and left edges (x).
 class TidyTreeLayout {
 public:
-    enum class Direction { Down, Up };
+    enum class Direction { Down, Up, Right, Left };
 
     struct Options {
         qreal siblingGap = 16;
@@ -61,6 +69,8 @@ public:
     qreal rowBottom(int row) const { return rowTops_[row] - rowHeights_[row]; }
 
 private:
+    // A node's width runs along its row and its height across rows: for the
+    // sideways directions they are the box's height and width.
     struct Node {
         qreal width = 0;
         qreal height = 0;
@@ -91,6 +101,7 @@ private:
     void moveSubtree(int wm, int wp, qreal shift);
     void executeShifts(int v);
     void placeRows();
+    bool horizontal() const { return options_.direction == Direction::Right || options_.direction == Direction::Left; }
 
     Options options_;
     QList<Node> nodes_;
