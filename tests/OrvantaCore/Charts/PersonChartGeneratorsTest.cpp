@@ -10,8 +10,10 @@
 #include "OrvantaCore/Charts/FractalAncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/HourglassDiagramGenerator.h"
 #include "OrvantaCore/Charts/OrvantaCoreChartsRegistration.h"
+#include "OrvantaCore/Charts/TidyTreeLayout.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 
 namespace PersonChartGeneratorsTestFile {
 
@@ -436,6 +438,63 @@ TEST_F(PersonChartGeneratorsTest, NumbersCanBeTurnedOff)
         Platform::Ref<DiagramObjectsContainer> chart = build(*generator);
         ASSERT_EQ(boxesOf(*chart).size(), 7);
         for (DiagramPersonObject* box : boxesOf(*chart)) EXPECT_TRUE(box->numberText().isEmpty()) << box->name().toStdString();
+    }
+}
+
+// The layout on its side is the upright layout turned: on random trees of
+// boxes of random sizes, Right places each box where Up places the box of
+// swapped width and height, turned a quarter (x = Up's y, first child
+// highest), and Left likewise from Down. The rows' edges become the
+// columns'.
+TEST(SidewaysTidyTreeLayout, IsTheUprightLayoutTurned)
+{
+    struct Turn {
+        TidyTreeLayout::Direction sideways;
+        TidyTreeLayout::Direction upright;
+    };
+    for (const Turn turn : {Turn{TidyTreeLayout::Direction::Right, TidyTreeLayout::Direction::Up},
+                            Turn{TidyTreeLayout::Direction::Left, TidyTreeLayout::Direction::Down}}) {
+        for (quint32 seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(seed);
+            TidyTreeLayout::Options options;
+            options.siblingGap = 10;
+            options.subtreeGap = 20;
+            options.levelGap = 40;
+            options.direction = turn.sideways;
+            TidyTreeLayout sideways(options);
+            options.direction = turn.upright;
+            TidyTreeLayout upright(options);
+            QRandomGenerator random(seed);
+            const int count = 1 + int(random.bounded(120));
+            for (int i = 0; i < count; ++i) {
+                const qreal width = 40 + random.bounded(160);
+                const qreal height = 20 + random.bounded(70);
+                const int parent = i == 0 ? -1 : int(random.bounded(i));
+                const int group = int(random.bounded(2));
+                sideways.addNode(width, height, parent, group);
+                upright.addNode(height, width, parent, group);
+            }
+            sideways.layout();
+            upright.layout();
+            for (int i = 0; i < count; ++i) {
+                const QRectF up = upright.frameOfNode(i);
+                const QRectF side = sideways.frameOfNode(i);
+                const QRectF turned(up.y(), -up.x() - up.width(), up.height(), up.width());
+                EXPECT_NEAR(side.x(), turned.x(), 1e-6) << i;
+                EXPECT_NEAR(side.y(), turned.y(), 1e-6) << i;
+                EXPECT_NEAR(side.width(), turned.width(), 1e-6) << i;
+                EXPECT_NEAR(side.height(), turned.height(), 1e-6) << i;
+            }
+            ASSERT_EQ(sideways.rowCount(), upright.rowCount());
+            for (int r = 0; r < sideways.rowCount(); ++r) {
+                EXPECT_NEAR(sideways.rowTop(r), upright.rowTop(r), 1e-6);
+                EXPECT_NEAR(sideways.rowBottom(r), upright.rowBottom(r), 1e-6);
+            }
+            // The root's column faces x = 0 from its side, centred on y = 0.
+            const QRectF root = sideways.frameOfNode(0);
+            EXPECT_NEAR(turn.sideways == TidyTreeLayout::Direction::Right ? root.x() : root.x() + root.width(), 0, 1e-6);
+            EXPECT_NEAR(root.center().y(), 0, 1e-6);
+        }
     }
 }
 
