@@ -16,6 +16,14 @@ const QString kShowNumbers = QStringLiteral("showNumbers");
 constexpr qreal kHorizontalGap = 28;
 constexpr qreal kVerticalGap = 18;
 
+// How far a figure reaches from its box's centre.
+struct Reach {
+    qreal left = 0;
+    qreal right = 0;
+    qreal down = 0;
+    qreal up = 0;
+};
+
 // A person of an even generation has their parents beside them, of an odd
 // one above and below.
 bool parentsBeside(int depth)
@@ -73,34 +81,49 @@ Platform::Error FractalAncestorDiagramGenerator::buildDiagramInObjectsContainer(
         boxSize[slot.depth] = boxSize[slot.depth].expandedTo(slot.box->frame().size());
 
     // From the outermost generation in: how far each person's figure (their
-    // box and all their ancestors' boxes) reaches from their box's centre,
-    // and each generation's stroke to the parents: long enough that the
-    // figure of every parent of that generation clears the child's box (and
-    // so the other parent's figure, on the box's other side). A generation's
-    // strokes are of one length; a branch that ends early takes no room.
+    // box and all their ancestors' boxes) reaches from their box's centre to
+    // each side, and each generation's stroke to the parents: long enough
+    // that every parent's figure of that generation clears the child's box
+    // on the parent's side (and so the other parent's figure, on the other
+    // side). A generation's strokes are of one length; a branch that ends
+    // early takes no room, on the side where it ends.
     QList<QList<int>> parentsOf(lineage.size());
-    QList<QList<int>> slotsAtDepth(deepest + 1);
+    QList<QList<int>> lineageAtDepth(deepest + 1);
     for (int i = 0; i < lineage.size(); ++i) {
         if (lineage[i].child >= 0) parentsOf[lineage[i].child].append(i);
-        slotsAtDepth[lineage[i].depth].append(i);
+        lineageAtDepth[lineage[i].depth].append(i);
     }
-    QList<qreal> halfWidth(lineage.size(), 0);
-    QList<qreal> halfHeight(lineage.size(), 0);
+    QList<Reach> reach(lineage.size());
     QList<qreal> stroke(deepest + 1, 0);
     for (int d = deepest; d >= 0; --d) {
         const qreal w = boxSize[d].width() / 2;
         const qreal h = boxSize[d].height() / 2;
         const bool beside = parentsBeside(d);
-        for (int i : slotsAtDepth[d]) {
-            for (int p : parentsOf[i])
-                stroke[d] = std::max(stroke[d], beside ? w + kHorizontalGap + halfWidth[p] : h + kVerticalGap + halfHeight[p]);
-        }
-        for (int i : slotsAtDepth[d]) {
-            halfWidth[i] = w;
-            halfHeight[i] = h;
+        for (int i : lineageAtDepth[d]) {
             for (int p : parentsOf[i]) {
-                halfWidth[i] = std::max(halfWidth[i], beside ? stroke[d] + halfWidth[p] : halfWidth[p]);
-                halfHeight[i] = std::max(halfHeight[i], beside ? halfHeight[p] : stroke[d] + halfHeight[p]);
+                const Reach& r = reach[p];
+                const bool father = lineage[p].parentIndex == 0;
+                // The father stands left or above, so what reaches towards
+                // the child is his figure's right or lower part.
+                const qreal towardsChild = beside ? (father ? r.right : r.left) : (father ? r.down : r.up);
+                stroke[d] = std::max(stroke[d], (beside ? w + kHorizontalGap : h + kVerticalGap) + towardsChild);
+            }
+        }
+        for (int i : lineageAtDepth[d]) {
+            Reach& r = reach[i];
+            r = Reach{w, w, h, h};
+            for (int p : parentsOf[i]) {
+                const Reach& q = reach[p];
+                const bool father = lineage[p].parentIndex == 0;
+                if (beside) {
+                    (father ? r.left : r.right) = std::max(father ? r.left : r.right, stroke[d] + (father ? q.left : q.right));
+                    r.up = std::max(r.up, q.up);
+                    r.down = std::max(r.down, q.down);
+                } else {
+                    (father ? r.up : r.down) = std::max(father ? r.up : r.down, stroke[d] + (father ? q.up : q.down));
+                    r.left = std::max(r.left, q.left);
+                    r.right = std::max(r.right, q.right);
+                }
             }
         }
     }
