@@ -3,6 +3,8 @@
 #include "OrvantaCore/Charts/AncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/BaseDiagramGenerator.h"
 #include "OrvantaCore/Charts/DescendantDiagramGenerator.h"
+#include "OrvantaCore/Charts/FanDiagramGenerator.h"
+#include "OrvantaCore/Charts/NameDistributionDiagramGenerator.h"
 #include "OrvantaCore/Charts/DoubleAncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/FractalAncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/HourglassDiagramGenerator.h"
@@ -15,4 +17,6 @@ void registerOrvantaCoreChartsClasses()
     BaseDiagramGenerator::registerGeneratorClass<DoubleAncestorDiagramGenerator>(QStringLiteral("DoubleAncestorDiagramGenerator"));
     BaseDiagramGenerator::registerGeneratorClass<HourglassDiagramGenerator>(QStringLiteral("HourglassDiagramGenerator"));
     BaseDiagramGenerator::registerGeneratorClass<FractalAncestorDiagramGenerator>(QStringLiteral("FractalAncestorDiagramGenerator"));
+    FanDiagramGenerator::registerClass();
+    NameDistributionDiagramGenerator::registerClass();
 }

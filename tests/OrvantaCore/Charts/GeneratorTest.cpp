@@ -294,7 +294,7 @@ TEST_F(GeneratorTest, GeneratorClassesAreRegisteredByNameOnce)
     EXPECT_EQ(BaseDiagramGenerator::generatorClassNamed(QStringLiteral("AncestorDiagramGenerator")), ancestors);
     EXPECT_NE(dynamic_cast<AncestorDiagramGenerator*>(ancestors->create().get()), nullptr);
     EXPECT_NE(dynamic_cast<DescendantDiagramGenerator*>(descendants->create().get()), nullptr);
-    EXPECT_EQ(BaseDiagramGenerator::generatorClassNamed(QStringLiteral("FanDiagramGenerator")), nullptr);
+    EXPECT_EQ(BaseDiagramGenerator::generatorClassNamed(QStringLiteral("NoSuchDiagramGenerator")), nullptr);
 }
 
 TEST_F(GeneratorTest, TheTitleStandsCentredAboveTheChartAndAnEmptyOneAddsNothing)
