@@ -33,7 +33,7 @@ struct Slot {
     Platform::Ref<DiagramPersonObject> box;
 };
 
-// The lineage of subject's ancestry up to generations rows (the subject's
+// The slots of subject's ancestry up to generations rows (the subject's
 // included), each parent after its child. prefetcher learns how far the
 // walk has come.
 QList<Slot> walk(Person* subject, int generations, DiagramGeneratorSupport::TreePrefetcher& prefetcher);

@@ -14,7 +14,6 @@ const QString kShowNumbers = QStringLiteral("showNumbers");
 // sideways away from the person.
 struct Side {
     TidyTreeLayout layout;
-    QList<int> lineage;   // layout index -> slot
     qreal shift = 0;    // added to the layout's x to place it in the chart
 };
 
@@ -75,7 +74,6 @@ Platform::Error DoubleAncestorDiagramGenerator::buildDiagramInObjectsContainer(D
         sides[s].layout.setOptions(options);
         const QRectF root = lineage.first().box->frame();
         sides[s].layout.addNode(root.width(), root.height());
-        sides[s].lineage.append(0);
     }
     // Slots are breadth first, so a child's node exists before its parents'.
     for (int i = 1; i < lineage.size(); ++i) {
@@ -84,11 +82,11 @@ Platform::Error DoubleAncestorDiagramGenerator::buildDiagramInObjectsContainer(D
         sideOfSlot[i] = side;
         const QRectF frame = lineage[i].box->frame();
         nodeOfSlot[i] = sides[side].layout.addNode(frame.width(), frame.height(), child == 0 ? 0 : nodeOfSlot[child]);
-        sides[side].lineage.append(i);
     }
     // The father's side ends with the person's right edge at x = 0 and the
-    // mother's starts with the person's left edge there: moving the mother's
-    // side left by the person's width makes the person's two boxes one.
+    // mother's starts with the person's left edge there: moving each half the
+    // person's width towards the other makes the person's two boxes one,
+    // centred on x = 0.
     const qreal rootWidth = lineage.first().box->frame().width();
     sides[0].shift = rootWidth / 2;
     sides[1].shift = -rootWidth / 2;
