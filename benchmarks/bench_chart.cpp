@@ -11,7 +11,14 @@
 //                             png-5000-size-at-150-dpi when 150 dpi is too large)
 //   view-first-draw-ms        the chart given to a view in a window, fitted and painted once
 //   scroll-frame-ms           the median paint while dragging the chart at zoom 1
+//   tree-20000-build-ms       a tree chart of 20,000 persons around a person of
+//                             the third generation of a descendant tree
+//   fan-10-build-ms           a fan chart of 10 generations (a full pedigree of 1,023)
+//   hourglass-build-ms        an hourglass of 6 generations each way (126
+//                             ancestors, 1,092 descendants)
 //   chart-rss-mb              the peak resident memory of the run
+//
+// A chart whose generator this build does not have is reported as skipped.
 
 #include "BenchSupport.h"
 #include "ModelBenchData.h"
@@ -47,10 +54,15 @@ constexpr int PngDpi = 150;
 constexpr int ViewWidth = 1200;
 constexpr int ViewHeight = 800;
 constexpr int ScrollFrames = 60;
+constexpr int TreePersons = 20000;
+constexpr int TreeGenerations = 12;
+constexpr int FanGenerations = 10;
+constexpr int HourglassGenerations = 6;
+constexpr int HourglassChildren = 3;
 
 // Persons per generation, growing steadily from the one root so that the
 // ten generations hold Descendants persons in all.
-std::vector<int> generationSizes()
+std::vector<int> generationSizes(int Descendants = BenchChart::Descendants, int Generations = BenchChart::Generations)
 {
     double low = 1.01, high = 4;
     for (int i = 0; i < 60; ++i) {
@@ -69,27 +81,35 @@ std::vector<int> generationSizes()
     return sizes;
 }
 
-// Saves the tree: the root, and in each generation the children spread
-// evenly over the parents of the generation before, one family per parent
-// with a partner married in. Answers the root's object id.
-qint64 makeDescendantTree(const QString& path)
+Platform::Ref<Person> newPerson(Platform::ManagedObjectContext& context, int n, bool female)
 {
-    Platform::ManagedObjectContext context(orvantaModel());
-    if (!context.openStore(path, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
-    auto newPerson = [&context](int n, bool female) {
-        auto* p = dynamic_cast<Person*>(context.insertNewObject(QStringLiteral("Person")).get());
-        const StoreBench::Row r = StoreBench::personRow(n);
-        p->setFirstName(r.first);
-        p->setLastName(r.last);
-        p->setIsFemale(female);
-        return Platform::Ref<Person>(p);
-    };
-    const std::vector<int> sizes = generationSizes();
-    int made = 0;
-    std::vector<Platform::Ref<Person>> previous{newPerson(made++, false)};
+    auto* p = dynamic_cast<Person*>(context.insertNewObject(QStringLiteral("Person")).get());
+    const StoreBench::Row r = StoreBench::personRow(n);
+    p->setFirstName(r.first);
+    p->setLastName(r.last);
+    p->setIsFemale(female);
+    return Platform::Ref<Person>(p);
+}
+
+Family* newFamily(Platform::ManagedObjectContext& context, std::vector<Platform::ObjectRef>& kept)
+{
+    auto* family = dynamic_cast<Family*>(context.insertNewObject(QStringLiteral("Family")).get());
+    kept.emplace_back(family);
+    return family;
+}
+
+// A descendant tree of total persons over generations: the root, and in
+// each generation the children spread evenly over the parents of the
+// generation before, one family per parent. Answers the root; *third, when
+// given, becomes a person of the third generation.
+Platform::Ref<Person> addDescendantTree(Platform::ManagedObjectContext& context, std::vector<Platform::ObjectRef>& kept, int& made,
+                                        int total, int generations, Platform::Ref<Person>* third = nullptr)
+{
+    const std::vector<int> sizes = generationSizes(total, generations);
+    std::vector<Platform::Ref<Person>> previous{newPerson(context, made++, false)};
     Platform::Ref<Person> root = previous.front();
-    std::vector<Platform::ObjectRef> kept{Platform::ObjectRef(root.get())};
-    for (int g = 1; g < Generations; ++g) {
+    kept.emplace_back(root.get());
+    for (int g = 1; g < generations; ++g) {
         std::vector<Platform::Ref<Person>> current;
         const int children = sizes[size_t(g)];
         const int parents = int(previous.size());
@@ -97,24 +117,116 @@ qint64 makeDescendantTree(const QString& path)
             const int from = int(qint64(children) * p / parents), to = int(qint64(children) * (p + 1) / parents);
             if (from == to) continue;
             Person* parent = previous[size_t(p)].get();
-            auto* family = dynamic_cast<Family*>(context.insertNewObject(QStringLiteral("Family")).get());
-            kept.emplace_back(family);
+            Family* family = newFamily(context, kept);
             if (parent->isFemale())
                 family->setWoman(parent);
             else
                 family->setMan(parent);
             for (int c = from; c < to; ++c) {
-                Platform::Ref<Person> child = newPerson(made++, c % 2 == 1);
+                Platform::Ref<Person> child = newPerson(context, made++, c % 2 == 1);
                 family->addChildToFamily(child.get());
                 current.push_back(child);
             }
         }
+        if (g == 2 && third && !current.empty()) *third = current[current.size() / 2];
         previous = std::move(current);
     }
+    return root;
+}
+
+// Gives person both parents, theirs in turn, for generations more generations.
+void addPedigree(Platform::ManagedObjectContext& context, std::vector<Platform::ObjectRef>& kept, int& made, Person* person,
+                 int generations)
+{
+    if (generations <= 0) return;
+    Platform::Ref<Person> father = newPerson(context, made++, false);
+    Platform::Ref<Person> mother = newPerson(context, made++, true);
+    Family* family = newFamily(context, kept);
+    family->setMan(father.get());
+    family->setWoman(mother.get());
+    family->addChildToFamily(person);
+    kept.emplace_back(father.get());
+    kept.emplace_back(mother.get());
+    addPedigree(context, kept, made, father.get(), generations - 1);
+    addPedigree(context, kept, made, mother.get(), generations - 1);
+}
+
+// Gives person children children, theirs in turn, for generations generations.
+void addDescendants(Platform::ManagedObjectContext& context, std::vector<Platform::ObjectRef>& kept, int& made, Person* person,
+                    int children, int generations)
+{
+    if (generations <= 0) return;
+    Family* family = newFamily(context, kept);
+    if (person->isFemale())
+        family->setWoman(person);
+    else
+        family->setMan(person);
+    for (int c = 0; c < children; ++c) {
+        Platform::Ref<Person> child = newPerson(context, made++, c % 2 == 1);
+        kept.emplace_back(child.get());
+        family->addChildToFamily(child.get());
+        addDescendants(context, kept, made, child.get(), children, generations - 1);
+    }
+}
+
+// The persons each chart starts from, by object id.
+struct Subjects {
+    qint64 descendantRoot = 0;
+    qint64 treeSubject = 0;
+    qint64 fanSubject = 0;
+    qint64 hourglassSubject = 0;
+};
+
+// Saves four separate trees into one store: the 5,000-person descendant
+// tree, the 20,000-person tree for the tree chart, a full pedigree of 10
+// generations and the hourglass's person with 6 generations each way.
+Subjects makeTrees(const QString& path)
+{
+    Platform::ManagedObjectContext context(orvantaModel());
+    if (!context.openStore(path, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
+    std::vector<Platform::ObjectRef> kept;
+    int made = 0;
+    Platform::Ref<Person> descendantRoot = addDescendantTree(context, kept, made, Descendants, Generations);
+    Platform::Ref<Person> treeSubject;
+    addDescendantTree(context, kept, made, TreePersons, TreeGenerations, &treeSubject);
+    Platform::Ref<Person> fanSubject = newPerson(context, made++, true);
+    kept.emplace_back(fanSubject.get());
+    addPedigree(context, kept, made, fanSubject.get(), FanGenerations - 1);
+    Platform::Ref<Person> hourglassSubject = newPerson(context, made++, false);
+    kept.emplace_back(hourglassSubject.get());
+    addPedigree(context, kept, made, hourglassSubject.get(), HourglassGenerations);
+    addDescendants(context, kept, made, hourglassSubject.get(), HourglassChildren, HourglassGenerations);
     if (!context.save()) qFatal("save failed");
-    const qint64 id = root->objectID();
+    Subjects subjects{descendantRoot->objectID(), treeSubject->objectID(), fanSubject->objectID(), hourglassSubject->objectID()};
     Platform::RunLoop::main().flushEndOfPass();
-    return id;
+    return subjects;
+}
+
+// Builds the named chart of person into a new container with the options
+// given and reports the time under key; a generator this build lacks is
+// reported as skipped.
+void benchChart(const QString& generatorName, Person* person, const QVariantMap& options, const QString& key, bool verbose)
+{
+    const DiagramGeneratorClass* generatorClass = BaseDiagramGenerator::generatorClassNamed(generatorName);
+    if (!generatorClass) {
+        Bench::report(key, QStringLiteral("skipped (no %1)").arg(generatorName));
+        return;
+    }
+    if (!person) qFatal("no person for %s", qPrintable(key));
+    std::unique_ptr<BaseDiagramGenerator> generator = generatorClass->create();
+    for (auto it = options.begin(); it != options.end(); ++it) generator->setValueForKey(it.value(), it.key());
+    generator->setPerson(person);
+    generator->setHeaderTitle(generator->diagramName() + QLatin1Char(' ') + person->fullName());
+    Platform::Ref<DiagramObjectsContainer> container = DiagramObjectsContainer::container();
+    const auto start = std::chrono::steady_clock::now();
+    container->beginChanges();
+    const Platform::Error error = generator->buildDiagramInObjectsContainer(container.get());
+    container->centerAllObjects();
+    container->endChanges();
+    generator->addTitleToDiagramObjectsContainer(container.get());
+    Bench::report(key, Bench::millisecondsSince(start));
+    if (!error.isNull()) qFatal("the %s chart failed: %s", qPrintable(generatorName), qPrintable(error.localizedDescription()));
+    if (verbose) Bench::report(key + QStringLiteral("-objects"), double(container->objects().size()), 0);
 }
 
 } // namespace BenchChart
@@ -130,7 +242,8 @@ int main(int argc, char** argv)
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
 
     const QString path = ModelBench::prepareRun(dir.path());
-    const qint64 rootID = makeDescendantTree(path);
+    const Subjects subjects = makeTrees(path);
+    const qint64 rootID = subjects.descendantRoot;
     Platform::RunLoop::main().setVirtualClock(false);
     registerPlatformUIClasses();
     registerOrvantaCoreChartsClasses();
@@ -223,6 +336,21 @@ int main(int argc, char** argv)
         }
         Bench::report(QStringLiteral("scroll-frame-ms"), Bench::median(frames));
     }
+
+    // --- the person charts of other kinds, each on a tree read afresh
+    auto personNamed = [&context](qint64 id) { return Platform::Ref<Person>(dynamic_cast<Person*>(context.objectWithID(id).get())); };
+    const Platform::Ref<Person> treeSubject = personNamed(subjects.treeSubject);
+    const Platform::Ref<Person> fanSubject = personNamed(subjects.fanSubject);
+    const Platform::Ref<Person> hourglassSubject = personNamed(subjects.hourglassSubject);
+    benchChart(QStringLiteral("TreeDiagramGenerator"), treeSubject.get(),
+               {{QStringLiteral("numberOfGenerations"), TreeGenerations}, {QStringLiteral("maximumPersons"), TreePersons}},
+               QStringLiteral("tree-20000-build-ms"), verbose);
+    benchChart(QStringLiteral("FanDiagramGenerator"), fanSubject.get(),
+               {{QStringLiteral("numberOfGenerations"), FanGenerations}}, QStringLiteral("fan-10-build-ms"), verbose);
+    benchChart(QStringLiteral("HourglassDiagramGenerator"), hourglassSubject.get(),
+               {{QStringLiteral("numberOfAncestorGenerations"), HourglassGenerations},
+                {QStringLiteral("numberOfDescendantGenerations"), HourglassGenerations}},
+               QStringLiteral("hourglass-build-ms"), verbose);
     Bench::report(QStringLiteral("chart-rss-mb"), Bench::peakRssMegabytes(), 1);
     return 0;
 }
