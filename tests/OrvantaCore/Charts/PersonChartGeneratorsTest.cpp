@@ -13,6 +13,7 @@
 #include "OrvantaCore/Charts/TidyTreeLayout.h"
 
 #include <QHash>
+#include <QMap>
 #include <QRandomGenerator>
 
 namespace PersonChartGeneratorsTestFile {
@@ -439,6 +440,52 @@ TEST_F(PersonChartGeneratorsTest, NumbersCanBeTurnedOff)
         ASSERT_EQ(boxesOf(*chart).size(), 7);
         for (DiagramPersonObject* box : boxesOf(*chart)) EXPECT_TRUE(box->numberText().isEmpty()) << box->name().toStdString();
     }
+}
+
+// The hourglass's halves are built by charts of their own: each must take
+// the hourglass's language, date reformatting, events and styles.
+TEST_F(PersonChartGeneratorsTest, BothHourglassHalvesTakeTheChartsLanguageEventsAndStyles)
+{
+    QByteArray g = kHead;
+    g += "0 @I1@ INDI\n1 NAME Kind /Eins/\n1 SEX M\n1 BIRT\n2 DATE 12 MAR 1850\n1 DEAT\n2 DATE 1900\n1 FAMC @F1@\n1 FAMS @F2@\n"
+         "0 @I2@ INDI\n1 NAME Vater /Eins/\n1 SEX M\n1 BIRT\n2 DATE 1820\n1 DEAT\n2 DATE 1880\n1 FAMS @F1@\n"
+         "0 @I3@ INDI\n1 NAME Frau /Zwei/\n1 SEX F\n1 BIRT\n2 DATE MAR 1852\n1 FAMS @F2@\n"
+         "0 @I4@ INDI\n1 NAME Enkel /Eins/\n1 SEX M\n1 BIRT\n2 DATE ABT 1880\n1 DEAT\n2 DATE 1950\n1 FAMC @F2@\n"
+         "0 @F1@ FAM\n1 HUSB @I2@\n1 CHIL @I1@\n"
+         "0 @F2@ FAM\n1 HUSB @I1@\n1 WIFE @I3@\n1 CHIL @I4@\n1 MARR\n2 DATE 1875\n0 TRLR\n";
+    import(g);
+    HourglassDiagramGenerator generator;
+    generator.setLocalizationIdentifier(QStringLiteral("de"));
+    generator.setShouldReformatAllDatesToLocalized(true);
+    generator.setValueForKey(QStringList{QStringLiteral("_PersonEvent_Birth")}, QStringLiteral("enabledEventIdentifiers"));
+    generator.setDiagramObjectConfigurationDictionaries(
+        {{QStringLiteral("diagramPersonObject"), QVariantMap{{QStringLiteral("maleFillColor"), QStringLiteral("#123456")}}},
+         {QStringLiteral("diagramLineObject"), QVariantMap{{QStringLiteral("lineColor"), QStringLiteral("#654321")}}}});
+    generator.setPerson(person("I1").get());
+    Platform::Ref<DiagramObjectsContainer> chart = build(generator);
+
+    QMap<QString, QStringList> events;
+    for (DiagramPersonObject* box : boxesOf(*chart)) {
+        QStringList lines;
+        for (const QVariant& entry : box->eventInfoDictionaries()) {
+            const QVariantMap info = entry.toMap();
+            lines.append(info.value(QStringLiteral("localizedEventTypeString")).toString() + QLatin1Char(' ')
+                         + info.value(QStringLiteral("text")).toString());
+        }
+        events.insert(box->name(), lines);
+        EXPECT_EQ(box->style().value(QStringLiteral("maleFillColor")).toString(), QStringLiteral("#123456")) << box->name().toStdString();
+    }
+    EXPECT_EQ(events.value(QStringLiteral("Vater Eins")), QStringList{QStringLiteral("geb. 1820")});
+    EXPECT_EQ(events.value(QStringLiteral("Kind Eins")), QStringList{QStringLiteral("geb. 12. März 1850")});
+    EXPECT_EQ(events.value(QStringLiteral("Frau Zwei")), QStringList{QStringLiteral("geb. März 1852")});
+    EXPECT_EQ(events.value(QStringLiteral("Enkel Eins")), QStringList{QStringLiteral("geb. um 1880")});
+    int lines = 0;
+    for (const Platform::Ref<BaseDiagramObject>& object : chart->objects()) {
+        if (!dynamic_cast<DiagramLineObject*>(object.get())) continue;
+        ++lines;
+        EXPECT_EQ(object->style().value(QStringLiteral("lineColor")).toString(), QStringLiteral("#654321"));
+    }
+    EXPECT_GE(lines, 2); // up to the father, down to the grandson
 }
 
 // The layout on its side is the upright layout turned: on random trees of
