@@ -73,6 +73,10 @@ public:
     // Draws the object in its own space on context (y up, unflipped).
     virtual void drawObjectWithMode(int mode, double zoomFactor, Platform::GraphicsContext& context) = 0;
 
+    // Whether a point of object space is on the object, for clicks and
+    // hovering: anywhere in the frame unless the object's shape says less.
+    virtual bool containsPointInObjectSpace(const QPointF& point) const { return frame_.contains(point); }
+
     // The person a person box shows (null for other objects and for boxes
     // read from an archive whose person is not known).
     virtual Person* person() const { return nullptr; }

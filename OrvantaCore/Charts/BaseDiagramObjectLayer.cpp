@@ -42,6 +42,15 @@ QVariant BaseDiagramObjectLayer::defaultActionForKey(const QString& key)
     return Platform::Layer::defaultActionForKey(key);
 }
 
+bool BaseDiagramObjectLayer::containsPoint(const QPointF& point) const
+{
+    if (!Platform::Layer::containsPoint(point)) return false;
+    if (!object_ || !(zoom_ > 0)) return true;
+    // The layer's space is the object's own space times the zoom (y up).
+    const QPointF own = (point - bounds().topLeft()) / zoom_;
+    return object_->containsPointInObjectSpace(object_->frame().topLeft() + own);
+}
+
 void BaseDiagramObjectLayer::display()
 {
     using namespace BaseDiagramObjectLayerDetail;

@@ -47,6 +47,9 @@ public:
     // implicit animations would only trail behind the view); changes of its
     // appearance animate as usual.
     QVariant defaultActionForKey(const QString& key) override;
+    // Within the bounds and on the object's own shape (frames of round or
+    // slanted objects overlap).
+    bool containsPoint(const QPointF& point) const override;
 
 private:
     friend class BaseDiagramObject;

@@ -311,7 +311,7 @@ QPainterPath FanDiagramPersonObject::sectorPath() const
     return path;
 }
 
-bool FanDiagramPersonObject::containsPoint(const QPointF& point) const
+bool FanDiagramPersonObject::containsPointInObjectSpace(const QPointF& point) const
 {
     using namespace FanDiagramPersonObjectDetail;
     const QPointF d = point - center();

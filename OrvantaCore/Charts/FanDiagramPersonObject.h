@@ -52,7 +52,7 @@ public:
     // The sector's outline in the object's own space.
     QPainterPath sectorPath() const;
     // Whether a point of object space lies on the sector (not merely its frame).
-    bool containsPoint(const QPointF& point) const;
+    bool containsPointInObjectSpace(const QPointF& point) const override;
     // How the text stands: along the radius or along the arc, and its turn in
     // degrees counter-clockwise (always within -90...90, so never upside down).
     bool textIsRadial() const;

@@ -4,6 +4,7 @@
 #include "ChartTestSupport.h"
 #include "../TreeFixture.h"
 
+#include "OrvantaCore/Charts/BaseDiagramObjectLayer.h"
 #include "OrvantaCore/Charts/DiagramArchive.h"
 #include "OrvantaCore/Charts/FanDiagramGenerator.h"
 #include "OrvantaCore/Charts/FanDiagramPersonObject.h"
@@ -125,9 +126,9 @@ TEST_F(FanDiagramGeneratorTest, EachRingIsSharedOutWithoutGapsOrOverlapsAndTheTe
             // it and on no other.
             const qreal mid = (sector->startAngle() + sector->endAngle()) / 2;
             const QPointF middle = polar((sector->innerRadius() + sector->outerRadius()) / 2, mid);
-            EXPECT_TRUE(sector->containsPoint(middle));
+            EXPECT_TRUE(sector->containsPointInObjectSpace(middle));
             for (FanDiagramPersonObject* other : sectors)
-                if (other != sector) EXPECT_FALSE(other->containsPoint(middle)) << other->numberText().toStdString();
+                if (other != sector) EXPECT_FALSE(other->containsPointInObjectSpace(middle)) << other->numberText().toStdString();
             for (qreal a : {sector->startAngle(), mid, sector->endAngle()})
                 for (qreal r : {sector->innerRadius(), sector->outerRadius()})
                     EXPECT_TRUE(sector->frame().adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(polar(r, a)));
@@ -146,6 +147,31 @@ TEST_F(FanDiagramGeneratorTest, EachRingIsSharedOutWithoutGapsOrOverlapsAndTheTe
         // for these short names).
         EXPECT_FALSE(sectorNamed(*container, QStringLiteral("2"))->textIsRadial());
         EXPECT_EQ(sectorNamed(*container, QStringLiteral("32"))->textIsRadial(), angle == 180);
+    }
+}
+
+TEST_F(FanDiagramGeneratorTest, AClickFindsTheSectorUnderItNotMerelyAFrameAroundIt)
+{
+    import(fullPedigree(3));
+    FanDiagramGenerator generator;
+    generator.setPerson(person("I1").get());
+    Platform::Ref<DiagramObjectsContainer> container = build(generator);
+    FanDiagramPersonObject* centre = sectorNamed(*container, QStringLiteral("1"));
+    FanDiagramPersonObject* father = sectorNamed(*container, QStringLiteral("2"));
+    ASSERT_TRUE(centre && father);
+    // Near the centre, up and to the left: inside the father's frame (a
+    // quarter ring's box) but on the person's own half disc.
+    const QPointF point = centre->center() + polar(FanDiagramGenerator::ringRadius(0) / 2, 150);
+    ASSERT_TRUE(father->frame().contains(point));
+    const QPointF onFather = centre->center() + polar((FanDiagramGenerator::ringRadius(0) + FanDiagramGenerator::ringRadius(1)) / 2, 150);
+    for (double zoom : {1.0, 2.5}) {
+        SCOPED_TRACE(zoom);
+        BaseDiagramObjectLayer* fatherLayer = father->layerForZoomFactor(zoom);
+        BaseDiagramObjectLayer* centreLayer = centre->layerForZoomFactor(zoom);
+        EXPECT_EQ(fatherLayer->hitTest(point * zoom), nullptr);
+        EXPECT_EQ(centreLayer->hitTest(point * zoom), centreLayer);
+        EXPECT_EQ(fatherLayer->hitTest(onFather * zoom), fatherLayer);
+        EXPECT_EQ(centreLayer->hitTest(onFather * zoom), nullptr);
     }
 }
 
