@@ -162,7 +162,11 @@ Platform::Error FanDiagramGenerator::buildDiagramInObjectsContainer(DiagramObjec
     for (qint64 n = 1; n < slotCount; ++n) {
         const Slot& slot = lineage[size_t(n)];
         Person* p = slot.person.get();
-        if (!p) continue;
+        // An unknown parent of someone whose line goes on here gets an
+        // empty sector, so the fan keeps its shape and shows the gap.
+        const Slot& child = lineage[size_t(n / 2)];
+        const bool placeholder = !p && n > 1 && child.person && child.firstNumber == 0;
+        if (!p && !placeholder) continue;
         int generation = 0;
         while ((qint64(2) << generation) <= n) ++generation;
         const qint64 index = n - (qint64(1) << generation);
@@ -171,6 +175,14 @@ Platform::Error FanDiagramGenerator::buildDiagramInObjectsContainer(DiagramObjec
 
         Platform::Ref<FanDiagramPersonObject> sector = FanDiagramPersonObject::fanPersonObject();
         sector->setStyle(style);
+        if (placeholder) {
+            sector->setGeneration(generation);
+            sector->setColorMode(colorMode);
+            sector->setNumberText(QString::number(n));
+            sector->setSector(QPointF(0, 0), ringRadius(generation - 1), ringRadius(generation), end - span, end);
+            container->addDiagramObject(sector.get());
+            continue;
+        }
         sector->setPerson(p);
         const QString fullName = p->fullName().trimmed();
         sector->setName(fullName.isEmpty() ? unknown : fullName);

@@ -222,6 +222,7 @@ QVariantMap FanDiagramPersonObject::defaultStyle()
         {QStringLiteral("maleFillColor"), QStringLiteral("#d4e4f4")},
         {QStringLiteral("femaleFillColor"), QStringLiteral("#f6dce4")},
         {QStringLiteral("unknownFillColor"), QStringLiteral("#e8e6df")},
+        {QStringLiteral("emptyFillColor"), QStringLiteral("#f4f3ef")},
         // Soft hues that stay apart from ring to ring and print well.
         {QStringLiteral("generationFillColor1"), QStringLiteral("#efe2c2")},
         {QStringLiteral("generationFillColor2"), QStringLiteral("#d3e4f2")},
@@ -314,6 +315,7 @@ QPainterPath FanDiagramPersonObject::sectorPath() const
 bool FanDiagramPersonObject::containsPointInObjectSpace(const QPointF& point) const
 {
     using namespace FanDiagramPersonObjectDetail;
+    if (isPlaceholder()) return false;
     const QPointF d = point - center();
     const qreal r = std::hypot(d.x(), d.y());
     if (r < innerRadius_ || r > outerRadius_) return false;
@@ -347,7 +349,9 @@ void FanDiagramPersonObject::drawObjectWithMode(int mode, double zoomFactor, Pla
     const QPainterPath path = sectorPath();
 
     QColor fill;
-    if (colorMode_ == ColorByGender) {
+    if (isPlaceholder()) {
+        fill = DiagramStyles::colorValue(style, QStringLiteral("emptyFillColor"), Qt::white);
+    } else if (colorMode_ == ColorByGender) {
         const QString key = gender() == 0 ? QStringLiteral("maleFillColor")
             : gender() == 1              ? QStringLiteral("femaleFillColor")
                                          : QStringLiteral("unknownFillColor");
@@ -371,6 +375,7 @@ void FanDiagramPersonObject::drawObjectWithMode(int mode, double zoomFactor, Pla
     }
     painter->restore();
 
+    if (isPlaceholder()) return;
     const Fonts fonts(style);
     const TextLayout layout = textLayout(*this, localCenter_, fonts);
     if (layout.lines.isEmpty() || layout.scale <= 0) return;

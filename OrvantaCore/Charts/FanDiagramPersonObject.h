@@ -49,6 +49,11 @@ public:
     QStringList textLines() const { return textLines_; }
     void setTextLines(const QStringList& lines);
 
+    // A sector for an unknown parent of someone shown: no person and no text,
+    // drawn faintly in "emptyFillColor" so the fan keeps its shape; it takes
+    // no clicks.
+    bool isPlaceholder() const { return personIdentifier().isEmpty() && textLines_.isEmpty(); }
+
     // The sector's outline in the object's own space.
     QPainterPath sectorPath() const;
     // Whether a point of object space lies on the sector (not merely its frame).

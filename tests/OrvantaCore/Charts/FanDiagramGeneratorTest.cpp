@@ -37,17 +37,26 @@ QByteArray fullPedigree(int generations)
     return g + "0 TRLR\n";
 }
 
-QList<FanDiagramPersonObject*> sectorsOf(const DiagramObjectsContainer& container)
+// The persons' sectors, or the empty ones of unknown parents.
+QList<FanDiagramPersonObject*> sectorsOf(const DiagramObjectsContainer& container, bool placeholders = false)
 {
     QList<FanDiagramPersonObject*> sectors;
     for (const Platform::Ref<BaseDiagramObject>& object : container.objects())
-        if (auto* sector = dynamic_cast<FanDiagramPersonObject*>(object.get())) sectors.append(sector);
+        if (auto* sector = dynamic_cast<FanDiagramPersonObject*>(object.get()); sector && sector->isPlaceholder() == placeholders)
+            sectors.append(sector);
     return sectors;
+}
+
+QStringList placeholderNumbers(const DiagramObjectsContainer& container)
+{
+    QStringList numbers;
+    for (FanDiagramPersonObject* sector : sectorsOf(container, true)) numbers.append(sector->numberText());
+    return numbers;
 }
 
 FanDiagramPersonObject* sectorNamed(const DiagramObjectsContainer& container, const QString& number)
 {
-    for (FanDiagramPersonObject* sector : sectorsOf(container))
+    for (FanDiagramPersonObject* sector : sectorsOf(container) + sectorsOf(container, true))
         if (sector->numberText() == number) return sector;
     return nullptr;
 }
@@ -90,6 +99,7 @@ TEST_F(FanDiagramGeneratorTest, EachRingIsSharedOutWithoutGapsOrOverlapsAndTheTe
         Platform::Ref<DiagramObjectsContainer> container = build(generator);
         const QList<FanDiagramPersonObject*> sectors = sectorsOf(*container);
         ASSERT_EQ(sectors.size(), 63);
+        EXPECT_TRUE(placeholderNumbers(*container).isEmpty());
         ASSERT_EQ(generator.rootObject(), sectorNamed(*container, QStringLiteral("1")));
 
         QHash<int, QList<FanDiagramPersonObject*>> rings;
@@ -191,6 +201,12 @@ TEST_F(FanDiagramGeneratorTest, SectorsShowNameAndYearsAndAPersonWithoutParentsF
         EXPECT_EQ(sectors[0]->person(), person("I1").get());
         EXPECT_NEAR(sectors[0]->endAngle() - sectors[0]->startAngle(), angle, 1e-9);
         EXPECT_EQ(sectors[0]->innerRadius(), 0);
+        // The unknown parents' places are kept, empty and deaf to clicks.
+        EXPECT_EQ(placeholderNumbers(*container), (QStringList{"2", "3"}));
+        FanDiagramPersonObject* father = sectorNamed(*container, QStringLiteral("2"));
+        EXPECT_EQ(father->person(), nullptr);
+        EXPECT_FALSE(father->containsPointInObjectSpace(
+            father->center() + polar((father->innerRadius() + father->outerRadius()) / 2, (father->startAngle() + father->endAngle()) / 2)));
     }
     // Nameless and dateless: "Unknown", no years line.
     generator.setPerson(person("I2").get());
@@ -230,6 +246,9 @@ TEST_F(FanDiagramGeneratorTest, AnAncestorOnTwoLinesContinuesAboveTheFirstSector
     EXPECT_EQ(numbers, (QStringList{"1 Child Kin", "2 Father Kin", "3 Mother Kin", "4 Grand Kin", "6 = 4 Grand Kin",
                                     "7 Wife Other", "8 Great Kin"}));
     EXPECT_EQ(sectorNamed(*container, QStringLiteral("6 = 4"))->textLines().last(), QStringLiteral("= 4"));
+    // Unknown parents of those whose line goes on here; none above the
+    // repeated 6, whose line continues at 4, nor beyond the last ring.
+    EXPECT_EQ(placeholderNumbers(*container), (QStringList{"5", "9", "14", "15", "16", "17"}));
 }
 
 TEST_F(FanDiagramGeneratorTest, TheChartStopsAtItsGenerationsAndOptionsKeepTheirRanges)
