@@ -98,6 +98,13 @@ Platform::Ref<DiagramPersonObject> DiagramPersonBoxBuilder::boxForPerson(Person*
                                                                          const QString& numberText) const
 {
     Platform::Ref<DiagramPersonObject> box = DiagramPersonObject::personObject();
+    fillBox(box.get(), person, family, numberText);
+    return box;
+}
+
+void DiagramPersonBoxBuilder::fillBox(DiagramPersonObject* box, Person* person, Family* family,
+                                      const QString& numberText) const
+{
     box->setStyle(style_);
     if (person) {
         box->setPerson(person);
@@ -145,7 +152,6 @@ Platform::Ref<DiagramPersonObject> DiagramPersonBoxBuilder::boxForPerson(Person*
     }
     box->setNumberText(numberText);
     box->sizeToFit();
-    return box;
 }
 
 QVariant DiagramGeneratorSupport::integerOption(const QVariant& value, int min, int max)

@@ -34,6 +34,8 @@ public:
     // events (a marriage) the box shows: the family the chart shows the
     // person in; null for none.
     Platform::Ref<DiagramPersonObject> boxForPerson(Person* person, Family* family, const QString& numberText) const;
+    // The same for a box made elsewhere (a subclass of person box).
+    void fillBox(DiagramPersonObject* box, Person* person, Family* family, const QString& numberText) const;
 
 private:
     struct EventLine {
