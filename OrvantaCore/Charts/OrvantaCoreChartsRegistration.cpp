@@ -3,6 +3,7 @@
 #include "OrvantaCore/Charts/AncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/BaseDiagramGenerator.h"
 #include "OrvantaCore/Charts/DescendantDiagramGenerator.h"
+#include "OrvantaCore/Charts/TreeDiagramGenerator.h"
 #include "OrvantaCore/Charts/FanDiagramGenerator.h"
 #include "OrvantaCore/Charts/NameDistributionDiagramGenerator.h"
 #include "OrvantaCore/Charts/DoubleAncestorDiagramGenerator.h"
@@ -14,6 +15,7 @@ void registerOrvantaCoreChartsClasses()
     // Registering keeps the first class of a name, so calling again is harmless.
     BaseDiagramGenerator::registerGeneratorClass<AncestorDiagramGenerator>(QStringLiteral("AncestorDiagramGenerator"));
     BaseDiagramGenerator::registerGeneratorClass<DescendantDiagramGenerator>(QStringLiteral("DescendantDiagramGenerator"));
+    registerTreeAndGenogramCharts();
     BaseDiagramGenerator::registerGeneratorClass<DoubleAncestorDiagramGenerator>(QStringLiteral("DoubleAncestorDiagramGenerator"));
     BaseDiagramGenerator::registerGeneratorClass<HourglassDiagramGenerator>(QStringLiteral("HourglassDiagramGenerator"));
     BaseDiagramGenerator::registerGeneratorClass<FractalAncestorDiagramGenerator>(QStringLiteral("FractalAncestorDiagramGenerator"));
