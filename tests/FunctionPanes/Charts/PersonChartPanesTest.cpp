@@ -152,6 +152,30 @@ TEST_F(PersonChartPanesTest, TheChartSitsLeftOfThePersonListAndFollowsItsSelecti
     EXPECT_EQ(pane->functionPaneDescription()->displayTitle(), AncestorDiagramPane::displayNameOfChart());
 }
 
+TEST_F(PersonChartPanesTest, TheLargeListChoosesThePersonAndTheListsEditButtonOpensTheEditPane)
+{
+    MyDocument* document = openTree(QStringLiteral("Lists"), {});
+    ASSERT_NE(document, nullptr);
+    const Tree tree = makeTree(document);
+    auto* pane = pushPane<AncestorDiagramPane>(document, AncestorDiagramPane::PaneName, tree.anna);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->largePersonsListWidgetShouldDisplayEditControls(nullptr));
+    const qsizetype history = pathOf(document)->functionPaneDescriptionsHistory().size();
+    pane->largePersonsListWidget(nullptr, tree.dora);
+    EXPECT_EQ(pane->sectionedPersonList()->selectedPerson(), tree.dora);
+    EXPECT_NE(boxOf(pane, tree.dora), nullptr);
+    EXPECT_EQ(pathOf(document)->functionPaneDescriptionsHistory().size(), history + 1);
+
+    const qsizetype panes = pathOf(document)->functionPaneDescriptions().size();
+    pane->personListDidClickEditButtonForPerson(QVariant());
+    EXPECT_EQ(pathOf(document)->functionPaneDescriptions().size(), panes);
+    pane->personListDidClickEditButtonForPerson(Platform::toVariant(tree.carl));
+    Testing::advance(0.5);
+    const FunctionPaneDescriptionsSnapshot& path = pathOf(document)->functionPaneDescriptions();
+    ASSERT_EQ(path.size(), panes + 1);
+    EXPECT_EQ(personOf(path.last().get()), tree.carl);
+}
+
 TEST_F(PersonChartPanesTest, DescriptionsAreValidAndUpdatableOnlyForALivePersonOfTheirOwnChart)
 {
     MyDocument* document = openTree(QStringLiteral("Valid"), {});
