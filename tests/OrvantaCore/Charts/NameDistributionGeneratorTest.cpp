@@ -132,6 +132,16 @@ TEST_F(NameDistributionGeneratorTest, TheChartShowsTheLeadingNamesAsBarsAndTheRe
             EXPECT_FALSE(overlap.width() > 0.5 && overlap.height() > 0.5) << i << " " << j;
         }
 
+    // In the chart's language, numbers included.
+    generator.setLocalizationIdentifier(QStringLiteral("de"));
+    chart = build(generator);
+    EXPECT_TRUE(chart.texts.contains(QStringLiteral("9 Personen mit Nachnamen: 4 verschiedene Namen; 2 ohne")))
+        << chart.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(chart.texts.contains(QStringLiteral("4  (44 %)")));
+    EXPECT_TRUE(chart.texts.contains(QStringLiteral("Alle anderen Namen (2)")));
+    EXPECT_EQ(generator.diagramName(), QStringLiteral("Namensverteilung"));
+    generator.setLocalizationIdentifier(QStringLiteral("en"));
+
     // All names fit: no bar for the rest.
     generator.setValueForKey(4, QStringLiteral("numberOfNames"));
     chart = build(generator);
