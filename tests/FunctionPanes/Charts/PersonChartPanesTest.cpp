@@ -219,6 +219,11 @@ TEST_F(PersonChartPanesTest, HandoffIsTakenOnlyForAWellFormedIDOfThisTreeNamingA
     const Tree tree = makeTree(document);
     Person* stranger = newPerson(other, QStringLiteral("Sven"), QStringLiteral("Fremd"));
     Family* family = newFamily(document, tree.anna, nullptr, {});
+    Person* gone = newPerson(document, QStringLiteral("Gone"), QStringLiteral("Away"));
+    document->managedObjectContext()->processPendingChanges();
+    ASSERT_TRUE(document->managedObjectContext()->save()) << "a stored person, whose ID outlives it";
+    const QString goneID = gone->objectIDString();
+    document->managedObjectContext()->deleteObject(gone);
     other->managedObjectContext()->processPendingChanges();
     document->managedObjectContext()->processPendingChanges();
     auto* pane = pushPane<AncestorDiagramPane>(document, AncestorDiagramPane::PaneName, tree.anna);
@@ -236,6 +241,7 @@ TEST_F(PersonChartPanesTest, HandoffIsTakenOnlyForAWellFormedIDOfThisTreeNamingA
         {"a person of this tree", info(carlID), true},
         {"a person of another tree", info(stranger->objectIDString()), false},
         {"a family of this tree", info(family->objectIDString()), false},
+        {"a person deleted from this tree", info(goneID), false},
         {"a malformed ID", info(carlID.left(carlID.size() / 2) + QStringLiteral("??")), false},
         {"an empty ID", info(QString()), false},
         {"no ID", QVariantMap(), false},
