@@ -38,8 +38,9 @@ QString countedName(const QString& value, bool firstName)
 {
     const QString trimmed = value.trimmed();
     if (!firstName) return trimmed;
-    const qsizetype space = trimmed.indexOf(QRegularExpression(QStringLiteral("\\s")));
-    return space < 0 ? trimmed : trimmed.left(space);
+    for (qsizetype i = 0; i < trimmed.size(); ++i)
+        if (trimmed[i].isSpace()) return trimmed.left(i);
+    return trimmed;
 }
 
 bool hasUnsavedPersons(const Platform::ManagedObjectContext& context)
@@ -58,6 +59,8 @@ bool countInStore(Platform::ManagedObjectContext& context, const QString& attrib
     Platform::SqliteStore* store = context.store();
     const Platform::EntityDescription* entity = context.entity(kPerson);
     if (!store || !entity || entity->isAbstract() || entity->tableName().isEmpty()) return false;
+    const Platform::EntityDescription::Property* property = entity->property(attribute);
+    if (!property || property->kind != Platform::EntityDescription::PropertyKind::Attribute) return false;
     if (store->isWritingInBackground() && !store->finishQueuedWrites(nullptr)) return false;
     // Names of the model, never of the user, go into the statement; the
     // gender is bound.
