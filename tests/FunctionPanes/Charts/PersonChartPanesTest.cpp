@@ -479,6 +479,35 @@ TEST_F(PersonChartPanesTest, BubbleButtonsChangeThisChartsPersonOrOpenTheirChart
     EXPECT_EQ(personOf(path.last().get()), tree.dora);
 }
 
+TEST_F(PersonChartPanesTest, AMouseClickOnABubbleButtonReachesItsAction)
+{
+    MyDocument* document = openTree(QStringLiteral("Mouse"), {});
+    ASSERT_NE(document, nullptr);
+    const Tree tree = makeTree(document);
+    auto* pane = pushPane<AncestorDiagramPane>(document, AncestorDiagramPane::PaneName, tree.anna);
+    ASSERT_NE(pane, nullptr);
+    DiagramView* view = pane->diagramView();
+    pane->diagramObjectHasBeenClicked(boxOf(pane, tree.carl));
+    auto* bubble = dynamic_cast<BubbleLayer*>(view->currentPopup());
+    ASSERT_NE(bubble, nullptr);
+    TextButtonLayer* ancestorButton = nullptr;
+    for (const auto& layer : dynamic_cast<LayerOrderingLayer*>(bubble->contentLayer())->layers())
+        if (auto* button = dynamic_cast<TextButtonLayer*>(layer.get()); button && button->action() == QLatin1String("bubbleAncestorChartClicked:"))
+            ancestorButton = button;
+    ASSERT_NE(ancestorButton, nullptr);
+    const QPointF centre = ancestorButton->convertRectToLayer(ancestorButton->bounds(), view->hostLayer()).center();
+    ASSERT_TRUE(view->hostLayer()->bounds().contains(centre));
+    auto mouse = [view](Platform::EventType type, const QPointF& point) {
+        return Platform::Event::mouseEvent(type, view->convertPointToView(point, nullptr), 0, 0, view->window(), 1);
+    };
+    view->mouseDown(mouse(Platform::EventType::LeftMouseDown, centre));
+    EXPECT_EQ(view->currentPopup(), bubble) << "a press inside the bubble keeps it";
+    view->mouseUp(mouse(Platform::EventType::LeftMouseUp, centre));
+    EXPECT_EQ(view->currentPopup(), nullptr);
+    EXPECT_EQ(pane->selectedPerson(), tree.carl);
+    EXPECT_NE(boxOf(pane, tree.carl), nullptr);
+}
+
 TEST_F(PersonChartPanesTest, TreeBadgesTakeTheViewAcrossAndRiseWithTheirBoxWhileItIsPointedAt)
 {
     MyDocument* document = openTree(QStringLiteral("Badges"), {});
