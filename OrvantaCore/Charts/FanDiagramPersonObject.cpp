@@ -85,7 +85,7 @@ TextPlacement placement(const FanDiagramPersonObject& object, const QPointF& cen
     const qreal depth = outer - inner;
     const qreal middleRadius = (inner + outer) / 2;
     const qreal padding = std::min<qreal>(4, depth * 0.08);
-    *single = inner <= 0 && span >= 180;
+    *single = inner <= 0;
     if (inner <= 0 && span >= 359.99) {
         // The person at the centre of a full circle: level text in the disc.
         p.anchor = center;
@@ -100,6 +100,14 @@ TextPlacement placement(const FanDiagramPersonObject& object, const QPointF& cen
         p.rotation = normalized(mid - 90);
         p.width = outer * 1.5;
         p.height = outer * 0.62;
+        return p;
+    }
+    if (inner <= 0) {
+        // The centre of a narrow fan: across the slice, out where it is wide.
+        p.anchor = polar(center, outer * 0.6, mid);
+        p.rotation = normalized(mid - 90);
+        p.width = 2 * outer * 0.6 * std::sin(radians(span) / 2) * 0.9;
+        p.height = outer * 0.5;
         return p;
     }
     p.radial = radial;
