@@ -376,9 +376,15 @@ void TreeDiagramUnits::drawLines(QList<Branch>& branches, const Rows& rows, cons
                     - std::min<qreal>(connector.bus * kRouteStep, geometry.levelGap / 2 - kRouteStep);
                 for (int child : connector.children) {
                     const QRectF box = anchor(branch[child].box);
+                    const qreal x = box.center().x();
+                    if (connector.children.size() == 1 && std::abs(x - connector.point.x()) < 4) {
+                        // An only child nearly below: one straight drop rather than a tiny jog.
+                        DiagramGeneratorSupport::addLine(container, {QPointF(x, connector.point.y()), QPointF(x, top(box))}, lineStyle);
+                        continue;
+                    }
                     DiagramGeneratorSupport::addLine(container,
-                                                     {connector.point, QPointF(connector.point.x(), bus),
-                                                      QPointF(box.center().x(), bus), QPointF(box.center().x(), top(box))},
+                                                     {connector.point, QPointF(connector.point.x(), bus), QPointF(x, bus),
+                                                      QPointF(x, top(box))},
                                                      lineStyle);
                 }
             }
