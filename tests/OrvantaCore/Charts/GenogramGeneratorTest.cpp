@@ -244,6 +244,20 @@ TEST_F(GenogramGeneratorTest, WithoutAPersonTheGenogramAnswersTheNoPersonError)
     EXPECT_EQ(chart.root, nullptr);
 }
 
+TEST_F(GenogramGeneratorTest, APersonWhoIsTheirOwnAncestorNeverMakesTheGenogramLoop)
+{
+    // Damaged data: A is B's father, B is C's father and C is A's father.
+    load(kHead + person("A", "Arne /Ring/", 'M', "1 FAMC @F3@\n1 FAMS @F1@\n") + person("B", "Bent /Ring/", 'M', "1 FAMC @F1@\n1 FAMS @F2@\n")
+         + person("C", "Carl /Ring/", 'M', "1 FAMC @F2@\n1 FAMS @F3@\n") + family("F1", "A", nullptr, {"B"})
+         + family("F2", "B", nullptr, {"C"}) + family("F3", "C", nullptr, {"A"}) + "0 TRLR\n");
+    const Chart chart = build(QStringLiteral("B"), {{QStringLiteral("numberOfDescendantGenerations"), 10}});
+    ASSERT_TRUE(chart.error.isNull());
+    EXPECT_EQ(chart.root, chart.symbol(QStringLiteral("Bent Ring")));
+    QStringList names = chart.names();
+    names.removeDuplicates();
+    EXPECT_EQ(names, (QStringList{"Arne Ring", "Bent Ring", "Carl Ring"}));
+}
+
 TEST_F(GenogramGeneratorTest, YearsTextTakesWhatIsKnown)
 {
     GenogramDiagramGenerator english;

@@ -256,6 +256,24 @@ TEST_F(TreeDiagramGeneratorTest, APartnerWithParentsOfTheirOwnOpensASecondBranch
         EXPECT_LT(chart.boxesNamed(QString::fromLatin1(child)).first()->frame().bottom(), chart.boxesNamed(QStringLiteral("Henry Cole")).first()->frame().y()) << child;
 }
 
+TEST_F(TreeDiagramGeneratorTest, APersonWhoIsTheirOwnAncestorNeverMakesTheChartLoop)
+{
+    // Damaged data: A is B's father, B is C's father and C is A's father.
+    load(kHead + person("A", "Arne /Ring/", 'M', "1 FAMC @F3@\n1 FAMS @F1@\n") + person("B", "Bent /Ring/", 'M', "1 FAMC @F1@\n1 FAMS @F2@\n")
+         + person("C", "Carl /Ring/", 'M', "1 FAMC @F2@\n1 FAMS @F3@\n") + family("F1", "A", nullptr, {"B"})
+         + family("F2", "B", nullptr, {"C"}) + family("F3", "C", nullptr, {"A"}) + "0 TRLR\n");
+    for (const char* subject : {"A", "B", "C"}) {
+        SCOPED_TRACE(subject);
+        const Chart chart = build(QString::fromLatin1(subject));
+        ASSERT_TRUE(chart.error.isNull());
+        EXPECT_EQ(chart.distinctNames(), (QStringList{"Arne Ring", "Bent Ring", "Carl Ring"}));
+        // Each family once: the circle closes on a second box of its first person.
+        EXPECT_EQ(chart.boxes.size(), 4);
+        EXPECT_EQ(chart.badges.size(), 2);
+        expectBadgesPairedAcrossBoxesOfOnePerson(chart);
+    }
+}
+
 TEST_F(TreeDiagramGeneratorTest, BadgesSurviveTheArchiveAsNumberedBadgesAndADamagedNumberIsRefused)
 {
     registerOrvantaCoreChartsClasses();
