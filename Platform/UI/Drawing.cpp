@@ -209,9 +209,16 @@ void endTransparencyLayer()
     layer->painter->end();
     GraphicsContext* outer = layer->outer;
     const QImage image = layer->image;
+    // The image lies in the painter's device space (the view's own pixels).
+    // The shadow's painter carries the outer painter's whole device
+    // transform (with a view's offset in its window) as its world transform:
+    // taking off only the outer world transform leaves each painter the
+    // mapping from that space to its pixels.
+    const QTransform outerWorld = outer->painter() ? outer->painter()->worldTransform() : QTransform();
+    const QTransform undoWorld = outerWorld.isInvertible() ? outerWorld.inverted() : QTransform();
     drawWithShadow(outer, [&](QPainter* painter) {
         painter->save();
-        painter->setWorldTransform(QTransform());
+        painter->setWorldTransform(undoWorld * painter->worldTransform());
         painter->drawImage(QPointF(0, 0), image);
         painter->restore();
     });

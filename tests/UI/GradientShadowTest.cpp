@@ -196,10 +196,11 @@ TEST(Shadow, OffsetIsVisualInBothSpaces)
 }
 
 namespace GradientShadowTest {
-// A view that fills a red square with a hard black shadow 10 points to the right.
+// A view that fills a red square with a hard black shadow 10 points to the
+// right, directly or inside a transparency layer (as layers with shadows draw).
 class ShadowedSquareView : public Platform::View {
 public:
-    using Platform::View::View;
+    ShadowedSquareView(const QRectF& frame, bool grouped) : Platform::View(frame), grouped_(grouped) {}
     void drawRect(const QRectF&) override
     {
         Shadow shadow;
@@ -207,9 +208,14 @@ public:
         shadow.setShadowBlurRadius(0);
         shadow.setShadowColor(Colors::blackColor());
         shadow.set();
+        if (grouped_) Drawing::beginTransparencyLayer();
         Colors::setFill(Colors::redColor());
         BezierPath::fillRect(QRectF(5, 5, 10, 10));
+        if (grouped_) Drawing::endTransparencyLayer();
     }
+
+private:
+    bool grouped_;
 };
 } // namespace GradientShadowTest
 
@@ -217,14 +223,16 @@ public:
 // where the view would be at the window's origin.
 TEST(Shadow, AViewInsideAnotherDrawsItsShadowBesideItsDrawing)
 {
-    Platform::View window(QRectF(0, 0, 120, 80));
-    auto* view = new GradientShadowTest::ShadowedSquareView(QRectF(40, 30, 40, 30));
-    window.addSubview(view);
-    const QImage image = window.grab().toImage();
-    const QPoint square(40 + 10, 30 + 10);
-    EXPECT_EQ(image.pixelColor(square), QColor(Qt::red));
-    EXPECT_EQ(image.pixelColor(square + QPoint(10, 0)), QColor(Qt::black)) << "the shadow beside the square";
-    EXPECT_NE(image.pixelColor(10 + 10, 10), QColor(Qt::black)) << "no shadow where the view would stand at the origin";
+    for (const bool grouped : {false, true}) {
+        Platform::View window(QRectF(0, 0, 120, 80));
+        auto* view = new GradientShadowTest::ShadowedSquareView(QRectF(40, 30, 40, 30), grouped);
+        window.addSubview(view);
+        const QImage image = window.grab().toImage();
+        const QPoint square(40 + 10, 30 + 10);
+        EXPECT_EQ(image.pixelColor(square), QColor(Qt::red)) << grouped;
+        EXPECT_EQ(image.pixelColor(square + QPoint(10, 0)), QColor(Qt::black)) << "the shadow beside the square " << grouped;
+        EXPECT_NE(image.pixelColor(10 + 10, 10), QColor(Qt::black)) << "no shadow where the view would stand at the origin " << grouped;
+    }
 }
 
 TEST(Shadow, BlurSpreadsAndRestoreEndsIt)
