@@ -71,6 +71,41 @@ QByteArray lineOfGenerations(int count)
     return g + "0 TRLR\n";
 }
 
+// Generations of couples whose children marry children of other couples,
+// so that families join across many branches: persons in all.
+QByteArray interwovenFamilies(int persons)
+{
+    QByteArray people, families;
+    QHash<int, QByteArray> links;
+    QList<int> generation;
+    int next = 1;
+    int familyNumber = 1;
+    for (int i = 0; i < 16; ++i) generation.append(next++);
+    while (next <= persons) {
+        QList<int> children;
+        for (int i = 0; i + 1 < generation.size() && next <= persons; i += 2) {
+            const QByteArray f = "@F" + QByteArray::number(familyNumber++) + "@";
+            links[generation[i]] += "1 FAMS " + f + "\n";
+            links[generation[i + 1]] += "1 FAMS " + f + "\n";
+            families += "0 " + f + " FAM\n1 HUSB @I" + QByteArray::number(generation[i]) + "@\n1 WIFE @I"
+                + QByteArray::number(generation[i + 1]) + "@\n";
+            for (int k = 0; k < 3 && next <= persons; ++k) {
+                families += "1 CHIL @I" + QByteArray::number(next) + "@\n";
+                links[next] += "1 FAMC " + f + "\n";
+                children.append(next++);
+            }
+        }
+        // The next couples: children of different families, shuffled by a stride.
+        QList<int> shuffled;
+        for (int i = 0; i < children.size(); ++i) shuffled.append(children[(i * 7 + 3) % children.size()]);
+        if (children.size() % 7 == 0) shuffled = children;
+        generation = shuffled;
+    }
+    for (int n = 1; n < next; ++n)
+        people += "0 @I" + QByteArray::number(n) + "@ INDI\n1 NAME P" + QByteArray::number(n) + " /Web/\n" + links[n];
+    return kHead + people + families + "0 TRLR\n";
+}
+
 struct Chart {
     Platform::Ref<DiagramObjectsContainer> container = DiagramObjectsContainer::container();
     QList<TreeDiagramBox*> boxes;
@@ -271,6 +306,27 @@ TEST_F(TreeDiagramGeneratorTest, APersonWhoIsTheirOwnAncestorNeverMakesTheChartL
         EXPECT_EQ(chart.boxes.size(), 4);
         EXPECT_EQ(chart.badges.size(), 2);
         expectBadgesPairedAcrossBoxesOfOnePerson(chart);
+    }
+}
+
+TEST_F(TreeDiagramGeneratorTest, InterwovenFamiliesMakeManyBranchesThatNeverOverlap)
+{
+    load(interwovenFamilies(400));
+    for (const char* subject : {"I1", "I100", "I380"}) {
+        SCOPED_TRACE(subject);
+        const Chart chart = build(QString::fromLatin1(subject)); // build checks overlaps and lines through boxes
+        EXPECT_EQ(chart.distinctNames().size(), 400);
+        EXPECT_FALSE(chart.badges.isEmpty());
+        expectBadgesPairedAcrossBoxesOfOnePerson(chart);
+        // A person drawn n times carries n - 1 badges on their first box
+        // and one on every other.
+        QHash<Person*, QList<TreeDiagramBox*>> byPerson;
+        for (TreeDiagramBox* box : chart.boxes) byPerson[box->person()].append(box);
+        for (const QList<TreeDiagramBox*>& boxes : std::as_const(byPerson)) {
+            qsizetype badges = 0;
+            for (TreeDiagramBox* box : boxes) badges += box->separateBranchesLinkNumberBadges().size();
+            EXPECT_EQ(badges, 2 * (boxes.size() - 1));
+        }
     }
 }
 
