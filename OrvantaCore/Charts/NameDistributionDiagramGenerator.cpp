@@ -8,13 +8,11 @@
 #include "OrvantaCore/Charts/NameDistributionBarObject.h"
 #include "OrvantaCore/Model/Person.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/Store/SqliteStore.h"
+#include "Platform/Store/DistinctValues.h"
 
 #include <QFontMetricsF>
 #include <QHash>
 #include <QLocale>
-
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -49,39 +47,6 @@ bool hasUnsavedPersons(const Platform::ManagedObjectContext& context)
         for (const Platform::ManagedObjectRef& object : objects)
             if (object && object->entity() && object->entity()->name() == kPerson) return true;
     return false;
-}
-
-// One grouped query over the persons' table: (value, count) pairs, or false
-// when the store cannot answer (the caller reads the persons instead).
-bool countInStore(Platform::ManagedObjectContext& context, const QString& attribute, int gender,
-                  QList<QPair<QString, qint64>>* rows)
-{
-    Platform::SqliteStore* store = context.store();
-    const Platform::EntityDescription* entity = context.entity(kPerson);
-    if (!store || !entity || entity->isAbstract() || entity->tableName().isEmpty()) return false;
-    const Platform::EntityDescription::Property* property = entity->property(attribute);
-    if (!property || property->kind != Platform::EntityDescription::PropertyKind::Attribute) return false;
-    if (store->isWritingInBackground() && !store->finishQueuedWrites(nullptr)) return false;
-    // Names of the model, never of the user, go into the statement; the
-    // gender is bound.
-    QString sql = QStringLiteral("SELECT \"a_%1\", COUNT(*) FROM \"%2\"").arg(attribute, entity->tableName());
-    if (gender >= 0) sql += QStringLiteral(" WHERE COALESCE(\"a_isFemale\", 0) = ?1");
-    sql += QStringLiteral(" GROUP BY 1");
-    sqlite3_stmt* statement = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(store->db(), utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return false;
-    }
-    if (gender >= 0) sqlite3_bind_int(statement, 1, gender);
-    int rc;
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        const int bytes = sqlite3_column_bytes(statement, 0);
-        rows->append({text ? QString::fromUtf8(text, bytes) : QString(), sqlite3_column_int64(statement, 1)});
-    }
-    sqlite3_finalize(statement);
-    return rc == SQLITE_DONE;
 }
 
 QFont labelFont(const QVariantMap& style, int size, bool bold)
@@ -160,7 +125,12 @@ NameDistributionDiagramGenerator::Distribution NameDistributionDiagramGenerator:
     const int gender = nameType == 1 ? 0 : nameType == 2 ? 1 : -1;
 
     QList<QPair<QString, qint64>> rows;
-    if (hasUnsavedPersons(*context) || !countInStore(*context, attribute, gender, &rows)) {
+    Platform::ValueCountQuery query{kPerson, attribute, {}, false};
+    if (gender >= 0) {
+        query.filterKey = QStringLiteral("isFemale");
+        query.filterValue = gender == 1;
+    }
+    if (hasUnsavedPersons(*context) || !Platform::countValuesInStore(*context, query, &rows)) {
         rows.clear();
         Platform::Error fetchError;
         const QList<Platform::ManagedObjectRef> persons =

@@ -184,4 +184,48 @@ QStringList distinctStringsWithPrefix(ManagedObjectContext& context, const Prefi
     return result;
 }
 
+bool countValuesInStore(ManagedObjectContext& context, const ValueCountQuery& query, QList<QPair<QString, qint64>>* rows,
+                        Error* error)
+{
+    using DistinctValues::fail;
+    using DistinctValues::quotedName;
+    if (rows) rows->clear();
+    SqliteStore* store = context.store();
+    const EntityDescription* entity = context.entity(query.entityName);
+    if (!store || !entity || entity->isAbstract() || entity->tableName().isEmpty())
+        return fail(error, QStringLiteral("The entity cannot be counted in the store."));
+    const auto isAttribute = [entity](const QString& key) {
+        const EntityDescription::Property* property = entity->property(key);
+        return property && property->kind == EntityDescription::PropertyKind::Attribute;
+    };
+    if (!isAttribute(query.key) || (!query.filterKey.isEmpty() && !isAttribute(query.filterKey)))
+        return fail(error, QStringLiteral("The attribute cannot be counted in the store."));
+    if (store->isWritingInBackground() && !store->finishQueuedWrites(error)) return false;
+    // Names of the model, never of the user, go into the statement; the
+    // filter's value is bound.
+    const QString value = quotedName(QStringLiteral("a_") + query.key);
+    QString sql = QStringLiteral("SELECT %1, COUNT(*) FROM %2").arg(value, quotedName(entity->tableName()));
+    if (!query.filterKey.isEmpty())
+        sql += QStringLiteral(" WHERE COALESCE(%1, 0) = ?1").arg(quotedName(QStringLiteral("a_") + query.filterKey));
+    sql += QStringLiteral(" GROUP BY 1");
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(store->db(), utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return fail(error, QStringLiteral("Values could not be counted in the store."));
+    }
+    if (!query.filterKey.isEmpty()) sqlite3_bind_int(statement, 1, query.filterValue ? 1 : 0);
+    QList<QPair<QString, qint64>> counted;
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        const int bytes = sqlite3_column_bytes(statement, 0);
+        counted.append({text ? QString::fromUtf8(text, bytes) : QString(), sqlite3_column_int64(statement, 1)});
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) return fail(error, QStringLiteral("Values could not be counted in the store."));
+    if (rows) *rows = std::move(counted);
+    return true;
+}
+
 } // namespace Platform

@@ -2,6 +2,8 @@
 
 #include "Platform/Base/Error.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -32,5 +34,24 @@ struct PrefixQuery {
 // memory. An unknown entity, a key that is not a string attribute or a store
 // that fails give an error and no values.
 QStringList distinctStringsWithPrefix(ManagedObjectContext& context, const PrefixQuery& query, Error* error = nullptr);
+
+// What countValuesInStore counts.
+struct ValueCountQuery {
+    QString entityName; // a concrete entity
+    QString key;        // an attribute of the entity
+    // Only rows whose boolean attribute filterKey (nil counting as false)
+    // equals filterValue; no filter when filterKey is empty.
+    QString filterKey;
+    bool filterValue = false;
+};
+
+// How often each value of an attribute occurs among the saved rows of an
+// entity, in one grouped statement: (value, count) pairs in no particular
+// order, the nil value as a null string. Only the saved state is read, so a
+// caller whose context holds unsaved objects of the entity counts them
+// itself. False (and no rows) for an abstract or unknown entity, a key or
+// filter that is not an attribute, or a store that fails.
+bool countValuesInStore(ManagedObjectContext& context, const ValueCountQuery& query, QList<QPair<QString, qint64>>* rows,
+                        Error* error = nullptr);
 
 } // namespace Platform

@@ -4,6 +4,7 @@
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/DistinctValues.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/PredicateSql.h"
 #include "Platform/Store/SqliteStore.h"
@@ -945,3 +946,44 @@ TEST_F(StoreTest, AdditiveModelChangesMigrateSilently)
 }
 
 } // namespace
+
+TEST_F(StoreTest, ValuesAreCountedInTheStoreByOneGroupedStatement)
+{
+    const auto living = [this](const QString& first, const QString& last, bool isLiving) {
+        person(first, last)->setValueForKey(isLiving, QStringLiteral("isLiving"));
+    };
+    living(QStringLiteral("Anna"), QStringLiteral("Berg"), true);
+    living(QStringLiteral("Carl"), QStringLiteral("Berg"), false);
+    living(QStringLiteral("Dora"), QStringLiteral("Lind"), true);
+    person(QStringLiteral("Emil"), QString());
+    ASSERT_TRUE(context->save());
+    person(QStringLiteral("Unsaved"), QStringLiteral("Berg")); // only the saved rows count
+
+    const auto counted = [this](const ValueCountQuery& query, bool* ok) {
+        QList<QPair<QString, qint64>> rows;
+        *ok = countValuesInStore(*context, query, &rows);
+        QMap<QString, qint64> byValue;
+        for (const auto& row : rows) byValue.insert(row.first.isNull() ? QStringLiteral("<nil>") : row.first, row.second);
+        return byValue;
+    };
+    bool ok = false;
+    using Counts = QMap<QString, qint64>;
+    EXPECT_EQ(counted({QStringLiteral("TPerson"), QStringLiteral("lastName"), {}, false}, &ok),
+              (Counts{{QStringLiteral("Berg"), 2}, {QStringLiteral("Lind"), 1}, {QStringLiteral("<nil>"), 1}}));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(counted({QStringLiteral("TPerson"), QStringLiteral("lastName"), QStringLiteral("isLiving"), false}, &ok),
+              (Counts{{QStringLiteral("Berg"), 1}}));
+    EXPECT_TRUE(ok);
+
+    // What the store cannot count answers false and no rows.
+    for (const ValueCountQuery& bad : {ValueCountQuery{QStringLiteral("TMedia"), QStringLiteral("caption"), {}, false},
+                                       ValueCountQuery{QStringLiteral("TNothing"), QStringLiteral("name"), {}, false},
+                                       ValueCountQuery{QStringLiteral("TPerson"), QStringLiteral("events"), {}, false},
+                                       ValueCountQuery{QStringLiteral("TPerson"), QStringLiteral("lastName"), QStringLiteral("x\" OR 1=1 --"), true}}) {
+        Error error;
+        QList<QPair<QString, qint64>> rows{{QStringLiteral("stale"), 1}};
+        EXPECT_FALSE(countValuesInStore(*context, bad, &rows, &error)) << qPrintable(bad.entityName + QLatin1Char('.') + bad.key);
+        EXPECT_TRUE(rows.isEmpty());
+        EXPECT_FALSE(error.isNull());
+    }
+}
