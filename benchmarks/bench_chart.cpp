@@ -4,6 +4,8 @@
 //
 // Prints:
 //   descendant-5000-build-ms  the chart built into its container (the tree read afresh)
+//   descendant-5000-in-27000-build-ms  the same chart of the same tree saved in a
+//                             store of about 27,000 persons (the trees below)
 //   pdf-5000-ms               the chart written as PDF data
 //   png-5000-ms               the chart written as a PNG file at 150 dpi, or at
 //                             png-5000-dpi, the largest resolution whose image
@@ -171,22 +173,33 @@ void addDescendants(Platform::ManagedObjectContext& context, std::vector<Platfor
 
 // The persons each chart starts from, by object id.
 struct Subjects {
-    qint64 descendantRoot = 0;
+    qint64 descendantRoot = 0;      // in the descendant tree's own store
+    qint64 largerDescendantRoot = 0; // the same tree in the larger store
     qint64 treeSubject = 0;
     qint64 fanSubject = 0;
     qint64 hourglassSubject = 0;
 };
 
-// Saves four separate trees into one store: the 5,000-person descendant
-// tree, the 20,000-person tree for the tree chart, a full pedigree of 10
-// generations and the hourglass's person with 6 generations each way.
-Subjects makeTrees(const QString& path)
+// Saves the 5,000-person descendant tree alone into path, and into
+// largerPath the same tree beside the 20,000-person tree for the tree chart,
+// a full pedigree of 10 generations and the hourglass's person with 6
+// generations each way (about 27,000 persons).
+Subjects makeTrees(const QString& path, const QString& largerPath)
 {
+    Subjects subjects;
+    {
+        Platform::ManagedObjectContext context(orvantaModel());
+        if (!context.openStore(path, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
+        std::vector<Platform::ObjectRef> kept;
+        int made = 0;
+        subjects.descendantRoot = addDescendantTree(context, kept, made, Descendants, Generations)->objectID();
+        if (!context.save()) qFatal("save failed");
+    }
     Platform::ManagedObjectContext context(orvantaModel());
-    if (!context.openStore(path, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
+    if (!context.openStore(largerPath, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
     std::vector<Platform::ObjectRef> kept;
     int made = 0;
-    Platform::Ref<Person> descendantRoot = addDescendantTree(context, kept, made, Descendants, Generations);
+    Platform::Ref<Person> largerRoot = addDescendantTree(context, kept, made, Descendants, Generations);
     Platform::Ref<Person> treeSubject;
     addDescendantTree(context, kept, made, TreePersons, TreeGenerations, &treeSubject);
     Platform::Ref<Person> fanSubject = newPerson(context, made++, true);
@@ -197,7 +210,10 @@ Subjects makeTrees(const QString& path)
     addPedigree(context, kept, made, hourglassSubject.get(), HourglassGenerations);
     addDescendants(context, kept, made, hourglassSubject.get(), HourglassChildren, HourglassGenerations);
     if (!context.save()) qFatal("save failed");
-    Subjects subjects{descendantRoot->objectID(), treeSubject->objectID(), fanSubject->objectID(), hourglassSubject->objectID()};
+    subjects.largerDescendantRoot = largerRoot->objectID();
+    subjects.treeSubject = treeSubject->objectID();
+    subjects.fanSubject = fanSubject->objectID();
+    subjects.hourglassSubject = hourglassSubject->objectID();
     Platform::RunLoop::main().flushEndOfPass();
     return subjects;
 }
@@ -242,7 +258,8 @@ int main(int argc, char** argv)
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
 
     const QString path = ModelBench::prepareRun(dir.path());
-    const Subjects subjects = makeTrees(path);
+    const QString largerPath = dir.filePath(QStringLiteral("larger.sqlite"));
+    const Subjects subjects = makeTrees(path, largerPath);
     const qint64 rootID = subjects.descendantRoot;
     Platform::RunLoop::main().setVirtualClock(false);
     registerPlatformUIClasses();
@@ -337,8 +354,13 @@ int main(int argc, char** argv)
         Bench::report(QStringLiteral("scroll-frame-ms"), Bench::median(frames));
     }
 
-    // --- the person charts of other kinds, each on a tree read afresh
-    auto personNamed = [&context](qint64 id) { return Platform::Ref<Person>(dynamic_cast<Person*>(context.objectWithID(id).get())); };
+    // --- the other charts, each on a tree read afresh from the larger store
+    Platform::ManagedObjectContext larger(orvantaModel());
+    ModelBench::openSavedTree(larger, largerPath);
+    auto personNamed = [&larger](qint64 id) { return Platform::Ref<Person>(dynamic_cast<Person*>(larger.objectWithID(id).get())); };
+    const Platform::Ref<Person> largerRoot = personNamed(subjects.largerDescendantRoot);
+    benchChart(QStringLiteral("DescendantDiagramGenerator"), largerRoot.get(), {{QStringLiteral("numberOfGenerations"), Generations}},
+               QStringLiteral("descendant-5000-in-27000-build-ms"), verbose);
     const Platform::Ref<Person> treeSubject = personNamed(subjects.treeSubject);
     const Platform::Ref<Person> fanSubject = personNamed(subjects.fanSubject);
     const Platform::Ref<Person> hourglassSubject = personNamed(subjects.hourglassSubject);

@@ -208,12 +208,13 @@ void DiagramGeneratorSupport::addLine(DiagramObjectsContainer* container, const 
 
 bool DiagramGeneratorSupport::TreePrefetcher::worthwhile(int boxes)
 {
-    // Reading a whole tree costs a few microseconds a person; reading a box's
-    // relatives one by one some tens. Below a few hundred boxes neither
-    // matters.
+    // Reading a whole tree costs about 8 microseconds a person; reading a
+    // box's relatives one by one about 30 (measured by bench-chart), so the
+    // whole tree is read only while it has at most four persons a box. Below
+    // a few hundred boxes neither matters.
     if (!context_ || boxes < 256) return false;
     if (persons_ < 0) persons_ = context_->countForFetchRequest(Platform::FetchRequest(QStringLiteral("Person")));
-    return persons_ >= 0 && persons_ <= 8 * qint64(boxes);
+    return persons_ >= 0 && persons_ <= 4 * qint64(boxes);
 }
 
 void DiagramGeneratorSupport::TreePrefetcher::fetch(const QString& entity, const QStringList& prefetchedKeys)
