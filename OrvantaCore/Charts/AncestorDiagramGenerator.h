@@ -13,10 +13,16 @@
 // (the lowest number); the later boxes carry "n = m", naming the box that
 // continues. So the chart never repeats a branch and never loops, even when
 // damaged data make a person their own ancestor.
+//
+// The double and fractal ancestor charts are drawn from the same ancestry
+// with the same options, in shapes of their own.
 class AncestorDiagramGenerator : public BaseDiagramGenerator {
     Q_OBJECT
 
 public:
+    static inline const QString NumberOfGenerationsKey = QStringLiteral("numberOfGenerations");
+    static inline const QString ShowNumbersKey = QStringLiteral("showNumbers");
+
     AncestorDiagramGenerator();
 
     QStringList optionKeys() const override;

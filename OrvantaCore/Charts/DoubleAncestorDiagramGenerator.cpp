@@ -7,9 +7,6 @@
 
 namespace DoubleAncestorDiagramGeneratorDetail {
 
-const QString kNumberOfGenerations = QStringLiteral("numberOfGenerations");
-const QString kShowNumbers = QStringLiteral("showNumbers");
-
 // One side of the chart: the person and one parent's ancestry, laid out
 // sideways away from the person.
 struct Side {
@@ -18,26 +15,6 @@ struct Side {
 };
 
 } // namespace DoubleAncestorDiagramGeneratorDetail
-
-DoubleAncestorDiagramGenerator::DoubleAncestorDiagramGenerator()
-{
-    optionValues().insert(DoubleAncestorDiagramGeneratorDetail::kNumberOfGenerations, 5);
-    optionValues().insert(DoubleAncestorDiagramGeneratorDetail::kShowNumbers, true);
-}
-
-QStringList DoubleAncestorDiagramGenerator::optionKeys() const
-{
-    using namespace DoubleAncestorDiagramGeneratorDetail;
-    return BaseDiagramGenerator::optionKeys() + QStringList{kNumberOfGenerations, kShowNumbers};
-}
-
-QVariant DoubleAncestorDiagramGenerator::validatedOptionValue(const QString& key, const QVariant& value) const
-{
-    using namespace DoubleAncestorDiagramGeneratorDetail;
-    if (key == kNumberOfGenerations) return DiagramGeneratorSupport::integerOption(value, 1, 30);
-    if (key == kShowNumbers) return DiagramGeneratorSupport::boolOption(value);
-    return BaseDiagramGenerator::validatedOptionValue(key, value);
-}
 
 QString DoubleAncestorDiagramGenerator::diagramName() const
 {
@@ -51,8 +28,8 @@ Platform::Error DoubleAncestorDiagramGenerator::buildDiagramInObjectsContainer(D
     Person* subject = person();
     if (!subject) return DiagramGeneratorSupport::noPersonError(*this);
     if (!container) return {};
-    const int generations = optionValues().value(kNumberOfGenerations).toInt();
-    const bool showNumbers = optionValues().value(kShowNumbers).toBool();
+    const int generations = optionValues().value(NumberOfGenerationsKey).toInt();
+    const bool showNumbers = optionValues().value(ShowNumbersKey).toBool();
 
     DiagramGeneratorSupport::TreePrefetcher prefetcher(subject->managedObjectContext());
     QList<AncestorLineage::Slot> lineage = AncestorLineage::walk(subject, generations, prefetcher);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvantaCore/Charts/BaseDiagramGenerator.h"
+#include "OrvantaCore/Charts/AncestorDiagramGenerator.h"
 
 // The double ancestor chart: the person's box in the middle, the father's
 // ancestors spreading to the left and the mother's to the right, generation
@@ -12,16 +12,10 @@
 // As in the ancestor chart, a person reached along several lines has a box on
 // each, their ancestors follow the first only, and the later boxes read
 // "n = m".
-class DoubleAncestorDiagramGenerator : public BaseDiagramGenerator {
+class DoubleAncestorDiagramGenerator : public AncestorDiagramGenerator {
     Q_OBJECT
 
 public:
-    DoubleAncestorDiagramGenerator();
-
-    QStringList optionKeys() const override;
     QString diagramName() const override;
     Platform::Error buildDiagramInObjectsContainer(DiagramObjectsContainer* container) override;
-
-protected:
-    QVariant validatedOptionValue(const QString& key, const QVariant& value) const override;
 };

@@ -8,9 +8,6 @@
 
 namespace FractalAncestorDiagramGeneratorDetail {
 
-const QString kNumberOfGenerations = QStringLiteral("numberOfGenerations");
-const QString kShowNumbers = QStringLiteral("showNumbers");
-
 // The least room between a box and the figure of its parents: across
 // (left and right, where boxes are wide) and along (above and below).
 constexpr qreal kHorizontalGap = 28;
@@ -33,26 +30,6 @@ bool parentsBeside(int depth)
 
 } // namespace FractalAncestorDiagramGeneratorDetail
 
-FractalAncestorDiagramGenerator::FractalAncestorDiagramGenerator()
-{
-    optionValues().insert(FractalAncestorDiagramGeneratorDetail::kNumberOfGenerations, 5);
-    optionValues().insert(FractalAncestorDiagramGeneratorDetail::kShowNumbers, true);
-}
-
-QStringList FractalAncestorDiagramGenerator::optionKeys() const
-{
-    using namespace FractalAncestorDiagramGeneratorDetail;
-    return BaseDiagramGenerator::optionKeys() + QStringList{kNumberOfGenerations, kShowNumbers};
-}
-
-QVariant FractalAncestorDiagramGenerator::validatedOptionValue(const QString& key, const QVariant& value) const
-{
-    using namespace FractalAncestorDiagramGeneratorDetail;
-    if (key == kNumberOfGenerations) return DiagramGeneratorSupport::integerOption(value, 1, 30);
-    if (key == kShowNumbers) return DiagramGeneratorSupport::boolOption(value);
-    return BaseDiagramGenerator::validatedOptionValue(key, value);
-}
-
 QString FractalAncestorDiagramGenerator::diagramName() const
 {
     return localizedString(QStringLiteral("Fractal Ancestor Chart"));
@@ -65,8 +42,8 @@ Platform::Error FractalAncestorDiagramGenerator::buildDiagramInObjectsContainer(
     Person* subject = person();
     if (!subject) return DiagramGeneratorSupport::noPersonError(*this);
     if (!container) return {};
-    const int generations = optionValues().value(kNumberOfGenerations).toInt();
-    const bool showNumbers = optionValues().value(kShowNumbers).toBool();
+    const int generations = optionValues().value(NumberOfGenerationsKey).toInt();
+    const bool showNumbers = optionValues().value(ShowNumbersKey).toBool();
 
     DiagramGeneratorSupport::TreePrefetcher prefetcher(subject->managedObjectContext());
     QList<AncestorLineage::Slot> lineage = AncestorLineage::walk(subject, generations, prefetcher);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvantaCore/Charts/BaseDiagramGenerator.h"
+#include "OrvantaCore/Charts/AncestorDiagramGenerator.h"
 
 // The fractal ancestor chart, an H-tree: the person's box in the centre, the
 // father to the left and the mother to the right, each parent's father above
@@ -12,16 +12,10 @@
 // Options as the ancestor chart: "numberOfGenerations" (5 by default, 1 to
 // 30, the person's included) and "showNumbers" (on); a repeated ancestor is
 // marked "n = m" and not followed again.
-class FractalAncestorDiagramGenerator : public BaseDiagramGenerator {
+class FractalAncestorDiagramGenerator : public AncestorDiagramGenerator {
     Q_OBJECT
 
 public:
-    FractalAncestorDiagramGenerator();
-
-    QStringList optionKeys() const override;
     QString diagramName() const override;
     Platform::Error buildDiagramInObjectsContainer(DiagramObjectsContainer* container) override;
-
-protected:
-    QVariant validatedOptionValue(const QString& key, const QVariant& value) const override;
 };
