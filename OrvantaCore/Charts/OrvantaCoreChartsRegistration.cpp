@@ -9,6 +9,7 @@
 #include "OrvantaCore/Charts/DoubleAncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/FractalAncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/HourglassDiagramGenerator.h"
+#include "OrvantaCore/Charts/RelationshipDiagramGenerator.h"
 
 void registerOrvantaCoreChartsClasses()
 {
@@ -21,4 +22,5 @@ void registerOrvantaCoreChartsClasses()
     BaseDiagramGenerator::registerGeneratorClass<FractalAncestorDiagramGenerator>(QStringLiteral("FractalAncestorDiagramGenerator"));
     FanDiagramGenerator::registerClass();
     NameDistributionDiagramGenerator::registerClass();
+    RelationshipDiagramGenerator::registerClass();
 }

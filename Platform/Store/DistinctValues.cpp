@@ -228,4 +228,62 @@ bool countValuesInStore(ManagedObjectContext& context, const ValueCountQuery& qu
     return true;
 }
 
+bool readColumnsInStore(ManagedObjectContext& context, const ColumnReadQuery& query,
+                        const std::function<void(const QVariantList& row)>& visit, Error* error)
+{
+    using DistinctValues::fail;
+    using DistinctValues::quotedName;
+    SqliteStore* store = context.store();
+    const EntityDescription* entity = context.entity(query.entityName);
+    if (!store || !entity || entity->isAbstract() || entity->tableName().isEmpty())
+        return fail(error, QStringLiteral("The entity cannot be read from the store."));
+    // Names of the model, never of the user, go into the statement; the
+    // filter's value is bound.
+    QStringList columns{QStringLiteral("id")};
+    for (const QString& key : query.keys) {
+        const EntityDescription::Property* property = entity->property(key);
+        if (property && property->kind == EntityDescription::PropertyKind::Attribute)
+            columns.append(quotedName(QStringLiteral("a_") + key));
+        else if (property && property->kind == EntityDescription::PropertyKind::ToOne)
+            columns.append(quotedName(QStringLiteral("r_") + key));
+        else
+            return fail(error, QStringLiteral("The key cannot be read from the store."));
+    }
+    if (!query.filterKey.isEmpty()) {
+        const EntityDescription::Property* property = entity->property(query.filterKey);
+        if (!property || property->kind != EntityDescription::PropertyKind::Attribute)
+            return fail(error, QStringLiteral("The filter cannot be read from the store."));
+    }
+    if (store->isWritingInBackground() && !store->finishQueuedWrites(error)) return false;
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1Char(',')), quotedName(entity->tableName()));
+    if (!query.filterKey.isEmpty()) sql += QStringLiteral(" WHERE %1 = ?1").arg(quotedName(QStringLiteral("a_") + query.filterKey));
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(store->db(), utf8.constData(), int(utf8.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return fail(error, QStringLiteral("Rows could not be read from the store."));
+    }
+    if (!query.filterKey.isEmpty()) sqlite3_bind_int64(statement, 1, query.filterValue);
+    const int count = int(columns.size());
+    QVariantList row(count);
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int i = 0; i < count; ++i) {
+            switch (sqlite3_column_type(statement, i)) {
+            case SQLITE_INTEGER: row[i] = qint64(sqlite3_column_int64(statement, i)); break;
+            case SQLITE_FLOAT: row[i] = sqlite3_column_double(statement, i); break;
+            case SQLITE_TEXT:
+                row[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, i)),
+                                           sqlite3_column_bytes(statement, i));
+                break;
+            default: row[i] = QVariant(); break;
+            }
+        }
+        if (visit) visit(row);
+    }
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_DONE) return fail(error, QStringLiteral("Rows could not be read from the store."));
+    return true;
+}
+
 } // namespace Platform

@@ -3,6 +3,9 @@
 #include "Platform/Base/Error.h"
 
 #include <QList>
+#include <QVariant>
+
+#include <functional>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -53,5 +56,25 @@ struct ValueCountQuery {
 // filter that is not an attribute, or a store that fails.
 bool countValuesInStore(ManagedObjectContext& context, const ValueCountQuery& query, QList<QPair<QString, qint64>>* rows,
                         Error* error = nullptr);
+
+// What readColumnsInStore reads.
+struct ColumnReadQuery {
+    QString entityName; // a concrete entity
+    QStringList keys;   // attributes or to-one relationships of the entity
+    // Only rows whose integer attribute filterKey equals filterValue; no
+    // filter when filterKey is empty.
+    QString filterKey;
+    qint64 filterValue = 0;
+};
+
+// The saved rows of an entity, one statement, each handed to visit as the
+// row's object ID followed by the keys' stored values in their order: null
+// for nil, numbers as qint64 (booleans 0 or 1, dates as milliseconds since
+// 1970 UTC, to-one relationships as the destination's object ID) or double,
+// strings as QString. Only the saved state is read, as with
+// countValuesInStore. False for an abstract or unknown entity, a key that is
+// neither an attribute nor a to-one relationship, or a store that fails.
+bool readColumnsInStore(ManagedObjectContext& context, const ColumnReadQuery& query,
+                        const std::function<void(const QVariantList& row)>& visit, Error* error = nullptr);
 
 } // namespace Platform
