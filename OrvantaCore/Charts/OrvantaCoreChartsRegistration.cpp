@@ -9,6 +9,7 @@
 #include "OrvantaCore/Charts/DoubleAncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/FractalAncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/HourglassDiagramGenerator.h"
+#include "OrvantaCore/Charts/TimelineDiagramGenerator.h"
 #include "OrvantaCore/Charts/RelationshipDiagramGenerator.h"
 
 void registerOrvantaCoreChartsClasses()
@@ -22,5 +23,6 @@ void registerOrvantaCoreChartsClasses()
     BaseDiagramGenerator::registerGeneratorClass<FractalAncestorDiagramGenerator>(QStringLiteral("FractalAncestorDiagramGenerator"));
     FanDiagramGenerator::registerClass();
     NameDistributionDiagramGenerator::registerClass();
+    TimelineDiagramGenerator::registerClass();
     RelationshipDiagramGenerator::registerClass();
 }
