@@ -12,6 +12,7 @@
 #include "Classes/FunctionPanes/Charts/HourglassDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/NameDistributionDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/PersonSelectDiagramFunctionPaneControllerDiagram.h"
+#include "Classes/FunctionPanes/Charts/TimelineDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/TreeDiagramPane.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -47,5 +48,6 @@ void registerClassesChartsClasses()
     registerPane<HourglassDiagramPane>(registry, HourglassDiagramPane::PaneName, personSelect);
     registerPane<TreeDiagramPane>(registry, TreeDiagramPane::PaneName, personSelect);
     registerPane<NameDistributionDiagramPane>(registry, NameDistributionDiagramPane::PaneName, fullsize);
+    registerPane<TimelineDiagramPane>(registry, TimelineDiagramPane::PaneName, fullsize);
     BaseDiagramFunctionPaneController::registerNibs();
 }
