@@ -18,6 +18,7 @@
 //   fan-10-build-ms           a fan chart of 10 generations (a full pedigree of 1,023)
 //   hourglass-build-ms        an hourglass of 6 generations each way (126
 //                             ancestors, 1,092 descendants)
+//   timeline-5000-build-ms    the timeline of 5,000 dated lives (the tree read afresh)
 //   chart-rss-mb              the peak resident memory of the run
 //
 // A chart whose generator this build does not have is reported as skipped.
@@ -32,6 +33,7 @@
 #include "OrvantaCore/Charts/DiagramBitmapRenderer.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
 #include "OrvantaCore/Charts/OrvantaCoreChartsRegistration.h"
+#include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
 #include "Platform/Base/RunLoop.h"
@@ -373,6 +375,42 @@ int main(int argc, char** argv)
                {{QStringLiteral("numberOfAncestorGenerations"), HourglassGenerations},
                 {QStringLiteral("numberOfDescendantGenerations"), HourglassGenerations}},
                QStringLiteral("hourglass-build-ms"), verbose);
+    // --- the timeline of 5,000 dated lives (known, living and estimated ends)
+    {
+        const QString timelinePath = dir.filePath(QStringLiteral("timeline.sqlite"));
+        {
+            Platform::ManagedObjectContext making(orvantaModel());
+            if (!making.openStore(timelinePath, Platform::ManagedObjectContext::OpenMode::CreateIfMissing))
+                qFatal("cannot create the timeline store");
+            std::vector<Platform::Ref<Person>> lives;
+            for (int i = 0; i < Descendants; ++i) {
+                lives.push_back(newPerson(making, i, i % 2 == 1));
+                const int born = 1600 + (i * 37) % 420;
+                PersonDates::setBirthDate(lives.back().get(), QString::number(born));
+                if (i % 3 == 0 && born < 1990) PersonDates::setDeathDate(lives.back().get(), QString::number(born + 20 + i % 70));
+            }
+            if (!making.save()) qFatal("saving the timeline tree failed");
+        }
+        // Read afresh, as a pane opening the chart would.
+        Platform::ManagedObjectContext dated(orvantaModel());
+        ModelBench::openSavedTree(dated, timelinePath);
+        const DiagramGeneratorClass* timelineClass = BaseDiagramGenerator::generatorClassNamed(QStringLiteral("TimelineDiagramGenerator"));
+        if (!timelineClass) {
+            Bench::report(QStringLiteral("timeline-5000-build-ms"), QStringLiteral("skipped (no TimelineDiagramGenerator)"));
+        } else {
+            std::unique_ptr<BaseDiagramGenerator> timeline = timelineClass->create();
+            timeline->setManagedObjectContext(&dated);
+            Platform::Ref<DiagramObjectsContainer> timelineContainer = DiagramObjectsContainer::container();
+            start = std::chrono::steady_clock::now();
+            timelineContainer->beginChanges();
+            const Platform::Error timelineError = timeline->buildDiagramInObjectsContainer(timelineContainer.get());
+            timelineContainer->centerAllObjects();
+            timelineContainer->endChanges();
+            Bench::report(QStringLiteral("timeline-5000-build-ms"), Bench::millisecondsSince(start));
+            if (!timelineError.isNull()) qFatal("the timeline failed: %s", qPrintable(timelineError.localizedDescription()));
+            if (verbose) Bench::report(QStringLiteral("timeline-5000-objects"), double(timelineContainer->objects().size()), 0);
+        }
+    }
     Bench::report(QStringLiteral("chart-rss-mb"), Bench::peakRssMegabytes(), 1);
     return 0;
 }
