@@ -12,6 +12,7 @@
 #include "Classes/FunctionPanes/Charts/HourglassDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/NameDistributionDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/PersonSelectDiagramFunctionPaneControllerDiagram.h"
+#include "Classes/FunctionPanes/Charts/RelationshipDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/TimelineDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/TreeDiagramPane.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -47,6 +48,7 @@ void registerClassesChartsClasses()
     registerPane<GenogramDiagramPane>(registry, GenogramDiagramPane::PaneName, personSelect);
     registerPane<HourglassDiagramPane>(registry, HourglassDiagramPane::PaneName, personSelect);
     registerPane<TreeDiagramPane>(registry, TreeDiagramPane::PaneName, personSelect);
+    RelationshipDiagramPane::registerClasses();
     registerPane<NameDistributionDiagramPane>(registry, NameDistributionDiagramPane::PaneName, fullsize);
     registerPane<TimelineDiagramPane>(registry, TimelineDiagramPane::PaneName, fullsize);
     BaseDiagramFunctionPaneController::registerNibs();
