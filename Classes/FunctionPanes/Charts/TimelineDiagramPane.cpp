@@ -73,9 +73,11 @@ BaseDiagramGenerator* TimelineDiagramPane::configuredDiagramGenerator()
 void TimelineDiagramPane::diagramViewDidScroll(DiagramView* view)
 {
     Q_UNUSED(view);
-    // Only the history list goes; another widget on top stays.
+    // Only a history list goes (this view's or any other); another widget on top stays.
     BaseFloatingWidget* topmost = BaseFloatingWidget::currentTopmostWidget();
-    if (topmost && topmost->inherits(TimelineDiagramView::HistoryEventsWidgetClassName.toLatin1().constData()))
+    if (!topmost) return;
+    const bool ownList = view_ && topmost == view_->historyEventsWidget();
+    if (ownList || topmost->inherits(TimelineDiagramView::HistoryEventsWidgetClassName.toLatin1().constData()))
         BaseFloatingWidget::closeCurrentTopmostWidget();
 }
 

@@ -21,14 +21,22 @@ namespace TimelineDiagramPaneTestFile {
 class FakeHistoryEventsWidget : public BaseFloatingWidget {
     Q_OBJECT
 public:
-    explicit FakeHistoryEventsWidget(QObject* parent = nullptr) : BaseFloatingWidget(parent) { made.append(this); }
+    explicit FakeHistoryEventsWidget(QObject* parent = nullptr) : BaseFloatingWidget(parent)
+    {
+        made.append(this);
+        setContentView(new Platform::View(QRectF(0, 0, 120, 80)));
+    }
     ~FakeHistoryEventsWidget() override { made.removeAll(this); }
     Q_INVOKABLE void initWithStartYear(int start, int end)
     {
         startYear = start;
         endYear = end;
     }
-    void showWithRect(const QRectF&, Platform::View* ofView, Platform::RectEdge) override { shownIn = ofView; }
+    void showWithRect(const QRectF& rect, Platform::View* ofView, Platform::RectEdge edge) override
+    {
+        shownIn = ofView;
+        BaseFloatingWidget::showWithRect(rect, ofView, edge);
+    }
 
     int startYear = 0;
     int endYear = 0;
@@ -206,6 +214,44 @@ TEST_F(TimelineDiagramPaneTest, TheYearsAroundAClickAndNoListForTheFutureOrWitho
     clickAt(view, pointOnGrid(view, grid->xForYear(1900.5)));
     EXPECT_EQ(view->historyEventsWidget(), nullptr);
     EXPECT_EQ(FakeHistoryEventsWidget::made.size(), madeBefore);
+}
+
+TEST_F(TimelineDiagramPaneTest, ScrollingClosesTheHistoryListOnlyWhenItIsTheTopmostWidget)
+{
+    registerFakeHistoryList();
+    TimelineDiagramPane* pane = openTimeline();
+    ASSERT_NE(pane, nullptr);
+    auto* view = pane->timelineDiagramView();
+    ASSERT_NE(gridLayer(view), nullptr);
+    auto* grid = static_cast<DiagramGridObject*>(gridLayer(view)->diagramObject());
+
+    // Another widget on top: scrolling leaves both alone.
+    auto* other = new ExternalViewWidget(new Platform::View(QRectF(0, 0, 100, 60)));
+    other->showAtPoint(QPointF(10, 10), view);
+    ASSERT_EQ(BaseFloatingWidget::currentTopmostWidget(), other);
+    clickAt(view, pointOnGrid(view, grid->xForYear(1900.5)));
+    QPointer<BaseFloatingWidget> list = view->historyEventsWidget();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isOpen());
+    pane->diagramViewDidScroll(view);
+    Testing::advance(0.1);
+    EXPECT_TRUE(other->isOpen());
+    EXPECT_TRUE(list->isOpen());
+    other->close();
+    other->release();
+    view->widgetDidClose(list);
+    list->close();
+    Testing::advance(0.5);
+
+    // The history list on top: scrolling closes it and the view forgets it.
+    clickAt(view, pointOnGrid(view, grid->xForYear(1950.5)));
+    list = view->historyEventsWidget();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(BaseFloatingWidget::currentTopmostWidget(), list.data());
+    pane->diagramViewDidScroll(view);
+    Testing::advance(0.5);
+    EXPECT_TRUE(!list || !list->isOpen());
+    EXPECT_EQ(view->historyEventsWidget(), nullptr);
 }
 
 } // namespace TimelineDiagramPaneTestFile
