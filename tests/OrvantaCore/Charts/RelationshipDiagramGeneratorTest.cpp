@@ -29,7 +29,8 @@ QByteArray family(const char* xref, const char* husband, const char* wife, const
 // Gustav and Greta's sons Albert and Bruno head two lines: Albert's
 // children Carl and Clara, Carl's son Erik (by Cora) and Hans (by Hanna);
 // Bruno's son Dieter, his daughter Emma and her son Fritz. Clara married
-// Kurt, whose sister is Karla. Zoe belongs to no one.
+// Kurt, whose sister is Karla. Olaf married Rita, the mother of his son
+// Per's son Sam. Zoe belongs to no one.
 QByteArray fourLines()
 {
     return kHead + person("GUS", "Gustav /Lind/", 'M') + person("GRE", "Greta /Moe/", 'F')
@@ -39,11 +40,13 @@ QByteArray fourLines()
         + person("HNS", "Hans /Lind/", 'M') + person("DIE", "Dieter /Lind/", 'M') + person("DOR", "Doris /Rahn/", 'F')
         + person("EMM", "Emma /Lind/", 'F') + person("EGO", "Egon /Sahl/", 'M') + person("FRI", "Fritz /Sahl/", 'M')
         + person("KAS", "Kaspar /Tamm/", 'M') + person("KUR", "Kurt /Tamm/", 'M') + person("KAR", "Karla /Tamm/", 'F')
-        + person("ZOE", "Zoe /Ulm/", 'F')
+        + person("ZOE", "Zoe /Ulm/", 'F') + person("OLA", "Olaf /Vik/", 'M') + person("PER", "Per /Vik/", 'M')
+        + person("RIT", "Rita /Wahl/", 'F') + person("SAM", "Sam /Vik/", 'M')
         + family("F1", "GUS", "GRE", {"ALB", "BRU"}) + family("F2", "ALB", "ALM", {"CAR", "CLA"})
         + family("F3", "BRU", "BER", {"DIE"}) + family("F4", "CAR", "COR", {"ERI"}) + family("F5", "CAR", "HAN", {"HNS"})
         + family("F6", "DIE", "DOR", {"EMM"}) + family("F7", "EGO", "EMM", {"FRI"}) + family("F8", "KUR", "CLA", {})
-        + family("F9", "KAS", nullptr, {"KUR", "KAR"}) + "0 TRLR\n";
+        + family("F9", "KAS", nullptr, {"KUR", "KAR"}) + family("F10", "OLA", nullptr, {"PER"})
+        + family("F11", "PER", "RIT", {"SAM"}) + family("F12", "OLA", "RIT", {}) + "0 TRLR\n";
 }
 
 class RelationshipDiagramGeneratorTest : public TreeFixture {
@@ -104,6 +107,7 @@ TEST_F(RelationshipDiagramGeneratorTest, NamesWhatTheTargetIsToTheStartPerson)
         {"HNS", "COR", "stepmother"},
         {"COR", "HNS", "stepson"},
         {"CAR", "KAR", "related by marriage"},
+        {"OLA", "SAM", "grandson"}, // as near as the stepson: blood wins
         {"ERI", "ERI", "the same person"},
         {"ERI", "ZOE", "<no path>"},
     };
