@@ -137,6 +137,13 @@ void TimelineDiagramPersonObject::drawObjectWithMode(int mode, double zoomFactor
                                                   textColor, 0, 0);
 }
 
+bool TimelineDiagramPersonObject::containsPointInObjectSpace(const QPointF& point) const
+{
+    if (!frame().contains(point)) return false;
+    const qreal x = point.x() - frame().x();
+    return x <= labelWidth_ || x >= barStart_;
+}
+
 QVariantMap TimelineDiagramPersonObject::archiveProperties() const
 {
     return QVariantMap{{QStringLiteral("name"), name_},

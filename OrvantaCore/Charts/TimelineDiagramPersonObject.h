@@ -39,6 +39,9 @@ public:
     void setIsFemale(bool female);
 
     void drawObjectWithMode(int mode, double zoomFactor, Platform::GraphicsContext& context) override;
+    // The name and the bar only: the grid's years between them and beyond
+    // stay within reach of the pointer.
+    bool containsPointInObjectSpace(const QPointF& point) const override;
 
     QVariantMap archiveProperties() const override;
     bool readArchiveProperties(const QVariantMap& properties, Platform::Error* error) override;

@@ -10,6 +10,7 @@
 #include "Classes/FunctionPanes/Charts/TimelineDiagramView.h"
 #include "OrvantaCore/Charts/DiagramGridObject.h"
 #include "OrvantaCore/Charts/TimelineDiagramGenerator.h"
+#include "OrvantaCore/Charts/TimelineDiagramPersonObject.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Services/VelmoraStats.h"
 
@@ -164,6 +165,21 @@ TEST_F(TimelineDiagramPaneTest, AClickOpensTheHistoryOfTheYearDrawnUnderThePoint
         const QPointF point = pointOnGrid(view, grid->xForYear(c.year));
         EXPECT_EQ(view->yearAtPointInView(point, view->layerAtPoint(point)), c.expected) << "year " << c.year;
     }
+    // Left of a bar, in its row, the grid is what the pointer is on.
+    bool sawCarl = false;
+    for (const auto& layer : view->objectsContainerLayer()->sublayers()) {
+        auto* objectLayer = dynamic_cast<BaseDiagramObjectLayer*>(layer.get());
+        auto* life = objectLayer ? dynamic_cast<TimelineDiagramPersonObject*>(objectLayer->diagramObject()) : nullptr;
+        if (!life || !life->name().startsWith(QStringLiteral("Carl"))) continue;
+        sawCarl = true;
+        const QRectF row = objectLayer->convertRectToLayer(objectLayer->bounds(), view->hostLayer());
+        const qreal scale = row.width() / life->frame().width();
+        const QPointF beforeBar(row.left() + grid->xForYear(1860.5) * scale, row.center().y());
+        const QPointF onBar(row.left() + grid->xForYear(1900.5) * scale, row.center().y());
+        EXPECT_EQ(view->yearAtPointInView(beforeBar, view->layerAtPoint(beforeBar)), 1860);
+        EXPECT_EQ(view->yearAtPointInView(onBar, view->layerAtPoint(onBar)), std::nullopt);
+    }
+    EXPECT_TRUE(sawCarl);
     // In the name margin there is no year.
     const QPointF margin = pointOnGrid(view, grid->leftSpaceForLabels() - 2);
     EXPECT_EQ(view->yearAtPointInView(margin, view->layerAtPoint(margin)), std::nullopt);
