@@ -146,7 +146,10 @@ QList<Person*> RelationshipDiagramGenerator::shortestPath(Person* start, Person*
     nodes.push_back(Node{Platform::Ref<Person>(start), -1, 0});
     indexOf.insert(start, 0);
     open.push({0, 0});
+    // A search that spreads over much of the tree reads it in bulk.
+    DiagramGeneratorSupport::TreePrefetcher prefetcher(start->managedObjectContext());
     while (!open.empty()) {
+        prefetcher.walkReached(int(settled.size()));
         const auto [cost, index] = open.top();
         open.pop();
         Person* person = nodes[size_t(index)].person.get();
