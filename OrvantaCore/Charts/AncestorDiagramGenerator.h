@@ -20,6 +20,8 @@ class AncestorDiagramGenerator : public BaseDiagramGenerator {
     Q_OBJECT
 
 public:
+    // Drawn over a backdrop picture when the pane's settings ask for one.
+    static bool supportsBackdrop() { return true; }
     static inline const QString NumberOfGenerationsKey = QStringLiteral("numberOfGenerations");
     static inline const QString ShowNumbersKey = QStringLiteral("showNumbers");
 

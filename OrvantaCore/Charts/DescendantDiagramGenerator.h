@@ -19,6 +19,8 @@ class DescendantDiagramGenerator : public BaseDiagramGenerator {
     Q_OBJECT
 
 public:
+    // Drawn over a backdrop picture when the pane's settings ask for one.
+    static bool supportsBackdrop() { return true; }
     DescendantDiagramGenerator();
 
     QStringList optionKeys() const override;

@@ -21,6 +21,8 @@ class FanDiagramGenerator : public BaseDiagramGenerator {
     Q_OBJECT
 
 public:
+    // Drawn over a backdrop picture when the pane's settings ask for one.
+    static bool supportsBackdrop() { return true; }
     FanDiagramGenerator();
     // The generator class by its name and the sector's archive kind.
     static void registerClass();

@@ -13,6 +13,8 @@ class HourglassDiagramGenerator : public BaseDiagramGenerator {
     Q_OBJECT
 
 public:
+    // Drawn over a backdrop picture when the pane's settings ask for one.
+    static bool supportsBackdrop() { return true; }
     HourglassDiagramGenerator();
 
     QStringList optionKeys() const override;

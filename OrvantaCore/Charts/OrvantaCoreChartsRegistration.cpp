@@ -3,6 +3,7 @@
 #include "OrvantaCore/Charts/AncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/BaseDiagramGenerator.h"
 #include "OrvantaCore/Charts/DescendantDiagramGenerator.h"
+#include "OrvantaCore/Charts/DiagramBackdropObject.h"
 #include "OrvantaCore/Charts/TreeDiagramGenerator.h"
 #include "OrvantaCore/Charts/FanDiagramGenerator.h"
 #include "OrvantaCore/Charts/NameDistributionDiagramGenerator.h"
@@ -25,4 +26,5 @@ void registerOrvantaCoreChartsClasses()
     NameDistributionDiagramGenerator::registerClass();
     TimelineDiagramGenerator::registerClass();
     RelationshipDiagramGenerator::registerClass();
+    DiagramBackdropObject::registerObjectKind();
 }

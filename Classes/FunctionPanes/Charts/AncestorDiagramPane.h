@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/FunctionPanes/Charts/DiagramOptionsNibs.h"
+#include "Classes/FunctionPanes/Charts/DiagramOptionsPresenter.h"
 #include "Classes/FunctionPanes/Charts/BasePersonSelectDiagramFunctionPaneController.h"
 
 #include <QImage>
@@ -23,5 +25,7 @@ public:
     static QString handoffFunctionPaneIdentifier() { return PaneName; }
 
     const DiagramGeneratorClass* generatorClass() const override;
+    QString optionsNibName() const override { return DiagramOptionsNibs::Ancestor; }
+    const OptionsPresenterClass* optionsPresenterClass() const override { return diagramOptionsPresenterClassNamed(DiagramOptionsPresenterWithEventSelectionName); }
     void pathPaneContainerControllerDidFinishAddingPane() override;
 };

@@ -19,6 +19,7 @@
 #include "Classes/FunctionPanes/Charts/DiagramPrinter.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Charts/BaseDiagramObjectLayer.h"
+#include "OrvantaCore/Charts/DiagramBackdropObject.h"
 #include "OrvantaCore/Charts/DiagramBitmapRenderer.h"
 #include "OrvantaCore/Charts/DiagramLineObject.h"
 #include "OrvantaCore/Charts/DiagramPersonObject.h"
@@ -96,6 +97,7 @@ BaseDiagramFunctionPaneController::BaseDiagramFunctionPaneController(FunctionPan
 BaseDiagramFunctionPaneController::~BaseDiagramFunctionPaneController()
 {
     Platform::NotificationCenter::defaultCenter().removeObserver(printInfoObservation_);
+    prepareBackgdropConfigurationsForPaneRemoval();
     if (DiagramView* view = diagramView()) {
         if (view->delegate() == this) view->setDelegate(nullptr);
         view->setObjectsContainer(nullptr);
@@ -118,6 +120,7 @@ void BaseDiagramFunctionPaneController::registerNibs()
 {
     if (!Platform::Nib::hasNib(LanguageNibName))
         Platform::Nib::registerNib(LanguageNibName, &BaseDiagramFunctionPaneControllerFile::buildLanguageNib);
+    registerBackdropNib();
 }
 
 void BaseDiagramFunctionPaneController::loadLanguageNib()
@@ -165,14 +168,30 @@ BaseDiagramGenerator* BaseDiagramFunctionPaneController::diagramGenerator()
 void BaseDiagramFunctionPaneController::setBackdropPropertiesForGenerator(BaseDiagramGenerator* generator)
 {
     if (!generator) return;
+    generator->setEnableBackdrop(valueForKey(EnableBackdropKey).toBool());
+    if (generator->enableBackdrop()) {
+        // A stored name the catalogue does not know hands over no picture.
+        BaseDiagramFunctionPaneControllerImageBrowserBackdropItem* item =
+            backdropItemForIdentifier(valueForKey(BackdropImageIdentifierKey).toString());
+        QString path;
+        if (item) {
+            path = item->backdropDictionary().value(DiagramBackdropObject::ImagePathKey).toString();
+        } else if (availableBackdropItems_.isEmpty()) {
+            // The list is made with the popover; before that the catalogue answers.
+            path = DiagramBackdropObject::imagePathForIdentifier(valueForKey(BackdropImageIdentifierKey).toString());
+        }
+        generator->setPathToBackdropImage(path);
+    }
+    // The look values go over whether or not the backdrop is on (they draw nothing while it is off).
     bool ok = false;
     const double padding = valueForKey(BackdropPaddingKey).toDouble(&ok);
-    if (ok && std::isfinite(padding) && padding >= 0) generator->setBackdropPadding(padding);
+    generator->setBackdropPadding(ok && std::isfinite(padding) ? std::clamp(padding, 0.0, 400.0) : 24.0);
     const double opacity = valueForKey(BackdropOpacityKey).toDouble(&ok);
-    if (ok && std::isfinite(opacity)) generator->setBackdropOpacity(std::clamp(opacity, 0.0, 1.0));
-    // A colour is kept as "#rrggbb" text; anything else is ignored.
-    const QColor tint(valueForKey(BackdropTintColorKey).toString());
-    if (tint.isValid()) generator->setBackdropTintingPlatformColor(tint);
+    generator->setBackdropOpacity(ok && std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 0.5);
+    // Stored as "#rrggbbaa" text; anything unreadable is the default white.
+    generator->setBackdropTintingPlatformColor(DiagramBackdropObject::tintColorFromStoredValue(valueForKey(BackdropTintColorKey)));
+    const int border = valueForKey(BackdropBorderModeKey).toInt(&ok);
+    generator->setBackdropBorderMode(ok ? std::clamp(border, 0, int(DiagramBackdropObject::BorderModeDoubleFrame)) : 0);
 }
 
 BaseDiagramGenerator* BaseDiagramFunctionPaneController::configuredDiagramGenerator()
@@ -247,6 +266,12 @@ void BaseDiagramFunctionPaneController::rebuild()
     container->centerAllObjects();
     container->endChanges();
     if (error.isNull()) generator->addTitleToDiagramObjectsContainer(container);
+    // The backdrop goes behind everything, the title included.
+    if (error.isNull() && generatorClass() && generatorClass()->supportsBackdrop()) {
+        container->beginChanges();
+        DiagramBackdropObject::addBackdropToDiagramObjectsContainer(*generator, container);
+        container->endChanges();
+    }
     const Platform::Error shown = realErrorForError(error);
     if (view) {
         if (shown.isNull())
@@ -277,7 +302,7 @@ QVariant BaseDiagramFunctionPaneController::defaultValueForKey(const QString& ke
     if (key == LocalizationIdentifierKey) return LocalizationManager::defaultLocalizationIdentifier();
     if (key == BackdropPaddingKey) return 24.0;
     if (key == BackdropOpacityKey) return 0.5;
-    if (key == BackdropTintColorKey) return QStringLiteral("#ffffff");
+    if (key == BackdropTintColorKey) return QStringLiteral("#ffffff"); // white; "#rrggbbaa" is read too
     return BaseOptionsFunctionPaneController::defaultValueForKey(key);
 }
 
@@ -359,6 +384,7 @@ void BaseDiagramFunctionPaneController::contentViewDidAddToSuperView()
 {
     BaseOptionsFunctionPaneController::contentViewDidAddToSuperView();
     loadLanguageNib();
+    loadDiagramBackdropConfigurationsNib();
     zoomFactorChanged();
 }
 

@@ -8,7 +8,9 @@
 #include "OrvantaCore/Layers/ButtonLayers.h"
 #include "Platform/Base/Error.h"
 #include "Platform/Base/Ref.h"
+#include "Platform/Base/Object.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/ImageBrowserView.h"
 #include "Platform/UI/PopUpButton.h"
 
 #include <QList>
@@ -27,11 +29,34 @@ class ExternalViewWidget;
 class Person;
 
 namespace Platform {
+class ColorWell;
 class ManagedObject;
 class Menu;
 class View;
 class Window;
 }
+
+// One picture of the backdrop catalogue as the backdrop browser shows it.
+// Every item is an image of its own (its UID is its identity), even when two
+// items are made from the same dictionary.
+class BaseDiagramFunctionPaneControllerImageBrowserBackdropItem : public Platform::Object {
+public:
+    explicit BaseDiagramFunctionPaneControllerImageBrowserBackdropItem(const QVariantMap& backdropDictionary)
+        : backdropDictionary_(backdropDictionary)
+    {
+    }
+    QString className() const override { return QStringLiteral("BaseDiagramFunctionPaneControllerImageBrowserBackdropItem"); }
+    const QVariantMap& backdropDictionary() const { return backdropDictionary_; }
+    // The picture's file name: what the settings store.
+    QString identifierForPreferences() const;
+    QString imageUID() const { return QString::number(qint64(reinterpret_cast<quintptr>(this))); }
+    QString imageRepresentationType() const { return Platform::ImageBrowserPathRepresentationType; }
+    QVariant imageRepresentation() const;
+    QVariant valueForKey(const QString& key) const override;
+
+private:
+    QVariantMap backdropDictionary_;
+};
 
 // The base of every chart pane. It owns one generator (made lazily from
 // generatorClass and kept for the pane's life) and one objects container,
@@ -53,11 +78,22 @@ class Window;
 // store and apply themselves. "PrintInfoChanged" from any document hands this
 // pane's own document's page setup to the container without rebuilding.
 //
-// Colours among the settings ("backdropTintColor") are stored as "#rrggbb"
-// text, never as archived objects.
+// Colours among the settings ("backdropTintColor") are stored as "#rrggbbaa"
+// text, never as archived objects; an unreadable value is the default white.
+//
+// Backdrops (generators whose class supports them): the settings
+// "enableBackdrop", "backdropImageIdentifier" (a picture's file name in the
+// catalogue), "backdropPadding", "backdropOpacity", "backdropTintColor" and
+// "backdropBorderMode" go to the generator before every build; the
+// background button's popover shows the catalogue in a browser with add and
+// remove buttons and the other controls. Every catalogue change refreshes
+// the browser of every open chart pane.
 //
 // Main thread only.
-class BaseDiagramFunctionPaneController : public BaseOptionsFunctionPaneController, public DiagramViewDelegateProtocol {
+class BaseDiagramFunctionPaneController : public BaseOptionsFunctionPaneController,
+                                          public DiagramViewDelegateProtocol,
+                                          public Platform::ImageBrowserDataSource,
+                                          public Platform::ImageBrowserDelegate {
     Q_OBJECT
     Q_PROPERTY(Platform::View* languageContentView READ languageContentView WRITE setLanguageContentView)
     Q_PROPERTY(Platform::PopUpButton* languagePopupButton READ languagePopupButton WRITE setLanguagePopupButton)
@@ -69,6 +105,10 @@ public:
     static inline const QString LanguageNibName = QStringLiteral("BaseDiagramFunctionPaneControllerLanguage");
     static inline const QString LocalizationIdentifierKey = QStringLiteral("localizationIdentifier");
     static inline const QString ReformatDatesKey = QStringLiteral("languageShouldReformatDates");
+    static inline const QString BackdropNibName = QStringLiteral("BaseDiagramFunctionPaneControllerBackdropConfigurationViews");
+    static inline const QString EnableBackdropKey = QStringLiteral("enableBackdrop");
+    static inline const QString BackdropImageIdentifierKey = QStringLiteral("backdropImageIdentifier");
+    static inline const QString BackdropBorderModeKey = QStringLiteral("backdropBorderMode");
     static inline const QString BackdropPaddingKey = QStringLiteral("backdropPadding");
     static inline const QString BackdropOpacityKey = QStringLiteral("backdropOpacity");
     static inline const QString BackdropTintColorKey = QStringLiteral("backdropTintColor");
@@ -82,8 +122,9 @@ public:
     explicit BaseDiagramFunctionPaneController(FunctionPaneDescription* description, QObject* parent = nullptr);
     ~BaseDiagramFunctionPaneController() override;
 
-    // Registers the language popover's nib (idempotent).
+    // Registers the language and backdrop popovers' nibs (idempotent).
     static void registerNibs();
+    static void registerBackdropNib();
 
     // --- class operations
     static bool displayLoadingScreenPriorToOpen() { return true; }
@@ -115,7 +156,35 @@ public:
     // The generator's backdrop values from the settings (the backdrop
     // options themselves come later).
     virtual void setBackdropPropertiesForGenerator(BaseDiagramGenerator* generator);
-    virtual void backdropPreferenceKeyHasBeenChanged(const QString& key) { Q_UNUSED(key); }
+    // Switching the backdrop on without a chosen picture selects the first one.
+    virtual void backdropPreferenceKeyHasBeenChanged(const QString& key);
+
+    // --- backdrops (only in panes whose generator class supports them)
+    // Observes the catalogue, loads the popover's nib and fills the list (once).
+    void loadDiagramBackdropConfigurationsNib();
+    void prepareBackgdropConfigurationsForPaneRemoval();
+    // Makes the list again from the catalogue and reloads the browser.
+    void availableBackdropsChanged();
+    // The item of that identifier, or null.
+    BaseDiagramFunctionPaneControllerImageBrowserBackdropItem* backdropItemForIdentifier(const QString& identifier) const;
+    const QList<Platform::Ref<BaseDiagramFunctionPaneControllerImageBrowserBackdropItem>>& availableBackdropItems() const
+    {
+        return availableBackdropItems_;
+    }
+    Platform::View* backgroundOptionsConfigurationView() const { return backgroundOptionsConfigurationView_.data(); }
+    Platform::ImageBrowserView* backdropImageBrowserView() const { return backdropImageBrowserView_.data(); }
+    Platform::Button* backdropDeleteButton() const { return backdropDeleteButton_.data(); }
+    ExternalViewWidget* backdropWidget() const { return backdropWidget_.data(); }
+    // Adds the picture at path as a user backdrop and chooses it (what the
+    // open panel's OK does); false, with an alert, when it holds no picture.
+    bool addUserBackdropFromPath(const QString& path);
+    // Fills the popover's controls from the settings.
+    void fillBackdropControls();
+
+    qint64 numberOfItemsInImageBrowser(Platform::ImageBrowserView* browser) override;
+    QVariant imageBrowserItemAtIndex(Platform::ImageBrowserView* browser, qint64 index) override;
+    void imageBrowserCellWasDoubleClickedAtIndex(Platform::ImageBrowserView* browser, qint64 index) override;
+    void imageBrowserSelectionDidChange(Platform::ImageBrowserView* browser) override;
     // The page setup of the pane's document (the default page setup without one).
     Platform::PrintInfo documentPrintInfo() const;
     QObject* document() const;
@@ -178,8 +247,17 @@ public:
     Q_INVOKABLE void selectLanguage(QObject* sender);
     Q_INVOKABLE void languagePopupChanged(QObject* sender);
     Q_INVOKABLE void languageReformatDatesChanged(QObject* sender);
-    // The backdrop options come later; nothing yet.
-    Q_INVOKABLE void backgroundOptions(QObject* sender) { Q_UNUSED(sender); }
+    // The backdrop popover, below the sender.
+    Q_INVOKABLE void backgroundOptions(QObject* sender);
+    Q_INVOKABLE void addUserBackdrop(QObject* sender);
+    Q_INVOKABLE void removeUserBackdrop(QObject* sender);
+    Q_INVOKABLE void resetTintColor(QObject* sender);
+    // The popover's controls.
+    Q_INVOKABLE void backdropEnableChanged(QObject* sender);
+    Q_INVOKABLE void backdropPaddingChanged(QObject* sender);
+    Q_INVOKABLE void backdropOpacityChanged(QObject* sender);
+    Q_INVOKABLE void backdropTintChanged(QObject* sender);
+    Q_INVOKABLE void backdropBorderModeChanged(QObject* sender);
     // The save-as-chart dialog's Save.
     Q_INVOKABLE void saveChanges(QObject* sender);
     // A new, separate container with the chart as the generator last built
@@ -236,6 +314,23 @@ private:
     QList<Platform::QObjectPointer> languageNibTopLevelObjects_;
     QPointer<ExternalViewWidget> languageWidget_;
     quint64 printInfoObservation_ = 0;
+
+    QList<Platform::Ref<BaseDiagramFunctionPaneControllerImageBrowserBackdropItem>> availableBackdropItems_;
+    QList<Platform::QObjectPointer> baseDiagramFunctionPaneControllerBackdropConfigurationViewsTopLevelObjects_;
+    QPointer<Platform::View> backgroundOptionsConfigurationView_;
+    QPointer<Platform::ImageBrowserView> backdropImageBrowserView_;
+    QPointer<Platform::Button> backdropDeleteButton_;
+    QPointer<Platform::Button> backdropEnableButton_;
+    QPointer<NSBeginEndSlider> backdropPaddingSlider_;
+    QPointer<NSBeginEndSlider> backdropOpacitySlider_;
+    QPointer<Platform::ColorWell> backdropTintWell_;
+    QPointer<Platform::PopUpButton> backdropBorderModePopUp_;
+    QPointer<ExternalViewWidget> backdropWidget_;
+    bool backdropNibLoaded_ = false;
+    bool fillingBackdropControls_ = false;
+    quint64 backdropsObservation_ = 0;
+
+    friend struct BaseDiagramFunctionPaneControllerBackdropNib;
 };
 
 // Stores the chart in a "SavedChart" object: its archive under

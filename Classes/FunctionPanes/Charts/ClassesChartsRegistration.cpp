@@ -5,6 +5,7 @@
 #include "Classes/FunctionPanes/Charts/BaseFullsizeDiagramFunctionPaneController.h"
 #include "Classes/FunctionPanes/Charts/BasePersonSelectDiagramFunctionPaneController.h"
 #include "Classes/FunctionPanes/Charts/DescendantDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/DiagramOptionsPresenter.h"
 #include "Classes/FunctionPanes/Charts/DoubleAncestorDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/FanDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/FractalAncestorDiagramPane.h"
@@ -37,6 +38,7 @@ void registerClassesChartsClasses()
     registerPane<BaseDiagramFunctionPaneController>(registry, base, QStringLiteral("BaseOptionsFunctionPaneController"));
     registerPane<BasePersonSelectDiagramFunctionPaneController>(registry, personSelect, base);
     registerPane<BaseFullsizeDiagramFunctionPaneController>(registry, fullsize, base);
+    registerDiagramOptionsPresenters();
     registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<PersonSelectDiagramFunctionPaneControllerDiagram>>(
         PersonSelectDiagramFunctionPaneControllerDiagram::SubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
 

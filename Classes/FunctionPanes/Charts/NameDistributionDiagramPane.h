@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/FunctionPanes/Charts/DiagramOptionsNibs.h"
 #include "Classes/FunctionPanes/Charts/BaseFullsizeDiagramFunctionPaneController.h"
 
 #include <QImage>
@@ -21,6 +22,7 @@ public:
     static QString handoffFunctionPaneIdentifier() { return PaneName; }
 
     const DiagramGeneratorClass* generatorClass() const override;
+    QString optionsNibName() const override { return DiagramOptionsNibs::NameDistribution; }
     BaseDiagramGenerator* configuredDiagramGenerator() override;
     void pathPaneContainerControllerDidFinishAddingPane() override;
 };
