@@ -75,7 +75,7 @@ QList<TimelineDiagramGenerator::Life> TimelineDiagramGenerator::lives(qint64* un
     const QDateTime now = QDateTime::currentDateTimeUtc();
     result.reserve(persons.size());
     for (const Platform::ManagedObjectRef& object : persons) {
-        const auto* person = dynamic_cast<const Person*>(object.get());
+        auto* person = dynamic_cast<Person*>(object.get());
         if (!person) continue;
         Life life;
         life.start = PersonDates::birthDateAsDate(person);
@@ -95,6 +95,7 @@ QList<TimelineDiagramGenerator::Life> TimelineDiagramGenerator::lives(qint64* un
         }
         // A death before the birth draws as a point, not backwards.
         if (!life.end.isValid() || life.end < life.start) life.end = life.start;
+        life.person = person;
         life.name = person->fullName();
         life.isFemale = person->isFemale();
         result.append(life);
@@ -220,6 +221,7 @@ Platform::Error TimelineDiagramGenerator::buildDiagramInObjectsContainer(Diagram
         }
         Platform::Ref<TimelineDiagramPersonObject> object = TimelineDiagramPersonObject::personObject();
         object->setStyle(personStyle);
+        object->setPerson(life.person.get());
         object->setName(life.name);
         object->setYearsText(years);
         object->setEndKind(life.endKind);

@@ -27,6 +27,7 @@ public:
     static constexpr qreal rowPitch = 20;
 
     struct Life {
+        Platform::Ref<Person> person;
         QString name;
         QDateTime start;
         QDateTime end;

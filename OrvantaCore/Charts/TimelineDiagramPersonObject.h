@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvantaCore/Charts/BaseDiagramObject.h"
+#include "OrvantaCore/Model/Person.h"
 
 #include <QString>
 
@@ -22,6 +23,11 @@ public:
     QString diagramObjectKind() const override { return kind(); }
     static QVariantMap defaultStyle();
     static constexpr qreal barHeight = 12;
+
+    // The person the row shows (a click opens the person bubble); not kept
+    // in the archive.
+    Person* person() const override { return person_.get(); }
+    void setPerson(Person* person) { person_ = person; }
 
     QString name() const { return name_; }
     void setName(const QString& name);
@@ -47,6 +53,7 @@ public:
     bool readArchiveProperties(const QVariantMap& properties, Platform::Error* error) override;
 
 private:
+    Platform::Ref<Person> person_;
     QString name_;
     QString yearsText_;
     qreal barStart_ = 0;

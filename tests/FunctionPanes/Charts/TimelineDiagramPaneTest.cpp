@@ -178,6 +178,10 @@ TEST_F(TimelineDiagramPaneTest, AClickOpensTheHistoryOfTheYearDrawnUnderThePoint
         const QPointF onBar(row.left() + grid->xForYear(1900.5) * scale, row.center().y());
         EXPECT_EQ(view->yearAtPointInView(beforeBar, view->layerAtPoint(beforeBar)), 1860);
         EXPECT_EQ(view->yearAtPointInView(onBar, view->layerAtPoint(onBar)), std::nullopt);
+        // A click on the bar opens the person's bubble, not the history.
+        clickAt(view, onBar);
+        EXPECT_NE(view->currentPopup(), nullptr);
+        EXPECT_EQ(view->historyEventsWidget(), nullptr);
     }
     EXPECT_TRUE(sawCarl);
     // In the name margin there is no year.

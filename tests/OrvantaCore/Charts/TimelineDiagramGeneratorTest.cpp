@@ -125,6 +125,9 @@ TEST_F(TimelineDiagramGeneratorTest, BarsStandOnTheGridAtTheirYearsWithTheirEnds
     const QString dash(QChar(0x2013));
     EXPECT_EQ(rows, (QStringList{"Anna Old 1851" + dash + "1920", "Emil Lost 1873" + dash + "?", "Adam Twin 1900" + dash + "1975",
                                  "Zoe Twin 1900" + dash + "1980", "Carl Young " + QString::number(thisYear - 10) + dash}));
+    // Each row carries its person (for the person bubble).
+    for (TimelineDiagramPersonObject* life : chart.lives)
+        EXPECT_EQ(life->person(), ChartTestSupport::findPerson(*context, life->name()).get()) << life->name().toStdString();
     EXPECT_EQ(chart.lives[1]->endKind(), EndKind::Estimated);
     EXPECT_EQ(chart.lives[4]->endKind(), EndKind::Living);
 
