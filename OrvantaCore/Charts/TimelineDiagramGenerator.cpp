@@ -237,7 +237,7 @@ Platform::Error TimelineDiagramGenerator::buildDiagramInObjectsContainer(Diagram
                           .arg(QString::number(shown.size()), QString::number(Event::yearOfDate(start_)),
                                QString::number(Event::yearOfDate(end_)));
     if (unplaced > 0)
-        caption += QStringLiteral("; ") + localizedString(QStringLiteral("%1 persons without a birth date are not shown"))
+        caption += QStringLiteral("; ") + localizedString(QStringLiteral("not shown for want of a birth date: %1"))
                                               .arg(QString::number(unplaced));
     caption += QLatin1Char('.');
     if (std::any_of(shown.begin(), shown.end(), [](const Life& life) { return life.endKind == EndKind::Estimated; }))

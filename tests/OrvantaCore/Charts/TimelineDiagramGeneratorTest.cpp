@@ -142,7 +142,7 @@ TEST_F(TimelineDiagramGeneratorTest, BarsStandOnTheGridAtTheirYearsWithTheirEnds
     for (int i = 1; i < chart.lives.size(); ++i)
         EXPECT_DOUBLE_EQ(chart.lives[i - 1]->frame().y() - chart.lives[i]->frame().y(), TimelineDiagramGenerator::rowPitch);
     ASSERT_FALSE(chart.texts.isEmpty());
-    EXPECT_TRUE(chart.texts.first().contains(QStringLiteral("1 persons without a birth date"))) << chart.texts.first().toStdString();
+    EXPECT_TRUE(chart.texts.first().contains(QStringLiteral("not shown for want of a birth date: 1"))) << chart.texts.first().toStdString();
 }
 
 TEST_F(TimelineDiagramGeneratorTest, TheYearUnderAPointIsTheColumnItLiesIn)
