@@ -14,6 +14,7 @@
 #include "Classes/FunctionPanes/Charts/NameDistributionDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/PersonSelectDiagramFunctionPaneControllerDiagram.h"
 #include "Classes/FunctionPanes/Charts/RelationshipDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/StatisticsDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/TimelineDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/TreeDiagramPane.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -51,6 +52,7 @@ void registerClassesChartsClasses()
     registerPane<HourglassDiagramPane>(registry, HourglassDiagramPane::PaneName, personSelect);
     registerPane<TreeDiagramPane>(registry, TreeDiagramPane::PaneName, personSelect);
     RelationshipDiagramPane::registerClasses();
+    StatisticsDiagramPane::registerClasses();
     registerPane<NameDistributionDiagramPane>(registry, NameDistributionDiagramPane::PaneName, fullsize);
     registerPane<TimelineDiagramPane>(registry, TimelineDiagramPane::PaneName, fullsize);
     BaseDiagramFunctionPaneController::registerNibs();
