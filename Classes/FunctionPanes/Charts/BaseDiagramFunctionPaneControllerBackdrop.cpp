@@ -39,6 +39,14 @@ QLabel* label(const char* key, const QRect& geometry, QWidget* parent)
     return result;
 }
 
+constexpr int kPopoverHeight = 400;
+
+// Platform views count from the bottom: placed from the popover's top.
+void placeFromTop(Platform::View* view, int x, int top, int width, int height)
+{
+    view->setFrame(QRectF(x, kPopoverHeight - top - height, width, height));
+}
+
 // Padding slider steps are points; opacity steps are hundredths.
 constexpr int kMaximumPadding = 200;
 
@@ -51,22 +59,24 @@ struct BaseDiagramFunctionPaneControllerBackdropNib {
     {
         using namespace BaseDiagramFunctionPaneControllerBackdropFile;
         auto* pane = qobject_cast<BaseDiagramFunctionPaneController*>(nib.owner());
-        auto* content = nib.make<Platform::View>(QRectF(0, 0, 340, 400));
+        auto* content = nib.make<Platform::View>(QRectF(0, 0, 340, kPopoverHeight));
         nib.addTopLevelObject(content);
         auto* browser = new Platform::ImageBrowserView(content);
         browser->setGeometry(10, 10, 320, 180);
         browser->setZoomValue(0.3);
-        auto* add = new Platform::Button(QRectF(10, 196, 24, 22), content);
+        auto* add = new Platform::Button(QRectF(), content);
+        placeFromTop(add, 10, 194, 32, 24);
         add->setTitle(QStringLiteral("+"));
         add->setToolTip(text(QStringLiteral("_BaseDiagramFunctionPaneController_AddBackdrop")));
         add->setAction(QStringLiteral("addUserBackdrop:"));
-        auto* remove = new Platform::Button(QRectF(38, 196, 24, 22), content);
+        auto* remove = new Platform::Button(QRectF(), content);
+        placeFromTop(remove, 46, 194, 32, 24);
         remove->setTitle(QStringLiteral("\u2212"));
         remove->setToolTip(text(QStringLiteral("_BaseDiagramFunctionPaneController_RemoveBackdrop")));
         remove->setAction(QStringLiteral("removeUserBackdrop:"));
         remove->setHidden(true);
-        auto* enable = new Platform::Button(QRectF(10, 0, 320, 18), content);
-        enable->setGeometry(10, 228, 320, 18);
+        auto* enable = new Platform::Button(QRectF(), content);
+        placeFromTop(enable, 10, 228, 320, 18);
         enable->setButtonType(Platform::ButtonType::Switch);
         enable->setTitle(text(QStringLiteral("_BaseDiagramFunctionPaneController_EnableBackdrop")));
         enable->setAction(QStringLiteral("backdropEnableChanged:"));
@@ -84,11 +94,13 @@ struct BaseDiagramFunctionPaneControllerBackdropNib {
         auto* tint = new Platform::ColorWell(content);
         tint->setGeometry(120, 318, 44, 22);
         tint->setAction(QStringLiteral("backdropTintChanged:"));
-        auto* resetTint = new Platform::Button(QRectF(172, 318, 100, 22), content);
+        auto* resetTint = new Platform::Button(QRectF(), content);
+        placeFromTop(resetTint, 172, 318, 100, 22);
         resetTint->setTitle(text(QStringLiteral("_BaseDiagramFunctionPaneController_ResetTint")));
         resetTint->setAction(QStringLiteral("resetTintColor:"));
         label("_BaseDiagramFunctionPaneController_BackdropBorder", QRect(10, 356, 100, 22), content);
-        auto* border = new Platform::PopUpButton(QRectF(120, 356, 210, 22), false, content);
+        auto* border = new Platform::PopUpButton(QRectF(), false, content);
+        placeFromTop(border, 120, 356, 210, 22);
         for (const char* key : {"_BaseDiagramFunctionPaneController_BorderNone", "_BaseDiagramFunctionPaneController_BorderLine",
                                 "_BaseDiagramFunctionPaneController_BorderDoubleFrame"})
             border->addItemWithTitle(text(QLatin1String(key)));

@@ -78,6 +78,14 @@ const QList<OptionsNib>& nibs()
 }
 
 constexpr int kWidth = 300;
+
+// Platform views count from the bottom: placed from the top and kept there
+// when the options view grows.
+void placeFromTop(Platform::View* view, int parentHeight, int x, int top, int width, int height)
+{
+    view->setFrame(QRectF(x, parentHeight - top - height, width, height));
+    view->setAutoresizingMask(Platform::ViewMinYMargin);
+}
 constexpr int kRowHeight = 28;
 constexpr int kEventSelectorHeight = 220;
 
@@ -106,15 +114,15 @@ void build(Platform::NibContext& nib, const OptionsNib& description)
             break;
         }
         case Kind::Bool: {
-            auto* check = new Platform::Button(QRectF(170, 0, 120, 18), view);
-            check->setGeometry(170, y + 2, 120, 18);
+            auto* check = new Platform::Button(QRectF(), view);
+            placeFromTop(check, height, 170, y + 2, 120, 18);
             check->setButtonType(Platform::ButtonType::Switch);
             nib.bind(check, Platform::ValueBinding, controller, keyPath);
             break;
         }
         case Kind::Choice: {
-            auto* popup = new Platform::PopUpButton(QRectF(170, 0, 120, 22), false, view);
-            popup->setGeometry(170, y, 120, 22);
+            auto* popup = new Platform::PopUpButton(QRectF(), false, view);
+            placeFromTop(popup, height, 170, y, 120, 22);
             for (const char* choice : option.choices) popup->addItemWithTitle(text(choice));
             nib.bind(popup, Platform::SelectedIndexBinding, controller, keyPath);
             break;

@@ -85,6 +85,13 @@ constexpr int kWidth = 300;
 constexpr int kRowHeight = 26;
 constexpr int kTitleHeight = 26;
 
+// Platform views count from the bottom: placed from the top of their view.
+void placeFromTop(Platform::View* view, int parentHeight, int x, int top, int width, int height)
+{
+    view->setFrame(QRectF(x, parentHeight - top - height, width, height));
+    view->setAutoresizingMask(Platform::ViewMinYMargin);
+}
+
 // One style view: a bold title over one row per style value.
 Platform::View* buildStyleView(Platform::NibContext& nib, const QString& kind, const char* title, const QList<StyleRow>& rows)
 {
@@ -140,8 +147,8 @@ Platform::View* buildStyleView(Platform::NibContext& nib, const QString& kind, c
             break;
         }
         case Control::Check: {
-            auto* check = new Platform::Button(QRectF(150, 0, 140, 18), view);
-            check->setGeometry(150, y + 2, 140, 18);
+            auto* check = new Platform::Button(QRectF(), view);
+            placeFromTop(check, height, 150, y + 2, 140, 18);
             check->setButtonType(Platform::ButtonType::Switch);
             check->setAction(action);
             check->setTarget(owner);
@@ -149,8 +156,8 @@ Platform::View* buildStyleView(Platform::NibContext& nib, const QString& kind, c
             break;
         }
         case Control::DrawingMode: {
-            auto* popup = new Platform::PopUpButton(QRectF(150, 0, 140, 22), false, view);
-            popup->setGeometry(150, y, 140, 22);
+            auto* popup = new Platform::PopUpButton(QRectF(), false, view);
+            placeFromTop(popup, height, 150, y, 140, 22);
             popup->addItemWithTitle(text(QStringLiteral("_DiagramOptionsPresenter_DrawingModeFlat")));
             popup->addItemWithTitle(text(QStringLiteral("_DiagramOptionsPresenter_DrawingModeGradient")));
             popup->setAction(action);
