@@ -68,6 +68,8 @@ const QList<OptionsNib>& nibs()
          {{"numberOfGenerations", Kind::Integer, 1, 200, "_DiagramOptions_Generations", {}},
           {"maximumPersons", Kind::Integer, 1, 40000, "_DiagramOptions_MaximumPersons", {}}},
          true},
+        // The relationship chart has no options of its own: the events its boxes show.
+        {DiagramOptionsNibs::Relationship, {}, true},
         {DiagramOptionsNibs::NameDistribution,
          {{"numberOfNames", Kind::Integer, 1, 200, "_DiagramOptions_NumberOfNames", {}},
           {"nameType", Kind::Choice, 0, 2, "_DiagramOptions_NameType",

@@ -20,5 +20,6 @@ inline const QString FractalAncestor = QStringLiteral("FractalAncestorDiagramOpt
 inline const QString Genogram = QStringLiteral("GenogramDiagramOptionsPresenter");
 inline const QString Hourglass = QStringLiteral("HourglassDiagramOptionsPresenter");
 inline const QString Tree = QStringLiteral("TreeDiagramOptionsPresenter");
+inline const QString Relationship = QStringLiteral("RelationshipDiagramOptionsPresenter");
 inline const QString NameDistribution = QStringLiteral("NameDistributionDiagramOptionsPresenter");
 } // namespace DiagramOptionsNibs

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Classes/FunctionPanes/Charts/DiagramOptionsNibs.h"
+#include "Classes/FunctionPanes/Charts/DiagramOptionsPresenter.h"
 #include "Classes/FunctionPanes/Charts/BasePersonSelectDiagramFunctionPaneController.h"
 
 #include <QImage>
@@ -71,6 +73,11 @@ public:
 
     // --- the pane
     const DiagramGeneratorClass* generatorClass() const override;
+    QString optionsNibName() const override { return DiagramOptionsNibs::Relationship; }
+    const OptionsPresenterClass* optionsPresenterClass() const override
+    {
+        return diagramOptionsPresenterClassNamed(DiagramOptionsPresenterWithEventSelectionName);
+    }
     QVariant defaultValueForKey(const QString& key) const override;
     SharedSubView_SectionedPersonList* startPersonList() const;
     SharedSubView_SectionedPersonList* targetPersonList() const;

@@ -74,6 +74,8 @@ TEST(DiagramOptionsPresenterTest, StyleViewsFollowTheOptionsInKindOrderBelowTheH
     } cases[] = {
         {"FanDiagramGenerator", DiagramOptionsPresenterName, DiagramOptionsNibs::Fan, true, true},
         {"AncestorDiagramGenerator", DiagramOptionsPresenterWithEventSelectionName, DiagramOptionsNibs::Ancestor, true, false},
+        // No options of its own: the event selector, then the styles.
+        {"RelationshipDiagramGenerator", DiagramOptionsPresenterWithEventSelectionName, DiagramOptionsNibs::Relationship, true, false},
         // As the books show it: no header.
         {"AncestorDiagramGenerator", DiagramOptionsPresenterWithEventSelectionName, DiagramOptionsNibs::Ancestor, false, false},
     };
