@@ -9,7 +9,10 @@
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/ImageBrowserView.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -279,6 +282,18 @@ TEST_F(DiagramBackdropPaneTest, ChoosingAddingAndRemovingPicturesDrivesTheSettin
     ASSERT_NE(browser, nullptr);
     ASSERT_GE(pane->availableBackdropItems().size(), 3);
     EXPECT_EQ(backdropIn(pane->objectsContainer()), nullptr);
+
+    // Every shipped picture makes a thumbnail.
+    for (qint64 index = 0; index < browser->numberOfItems(); ++index) browser->requestThumbnail(index);
+    QElapsedTimer timer;
+    timer.start();
+    while (browser->pendingThumbnailCount() > 0 && timer.elapsed() < 20000) {
+        QThread::msleep(2);
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    for (qint64 index = 0; index < browser->numberOfItems(); ++index)
+        EXPECT_FALSE(browser->thumbnailAtIndex(index).isNull()) << pane->availableBackdropItems().at(index)->identifierForPreferences().toStdString();
 
     // Two items of one dictionary are two images for the browser.
     BaseDiagramFunctionPaneControllerImageBrowserBackdropItem a(pane->availableBackdropItems().first()->backdropDictionary());
