@@ -18,6 +18,7 @@
 //   fan-10-build-ms           a fan chart of 10 generations (a full pedigree of 1,023)
 //   hourglass-build-ms        an hourglass of 6 generations each way (126
 //                             ancestors, 1,092 descendants)
+//   statistics-100k-ms        the slowest statistics chart of a dated 100,000-person tree
 //   timeline-5000-build-ms    the timeline of 5,000 dated lives (the tree read afresh)
 //   chart-rss-mb              the peak resident memory of the run
 //
@@ -63,6 +64,7 @@ constexpr int TreeGenerations = 12;
 constexpr int FanGenerations = 10;
 constexpr int HourglassGenerations = 6;
 constexpr int HourglassChildren = 3;
+constexpr int StatisticsPersons = 100000;
 
 // Persons per generation, growing steadily from the one root so that the
 // ten generations hold Descendants persons in all.
@@ -409,6 +411,78 @@ int main(int argc, char** argv)
             Bench::report(QStringLiteral("timeline-5000-build-ms"), Bench::millisecondsSince(start));
             if (!timelineError.isNull()) qFatal("the timeline failed: %s", qPrintable(timelineError.localizedDescription()));
             if (verbose) Bench::report(QStringLiteral("timeline-5000-objects"), double(timelineContainer->objects().size()), 0);
+        }
+    }
+    // --- every statistic of a dated 100,000-person tree, the slowest reported
+    {
+        const QString statisticsPath = dir.filePath(QStringLiteral("statistics.sqlite"));
+        {
+            Platform::ManagedObjectContext making(orvantaModel());
+            if (!making.openStore(statisticsPath, Platform::ManagedObjectContext::OpenMode::CreateIfMissing))
+                qFatal("cannot create the statistics store");
+            static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+            static const char* const places[] = {"Boston", "Salem", "York", "Bristol", "Hamburg", "Lyon", "Porto", "Ghent"};
+            std::vector<Platform::ObjectRef> kept;
+            std::vector<Family*> families(StatisticsPersons, nullptr);
+            std::vector<Platform::Ref<Person>> persons;
+            persons.reserve(StatisticsPersons);
+            for (int i = 0; i < StatisticsPersons; ++i) {
+                Platform::Ref<Person> person = newPerson(making, i, i % 2 == 1);
+                persons.push_back(person);
+                // Three children a parent, each generation 28 years younger.
+                const int generation = int(std::log(2.0 * i + 1) / std::log(3.0));
+                const int born = 1500 + 28 * generation + i % 17;
+                const QString birth = QStringLiteral("%1 %2 %3").arg(1 + i % 28).arg(QLatin1String(months[i % 12])).arg(born);
+                if (Platform::Ref<Event> event = PersonDates::createNewPersonEvent(person.get())) {
+                    event->setType(0);
+                    event->setDate(birth);
+                    if (i % 4 != 0) event->setValueForKey(QLatin1String(places[i % 8]), QStringLiteral("place"));
+                }
+                if (born < 1930 && i % 5 != 0)
+                    PersonDates::setDeathDate(person.get(), QStringLiteral("%1 %2 %3").arg(1 + i % 27).arg(QLatin1String(months[(i * 7) % 12])).arg(born + 30 + i % 60));
+                if (i > 0) {
+                    Family*& family = families[size_t((i - 1) / 3)];
+                    if (!family) {
+                        family = newFamily(making, kept);
+                        Person* parent = persons[size_t((i - 1) / 3)].get();
+                        if (parent->isFemale()) family->setWoman(parent);
+                        else family->setMan(parent);
+                        FamilyDates::setMarriageDate(family, QStringLiteral("%1 Jun %2").arg(1 + i % 28).arg(born - 2));
+                    }
+                    family->addChildToFamily(person.get());
+                }
+                // A place given to an event is matched against the unsaved
+                // ones too: saving in steps keeps that search short.
+                if (i % 2000 == 1999 && !making.save()) qFatal("saving the statistics tree failed");
+            }
+            if (!making.save()) qFatal("saving the statistics tree failed");
+        }
+        Platform::ManagedObjectContext statisticsTree(orvantaModel());
+        ModelBench::openSavedTree(statisticsTree, statisticsPath);
+        const DiagramGeneratorClass* statisticsClass = BaseDiagramGenerator::generatorClassNamed(QStringLiteral("StatisticsDiagramGenerator"));
+        if (!statisticsClass) {
+            Bench::report(QStringLiteral("statistics-100k-ms"), QStringLiteral("skipped (no StatisticsDiagramGenerator)"));
+        } else {
+            std::unique_ptr<BaseDiagramGenerator> statistics = statisticsClass->create();
+            statistics->setManagedObjectContext(&statisticsTree);
+            double slowest = 0;
+            // allAvailableTypes are numbered from 0; the type option falls
+            // back to the first type past the last, which ends the loop.
+            for (int type = 0;; ++type) {
+                statistics->setValueForKey(type, QStringLiteral("type"));
+                if (statistics->valueForKey(QStringLiteral("type")).toInt() != type) break;
+                Platform::Ref<DiagramObjectsContainer> statisticsContainer = DiagramObjectsContainer::container();
+                start = std::chrono::steady_clock::now();
+                statisticsContainer->beginChanges();
+                const Platform::Error statisticsError = statistics->buildDiagramInObjectsContainer(statisticsContainer.get());
+                statisticsContainer->centerAllObjects();
+                statisticsContainer->endChanges();
+                const double ms = Bench::millisecondsSince(start);
+                if (!statisticsError.isNull()) qFatal("statistic %d failed: %s", type, qPrintable(statisticsError.localizedDescription()));
+                if (verbose) Bench::report(QStringLiteral("statistics-100k-type-%1-ms").arg(type), ms);
+                slowest = std::max(slowest, ms);
+            }
+            Bench::report(QStringLiteral("statistics-100k-ms"), slowest);
         }
     }
     Bench::report(QStringLiteral("chart-rss-mb"), Bench::peakRssMegabytes(), 1);
