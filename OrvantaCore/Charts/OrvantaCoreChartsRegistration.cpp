@@ -10,6 +10,7 @@
 #include "OrvantaCore/Charts/DoubleAncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/FractalAncestorDiagramGenerator.h"
 #include "OrvantaCore/Charts/HourglassDiagramGenerator.h"
+#include "OrvantaCore/Charts/StatisticsDiagramGenerator.h"
 #include "OrvantaCore/Charts/TimelineDiagramGenerator.h"
 #include "OrvantaCore/Charts/RelationshipDiagramGenerator.h"
 
@@ -24,6 +25,7 @@ void registerOrvantaCoreChartsClasses()
     BaseDiagramGenerator::registerGeneratorClass<FractalAncestorDiagramGenerator>(QStringLiteral("FractalAncestorDiagramGenerator"));
     FanDiagramGenerator::registerClass();
     NameDistributionDiagramGenerator::registerClass();
+    StatisticsDiagramGenerator::registerClass();
     TimelineDiagramGenerator::registerClass();
     RelationshipDiagramGenerator::registerClass();
     DiagramBackdropObject::registerObjectKind();
