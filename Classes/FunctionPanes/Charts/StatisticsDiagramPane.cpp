@@ -151,6 +151,7 @@ StatisticsDiagramPane_StatisticsTypeSelection::~StatisticsDiagramPane_Statistics
 {
     if (AquaSelectionTableView* table = tableView_.data()) {
         table->removeEventFilter(this);
+        table->viewport()->removeEventFilter(this);
         table->setDataSource(nullptr);
     }
 }
@@ -192,11 +193,13 @@ void StatisticsDiagramPane_StatisticsTypeSelection::initWithFunctionPaneContaine
     table->reloadData();
     typeDidChange();
     table->installEventFilter(this);
+    table->viewport()->installEventFilter(this);
 }
 
 bool StatisticsDiagramPane_StatisticsTypeSelection::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == tableView_.data() && event->type() == QEvent::Resize) tableViewFrameDidChange();
+    if (tableView_ && (watched == tableView_.data() || watched == tableView_->viewport()) && event->type() == QEvent::Resize)
+        tableViewFrameDidChange();
     return BaseFunctionPaneContainerSubViewController::eventFilter(watched, event);
 }
 
@@ -222,7 +225,11 @@ void StatisticsDiagramPane_StatisticsTypeSelection::typeDidChange()
 
 void StatisticsDiagramPane_StatisticsTypeSelection::tableViewFrameDidChange()
 {
-    if (AquaSelectionTableView* table = tableView_.data()) table->reloadData();
+    AquaSelectionTableView* table = tableView_.data();
+    if (!table) return;
+    // The table keeps the heights it was given; every row is asked again.
+    for (int row = 0; row < statisticTypes_.size(); ++row)
+        table->QTableView::setRowHeight(row, int(std::ceil(tableViewHeightOfRow(table, row))));
 }
 
 Platform::AttributedString StatisticsDiagramPane_StatisticsTypeSelection::nameAndDescriptionForStatisticsType(int type) const

@@ -136,6 +136,13 @@ TEST_F(StatisticsDiagramPaneTest, RowsShowNameThenDescriptionAndTheirHeightsFoll
     table->resize(120, 400);
     const double narrow = list->tableViewHeightOfRow(table, 0);
     EXPECT_GT(narrow, wide);
+    // The table itself takes the new heights when it is narrowed or widened.
+    for (int width : {120, 340}) {
+        table->resize(width, 400);
+        Testing::advance(0.1);
+        for (int row : {0, 5})
+            EXPECT_EQ(table->QTableView::rowHeight(row), int(std::ceil(list->tableViewHeightOfRow(table, row)))) << width << " " << row;
+    }
     EXPECT_EQ(list->tableViewHeightOfRow(table, 99), 0);
 }
 
