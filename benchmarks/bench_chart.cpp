@@ -20,7 +20,9 @@
 //                             ancestors, 1,092 descendants)
 //   statistics-100k-ms        the slowest statistics chart of a dated 100,000-person tree
 //   timeline-5000-build-ms    the timeline of 5,000 dated lives (the tree read afresh)
-//   chart-rss-mb              the peak resident memory of the run
+//   chart-rss-mb              the peak resident memory once the 5,000-person chart
+//                             has been built, written, shown and scrolled
+//   bench-rss-mb              the peak resident memory of the whole run
 //
 // A chart whose generator this build does not have is reported as skipped.
 
@@ -357,6 +359,9 @@ int main(int argc, char** argv)
         }
         Bench::report(QStringLiteral("scroll-frame-ms"), Bench::median(frames));
     }
+    // The 5,000-person chart built, written and shown: what a user's session
+    // with it holds (the other charts below read larger trees of their own).
+    Bench::report(QStringLiteral("chart-rss-mb"), Bench::peakRssMegabytes(), 1);
 
     // --- the other charts, each on a tree read afresh from the larger store
     Platform::ManagedObjectContext larger(orvantaModel());
@@ -485,6 +490,6 @@ int main(int argc, char** argv)
             Bench::report(QStringLiteral("statistics-100k-ms"), slowest);
         }
     }
-    Bench::report(QStringLiteral("chart-rss-mb"), Bench::peakRssMegabytes(), 1);
+    Bench::report(QStringLiteral("bench-rss-mb"), Bench::peakRssMegabytes(), 1);
     return 0;
 }
