@@ -48,6 +48,8 @@ inline const QString DiagramGeneratorErrorDomain = QStringLiteral("Orvanta_Diagr
 // Codes of DiagramGeneratorErrorDomain.
 constexpr qint64 DiagramGeneratorNoPersonError = 1001;     // a person chart without a person
 constexpr qint64 DiagramGeneratorPersonNotFoundError = 1002; // made by the panes: a person search found nobody
+constexpr qint64 DiagramGeneratorNoTreeError = 1003;       // a chart of the whole tree without a tree
+constexpr qint64 DiagramGeneratorNoRelationError = 1004;   // two persons with no chain of relationship
 
 // The base of the chart generators. A pane configures one (language,
 // backdrop, options, subject, title) and lets it build the chart into an

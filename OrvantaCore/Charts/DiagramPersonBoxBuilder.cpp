@@ -185,6 +185,22 @@ Platform::Error DiagramGeneratorSupport::noPersonError(const BaseDiagramGenerato
                            generator.localizedString(QStringLiteral("Choose a person in the list to see the chart.")));
 }
 
+Platform::Error DiagramGeneratorSupport::noTreeError(const BaseDiagramGenerator& generator)
+{
+    return Platform::Error(DiagramGeneratorErrorDomain, DiagramGeneratorNoTreeError,
+                           generator.localizedString(QStringLiteral("There is no family tree to chart.")),
+                           generator.localizedString(QStringLiteral("Open a family tree to see the chart.")));
+}
+
+QFont DiagramGeneratorSupport::labelFont(const QVariantMap& textStyle, int size, bool bold)
+{
+    QFont font = DiagramStyles::fontValue(textStyle, QStringLiteral("font"));
+    font.setPixelSize(size);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
 void DiagramGeneratorSupport::addLine(DiagramObjectsContainer* container, const QList<QPointF>& points,
                                       const QVariantMap& style)
 {

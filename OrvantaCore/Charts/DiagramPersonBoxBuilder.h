@@ -5,6 +5,7 @@
 #include "Platform/Store/ManagedObject.h"
 
 #include <QHash>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QPointF>
@@ -94,6 +95,11 @@ QVariant integerOption(const QVariant& value, int min, int max);
 QVariant boolOption(const QVariant& value);
 // The error of a person chart built without a person, in the chart's language.
 Platform::Error noPersonError(const BaseDiagramGenerator& generator);
+// The error of a chart of the whole tree built without a tree.
+Platform::Error noTreeError(const BaseDiagramGenerator& generator);
+// A label font of the text style's family at size points (unhinted, so a
+// text measures the same at every zoom and in print).
+QFont labelFont(const QVariantMap& textStyle, int size, bool bold);
 // Adds a line through points in style (the generator's line style), under
 // the boxes.
 void addLine(DiagramObjectsContainer* container, const QList<QPointF>& points, const QVariantMap& style);

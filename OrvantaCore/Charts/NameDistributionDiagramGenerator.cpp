@@ -49,15 +49,6 @@ bool hasUnsavedPersons(const Platform::ManagedObjectContext& context)
     return false;
 }
 
-QFont labelFont(const QVariantMap& style, int size, bool bold)
-{
-    QFont font = DiagramStyles::fontValue(style, QStringLiteral("font"));
-    font.setPixelSize(size);
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
-
 Platform::Ref<DiagramTextObject> addText(DiagramObjectsContainer* container, const QString& text, const QVariantMap& style,
                                          const QFont& font, int alignment, const QRectF& row)
 {
@@ -172,9 +163,7 @@ Platform::Error NameDistributionDiagramGenerator::buildDiagramInObjectsContainer
     using namespace NameDistributionDiagramGeneratorDetail;
     setRootObject(nullptr);
     if (!managedObjectContext())
-        return Platform::Error(DiagramGeneratorErrorDomain, DiagramGeneratorNoTreeError,
-                               localizedString(QStringLiteral("There is no family tree to chart.")),
-                               localizedString(QStringLiteral("Open a family tree to see the chart.")));
+        return DiagramGeneratorSupport::noTreeError(*this);
     if (!container) return {};
     Platform::Error error;
     const Distribution distribution = nameDistribution(&error);
@@ -186,9 +175,9 @@ Platform::Error NameDistributionDiagramGenerator::buildDiagramInObjectsContainer
     const QVariantMap textStyle = styleForKind(QStringLiteral("diagramTextObject"));
     const QVariantMap barStyle = DiagramStyles::mergedStyle(NameDistributionBarObject::defaultStyle(),
                                                             diagramObjectConfigurationDictionaries().value(NameDistributionBarObject::kind()).toMap());
-    const QFont nameFont = labelFont(textStyle, 13, false);
-    const QFont countFont = labelFont(textStyle, 12, false);
-    const QFont captionFont = labelFont(textStyle, 14, false);
+    const QFont nameFont = DiagramGeneratorSupport::labelFont(textStyle, 13, false);
+    const QFont countFont = DiagramGeneratorSupport::labelFont(textStyle, 12, false);
+    const QFont captionFont = DiagramGeneratorSupport::labelFont(textStyle, 14, false);
 
     static const char* const kindKeys[] = {"last names", "first names of men", "first names of women"};
     const QString kindText = localizedString(QLatin1String(kindKeys[nameType]));

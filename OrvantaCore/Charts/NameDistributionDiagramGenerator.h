@@ -48,5 +48,3 @@ protected:
     QVariant validatedOptionValue(const QString& key, const QVariant& value) const override;
 };
 
-// A chart of the whole tree built without a tree.
-constexpr qint64 DiagramGeneratorNoTreeError = 1003;

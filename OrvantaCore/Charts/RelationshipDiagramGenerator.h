@@ -6,9 +6,6 @@
 
 class Person;
 
-// Code of DiagramGeneratorErrorDomain: the start and target persons are not
-// linked by parents, children or partners in the tree.
-constexpr qint64 DiagramGeneratorNoRelationError = 1003;
 
 // One way from a person to a relative: the steps taken (to a parent, to a
 // child, to a partner) and what the naming needs to know about the persons.

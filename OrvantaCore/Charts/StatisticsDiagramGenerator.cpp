@@ -3,6 +3,7 @@
 #include "OrvantaCore/Charts/DiagramArchive.h"
 #include "OrvantaCore/Charts/DiagramLineObject.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
+#include "OrvantaCore/Charts/DiagramPersonBoxBuilder.h"
 #include "OrvantaCore/Charts/DiagramStyles.h"
 #include "OrvantaCore/Charts/DiagramTextObject.h"
 #include "OrvantaCore/Charts/StatisticsChartObjects.h"
@@ -335,15 +336,6 @@ private:
 };
 
 // --- drawing
-
-QFont labelFont(const QVariantMap& style, int size, bool bold)
-{
-    QFont font = DiagramStyles::fontValue(style, QStringLiteral("font"));
-    font.setPixelSize(size);
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
 
 // A text of one line centred vertically on row, aligned in it (0 left, 1
 // centre, 2 right).
@@ -686,9 +678,7 @@ Platform::Error StatisticsDiagramGenerator::buildDiagramInObjectsContainer(Diagr
     using namespace StatisticsDiagramGeneratorDetail;
     setRootObject(nullptr);
     if (!managedObjectContext())
-        return Platform::Error(DiagramGeneratorErrorDomain, DiagramGeneratorNoTreeError,
-                               localizedString(QStringLiteral("There is no family tree to chart.")),
-                               localizedString(QStringLiteral("Open a family tree to see the chart.")));
+        return DiagramGeneratorSupport::noTreeError(*this);
     if (!container) return {};
     Platform::Error error;
     const Statistic data = statistic(&error);
@@ -696,10 +686,10 @@ Platform::Error StatisticsDiagramGenerator::buildDiagramInObjectsContainer(Diagr
 
     const QLocale locale(localizationIdentifier());
     const QVariantMap textStyle = styleForKind(QStringLiteral("diagramTextObject"));
-    const QFont labelFontSmall = labelFont(textStyle, 11, false);
-    const QFont legendFont = labelFont(textStyle, 12, false);
-    const QFont titleFont = labelFont(textStyle, 12, true);
-    const QFont captionFont = labelFont(textStyle, 14, false);
+    const QFont labelFontSmall = DiagramGeneratorSupport::labelFont(textStyle, 11, false);
+    const QFont legendFont = DiagramGeneratorSupport::labelFont(textStyle, 12, false);
+    const QFont titleFont = DiagramGeneratorSupport::labelFont(textStyle, 12, true);
+    const QFont captionFont = DiagramGeneratorSupport::labelFont(textStyle, 14, false);
     const QFontMetricsF labelMetrics(labelFontSmall);
     const QString axisColor = QStringLiteral("#4a525a");
     const QString gridColor = QStringLiteral("#d5d9de");

@@ -3,6 +3,7 @@
 #include "OrvantaCore/Charts/DiagramArchive.h"
 #include "OrvantaCore/Charts/DiagramGridObject.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
+#include "OrvantaCore/Charts/DiagramPersonBoxBuilder.h"
 #include "OrvantaCore/Charts/DiagramStyles.h"
 #include "OrvantaCore/Charts/DiagramTextObject.h"
 #include "OrvantaCore/Charts/NameDistributionDiagramGenerator.h"
@@ -144,9 +145,7 @@ Platform::Error TimelineDiagramGenerator::buildDiagramInObjectsContainer(Diagram
     grid_ = nullptr;
     spanKnown_ = false;
     if (!managedObjectContext())
-        return Platform::Error(DiagramGeneratorErrorDomain, DiagramGeneratorNoTreeError,
-                               localizedString(QStringLiteral("There is no family tree to chart.")),
-                               localizedString(QStringLiteral("Open a family tree to see the chart.")));
+        return DiagramGeneratorSupport::noTreeError(*this);
     if (!container) return {};
     qint64 unplaced = 0;
     Platform::Error error;
