@@ -3,30 +3,6 @@
 #include "OrvantaCore/Charts/BaseDiagramObjectLayer.h"
 #include "OrvantaCore/Charts/TreeDiagramBox.h"
 #include "OrvantaCore/Charts/TreeDiagramBranchLinkNumberBadge.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
-#include "Platform/Base/Localization.h"
-#include "Platform/UI/Images.h"
-
-QString TreeDiagramPane::displayNameOfChart()
-{
-    return Platform::localizedString(QStringLiteral("_TopLevelList_TreeDiagramPaneName"), QStringLiteral("FunctionPaneNames"));
-}
-
-QImage TreeDiagramPane::displayIconWithDescription(FunctionPaneDescription*)
-{
-    return Platform::Images::imageNamed(QStringLiteral("TreeDiagramMaskIcon"));
-}
-
-const DiagramGeneratorClass* TreeDiagramPane::generatorClass() const
-{
-    return BaseDiagramGenerator::generatorClassNamed(GeneratorName);
-}
-
-void TreeDiagramPane::pathPaneContainerControllerDidFinishAddingPane()
-{
-    BasePersonSelectDiagramFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(PaneName);
-}
 
 void TreeDiagramPane::diagramObjectHasBeenClicked(BaseDiagramObject* object)
 {
