@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the chart generator tests: trees from GEDCOM text, persons by
-// xref or name, and a built chart as readable text.
+// xref or name, a chart built, its boxes, and a built chart as readable text.
 
 #include "OrvantaCore/Charts/BaseDiagramGenerator.h"
 #include "OrvantaCore/Charts/DiagramLineObject.h"
@@ -17,6 +17,51 @@
 #include <QStringList>
 
 namespace ChartTestSupport {
+
+// The head every test tree starts with.
+inline const QByteArray kHead = "0 HEAD\n1 CHAR UTF-8\n";
+
+// A line of fathers and sons, <prefix>1 the eldest, each the only child.
+inline QByteArray lineOfGenerations(int count, const QByteArray& prefix = "I")
+{
+    QByteArray g = kHead;
+    for (int i = 1; i <= count; ++i) {
+        g += "0 @" + prefix + QByteArray::number(i) + "@ INDI\n1 NAME Son" + QByteArray::number(i) + " /Line/\n1 SEX M\n";
+        if (i > 1) g += "1 FAMC @F" + QByteArray::number(i - 1) + "@\n";
+        if (i < count) g += "1 FAMS @F" + QByteArray::number(i) + "@\n";
+    }
+    for (int i = 1; i < count; ++i)
+        g += "0 @F" + QByteArray::number(i) + "@ FAM\n1 HUSB @" + prefix + QByteArray::number(i) + "@\n1 CHIL @" + prefix
+            + QByteArray::number(i + 1) + "@\n";
+    return g + "0 TRLR\n";
+}
+
+// The chart the generator builds into a new container (error: its answer).
+inline Platform::Ref<DiagramObjectsContainer> build(BaseDiagramGenerator& generator, Platform::Error* error = nullptr)
+{
+    Platform::Ref<DiagramObjectsContainer> container = DiagramObjectsContainer::container();
+    container->beginChanges();
+    const Platform::Error result = generator.buildDiagramInObjectsContainer(container.get());
+    container->endChanges();
+    if (error) *error = result;
+    return container;
+}
+
+inline QList<DiagramPersonObject*> boxesOf(const DiagramObjectsContainer& container)
+{
+    QList<DiagramPersonObject*> boxes;
+    for (const Platform::Ref<BaseDiagramObject>& object : container.objects()) {
+        if (auto* box = dynamic_cast<DiagramPersonObject*>(object.get())) boxes.append(box);
+    }
+    return boxes;
+}
+
+inline QStringList boxNames(const DiagramObjectsContainer& container)
+{
+    QStringList names;
+    for (DiagramPersonObject* box : boxesOf(container)) names.append(box->name());
+    return names;
+}
 
 // Imports GEDCOM text into context; empty on success, else the error.
 inline QString importGedcom(Platform::ManagedObjectContext& context, const QByteArray& gedcom)

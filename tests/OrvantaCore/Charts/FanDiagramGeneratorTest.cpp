@@ -18,7 +18,8 @@
 
 namespace FanDiagramGeneratorTestFile {
 
-const QByteArray kHead = "0 HEAD\n1 CHAR UTF-8\n";
+using ChartTestSupport::kHead;
+using ChartTestSupport::build;
 
 // A complete pedigree of generations rows: person n's parents are 2n and
 // 2n + 1 (as Kekule numbers), each named "P<n> /Fam<n>/".
@@ -65,16 +66,6 @@ QPointF polar(qreal radius, qreal degrees)
 {
     const qreal a = degrees * M_PI / 180;
     return QPointF(radius * std::cos(a), radius * std::sin(a));
-}
-
-Platform::Ref<DiagramObjectsContainer> build(BaseDiagramGenerator& generator, Platform::Error* error = nullptr)
-{
-    Platform::Ref<DiagramObjectsContainer> container = DiagramObjectsContainer::container();
-    container->beginChanges();
-    const Platform::Error result = generator.buildDiagramInObjectsContainer(container.get());
-    container->endChanges();
-    if (error) *error = result;
-    return container;
 }
 
 class FanDiagramGeneratorTest : public TreeFixture {

@@ -17,37 +17,11 @@
 
 namespace GeneratorTestFile {
 
-const QByteArray kHead = "0 HEAD\n1 CHAR UTF-8\n";
-
-// A line of fathers and sons, I1 the eldest, each the only child.
-QByteArray lineOfGenerations(int count)
-{
-    QByteArray g = kHead;
-    for (int i = 1; i <= count; ++i) {
-        g += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME Son" + QByteArray::number(i) + " /Line/\n1 SEX M\n";
-        if (i > 1) g += "1 FAMC @F" + QByteArray::number(i - 1) + "@\n";
-        if (i < count) g += "1 FAMS @F" + QByteArray::number(i) + "@\n";
-    }
-    for (int i = 1; i < count; ++i)
-        g += "0 @F" + QByteArray::number(i) + "@ FAM\n1 HUSB @I" + QByteArray::number(i) + "@\n1 CHIL @I" + QByteArray::number(i + 1) + "@\n";
-    return g + "0 TRLR\n";
-}
-
-QList<DiagramPersonObject*> boxesOf(const DiagramObjectsContainer& container)
-{
-    QList<DiagramPersonObject*> boxes;
-    for (const Platform::Ref<BaseDiagramObject>& object : container.objects()) {
-        if (auto* box = dynamic_cast<DiagramPersonObject*>(object.get())) boxes.append(box);
-    }
-    return boxes;
-}
-
-QStringList boxNames(const DiagramObjectsContainer& container)
-{
-    QStringList names;
-    for (DiagramPersonObject* box : boxesOf(container)) names.append(box->name());
-    return names;
-}
+using ChartTestSupport::kHead;
+using ChartTestSupport::lineOfGenerations;
+using ChartTestSupport::boxesOf;
+using ChartTestSupport::boxNames;
+using ChartTestSupport::build;
 
 int lineCount(const DiagramObjectsContainer& container)
 {
@@ -67,16 +41,6 @@ QStringList eventLines(const DiagramPersonObject* box)
                      + info.value(QStringLiteral("text")).toString());
     }
     return lines;
-}
-
-Platform::Ref<DiagramObjectsContainer> build(BaseDiagramGenerator& generator, Platform::Error* error = nullptr)
-{
-    Platform::Ref<DiagramObjectsContainer> container = DiagramObjectsContainer::container();
-    container->beginChanges();
-    const Platform::Error result = generator.buildDiagramInObjectsContainer(container.get());
-    container->endChanges();
-    if (error) *error = result;
-    return container;
 }
 
 // Keeps option values as a pane's settings would.

@@ -11,7 +11,7 @@
 
 namespace GenogramGeneratorTestFile {
 
-const QByteArray kHead = "0 HEAD\n1 CHAR UTF-8\n";
+using ChartTestSupport::kHead;
 
 QByteArray person(const char* xref, const char* name, char sex, const QByteArray& rest)
 {

@@ -11,7 +11,7 @@
 
 namespace NameDistributionGeneratorTestFile {
 
-const QByteArray kHead = "0 HEAD\n1 CHAR UTF-8\n";
+using ChartTestSupport::kHead;
 
 QByteArray person(int i, const char* name, const char* sex)
 {

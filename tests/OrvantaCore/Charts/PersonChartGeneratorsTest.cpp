@@ -18,7 +18,11 @@
 
 namespace PersonChartGeneratorsTestFile {
 
-const QByteArray kHead = "0 HEAD\n1 CHAR UTF-8\n";
+using ChartTestSupport::kHead;
+using ChartTestSupport::lineOfGenerations;
+using ChartTestSupport::boxesOf;
+using ChartTestSupport::boxNames;
+using ChartTestSupport::build;
 
 // A full pedigree of generations rows: I<n> is Kekule number n, so I1's
 // father is I2 and mother I3. Names grow with the number and every third
@@ -40,36 +44,6 @@ QByteArray pedigree(int generations)
             + QByteArray::number(2 * n + 1) + "@\n1 CHIL @I" + QByteArray::number(n) + "@\n";
     }
     return g + "0 TRLR\n";
-}
-
-// A line of fathers and sons, I1 the eldest, each the only child.
-QByteArray lineOfGenerations(int count)
-{
-    QByteArray g = kHead;
-    for (int i = 1; i <= count; ++i) {
-        g += "0 @I" + QByteArray::number(i) + "@ INDI\n1 NAME Son" + QByteArray::number(i) + " /Line/\n1 SEX M\n";
-        if (i > 1) g += "1 FAMC @F" + QByteArray::number(i - 1) + "@\n";
-        if (i < count) g += "1 FAMS @F" + QByteArray::number(i) + "@\n";
-    }
-    for (int i = 1; i < count; ++i)
-        g += "0 @F" + QByteArray::number(i) + "@ FAM\n1 HUSB @I" + QByteArray::number(i) + "@\n1 CHIL @I" + QByteArray::number(i + 1) + "@\n";
-    return g + "0 TRLR\n";
-}
-
-QList<DiagramPersonObject*> boxesOf(const DiagramObjectsContainer& container)
-{
-    QList<DiagramPersonObject*> boxes;
-    for (const Platform::Ref<BaseDiagramObject>& object : container.objects()) {
-        if (auto* box = dynamic_cast<DiagramPersonObject*>(object.get())) boxes.append(box);
-    }
-    return boxes;
-}
-
-QStringList boxNames(const DiagramObjectsContainer& container)
-{
-    QStringList names;
-    for (DiagramPersonObject* box : boxesOf(container)) names.append(box->name());
-    return names;
 }
 
 // Boxes by their Kekule number (the number text's first number).
@@ -95,16 +69,6 @@ bool paternal(qint64 number)
 {
     while (number > 3) number /= 2;
     return number == 2;
-}
-
-Platform::Ref<DiagramObjectsContainer> build(BaseDiagramGenerator& generator, Platform::Error* error = nullptr)
-{
-    Platform::Ref<DiagramObjectsContainer> container = DiagramObjectsContainer::container();
-    container->beginChanges();
-    const Platform::Error result = generator.buildDiagramInObjectsContainer(container.get());
-    container->endChanges();
-    if (error) *error = result;
-    return container;
 }
 
 qreal top(const QRectF& r)

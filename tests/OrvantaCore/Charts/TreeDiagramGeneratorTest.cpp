@@ -14,7 +14,7 @@
 
 namespace TreeDiagramGeneratorTestFile {
 
-const QByteArray kHead = "0 HEAD\n1 CHAR UTF-8\n";
+using ChartTestSupport::kHead;
 
 // INDI lines: xref, name, sex, then the FAMC/FAMS lines.
 QByteArray person(const char* xref, const char* name, char sex, const QByteArray& links)
@@ -55,20 +55,6 @@ QByteArray severalPartnerFamilies()
         + person("RM", "Mary /Ash/", 'F', "1 FAMS @F9@\n") + person("RB", "Tom /Dale/", 'M', "1 FAMC @F9@\n")
         + family("F1", "H", "W1", {"C1", "C2"}) + family("F2", "H", "W2", {"C3"}) + family("F3", "H", "W3", {"C4"})
         + family("F9", "RP", "RM", {"RB", "W2"}) + "0 TRLR\n";
-}
-
-// A line of fathers and sons, L1 the eldest.
-QByteArray lineOfGenerations(int count)
-{
-    QByteArray g = kHead;
-    for (int i = 1; i <= count; ++i) {
-        g += "0 @L" + QByteArray::number(i) + "@ INDI\n1 NAME Son" + QByteArray::number(i) + " /Line/\n1 SEX M\n";
-        if (i > 1) g += "1 FAMC @F" + QByteArray::number(i - 1) + "@\n";
-        if (i < count) g += "1 FAMS @F" + QByteArray::number(i) + "@\n";
-    }
-    for (int i = 1; i < count; ++i)
-        g += "0 @F" + QByteArray::number(i) + "@ FAM\n1 HUSB @L" + QByteArray::number(i) + "@\n1 CHIL @L" + QByteArray::number(i + 1) + "@\n";
-    return g + "0 TRLR\n";
 }
 
 // Generations of couples whose children marry children of other couples,
@@ -212,7 +198,7 @@ TEST_F(TreeDiagramGeneratorTest, APersonWithoutRelativesIsOneBoxWithoutLinesOrBa
 
 TEST_F(TreeDiagramGeneratorTest, ALineOfGenerationsStandsOneBoxPerRowFromTheEldestDown)
 {
-    load(lineOfGenerations(4));
+    load(ChartTestSupport::lineOfGenerations(4, "L"));
     const Chart chart = build(QStringLiteral("L3"));
     ASSERT_EQ(chart.boxes.size(), 4);
     EXPECT_TRUE(chart.badges.isEmpty());
@@ -226,7 +212,7 @@ TEST_F(TreeDiagramGeneratorTest, ALineOfGenerationsStandsOneBoxPerRowFromTheElde
 
 TEST_F(TreeDiagramGeneratorTest, NumberOfGenerationsAndMaximumPersonsLimitTheRelativesTheNearestFirst)
 {
-    load(lineOfGenerations(7));
+    load(ChartTestSupport::lineOfGenerations(7, "L"));
     const Chart oneEachWay = build(QStringLiteral("L4"), {{QStringLiteral("numberOfGenerations"), 1}});
     EXPECT_EQ(oneEachWay.distinctNames(), (QStringList{"Son3 Line", "Son4 Line", "Son5 Line"}));
     const Chart three = build(QStringLiteral("L4"), {{QStringLiteral("maximumPersons"), 3}});
