@@ -194,7 +194,7 @@ Platform::Error DiagramGeneratorSupport::noTreeError(const BaseDiagramGenerator&
 
 QFont DiagramGeneratorSupport::labelFont(const QVariantMap& textStyle, int size, bool bold)
 {
-    QFont font = DiagramStyles::fontValue(textStyle, QStringLiteral("font"));
+    QFont font = DiagramStyles::fontValue(textStyle, QStringLiteral("font"), DiagramStyles::chartFont(size, bold));
     font.setPixelSize(size);
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace DiagramStylesDetail {
@@ -181,6 +182,15 @@ QVariantMap mergedStyle(const QVariantMap& defaults, const QVariantMap& values)
         if (DiagramStylesDetail::fitsDefault(known.value(), it.value())) merged.insert(it.key(), it.value());
     }
     return merged;
+}
+
+QFont chartFont(qreal size, bool bold)
+{
+    QFont font(DiagramStylesDetail::kSansFamily);
+    font.setPixelSize(std::max(1, qRound(size)));
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
 }
 
 QColor colorValue(const QVariantMap& style, const QString& key, const QColor& fallback)

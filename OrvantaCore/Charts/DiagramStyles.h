@@ -24,6 +24,9 @@ bool isNumber(const QVariant& value);
 QColor colorValue(const QVariantMap& style, const QString& key, const QColor& fallback = Qt::black);
 qreal numberValue(const QVariantMap& style, const QString& key, qreal fallback = 0);
 bool boolValue(const QVariantMap& style, const QString& key, bool fallback = false);
+// The charts' own sans-serif (Liberation Sans) of pixel size size, unhinted,
+// so that a text measures the same at every zoom, on every machine and in print.
+QFont chartFont(qreal size, bool bold = false);
 // "Family,size" with optional ",bold" and ",italic": a font of pixel size
 // size (points of the chart), unhinted so that it measures alike at every zoom.
 QFont fontValue(const QVariantMap& style, const QString& key, const QFont& fallback = QFont());

@@ -1,5 +1,7 @@
 #include "OrvantaCore/Charts/GenogramSymbolObject.h"
 
+#include "OrvantaCore/Charts/DiagramStyles.h"
+
 #include "OrvantaCore/Charts/DiagramArchive.h"
 #include "OrvantaCore/Model/Person.h"
 #include "Platform/UI/GraphicsContext.h"
@@ -10,21 +12,6 @@
 #include <QPainterPath>
 
 namespace GenogramSymbolObjectDetail {
-
-QColor styleColor(const QVariantMap& style, const QString& key, const QColor& fallback)
-{
-    const QColor color(style.value(key).toString());
-    return color.isValid() ? color : fallback;
-}
-
-QFont textFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("sans-serif"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
 
 // The shape of a symbol in a square (top-down coordinates).
 QPainterPath shape(int gender, const QRectF& square)
@@ -117,9 +104,9 @@ void GenogramSymbolObject::drawObjectWithMode(int mode, double zoomFactor, Platf
     const QSizeF size = frame().size();
     if (size.width() <= 0 || size.height() <= 0) return;
     const QVariantMap st = style();
-    const QColor ink = styleColor(st, QStringLiteral("symbolColor"), QColor(0x22, 0x26, 0x2b));
-    const QColor fill = styleColor(st, QStringLiteral("fillColor"), Qt::white);
-    const QColor textColor = styleColor(st, QStringLiteral("textColor"), QColor(0x22, 0x26, 0x2b));
+    const QColor ink = DiagramStyles::colorValue(st, QStringLiteral("symbolColor"), QColor(0x22, 0x26, 0x2b));
+    const QColor fill = DiagramStyles::colorValue(st, QStringLiteral("fillColor"), Qt::white);
+    const QColor textColor = DiagramStyles::colorValue(st, QStringLiteral("textColor"), QColor(0x22, 0x26, 0x2b));
 
     p->save();
     // Top down inside the object, so the text stands upright.
@@ -152,8 +139,8 @@ void GenogramSymbolObject::drawObjectWithMode(int mode, double zoomFactor, Platf
     }
 
     // The name, up to two lines, and the years under it.
-    const QFont nameFont = textFont(10, true);
-    const QFont yearsFont = textFont(9, false);
+    const QFont nameFont = DiagramStyles::chartFont(10, true);
+    const QFont yearsFont = DiagramStyles::chartFont(9);
     const QRectF nameRect(0, symbol + 3, size.width(), 2 * QFontMetricsF(nameFont).height() + 1);
     p->setPen(textColor);
     p->setFont(nameFont);

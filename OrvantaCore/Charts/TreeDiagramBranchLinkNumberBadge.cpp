@@ -11,25 +11,6 @@
 
 #include <algorithm>
 
-namespace TreeDiagramBranchLinkNumberBadgeDetail {
-
-QFont badgeFont()
-{
-    QFont font(QStringLiteral("sans-serif"));
-    font.setPixelSize(10);
-    font.setBold(true);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
-
-QColor styleColor(const QVariantMap& style, const QString& key, const QColor& fallback)
-{
-    const QColor color(style.value(key).toString());
-    return color.isValid() ? color : fallback;
-}
-
-} // namespace TreeDiagramBranchLinkNumberBadgeDetail
-
 TreeDiagramBranchLinkNumberBadge::TreeDiagramBranchLinkNumberBadge()
 {
     setZPosition(kZPosition);
@@ -65,14 +46,13 @@ void TreeDiagramBranchLinkNumberBadge::pair(TreeDiagramBranchLinkNumberBadge* a,
 QRectF TreeDiagramBranchLinkNumberBadge::frameForNumber(const QString& text, const QPointF& centre)
 {
     // A disc for one or two digits, a pill for more.
-    const qreal textWidth = QFontMetricsF(TreeDiagramBranchLinkNumberBadgeDetail::badgeFont()).horizontalAdvance(text);
+    const qreal textWidth = QFontMetricsF(DiagramStyles::chartFont(10, true)).horizontalAdvance(text);
     const qreal width = std::max(kDiameter, std::ceil(textWidth) + 8);
     return QRectF(centre.x() - width / 2, centre.y() - kDiameter / 2, width, kDiameter);
 }
 
 void TreeDiagramBranchLinkNumberBadge::drawObjectWithMode(int mode, double zoomFactor, Platform::GraphicsContext& context)
 {
-    using namespace TreeDiagramBranchLinkNumberBadgeDetail;
     Q_UNUSED(mode);
     Q_UNUSED(zoomFactor);
     QPainter* p = context.painter();
@@ -87,11 +67,11 @@ void TreeDiagramBranchLinkNumberBadge::drawObjectWithMode(int mode, double zoomF
     p->setRenderHint(QPainter::TextAntialiasing, true);
     const QRectF outline = QRectF(QPointF(0, 0), size).adjusted(0.75, 0.75, -0.75, -0.75);
     const qreal radius = outline.height() / 2;
-    p->setPen(QPen(styleColor(st, QStringLiteral("borderColor"), Qt::white), 1.5));
-    p->setBrush(styleColor(st, QStringLiteral("fillColor"), QColor(0xc0, 0x4e, 0x2f)));
+    p->setPen(QPen(DiagramStyles::colorValue(st, QStringLiteral("borderColor"), Qt::white), 1.5));
+    p->setBrush(DiagramStyles::colorValue(st, QStringLiteral("fillColor"), QColor(0xc0, 0x4e, 0x2f)));
     p->drawRoundedRect(outline, radius, radius);
-    p->setFont(badgeFont());
-    p->setPen(styleColor(st, QStringLiteral("textColor"), Qt::white));
+    p->setFont(DiagramStyles::chartFont(10, true));
+    p->setPen(DiagramStyles::colorValue(st, QStringLiteral("textColor"), Qt::white));
     p->drawText(QRectF(QPointF(0, 0), size), Qt::AlignCenter, numberText_);
     p->restore();
 }
