@@ -107,3 +107,50 @@ void BaseDiagramObject::objectPropertiesDidChange()
     }
     if (container_) container_->objectDidChange(this);
 }
+
+// --- editing (first cut: moves only; handles and resizing follow)
+
+void BaseDiagramObject::editObjectHasBeenSelected() { editSelected_ = true; }
+void BaseDiagramObject::editObjectHasBeenDeselected() { editSelected_ = false; }
+int BaseDiagramObject::editHandlesCount() const { return 0; }
+bool BaseDiagramObject::editIsHandleAtIndexEnabled(int index) const { return index >= 0 && index < editHandlesCount(); }
+QPointF BaseDiagramObject::editPositionOfHandleAtIndex(int index) const
+{
+    Q_UNUSED(index);
+    return frame_.center();
+}
+void BaseDiagramObject::editBeginDraggingAtPoint(const QPointF& point)
+{
+    Q_UNUSED(point);
+    editStartFrame_ = frame_;
+}
+void BaseDiagramObject::editObjectDraggedFromPoint(const QPointF& from, const QPointF& to)
+{
+    setFrame(editStartFrame_.translated(to - from));
+}
+void BaseDiagramObject::editEndDragging() {}
+void BaseDiagramObject::editBeginDragginHandleAtIndex(int index, const QPointF& point)
+{
+    Q_UNUSED(index);
+    Q_UNUSED(point);
+    editStartFrame_ = frame_;
+}
+void BaseDiagramObject::editHandleDraggedWithIndex(int index, const QPointF& from, const QPointF& to)
+{
+    Q_UNUSED(index);
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+}
+void BaseDiagramObject::editEndDraggingHandle() {}
+void BaseDiagramObject::editMouseEntered() { editHovered_ = true; }
+void BaseDiagramObject::editMouseExited() { editHovered_ = false; }
+
+QVariant BaseDiagramObject::valueForUndefinedKey(const QString& key) const
+{
+    return Platform::Object::valueForUndefinedKey(key);
+}
+
+void BaseDiagramObject::setValueForUndefinedKey(const QVariant& value, const QString& key)
+{
+    Platform::Object::setValueForUndefinedKey(value, key);
+}

@@ -91,6 +91,46 @@ public:
     // the container (when in changes) reports it.
     void objectPropertiesDidChange();
 
+    // --- editing in the chart editor. Points are in object space (zoom 1,
+    // y up). The edit view decides which objects get which call; the object
+    // decides what a drag or a handle does to it. The defaults make a
+    // rectangle that moves as a whole and resizes by eight handles (corners
+    // and edge midpoints, counter-clockwise from the bottom left); kinds
+    // that are not boxes (lines) answer their own handles.
+    virtual void editObjectHasBeenSelected();
+    virtual void editObjectHasBeenDeselected();
+    bool isEditSelected() const { return editSelected_; }
+    virtual int editHandlesCount() const;
+    virtual bool editIsHandleAtIndexEnabled(int index) const;
+    virtual QPointF editPositionOfHandleAtIndex(int index) const;
+    // A move: from is where the drag began (the same point for every step),
+    // to where the pointer is now; the object lands at its starting frame
+    // moved by to - from.
+    virtual void editBeginDraggingAtPoint(const QPointF& point);
+    virtual void editObjectDraggedFromPoint(const QPointF& from, const QPointF& to);
+    virtual void editEndDragging();
+    // A handle drag, measured from the drag's start as a move is.
+    virtual void editBeginDragginHandleAtIndex(int index, const QPointF& point);
+    virtual void editHandleDraggedWithIndex(int index, const QPointF& from, const QPointF& to);
+    virtual void editEndDraggingHandle();
+    virtual void editMouseEntered();
+    virtual void editMouseExited();
+    bool isEditHovered() const { return editHovered_; }
+    // The class name of the inspector view that edits this kind (one of the
+    // editor's "DiagramEditViewInspector...View" classes); empty: the
+    // inspector shows nothing for it.
+    virtual QString classForInspectorView() const { return QString(); }
+    // The smallest size a handle drag leaves a box.
+    static constexpr qreal editMinimumSize = 10;
+
+    // Key-value coding of the style: a key of the kind's default style
+    // answers the style's value (the default when unset) and setting it
+    // stores a value of the default's type through setStyle ("frame" and
+    // "zPosition" read and set those too). Subclasses answer their own keys
+    // first.
+    QVariant valueForUndefinedKey(const QString& key) const override;
+    void setValueForUndefinedKey(const QVariant& value, const QString& key) override;
+
 protected:
     // For subclasses whose frame follows their own values (a line's points):
     // sets the frame without a notice, as the caller gives one after.
@@ -107,4 +147,8 @@ private:
     DiagramObjectsContainer* container_ = nullptr;
     Platform::Ref<BaseDiagramObjectLayer> layer_;
     double layerZoom_ = 1;
+    // Editing state: the frame when a drag began.
+    QRectF editStartFrame_;
+    bool editSelected_ = false;
+    bool editHovered_ = false;
 };
