@@ -122,6 +122,15 @@ public:
     virtual QString classForInspectorView() const { return QString(); }
     // The smallest size a handle drag leaves a box.
     static constexpr qreal editMinimumSize = 10;
+    // The frame a handle drag of a box makes: start with the edges under
+    // handle index moved by delta; the opposite edges stay, and no side
+    // gets shorter than editMinimumSize (a handle dragged across the
+    // opposite edge stops there).
+    static QRectF editResizedFrame(const QRectF& start, int index, const QPointF& delta);
+    // In screen and editing modes, a thin outline of the frame while the
+    // object is selected or hovered; nothing in output mode. The object's
+    // layer draws it over the object.
+    void drawEditOutlineWithMode(int mode, double zoomFactor, Platform::GraphicsContext& context);
 
     // Key-value coding of the style: a key of the kind's default style
     // answers the style's value (the default when unset) and setting it
@@ -130,6 +139,10 @@ public:
     // first.
     QVariant valueForUndefinedKey(const QString& key) const override;
     void setValueForUndefinedKey(const QVariant& value, const QString& key) override;
+    // The style keys of the object's kind with their defaults: the keys the
+    // style's key-value coding answers (DiagramStyles' defaults of the kind
+    // unless the kind keeps its own).
+    virtual QVariantMap styleDefaults() const;
 
 protected:
     // For subclasses whose frame follows their own values (a line's points):
@@ -138,16 +151,23 @@ protected:
     // Called by setStyle before the change is reported (a line's frame grows
     // with its width).
     virtual void styleDidChange() {}
+    // Takes the frame a handle drag made (editResizedFrame of the start):
+    // the default sets it; kinds whose contents follow the size (a text's
+    // wrapping) override.
+    virtual void editApplyResizedFrame(const QRectF& frame);
+    // The frame when the current drag began.
+    QRectF editStartFrame() const { return editStartFrame_; }
 
 private:
     friend class DiagramObjectsContainer;
+    void redrawLayerForEditingState();
     QRectF frame_;
     double zPosition_ = 0;
     QVariantMap style_;
     DiagramObjectsContainer* container_ = nullptr;
     Platform::Ref<BaseDiagramObjectLayer> layer_;
     double layerZoom_ = 1;
-    // Editing state: the frame when a drag began.
+    // Editing state: the frame when a drag (a move or a handle's) began.
     QRectF editStartFrame_;
     bool editSelected_ = false;
     bool editHovered_ = false;

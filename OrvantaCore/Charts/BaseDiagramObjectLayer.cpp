@@ -79,6 +79,7 @@ void BaseDiagramObjectLayer::display()
     context.painter()->scale(factor, factor);
     context.setBaseTransformToCurrent();
     object_->drawObjectWithMode(DiagramDrawingModeScreen, zoom_, context);
+    object_->drawEditOutlineWithMode(DiagramDrawingModeScreen, zoom_, context);
     setContents(focus.image());
     drawnZoom_ = zoom_;
     drawnScale_ = scale;
