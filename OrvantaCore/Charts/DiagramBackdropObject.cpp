@@ -344,3 +344,9 @@ void DiagramBackdropObject::registerObjectKind()
 {
     DiagramArchive::registerObjectKind(kind(), [] { return Platform::Ref<BaseDiagramObject>(backdropObject()); });
 }
+
+void DiagramBackdropObject::editObjectDraggedFromPoint(const QPointF& from, const QPointF& to)
+{
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+}

@@ -45,6 +45,11 @@ public:
     static Platform::Ref<DiagramBackdropObject> backdropObject() { return Platform::make<DiagramBackdropObject>(); }
     static QString kind() { return QStringLiteral("diagramBackdropObject"); }
     QString diagramObjectKind() const override { return kind(); }
+    // The backdrop covers the whole chart behind everything: it takes no
+    // clicks, has no handles and stays put when dragged with a selection
+    // (select all, a rubber band), so only the objects on it move.
+    int editHandlesCount() const override { return 0; }
+    void editObjectDraggedFromPoint(const QPointF& from, const QPointF& to) override;
 
     // --- catalogue
     // One dictionary per picture ("imagePath", "identifier", "isUserImage"),

@@ -19,6 +19,11 @@ public:
 
     static QString kind() { return QStringLiteral("diagramGridObject"); }
     QString diagramObjectKind() const override { return kind(); }
+    // The grid's years are laid out for the lives on it: it moves (with
+    // them, when all is selected) but is not resized.
+    int editHandlesCount() const override { return 0; }
+    QVariantMap styleDefaults() const override { return defaultStyle(); }
+    QString classForInspectorView() const override { return QStringLiteral("DiagramEditViewInspectorGridObjectView"); }
     static QVariantMap defaultStyle();
     static constexpr qreal headerHeight = 26;
 

@@ -97,6 +97,31 @@ void DiagramLineObject::styleDidChange()
     updateFrame();
 }
 
+int DiagramLineObject::editHandlesCount() const
+{
+    return int(localPoints_.size());
+}
+
+QPointF DiagramLineObject::editPositionOfHandleAtIndex(int index) const
+{
+    if (index < 0 || index >= localPoints_.size()) return frame().center();
+    return localPoints_.at(index) + frame().topLeft();
+}
+
+void DiagramLineObject::editBeginDragginHandleAtIndex(int index, const QPointF& point)
+{
+    BaseDiagramObject::editBeginDragginHandleAtIndex(index, point);
+    editStartPoints_ = points();
+}
+
+void DiagramLineObject::editHandleDraggedWithIndex(int index, const QPointF& from, const QPointF& to)
+{
+    if (index < 0 || index >= editStartPoints_.size()) return;
+    QList<QPointF> moved = editStartPoints_;
+    moved[index] += to - from;
+    setPoints(moved);
+}
+
 void DiagramLineObject::drawObjectWithMode(int mode, double zoomFactor, Platform::GraphicsContext& context)
 {
     Q_UNUSED(mode);

@@ -27,11 +27,21 @@ public:
     QVariantMap archiveProperties() const override;
     bool readArchiveProperties(const QVariantMap& properties, Platform::Error* error) override;
 
+    // One handle per point (the ends and every elbow); dragging one moves
+    // that point alone, and the frame follows the points. A move moves them all.
+    int editHandlesCount() const override;
+    QPointF editPositionOfHandleAtIndex(int index) const override;
+    void editBeginDragginHandleAtIndex(int index, const QPointF& point) override;
+    void editHandleDraggedWithIndex(int index, const QPointF& from, const QPointF& to) override;
+    QString classForInspectorView() const override { return QStringLiteral("DiagramEditViewInspectorLineObjectView"); }
+
 protected:
     void styleDidChange() override;
 
 private:
     void updateFrame();
+    // The points when a handle drag began.
+    QList<QPointF> editStartPoints_;
     // Relative to the frame's origin, so moving the frame moves the line.
     QList<QPointF> localPoints_;
 };

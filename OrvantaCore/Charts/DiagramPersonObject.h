@@ -56,6 +56,11 @@ public:
     QVariantMap archiveProperties() const override;
     bool readArchiveProperties(const QVariantMap& properties, Platform::Error* error) override;
 
+    // The person inspector edits the box's style, "baseFont" and which
+    // event and note lines it shows. A box resizes by its eight handles: its
+    // lines lay out in the new width.
+    QString classForInspectorView() const override { return QStringLiteral("DiagramEditViewInspectorPersonObjectView"); }
+
     QVariant valueForUndefinedKey(const QString& key) const override;
     void setValueForUndefinedKey(const QVariant& value, const QString& key) override;
 

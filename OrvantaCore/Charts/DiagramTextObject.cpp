@@ -77,6 +77,21 @@ void DiagramTextObject::sizeToFitHeight()
     setFrame(QRectF(f.x(), f.y(), f.width(), heightForWidth(f.width())));
 }
 
+void DiagramTextObject::editApplyResizedFrame(const QRectF& frame)
+{
+    QRectF resized = frame;
+    const qreal needed = heightForWidth(resized.width());
+    if (resized.height() < needed) {
+        // The bottom edge (object space, y up) is fixed when the drag moved
+        // the top; otherwise the text keeps its top line and grows down.
+        if (resized.top() == editStartFrame().top() && resized.bottom() != editStartFrame().bottom())
+            resized.setBottom(resized.top() + needed);
+        else
+            resized.setTop(resized.bottom() - needed);
+    }
+    setFrame(resized);
+}
+
 void DiagramTextObject::drawObjectWithMode(int mode, double zoomFactor, Platform::GraphicsContext& context)
 {
     using namespace DiagramTextObjectDetail;

@@ -32,6 +32,13 @@ public:
     QVariant valueForUndefinedKey(const QString& key) const override;
     void setValueForUndefinedKey(const QVariant& value, const QString& key) override;
 
+    QString classForInspectorView() const override { return QStringLiteral("DiagramEditViewInspectorTextObjectView"); }
+
+protected:
+    // A resize rewraps the text to the new width; the frame never gets lower
+    // than the wrapped text needs (the edge the handle moves gives way).
+    void editApplyResizedFrame(const QRectF& frame) override;
+
 private:
     QString text_;
     int alignment_ = 1;

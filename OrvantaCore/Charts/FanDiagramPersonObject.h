@@ -26,6 +26,11 @@ public:
 
     static QString kind() { return QStringLiteral("fanDiagramPersonObject"); }
     QString diagramObjectKind() const override { return kind(); }
+    // A sector is placed by the fan's geometry (centre, radii, angles), which
+    // a rectangle's handles cannot express: it moves, but has no handles.
+    int editHandlesCount() const override { return 0; }
+    QVariantMap styleDefaults() const override { return defaultStyle(); }
+    QString classForInspectorView() const override { return QStringLiteral("DiagramEditViewInspectorFanPersonObjectView"); }
     // The style keys of the kind and their defaults.
     static QVariantMap defaultStyle();
 

@@ -208,3 +208,13 @@ bool GenogramSymbolObject::readArchiveProperties(const QVariantMap& properties, 
     indexPerson_ = index;
     return true;
 }
+
+QVariantMap GenogramSymbolObject::styleDefaults() const
+{
+    // The colours the drawing falls back to.
+    return {
+        {QStringLiteral("symbolColor"), QStringLiteral("#22262b")},
+        {QStringLiteral("fillColor"), QStringLiteral("#ffffff")},
+        {QStringLiteral("textColor"), QStringLiteral("#22262b")},
+    };
+}

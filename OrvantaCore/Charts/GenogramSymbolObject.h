@@ -23,6 +23,10 @@ public:
     static QString kind() { return QStringLiteral("genogramSymbol"); }
 
     QString diagramObjectKind() const override { return kind(); }
+    // The symbol has the genogram's fixed size: it moves, without handles.
+    // It has no lines of events or notes, so no person inspector either.
+    int editHandlesCount() const override { return 0; }
+    QVariantMap styleDefaults() const override;
 
     Person* person() const override;
     void setPerson(Person* person);

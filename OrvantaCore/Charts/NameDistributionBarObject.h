@@ -14,6 +14,9 @@ public:
 
     static QString kind() { return QStringLiteral("nameDistributionBarObject"); }
     QString diagramObjectKind() const override { return kind(); }
+    // A bar's length stands for its count: it moves but is not resized.
+    int editHandlesCount() const override { return 0; }
+    QVariantMap styleDefaults() const override { return defaultStyle(); }
     static QVariantMap defaultStyle();
 
     QString name() const { return name_; }

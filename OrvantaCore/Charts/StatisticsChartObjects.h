@@ -14,6 +14,8 @@ public:
 
     static QString kind() { return QStringLiteral("statisticsBarObject"); }
     QString diagramObjectKind() const override { return kind(); }
+    // Its size stands for its value: it moves but is not resized.
+    int editHandlesCount() const override { return 0; }
 
     QColor color() const { return color_; }
     void setColor(const QColor& color);
@@ -39,6 +41,8 @@ public:
 
     static QString kind() { return QStringLiteral("statisticsPieSliceObject"); }
     QString diagramObjectKind() const override { return kind(); }
+    // Its size stands for its value: it moves but is not resized.
+    int editHandlesCount() const override { return 0; }
 
     QColor color() const { return color_; }
     void setColor(const QColor& color);

@@ -21,6 +21,11 @@ public:
 
     static QString kind() { return QStringLiteral("timelinePersonObject"); }
     QString diagramObjectKind() const override { return kind(); }
+    // A life's length stands for its dates on the grid's scale: it moves
+    // (to another row, say) but is not resized.
+    int editHandlesCount() const override { return 0; }
+    QVariantMap styleDefaults() const override { return defaultStyle(); }
+    QString classForInspectorView() const override { return QStringLiteral("DiagramEditViewInspectorTimelinePersonObject"); }
     static QVariantMap defaultStyle();
     static constexpr qreal barHeight = 12;
 

@@ -29,3 +29,21 @@ void TreeDiagramBox::addSeparateBranchesLinkNumberBadge(TreeDiagramBranchLinkNum
     badges_.append(Platform::Ref<TreeDiagramBranchLinkNumberBadge>(badge));
     badge->setOwnerBox(this);
 }
+
+void TreeDiagramBox::editBeginDraggingAtPoint(const QPointF& point)
+{
+    DiagramPersonObject::editBeginDraggingAtPoint(point);
+    badgeStartFrames_.clear();
+    for (const Platform::Ref<TreeDiagramBranchLinkNumberBadge>& badge : badges_) badgeStartFrames_.append(badge->frame());
+}
+
+void TreeDiagramBox::editObjectDraggedFromPoint(const QPointF& from, const QPointF& to)
+{
+    DiagramPersonObject::editObjectDraggedFromPoint(from, to);
+    for (qsizetype i = 0; i < badges_.size() && i < badgeStartFrames_.size(); ++i) {
+        TreeDiagramBranchLinkNumberBadge* badge = badges_.at(i).get();
+        // A badge deleted from the chart stays where it was.
+        if (badge->container() && badge->container() == container())
+            badge->setFrame(badgeStartFrames_.at(i).translated(to - from));
+    }
+}

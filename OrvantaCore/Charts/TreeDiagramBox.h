@@ -21,6 +21,13 @@ public:
     QList<TreeDiagramBranchLinkNumberBadge*> separateBranchesLinkNumberBadges() const;
     void addSeparateBranchesLinkNumberBadge(TreeDiagramBranchLinkNumberBadge* badge);
 
+    // A move takes the box's badges still in the chart along (measured from
+    // the drag's start, so a badge selected as well lands in the same place).
+    void editBeginDraggingAtPoint(const QPointF& point) override;
+    void editObjectDraggedFromPoint(const QPointF& from, const QPointF& to) override;
+
 private:
     QList<Platform::Ref<TreeDiagramBranchLinkNumberBadge>> badges_;
+    // The badges' frames when the current move began.
+    QList<QRectF> badgeStartFrames_;
 };

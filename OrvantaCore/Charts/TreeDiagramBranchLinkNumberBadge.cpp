@@ -91,3 +91,13 @@ bool TreeDiagramBranchLinkNumberBadge::readArchiveProperties(const QVariantMap& 
     numberText_ = number.toString();
     return true;
 }
+
+QVariantMap TreeDiagramBranchLinkNumberBadge::styleDefaults() const
+{
+    // The colours the drawing falls back to.
+    return {
+        {QStringLiteral("fillColor"), QStringLiteral("#c04e2f")},
+        {QStringLiteral("borderColor"), QStringLiteral("#ffffff")},
+        {QStringLiteral("textColor"), QStringLiteral("#ffffff")},
+    };
+}

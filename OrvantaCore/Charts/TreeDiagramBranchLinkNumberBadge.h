@@ -24,6 +24,9 @@ public:
     static QString kind() { return QStringLiteral("treeDiagramBranchLinkNumberBadge"); }
 
     QString diagramObjectKind() const override { return kind(); }
+    // A badge has the size of its number: it moves, without handles.
+    int editHandlesCount() const override { return 0; }
+    QVariantMap styleDefaults() const override;
 
     // The number the pair shares, as drawn.
     QString numberText() const { return numberText_; }
