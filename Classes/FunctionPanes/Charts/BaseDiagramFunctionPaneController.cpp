@@ -12,6 +12,7 @@
 #include "Classes/FunctionPanes/Charts/BubbleLayer.h"
 #include "Classes/FunctionPanes/Charts/DiagramBitmapRendererSaveAsPNG.h"
 #include "Classes/FunctionPanes/Charts/LayerOrderingLayer.h"
+#include "Classes/FunctionPanes/Charts/SavedChart.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "OrvantaCore/Drawing/VLDrawing_ImagesHelper.h"
@@ -39,7 +40,6 @@
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QDateTime>
 #include <QLabel>
@@ -497,7 +497,7 @@ void BaseDiagramFunctionPaneController::saveChanges(QObject* sender)
     if (!chart) return;
     chart->setValueForKey(sheet->saveName(), QStringLiteral("title"));
     chart->setValueForKey(QDateTime::currentDateTimeUtc(), QStringLiteral("date"));
-    setSavedChartDataWithDiagramObjectsContainer(chart.get(), objectsContainer_.get());
+    SavedChartArchiveAndThumbnail::setDataWithDiagramObjectsContainer(chart.get(), objectsContainer_.get());
 }
 
 void BaseDiagramFunctionPaneController::saveAsPNG(QObject*)
@@ -566,28 +566,6 @@ void BaseDiagramFunctionPaneController::languageReformatDatesChanged(QObject* se
     if (!check) check = languageShouldReformatDatesButton_.data();
     if (!check) return;
     setValueForKey(check->state() != 0, ReformatDatesKey);
-}
-
-// ---------------------------------------------------------------- saved charts
-
-void setSavedChartDataWithDiagramObjectsContainer(Platform::ManagedObject* savedChart, DiagramObjectsContainer* container)
-{
-    if (!savedChart || !container) return;
-    savedChart->setValueForKey(container->data(), QStringLiteral("diagramObjectsContainerData"));
-    constexpr int side = BaseDiagramFunctionPaneController::savedChartThumbnailSide;
-    DiagramBitmapRenderer renderer(container);
-    const QSize full = renderer.resultImageSize();
-    if (full.isEmpty()) return;
-    renderer.scalingFactorForImage = float(std::min(qreal(side) / full.width(), qreal(side) / full.height()));
-    QImage thumbnail = renderer.generateImage();
-    if (thumbnail.isNull()) return;
-    // Rounding up may add a pixel.
-    if (thumbnail.width() > side || thumbnail.height() > side)
-        thumbnail = thumbnail.scaled(QSize(side, side), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (thumbnail.save(&buffer, "PNG")) savedChart->setValueForKey(png, QStringLiteral("thumbnailData"));
 }
 
 // ---------------------------------------------------------------- the person bubble

@@ -116,8 +116,6 @@ public:
     static inline const QString AlwaysSizeToFitChartsKey = QStringLiteral("alwaysSizeToFitCharts");
     // The zoom slider works in whole steps of this fraction of a zoom unit.
     static constexpr int zoomSliderScale = 1000;
-    // Pixels a side of the thumbnail a saved chart keeps.
-    static constexpr int savedChartThumbnailSide = 128;
 
     explicit BaseDiagramFunctionPaneController(FunctionPaneDescription* description, QObject* parent = nullptr);
     ~BaseDiagramFunctionPaneController() override;
@@ -332,11 +330,6 @@ private:
 
     friend struct BaseDiagramFunctionPaneControllerBackdropNib;
 };
-
-// Stores the chart in a "SavedChart" object: its archive under
-// "diagramObjectsContainerData" and a PNG thumbnail of at most 128 pixels a
-// side under "thumbnailData".
-void setSavedChartDataWithDiagramObjectsContainer(Platform::ManagedObject* savedChart, DiagramObjectsContainer* container);
 
 // The class object of chart panes: class operations as for every pane.
 template <class T>
