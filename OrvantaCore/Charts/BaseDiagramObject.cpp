@@ -316,7 +316,7 @@ void BaseDiagramObject::setValueForUndefinedKey(const QVariant& value, const QSt
         const QRectF frame = value.toRectF();
         if (value.typeId() != QMetaType::QRectF || !frame.isValid() || !std::isfinite(frame.x()) || !std::isfinite(frame.y())
             || !std::isfinite(frame.width()) || !std::isfinite(frame.height())) {
-            Platform::logf(QStringLiteral("%1: ignored a frame that is not a finite rectangle"), diagramObjectKind());
+            Platform::log(QStringLiteral("%1: ignored a frame that is not a finite rectangle").arg(diagramObjectKind()));
             return;
         }
         setFrame(frame);
@@ -324,7 +324,7 @@ void BaseDiagramObject::setValueForUndefinedKey(const QVariant& value, const QSt
     }
     if (key == QLatin1String("zPosition")) {
         if (!DiagramStyles::isNumber(value)) {
-            Platform::logf(QStringLiteral("%1: ignored a z position that is not a number"), diagramObjectKind());
+            Platform::log(QStringLiteral("%1: ignored a z position that is not a number").arg(diagramObjectKind()));
             return;
         }
         setZPosition(value.toDouble());
@@ -354,7 +354,7 @@ void BaseDiagramObject::setValueForUndefinedKey(const QVariant& value, const QSt
         stored = value;
     }
     if (!stored.isValid()) {
-        Platform::logf(QStringLiteral("%1: ignored a value of the wrong kind for the style key %2"), diagramObjectKind(), key);
+        Platform::log(QStringLiteral("%1: ignored a value of the wrong kind for the style key %2").arg(diagramObjectKind(), key));
         return;
     }
     QVariantMap newStyle = style_;
