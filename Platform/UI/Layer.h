@@ -143,7 +143,7 @@ public:
     // The bounding box of the transformed bounds in the superlayer's space.
     QRectF frame() const;
     // Sets bounds size and position so the untransformed layer fills frame.
-    void setFrame(const QRectF& frame);
+    virtual void setFrame(const QRectF& frame);
     QMatrix4x4 transform() const { return model_.transform; }
     void setTransform(const QMatrix4x4& transform);
     QMatrix4x4 sublayerTransform() const { return model_.sublayerTransform; }
@@ -266,7 +266,7 @@ public:
     void insertSublayerAbove(Layer* layer, Layer* sibling);
     void insertSublayerBelow(Layer* layer, Layer* sibling);
     void replaceSublayer(Layer* oldLayer, Layer* newLayer);
-    void removeFromSuperlayer();
+    virtual void removeFromSuperlayer();
     Layer* rootLayer();
     // Sublayers in drawing order: by zPosition, ties in insertion order.
     QList<Layer*> sublayersInDrawingOrder() const;

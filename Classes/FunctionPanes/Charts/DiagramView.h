@@ -50,7 +50,7 @@ public:
     ~DiagramView() override;
 
     DiagramObjectsContainer* objectsContainer() const { return objectsContainer_.get(); }
-    void setObjectsContainer(DiagramObjectsContainer* container);
+    virtual void setObjectsContainer(DiagramObjectsContainer* container);
     // A QObject adopting DiagramViewDelegateProtocol (not retained).
     QObject* delegate() const { return delegate_; }
     void setDelegate(QObject* delegate) { delegate_ = delegate; }
@@ -60,13 +60,13 @@ public:
     Platform::Layer* objectsContainerLayer() const { return objectsContainerLayer_.get(); }
 
     float zoomFactor() const { return zoomFactor_; }
-    void setZoomFactor(float zoom, bool animated);
+    virtual void setZoomFactor(float zoom, bool animated);
     // Modes: 0 fit both ways (and centre first), 10 fit the width, 11 the height.
     void setZoomFactorToFitWithMaxZoomFactor(float maximum, float minimum, int mode);
     void focusOnDiagramObject(BaseDiagramObject* object);
 
     QPointF centerOfCurrentViewRectInObjectSpace() const;
-    QRectF smallestScrollAreaRect() const;
+    virtual QRectF smallestScrollAreaRect() const;
     QRectF boundsOfObjects() const { return boundsOfObjects_; }
     QRectF zoomedBoundsOfObjects() const { return zoomedBoundsOfObjects_; }
     QRectF currentScrollArea() const { return currentScrollArea_; }
