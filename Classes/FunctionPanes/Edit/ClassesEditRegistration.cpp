@@ -13,6 +13,10 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditToDoSheetPaneNoToDoPlaceholderView.h"
+#include "Classes/FunctionPanes/Edit/EditToDoSheetPane_InformationContentView.h"
+#include "Classes/FunctionPanes/Edit/EditToDoSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditToDoSheetPane_ToDoObjectsContentView.h"
 #include "Classes/FunctionPanes/Edit/FamilyEditWidget.h"
 #include "Classes/FunctionPanes/Edit/MyTreeEditPane.h"
 #include "Classes/FunctionPanes/Edit/MyTreeEditPane_PersonContext.h"
@@ -63,6 +67,14 @@ void registerClassesEditClasses()
         QStringLiteral("EditFamilySheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
     registry.ensureClass(QStringLiteral("EditFamilySheetPaneNoFamilyPlaceholderView"),
                          QStringLiteral("BaseEditSheetViewPlaceholderView"));
+    // The to-do sheet's sections and its placeholder.
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditToDoSheetPane_TitleContentView>>(
+        QStringLiteral("EditToDoSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditToDoSheetPane_InformationContentView>>(
+        QStringLiteral("EditToDoSheetPane_InformationContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditToDoSheetPane_ToDoObjectsContentView>>(
+        QStringLiteral("EditToDoSheetPane_ToDoObjectsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.ensureClass(QStringLiteral("EditToDoSheetPaneNoToDoPlaceholderView"), QStringLiteral("BaseEditSheetViewPlaceholderView"));
     // The interactive tree and its tree sub-view.
     registry.registerClass<BaseFunctionPaneControllerClassOf<MyTreeEditPane>>(MyTreeEditPane::PaneName,
                                                                               QStringLiteral("BasePersonAwareEditPane"));
