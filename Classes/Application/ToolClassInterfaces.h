@@ -73,7 +73,7 @@ public:
 // sheet and keeps itself alive while shown.
 
 // "AdressBookImportDialog", "EditLabelsSheet", "FindMissingCoordinatesForPlacesSheet",
-// "DatabaseMaintenanceSearchAndReplace", "EditSourceRepositoriesSheet",
+// "DatabaseMaintenanceSearchAndReplace", "EditSourceRepositoriesSheet", "ToDoWizardSheet",
 // "SlideshowConfigurationSheet": a dialog on the tree's context (not retained).
 class ContextSheetClass : public Platform::ClassObject {
 public:

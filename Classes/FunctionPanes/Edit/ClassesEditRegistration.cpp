@@ -17,6 +17,7 @@
 #include "Classes/FunctionPanes/Edit/EditToDoSheetPane_InformationContentView.h"
 #include "Classes/FunctionPanes/Edit/EditToDoSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditToDoSheetPane_ToDoObjectsContentView.h"
+#include "Classes/FunctionPanes/Edit/EditToDoSheetPane.h"
 #include "Classes/FunctionPanes/Edit/FamilyEditWidget.h"
 #include "Classes/FunctionPanes/Edit/MyTreeEditPane.h"
 #include "Classes/FunctionPanes/Edit/MyTreeEditPane_PersonContext.h"
@@ -82,4 +83,8 @@ void registerClassesEditClasses()
     registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<MyTreeEditPane_PersonContext>>(
         MyTreeEditPane::PersonContextSubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
     MyTreeEditPane_PersonContext::registerNib();
+    // The to-do pane.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditToDoSheetPane>>(EditToDoSheetPane::PaneName,
+                                                                                 QStringLiteral("BaseFunctionPaneController"));
+    EditToDoSheetPane::registerNib();
 }

@@ -1,0 +1,456 @@
+#include "Classes/FunctionPanes/Edit/EditToDoSheetPane.h"
+
+#include "Classes/FunctionPanes/Edit/EditToDoSheetPaneNoToDoPlaceholderView.h"
+
+#include "Classes/Application/MyDocument.h"
+#include "Classes/Application/MyDocumentController.h"
+#include "Classes/Application/ToolClassInterfaces.h"
+#include "Classes/EditSheet/SharedSubView_EditSheetView.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/BaseSheet.h"
+#include "Classes/Foundation/ButtonBar.h"
+#include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
+#include "OrvantaCore/Model/ContextAdditions.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/ClassRegistry.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Alert.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/Nib.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+
+#include <QCheckBox>
+#include <QVBoxLayout>
+
+namespace EditToDoSheetPaneFile {
+
+QString text(const QString& key) { return Platform::localizedString(key, EditToDoSheetPane::StringsTable); }
+
+const QString editSheetSubView = QStringLiteral("SharedSubView_EditSheetView");
+const QString toDoListSubView = QStringLiteral("SharedSubView_ToDoList");
+
+ToDo* toDoOf(const QVariant& value) { return Platform::objectFromVariant<ToDo>(value); }
+
+bool isLiveToDo(const ToDo* toDo) { return toDo && !toDo->isDeleted() && toDo->managedObjectContext(); }
+
+const QStringList& statusKeys()
+{
+    static const QStringList keys = {EditToDoSheetPane::ShowOpenToDosKey, EditToDoSheetPane::ShowWaitingToDosKey,
+                                     EditToDoSheetPane::ShowInProgressToDosKey, EditToDoSheetPane::ShowClosedToDosKey};
+    return keys;
+}
+
+// The status filter: one check box per status, each storing its pane setting
+// as it is clicked and showing the stored value whenever the popover opens.
+class FilterOptionsView : public Platform::View {
+public:
+    explicit FilterOptionsView(EditToDoSheetPane* pane) : Platform::View(QRectF(0, 0, 180, 112)), pane_(pane)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 10, 12, 10);
+        const qint64 statuses[] = {ToDo::StatusOpen, ToDo::StatusWaiting, ToDo::StatusInProgress, ToDo::StatusClosed};
+        for (int i = 0; i < 4; ++i) {
+            const QString key = statusKeys().at(i);
+            auto* box = new QCheckBox(ToDo::localizedToDoStatusForStatus(statuses[i]), this);
+            box->setObjectName(key);
+            QObject::connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+                if (!refreshing_ && pane_) pane_->setValueForKey(on, key);
+            });
+            column->addWidget(box);
+            boxes_.append(box);
+        }
+    }
+
+    void refresh()
+    {
+        refreshing_ = true;
+        for (QCheckBox* box : std::as_const(boxes_))
+            if (pane_) box->setChecked(pane_->valueForKey(box->objectName()).toBool());
+        refreshing_ = false;
+    }
+
+private:
+    QPointer<EditToDoSheetPane> pane_;
+    QList<QCheckBox*> boxes_;
+    bool refreshing_ = false;
+};
+
+} // namespace EditToDoSheetPaneFile
+
+EditToDoSheetPane::EditToDoSheetPane(FunctionPaneDescription* description, QObject* parent)
+    : BaseFunctionPaneController(description, parent)
+{
+}
+
+EditToDoSheetPane::~EditToDoSheetPane()
+{
+    if (searchField_ && searchField_->delegate() == this) searchField_->setDelegate(nullptr);
+    if (filterWidget_) {
+        filterWidget_->close();
+        filterWidget_->release();
+    }
+    // The popover only borrowed the filter view; the pane owns it.
+    delete filterOptionsView_.data();
+}
+
+void EditToDoSheetPane::registerNib()
+{
+    if (Platform::Nib::hasNib(PaneName)) return;
+    Platform::Nib::registerNib(PaneName, [](Platform::NibContext& nib) {
+        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
+        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
+        nib.addTopLevelObject(content);
+        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
+        if (auto* pane = qobject_cast<EditToDoSheetPane*>(nib.owner()))
+            nib.connectOutlet(pane, QStringLiteral("filterOptionsView"), new EditToDoSheetPaneFile::FilterOptionsView(pane));
+    });
+}
+
+// ---------------------------------------------------------------- class operations
+
+QString EditToDoSheetPane::displayNameWithDescription(FunctionPaneDescription* description)
+{
+    QString name = EditToDoSheetPaneFile::text(QStringLiteral("_EditToDoSheetPane"));
+    if (description)
+        if (ToDo* toDo = EditToDoSheetPaneFile::toDoOf(description->localFunctionPaneAttributes().value(ToDoAttribute)))
+            if (const QString title = toDo->title(); !title.isEmpty()) name += QLatin1Char(' ') + title;
+    return name;
+}
+
+QImage EditToDoSheetPane::displayIconWithDescription(FunctionPaneDescription*)
+{
+    return Platform::Images::imageNamed(QStringLiteral("EditToDoMaskIcon"));
+}
+
+QVariant EditToDoSheetPane::classDefaultValueForKey(const QString& key)
+{
+    if (key == QLatin1String("availableFunctionPaneNames") || key == QLatin1String("openFunctionPaneNames"))
+        return QStringList{EditToDoSheetPaneFile::editSheetSubView, EditToDoSheetPaneFile::toDoListSubView};
+    if (key == QLatin1String("SharedSubView_EditSheetView_layoutGridPath")) return QStringLiteral("L;0.8;V");
+    if (key == QLatin1String("SharedSubView_ToDoList_layoutGridPath")) return QStringLiteral("R");
+    if (EditToDoSheetPaneFile::statusKeys().contains(key)) return true;
+    return BaseFunctionPaneController::classDefaultValueForKey(key);
+}
+
+ToDo* EditToDoSheetPane::toDoForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context)
+{
+    const QVariant value = userInfo.value(HandoffIDKey);
+    const QString id = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    // objectForID answers null for malformed IDs, IDs of another store and
+    // unknown objects; the cast refuses records of another kind.
+    ToDo* toDo = context && !id.isEmpty() ? dynamic_cast<ToDo*>(context->objectForID(id).get()) : nullptr;
+    if (!EditToDoSheetPaneFile::isLiveToDo(toDo) || toDo->managedObjectContext() != context) {
+        Platform::log(QStringLiteral("Ignoring Handoff information without a to-do of this tree: \"%1\"").arg(id));
+        return nullptr;
+    }
+    return toDo;
+}
+
+bool EditToDoSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo, QObject* document)
+{
+    auto* myDocument = qobject_cast<MyDocument*>(document);
+    return myDocument && toDoForHandoffUserInformation(userInfo, myDocument->managedObjectContext());
+}
+
+// ---------------------------------------------------------------- sub-views
+
+BaseFunctionPaneContainerSubViewController* EditToDoSheetPane::subViewControllerNamed(const QString& name) const
+{
+    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
+    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
+}
+
+EditSheetView* EditToDoSheetPane::editSheetView() const
+{
+    auto* host = dynamic_cast<SharedSubView_EditSheetView*>(subViewControllerNamed(EditToDoSheetPaneFile::editSheetSubView));
+    return host ? host->editSheetView() : nullptr;
+}
+
+SharedSubView_ToDoList* EditToDoSheetPane::toDoList() const
+{
+    return dynamic_cast<SharedSubView_ToDoList*>(subViewControllerNamed(EditToDoSheetPaneFile::toDoListSubView));
+}
+
+ToDo* EditToDoSheetPane::selectedToDo() const
+{
+    SharedSubView_ToDoList* list = toDoList();
+    return list ? list->selectedToDo() : nullptr;
+}
+
+Platform::Window* EditToDoSheetPane::paneWindow() const
+{
+    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
+}
+
+QVariant EditToDoSheetPane::objectToObserveForDisplayNameChange() const
+{
+    ToDo* toDo = functionPaneDescription()
+                     ? EditToDoSheetPaneFile::toDoOf(functionPaneDescription()->localFunctionPaneAttributes().value(ToDoAttribute))
+                     : nullptr;
+    return toDo ? Platform::toVariant(toDo) : QVariant();
+}
+
+QStringList EditToDoSheetPane::keysForObjectToObserveForDisplayNameChange() const { return {QStringLiteral("title")}; }
+
+// ---------------------------------------------------------------- bottom bar
+
+void EditToDoSheetPane::populateBottomButtonBar(ButtonBar* bar)
+{
+    BaseFunctionPaneController::populateBottomButtonBar(bar);
+    if (!bar) return;
+    auto button = [this, bar](const char* image, const char* label, const char* action, int position) {
+        auto* b = new ButtonBarButton(Platform::Images::imageNamed(QLatin1String(image)),
+                                      EditToDoSheetPaneFile::text(QLatin1String(label)), QString(), this, QLatin1String(action));
+        bar->addView(b, true, position);
+        return b;
+    };
+    addButton_ = button("LargeAddButton", "_AddButton", "addToDo:", int(ButtonBarPositionCenter));
+    removeButton_ = button("LargeRemoveButton", "_RemoveButton", "removeToDo:", int(ButtonBarPositionCenter));
+    if (Platform::ClassRegistry::shared().classNamed<ContextSheetClass>(QStringLiteral("ToDoWizardSheet")))
+        wizardButton_ = button("WizardButton", "_WizardButton", "openWizard:", int(ButtonBarPositionCenter));
+
+    showLargeToDoListButton_ = button("OpenLargePersonsListWidget", "_OpenLargeToDoListWidget", "openLargeToDoListWidget:",
+                                      int(ButtonBarPositionRight));
+    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
+    // The bar lays out views; the field (a line edit) sits in one of its size.
+    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
+    field->setParent(holder);
+    field->move(0, 0);
+    bar->addView(holder, false, int(ButtonBarPositionRight));
+    searchField_ = field;
+    filterOptionsButton_ = button("PaneOptionsButton", "_OpenFilterOptionsWidget", "openFilterOptionsWidget:",
+                                  int(ButtonBarPositionRight));
+    removeButton_->setEnabled(currentToDo() != nullptr);
+}
+
+// ---------------------------------------------------------------- pane framework
+
+bool EditToDoSheetPane::canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const
+{
+    if (!description || description->functionPaneName() != PaneName) return false;
+    return EditToDoSheetPaneFile::isLiveToDo(EditToDoSheetPaneFile::toDoOf(description->localFunctionPaneAttributes().value(ToDoAttribute)));
+}
+
+void EditToDoSheetPane::updateWithFunctionPaneDescription(FunctionPaneDescription* description)
+{
+    isCurrentlyUpdatingFunctionPaneDescription_ = true;
+    BaseFunctionPaneController::updateWithFunctionPaneDescription(description);
+    if (SharedSubView_ToDoList* list = toDoList())
+        list->setSelectedToDo(EditToDoSheetPaneFile::toDoOf(description->localFunctionPaneAttributes().value(ToDoAttribute)));
+    isCurrentlyUpdatingFunctionPaneDescription_ = false;
+}
+
+void EditToDoSheetPane::pathPaneContainerControllerDidFinishAddingPane()
+{
+    BaseFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
+    if (SharedSubView_ToDoList* list = toDoList()) {
+        // The list keeps the field to empty it when it drops a search; the
+        // pane stays the field's delegate and hands its text on.
+        list->setExternalProvidedSearchField(searchField_.data());
+        if (searchField_) searchField_->setDelegate(this);
+    }
+    applyStatusFilterToList();
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+}
+
+void EditToDoSheetPane::applyStatusFilterToList()
+{
+    SharedSubView_ToDoList* list = toDoList();
+    if (!list) return;
+    list->setShowOpenToDos(valueForKey(ShowOpenToDosKey).toBool());
+    list->setShowClosedToDos(valueForKey(ShowClosedToDosKey).toBool());
+    list->setShowWaitingToDos(valueForKey(ShowWaitingToDosKey).toBool());
+    list->setShowInProgressToDos(valueForKey(ShowInProgressToDosKey).toBool());
+    list->updateFilterPredicate();
+}
+
+void EditToDoSheetPane::preferenceValueForKeyHasBeenChanged(const QString& key)
+{
+    if (EditToDoSheetPaneFile::statusKeys().contains(key)) applyStatusFilterToList();
+    BaseFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
+}
+
+QVariantMap EditToDoSheetPane::handoffUserInformation() const
+{
+    QVariantMap info;
+    if (ToDo* toDo = selectedToDo()) info.insert(HandoffIDKey, toDo->objectIDString());
+    return info;
+}
+
+void EditToDoSheetPane::updateWithHandoffUserInformation(const QVariantMap& userInfo)
+{
+    if (ToDo* toDo = toDoForHandoffUserInformation(userInfo, managedObjectContext()))
+        if (SharedSubView_ToDoList* list = toDoList()) list->setSelectedToDo(toDo);
+}
+
+// ---------------------------------------------------------------- the sheet's delegate
+
+QStringList EditToDoSheetPane::contentSubViewClassNamesForEditSheetView(EditSheetView*)
+{
+    return {QStringLiteral("EditToDoSheetPane_TitleContentView"), QStringLiteral("EditToDoSheetPane_InformationContentView"),
+            QStringLiteral("EditToDoSheetPane_ToDoObjectsContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_TextContentView")};
+}
+
+Platform::View* EditToDoSheetPane::placeholderViewForNoRootObject()
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (context && ContextAdditions::toDoCountInContext(*context) > 0) return nullptr;
+    return new EditToDoSheetPaneNoToDoPlaceholderView(this, QStringLiteral("addToDo:"),
+                                                     EditToDoSheetPaneFile::text(QStringLiteral("_EditToDoSheet_CreateToDoButton")));
+}
+
+void EditToDoSheetPane::editSheetViewRequestsEditForObject(QObject*, QVariant object)
+{
+    const FunctionPaneDescriptionRef description =
+        ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(Platform::objectFromVariant<BaseObject>(object));
+    if (description && pathPaneContainerController()) pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+}
+
+// ---------------------------------------------------------------- selection
+
+QVariant EditToDoSheetPane::toDoToSelectInitially()
+{
+    return functionPaneDescription() ? functionPaneDescription()->localFunctionPaneAttributes().value(ToDoAttribute) : QVariant();
+}
+
+void EditToDoSheetPane::toDoListDidSelectToDo(ToDo* toDo)
+{
+    EditSheetView* sheet = editSheetView();
+    PathPaneContainerController* path = pathPaneContainerController();
+    // Back returns to the to-do shown before; following a description (back
+    // itself, or a click elsewhere) adds no step.
+    if (!isCurrentlyUpdatingFunctionPaneDescription_ && sheet && sheet->currentRootObject().isValid() && path &&
+        path->functionPaneDescriptionContainer())
+        path->functionPaneDescriptionContainer()->takeHistorySnapshotOfCurrentFunctionPaneDescriptions();
+    if (path) path->removeObserverForDisplayNameForPane(this);
+    if (functionPaneDescription())
+        functionPaneDescription()->setLocalFunctionPaneAttribute(ToDoAttribute, toDo ? Platform::toVariant(toDo) : QVariant());
+    if (path) {
+        path->addObserverForDisplayNameForPane(this);
+        path->manualUpdateForDisplayNameChange();
+    }
+    currentToDo_ = Platform::ManagedObjectRef(toDo);
+    if (sheet) sheet->rebuildWithRootObject(toDo ? Platform::toVariant(toDo) : QVariant());
+    if (removeButton_) removeButton_->setEnabled(toDo != nullptr);
+    if (auto* controller = qobject_cast<MyDocumentController*>(Platform::DocumentController::sharedDocumentController()))
+        controller->updateHandoffState();
+}
+
+void EditToDoSheetPane::deleteToDoFromToDoList(Platform::ObjectRef toDo)
+{
+    deleteToDoWithSafetyQuestion(dynamic_cast<ToDo*>(toDo.get()));
+}
+
+void EditToDoSheetPane::largeToDoListWidget(LargeToDoListWidget*, ToDo* toDo)
+{
+    if (!toDo) return;
+    if (SharedSubView_ToDoList* list = toDoList()) list->setSelectedToDo(toDo);
+}
+
+void EditToDoSheetPane::controlTextDidChange(QObject* notification)
+{
+    auto* field = qobject_cast<Platform::TextField*>(notification);
+    if (!field || field != searchField_) return;
+    if (SharedSubView_ToDoList* list = toDoList()) list->setSearchString(field->stringValue());
+}
+
+// ---------------------------------------------------------------- commands
+
+void EditToDoSheetPane::addToDo(QObject*)
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    BaseObjectRef toDo = ContextAdditions::createNewToDo(*context);
+    context->processPendingChanges();
+    if (SharedSubView_ToDoList* list = toDoList()) list->setSelectedToDo(dynamic_cast<ToDo*>(toDo.get()));
+}
+
+void EditToDoSheetPane::removeToDo(QObject*) { deleteToDoWithSafetyQuestion(currentToDo()); }
+
+void EditToDoSheetPane::deleteToDoWithSafetyQuestion(ToDo* toDo)
+{
+    if (!EditToDoSheetPaneFile::isLiveToDo(toDo)) return;
+    auto deleteIt = [this, held = Platform::ManagedObjectRef(toDo)] {
+        Platform::ManagedObjectContext* context = held->managedObjectContext();
+        if (!context || held->isDeleted()) return;
+        if (held.get() == selectedToDo())
+            if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
+        ContextAdditions::removeToDo(*context, held.get());
+    };
+    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
+        deleteIt();
+        return;
+    }
+    auto* alert = new Platform::Alert(this);
+    alert->setMessageText(EditToDoSheetPaneFile::text(QStringLiteral("_DeleteToDoAlertMessage"))
+                              .replace(QLatin1String("%@"), toDo->titleOrUnnamedString()));
+    const QString table = QStringLiteral("CoreCommon");
+    const QString bundle = QStringLiteral("OrvantaCore");
+    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_DeleteButton"), table, bundle));
+    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_CancelButton"), table, bundle));
+    alert->setShowsSuppressionButton(true);
+    QPointer<Platform::Alert> guard(alert);
+    QPointer<EditToDoSheetPane> pane(this);
+    alert->beginSheetModalForWindow(paneWindow(), [guard, pane, deleteIt = std::move(deleteIt)](int returnCode) {
+        const bool suppress = guard && guard->suppressionButtonState();
+        if (guard) guard->deleteLater();
+        // A cancelled question never switches the question off: a tick meant
+        // for "delete without asking" must not stick to a delete not made.
+        if (returnCode != Platform::AlertFirstButtonReturn) return;
+        if (suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
+        if (pane) deleteIt();
+    });
+}
+
+void EditToDoSheetPane::showAttached(BaseFloatingWidget* widget, QObject* sender, const QSizeF& size)
+{
+    auto* anchor = qobject_cast<Platform::View*>(sender);
+    if (!anchor) anchor = filterOptionsButton_.data();
+    if (anchor) widget->showAttachedToView(anchor, size, Platform::RectEdge::MinY);
+}
+
+void EditToDoSheetPane::openWizard(QObject*)
+{
+    const auto* sheetClass = Platform::ClassRegistry::shared().classNamed<ContextSheetClass>(QStringLiteral("ToDoWizardSheet"));
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!sheetClass || !context) return;
+    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithManagedObjectContext(context))
+        sheet->openAsSheetModalForWindow(paneWindow());
+}
+
+void EditToDoSheetPane::openLargeToDoListWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    auto* widget = new LargeToDoListWidget(context, selectedToDo(), paneWindow());
+    widget->setLargeToDoListWidgetDelegate(this);
+    largeListWidget_ = widget;
+    QSizeF size;
+    if (Platform::View* content = contentView())
+        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
+    if (!sender) sender = showLargeToDoListButton_.data();
+    showAttached(widget, sender, size);
+    widget->release();
+}
+
+void EditToDoSheetPane::openFilterOptionsWidget(QObject* sender)
+{
+    if (!filterOptionsView_) return;
+    if (auto* options = dynamic_cast<EditToDoSheetPaneFile::FilterOptionsView*>(filterOptionsView_.data())) options->refresh();
+    if (!filterWidget_) filterWidget_ = new ExternalViewWidget(filterOptionsView_.data(), this);
+    showAttached(filterWidget_.data(), sender, QSizeF());
+}
+
+#include "moc_EditToDoSheetPane.cpp"
