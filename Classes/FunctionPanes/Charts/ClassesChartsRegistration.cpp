@@ -14,6 +14,7 @@
 #include "Classes/FunctionPanes/Charts/NameDistributionDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/PersonSelectDiagramFunctionPaneControllerDiagram.h"
 #include "Classes/FunctionPanes/Charts/RelationshipDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/SavedDiagramsPane.h"
 #include "Classes/FunctionPanes/Charts/StatisticsDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/TimelineDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/TreeDiagramPane.h"
@@ -56,4 +57,5 @@ void registerClassesChartsClasses()
     registerPane<NameDistributionDiagramPane>(registry, NameDistributionDiagramPane::PaneName, fullsize);
     registerPane<TimelineDiagramPane>(registry, TimelineDiagramPane::PaneName, fullsize);
     BaseDiagramFunctionPaneController::registerNibs();
+    SavedDiagramsPane::registerClasses(registry);
 }
