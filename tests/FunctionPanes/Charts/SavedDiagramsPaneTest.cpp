@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QMouseEvent>
 
 
@@ -182,6 +183,27 @@ TEST(SavedChartTest, TheArchiveComesBackAndMissingOrDamagedDataIsAnError)
     error = Platform::Error();
     EXPECT_FALSE(SavedChartArchiveAndThumbnail::objectsContainerFromData(chart.get(), &error));
     EXPECT_EQ(error.code(), DiagramArchiveDamagedError);
+}
+
+TEST(SavedDiagramsPaneDateTest, TheDateShowsInTheMediumStyleWithoutWeekdayOrTime)
+{
+    const QLocale before;
+    const QDateTime date(QDate(2026, 3, 14), QTime(12, 0));
+    const struct {
+        QLocale locale;
+        const char* text;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "Mar 14, 2026"},
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "14 Mar 2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "14. März 2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(SavedDiagramsPane::mediumDateString(date), QString::fromUtf8(c.text));
+    }
+    QLocale::setDefault(before);
+    EXPECT_TRUE(SavedDiagramsPane::mediumDateString(QDateTime()).isEmpty());
 }
 
 TEST_F(SavedDiagramsPaneTest, TheListShowsTheSavedChartsLiveAndTheButtonsFollowTheSelection)
