@@ -31,6 +31,12 @@ BaseDiagramObject* objectOfLayer(Platform::Layer* layer, Platform::Layer* contai
     return nullptr;
 }
 
+// Edges count, so a straight line (a frame of no height) can be caught.
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    return a.left() <= b.right() && a.right() >= b.left() && a.top() <= b.bottom() && a.bottom() >= b.top();
+}
+
 bool shiftHeld(const Platform::Event& event)
 {
     return (event.modifierFlags() & Platform::EventModifierShift) != 0;
@@ -141,8 +147,11 @@ bool DiagramEditViewRectSelectionLayer::isTimerRunning() const
 
 void DiagramEditViewRectSelectionLayer::removeFromSuperlayer()
 {
-    if (redrawTimer_) redrawTimer_->invalidate();
-    redrawTimer_.reset();
+    // Adding a layer detaches it first: only leaving a tree stops the dashes.
+    if (superlayer() && redrawTimer_) {
+        redrawTimer_->invalidate();
+        redrawTimer_.reset();
+    }
     Platform::Layer::removeFromSuperlayer();
 }
 
@@ -615,9 +624,9 @@ bool DiagramEditView::mouseUpWithoutResponderHit(const Platform::Event& event)
         if (DiagramObjectsContainer* container = objectsContainer()) {
             for (const Platform::Ref<BaseDiagramObject>& object : QList(container->objects())) {
                 BaseDiagramObjectLayer* layer = object->layerForZoomFactor(0);
-                Platform::Layer* from = layer->superlayer() ? layer->superlayer() : objectsContainerLayer();
-                const QRectF frame = hostLayer()->convertRectFromLayer(layer->frame(), from);
-                if (frame.intersects(band)) addToSelectedObjects(object.get());
+                if (!layer->superlayer()) continue;
+                const QRectF frame = hostLayer()->convertRectFromLayer(layer->bounds(), layer);
+                if (DiagramEditViewDetail::overlaps(frame, band)) addToSelectedObjects(object.get());
             }
         }
         selectionRectLayer_->removeFromSuperlayer();
