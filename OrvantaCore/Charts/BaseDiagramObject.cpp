@@ -167,8 +167,15 @@ void BaseDiagramObject::drawEditOutlineWithMode(int mode, double zoomFactor, Pla
     pen.setWidthF(editSelected_ ? 2.0 : 1.0);
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
-    p->drawRect(QRectF(QPointF(0, 0), size));
+    p->drawPath(editOutlinePath());
     p->restore();
+}
+
+QPainterPath BaseDiagramObject::editOutlinePath() const
+{
+    QPainterPath path;
+    path.addRect(QRectF(QPointF(0, 0), frame_.size()));
+    return path;
 }
 
 void BaseDiagramObject::editObjectHasBeenSelected()

@@ -4,6 +4,7 @@
 #include "Platform/Base/Object.h"
 #include "Platform/Base/Ref.h"
 
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 #include <QTransform>
@@ -131,6 +132,9 @@ public:
     // object is selected or hovered; nothing in output mode. The object's
     // layer draws it over the object.
     void drawEditOutlineWithMode(int mode, double zoomFactor, Platform::GraphicsContext& context);
+    // The outline's shape in the object's own space: the frame's rectangle
+    // unless the object's shape says otherwise (a fan sector).
+    virtual QPainterPath editOutlinePath() const;
 
     // Key-value coding of the style: a key of the kind's default style
     // answers the style's value (the default when unset) and setting it

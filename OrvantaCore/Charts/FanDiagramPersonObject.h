@@ -31,6 +31,8 @@ public:
     int editHandlesCount() const override { return 0; }
     QVariantMap styleDefaults() const override { return defaultStyle(); }
     QString classForInspectorView() const override { return QStringLiteral("DiagramEditViewInspectorFanPersonObjectView"); }
+    // Selected sectors of a fan overlap in their frames: each outlines its sector.
+    QPainterPath editOutlinePath() const override { return sectorPath(); }
     // The style keys of the kind and their defaults.
     static QVariantMap defaultStyle();
 

@@ -430,6 +430,18 @@ TEST(DiagramObjectEditing, OnlyScreenDrawingOutlinesASelectedOrHoveredObject)
     EXPECT_NE(rendered(*box, DiagramDrawingModeScreen), plain);
     box->editMouseExited();
     EXPECT_EQ(rendered(*box, DiagramDrawingModeScreen), plain);
+
+    // A fan sector outlines its ring segment, not its frame: where the
+    // frame's edges pass through the hole or beyond the arc nothing changes.
+    auto fan = FanDiagramPersonObject::fanPersonObject();
+    fan->setSector(QPointF(0, 0), 50, 100, 0, 90);
+    ASSERT_EQ(fan->frame(), QRectF(0, 0, 100, 100));
+    const QImage plainFan = rendered(*fan, DiagramDrawingModeScreen);
+    fan->editObjectHasBeenSelected();
+    const QImage selectedFan = rendered(*fan, DiagramDrawingModeScreen);
+    EXPECT_NE(selectedFan, plainFan);
+    for (const QPoint pixel : {QPoint(25, 0), QPoint(25, 99)})
+        EXPECT_EQ(selectedFan.pixel(pixel), plainFan.pixel(pixel)) << pixel.x() << "," << pixel.y();
 }
 
 TEST(DiagramObjectEditing, AnEditedChartIsArchivedAndReadBackAsEdited)
