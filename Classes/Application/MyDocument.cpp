@@ -778,6 +778,14 @@ WindowController* MyDocument::newDiagramEditWindowControllerForDiagramObjectsCon
                                                                                       const QString& proposedName)
 {
     if (!container) return nullptr;
+    if (savedChart) {
+        for (WindowController* open : windowControllers()) {
+            auto* editor = dynamic_cast<DiagramEditWindowControllerProtocol*>(open);
+            if (!editor || editor->editedSavedChart() != savedChart) continue;
+            open->showWindow();
+            return open;
+        }
+    }
     const auto* editorClass =
         ClassRegistry::shared().classNamed<DiagramEditWindowControllerClass>(QStringLiteral("DiagramEditWindowController"));
     if (!editorClass) {

@@ -52,6 +52,15 @@ public:
                                                                        Platform::Error* error) = 0;
 };
 
+// What the document asks of an open chart editor: the saved chart it edits
+// (null while the chart has never been saved), so that a saved chart opens
+// in one editor only.
+class DiagramEditWindowControllerProtocol {
+public:
+    virtual ~DiagramEditWindowControllerProtocol() = default;
+    virtual Platform::ManagedObject* editedSavedChart() const = 0;
+};
+
 // The chart editor window, reached by its class name "DiagramEditWindowController".
 class DiagramEditWindowControllerClass : public Platform::ClassObject {
 public:
@@ -214,6 +223,9 @@ public:
     // A chart editor window controller for container (with the saved chart
     // it shows, or none), added to the document's window controllers with
     // its window shown; null (logged) while no editor class is registered.
+    // A saved chart already open in an editor brings that editor to the
+    // front instead: two editors of one saved chart would each overwrite
+    // the other's save.
     Platform::WindowController* newDiagramEditWindowControllerForDiagramObjectsContainer(
         DiagramObjectsContainer* container, Platform::ManagedObject* savedChart, const QString& proposedName);
     Platform::WindowController* newDiagramEditWindowControllerForDiagramObjectsContainer(DiagramObjectsContainer* container,

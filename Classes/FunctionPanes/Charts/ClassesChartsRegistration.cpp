@@ -5,6 +5,7 @@
 #include "Classes/FunctionPanes/Charts/BaseFullsizeDiagramFunctionPaneController.h"
 #include "Classes/FunctionPanes/Charts/BasePersonSelectDiagramFunctionPaneController.h"
 #include "Classes/FunctionPanes/Charts/DescendantDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/DiagramEditWindowController.h"
 #include "Classes/FunctionPanes/Charts/DiagramOptionsPresenter.h"
 #include "Classes/FunctionPanes/Charts/DoubleAncestorDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/FanDiagramPane.h"
@@ -58,4 +59,5 @@ void registerClassesChartsClasses()
     registerPane<TimelineDiagramPane>(registry, TimelineDiagramPane::PaneName, fullsize);
     BaseDiagramFunctionPaneController::registerNibs();
     SavedDiagramsPane::registerClasses(registry);
+    DiagramEditWindowController::registerClass(registry);
 }
