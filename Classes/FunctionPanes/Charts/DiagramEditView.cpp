@@ -170,6 +170,7 @@ void DiagramEditViewRectSelectionLayer::drawInContext(Platform::GraphicsContext&
     painter->setRenderHint(QPainter::Antialiasing, true);
     QPen pen(QColor::fromRgbF(0, 0, 0, 0.75));
     pen.setWidthF(lineWidth);
+    pen.setCapStyle(Qt::FlatCap); // square caps would fill the 3-point gaps
     // Qt measures dashes in line widths: 8 on, 3 off.
     pen.setDashPattern({8 / lineWidth, 3 / lineWidth});
     pen.setDashOffset(currentPhase_ / lineWidth);

@@ -1,10 +1,12 @@
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
+#include "Classes/FunctionPanes/Edit/EditFamilyEventSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_FamilyEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_ParentContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonEventSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_AdditionalNamesContentView.h"
@@ -76,6 +78,19 @@ void registerClassesEditClasses()
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditToDoSheetPane_ToDoObjectsContentView>>(
         QStringLiteral("EditToDoSheetPane_ToDoObjectsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.ensureClass(QStringLiteral("EditToDoSheetPaneNoToDoPlaceholderView"), QStringLiteral("BaseEditSheetViewPlaceholderView"));
+    // The person and family event panes and their own sections.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditPersonEventSheetPane>>(
+        EditPersonEventSheetPane::PaneName, QStringLiteral("BaseFunctionPaneController"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonEventSheetPane_TitleContentView>>(
+        QStringLiteral("EditPersonEventSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonEventSheetPane_EventPropertiesContentView>>(
+        QStringLiteral("EditPersonEventSheetPane_EventPropertiesContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditFamilyEventSheetPane>>(
+        EditFamilyEventSheetPane::PaneName, QStringLiteral("BaseFunctionPaneController"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditFamilyEventSheetPane_TitleContentView>>(
+        QStringLiteral("EditFamilyEventSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditFamilyEventSheetPane_EventPropertiesContentView>>(
+        QStringLiteral("EditFamilyEventSheetPane_EventPropertiesContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
     // The interactive tree and its tree sub-view.
     registry.registerClass<BaseFunctionPaneControllerClassOf<MyTreeEditPane>>(MyTreeEditPane::PaneName,
                                                                               QStringLiteral("BasePersonAwareEditPane"));

@@ -410,16 +410,38 @@ TEST(DiagramEditView, APlainClickOnEmptySpaceClearsTheSelection)
     EXPECT_EQ(f.view->selectionRectLayer(), nullptr);
 }
 
+// The band's bottom edge (3 points in, 4 wide) along one row: true where ink is.
+QList<bool> bandEdgeInk(DiagramEditViewRectSelectionLayer* band)
+{
+    QImage image(120, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        Platform::GraphicsContext context(&painter, false, image.height());
+        band->drawInContext(context);
+    }
+    QList<bool> ink;
+    for (int x = 20; x < 100; ++x) ink << (image.pixelColor(x, image.height() - 5).alpha() > 100);
+    return ink;
+}
+
 TEST(DiagramEditView, TheRubberBandsDashesMarchWhileItIsInATree)
 {
     Platform::RunLoop& loop = Platform::RunLoop::main();
     loop.setVirtualClock(true);
     {
         auto band = DiagramEditViewRectSelectionLayer::selectionLayer();
+        band->setBounds(QRectF(0, 0, 120, 40));
         auto parent = Platform::Layer::layer();
         parent->addSublayer(band.get());
+        // Dashed: both ink and gaps along the edge, 8 on and 3 off.
+        const QList<bool> before = bandEdgeInk(band.get());
+        EXPECT_GE(before.count(true), 50);
+        EXPECT_GE(before.count(false), 15);
         loop.advance(0.051);
         EXPECT_EQ(band->currentPhase(), 1);
+        // A step later the dashes have moved on.
+        EXPECT_NE(bandEdgeInk(band.get()), before);
         loop.advance(0.1);
         EXPECT_EQ(band->currentPhase(), 3);
         band->removeFromSuperlayer();
