@@ -666,10 +666,12 @@ void DiagramPersonObject::setValueForUndefinedKey(const QVariant& value, const Q
     }
     if (key == QLatin1String("eventInfoDictionaries")) {
         setEventInfoDictionaries(value.toList());
+        fitHeightToLines();
         return;
     }
     if (key == QLatin1String("noteInfoDictionaries")) {
         setNoteInfoDictionaries(value.toList());
+        fitHeightToLines();
         return;
     }
     if (key == QLatin1String("name")) {
@@ -677,4 +679,16 @@ void DiagramPersonObject::setValueForUndefinedKey(const QVariant& value, const Q
         return;
     }
     BaseDiagramObject::setValueForUndefinedKey(value, key);
+}
+
+void DiagramPersonObject::fitHeightToLines()
+{
+    using namespace DiagramPersonObjectDetail;
+    const QRectF f = frame();
+    if (!fitsHeightToLinesWhenEdited() || f.isEmpty()) return;
+    const BoxStyle& s = boxStyle(style());
+    const BoxLayout l = layoutBox(s, f.width(), name_, eventInfos_, noteInfos_, numberText_, !pictureData_.isEmpty(), true);
+    const qreal height = std::max<qreal>(editMinimumSize, std::ceil(l.height));
+    // y up: the top edge is the frame's bottom() in Qt's terms.
+    setFrame(QRectF(f.left(), f.bottom() - height, f.width(), height));
 }

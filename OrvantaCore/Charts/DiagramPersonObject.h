@@ -62,9 +62,18 @@ public:
     QString classForInspectorView() const override { return QStringLiteral("DiagramEditViewInspectorPersonObjectView"); }
 
     QVariant valueForUndefinedKey(const QString& key) const override;
+    // Setting "eventInfoDictionaries" or "noteInfoDictionaries" by key (the
+    // inspector turning lines on and off) also fits the box's height to its
+    // lines at its present width, keeping its top edge.
     void setValueForUndefinedKey(const QVariant& value, const QString& key) override;
 
+protected:
+    // The height the box's lines need at width (fan sectors, whose frame is
+    // their geometry's, answer no: they keep their frame).
+    virtual bool fitsHeightToLinesWhenEdited() const { return true; }
+
 private:
+    void fitHeightToLines();
     Platform::Ref<Person> person_;
     QString personIdentifier_;
     QString name_;

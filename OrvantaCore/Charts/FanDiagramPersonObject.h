@@ -33,6 +33,11 @@ public:
     QString classForInspectorView() const override { return QStringLiteral("DiagramEditViewInspectorFanPersonObjectView"); }
     // Selected sectors of a fan overlap in their frames: each outlines its sector.
     QPainterPath editOutlinePath() const override { return sectorPath(); }
+
+protected:
+    bool fitsHeightToLinesWhenEdited() const override { return false; }
+
+public:
     // The style keys of the kind and their defaults.
     static QVariantMap defaultStyle();
 

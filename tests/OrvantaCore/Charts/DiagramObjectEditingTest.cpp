@@ -405,6 +405,9 @@ TEST(DiagramObjectEditing, TurningAPersonBoxLineOffChangesWhatItMeasuresAndDraws
     box->objectPropertiesDidChange();
     EXPECT_LT(box->preferredSize().height(), allLines.height());
     EXPECT_NE(rendered(*box, DiagramDrawingModeOutput), before);
+    // The box fits its remaining lines and keeps its top edge (y up).
+    EXPECT_EQ(box->frame().height(), box->preferredSize().height());
+    EXPECT_EQ(box->frame().bottom(), allLines.height());
 
     QVariantList notes = box->valueForKey(QStringLiteral("noteInfoDictionaries")).toList();
     QVariantMap note = notes.at(0).toMap();
@@ -413,6 +416,26 @@ TEST(DiagramObjectEditing, TurningAPersonBoxLineOffChangesWhatItMeasuresAndDraws
     const QSizeF withoutDeath = box->preferredSize();
     box->setValueForKey(notes, QStringLiteral("noteInfoDictionaries"));
     EXPECT_LT(box->preferredSize().height(), withoutDeath.height());
+    EXPECT_EQ(box->frame().height(), box->preferredSize().height());
+
+    // Narrowed by hand, then a line turned back on: the height is measured
+    // at the box's own width, where the lines wrap.
+    box->editBeginDragginHandleAtIndex(3, QPointF());
+    box->editHandleDraggedWithIndex(3, QPointF(), QPointF(-110, 0));
+    const qreal narrowBefore = box->frame().height();
+    notes[0] = QVariantMap{{QStringLiteral("enabled"), true},
+                           {QStringLiteral("text"), QStringLiteral("Teacher at the school of Saltdal for forty years")}};
+    box->setValueForKey(notes, QStringLiteral("noteInfoDictionaries"));
+    EXPECT_EQ(box->frame().width(), 60);
+    EXPECT_GT(box->frame().height(), narrowBefore);
+    EXPECT_GT(box->frame().height(), box->preferredSize().height()) << "wrapped at 60 points, not the style's width";
+    EXPECT_EQ(box->frame().bottom(), allLines.height());
+
+    // A fan sector's frame is its geometry: it keeps it.
+    auto fan = FanDiagramPersonObject::fanPersonObject();
+    fan->setSector(QPointF(0, 0), 50, 100, 0, 90);
+    fan->setValueForKey(events, QStringLiteral("eventInfoDictionaries"));
+    EXPECT_EQ(fan->frame(), QRectF(0, 0, 100, 100));
 }
 
 TEST(DiagramObjectEditing, OnlyScreenDrawingOutlinesASelectedOrHoveredObject)
