@@ -95,8 +95,8 @@ DiagramEditWindowController::DiagramEditWindowController(DiagramObjectsContainer
     printInfoObservation_ = Platform::NotificationCenter::defaultCenter().addObserver(
         this, MyDocument::PrintInfoChangedNotification, QVariant(), [this](const Platform::Notification&) { printInfoChanged(); });
     // Loaded before the document takes the controller: the document treats
-    // a window loaded under it as its main window coming up (it resets the
-    // sidebar's selection then).
+    // a window loaded under it as its main window coming up (it centres the
+    // main window again and restores the sidebar's selection).
     window();
 }
 
