@@ -6,6 +6,7 @@
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
 #include "OrvantaCore/Charts/DiagramPersonObject.h"
 #include "OrvantaCore/Charts/DiagramTextObject.h"
+#include "Platform/UI/ColorPanel.h"
 #include "Platform/UI/FontPanel.h"
 #include "Platform/UI/ObjectController.h"
 #include "Platform/UI/Sound.h"
@@ -236,6 +237,44 @@ TEST_F(DiagramEditViewInspectorTest, AFontChangeReachesTextsAndBoxesAndBeepsForE
     editView->changeFont(panel);
     EXPECT_EQ(Platform::beepCountForTesting(), beeps);
     EXPECT_EQ(text->valueForKey(QStringLiteral("font")).value<QFont>().pixelSize(), 40);
+}
+
+TEST_F(DiagramEditViewInspectorTest, EveryViewBuildsItsControlsAndTheColourViewsShowOpacity)
+{
+    struct Case {
+        const char* viewClass;
+        bool showsAlpha;
+    };
+    const QList<Case> cases{
+        {"DiagramEditViewInspectorObjectsContainerView", false}, {"DiagramEditViewInspectorPersonObjectView", true},
+        {"DiagramEditViewInspectorFanPersonObjectView", true},   {"DiagramEditViewInspectorTimelinePersonObject", true},
+        {"DiagramEditViewInspectorGridObjectView", true},        {"DiagramEditViewInspectorLineObjectView", false},
+        {"DiagramEditViewInspectorTextObjectView", false},
+    };
+    Platform::ColorPanel* colorPanel = Platform::ColorPanel::sharedColorPanel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewClass);
+        colorPanel->setShowsAlpha(false);
+        inspector->instantiateViewForClass(QLatin1String(c.viewClass), {Platform::ObjectRef(line.get())});
+        ASSERT_NE(inspector->currentView(), nullptr);
+        EXPECT_EQ(QLatin1String(inspector->currentView()->metaObject()->className()), QLatin1String(c.viewClass));
+        ASSERT_NE(inspector->currentView()->proxyObjectController(), nullptr);
+        EXPECT_NE(inspector->currentView()->contentView(), nullptr);
+        EXPECT_EQ(colorPanel->showsAlpha(), c.showsAlpha);
+    }
+    inspector->instantiateViewForClass(QStringLiteral("NoSuchInspectorView"), {Platform::ObjectRef(line.get())});
+    EXPECT_EQ(inspector->currentView(), nullptr);
+}
+
+TEST_F(DiagramEditViewInspectorTest, ThePanelIsShadedLighterAtTheTopWithADarkerStripAgainstTheEditView)
+{
+    inspector->resize(240, 400);
+    const QImage image = inspector->grab().toImage();
+    const int bottom = image.height() - 4;
+    // Above the views' controls, at the panel's far right.
+    const int x = image.width() - 2;
+    EXPECT_GT(qGray(image.pixel(x, 2)), qGray(image.pixel(x, bottom)));
+    EXPECT_LT(qGray(image.pixel(0, bottom)), qGray(image.pixel(x, bottom)));
 }
 
 } // namespace DiagramEditViewInspectorTestFile
