@@ -15,6 +15,9 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane_FactPropertiesContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditToDoSheetPaneNoToDoPlaceholderView.h"
 #include "Classes/FunctionPanes/Edit/EditToDoSheetPane_InformationContentView.h"
 #include "Classes/FunctionPanes/Edit/EditToDoSheetPane_TitleContentView.h"
@@ -70,6 +73,13 @@ void registerClassesEditClasses()
         QStringLiteral("EditFamilySheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
     registry.ensureClass(QStringLiteral("EditFamilySheetPaneNoFamilyPlaceholderView"),
                          QStringLiteral("BaseEditSheetViewPlaceholderView"));
+    // The person fact pane and its own sections.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditPersonFactSheetPane>>(
+        EditPersonFactSheetPane::PaneName, QStringLiteral("BaseFunctionPaneController"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonFactSheetPane_TitleContentView>>(
+        QStringLiteral("EditPersonFactSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPersonFactSheetPane_FactPropertiesContentView>>(
+        QStringLiteral("EditPersonFactSheetPane_FactPropertiesContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
     // The to-do sheet's sections and its placeholder.
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditToDoSheetPane_TitleContentView>>(
         QStringLiteral("EditToDoSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
