@@ -2,10 +2,13 @@
 
 #include "Classes/FunctionPanes/Charts/DiagramEditView.h"
 #include "OrvantaCore/Charts/DiagramGridObject.h"
+#include "OrvantaCore/Charts/FanDiagramPersonObject.h"
+#include "OrvantaCore/Charts/TimelineDiagramPersonObject.h"
 #include "OrvantaCore/Charts/DiagramLineObject.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
 #include "OrvantaCore/Charts/DiagramPersonObject.h"
 #include "OrvantaCore/Charts/DiagramTextObject.h"
+#include "Platform/UI/Bindings.h"
 #include "Platform/UI/ColorPanel.h"
 #include "Platform/UI/FontPanel.h"
 #include "Platform/UI/ObjectController.h"
@@ -13,6 +16,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QDoubleSpinBox>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
@@ -239,31 +243,65 @@ TEST_F(DiagramEditViewInspectorTest, AFontChangeReachesTextsAndBoxesAndBeepsForE
     EXPECT_EQ(text->valueForKey(QStringLiteral("font")).value<QFont>().pixelSize(), 40);
 }
 
-TEST_F(DiagramEditViewInspectorTest, EveryViewBuildsItsControlsAndTheColourViewsShowOpacity)
+TEST_F(DiagramEditViewInspectorTest, EveryViewBindsKeysItsObjectsAnswerAndTheColourViewsShowOpacity)
 {
     struct Case {
         const char* viewClass;
+        Platform::ObjectRef object;
         bool showsAlpha;
     };
     const QList<Case> cases{
-        {"DiagramEditViewInspectorObjectsContainerView", false}, {"DiagramEditViewInspectorPersonObjectView", true},
-        {"DiagramEditViewInspectorFanPersonObjectView", true},   {"DiagramEditViewInspectorTimelinePersonObject", true},
-        {"DiagramEditViewInspectorGridObjectView", true},        {"DiagramEditViewInspectorLineObjectView", false},
-        {"DiagramEditViewInspectorTextObjectView", false},
+        {"DiagramEditViewInspectorObjectsContainerView", container.get(), false},
+        {"DiagramEditViewInspectorPersonObjectView", firstBox.get(), true},
+        {"DiagramEditViewInspectorFanPersonObjectView", FanDiagramPersonObject::fanPersonObject(), true},
+        {"DiagramEditViewInspectorTimelinePersonObject", TimelineDiagramPersonObject::personObject(), true},
+        {"DiagramEditViewInspectorGridObjectView", DiagramGridObject::gridObject(), true},
+        {"DiagramEditViewInspectorLineObjectView", line.get(), false},
+        {"DiagramEditViewInspectorTextObjectView", text.get(), false},
     };
     Platform::ColorPanel* colorPanel = Platform::ColorPanel::sharedColorPanel();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.viewClass);
         colorPanel->setShowsAlpha(false);
-        inspector->instantiateViewForClass(QLatin1String(c.viewClass), {Platform::ObjectRef(line.get())});
-        ASSERT_NE(inspector->currentView(), nullptr);
-        EXPECT_EQ(QLatin1String(inspector->currentView()->metaObject()->className()), QLatin1String(c.viewClass));
-        ASSERT_NE(inspector->currentView()->proxyObjectController(), nullptr);
-        EXPECT_NE(inspector->currentView()->contentView(), nullptr);
+        inspector->instantiateViewForClass(QLatin1String(c.viewClass), {c.object});
+        BaseDiagramEditViewInspectorView* view = inspector->currentView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(QLatin1String(view->metaObject()->className()), QLatin1String(c.viewClass));
+        ASSERT_NE(view->proxyObjectController(), nullptr);
+        ASSERT_NE(view->contentView(), nullptr);
         EXPECT_EQ(colorPanel->showsAlpha(), c.showsAlpha);
+        // Every control reaches a key the object answers, through the proxy.
+        for (QWidget* control : view->contentView()->findChildren<QWidget*>()) {
+            for (const QString& binding : {Platform::ValueBinding, Platform::SelectedIndexBinding}) {
+                const Platform::BindingInfo info = Platform::infoForBinding(control, binding);
+                if (info.isNull()) continue;
+                SCOPED_TRACE(info.keyPath.toStdString());
+                EXPECT_EQ(info.object, static_cast<Platform::KeyValueCoding*>(view->proxyObjectController()));
+                ASSERT_TRUE(info.keyPath.startsWith(QStringLiteral("content.")));
+                EXPECT_TRUE(c.object->valueForKey(info.keyPath.mid(8)).isValid());
+            }
+        }
+        for (auto* well : view->contentView()->findChildren<Platform::ColorWell*>()) EXPECT_TRUE(well->color().isValid());
     }
     inspector->instantiateViewForClass(QStringLiteral("NoSuchInspectorView"), {Platform::ObjectRef(line.get())});
     EXPECT_EQ(inspector->currentView(), nullptr);
+}
+
+TEST_F(DiagramEditViewInspectorTest, AControlOfTheLineViewChangesEverySelectedLine)
+{
+    Platform::Ref<DiagramLineObject> other = DiagramLineObject::lineFromPoint(QPointF(0, 0), QPointF(50, 50));
+    container->addDiagramObject(other.get());
+    select({line.get(), other.get()});
+    ASSERT_NE(inspector->currentView(), nullptr);
+    auto* width = inspector->currentView()->contentView()->findChild<QDoubleSpinBox*>();
+    ASSERT_NE(width, nullptr);
+    EXPECT_DOUBLE_EQ(width->value(), line->valueForKey(QStringLiteral("lineWidth")).toDouble());
+    width->setValue(4.5); // as the user's step would
+    EXPECT_DOUBLE_EQ(line->valueForKey(QStringLiteral("lineWidth")).toDouble(), 4.5);
+    EXPECT_DOUBLE_EQ(other->valueForKey(QStringLiteral("lineWidth")).toDouble(), 4.5);
+    // A change made elsewhere to the first line shows in the control.
+    line->setValueForKey(2.0, QStringLiteral("lineWidth"));
+    EXPECT_DOUBLE_EQ(width->value(), 2.0);
 }
 
 TEST_F(DiagramEditViewInspectorTest, ThePanelIsShadedLighterAtTheTopWithADarkerStripAgainstTheEditView)
