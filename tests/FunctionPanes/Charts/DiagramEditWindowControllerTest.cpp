@@ -15,6 +15,7 @@
 #include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/Toolbar.h"
 
+#include <QFile>
 #include <QPushButton>
 
 namespace DiagramEditWindowControllerTestFile {
@@ -481,6 +482,43 @@ TEST_F(DiagramEditWindowControllerTest, ASavedChartIsEditedAgainAfterTheTreeIsRe
     charts = savedCharts(document);
     ASSERT_EQ(charts.size(), 1);
     EXPECT_EQ(objectCountOfData(charts[0]->valueForKey(QStringLiteral("diagramObjectsContainerData")).toByteArray()), 4);
+}
+
+TEST_F(DiagramEditWindowControllerTest, PNGAndPDFWriteTheEditedChartFromSheetsOnTheEditor)
+{
+    MyDocument* document = openTree(QStringLiteral("EditorOutput"));
+    Platform::Ref<DiagramObjectsContainer> chart = makeChart(2); // 270 by 60 before the edit
+    Editor* editor = openEditor(document, chart.get(), nullptr, QStringLiteral("Anna"));
+    ASSERT_NE(editor, nullptr);
+    // The edit: a line well above the chart widens it to 400 by 460.
+    chart->addDiagramObject(DiagramLineObject::lineFromPoint(QPointF(-100, 300), QPointF(300, 460)).get());
+    const QRectF bounds = chart->boundsForAllObjects();
+
+    struct Case {
+        const char* item;
+        const char* file;
+    };
+    for (const Case& c : {Case{"SaveAsPNG", "Anna.png"}, Case{"SaveAsPDF", "Anna.pdf"}}) {
+        SCOPED_TRACE(c.item);
+        const QString path = file(QLatin1String(c.file));
+        Testing::answerer().expectSavePanel(path);
+        ASSERT_TRUE(editor->window()->toolbar()->itemWithIdentifier(QLatin1String(c.item))->sendAction());
+        const QList<Platform::ScriptedAnswerer::PanelRecord> panels = Testing::answerer().shownPanels();
+        ASSERT_FALSE(panels.isEmpty());
+        EXPECT_EQ(panels.last().nameFieldStringValue, QLatin1String(c.file));
+        EXPECT_TRUE(panels.last().sheet);
+        Testing::advance(0.2);
+        ASSERT_TRUE(QFile::exists(path));
+    }
+    const QImage png(file(QStringLiteral("Anna.png")));
+    ASSERT_FALSE(png.isNull());
+    // The whole edited chart (the renderer adds its margin): far taller than the 60 points before.
+    EXPECT_GE(png.width(), bounds.width());
+    EXPECT_GE(png.height(), bounds.height());
+    EXPECT_LT(png.height(), bounds.height() + 50);
+    QFile pdf(file(QStringLiteral("Anna.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
 }
 
 } // namespace DiagramEditWindowControllerTestFile
