@@ -213,6 +213,8 @@ TEST_F(DiagramEditViewInspectorTest, AFontChangeReachesTextsAndBoxesAndBeepsForE
     const QFont textFont = text->valueForKey(QStringLiteral("font")).value<QFont>();
     // The panel starts from the text's font.
     EXPECT_EQ(panel->panelFont().family(), textFont.family());
+    EXPECT_EQ(panel->panelFont().pixelSize(), textFont.pixelSize());
+    EXPECT_FALSE(panel->isMultiple());
     quint64 beeps = Platform::beepCountForTesting();
     QFont bigger = textFont;
     bigger.setPixelSize(40);
