@@ -26,7 +26,7 @@ class DiagramEditViewPageLayer : public Platform::Layer {
 public:
     DiagramEditViewPageLayer();
     static Platform::Ref<DiagramEditViewPageLayer> pageLayer() { return Platform::make<DiagramEditViewPageLayer>(); }
-    // The number's font size follows the sheet: height / 10, whole, at most 50.
+    // The number's font size follows the sheet: height / 10, whole, from 1 to 50.
     void setFrame(const QRectF& frame) override;
     // Negative: no number.
     void setPageNumber(int number);

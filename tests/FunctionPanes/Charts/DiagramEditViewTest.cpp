@@ -427,29 +427,24 @@ QList<bool> bandEdgeInk(DiagramEditViewRectSelectionLayer* band)
 
 TEST(DiagramEditView, TheRubberBandsDashesMarchWhileItIsInATree)
 {
-    Platform::RunLoop& loop = Platform::RunLoop::main();
-    loop.setVirtualClock(true);
-    {
-        auto band = DiagramEditViewRectSelectionLayer::selectionLayer();
-        band->setBounds(QRectF(0, 0, 120, 40));
-        auto parent = Platform::Layer::layer();
-        parent->addSublayer(band.get());
-        // Dashed: both ink and gaps along the edge, 8 on and 3 off.
-        const QList<bool> before = bandEdgeInk(band.get());
-        EXPECT_GE(before.count(true), 50);
-        EXPECT_GE(before.count(false), 15);
-        loop.advance(0.051);
-        EXPECT_EQ(band->currentPhase(), 1);
-        // A step later the dashes have moved on.
-        EXPECT_NE(bandEdgeInk(band.get()), before);
-        loop.advance(0.1);
-        EXPECT_EQ(band->currentPhase(), 3);
-        band->removeFromSuperlayer();
-        loop.advance(0.2);
-        EXPECT_EQ(band->currentPhase(), 3);
-        EXPECT_TRUE(Platform::Layer::isNullAction(band->actionForKey(QStringLiteral("contents"))));
-    }
-    loop.setVirtualClock(false);
+    auto band = DiagramEditViewRectSelectionLayer::selectionLayer();
+    band->setBounds(QRectF(0, 0, 120, 40));
+    auto parent = Platform::Layer::layer();
+    parent->addSublayer(band.get());
+    // Dashed: both ink and gaps along the edge, 8 on and 3 off.
+    const QList<bool> before = bandEdgeInk(band.get());
+    EXPECT_GE(before.count(true), 50);
+    EXPECT_GE(before.count(false), 15);
+    Testing::advance(0.051);
+    EXPECT_EQ(band->currentPhase(), 1);
+    // A step later the dashes have moved on.
+    EXPECT_NE(bandEdgeInk(band.get()), before);
+    Testing::advance(0.1);
+    EXPECT_EQ(band->currentPhase(), 3);
+    band->removeFromSuperlayer();
+    Testing::advance(0.2);
+    EXPECT_EQ(band->currentPhase(), 3);
+    EXPECT_TRUE(Platform::Layer::isNullAction(band->actionForKey(QStringLiteral("contents"))));
 }
 
 TEST(DiagramEditView, HandleDragsResizeABoxAndMoveALinesEnd)
