@@ -242,6 +242,10 @@ void DiagramEditWindowController::saveChanges(QObject* sender)
     const QString name = sheet ? sheet->saveName() : QString();
     // The dialog offers no save without a name; a chart is never kept nameless.
     if (name.isEmpty()) return;
+    // A saved chart deleted while its editor was open is not written into:
+    // the chart is kept anew.
+    if (savedChart_ && (savedChart_->isDeleted() || !savedChart_->managedObjectContext()))
+        savedChart_ = Platform::ManagedObjectRef();
     if (!savedChart_) {
         if (!context_) return;
         savedChart_ = context_->insertNewObject(QStringLiteral("SavedChart"));

@@ -521,4 +521,25 @@ TEST_F(DiagramEditWindowControllerTest, PNGAndPDFWriteTheEditedChartFromSheetsOn
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF"));
 }
 
+TEST_F(DiagramEditWindowControllerTest, ASavedChartDeletedWhileOpenIsKeptAnewOnSave)
+{
+    MyDocument* document = openTree(QStringLiteral("EditorDeleted"));
+    Platform::Ref<DiagramObjectsContainer> chart = makeChart(2);
+    saveAs(openEditor(document, chart.get()), QStringLiteral("Old"));
+    Platform::ManagedObjectRef saved = savedCharts(document).first();
+    Platform::Ref<DiagramObjectsContainer> read = DiagramObjectsContainer::containerFromData(
+        saved->valueForKey(QStringLiteral("diagramObjectsContainerData")).toByteArray());
+    Editor* editor = openEditor(document, read.get(), saved.get());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(document->managedObjectContext()->deleteObject(saved.get()));
+    editor->addTextObject(nullptr);
+    saveAs(editor, QStringLiteral("New"));
+
+    const QList<Platform::ManagedObjectRef> charts = savedCharts(document);
+    ASSERT_EQ(charts.size(), 1);
+    EXPECT_NE(charts[0].get(), saved.get());
+    EXPECT_EQ(charts[0]->valueForKey(QStringLiteral("title")).toString(), QStringLiteral("New"));
+    EXPECT_EQ(objectCountOfData(charts[0]->valueForKey(QStringLiteral("diagramObjectsContainerData")).toByteArray()), 3);
+}
+
 } // namespace DiagramEditWindowControllerTestFile
