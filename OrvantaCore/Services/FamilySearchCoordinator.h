@@ -22,6 +22,8 @@ public:
 
     Platform::ManagedObjectContext* managedObjectContext() const { return context_; }
     bool isLoggedIn() const { return loggedIn_; }
+    // Whether the logged-in user may change FamilySearch; never while logged out.
+    bool supportsUploadingOfInformation() const { return loggedIn_ && uploadingSupported_; }
     // Logs out; posts FamilySearchDidLogOut only when it was logged in.
     void logout();
     qint64 totalNumberOfResultsFromBackgroundTasks() const { return 0; }
@@ -29,8 +31,11 @@ public:
     // Marks the coordinator logged in and posts FamilySearchDidLogIn (nothing
     // when it already was). For tests of the callers.
     void simulateLoginForTesting();
+    // The upload rights a log-in reports (on unless a test takes them away).
+    void setSupportsUploadingOfInformationForTesting(bool supported) { uploadingSupported_ = supported; }
 
 private:
     QPointer<Platform::ManagedObjectContext> context_;
     bool loggedIn_ = false;
+    bool uploadingSupported_ = true;
 };

@@ -18,6 +18,9 @@
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane_FactPropertiesContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditSourceSheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditSourceSheetPane_InformationContentView.h"
+#include "Classes/FunctionPanes/Edit/EditSourceSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditToDoSheetPaneNoToDoPlaceholderView.h"
 #include "Classes/FunctionPanes/Edit/EditToDoSheetPane_InformationContentView.h"
 #include "Classes/FunctionPanes/Edit/EditToDoSheetPane_TitleContentView.h"
@@ -112,4 +115,13 @@ void registerClassesEditClasses()
     registry.registerClass<BaseFunctionPaneControllerClassOf<EditToDoSheetPane>>(EditToDoSheetPane::PaneName,
                                                                                  QStringLiteral("BaseFunctionPaneController"));
     EditToDoSheetPane::registerNib();
+    // The source pane, its own sections and its placeholder.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditSourceSheetPane>>(EditSourceSheetPane::PaneName,
+                                                                                   QStringLiteral("BaseFunctionPaneController"));
+    EditSourceSheetPane::registerNib();
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditSourceSheetPane_TitleContentView>>(
+        QStringLiteral("EditSourceSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditSourceSheetPane_InformationContentView>>(
+        QStringLiteral("EditSourceSheetPane_InformationContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
+    registry.ensureClass(QStringLiteral("EditSourceSheetPaneNoSourcePlaceholderView"), QStringLiteral("BaseEditSheetViewPlaceholderView"));
 }

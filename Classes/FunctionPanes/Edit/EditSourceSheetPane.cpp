@@ -1,0 +1,422 @@
+#include "Classes/FunctionPanes/Edit/EditSourceSheetPane.h"
+
+#include "Classes/FunctionPanes/Edit/EditSourceSheetPaneNoSourcePlaceholderView.h"
+
+#include "Classes/Application/MyDocument.h"
+#include "Classes/Application/MyDocumentController.h"
+#include "Classes/EditSheet/SharedSubView_EditSheetView.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/BaseSheet.h"
+#include "Classes/Foundation/ButtonBar.h"
+#include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
+#include "OrvantaCore/Model/ContextAdditions.h"
+#include "OrvantaCore/Services/FamilySearchCoordinator.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/ClassRegistry.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Alert.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/Nib.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+
+#include <algorithm>
+
+namespace EditSourceSheetPaneFile {
+
+QString text(const QString& key) { return Platform::localizedString(key, EditSourceSheetPane::StringsTable); }
+
+const QString editSheetSubView = QStringLiteral("SharedSubView_EditSheetView");
+const QString sourceListSubView = QStringLiteral("SharedSubView_SourceList");
+const QString mediaSection = QStringLiteral("SharedEditSheetContentSubView_MediaContentView");
+
+Source* sourceOf(const QVariant& value) { return Platform::objectFromVariant<Source>(value); }
+
+bool isLiveSource(const Source* source) { return source && !source->isDeleted() && source->managedObjectContext(); }
+
+Source* describedSource(FunctionPaneDescription* description)
+{
+    return description ? sourceOf(description->localFunctionPaneAttributes().value(EditSourceSheetPane::SourceAttribute)) : nullptr;
+}
+
+} // namespace EditSourceSheetPaneFile
+
+EditSourceSheetPane::EditSourceSheetPane(FunctionPaneDescription* description, QObject* parent)
+    : BaseFunctionPaneController(description, parent)
+{
+}
+
+EditSourceSheetPane::~EditSourceSheetPane()
+{
+    if (searchField_ && searchField_->delegate() == this) searchField_->setDelegate(nullptr);
+}
+
+void EditSourceSheetPane::registerNib()
+{
+    if (Platform::Nib::hasNib(PaneName)) return;
+    Platform::Nib::registerNib(PaneName, [](Platform::NibContext& nib) {
+        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
+        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
+        nib.addTopLevelObject(content);
+        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
+    });
+}
+
+// ---------------------------------------------------------------- class operations
+
+QString EditSourceSheetPane::displayNameWithDescription(FunctionPaneDescription* description)
+{
+    QString name = EditSourceSheetPaneFile::text(QStringLiteral("_EditSourceSheetPane"));
+    if (Source* source = EditSourceSheetPaneFile::describedSource(description))
+        if (const QString title = source->title(); !title.isEmpty()) name += QLatin1Char(' ') + title;
+    return name;
+}
+
+QImage EditSourceSheetPane::displayIconWithDescription(FunctionPaneDescription*)
+{
+    return Platform::Images::imageNamed(QStringLiteral("EditSourceMaskIcon"));
+}
+
+QVariant EditSourceSheetPane::classDefaultValueForKey(const QString& key)
+{
+    if (key == QLatin1String("availableFunctionPaneNames") || key == QLatin1String("openFunctionPaneNames"))
+        return QStringList{EditSourceSheetPaneFile::editSheetSubView, EditSourceSheetPaneFile::sourceListSubView};
+    if (key == QLatin1String("SharedSubView_EditSheetView_layoutGridPath")) return QStringLiteral("L;0.8;V");
+    if (key == QLatin1String("SharedSubView_SourceList_layoutGridPath")) return QStringLiteral("R");
+    return BaseFunctionPaneController::classDefaultValueForKey(key);
+}
+
+bool EditSourceSheetPane::isPaneValidForFunctionPaneDescription(FunctionPaneDescription* description)
+{
+    return EditSourceSheetPaneFile::isLiveSource(EditSourceSheetPaneFile::describedSource(description));
+}
+
+Source* EditSourceSheetPane::sourceForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context)
+{
+    const QVariant value = userInfo.value(HandoffIDKey);
+    const QString id = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    // objectForID answers null for malformed IDs, IDs of another store and
+    // unknown objects; the cast refuses records of another kind.
+    Source* source = context && !id.isEmpty() ? dynamic_cast<Source*>(context->objectForID(id).get()) : nullptr;
+    if (!EditSourceSheetPaneFile::isLiveSource(source) || source->managedObjectContext() != context) {
+        Platform::log(QStringLiteral("Ignoring Handoff information without a source of this tree: \"%1\"").arg(id));
+        return nullptr;
+    }
+    return source;
+}
+
+bool EditSourceSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo, QObject* document)
+{
+    auto* myDocument = qobject_cast<MyDocument*>(document);
+    return myDocument && sourceForHandoffUserInformation(userInfo, myDocument->managedObjectContext());
+}
+
+// ---------------------------------------------------------------- sub-views
+
+BaseFunctionPaneContainerSubViewController* EditSourceSheetPane::subViewControllerNamed(const QString& name) const
+{
+    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
+    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
+}
+
+EditSheetView* EditSourceSheetPane::editSheetView() const
+{
+    auto* host = dynamic_cast<SharedSubView_EditSheetView*>(subViewControllerNamed(EditSourceSheetPaneFile::editSheetSubView));
+    return host ? host->editSheetView() : nullptr;
+}
+
+SharedSubView_SourceList* EditSourceSheetPane::sourceList() const
+{
+    return dynamic_cast<SharedSubView_SourceList*>(subViewControllerNamed(EditSourceSheetPaneFile::sourceListSubView));
+}
+
+Source* EditSourceSheetPane::selectedSource() const
+{
+    SharedSubView_SourceList* list = sourceList();
+    return list ? list->selectedSource() : nullptr;
+}
+
+Platform::Window* EditSourceSheetPane::paneWindow() const
+{
+    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
+}
+
+FamilySearchCoordinator* EditSourceSheetPane::familySearchCoordinator() const
+{
+    auto* document = pathPaneContainerController() ? qobject_cast<MyDocument*>(pathPaneContainerController()->document()) : nullptr;
+    return document ? document->familySearchCoordinator() : nullptr;
+}
+
+QVariant EditSourceSheetPane::objectToObserveForDisplayNameChange() const
+{
+    Source* source = EditSourceSheetPaneFile::describedSource(functionPaneDescription());
+    return source ? Platform::toVariant(source) : QVariant();
+}
+
+QStringList EditSourceSheetPane::keysForObjectToObserveForDisplayNameChange() const { return {QStringLiteral("title")}; }
+
+QList<Platform::ManagedObjectRef> EditSourceSheetPane::objectsToAddToToDo() const
+{
+    if (Source* source = selectedSource()) return {Platform::ManagedObjectRef(source)};
+    return {};
+}
+
+// ---------------------------------------------------------------- bottom bar
+
+ButtonBarButton* EditSourceSheetPane::makeFamilySearchButton()
+{
+    FamilySearchCoordinator* coordinator = familySearchCoordinator();
+    if (!coordinator || !coordinator->isLoggedIn() || !coordinator->supportsUploadingOfInformation()) return nullptr;
+    return new ButtonBarButton(Platform::Images::imageNamed(QStringLiteral("FamilySearchButton")),
+                               EditSourceSheetPaneFile::text(QStringLiteral("_ManageFamilySearchSourcesButton")), QString(), this,
+                               QStringLiteral("familySearchButtonClicked:"));
+}
+
+void EditSourceSheetPane::populateBottomButtonBar(ButtonBar* bar)
+{
+    BaseFunctionPaneController::populateBottomButtonBar(bar);
+    if (!bar) return;
+    auto button = [this, bar](const char* image, const char* label, const char* action, int position) {
+        auto* b = new ButtonBarButton(Platform::Images::imageNamed(QLatin1String(image)),
+                                      EditSourceSheetPaneFile::text(QLatin1String(label)), QString(), this, QLatin1String(action));
+        bar->addView(b, true, position);
+        return b;
+    };
+    addButton_ = button("LargeAddButton", "_AddButton", "addSource:", int(ButtonBarPositionCenter));
+    removeButton_ = button("LargeRemoveButton", "_RemoveButton", "removeSource:", int(ButtonBarPositionCenter));
+    showLargeSourcesListButton_ = button("OpenLargePersonsListWidget", "_OpenLargeSourcesListWidget", "openLargeSourcesListWidget:",
+                                         int(ButtonBarPositionRight));
+    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
+    // The bar lays out views; the field (a line edit) sits in one of its size.
+    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
+    field->setParent(holder);
+    field->move(0, 0);
+    bar->addView(holder, false, int(ButtonBarPositionRight));
+    searchField_ = field;
+    // Decided once: a log-in later shows the button the next time the bar is filled.
+    familySearchButton_ = makeFamilySearchButton();
+    if (familySearchButton_) bar->addView(familySearchButton_.data(), true, int(ButtonBarPositionLeft));
+    removeButton_->setEnabled(currentSource() != nullptr);
+}
+
+// ---------------------------------------------------------------- pane framework
+
+bool EditSourceSheetPane::canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const
+{
+    if (!description || description->functionPaneName() != PaneName) return false;
+    return EditSourceSheetPaneFile::isLiveSource(EditSourceSheetPaneFile::describedSource(description));
+}
+
+void EditSourceSheetPane::updateWithFunctionPaneDescription(FunctionPaneDescription* description)
+{
+    isCurrentlyUpdatingFunctionPaneDescription_ = true;
+    BaseFunctionPaneController::updateWithFunctionPaneDescription(description);
+    if (SharedSubView_SourceList* list = sourceList()) list->setSelectedSource(EditSourceSheetPaneFile::describedSource(description));
+    isCurrentlyUpdatingFunctionPaneDescription_ = false;
+}
+
+void EditSourceSheetPane::pathPaneContainerControllerDidFinishAddingPane()
+{
+    BaseFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
+    if (SharedSubView_SourceList* list = sourceList()) {
+        // The list keeps the field to empty it when it drops a search; the
+        // pane stays the field's delegate and hands its text on.
+        list->setExternalProvidedSearchField(searchField_.data());
+        if (searchField_) searchField_->setDelegate(this);
+    }
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+}
+
+QVariantMap EditSourceSheetPane::handoffUserInformation() const
+{
+    QVariantMap info;
+    if (Source* source = selectedSource()) info.insert(HandoffIDKey, source->objectIDString());
+    return info;
+}
+
+void EditSourceSheetPane::updateWithHandoffUserInformation(const QVariantMap& userInfo)
+{
+    if (Source* source = sourceForHandoffUserInformation(userInfo, managedObjectContext()))
+        if (SharedSubView_SourceList* list = sourceList()) list->setSelectedSource(source);
+}
+
+// ---------------------------------------------------------------- the sheet's delegate
+
+QStringList EditSourceSheetPane::contentSubViewClassNamesForEditSheetView(EditSheetView*)
+{
+    return {QStringLiteral("EditSourceSheetPane_TitleContentView"),
+            QStringLiteral("EditSourceSheetPane_InformationContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_TextContentView"),
+            QStringLiteral("SourceObjectsContentView_SourceObjectsContentView"),
+            EditSourceSheetPaneFile::mediaSection,
+            QStringLiteral("SharedEditSheetContentSubView_LabelsContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_NotesContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_ChangeAndCreationDate"),
+            QStringLiteral("SharedEditSheetContentSubView_ToDosContentView")};
+}
+
+float EditSourceSheetPane::overridePercentageWithOfContentSubViewClass(QString sectionClassName, qint64)
+{
+    return sectionClassName == EditSourceSheetPaneFile::mediaSection ? 0.6f : -1.0f;
+}
+
+Platform::View* EditSourceSheetPane::placeholderViewForNoRootObject()
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context || ContextAdditions::sourceCountInContext(*context) > 0) return nullptr;
+    return new EditSourceSheetPaneNoSourcePlaceholderView(this, QStringLiteral("addSource:"),
+                                                         EditSourceSheetPaneFile::text(QStringLiteral("_EditSourceSheet_CreateSourceButton")));
+}
+
+void EditSourceSheetPane::editSheetViewRequestsEditForObject(QObject*, QVariant object)
+{
+    const FunctionPaneDescriptionRef description =
+        ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(Platform::objectFromVariant<BaseObject>(object));
+    if (description && pathPaneContainerController()) pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+}
+
+void EditSourceSheetPane::editSheetViewRequestsSelectionOfObjct(QObject*, QVariant object)
+{
+    Source* source = EditSourceSheetPaneFile::sourceOf(object);
+    if (!EditSourceSheetPaneFile::isLiveSource(source) || source->managedObjectContext() != managedObjectContext()) return;
+    if (SharedSubView_SourceList* list = sourceList()) list->setSelectedSource(source);
+}
+
+// ---------------------------------------------------------------- selection
+
+QVariant EditSourceSheetPane::sourceToSelectInitially()
+{
+    Source* source = EditSourceSheetPaneFile::describedSource(functionPaneDescription());
+    return EditSourceSheetPaneFile::isLiveSource(source) ? Platform::toVariant(source) : QVariant();
+}
+
+void EditSourceSheetPane::sourceListDidSelectSource(Source* source)
+{
+    EditSheetView* sheet = editSheetView();
+    PathPaneContainerController* path = pathPaneContainerController();
+    // Back returns to the source shown before; following a description (back
+    // itself, or a click elsewhere) adds no step, and neither does the first
+    // selection after opening.
+    if (!isCurrentlyUpdatingFunctionPaneDescription_ && sheet && sheet->currentRootObject().isValid() && path &&
+        path->functionPaneDescriptionContainer())
+        path->functionPaneDescriptionContainer()->takeHistorySnapshotOfCurrentFunctionPaneDescriptions();
+    if (path) path->removeObserverForDisplayNameForPane(this);
+    if (functionPaneDescription())
+        functionPaneDescription()->setLocalFunctionPaneAttribute(SourceAttribute, source ? Platform::toVariant(source) : QVariant());
+    if (path) {
+        path->addObserverForDisplayNameForPane(this);
+        path->manualUpdateForDisplayNameChange();
+    }
+    currentSource_ = Platform::ManagedObjectRef(source);
+    if (sheet) sheet->rebuildWithRootObject(source ? Platform::toVariant(source) : QVariant());
+    if (removeButton_) removeButton_->setEnabled(source != nullptr);
+    if (ButtonBarButton* toDo = addToDoButtonBarButton()) toDo->setEnabled(source != nullptr);
+    if (auto* controller = qobject_cast<MyDocumentController*>(Platform::DocumentController::sharedDocumentController()))
+        controller->updateHandoffState();
+}
+
+void EditSourceSheetPane::deleteSourceFromSourceList(Platform::ObjectRef source)
+{
+    deleteSourceWithSafetyQuestion(dynamic_cast<Source*>(source.get()));
+}
+
+void EditSourceSheetPane::largeSourcesListWidget(LargeSourcesListWidget*, Source* source)
+{
+    if (!source) return;
+    if (SharedSubView_SourceList* list = sourceList()) list->setSelectedSource(source);
+}
+
+void EditSourceSheetPane::controlTextDidChange(QObject* notification)
+{
+    auto* field = qobject_cast<Platform::TextField*>(notification);
+    if (!field || field != searchField_) return;
+    if (SharedSubView_SourceList* list = sourceList()) list->setSearchString(field->stringValue());
+}
+
+// ---------------------------------------------------------------- commands
+
+void EditSourceSheetPane::addSource(QObject*)
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    BaseObjectRef source = ContextAdditions::createNewSource(*context);
+    // The list hears of the insertion only once the context has processed it.
+    context->processPendingChanges();
+    if (SharedSubView_SourceList* list = sourceList()) list->setSelectedSource(dynamic_cast<Source*>(source.get()));
+}
+
+void EditSourceSheetPane::removeSource(QObject*) { deleteSourceWithSafetyQuestion(selectedSource()); }
+
+void EditSourceSheetPane::deleteSourceWithSafetyQuestion(Source* source)
+{
+    if (!EditSourceSheetPaneFile::isLiveSource(source)) return;
+    auto deleteIt = [this, held = Platform::ManagedObjectRef(source)] {
+        Platform::ManagedObjectContext* context = held->managedObjectContext();
+        if (!context || held->isDeleted()) return;
+        if (held.get() == selectedSource())
+            if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
+        ContextAdditions::removeSource(*context, held.get());
+    };
+    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
+        deleteIt();
+        return;
+    }
+    auto* alert = new Platform::Alert(this);
+    alert->setMessageText(EditSourceSheetPaneFile::text(QStringLiteral("_DeleteSourceAlertMessage"))
+                              .replace(QLatin1String("%@"), source->objectDescription()));
+    const QString table = QStringLiteral("CoreCommon");
+    const QString bundle = QStringLiteral("OrvantaCore");
+    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_DeleteButton"), table, bundle));
+    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_CancelButton"), table, bundle));
+    alert->setShowsSuppressionButton(true);
+    QPointer<Platform::Alert> guard(alert);
+    QPointer<EditSourceSheetPane> pane(this);
+    alert->beginSheetModalForWindow(paneWindow(), [guard, pane, deleteIt = std::move(deleteIt)](int returnCode) {
+        const bool suppress = guard && guard->suppressionButtonState();
+        if (guard) guard->deleteLater();
+        // A cancelled question never switches the question off: a tick meant
+        // for "delete without asking" must not stick to a delete not made.
+        if (returnCode != Platform::AlertFirstButtonReturn) return;
+        if (suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
+        if (pane) deleteIt();
+    });
+}
+
+void EditSourceSheetPane::openLargeSourcesListWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    auto* widget = new LargeSourcesListWidget(context, selectedSource(), paneWindow());
+    widget->setLargeSourcesListWidgetDelegate(this);
+    largeListWidget_ = widget;
+    QSizeF size;
+    if (Platform::View* content = contentView())
+        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
+    auto* anchor = qobject_cast<Platform::View*>(sender);
+    if (!anchor) anchor = showLargeSourcesListButton_.data();
+    if (anchor) widget->showAttachedToView(anchor, size, Platform::RectEdge::MinY);
+    widget->release();
+}
+
+void EditSourceSheetPane::familySearchButtonClicked(QObject*)
+{
+    const auto* sheetClass = Platform::ClassRegistry::shared().classNamed<FamilySearchManageSourcesViewSheetClass>(FamilySearchSheetClassName);
+    if (!sheetClass) {
+        Platform::log(QStringLiteral("No FamilySearch sources sheet is available"));
+        return;
+    }
+    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithFamilySearchCoordinator(familySearchCoordinator()))
+        sheet->openAsSheetModalForWindow(paneWindow());
+}
+
+#include "moc_EditSourceSheetPane.cpp"
