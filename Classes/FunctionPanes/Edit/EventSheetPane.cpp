@@ -81,6 +81,10 @@ Event* BaseEventSheetPane::eventOfDescription(const EventSheetPaneTraits& traits
 
 Event* BaseEventSheetPane::event() const { return eventOfDescription(traits(), functionPaneDescription()); }
 
+ButtonBarPopUpButton* BaseEventSheetPane::furtherActionsButton() const { return furtherActionsButton_.data(); }
+
+ButtonBarButton* BaseEventSheetPane::showMapWidgetButton() const { return showMapWidgetButton_.data(); }
+
 QString BaseEventSheetPane::displayNameFor(const EventSheetPaneTraits& traits, FunctionPaneDescription* description)
 {
     QString name = Platform::localizedString(traits.displayNameKey, traits.displayNameTable);

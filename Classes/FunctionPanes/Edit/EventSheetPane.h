@@ -70,9 +70,9 @@ public:
     // The event under the traits' attribute of the description; null when none.
     Event* event() const;
     EditSheetView* editSheetView() const;
-    ButtonBarPopUpButton* furtherActionsButton() const { return furtherActionsButton_.data(); }
+    ButtonBarPopUpButton* furtherActionsButton() const;
     // Always null here: the map widget is not offered.
-    ButtonBarButton* showMapWidgetButton() const { return showMapWidgetButton_.data(); }
+    ButtonBarButton* showMapWidgetButton() const;
 
     // --- commands
     Q_INVOKABLE void deleteEvent(QObject* sender);
