@@ -206,6 +206,7 @@ void EditSourceSheetPane::populateBottomButtonBar(ButtonBar* bar)
     familySearchButton_ = makeFamilySearchButton();
     if (familySearchButton_) bar->addView(familySearchButton_.data(), true, int(ButtonBarPositionLeft));
     removeButton_->setEnabled(currentSource() != nullptr);
+    if (ButtonBarButton* toDo = toDoButtonForBottomBar()) toDo->setEnabled(currentSource() != nullptr);
 }
 
 // ---------------------------------------------------------------- pane framework
@@ -319,7 +320,8 @@ void EditSourceSheetPane::sourceListDidSelectSource(Source* source)
     currentSource_ = Platform::ManagedObjectRef(source);
     if (sheet) sheet->rebuildWithRootObject(source ? Platform::toVariant(source) : QVariant());
     if (removeButton_) removeButton_->setEnabled(source != nullptr);
-    if (ButtonBarButton* toDo = addToDoButtonBarButton()) toDo->setEnabled(source != nullptr);
+    // The framework adds this very button after the pane's own, perhaps only later.
+    if (ButtonBarButton* toDo = toDoButtonForBottomBar()) toDo->setEnabled(source != nullptr);
     if (auto* controller = qobject_cast<MyDocumentController*>(Platform::DocumentController::sharedDocumentController()))
         controller->updateHandoffState();
 }

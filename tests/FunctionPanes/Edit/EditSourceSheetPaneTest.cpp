@@ -512,6 +512,8 @@ TEST_F(EditSourceSheetPaneTest, ATreeWithoutSourcesShowsThePlaceholderWhoseButto
     EXPECT_TRUE(pane->objectsToAddToToDo().isEmpty());
     ASSERT_TRUE(pane->removeButton());
     EXPECT_FALSE(pane->removeButton()->isEnabled());
+    ASSERT_TRUE(pane->addToDoButtonBarButton()) << "the framework's add-to-do button is in the bar";
+    EXPECT_FALSE(pane->addToDoButtonBarButton()->isEnabled());
     auto* placeholder = qobject_cast<BaseEditSheetViewPlaceholderView*>(pane->editSheetView()->currentPlaceholderView());
     ASSERT_TRUE(placeholder) << "the sheet shows the pane's placeholder";
     EXPECT_EQ(placeholder->placeholderText(), text("_EditSourceSheet_NoSourcePresentMessage"));
@@ -529,6 +531,7 @@ TEST_F(EditSourceSheetPaneTest, ATreeWithoutSourcesShowsThePlaceholderWhoseButto
     EXPECT_EQ(pane->editSheetView()->currentPlaceholderView(), nullptr);
     EXPECT_EQ(pane->placeholderViewForNoRootObject(), nullptr);
     EXPECT_TRUE(pane->removeButton()->isEnabled());
+    EXPECT_TRUE(pane->addToDoButtonBarButton()->isEnabled());
     EXPECT_EQ(pane->objectsToAddToToDo(), QList<ManagedObjectRef>{ManagedObjectRef(added)});
     EXPECT_EQ(pane->functionPaneDescription()->displayTitle(), text("_EditSourceSheetPane")) << "an untitled source: the pane name alone";
     auto* sheetTitle = dynamic_cast<EditSourceSheetPane_TitleContentView*>(
@@ -544,7 +547,6 @@ TEST_F(EditSourceSheetPaneTest, AddingSelectsTheNewSourceAndTheSearchFieldFilter
     EditSourceSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
     ASSERT_TRUE(pane->addButton() && pane->removeButton() && pane->showLargeSourcesListButton() && pane->searchField());
-    const QStringList all = {"", "Census 1900", "Census 1910", "Parish register"};
     Source* census = sourceTitled(document, QStringLiteral("Census 1900"));
     select(pane, census);
     EXPECT_EQ(rootOf(pane), census);
@@ -563,7 +565,25 @@ TEST_F(EditSourceSheetPaneTest, AddingSelectsTheNewSourceAndTheSearchFieldFilter
               added);
     EXPECT_EQ(historySize(document), history + 1);
     EXPECT_EQ(pane->handoffUserInformation().value(EditSourceSheetPane::HandoffIDKey).toString(), added->objectIDString());
-    EXPECT_EQ(shownTitles(pane), all);
+    EXPECT_EQ(shownTitles(pane), (QStringList{"", "Census 1900", "Census 1910", "Parish register"})) << "listed at once";
+    // The path's title follows the shown source's title.
+    added->setTitle(QStringLiteral("Land deeds"));
+    Testing::advance(0.5);
+    EXPECT_EQ(pane->functionPaneDescription()->displayTitle(), text("_EditSourceSheetPane") + QStringLiteral(" Land deeds"));
+
+    // Back shows the source before in the same pane and takes no step of its
+    // own (which would drop the way forward).
+    FunctionPaneDescriptionsContainer* path = document->pathPaneContainerController()->functionPaneDescriptionContainer();
+    ASSERT_TRUE(path->canGoBackInHistory());
+    path->goBackInHistory();
+    Testing::advance(0.5);
+    EXPECT_EQ(currentPane(document), pane);
+    EXPECT_EQ(rootOf(pane), census);
+    ASSERT_TRUE(path->canGoForwardInHistory());
+    path->goForwardInHistory();
+    Testing::advance(0.5);
+    EXPECT_EQ(rootOf(pane), added);
+    const QStringList all = {"Census 1900", "Census 1910", "Land deeds", "Parish register"};
 
     // Typing into the bar's field searches the titles.
     Testing::typeText(pane->searchField(), QStringLiteral("census"));
@@ -575,6 +595,17 @@ TEST_F(EditSourceSheetPaneTest, AddingSelectsTheNewSourceAndTheSearchFieldFilter
     select(pane, census);
     EXPECT_EQ(shownTitles(pane), all);
     EXPECT_TRUE(pane->searchField()->stringValue().isEmpty());
+
+    // The large list picks a source for the pane's list.
+    pane->openLargeSourcesListWidget(pane->showLargeSourcesListButton());
+    LargeSourcesListWidget* large = pane->largeSourcesListWidgetShown();
+    ASSERT_TRUE(large);
+    EXPECT_EQ(large->largeSourcesListWidgetDelegate(), pane);
+    pane->largeSourcesListWidget(large, added);
+    Testing::advance(0.5);
+    EXPECT_EQ(rootOf(pane), added);
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Testing::advance(0.5);
 
     // The sheet's requests: selecting another source, and editing a record in its own pane.
     Source* parish = sourceTitled(document, QStringLiteral("Parish register"));
