@@ -15,6 +15,10 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_PersonFactsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_CoordinateContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_EventsContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_NameContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane_FactPropertiesContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane_TitleContentView.h"
@@ -91,6 +95,15 @@ void registerClassesEditClasses()
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditToDoSheetPane_ToDoObjectsContentView>>(
         QStringLiteral("EditToDoSheetPane_ToDoObjectsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     registry.ensureClass(QStringLiteral("EditToDoSheetPaneNoToDoPlaceholderView"), QStringLiteral("BaseEditSheetViewPlaceholderView"));
+    // The place sheet's own sections.
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPlaceSheetPane_TitleContentView>>(
+        QStringLiteral("EditPlaceSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPlaceSheetPane_NameContentView>>(
+        QStringLiteral("EditPlaceSheetPane_NameContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPlaceSheetPane_CoordinateContentView>>(
+        QStringLiteral("EditPlaceSheetPane_CoordinateContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPlaceSheetPane_EventsContentView>>(
+        QStringLiteral("EditPlaceSheetPane_EventsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
     // The person and family event panes and their own sections.
     registry.registerClass<BaseFunctionPaneControllerClassOf<EditPersonEventSheetPane>>(
         EditPersonEventSheetPane::PaneName, QStringLiteral("BaseFunctionPaneController"));

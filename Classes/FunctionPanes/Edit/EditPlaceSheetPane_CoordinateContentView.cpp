@@ -1,0 +1,180 @@
+#include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_CoordinateContentView.h"
+
+#include "Classes/EditSheet/CoordinateWidgets.h"
+#include "Classes/EditSheet/CoordinatesSelectionWidget.h"
+#include "Classes/EditSheet/EditSheetView.h"
+#include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/UndoManager.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Sound.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace EditPlaceSheetPane_CoordinateContentViewDetail {
+
+QString text(const char* key)
+{
+    return Platform::localizedString(QString::fromLatin1(key), EditPlaceSheetPane_CoordinateContentView::StringsTable);
+}
+
+constexpr const char* labelKeys[] = {"_LatitudeLabel", "_LongitudeLabel"};
+
+bool isValidCoordinate(double latitude, double longitude)
+{
+    return std::isfinite(latitude) && std::isfinite(longitude) && std::abs(latitude) <= 90.0
+           && std::abs(longitude) <= 180.0;
+}
+
+// A name part of the lookup replaces the place's only when the result has one.
+void takeOverPart(Place* place, const QString& value, const QString& key)
+{
+    if (!value.trimmed().isEmpty()) place->setValueForKey(value, key);
+}
+
+} // namespace EditPlaceSheetPane_CoordinateContentViewDetail
+
+EditPlaceSheetPane_CoordinateContentView::EditPlaceSheetPane_CoordinateContentView() = default;
+
+// The coordinate cells stop observing the place when the base deletes them.
+EditPlaceSheetPane_CoordinateContentView::~EditPlaceSheetPane_CoordinateContentView() = default;
+
+void EditPlaceSheetPane_CoordinateContentView::initWithEditSheetView(EditSheetView* editSheetView,
+                                                                     EditSheetViewContentView* contentView)
+{
+    if (contentView) place_ = Platform::Ref<Place>(Platform::objectFromVariant<Place>(contentView->rootObject()));
+    BaseEditSheetControlMatrixContentSubView::initWithEditSheetView(editSheetView, contentView);
+}
+
+QString EditPlaceSheetPane_CoordinateContentView::title() const
+{
+    return EditPlaceSheetPane_CoordinateContentViewDetail::text("_CoordinateContentView_Title");
+}
+
+float EditPlaceSheetPane_CoordinateContentView::percentageOfContentViewWidth(qint64) const
+{
+    return 0.5f;
+}
+
+Platform::ManagedObjectContext* EditPlaceSheetPane_CoordinateContentView::managedObjectContext() const
+{
+    return place_ ? place_->managedObjectContext() : nullptr;
+}
+
+void EditPlaceSheetPane_CoordinateContentView::buildButtons()
+{
+    using EditPlaceSheetPane_CoordinateContentViewDetail::text;
+    BaseEditSheetControlMatrixContentSubView::buildButtons();
+    lookupCoordinateButton_ = addStandardButton(text("_LookupCoordinate"), QStringLiteral("lookupCoordinate:"));
+    deleteCoordinateButton_ = addStandardButton(text("_RemoveCoordinate"), QStringLiteral("deleteCoordinate:"));
+    updateButtons();
+}
+
+void EditPlaceSheetPane_CoordinateContentView::updateButtons()
+{
+    if (deleteCoordinateButton_)
+        deleteCoordinateButton_->setEnabled(place_ && !place_->isDeleted() && place_->hasCoordinate());
+    BaseEditSheetControlMatrixContentSubView::updateButtons();
+}
+
+// ---------------------------------------------------------------- matrix
+
+QWidget* EditPlaceSheetPane_CoordinateContentView::controlForRow(qint64 row, qint64 column)
+{
+    using namespace EditPlaceSheetPane_CoordinateContentViewDetail;
+    if (row < 0 || row >= numberOfControlRows()) return nullptr;
+    switch (column) {
+    case 0: return standardLabelTextFieldWithLabel(text(labelKeys[row]));
+    case 1: {
+        auto* cell = new CoordinateControlView(QRectF(0, 0, 100, 24), qint32(row));
+        cell->setPlace(place_.get());
+        return cell;
+    }
+    default: return nullptr;
+    }
+}
+
+float EditPlaceSheetPane_CoordinateContentView::percentageWidthOfColumn(qint64 column, qint64 width)
+{
+    const float labels = width > 0 ? float(std::max<qint64>(0, optimalWidthOfColumn(0))) / float(width) : 0.0f;
+    switch (column) {
+    case 0: return labels;
+    case 1: return 1.0f - labels;
+    default: return BaseEditSheetControlMatrixContentSubView::percentageWidthOfColumn(column, width);
+    }
+}
+
+QRectF EditPlaceSheetPane_CoordinateContentView::controlFrameOfControl(QWidget* control, const QRectF& bounds,
+                                                                       qint64 row, qint64 column)
+{
+    if (column == 0) return sizeToFitStandardTextFieldLabel(control, bounds);
+    return BaseEditSheetControlMatrixContentSubView::controlFrameOfControl(control, bounds, row, column);
+}
+
+CoordinateControlView* EditPlaceSheetPane_CoordinateContentView::coordinateControlViewAtRow(qint64 row) const
+{
+    if (!hasControlMatrix() || row < 0 || row >= numberOfControlRows()) return nullptr;
+    return qobject_cast<CoordinateControlView*>(getControlAtRow(row, 1));
+}
+
+// ---------------------------------------------------------------- actions
+
+void EditPlaceSheetPane_CoordinateContentView::lookupCoordinate(QObject* sender)
+{
+    if (!place_ || place_->isDeleted()) return;
+    auto* anchor = qobject_cast<Platform::View*>(sender);
+    if (!anchor) anchor = lookupCoordinateButton_ ? static_cast<Platform::View*>(lookupCoordinateButton_.data()) : this;
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    auto* widget = new CoordinatesSelectionWidget(place_->place(), place_->country(), place_->state(), place_->county(),
+                                                  managedObjectContext());
+    widget->setCommitTarget(this);
+    widget->setCommitAction(QStringLiteral("coordinatesWidgetDidCommit:"));
+    widget->showAttachedToView(anchor, QSizeF(0, 0), Platform::RectEdge::MinY);
+    widget->release();
+}
+
+void EditPlaceSheetPane_CoordinateContentView::coordinatesWidgetDidCommit(QObject* widget)
+{
+    using namespace EditPlaceSheetPane_CoordinateContentViewDetail;
+    auto* lookup = qobject_cast<CoordinatesSelectionWidget*>(widget);
+    // Only a lookup without a result stores nothing: 0 is a real latitude and longitude.
+    if (!lookup || !lookup->hasSelectedResult()) return;
+    if (!place_ || place_->isDeleted() || !place_->managedObjectContext()) return;
+    const double latitude = lookup->selectedLatitude();
+    const double longitude = lookup->selectedLongitude();
+    // A damaged answer must not leave half a coordinate behind.
+    if (!isValidCoordinate(latitude, longitude)) {
+        Platform::logf(QStringLiteral("Coordinate lookup answered an invalid position (%f, %f); nothing stored"),
+                       latitude, longitude);
+        Platform::beep();
+        return;
+    }
+    {
+        Platform::UndoGrouping group(place_->managedObjectContext());
+        // createCoordinate answers the place's coordinate when it has one.
+        Platform::Ref<Coordinate> coordinate = place_->createCoordinate();
+        if (!coordinate) return;
+        coordinate->setLatitude(latitude);
+        coordinate->setLongitude(longitude);
+        if (lookup->shouldAlsoSetPlaceNameComponents()) {
+            takeOverPart(place_.get(), lookup->selectedPlaceName(), QStringLiteral("place"));
+            takeOverPart(place_.get(), lookup->selectedStateName(), QStringLiteral("state"));
+            takeOverPart(place_.get(), lookup->selectedCountyName(), QStringLiteral("county"));
+            takeOverPart(place_.get(), lookup->selectedCountryName(), QStringLiteral("country"));
+        }
+    }
+    updateButtons();
+}
+
+void EditPlaceSheetPane_CoordinateContentView::deleteCoordinate(QObject*)
+{
+    if (!place_ || place_->isDeleted() || !place_->hasCoordinate()) return;
+    place_->removeCoordinate();
+    updateButtons();
+}
+
+#include "moc_EditPlaceSheetPane_CoordinateContentView.cpp"
