@@ -2,6 +2,7 @@
 
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Platform/Store/ManagedObject.h"
+#include "Platform/UI/MultiLineTextField.h"
 
 #include <QPointer>
 
@@ -9,7 +10,6 @@ class AquaSelectionInfoTableView;
 class QPushButton;
 namespace Platform {
 class ArrayController;
-class MultiLineTextField;
 class ObjectController;
 } // namespace Platform
 
