@@ -7,6 +7,7 @@
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_FamilyEventsContentView.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_ParentContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonEventSheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditPlaceSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPaneNoPersonsPlaceholderView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_AdditionalNamesContentView.h"
@@ -137,4 +138,9 @@ void registerClassesEditClasses()
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditSourceSheetPane_InformationContentView>>(
         QStringLiteral("EditSourceSheetPane_InformationContentView"), QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
     registry.ensureClass(QStringLiteral("EditSourceSheetPaneNoSourcePlaceholderView"), QStringLiteral("BaseEditSheetViewPlaceholderView"));
+    // The place pane and its placeholder.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditPlaceSheetPane>>(EditPlaceSheetPane::PaneName,
+                                                                                  QStringLiteral("BaseFunctionPaneController"));
+    EditPlaceSheetPane::registerNib();
+    registry.ensureClass(QStringLiteral("EditPlaceSheetPaneNoPlacePlaceholderView"), QStringLiteral("BaseEditSheetViewPlaceholderView"));
 }

@@ -1,0 +1,490 @@
+#include "Classes/FunctionPanes/Edit/EditPlaceSheetPane.h"
+
+#include "Classes/FunctionPanes/Edit/EditPlaceSheetPaneNoPlacePlaceholderView.h"
+
+#include "Classes/Application/MyDocument.h"
+#include "Classes/Application/MyDocumentController.h"
+#include "Classes/Application/ToolClassInterfaces.h"
+#include "Classes/EditSheet/CoordinatesSelectionWidget.h"
+#include "Classes/EditSheet/SharedSubView_EditSheetView.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
+#include "Classes/Foundation/BaseSheet.h"
+#include "Classes/Foundation/ButtonBar.h"
+#include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
+#include "Classes/SharedSubViews/PlaceSelectionWidget.h"
+#include "OrvantaCore/Model/ContextAdditions.h"
+#include "OrvantaCore/Model/Place.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/ClassRegistry.h"
+#include "Platform/Base/InformalProtocol.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/UndoManager.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Alert.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/Nib.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+
+namespace EditPlaceSheetPaneFile {
+
+QString text(const QString& key) { return Platform::localizedString(key, EditPlaceSheetPane::StringsTable); }
+
+const QString editSheetSubView = QStringLiteral("SharedSubView_EditSheetView");
+const QString placeListSubView = QStringLiteral("SharedSubView_SectionedPlaceList");
+
+Place* placeOf(const QVariant& value) { return Platform::objectFromVariant<Place>(value); }
+
+bool isLivePlace(const Place* place) { return place && !place->isDeleted() && place->managedObjectContext(); }
+
+Place* describedPlace(FunctionPaneDescription* description)
+{
+    return description ? placeOf(description->localFunctionPaneAttributes().value(EditPlaceSheetPane::PlaceAttribute)) : nullptr;
+}
+
+} // namespace EditPlaceSheetPaneFile
+
+EditPlaceSheetPane::EditPlaceSheetPane(FunctionPaneDescription* description, QObject* parent)
+    : BaseFunctionPaneController(description, parent)
+{
+}
+
+EditPlaceSheetPane::~EditPlaceSheetPane()
+{
+    if (searchField_ && searchField_->delegate() == this) searchField_->setDelegate(nullptr);
+    // A widget still open must not call back into a pane that is gone.
+    if (coordinatesWidget_) coordinatesWidget_->setCommitTarget(nullptr);
+    if (mergeWidget_) mergeWidget_->setCommitTarget(nullptr);
+    if (largeListWidget_) largeListWidget_->setLargePlacesListWidgetDelegate(nullptr);
+}
+
+void EditPlaceSheetPane::registerNib()
+{
+    if (Platform::Nib::hasNib(PaneName)) return;
+    Platform::Nib::registerNib(PaneName, [](Platform::NibContext& nib) {
+        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
+        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
+        nib.addTopLevelObject(content);
+        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
+    });
+}
+
+// ---------------------------------------------------------------- class operations
+
+QString EditPlaceSheetPane::displayNameWithDescription(FunctionPaneDescription* description)
+{
+    QString name = EditPlaceSheetPaneFile::text(QStringLiteral("_EditPlaceSheetPane"));
+    if (Place* place = EditPlaceSheetPaneFile::describedPlace(description))
+        if (const QString location = place->locationString(); !location.isEmpty()) name += QLatin1Char(' ') + location;
+    return name;
+}
+
+QImage EditPlaceSheetPane::displayIconWithDescription(FunctionPaneDescription*)
+{
+    return Platform::Images::imageNamed(QStringLiteral("EditPlaceMaskIcon"));
+}
+
+bool EditPlaceSheetPane::isMapSubViewAvailable()
+{
+    const auto* mapClass = dynamic_cast<const EditPlaceSheetPaneMapSubViewClassInterface*>(
+        Platform::ClassRegistry::shared().classNamed(MapSubViewName));
+    return mapClass && mapClass->isMapSubViewAvailable();
+}
+
+QVariant EditPlaceSheetPane::classDefaultValueForKey(const QString& key)
+{
+    if (key == QLatin1String("availableFunctionPaneNames") || key == QLatin1String("openFunctionPaneNames")) {
+        QStringList names = {EditPlaceSheetPaneFile::editSheetSubView, EditPlaceSheetPaneFile::placeListSubView};
+        if (isMapSubViewAvailable()) names.append(MapSubViewName);
+        return names;
+    }
+    if (key == QLatin1String("SharedSubView_EditSheetView_layoutGridPath")) return QStringLiteral("L;0.8;V");
+    if (key == QLatin1String("SharedSubView_SectionedPlaceList_layoutGridPath")) return QStringLiteral("R");
+    if (key == QLatin1String("EditPlaceSheetPane_MapSubView_layoutGridPath")) return QStringLiteral("L/R;0.6;H");
+    return BaseFunctionPaneController::classDefaultValueForKey(key);
+}
+
+bool EditPlaceSheetPane::isPaneValidForFunctionPaneDescription(FunctionPaneDescription* description)
+{
+    return EditPlaceSheetPaneFile::isLivePlace(EditPlaceSheetPaneFile::describedPlace(description));
+}
+
+Place* EditPlaceSheetPane::placeForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context)
+{
+    const QVariant value = userInfo.value(HandoffIDKey);
+    const QString id = value.typeId() == QMetaType::QString ? value.toString() : QString();
+    // objectForID answers null for malformed IDs, IDs of another store and
+    // unknown objects; the cast refuses records of another kind.
+    Place* place = context && !id.isEmpty() ? dynamic_cast<Place*>(context->objectForID(id).get()) : nullptr;
+    if (!EditPlaceSheetPaneFile::isLivePlace(place) || place->managedObjectContext() != context) {
+        Platform::log(QStringLiteral("Ignoring Handoff information without a place of this tree: \"%1\"").arg(id));
+        return nullptr;
+    }
+    return place;
+}
+
+bool EditPlaceSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo, QObject* document)
+{
+    auto* myDocument = qobject_cast<MyDocument*>(document);
+    return myDocument && placeForHandoffUserInformation(userInfo, myDocument->managedObjectContext());
+}
+
+// ---------------------------------------------------------------- sub-views
+
+BaseFunctionPaneContainerSubViewController* EditPlaceSheetPane::subViewControllerNamed(const QString& name) const
+{
+    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
+    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
+}
+
+EditSheetView* EditPlaceSheetPane::editSheetView() const
+{
+    auto* host = dynamic_cast<SharedSubView_EditSheetView*>(subViewControllerNamed(EditPlaceSheetPaneFile::editSheetSubView));
+    return host ? host->editSheetView() : nullptr;
+}
+
+SharedSubView_SectionedPlaceList* EditPlaceSheetPane::placeList() const
+{
+    return dynamic_cast<SharedSubView_SectionedPlaceList*>(subViewControllerNamed(EditPlaceSheetPaneFile::placeListSubView));
+}
+
+BaseFunctionPaneContainerSubViewController* EditPlaceSheetPane::mapView() const { return subViewControllerNamed(MapSubViewName); }
+
+Place* EditPlaceSheetPane::selectedPlace() const
+{
+    SharedSubView_SectionedPlaceList* list = placeList();
+    return list ? list->selectedPlace() : nullptr;
+}
+
+Place* EditPlaceSheetPane::currentPlace() const { return dynamic_cast<Place*>(currentPlace_.get()); }
+
+Platform::Window* EditPlaceSheetPane::paneWindow() const
+{
+    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
+}
+
+QVariant EditPlaceSheetPane::objectToObserveForDisplayNameChange() const
+{
+    Place* place = EditPlaceSheetPaneFile::describedPlace(functionPaneDescription());
+    return place ? Platform::toVariant(place) : QVariant();
+}
+
+QStringList EditPlaceSheetPane::keysForObjectToObserveForDisplayNameChange() const { return {QStringLiteral("locationString")}; }
+
+// ---------------------------------------------------------------- bottom bar
+
+void EditPlaceSheetPane::populateBottomButtonBar(ButtonBar* bar)
+{
+    if (!bar) return;
+    auto button = [this, bar](const char* image, const char* label, const char* action, int position) {
+        auto* b = new ButtonBarButton(Platform::Images::imageNamed(QLatin1String(image)),
+                                      EditPlaceSheetPaneFile::text(QLatin1String(label)), QString(), this, QLatin1String(action));
+        bar->addView(b, true, position);
+        return b;
+    };
+    findMissingCoordinatesButton_ = button("LookingGlassButton", "_FindMissingCoordinatesForCurrentPlace",
+                                           "findMissingCoordinatesForCurrentPlaceButton:", int(ButtonBarPositionCenter));
+    if (Platform::ClassRegistry::shared().classNamed<ContextSheetClass>(FindMissingCoordinatesSheetClassName))
+        findMissingCoordinatesForAllPlacesButton_ =
+            button("LookingGlassButton", "_FindMissingCoordinatesForAllPlace", "findMissingCoordinatesForAllPlacesButton:",
+                   int(ButtonBarPositionCenter));
+    mergePlacesButton_ = button("MergeButton", "_MergePlaces", "mergePlaces:", int(ButtonBarPositionCenter));
+    removeButton_ = button("LargeRemoveButton", "_RemoveButton", "removePlace:", int(ButtonBarPositionCenter));
+    showLargePlacesListButton_ = button("OpenLargePersonsListWidget", "_OpenLargePlacesListWidget", "openLargePlacesListWidget:",
+                                        int(ButtonBarPositionRight));
+
+    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
+    // The bar lays out views; the field (a line edit) sits in one of its size.
+    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
+    field->setParent(holder);
+    field->move(0, 0);
+    bar->addView(holder, false, int(ButtonBarPositionRight));
+    field->setDelegate(this); // until the place list takes it over
+    searchField_ = field;
+
+    const bool hasPlace = currentPlace() != nullptr;
+    mergePlacesButton_->setEnabled(hasPlace);
+    removeButton_->setEnabled(hasPlace);
+}
+
+// ---------------------------------------------------------------- pane framework
+
+bool EditPlaceSheetPane::canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const
+{
+    if (!description || description->functionPaneName() != PaneName) return false;
+    return EditPlaceSheetPaneFile::isLivePlace(EditPlaceSheetPaneFile::describedPlace(description));
+}
+
+void EditPlaceSheetPane::updateWithFunctionPaneDescription(FunctionPaneDescription* description)
+{
+    isCurrentlyUpdatingFunctionPaneDescription_ = true;
+    BaseFunctionPaneController::updateWithFunctionPaneDescription(description);
+    if (SharedSubView_SectionedPlaceList* list = placeList()) list->setSelectedPlace(EditPlaceSheetPaneFile::describedPlace(description));
+    isCurrentlyUpdatingFunctionPaneDescription_ = false;
+}
+
+void EditPlaceSheetPane::pathPaneContainerControllerDidFinishAddingPane()
+{
+    BaseFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
+    // The list becomes the field's delegate and searches what is typed.
+    if (SharedSubView_SectionedPlaceList* list = placeList()) list->setExternalProvidedSearchField(searchField_.data());
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+}
+
+QVariantMap EditPlaceSheetPane::handoffUserInformation() const
+{
+    QVariantMap info;
+    if (Place* place = selectedPlace()) info.insert(HandoffIDKey, place->objectIDString());
+    return info;
+}
+
+void EditPlaceSheetPane::updateWithHandoffUserInformation(const QVariantMap& userInfo)
+{
+    if (Place* place = placeForHandoffUserInformation(userInfo, managedObjectContext()))
+        if (SharedSubView_SectionedPlaceList* list = placeList()) list->setSelectedPlace(place);
+}
+
+// ---------------------------------------------------------------- the sheet's delegate
+
+QStringList EditPlaceSheetPane::contentSubViewClassNamesForEditSheetView(EditSheetView*)
+{
+    return {QStringLiteral("EditPlaceSheetPane_TitleContentView"),
+            QStringLiteral("EditPlaceSheetPane_NameContentView"),
+            QStringLiteral("EditPlaceSheetPane_CoordinateContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_MediaContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_LabelsContentView"),
+            QStringLiteral("EditPlaceSheetPane_EventsContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_NotesContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_SourcesContentView"),
+            QStringLiteral("SharedEditSheetContentSubView_ToDosContentView")};
+}
+
+float EditPlaceSheetPane::overridePercentageWithOfContentSubViewClass(QString sectionClassName, qint64)
+{
+    // Media beside labels; every other section keeps its own share.
+    if (sectionClassName == QLatin1String("SharedEditSheetContentSubView_MediaContentView")) return 0.6f;
+    if (sectionClassName == QLatin1String("SharedEditSheetContentSubView_LabelsContentView")) return 0.4f;
+    return -1;
+}
+
+Platform::View* EditPlaceSheetPane::placeholderViewForNoRootObject()
+{
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context || ContextAdditions::placeCountInContext(*context) > 0) return nullptr;
+    // Places come from events and imports: there is nothing to add here.
+    return new EditPlaceSheetPaneNoPlacePlaceholderView(nullptr, QString(), QString());
+}
+
+void EditPlaceSheetPane::editSheetViewRequestsEditForObject(QObject*, QVariant object)
+{
+    const FunctionPaneDescriptionRef description =
+        ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(Platform::objectFromVariant<BaseObject>(object));
+    if (description && pathPaneContainerController()) pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+}
+
+// ---------------------------------------------------------------- selection
+
+QVariant EditPlaceSheetPane::placeToSelectInitiallyForSectionedPlaceList(QObject*)
+{
+    Place* place = EditPlaceSheetPaneFile::describedPlace(functionPaneDescription());
+    return EditPlaceSheetPaneFile::isLivePlace(place) ? Platform::toVariant(place) : QVariant();
+}
+
+void EditPlaceSheetPane::sectionedPlaceList(SharedSubView_SectionedPlaceList*, Place* place)
+{
+    EditSheetView* sheet = editSheetView();
+    PathPaneContainerController* path = pathPaneContainerController();
+    // Back returns to the place shown before; following a description (back
+    // itself, or a request from elsewhere) adds no step, and neither does the
+    // first place the pane shows. A place just deleted is no longer shown.
+    Place* shown = sheet ? EditPlaceSheetPaneFile::placeOf(sheet->currentRootObject()) : nullptr;
+    if (!isCurrentlyUpdatingFunctionPaneDescription_ && EditPlaceSheetPaneFile::isLivePlace(shown) && path &&
+        path->functionPaneDescriptionContainer())
+        path->functionPaneDescriptionContainer()->takeHistorySnapshotOfCurrentFunctionPaneDescriptions();
+    if (path) path->removeObserverForDisplayNameForPane(this);
+    if (functionPaneDescription())
+        functionPaneDescription()->setLocalFunctionPaneAttribute(PlaceAttribute, place ? Platform::toVariant(place) : QVariant());
+    if (path) {
+        path->addObserverForDisplayNameForPane(this);
+        path->manualUpdateForDisplayNameChange();
+    }
+    currentPlace_ = Platform::ManagedObjectRef(place);
+    if (sheet) sheet->rebuildWithRootObject(place ? Platform::toVariant(place) : QVariant());
+    if (mergePlacesButton_) mergePlacesButton_->setEnabled(place != nullptr);
+    if (removeButton_) removeButton_->setEnabled(place != nullptr);
+    if (BaseFunctionPaneContainerSubViewController* map = mapView())
+        Platform::callInformalMethod(map, "setSelectedPlace", {place ? Platform::toVariant(place) : QVariant()});
+    if (auto* controller = qobject_cast<MyDocumentController*>(Platform::DocumentController::sharedDocumentController()))
+        controller->updateHandoffState();
+}
+
+void EditPlaceSheetPane::deletePlaceFromPlaceList(Platform::ObjectRef place)
+{
+    deletePlaceWithSafetyQuestion(dynamic_cast<Place*>(place.get()));
+}
+
+void EditPlaceSheetPane::largePlacesListWidget(LargePlacesListWidget*, Place* place)
+{
+    if (!EditPlaceSheetPaneFile::isLivePlace(place)) return;
+    if (SharedSubView_SectionedPlaceList* list = placeList()) list->setSelectedPlace(place);
+}
+
+// ---------------------------------------------------------------- deleting
+
+void EditPlaceSheetPane::removePlace(QObject*) { deletePlaceWithSafetyQuestion(selectedPlace()); }
+
+void EditPlaceSheetPane::deletePlaceWithSafetyQuestion(Place* place)
+{
+    if (!EditPlaceSheetPaneFile::isLivePlace(place)) return;
+    auto deleteIt = [this, held = Platform::ManagedObjectRef(place)] {
+        Platform::ManagedObjectContext* context = held->managedObjectContext();
+        if (!context || held->isDeleted()) return;
+        if (held.get() == selectedPlace())
+            if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
+        Platform::Error error;
+        if (!ContextAdditions::removePlace(*context, held.get(), &error))
+            Platform::log(QStringLiteral("The place could not be deleted: %1").arg(error.localizedDescription()));
+    };
+    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
+        deleteIt();
+        return;
+    }
+    auto* alert = new Platform::Alert(this);
+    alert->setMessageText(EditPlaceSheetPaneFile::text(QStringLiteral("_DeletePlaceAlertMessage"))
+                              .replace(QLatin1String("%@"), place->locationString()));
+    const QString table = QStringLiteral("CoreCommon");
+    const QString bundle = QStringLiteral("OrvantaCore");
+    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_DeleteButton"), table, bundle));
+    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_CancelButton"), table, bundle));
+    alert->setShowsSuppressionButton(true);
+    QPointer<Platform::Alert> guard(alert);
+    QPointer<EditPlaceSheetPane> pane(this);
+    alert->beginSheetModalForWindow(paneWindow(), [guard, pane, deleteIt = std::move(deleteIt)](int returnCode) {
+        const bool suppress = guard && guard->suppressionButtonState();
+        if (guard) guard->deleteLater();
+        // A cancelled question never switches the question off: a tick meant
+        // for "delete without asking" must not stick to a delete not made.
+        if (returnCode != Platform::AlertFirstButtonReturn) return;
+        if (suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
+        if (pane) deleteIt();
+    });
+}
+
+// ---------------------------------------------------------------- widgets
+
+void EditPlaceSheetPane::showAttached(BaseFloatingWidget* widget, QObject* sender, ButtonBarButton* fallback, const QSizeF& size)
+{
+    auto* anchor = qobject_cast<Platform::View*>(sender);
+    if (!anchor) anchor = fallback;
+    if (!anchor) anchor = contentView();
+    if (anchor) widget->showAttachedToView(anchor, size, Platform::RectEdge::MinY);
+}
+
+void EditPlaceSheetPane::mergePlaces(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    QVariantList excluded;
+    if (Place* place = selectedPlace()) excluded.append(Platform::toVariant(place));
+    auto* widget = new PlaceSelectionWidget(context, excluded);
+    widget->setSupportsMultiselection(true);
+    widget->setCommitButtonTitle(EditPlaceSheetPaneFile::text(QStringLiteral("_MergeWidgetButton")));
+    widget->setCommitTarget(this);
+    widget->setCommitAction(QStringLiteral("mergeWidgetDidSelectPlace:"));
+    mergeWidget_ = widget;
+    showAttached(widget, sender, mergePlacesButton_.data(), QSizeF(0, 0));
+    widget->release();
+}
+
+void EditPlaceSheetPane::mergeWidgetDidSelectPlace(QObject* sender)
+{
+    auto* widget = qobject_cast<PlaceSelectionWidget*>(sender);
+    Place* kept = currentPlace();
+    if (!widget || !EditPlaceSheetPaneFile::isLivePlace(kept)) return;
+    QList<Place*> places;
+    for (const QVariant& value : widget->selectedPlaces())
+        if (Place* place = EditPlaceSheetPaneFile::placeOf(value); place && place != kept) places.append(place);
+    if (places.isEmpty()) return;
+    places.append(kept);
+    Place::mergePlaces(places, kept);
+}
+
+void EditPlaceSheetPane::findMissingCoordinatesForCurrentPlaceButton(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Place* place = selectedPlace();
+    coordinateLookupPlace_ = Platform::ManagedObjectRef(place);
+    auto* widget = new CoordinatesSelectionWidget(place ? place->place() : QString(), place ? place->country() : QString(),
+                                                  place ? place->state() : QString(), place ? place->county() : QString(),
+                                                  managedObjectContext());
+    widget->setCommitTarget(this);
+    widget->setCommitAction(QStringLiteral("findMissingCoordinatesForCurrentPlaceButtonWidgetDidCommit:"));
+    coordinatesWidget_ = widget;
+    showAttached(widget, sender, findMissingCoordinatesButton_.data(), QSizeF(0, 0));
+    widget->release();
+}
+
+void EditPlaceSheetPane::findMissingCoordinatesForCurrentPlaceButtonWidgetDidCommit(QObject* sender)
+{
+    auto* lookup = qobject_cast<CoordinatesSelectionWidget*>(sender);
+    // The place the lookup searched for, even when the list moved on since.
+    auto* place = dynamic_cast<Place*>(coordinateLookupPlace_.get());
+    coordinateLookupPlace_ = Platform::ManagedObjectRef();
+    // Only a lookup without a chosen result stores nothing: 0 is a real
+    // latitude (the equator) and longitude (the prime meridian).
+    if (!lookup || !lookup->hasSelectedResult() || !EditPlaceSheetPaneFile::isLivePlace(place)) return;
+    Platform::UndoManager* undo = place->managedObjectContext()->undoManager();
+    if (undo) undo->beginUndoGrouping();
+    // The place's coordinate when it has one: a place has one coordinate.
+    if (Platform::Ref<Coordinate> coordinate = place->createCoordinate()) {
+        coordinate->setLatitude(lookup->selectedLatitude());
+        coordinate->setLongitude(lookup->selectedLongitude());
+    }
+    if (lookup->shouldAlsoSetPlaceNameComponents()) {
+        // A part the result lacks keeps what the user typed.
+        const auto take = [place](const QString& value, const QString& key) {
+            if (!value.trimmed().isEmpty()) place->setValueForKey(value, key);
+        };
+        take(lookup->selectedPlaceName(), QStringLiteral("place"));
+        take(lookup->selectedStateName(), QStringLiteral("state"));
+        take(lookup->selectedCountyName(), QStringLiteral("county"));
+        take(lookup->selectedCountryName(), QStringLiteral("country"));
+    }
+    if (undo) undo->endUndoGrouping();
+}
+
+void EditPlaceSheetPane::findMissingCoordinatesForAllPlacesButton(QObject*)
+{
+    const auto* sheetClass = Platform::ClassRegistry::shared().classNamed<ContextSheetClass>(FindMissingCoordinatesSheetClassName);
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!sheetClass || !context) return;
+    if (std::shared_ptr<BaseSheet> sheet = sheetClass->createWithManagedObjectContext(context))
+        sheet->openAsSheetModalForWindow(paneWindow());
+}
+
+void EditPlaceSheetPane::openLargePlacesListWidget(QObject* sender)
+{
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!context) return;
+    auto* widget = new LargePlacesListWidget(context, selectedPlace(), paneWindow());
+    widget->setLargePlacesListWidgetDelegate(this);
+    largeListWidget_ = widget;
+    QSizeF size;
+    if (Platform::View* content = contentView())
+        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
+    showAttached(widget, sender, showLargePlacesListButton_.data(), size);
+    widget->release();
+}
+
+#include "moc_EditPlaceSheetPane.cpp"
