@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Media/PictureEditGeometry.h"
 
@@ -7,7 +8,6 @@
 #include <QPointer>
 
 class EditPictureView;
-class ExternalViewWidget;
 class QSlider;
 
 // Told what the picture editor made of the picture it was given.

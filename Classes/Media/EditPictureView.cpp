@@ -11,12 +11,16 @@
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/ImageFilters.h"
 #include "Platform/UI/Images.h"
-#include "Platform/UI/Shadow.h"
 
 #include <QTransform>
 
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace EditPictureViewDetail {
 
@@ -47,6 +51,71 @@ QImage reducedCopy(const QImage& image, const QSize& target)
     if (source.width() > 2 * bound.width() && source.height() > 2 * bound.height())
         source = source.scaled(bound * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return source.scaled(bound, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// How far the adjustments read around a pixel: noise reduction averages the
+// 3 by 3 neighbourhood and the sharpening after it does so again.
+constexpr int filterReach = 2;
+// Below this many rows a picture is filtered in one piece.
+constexpr int rowsPerStrip = 48;
+
+// Runs filter over bands of rows on several threads and joins the bands.
+// Each band is filtered with filterReach rows of picture around it, which
+// are then dropped, so the result equals the filter over the whole image.
+QImage filteredInStrips(const QImage& image, const std::function<QImage(const QImage&)>& filter)
+{
+    const int height = image.height();
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int strips = std::clamp(height / rowsPerStrip, 1, threads);
+    if (strips <= 1)
+        return filter(image);
+    std::vector<QImage> parts(static_cast<size_t>(strips));
+    std::vector<int> firstRows(static_cast<size_t>(strips) + 1);
+    for (int i = 0; i <= strips; ++i)
+        firstRows[size_t(i)] = int(qint64(height) * i / strips);
+    const auto work = [&](int i) {
+        const int from = std::max(0, firstRows[size_t(i)] - filterReach);
+        const int to = std::min(height, firstRows[size_t(i) + 1] + filterReach);
+        const QImage band = filter(image.copy(0, from, image.width(), to - from));
+        parts[size_t(i)] = band.copy(0, firstRows[size_t(i)] - from, image.width(),
+                                     firstRows[size_t(i) + 1] - firstRows[size_t(i)]);
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(strips) - 1);
+    for (int i = 1; i < strips; ++i)
+        workers.emplace_back(work, i);
+    work(0);
+    for (std::thread& worker : workers)
+        worker.join();
+    QImage result(image.size(), parts.front().format());
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    const qsizetype lineBytes = qsizetype(result.bytesPerLine());
+    for (int i = 0; i < strips; ++i) {
+        const QImage& part = parts[size_t(i)];
+        if (part.format() != result.format() || part.width() != result.width())
+            return filter(image); // a filter that changed the format: no shortcut
+        for (int y = 0; y < part.height(); ++y)
+            std::memcpy(result.scanLine(firstRows[size_t(i)] + y), part.constScanLine(y),
+                        size_t(std::min(lineBytes, qsizetype(part.bytesPerLine()))));
+    }
+    return result;
+}
+
+// The drag handle drawn once into an image (its shadow included), so the
+// crop line's animation does not blur four shadows at every step.
+QImage handleImage(qreal devicePixelRatio)
+{
+    static QImage cached;
+    if (cached.isNull() || !qFuzzyCompare(cached.devicePixelRatio(), devicePixelRatio)) {
+        const QSize pixels(int(std::ceil(handleSide * devicePixelRatio)), int(std::ceil(handleSide * devicePixelRatio)));
+        Platform::ImageFocus focus(pixels);
+        focus.context().painter()->scale(devicePixelRatio, devicePixelRatio);
+        focus.context().setBaseTransformToCurrent();
+        MediaEditingUtilities::drawHandleAtPoint(QPointF(handleSide / 2, handleSide / 2));
+        cached = focus.image();
+        cached.setDevicePixelRatio(devicePixelRatio);
+    }
+    return cached;
 }
 
 } // namespace EditPictureViewDetail
@@ -161,11 +230,19 @@ void EditPictureView::setRectToCrop(const QRectF& rect)
 
 QImage EditPictureView::filteredImage(const QImage& image) const
 {
+    if (image.isNull() || hasNeutralAdjustments())
+        return image;
     // Hue, then gamma, then noise reduction with sharpening; each filter at
     // its neutral value hands its input through untouched.
-    QImage result = Platform::ImageFilters::hueRotation(image, hueAngle_);
-    result = Platform::ImageFilters::gamma(result, brightness_);
-    return Platform::ImageFilters::noiseReduction(result, noiseReduction_, sharpness_);
+    const float hue = hueAngle_;
+    const float power = brightness_;
+    const float noise = noiseReduction_;
+    const float sharpness = sharpness_;
+    return EditPictureViewDetail::filteredInStrips(image, [=](const QImage& part) {
+        QImage result = Platform::ImageFilters::hueRotation(part, hue);
+        result = Platform::ImageFilters::gamma(result, power);
+        return Platform::ImageFilters::noiseReduction(result, noise, sharpness);
+    });
 }
 
 PictureEdit EditPictureView::pictureEdit() const
@@ -191,10 +268,11 @@ QImage EditPictureView::croppedImage() const
     const QRect crop = pictureEdit().imageCropRect();
     if (crop.isEmpty())
         return QImage();
-    // The neighbourhood filters read one pixel around each pixel: filter the
+    // The neighbourhood filters read the pixels around each pixel: filter the
     // crop with a margin of picture around it, so its edges come out as in
     // the whole filtered picture, then cut the margin off.
-    const QRect withMargin = crop.adjusted(-1, -1, 1, 1).intersected(image_.rect());
+    const int reach = EditPictureViewDetail::filterReach;
+    const QRect withMargin = crop.adjusted(-reach, -reach, reach, reach).intersected(image_.rect());
     const QImage filtered = filteredImage(image_.copy(withMargin));
     return filtered.copy(crop.translated(-withMargin.topLeft()));
 }
@@ -331,22 +409,25 @@ void EditPictureView::drawSelection() const
         if (band.width() > 0 && band.height() > 0)
             Platform::Drawing::rectFill(band);
 
-    Platform::Shadow shadow;
-    shadow.setShadowColor(Platform::Colors::colorWithCalibratedWhite(0.0, 0.4));
-    shadow.setShadowOffset(QSizeF(1, -1));
-    shadow.setShadowBlurRadius(1);
-    shadow.set();
-    Platform::BezierPath line = Platform::BezierPath::bezierPathWithRect(QRectF(cx, cy, cw, ch));
+    // The line's shadow (black at 0.4, one point right and down, softened by
+    // a point) is the same dashes stroked a point wider underneath: a blurred
+    // layer would cost the whole picture's area at every animation step.
+    const QRectF lineRect(cx, cy, cw, ch);
+    Platform::BezierPath shadowLine = Platform::BezierPath::bezierPathWithRect(lineRect.translated(1, -1));
+    shadowLine.setLineWidth(4);
+    shadowLine.setLineDash({8, 8}, selectionPhase_);
+    Platform::Colors::setStroke(Platform::Colors::colorWithCalibratedWhite(0.0, 0.4));
+    shadowLine.stroke();
+    Platform::BezierPath line = Platform::BezierPath::bezierPathWithRect(lineRect);
     line.setLineWidth(3);
     line.setLineDash({8, 8}, selectionPhase_);
     Platform::Colors::setStroke(Platform::Colors::whiteColor());
     line.stroke();
-    Platform::Shadow::clear();
 
-    MediaEditingUtilities::drawHandleAtPoint(QPointF(cx, cy));
-    MediaEditingUtilities::drawHandleAtPoint(QPointF(cx, cy + ch));
-    MediaEditingUtilities::drawHandleAtPoint(QPointF(cx + cw, cy + ch));
-    MediaEditingUtilities::drawHandleAtPoint(QPointF(cx + cw, cy));
+    const QImage handle = EditPictureViewDetail::handleImage(devicePixelRatioF());
+    const double half = EditPictureViewDetail::handleSide / 2;
+    for (const QPointF& corner : {QPointF(cx, cy), QPointF(cx, cy + ch), QPointF(cx + cw, cy + ch), QPointF(cx + cw, cy)})
+        Platform::Images::drawInRect(handle, QRectF(corner.x() - half, corner.y() - half, 2 * half, 2 * half));
     Platform::GraphicsContext::restoreGraphicsState();
 }
 
