@@ -55,6 +55,8 @@ EditPictureMediaSheetPane_PictureSubView_ImageView::EditPictureMediaSheetPane_Pi
             this, EditPictureMediaSheetPane_PictureSubView_ImageViewDetail::frameDidChangeNotification,
             QVariant::fromValue(static_cast<QObject*>(scrollView_.data())),
             [this](const Platform::Notification&) { scrollViewChanged(); });
+        // At least as large as the visible area, so that the picture is centred.
+        updateFrameSize();
     }
 }
 
