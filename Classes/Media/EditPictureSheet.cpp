@@ -113,7 +113,7 @@ void EditPictureSheet::filterOptionsChanged(QObject*)
     if (!view)
         return;
     using namespace Platform::ImageFilters;
-    view->setBrightness(float(EditPictureSheetDetail::sliderValue(filterBrightnessSlider_, gammaPowerRange.start)));
+    view->setBrightness(float(std::exp2(-EditPictureSheetDetail::sliderValue(filterBrightnessSlider_, 0.0))));
     view->setHueAngle(float(EditPictureSheetDetail::sliderValue(filterHueSlider_, hueAngleRange.start)));
     view->setSharpness(float(EditPictureSheetDetail::sliderValue(filterSharpnessSlider_, sharpnessRange.start)));
     view->setNoiseReduction(
@@ -188,9 +188,10 @@ void EditPictureSheet::registerNib()
         grid->setVerticalSpacing(8);
         using namespace Platform::ImageFilters;
         QSlider* hue = makeSlider(hueAngleRange, 1000, filters);
-        QSlider* brightness = makeSlider(gammaPowerRange, 1000, filters);
-        // A smaller gamma power is a brighter picture: the slider grows to the right.
-        brightness->setInvertedAppearance(true);
+        // Brightness runs over the gamma power's binary logarithm, negated: the
+        // picture brightens to the right and the neutral power sits in the middle.
+        QSlider* brightness = makeSlider({-std::log2(gammaPowerRange.maximum), -std::log2(gammaPowerRange.minimum), 0.0},
+                                         1000, filters);
         QSlider* sharpness = makeSlider(sharpnessRange, 1000, filters);
         QSlider* noise = makeSlider(noiseLevelRange, 10000, filters);
         const QList<QPair<QString, QSlider*>> rows{
@@ -242,6 +243,10 @@ void EditPictureSheet::registerNib()
         layout->addWidget(turnLeft);
         layout->addWidget(turnRight);
         layout->addWidget(adjust);
+        // Made without a parent (so hidden until shown) and sized by its frame,
+        // which the layout does not ask.
+        adjust->setMinimumSize(adjust->frame().size().toSize());
+        adjust->setVisible(true);
         layout->addStretch(1);
         layout->addWidget(cancel);
         layout->addWidget(done);
