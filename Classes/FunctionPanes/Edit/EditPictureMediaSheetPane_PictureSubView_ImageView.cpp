@@ -283,7 +283,6 @@ void EditPictureMediaSheetPane_PictureSubView_ImageView::mouseDown(const Platfor
         }
         break;
     }
-    setNeedsDisplay(true);
 }
 
 void EditPictureMediaSheetPane_PictureSubView_ImageView::mouseDragged(const Platform::Event& event)
@@ -300,7 +299,9 @@ void EditPictureMediaSheetPane_PictureSubView_ImageView::mouseDragged(const Plat
     const QRectF moved = regionRectAfterDrag(old, clickedSector_, a);
     if (moved != old) {
         beginDragUndoGroup();
+        isStoringDraggedRect_ = true;
         selectedAssignment_->setRect(moved);
+        isStoringDraggedRect_ = false;
     }
     invalidateSelectedNeighbourhood();
 }
@@ -425,16 +426,22 @@ void EditPictureMediaSheetPane_PictureSubView_ImageView::addMediaRelationsObserv
 {
     removeMediaRelationObserving();
     if (!mediaPicture_) return;
+    const auto redraw = [this](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange&) {
+        if (selectedAssignment_ && selectedAssignment_->isDeleted()) selectedAssignment_ = nullptr;
+        setNeedsDisplay(true);
+    };
+    // A drag redraws only the region's neighbourhood itself; other changes
+    // of the sides (undo, another view) redraw the whole view.
+    const auto redrawUnlessDragging = [this](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange&) {
+        if (!isStoringDraggedRect_) setNeedsDisplay(true);
+    };
     for (const MediaRelationRef& relation : mediaPicture_->mediaContainerRelations()) {
         if (!relation) continue;
-        const auto redraw = [this](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange&) {
-            if (selectedAssignment_ && selectedAssignment_->isDeleted()) selectedAssignment_ = nullptr;
-            setNeedsDisplay(true);
-        };
         relationTokens_.append(relation->addObserver(this, EditPictureMediaSheetPane_PictureSubView_ImageViewDetail::assignmentKey,
                                                      Platform::KeyValueObservingOptionNew, redraw));
         for (const QString& keyPath : EditPictureMediaSheetPane_PictureSubView_ImageViewDetail::assignmentRectKeyPaths)
-            relationTokens_.append(relation->addObserver(this, keyPath, Platform::KeyValueObservingOptionNew, redraw));
+            relationTokens_.append(
+                relation->addObserver(this, keyPath, Platform::KeyValueObservingOptionNew, redrawUnlessDragging));
         observedRelations_.append(relation);
     }
 }

@@ -103,6 +103,7 @@ private:
     QImage image_;
     double scaling_ = 1.0;
     bool scaleToFit_ = false;
+    bool isStoringDraggedRect_ = false;
     QList<MediaRelationRef> observedRelations_;
     QList<quint64> relationTokens_;
     QList<quint64> mediaTokens_;

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
@@ -40,13 +42,17 @@ void expectRect(const QRectF& actual, const QRectF& expected)
     EXPECT_NEAR(actual.height(), expected.height(), 1e-6);
 }
 
-// Counts the paints a widget receives.
+// Counts the paints a widget receives and what they cover (widget pixels).
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    QRegion painted;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) ++paints;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
 };
@@ -315,6 +321,39 @@ TEST_F(PictureRegionEditorTest, DeleteRemovesTheSelectedRegionOnly)
     click(QPointF(200, 140));
     EXPECT_FALSE(key(Qt::Key_A));
     EXPECT_TRUE(firstRelation->hasMediaRelationAssignment());
+}
+
+// Selecting and dragging repaint the region's neighbourhood (handles and
+// label included), not the whole picture.
+TEST_F(PictureRegionEditorTest, SelectionAndDragsRepaintOnlyTheNeighbourhood)
+{
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    const auto widgetRect = [&](const QRectF& r) {
+        return QRectF(view->widgetPointFromBounds(r.topLeft()), view->widgetPointFromBounds(r.bottomRight()))
+            .normalized()
+            .toAlignedRect();
+    };
+    const QRect whole = view->rect();
+
+    counter.painted = QRegion();
+    press(QPointF(200, 140));
+    QCoreApplication::processEvents();
+    // The region (150, 120, 100, 40) with its handles and label.
+    const QRect before = widgetRect(QRectF(140, 90, 120, 100));
+    EXPECT_TRUE(counter.painted.contains(before));
+    EXPECT_LT(counter.painted.boundingRect().width() * counter.painted.boundingRect().height(),
+              whole.width() * whole.height() / 2);
+
+    counter.painted = QRegion();
+    dragTo(QPointF(220, 150)); // the region moves to (170, 130, 100, 40)
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(counter.painted.contains(before));
+    EXPECT_TRUE(counter.painted.contains(widgetRect(QRectF(160, 100, 120, 100))));
+    EXPECT_LT(counter.painted.boundingRect().width() * counter.painted.boundingRect().height(),
+              whole.width() * whole.height() / 2);
+    release(QPointF(220, 150));
 }
 
 // The view repaints when a region is switched on or off, moved by undo, or a
