@@ -652,6 +652,26 @@ void MyDocument::setFileURL(const QUrl& url)
 
 void MyDocument::canCloseDocumentWithDelegate(std::function<void(bool shouldClose)> delegate)
 {
+    // An open chart editor holds edits that live nowhere else: each asks
+    // whether to keep its chart first (which lands in the tree), and a
+    // cancel there keeps the tree open.
+    for (WindowController* open : windowControllers()) {
+        auto* editor = dynamic_cast<DiagramEditWindowControllerProtocol*>(open);
+        if (!editor) continue;
+        QPointer<MyDocument> self(this);
+        editor->askToKeepChartBeforeClosing([self, delegate = std::move(delegate)](bool closed) mutable {
+            if (!closed || !self) {
+                delegate(false);
+                return;
+            }
+            // The editor is gone from the list once closed; ask the next.
+            RunLoop::main().performAfterDelay(self.data(), 0, [self, delegate = std::move(delegate)]() mutable {
+                if (self) self->canCloseDocumentWithDelegate(std::move(delegate));
+                else delegate(false);
+            });
+        });
+        return;
+    }
     // Ends any edit in progress before the question.
     if (Window* key = Window::keyWindow()) key->makeFirstResponder(key);
     Document::canCloseDocumentWithDelegate(std::move(delegate));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Classes/Application/MainWindowFunctionsList.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/Application/ToolClassInterfaces.h"
@@ -59,6 +61,9 @@ class DiagramEditWindowControllerProtocol {
 public:
     virtual ~DiagramEditWindowControllerProtocol() = default;
     virtual Platform::ManagedObject* editedSavedChart() const = 0;
+    // Before the tree closes: the editor asks whether to keep its chart
+    // (save, discard or cancel); completion hears whether it closed.
+    virtual void askToKeepChartBeforeClosing(std::function<void(bool closed)> completion) = 0;
 };
 
 // The chart editor window, reached by its class name "DiagramEditWindowController".

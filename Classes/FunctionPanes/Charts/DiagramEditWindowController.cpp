@@ -30,6 +30,7 @@
 #include "Platform/UI/Window.h"
 
 #include <QDateTime>
+#include <utility>
 #include <QPainter>
 
 #include <cmath>
@@ -254,17 +255,33 @@ void DiagramEditWindowController::saveChanges(QObject* sender)
     savedChart_->setValueForKey(name, QStringLiteral("title"));
     savedChart_->setValueForKey(QDateTime::currentDateTimeUtc(), QStringLiteral("date"));
     SavedChartArchiveAndThumbnail::setDataWithDiagramObjectsContainer(savedChart_.get(), container_.get());
-    close();
+    closeAndTellClosing(true);
 }
 
 void DiagramEditWindowController::discardChanges(QObject*)
 {
-    close();
+    closeAndTellClosing(true);
 }
 
 void DiagramEditWindowController::cancelChanges(QObject*)
 {
     // The dialog has closed itself; the window stays.
+    closeAndTellClosing(false);
+}
+
+void DiagramEditWindowController::askToKeepChartBeforeClosing(std::function<void(bool closed)> completion)
+{
+    closingCompletion_ = std::move(completion);
+    if (Platform::Window* editorWindow = window()) editorWindow->makeKeyAndOrderFront();
+    // Opens the save dialog unless it is already open; its end answers.
+    windowShouldClose(window());
+}
+
+void DiagramEditWindowController::closeAndTellClosing(bool closing)
+{
+    std::function<void(bool)> completion = std::exchange(closingCompletion_, {});
+    if (closing) close();
+    if (completion) completion(closing);
 }
 
 QObject* DiagramEditWindowController::objectForPrinting()

@@ -84,6 +84,7 @@ public:
     DiagramObjectsContainer* container() const { return container_.get(); }
     Platform::ManagedObject* savedChart() const { return savedChart_.get(); }
     Platform::ManagedObject* editedSavedChart() const override { return savedChart_.get(); }
+    void askToKeepChartBeforeClosing(std::function<void(bool closed)> completion) override;
     QString proposedName() const { return proposedName_; }
     Platform::ManagedObjectContext* managedObjectContext() const { return context_.data(); }
 
@@ -167,6 +168,9 @@ private:
     QPointer<Platform::ToolbarItem> deleteToolbarItem_;
     QPointer<Platform::PopUpButton> addPullDown_;
     std::weak_ptr<CustomSaveSheetController> saveSheet_;
+    void closeAndTellClosing(bool closing);
+    // Told how the save dialog ended when the tree's closing asked.
+    std::function<void(bool closed)> closingCompletion_;
     QPointer<Platform::UndoManager> undoManager_;
     QPointer<DiagramPrinter> printer_;
     quint64 printInfoObservation_ = 0;

@@ -10,6 +10,7 @@
 #include "OrvantaCore/Charts/DiagramTextObject.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Alert.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/PopUpButton.h"
@@ -540,6 +541,58 @@ TEST_F(DiagramEditWindowControllerTest, ASavedChartDeletedWhileOpenIsKeptAnewOnS
     EXPECT_NE(charts[0].get(), saved.get());
     EXPECT_EQ(charts[0]->valueForKey(QStringLiteral("title")).toString(), QStringLiteral("New"));
     EXPECT_EQ(objectCountOfData(charts[0]->valueForKey(QStringLiteral("diagramObjectsContainerData")).toByteArray()), 3);
+}
+
+
+TEST_F(DiagramEditWindowControllerTest, ClosingTheTreeAsksEveryOpenEditorFirstAndCancelKeepsTheTreeOpen)
+{
+    MyDocument* document = openTree(QStringLiteral("EditorTreeClosing"));
+    Platform::Ref<DiagramObjectsContainer> first = makeChart(2);
+    Platform::Ref<DiagramObjectsContainer> second = makeChart(3);
+    QPointer<Editor> a = openEditor(document, first.get(), nullptr, QStringLiteral("First"));
+    QPointer<Editor> b = openEditor(document, second.get(), nullptr, QStringLiteral("Second"));
+    ASSERT_TRUE(a && b);
+
+    std::optional<bool> answer;
+    auto ask = [&] {
+        answer.reset();
+        document->canCloseDocumentWithDelegate([&](bool shouldClose) { answer = shouldClose; });
+        Testing::advance(0.1);
+    };
+    auto openSheet = [&]() -> std::shared_ptr<CustomSaveSheetController> {
+        for (Editor* editor : editorsOf(document))
+            if (std::shared_ptr<CustomSaveSheetController> sheet = editor->saveSheet()) return sheet;
+        return nullptr;
+    };
+
+    // Cancel in the first editor's dialog: the tree stays open with both editors.
+    ask();
+    std::shared_ptr<CustomSaveSheetController> sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(answer.has_value());
+    sheet->cancelChanges(nullptr);
+    Testing::advance(0.2);
+    EXPECT_EQ(answer, std::optional<bool>(false));
+    EXPECT_EQ(editorsOf(document).size(), 2);
+
+    // Save the one, discard the other: then the tree itself is asked (the
+    // kept chart is an unsaved change of the tree), and one chart is kept.
+    Testing::answerer().reset();
+    Testing::answerer().expectAlert(Platform::AlertThirdButtonReturn); // the tree's own Cancel
+    ask();
+    sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    sheet->saveChanges(nullptr);
+    Testing::advance(0.2);
+    EXPECT_FALSE(answer.has_value());
+    sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    sheet->discardChanges(nullptr);
+    Testing::advance(0.5);
+    EXPECT_TRUE(editorsOf(document).isEmpty());
+    EXPECT_EQ(savedCharts(document).size(), 1);
+    EXPECT_EQ(Testing::answerer().shownAlerts().size(), 1);
+    EXPECT_EQ(answer, std::optional<bool>(false));
 }
 
 } // namespace DiagramEditWindowControllerTestFile
