@@ -1,10 +1,11 @@
 #pragma once
 
+#include "OrvantaCore/Model/Person.h"
+
 #include <QPointer>
 #include <QString>
 
 namespace Platform { class ManagedObjectContext; }
-class Person;
 
 // A person's life told as readable sentences, for captions and reports:
 // birth or christening, parents, occupation and residence, each marriage
@@ -13,9 +14,10 @@ class Person;
 // "es"); dates keep their qualifiers ("about", "before") in words of the
 // language, and missing dates or places are left out of the sentence.
 //
-// A living person (no death or burial, born within the last 100 years or
-// without any birth year, or marked private) gets only the name-level
-// sentence: no dates, places or relatives.
+// A living person (no death, burial or cremation, and born within the
+// "maxPersonAge" years, 100 by default), and a person marked private, get
+// their name only: no dates, places or relatives. Private events are left
+// out, and a private family shows its partner and children by name only.
 //
 // The text is built from the person's loaded relationships only; nothing
 // is fetched per sentence.
@@ -35,11 +37,12 @@ public:
     void setLanguage(const QString& identifier);
 
     // The narrative, or an empty string when there is nothing to say (no
-    // person set).
+    // person set). The texts come from the tables "NarrativeTexts_<language>"
+    // of the framework.
     QString generateNarrativeString() const;
 
 private:
     QPointer<Platform::ManagedObjectContext> context_;
-    Person* person_ = nullptr;
+    Platform::Ref<Person> person_;
     QString language_;
 };
