@@ -35,7 +35,6 @@ constexpr double labelMinimumWidth = 32.0;
 
 } // namespace EditPictureMediaSheetPane_PictureSubView_ImageViewDetail
 
-
 // ---------------------------------------------------------------- creation
 
 EditPictureMediaSheetPane_PictureSubView_ImageView::EditPictureMediaSheetPane_PictureSubView_ImageView(
@@ -100,12 +99,17 @@ void EditPictureMediaSheetPane_PictureSubView_ImageView::setScaling(double scali
                                 (b.y() + b.height() / 2) * factor - b.height() / 2));
 }
 
+double EditPictureMediaSheetPane_PictureSubView_ImageView::fittingScaling() const
+{
+    const QSizeF area = scrollView_->frame().size();
+    const float fit = 0.95f * std::min(float(area.width() / image_.width()), float(area.height() / image_.height()));
+    return std::clamp(double(fit), minimumScaling, maximumScaling);
+}
+
 void EditPictureMediaSheetPane_PictureSubView_ImageView::scaleToFit()
 {
     if (!scrollView_ || image_.isNull()) return;
-    const QSizeF area = scrollView_->frame().size();
-    const float fit = 0.95f * std::min(float(area.width() / image_.width()), float(area.height() / image_.height()));
-    setScaling(fit);
+    setScaling(fittingScaling());
     scaleToFit_ = true;
 }
 
@@ -121,12 +125,7 @@ void EditPictureMediaSheetPane_PictureSubView_ImageView::updateFrameSize()
 
 void EditPictureMediaSheetPane_PictureSubView_ImageView::scrollViewChanged()
 {
-    if (scaleToFit_ && scrollView_ && !image_.isNull()) {
-        const QSizeF area = scrollView_->frame().size();
-        scaling_ = std::clamp(
-            double(0.95f * std::min(float(area.width() / image_.width()), float(area.height() / image_.height()))),
-            minimumScaling, maximumScaling);
-    }
+    if (scaleToFit_ && scrollView_ && !image_.isNull()) scaling_ = fittingScaling();
     updateFrameSize();
 }
 
@@ -142,7 +141,9 @@ QRectF EditPictureMediaSheetPane_PictureSubView_ImageView::pictureRect() const
 QRectF EditPictureMediaSheetPane_PictureSubView_ImageView::rectForMediaRelatationAssignment(
     const MediaRelationAssignmentPicture* assignment) const
 {
-    if (!assignment || assignment->isDeleted()) return EditPictureMediaSheetPane_PictureSubView_ImageViewDetail::notShown;
+    // Without a readable picture there is nothing to place a region on.
+    if (!assignment || assignment->isDeleted() || image_.isNull())
+        return EditPictureMediaSheetPane_PictureSubView_ImageViewDetail::notShown;
     const QRectF r = assignment->rect();
     if (!(r.width() > 0) || !(r.height() > 0)) return EditPictureMediaSheetPane_PictureSubView_ImageViewDetail::notShown;
     const QRectF picture = pictureRect();

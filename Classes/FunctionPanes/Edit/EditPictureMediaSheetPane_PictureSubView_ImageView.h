@@ -87,6 +87,8 @@ public:
     QList<MediaRelationRef> mediaRelationsRegisteredForObserving() const { return observedRelations_; }
 
 private:
+    // 95 percent of the scroll view's tighter side.
+    double fittingScaling() const;
     QRectF neighbourhoodOfRect(const QRectF& regionRect) const;
     void invalidateSelectedNeighbourhood();
     void observeMediaPicture();

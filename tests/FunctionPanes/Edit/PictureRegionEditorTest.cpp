@@ -182,6 +182,18 @@ TEST_F(PictureRegionEditorTest, RegionsSitOnThePictureInViewCoordinates)
     region(secondRelation)->setRect(QRectF(0.5, 0.5, 0, 0.2));
     EXPECT_EQ(view->rectForMediaRelatationAssignment(region(secondRelation).get()), QRectF(-1, -1, -1, -1));
     EXPECT_EQ(view->rectForMediaRelatationAssignment(nullptr), QRectF(-1, -1, -1, -1));
+
+    // Bytes that are no picture: nothing is shown, hit or moved, and the
+    // regions are kept for a readable picture.
+    picture->setPictureData(QByteArray("not a picture"));
+    EXPECT_TRUE(view->image().isNull());
+    EXPECT_EQ(view->rectForMediaRelatationAssignment(region(firstRelation).get()), QRectF(-1, -1, -1, -1));
+    drag(QPointF(200, 200), {{220, 210}});
+    EXPECT_EQ(view->selectedAssignment(), nullptr);
+    EXPECT_FALSE(render().isNull());
+    view->scaleToFit();
+    EXPECT_FALSE(view->isScaleToFit());
+    expectRect(region(firstRelation)->rect(), QRectF(0.25, 0.2, 0.5, 0.4));
 }
 
 // Which click selects which region: 10 points around a region still count,
