@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Foundation/DatePickerWidget.h"
 #include "Platform/Base/KeyValueCoding.h"
 #include "Platform/UI/Bindings.h"
 #include "Platform/UI/TextField.h"
@@ -11,8 +12,6 @@
 
 #include <functional>
 
-class BorderlessImageButton;
-class DatePickerWidget;
 class QPainter;
 
 namespace Platform { class View; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Foundation/AlertWidgetControls.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Platform/UI/View.h"
@@ -11,7 +12,6 @@
 
 #include <memory>
 
-class BezelButton;
 namespace Platform { class Timer; }
 
 // A graphical month calendar (the clock-and-calendar style of the system's

@@ -517,6 +517,26 @@ bool coordinateFromJpeg(const QByteArray& bytes, double* latitude, double* longi
     return false;
 }
 
+// Walks the PNG's chunks up to the image data and reads its eXIf chunk
+// (a TIFF structure, as in a JPEG's EXIF segment without its header).
+bool coordinateFromPng(const QByteArray& bytes, double* latitude, double* longitude)
+{
+    static const char signature[8] = {char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n'};
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 size = bytes.size();
+    if (size < 8 || !std::equal(signature, signature + 8, bytes.constData())) return false;
+    qint64 pos = 8;
+    while (pos + 8 <= size) {
+        const qint64 length = (qint64(data[pos]) << 24) | (qint64(data[pos + 1]) << 16) | (qint64(data[pos + 2]) << 8) | data[pos + 3];
+        const QByteArray type = bytes.mid(pos + 4, 4);
+        if (type == "IDAT" || type == "IEND") return false; // the position comes before the image data
+        if (pos + 8 + length > size) return false;
+        if (type == "eXIf") return coordinateFromTiff(data + pos + 8, length, latitude, longitude);
+        pos += 12 + length;
+    }
+    return false;
+}
+
 // APP segments come before the image data, so the head of a file suffices.
 constexpr qint64 fileHeadLimit = 1 << 20;
 
@@ -525,7 +545,7 @@ constexpr qint64 fileHeadLimit = 1 << 20;
 bool MediaPicture::coordinateFromExifData(const QByteArray& data, double* latitude, double* longitude)
 {
     double lat = 0, lon = 0;
-    if (!MediaExif::coordinateFromJpeg(data, &lat, &lon)) return false;
+    if (!MediaExif::coordinateFromJpeg(data, &lat, &lon) && !MediaExif::coordinateFromPng(data, &lat, &lon)) return false;
     if (latitude) *latitude = lat;
     if (longitude) *longitude = lon;
     return true;

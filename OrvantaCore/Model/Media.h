@@ -94,7 +94,8 @@ public:
     double latitudeFromExifData() const;
     double longitudeFromExifData() const;
 
-    // Reads the GPS position from JPEG bytes; false (outputs untouched) when
+    // Reads the GPS position from JPEG bytes or from the eXIf chunk of PNG
+    // bytes (an edited picture is stored as PNG); false (outputs untouched) when
     // there is none or the data is malformed. Never reads outside data.
     static bool coordinateFromExifData(const QByteArray& data, double* latitude, double* longitude);
 

@@ -1,6 +1,12 @@
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
+#include "Classes/FunctionPanes/Edit/BaseEditMediaSheetPane.h"
+#include "Classes/FunctionPanes/Edit/BaseEditMediaSheetPane_Sections.h"
+#include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_InformationContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_PictureSubView.h"
+#include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditFamilyEventSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_TitleContentView.h"
@@ -143,4 +149,20 @@ void registerClassesEditClasses()
                                                                                   QStringLiteral("BaseFunctionPaneController"));
     EditPlaceSheetPane::registerNib();
     registry.ensureClass(QStringLiteral("EditPlaceSheetPaneNoPlacePlaceholderView"), QStringLiteral("BaseEditSheetViewPlaceholderView"));
+    // The media panes' base and its shared sections, then the picture pane,
+    // its viewer and its sections.
+    registry.ensureClass(QStringLiteral("BaseEditMediaSheetPane"), QStringLiteral("BaseFunctionPaneController"));
+    registry.ensureClass(QStringLiteral("BaseEditMediaSheetPane_TitleContentView"), QStringLiteral("BaseLargeTitleContentSubView"));
+    registry.ensureClass(QStringLiteral("BaseEditMediaSheetPane_InformationContentView"),
+                         QStringLiteral("BaseEditSheetControlMatrixContentSubView"));
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditPictureMediaSheetPane>>(EditPictureMediaSheetPane::PaneName,
+                                                                                         QStringLiteral("BaseEditMediaSheetPane"));
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<EditPictureMediaSheetPane_PictureSubView>>(
+        EditPictureMediaSheetPane::PictureSubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    EditPictureMediaSheetPane_PictureSubView::registerNib();
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPictureMediaSheetPane_TitleContentView>>(
+        QStringLiteral("EditPictureMediaSheetPane_TitleContentView"), QStringLiteral("BaseEditMediaSheetPane_TitleContentView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPictureMediaSheetPane_InformationContentView>>(
+        QStringLiteral("EditPictureMediaSheetPane_InformationContentView"),
+        QStringLiteral("BaseEditMediaSheetPane_InformationContentView"));
 }
