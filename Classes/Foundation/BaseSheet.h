@@ -93,8 +93,9 @@ public:
     }
 
     // Shows the dialog as a sheet on window (nothing when it is open). Closes
-    // the topmost floating widget first.
-    void openAsSheetModalForWindow(Platform::Window* window);
+    // the topmost floating widget first. A subclass may show something else
+    // instead (an alert when it has nothing to offer).
+    virtual void openAsSheetModalForWindow(Platform::Window* window);
     // Runs the dialog application-modally until close(); answers
     // modalSessionResult() (0 at once when it is open).
     qint64 openAsModal();

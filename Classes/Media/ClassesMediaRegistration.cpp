@@ -1,6 +1,7 @@
 #include "Classes/Media/ClassesMediaRegistration.h"
 
 #include "Classes/Media/ImagesViewer.h"
+#include "Classes/Media/SlideshowConfigurationSheet.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesMediaClasses()
@@ -8,4 +9,6 @@ void registerClassesMediaClasses()
     [[maybe_unused]] Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
     // The quick-edit widgets' nibs make their images viewer by name.
     registry.registerClass<Platform::QObjectClass<ImagesViewer>>(QStringLiteral("ImagesViewer"), QStringLiteral("NSView"));
+    // The media section's slideshow button and the document's command appear with it.
+    SlideshowConfigurationSheetClass::registerClass();
 }

@@ -1,0 +1,297 @@
+#include "Classes/Media/SlideshowLayers.h"
+
+#include "Classes/Media/SlideshowView.h"
+#include "OrvantaCore/Drawing/VLDrawing_GeometryHelper.h"
+#include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Services/NarrativeReportGenerator.h"
+#include "Platform/Base/Format.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/UI/Colors.h"
+#include "Platform/UI/Drawing.h"
+#include "Platform/UI/Fonts.h"
+#include "Platform/UI/GraphicsContext.h"
+#include "Platform/UI/Gradient.h"
+#include "Platform/UI/Images.h"
+#include "Platform/UI/Shadow.h"
+
+#include <cmath>
+
+namespace SlideshowLayersDetail {
+
+QString text(const char* key)
+{
+    return Platform::localizedString(QString::fromLatin1(key));
+}
+
+QImage image(const QString& name)
+{
+    return Platform::Images::imageNamed(name);
+}
+
+QColor blackWithAlpha(double alpha)
+{
+    QColor color(Qt::black);
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor whiteWithAlpha(double alpha)
+{
+    QColor color(Qt::white);
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+// Saves the current context's state for one drawing pass and restores it
+// whichever way the pass ends.
+struct GraphicsStateScope {
+    GraphicsStateScope() { Platform::GraphicsContext::saveGraphicsState(); }
+    ~GraphicsStateScope() { Platform::GraphicsContext::restoreGraphicsState(); }
+    GraphicsStateScope(const GraphicsStateScope&) = delete;
+    GraphicsStateScope& operator=(const GraphicsStateScope&) = delete;
+};
+
+} // namespace SlideshowLayersDetail
+
+// MARK: - SlideshowBackgroundLayer
+
+SlideshowBackgroundLayer::SlideshowBackgroundLayer(SlideshowView* slideshowView) : slideshowView_(slideshowView)
+{
+    setNeedsDisplayOnBoundsChange(true);
+}
+
+void SlideshowBackgroundLayer::drawInContext(Platform::GraphicsContext& context)
+{
+    using namespace SlideshowLayersDetail;
+    GraphicsStateScope state;
+    const int background = slideshowView_ ? slideshowView_->background() : SlideshowView::BackgroundDarkGrey;
+    const QRectF rect = bounds();
+    if (background == SlideshowView::BackgroundBlack) {
+        Platform::Colors::setFill(Qt::black);
+        Platform::Drawing::rectFill(rect);
+        return;
+    }
+    Platform::Colors::setFill(background == SlideshowView::BackgroundWhite ? QColor(Qt::white) : QColor(64, 64, 64));
+    Platform::Drawing::rectFill(rect);
+    // At -90 degrees location 0 is the top edge and 1 the bottom one.
+    const Platform::Gradient shading({blackWithAlpha(0.25), blackWithAlpha(0), blackWithAlpha(0.5)}, {0, 0.5, 1});
+    shading.drawInRect(rect, -90, &context);
+}
+
+// MARK: - SlideshowControllerLayer
+
+SlideshowControllerLayer::SlideshowControllerLayer(SlideshowView* slideshowView) : slideshowView_(slideshowView)
+{
+    using namespace SlideshowLayersDetail;
+    setBounds(QRectF(0, 0, kWidth, kHeight));
+    setBackgroundColor(blackWithAlpha(0.5));
+    setCornerRadius(10);
+    setBorderColor(whiteWithAlpha(0.75));
+    setBorderWidth(2);
+    setShadowColor(Qt::black);
+    setShadowOpacity(1);
+    setShadowRadius(5);
+    setShadowOffset(QSizeF(5, -5));
+    buildButtonLayers();
+}
+
+void SlideshowControllerLayer::buildButtonLayers()
+{
+    using namespace SlideshowLayersDetail;
+    const double w = bounds().width();
+    const double h = bounds().height();
+
+    closeButtonLayer_ = TextButtonLayer::layer();
+    closeButtonLayer_->setFrame(QRectF(w / 2 - 100, 10, 200, 12));
+    closeButtonLayer_->setTitle(text("_SlideshowControllerLayer_QuitFullscreen"));
+    closeButtonLayer_->setTitleFontSize(11);
+    closeButtonLayer_->setTitleColor(Qt::white);
+    closeButtonLayer_->setAutoresizingMask(Platform::kCALayerMinXMargin | Platform::kCALayerMaxXMargin
+                                           | Platform::kCALayerMaxYMargin);
+    closeButtonLayer_->setActionHandler([this](Platform::Layer*) { closeButtonPressed(); });
+    addSublayer(closeButtonLayer_.get());
+
+    nextButtonLayer_ = ButtonLayer::layer();
+    nextButtonLayer_->setFrame(QRectF(w - 48, h / 2 - 8, 32, 32));
+    nextButtonLayer_->setImage(image(QStringLiteral("SlideshowNextButton")));
+    nextButtonLayer_->setActionHandler([this](Platform::Layer*) { nextButtonPressed(); });
+    addSublayer(nextButtonLayer_.get());
+
+    previousButtonLayer_ = ButtonLayer::layer();
+    previousButtonLayer_->setFrame(QRectF(16, h / 2 - 8, 32, 32));
+    previousButtonLayer_->setImage(image(QStringLiteral("SlideshowPreviousButton")));
+    previousButtonLayer_->setActionHandler([this](Platform::Layer*) { previousButtonPressed(); });
+    addSublayer(previousButtonLayer_.get());
+
+    playPauseButtonLayer_ = ButtonLayer::layer();
+    playPauseButtonLayer_->setFrame(QRectF(w / 2 - 16, h / 2 - 8, 32, 32));
+    playPauseButtonLayer_->setActionHandler([this](Platform::Layer*) { playPauseButtonPressed(); });
+    addSublayer(playPauseButtonLayer_.get());
+
+    countLayer_ = Platform::TextLayer::layer();
+    countLayer_->setFrame(QRectF(w / 2 - 100, h - 18, 200, 12));
+    countLayer_->setFont(Platform::Fonts::systemFontOfSize(12));
+    countLayer_->setFontSize(12);
+    countLayer_->setForegroundColor(Qt::white);
+    countLayer_->setAlignmentMode(Platform::kCAAlignmentCenter);
+    addSublayer(countLayer_.get());
+}
+
+void SlideshowControllerLayer::update()
+{
+    using namespace SlideshowLayersDetail;
+    SlideshowView* view = slideshowView_.data();
+    if (!view) return;
+    countLayer_->setString(Platform::format(text("_SlideshowControllerLayer_CountString"),
+                                            qint64(view->currentObjectIndex() + 1), qint64(view->objects().size())));
+    nextButtonLayer_->setEnabled(view->canShowNextObject());
+    previousButtonLayer_->setEnabled(view->canShowPreviousObject());
+    const QString name = view->isPaused() ? QStringLiteral("SlideshowPlayButton") : QStringLiteral("SlideshowPauseButton");
+    if (name != playPauseImageName_) {
+        playPauseImageName_ = name;
+        playPauseButtonLayer_->setImage(image(name));
+    }
+}
+
+void SlideshowControllerLayer::closeButtonPressed()
+{
+    if (SlideshowView* view = slideshowView_.data()) view->closeFullscreenWindow();
+}
+
+void SlideshowControllerLayer::nextButtonPressed()
+{
+    if (SlideshowView* view = slideshowView_.data()) view->showNextObject();
+}
+
+void SlideshowControllerLayer::previousButtonPressed()
+{
+    if (SlideshowView* view = slideshowView_.data()) view->showPreviousObject();
+}
+
+void SlideshowControllerLayer::playPauseButtonPressed()
+{
+    SlideshowView* view = slideshowView_.data();
+    if (!view) return;
+    if (!view->isPaused()) {
+        view->stopNextObjectTimer();
+        return;
+    }
+    if (!view->canShowNextObject()) view->showFirstObject();
+    view->startNextObjectTimer();
+}
+
+// MARK: - SlideshowPictureLayer
+
+SlideshowPictureLayer::SlideshowPictureLayer(BaseMedia* object, SlideshowView* slideshowView)
+    : object_(object), slideshowView_(slideshowView)
+{
+    setNeedsDisplayOnBoundsChange(true);
+}
+
+QImage SlideshowPictureLayer::pictureFromObject() const
+{
+    // Read once, when first drawn: a slideshow of many pictures holds only
+    // those on screen.
+    if (!pictureLoaded_) {
+        pictureLoaded_ = true;
+        if (auto* picture = dynamic_cast<MediaPicture*>(object_.get())) picture_ = picture->picture();
+    }
+    return picture_;
+}
+
+QRectF SlideshowPictureLayer::frameRect() const
+{
+    const QImage picture = pictureFromObject();
+    if (picture.isNull()) return QRectF();
+    const QRectF area = bounds().adjusted(kInset, kInset, -kInset, -kInset);
+    const bool upscale = slideshowView_ && slideshowView_->upscaleImages();
+    // Fitted without enlarging: a size 100 times the picture's always fills
+    // the area, so upscaling fills it and no upscaling keeps a small picture's size.
+    QSizeF size = picture.size();
+    if (upscale) size *= 100;
+    return VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(area, size);
+}
+
+void SlideshowPictureLayer::drawInContext(Platform::GraphicsContext&)
+{
+    const QImage picture = pictureFromObject();
+    if (picture.isNull()) return;
+    const QRectF frame = frameRect();
+    SlideshowLayersDetail::GraphicsStateScope state;
+    {
+        SlideshowLayersDetail::GraphicsStateScope shadowState;
+        Platform::Shadow shadow;
+        shadow.setShadowColor(Qt::black);
+        shadow.setShadowOffset(QSizeF(3, -3));
+        shadow.setShadowBlurRadius(8);
+        shadow.set();
+        Platform::Colors::setFill(Qt::white);
+        Platform::Drawing::rectFill(frame);
+    }
+    Platform::Drawing::drawImage(picture, frame.adjusted(kMat, kMat, -kMat, -kMat), QRectF(),
+                                 Platform::CompositingOperation::SourceOver, 1.0);
+}
+
+// MARK: - SlideshowInformationLayer
+
+SlideshowInformationLayer::SlideshowInformationLayer(SlideshowView* slideshowView) : slideshowView_(slideshowView)
+{
+    using namespace SlideshowLayersDetail;
+    setAnchorPoint(QPointF(0, 1));
+    setCornerRadius(12);
+    setMasksToBounds(true);
+    setBorderColor(blackWithAlpha(0.4));
+    setBorderWidth(3);
+    setBackgroundColor(blackWithAlpha(0.25));
+    setNeedsDisplayOnBoundsChange(true);
+}
+
+void SlideshowInformationLayer::setObject(BaseMedia* object)
+{
+    object_ = BaseMediaRef(object);
+    updateContentsAndSize();
+}
+
+void SlideshowInformationLayer::updateContentsAndSize()
+{
+    using namespace SlideshowLayersDetail;
+    const QVariantMap titleAttributes{{Platform::AttributeName::Font, Platform::Fonts::boldSystemFontOfSize(16)},
+                                      {Platform::AttributeName::ForegroundColor, QColor(Qt::white)}};
+    const QVariantMap recordsAttributes{{Platform::AttributeName::Font, Platform::Fonts::systemFontOfSize(14)},
+                                        {Platform::AttributeName::ForegroundColor, QColor(Qt::white)}};
+    const QVariantMap narrativeAttributes{{Platform::AttributeName::Font, Platform::Fonts::systemFontOfSize(10)},
+                                          {Platform::AttributeName::ForegroundColor, QColor(Qt::white)}};
+    Platform::MutableAttributedString string;
+    if (BaseMedia* medium = object_.get()) {
+        const QString title = medium->title();
+        const QString records = medium->objectDescriptionsForAllRelatedMediaContainers();
+        if (!title.isEmpty()) string.appendAttributedString(Platform::AttributedString(title, titleAttributes));
+        if (!title.isEmpty() && !records.isEmpty())
+            string.appendAttributedString(Platform::AttributedString(QStringLiteral("\r\r"), titleAttributes));
+        if (!records.isEmpty()) string.appendAttributedString(Platform::AttributedString(records, recordsAttributes));
+        if (slideshowView_ && slideshowView_->showNarrativeReportInDescription()) {
+            for (const MediaRelationRef& relation : medium->mediaContainerRelations()) {
+                const BaseObjectRef record = relation->mediaContainer();
+                auto* person = dynamic_cast<Person*>(record.get());
+                if (!person) continue;
+                NarrativeReportGenerator generator(person->managedObjectContext());
+                generator.setPerson(person);
+                // The paragraph break comes also when the generator has nothing to say.
+                string.appendAttributedString(
+                    Platform::AttributedString(QStringLiteral("\r\r") + generator.generateNarrativeString(), narrativeAttributes));
+            }
+        }
+    }
+    stringForObject_ = string;
+    const QRectF textRect = stringForObject_.boundingRectWithSize(QSizeF(kTextWidth, 100000), Platform::UsesLineFragmentOrigin);
+    setBounds(QRectF(0, 0, std::round(textRect.width() + 2 * kPadding), std::round(textRect.height() + 2 * kPadding)));
+    setNeedsDisplay();
+}
+
+void SlideshowInformationLayer::drawInContext(Platform::GraphicsContext&)
+{
+    if (stringForObject_.isEmpty()) return;
+    SlideshowLayersDetail::GraphicsStateScope state;
+    stringForObject_.drawWithRect(bounds().adjusted(kPadding, kPadding, -kPadding, -kPadding),
+                                  Platform::UsesLineFragmentOrigin);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "OrvantaCore/Layers/BaseCALayerNSView.h"
+#include "OrvantaCore/Layers/ButtonLayers.h"
+#include "OrvantaCore/Model/Media.h"
+#include "Platform/UI/AttributedString.h"
+#include "Platform/UI/TextLayer.h"
+
+#include <QImage>
+#include <QPointer>
+
+class SlideshowView;
+
+// The layers a slideshow draws with. Each keeps its slideshow view without
+// owning it (the view owns the layers).
+
+// The backdrop behind everything: dark grey or white with a shading that
+// darkens the top and, more strongly, the bottom edge; or plain black.
+class SlideshowBackgroundLayer : public Platform::Layer {
+public:
+    explicit SlideshowBackgroundLayer(SlideshowView* slideshowView);
+    SlideshowView* slideshowView() const { return slideshowView_.data(); }
+    void drawInContext(Platform::GraphicsContext& context) override;
+
+private:
+    QPointer<SlideshowView> slideshowView_;
+};
+
+// The control box (300 by 100 points): previous, play or pause, next, the
+// counter above and the button that leaves full screen below.
+class SlideshowControllerLayer : public CALayerResponder {
+public:
+    static constexpr double kWidth = 300;
+    static constexpr double kHeight = 100;
+
+    explicit SlideshowControllerLayer(SlideshowView* slideshowView);
+    SlideshowView* slideshowView() const { return slideshowView_.data(); }
+
+    void buildButtonLayers();
+    // The counter, the step buttons' states and the play or pause picture.
+    void update();
+
+    void closeButtonPressed();
+    void nextButtonPressed();
+    void previousButtonPressed();
+    // Pauses while playing; while paused plays on, or from the first object
+    // when there is no next one (a finished slideshow starts again).
+    void playPauseButtonPressed();
+
+    TextButtonLayer* closeButtonLayer() const { return closeButtonLayer_.get(); }
+    ButtonLayer* nextButtonLayer() const { return nextButtonLayer_.get(); }
+    ButtonLayer* previousButtonLayer() const { return previousButtonLayer_.get(); }
+    ButtonLayer* playPauseButtonLayer() const { return playPauseButtonLayer_.get(); }
+    Platform::TextLayer* countLayer() const { return countLayer_.get(); }
+    // The name of the picture the play or pause button shows.
+    QString playPauseImageName() const { return playPauseImageName_; }
+
+private:
+    QPointer<SlideshowView> slideshowView_;
+    Platform::Ref<TextButtonLayer> closeButtonLayer_;
+    Platform::Ref<ButtonLayer> nextButtonLayer_;
+    Platform::Ref<ButtonLayer> previousButtonLayer_;
+    Platform::Ref<ButtonLayer> playPauseButtonLayer_;
+    Platform::Ref<Platform::TextLayer> countLayer_;
+    QString playPauseImageName_;
+};
+
+// Base of the layers that show one object.
+class SlideshowBaseLayer : public CALayerResponder {};
+
+// One medium framed on a white mat with a shadow; a medium that is no
+// picture leaves it empty.
+class SlideshowPictureLayer : public SlideshowBaseLayer {
+public:
+    static constexpr double kInset = 50;
+    static constexpr double kMat = 20;
+
+    SlideshowPictureLayer(BaseMedia* object, SlideshowView* slideshowView);
+    BaseMedia* object() const { return object_.get(); }
+    SlideshowView* slideshowView() const { return slideshowView_.data(); }
+    // The picture of a picture medium, else null.
+    QImage pictureFromObject() const;
+    // Where the white frame goes in the bounds (empty without a picture).
+    QRectF frameRect() const;
+    void drawInContext(Platform::GraphicsContext& context) override;
+
+private:
+    BaseMediaRef object_;
+    QPointer<SlideshowView> slideshowView_;
+    mutable QImage picture_;
+    mutable bool pictureLoaded_ = false;
+};
+
+// The caption box at the top left: the medium's title, the records that
+// hold it and, when the slideshow asks for it, the narrative of each person
+// among them.
+class SlideshowInformationLayer : public CALayerResponder {
+public:
+    static constexpr double kTextWidth = 300;
+    static constexpr double kPadding = 8;
+
+    explicit SlideshowInformationLayer(SlideshowView* slideshowView);
+    SlideshowView* slideshowView() const { return slideshowView_.data(); }
+
+    BaseMedia* object() const { return object_.get(); }
+    // Keeps the object and rebuilds the text and the size.
+    void setObject(BaseMedia* object);
+    void updateContentsAndSize();
+    const Platform::AttributedString& stringForObject() const { return stringForObject_; }
+
+    void drawInContext(Platform::GraphicsContext& context) override;
+
+private:
+    QPointer<SlideshowView> slideshowView_;
+    BaseMediaRef object_;
+    Platform::AttributedString stringForObject_;
+};
