@@ -243,8 +243,8 @@ QString joinedNames(const QStringList& names, const Texts& texts)
 
 // A sentence after its slots are filled: one space between words, none
 // before a full stop or comma (a slot left empty), one full stop at the end, a capital first letter
-// (a language without subject pronouns starts with the verb), and in French
-// "de" elided before a vowel.
+// (a language without subject pronouns starts with the verb), in French
+// "de" elided before a vowel, in Spanish "y" before the sound i as "e".
 QString finishedSentence(QString sentence, const QString& language)
 {
     sentence = sentence.simplified();
@@ -255,6 +255,12 @@ QString finishedSentence(QString sentence, const QString& language)
     if (language == QLatin1String("fr")) {
         static const QRegularExpression elision(QStringLiteral(R"(\bde ([aeiouyhàâéèêîôûAEIOUYHÀÂÉÈÊÎÔÛ]))"));
         sentence.replace(elision, QStringLiteral("d'\\1"));
+    }
+    if (language == QLatin1String("es")) {
+        // "y" becomes "e" before the sound i ("Juan e Isabel", "e Hilda";
+        // not before "hie", "hia", ... where the i is a consonant).
+        static const QRegularExpression iSound(QStringLiteral(R"(\by ([hH]?[iIíÍ])(?![aeoáéóAEOÁÉÓ]))"));
+        sentence.replace(iSound, QStringLiteral("e \\1"));
     }
     if (!sentence.isEmpty()) sentence[0] = sentence.at(0).toUpper();
     return sentence;

@@ -298,7 +298,7 @@ TEST_F(NarrativeReportGeneratorTest, AWholeLifeInEachLanguage)
               "John Smith nació el 12 de marzo de 1850 en York. Fue bautizado el 1 de abril de 1850 en York. "
               "Era hijo de Henry Smith y Ellen Brown. Trabajó como Baker en 1880 en Leeds. "
               "Vivió en Leeds de 1875 a 1890. Se casó con Mary Jones el 5 de junio de 1875 en Leeds. "
-              "Tuvieron 3 hijos: Anna Smith, Tom Smith y Ida Smith. Murió hacia 1920 en Leeds. "
+              "Tuvieron 3 hijos: Anna Smith, Tom Smith e Ida Smith. Murió hacia 1920 en Leeds. "
               "Fue enterrado antes del 3 de mayo de 1920 en Leeds.");
     // English is told in TellsEachKindOfLife; an unknown language reads English.
     EXPECT_EQ(narrative(john.get(), "nl"), narrative(john.get(), "en"));
