@@ -15,9 +15,27 @@
 // names, and the viewer reads every name as a file of its own.
 // BENCH_MEDIA_NO_EXIF=1 leaves the Exif thumbnails out, as scanned or edited
 // pictures come (first-tiles-ms then pays for decoding the pictures).
+//
+// Then the picture editor, on a sheet of 900 × 720 points over the window:
+//
+//   editor-open-ms     a 24-megapixel picture (6,000 × 4,000, decoded, as the
+//                      picture pane hands it over) from making the sheet to
+//                      the sheet drawn with the picture and its crop line
+//   filter-preview-ms  the median of one step of an adjustment slider (each of
+//                      the four in turn, all four away from neutral after the
+//                      first steps) until the sheet is drawn again; while a
+//                      slider moves the editor previews at half the shown size
+//
+// BENCH_VERBOSE adds the preview's pixels, one step of the crop line's
+// animation, the filters on a full-size preview (what follows once a slider
+// rests) and the whole picture filtered as a commit makes it.
+//
+// BENCH_MEDIA_EDITOR_ONLY=1 measures the editor alone.
 
 #include "BenchSupport.h"
 
+#include "Classes/Media/EditPictureSheet.h"
+#include "Classes/Media/EditPictureView.h"
 #include "Classes/Media/TiledImagesViewer.h"
 #include "Platform/Base/Object.h"
 #include "Platform/Base/RunLoop.h"
@@ -33,6 +51,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSlider>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -187,6 +207,101 @@ bool allHavePictures(const QList<TiledImagesViewerItemView*>& tiles)
     return std::all_of(tiles.begin(), tiles.end(), [](auto* tile) { return !tile->image().isNull(); });
 }
 
+constexpr int EditorPictureWidth = 6000;
+constexpr int EditorPictureHeight = 4000;
+constexpr int FilterSteps = 40;
+
+// A photograph-like picture in memory: a gradient with coarse noise.
+QImage editorPicture()
+{
+    QImage image(EditorPictureWidth, EditorPictureHeight, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        QLinearGradient gradient(0, 0, EditorPictureWidth, EditorPictureHeight);
+        gradient.setColorAt(0, QColor::fromHsv(30, 160, 220));
+        gradient.setColorAt(1, QColor::fromHsv(210, 200, 80));
+        painter.fillRect(image.rect(), gradient);
+    }
+    QRandomGenerator random(7);
+    for (int y = 0; y < EditorPictureHeight; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < EditorPictureWidth; x += 4) {
+            const int noise = int(random.bounded(40)) - 20;
+            for (int i = x; i < std::min(x + 4, EditorPictureWidth); ++i) {
+                const QRgb p = line[i];
+                line[i] = qRgb(std::clamp(qRed(p) + noise, 0, 255), std::clamp(qGreen(p) + noise, 0, 255),
+                               std::clamp(qBlue(p) + noise, 0, 255));
+            }
+        }
+    }
+    return image;
+}
+
+bool isShown(const Window* window)
+{
+    return window->windowHandle() && window->windowHandle()->isExposed();
+}
+
+// Draws the sheet now: what the window system would show after an event.
+void drawSheet(EditPictureSheet& sheet)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+    sheet.sheet()->repaint();
+}
+
+void benchEditor(Window& window, bool verbose)
+{
+    const QImage picture = editorPicture();
+    auto start = std::chrono::steady_clock::now();
+    std::shared_ptr<EditPictureSheet> sheet = BaseSheet::create<EditPictureSheet>(picture);
+    if (!sheet->sheet() || !sheet->editPictureView()) qFatal("the picture editor did not load");
+    sheet->sheet()->resize(900, 720);
+    sheet->openAsSheetModalForWindow(&window);
+    Bench::runUntil([&] { return isShown(sheet->sheet()); }, "the editor's window shown");
+    drawSheet(*sheet);
+    Bench::report(QStringLiteral("editor-open-ms"), Bench::millisecondsSince(start));
+    EditPictureView* view = sheet->editPictureView();
+    if (view->image().size() != picture.size()) qFatal("the editor holds no full picture");
+    if (verbose) {
+        const QImage preview = view->previewImage();
+        Bench::report(QStringLiteral("editor-preview-px"), double(preview.width()) * preview.height(), 0);
+        start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i) view->display();
+        Bench::report(QStringLiteral("crop-line-step-ms"), Bench::millisecondsSince(start) / 20);
+    }
+
+    // One step of a slider at a time, as a drag moves it, each slider in turn.
+    const QList<QSlider*> sliders{sheet->filterBrightnessSlider(), sheet->filterHueSlider(),
+                                  sheet->filterSharpnessSlider(), sheet->filterNoiseReductionSlider()};
+    for (QSlider* slider : sliders)
+        if (!slider) qFatal("an adjustment slider is missing");
+    std::vector<double> steps;
+    for (int step = 0; step < FilterSteps; ++step) {
+        QSlider* slider = sliders.at(step % sliders.size());
+        const int delta = std::max(1, (slider->maximum() - slider->minimum()) / 50);
+        const auto stepStart = std::chrono::steady_clock::now();
+        slider->setValue(std::min(slider->maximum(), slider->value() + delta));
+        drawSheet(*sheet);
+        steps.push_back(Bench::millisecondsSince(stepStart));
+    }
+    Bench::report(QStringLiteral("filter-preview-ms"), Bench::median(steps));
+    if (verbose) {
+        std::sort(steps.begin(), steps.end());
+        Bench::report(QStringLiteral("filter-preview-p90-ms"), steps[steps.size() * 9 / 10]);
+        // At rest the preview is made at full size: the filters on a picture of that size.
+        const QImage fullPreview = view->previewImage().scaled(view->previewImage().size() * 2);
+        start = std::chrono::steady_clock::now();
+        view->filteredImage(fullPreview);
+        Bench::report(QStringLiteral("filter-full-preview-ms"), Bench::millisecondsSince(start));
+        start = std::chrono::steady_clock::now();
+        const QImage result = view->croppedImage();
+        Bench::report(QStringLiteral("editor-full-result-ms"), Bench::millisecondsSince(start));
+        if (result.size() != picture.size()) qFatal("the result is not the whole picture");
+    }
+    sheet->close();
+    QCoreApplication::processEvents();
+}
+
 } // namespace BenchMedia
 
 int main(int argc, char** argv)
@@ -199,6 +314,15 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Orvanta"));
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     RunLoop::main().setVirtualClock(false);
+
+    if (qEnvironmentVariableIsSet("BENCH_MEDIA_EDITOR_ONLY")) {
+        Window window(QSizeF(WindowWidth, WindowHeight));
+        window.setContentView(new View(QRectF(0, 0, WindowWidth, WindowHeight)));
+        window.makeKeyAndOrderFront();
+        drawWindow(window);
+        benchEditor(window, verbose);
+        return 0;
+    }
 
     // --- the pictures, made in parallel
     auto start = std::chrono::steady_clock::now();
@@ -300,5 +424,8 @@ int main(int argc, char** argv)
         Bench::report(QStringLiteral("rss-before-viewer-mb"), residentBefore, 1);
         Bench::report(QStringLiteral("thumbnail-cache-mb"), TiledImagesViewer::thumbnailCacheSize() / 1048576.0, 1);
     }
+
+    // --- the picture editor
+    benchEditor(window, verbose);
     return 0;
 }

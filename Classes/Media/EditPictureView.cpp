@@ -31,6 +31,8 @@ constexpr double handleSide = 32.0;
 // sheet on a high-resolution screen, small enough that the neighbourhood
 // filters stay well within a slider step.
 constexpr int reducedImageSide = 1600;
+// How long after the last adjustment the preview is made at full size again.
+constexpr double refinePreviewDelay = 0.15;
 
 bool sameValue(float a, float b)
 {
@@ -205,7 +207,16 @@ void EditPictureView::setNoiseReduction(float level)
 
 void EditPictureView::adjustmentsChanged()
 {
+    // While a slider moves the preview is made at half the size, so each step
+    // shows at once; once it rests, the full preview follows.
     previewIsCurrent_ = false;
+    adjustingPreview_ = true;
+    Platform::RunLoop::main().performAfterDelay(this, QStringLiteral("refinePreview"),
+                                                EditPictureViewDetail::refinePreviewDelay, [this] {
+                                                    adjustingPreview_ = false;
+                                                    previewIsCurrent_ = false;
+                                                    setNeedsDisplay(true);
+                                                });
     setNeedsDisplay(true);
 }
 
@@ -333,7 +344,8 @@ bool EditPictureView::isAnimatingSelection() const
 
 QSize EditPictureView::previewPixelSize() const
 {
-    const QSizeF shown = rectForImage().size() * devicePixelRatioF();
+    const qreal scale = adjustingPreview_ ? devicePixelRatioF() / 2 : devicePixelRatioF();
+    const QSizeF shown = rectForImage().size() * scale;
     const QSize size(int(std::ceil(shown.width())), int(std::ceil(shown.height())));
     return size.boundedTo(reducedImage_.size()).expandedTo(QSize(1, 1));
 }
@@ -342,9 +354,12 @@ QImage EditPictureView::previewImage() const
 {
     if (reducedImage_.isNull())
         return QImage();
+    // Kept by the size asked for: the reduced copy may come out a pixel
+    // narrower than asked, which must not make every redraw filter anew.
     const QSize size = previewPixelSize();
-    if (!previewIsCurrent_ || preview_.size() != size) {
+    if (!previewIsCurrent_ || previewRequestedSize_ != size) {
         preview_ = filteredImage(EditPictureViewDetail::reducedCopy(reducedImage_, size));
+        previewRequestedSize_ = size;
         previewIsCurrent_ = true;
     }
     return preview_;

@@ -86,7 +86,10 @@ public:
     int clickedSector() const { return clickedSector_; }
     int selectionPhase() const { return selectionPhase_; }
     bool isAnimatingSelection() const;
-    // The reduced, adjusted picture the view draws (made on demand).
+    // The reduced, adjusted picture the view draws (made on demand): at most
+    // as many pixels as the view shows of the picture, half as many on each
+    // side while an adjustment is being moved (until 0.15 s after the last
+    // change).
     QImage previewImage() const;
     // The adjustments applied to any picture (used for the preview and the
     // result alike).
@@ -129,5 +132,8 @@ private:
     // preview), and the adjusted copy at the size last drawn.
     QImage reducedImage_;
     mutable QImage preview_;
+    mutable QSize previewRequestedSize_;
     mutable bool previewIsCurrent_ = false;
+    // An adjustment moved within the last moments: the preview is coarser.
+    bool adjustingPreview_ = false;
 };

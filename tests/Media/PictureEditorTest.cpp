@@ -411,6 +411,20 @@ TEST_F(EditPictureViewTest, ALargePictureIsPreviewedReducedButCroppedAtFullSize)
     const QImage preview = view->previewImage();
     EXPECT_LE(preview.width(), 400);
     EXPECT_LE(preview.height(), 300);
+    EXPECT_GE(preview.width(), 399);
+
+    // While an adjustment moves the preview is coarser; at rest it is full again.
+    view->setHueAngle(0.5f);
+    Testing::advance(0.1);
+    view->setHueAngle(0.6f);
+    Testing::advance(0.1);
+    const QImage moving = view->previewImage();
+    EXPECT_LE(moving.width(), 200);
+    EXPECT_NE(moving.pixel(10, 10), preview.pixel(10, 10));
+    Testing::advance(0.1);
+    const QImage resting = view->previewImage();
+    EXPECT_EQ(resting.size(), preview.size());
+    EXPECT_EQ(resting.pixel(10, 10), moving.pixel(10, 10));
     view->setRectToCrop(QRectF(1000, 500, 1200, 800));
     EXPECT_EQ(view->croppedImage().size(), QSize(1200, 800));
     EXPECT_EQ(view->image().size(), QSize(4000, 3000));
