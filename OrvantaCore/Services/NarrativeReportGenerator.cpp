@@ -23,17 +23,17 @@ const QStringList& languages()
 }
 
 // Person event types of the catalogue the narrative tells.
-enum PersonEventType : qint64 {
-    Birth = 0,
-    Christening = 1,
-    Baptism = 2,
-    Death = 3,
-    Burial = 4,
-    Cremation = 5,
-    Occupation = 18,
-    Residence = 19,
-};
+constexpr qint64 birthEventType = 0;
+constexpr qint64 christeningEventType = 1;
+constexpr qint64 baptismEventType = 2;
+constexpr qint64 deathEventType = 3;
+constexpr qint64 burialEventType = 4;
+constexpr qint64 cremationEventType = 5;
+constexpr qint64 occupationEventType = 18;
+constexpr qint64 residenceEventType = 19;
 constexpr qint64 familyMarriageType = 0;
+constexpr qint64 familyDivorceType = 6;
+constexpr qint64 familyAnnulmentType = 8;
 
 // How precise a date is: the form its words take ("on 12 March", "in March").
 enum Granularity { Day = 0, Month = 1, Year = 2 };
@@ -364,13 +364,13 @@ QString NarrativeReportGenerator::generateNarrativeString() const
     TellableEvents personEvents;
     for (const EventRef& e : datedOrder(PersonDates::events(person))) {
         if (e->isPrivate()) continue;
-        const bool described = e->type() == Occupation && !e->stringValue(QStringLiteral("userDescription")).trimmed().isEmpty();
+        const bool described = e->type() == occupationEventType && !e->stringValue(QStringLiteral("userDescription")).trimmed().isEmpty();
         if (hasDateOrPlace(e.get()) || described) personEvents.events.append(e);
     }
 
-    addEventSentence(bornKey, personEvents.first(Birth));
-    EventRef christening = personEvents.first(Christening);
-    if (!christening) christening = personEvents.first(Baptism);
+    addEventSentence(bornKey, personEvents.first(birthEventType));
+    EventRef christening = personEvents.first(christeningEventType);
+    if (!christening) christening = personEvents.first(baptismEventType);
     addEventSentence(christenedKey, christening);
 
     // The parents of the first family the person is a child of.
@@ -384,28 +384,49 @@ QString NarrativeReportGenerator::generateNarrativeString() const
             add(texts.text(childOfOneKey, female).arg(subject(), parents.at(0)));
     }
 
-    for (const EventRef& e : personEvents.byType(Occupation)) {
+    for (const EventRef& e : personEvents.byType(occupationEventType)) {
         const QString job = e->stringValue(QStringLiteral("userDescription")).simplified();
         if (job.isEmpty()) continue;
         add(texts.text(occupationKey, female)
                 .arg(subject(), job, datePhrase(e->date(), texts), placePhrase(e.get(), texts)));
     }
-    for (const EventRef& e : personEvents.byType(Residence)) {
+    for (const EventRef& e : personEvents.byType(residenceEventType)) {
         // Where matters for a residence; a date alone says little.
         if (e->locationString().trimmed().isEmpty()) continue;
         addEventSentence(residenceKey, e);
     }
 
+    auto tellChildren = [&](const Platform::ManagedObjectRef& partner, const QList<Platform::ManagedObjectRef>& children) {
+        if (children.isEmpty()) return;
+        if (children.size() == 1) {
+            const bool daughter = isFemale(children.first().get());
+            const QString child = nameOf(children.first().get(), texts);
+            if (partner)
+                add(texts.text(theyHadOneChildKey, daughter).arg(child));
+            else
+                add(texts.text(hadOneChildKey, daughter).arg(subject(), child));
+            return;
+        }
+        QStringList names;
+        for (const Platform::ManagedObjectRef& child : children) names.append(nameOf(child.get(), texts));
+        const QString count = QString::number(children.size());
+        if (partner)
+            add(texts.text("_Narrative_TheyHadChildren").arg(joinedNames(names, texts), count));
+        else
+            add(texts.text("_Narrative_HadChildren").arg(subject(), joinedNames(names, texts), count));
+    };
+
     for (const FamilyRef& family : PersonRelatives::familiesWithPersonAsParent(person)) {
         const Platform::ManagedObjectRef partner = family->partnerForPerson(person);
         // A private family keeps its dates and places to itself.
         EventRef marriage;
+        EventRef divorce;
         if (!family->isPrivate()) {
-            for (const EventRef& e : FamilyDates::events(family.get()))
-                if (e->type() == familyMarriageType && !e->isPrivate() && hasDateOrPlace(e.get())) {
-                    marriage = e;
-                    break;
-                }
+            for (const EventRef& e : FamilyDates::events(family.get())) {
+                if (e->isPrivate() || !hasDateOrPlace(e.get())) continue;
+                if (e->type() == familyMarriageType && !marriage) marriage = e;
+                if ((e->type() == familyDivorceType || e->type() == familyAnnulmentType) && !divorce) divorce = e;
+            }
         }
         const bool married = family->isMarried();
         const QString date = marriage ? datePhrase(marriage->date(), texts) : QString();
@@ -417,31 +438,18 @@ QString NarrativeReportGenerator::generateNarrativeString() const
         else if (marriage)
             add(texts.text(marriedWithoutPartnerKey, female).arg(subject(), date, place));
 
+        // The children come before a divorce: most were born in the marriage.
         const QList<Platform::ManagedObjectRef> children = family->allChildsInFamily();
-        if (children.isEmpty()) continue;
-        if (children.size() == 1) {
-            const bool daughter = isFemale(children.first().get());
-            const QString child = nameOf(children.first().get(), texts);
-            if (partner)
-                add(texts.text(theyHadOneChildKey, daughter).arg(child));
-            else
-                add(texts.text(hadOneChildKey, daughter).arg(subject(), child));
-            continue;
-        }
-        QStringList names;
-        for (const Platform::ManagedObjectRef& child : children) names.append(nameOf(child.get(), texts));
-        const QString count = QString::number(children.size());
-        if (partner)
-            add(texts.text("_Narrative_TheyHadChildren").arg(joinedNames(names, texts), count));
-        else
-            add(texts.text("_Narrative_HadChildren").arg(subject(), joinedNames(names, texts), count));
+        tellChildren(partner, children);
+        if (partner && divorce)
+            add(texts.text("_Narrative_TheyDivorced").arg(datePhrase(divorce->date(), texts), placePhrase(divorce.get(), texts)));
     }
 
-    addEventSentence(diedKey, personEvents.first(Death));
-    if (const EventRef burial = personEvents.first(Burial))
+    addEventSentence(diedKey, personEvents.first(deathEventType));
+    if (const EventRef burial = personEvents.first(burialEventType))
         addEventSentence(buriedKey, burial);
     else
-        addEventSentence(crematedKey, personEvents.first(Cremation));
+        addEventSentence(crematedKey, personEvents.first(cremationEventType));
 
     return sentences.isEmpty() ? name : sentences.join(QLatin1Char(' '));
 }

@@ -144,7 +144,7 @@ TEST_F(NarrativeReportGeneratorTest, TellsEachKindOfLife)
          "He lived in Leeds from 1875 to 1890. He married Mary Jones on 5 June 1875 in Leeds. "
          "They had 3 children: Anna Smith, Tom Smith and Ida Smith. He died about 1920 in Leeds. "
          "He was buried before 3 May 1920 in Leeds."},
-        {"several marriages, in the order of their dates", [&] {
+        {"several marriages in the order of their dates, a divorce", [&] {
              Platform::Ref<Person> ann = person("Ann", "Lee", true);
              event(ann.get(), "_PersonEvent_Death", "1930");
              // Made first, married later: the earlier marriage is told first.
@@ -152,12 +152,15 @@ TEST_F(NarrativeReportGeneratorTest, TellsEachKindOfLife)
              marriage(second.get(), "1912", "Hull");
              FamilyRef first = family(person("Bob", "Hart").get(), ann.get(), {person("Dan", "Hart").get()});
              marriage(first.get(), "MAY 1901");
+             EventRef divorce = FamilyDates::createNewFamilyEvent(first.get());
+             divorce->setEventKey(QStringLiteral("_FamilyEvent_Divorce"));
+             divorce->setDate(QStringLiteral("AFT 1905"));
              // A partner without a marriage, and a child without a partner.
              family(person("Guy", "Moss").get(), ann.get(), {});
              family(nullptr, ann.get(), {person("Kim", "Lee", true).get(), person("Lou", "Lee").get()});
              return ann;
          },
-         "Ann Lee married Bob Hart in May 1901. They had a son, Dan Hart. She married Carl Webb in 1912 in Hull. "
+         "Ann Lee married Bob Hart in May 1901. They had a son, Dan Hart. They divorced after 1905. She married Carl Webb in 1912 in Hull. "
          "They had a daughter, Eve Webb. She was the partner of Guy Moss. She had 2 children: Kim Lee and Lou Lee. "
          "She died in 1930."},
         {"missing dates and places", [&] {
