@@ -29,6 +29,7 @@
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane_FactPropertiesContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditSourceRepositoriesSheet.h"
 #include "Classes/FunctionPanes/Edit/EditSourceSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditSourceSheetPane_InformationContentView.h"
 #include "Classes/FunctionPanes/Edit/EditSourceSheetPane_TitleContentView.h"
@@ -41,6 +42,7 @@
 #include "Classes/FunctionPanes/Edit/MyTreeEditPane.h"
 #include "Classes/FunctionPanes/Edit/MyTreeEditPane_PersonContext.h"
 #include "Classes/FunctionPanes/Edit/PersonEditWidget.h"
+#include "Classes/FunctionPanes/Edit/SourceObjectsContentView_SourceObjectsContentView.h"
 #include "Platform/Base/ClassRegistry.h"
 
 void registerClassesEditClasses()
@@ -165,4 +167,9 @@ void registerClassesEditClasses()
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPictureMediaSheetPane_InformationContentView>>(
         QStringLiteral("EditPictureMediaSheetPane_InformationContentView"),
         QStringLiteral("BaseEditMediaSheetPane_InformationContentView"));
+    // The source sheet's citing records section and the repositories sheet.
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<SourceObjectsContentView_SourceObjectsContentView>>(
+        QStringLiteral("SourceObjectsContentView_SourceObjectsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
+    registry.registerClass<EditSourceRepositoriesSheetClass>();
+    EditSourceRepositoriesSheet::registerNib();
 }
