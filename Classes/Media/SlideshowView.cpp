@@ -11,6 +11,7 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -121,6 +122,26 @@ void settle(double seconds)
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
+
+// Closing the full-screen window by other means than the slideshow's own
+// (the window manager's close) leaves full screen the slideshow's way, so
+// the timers stop and the window and the view go.
+class WindowCloseFilter : public QObject {
+public:
+    WindowCloseFilter(SlideshowView* view, QObject* parent) : QObject(parent), view_(view) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && view_ && view_->windowForFullScreen() == watched) {
+            event->ignore();
+            view_->closeFullscreenWindow();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<SlideshowView> view_;
+};
 
 QString describe(const std::exception_ptr& error)
 {
@@ -476,6 +497,7 @@ bool SlideshowView::openInFullscreenWindow()
             window->setContentView(this);
             window->makeKeyAndOrderFront();
             window->makeFirstResponder(this);
+            window->installEventFilter(new WindowCloseFilter(this, window));
             window->update();
             setNeedsDisplay(true);
             fullscreenTransitionWhileFaded(true);
@@ -510,8 +532,8 @@ void SlideshowView::closeFullscreenWindow()
         }
         // The window goes in any case: the slideshow ends with it.
         if (SlideshowViewFullscreenWindow* window = windowForFullScreen_.data()) {
-            window->closeWindow();
             windowForFullScreen_ = nullptr;
+            window->closeWindow();
             window->deleteLater(); // the view with it, after this event
         }
         fade.fadeBack();

@@ -24,6 +24,7 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -507,6 +508,24 @@ TEST_F(SlideshowTest, FullScreenFadesToBlackAndBackAndEscapeEndsTheShow)
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->isPaused());
     EXPECT_FALSE(view->isTimeToHideControllerLayerTimerRunning());
+    SlideshowTestFile::finishDeferredDeletes();
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(view);
+}
+
+TEST_F(SlideshowTest, ClosingTheFullScreenWindowOtherwiseEndsTheShowTheSameWay)
+{
+    QPointer<SlideshowView> view = new SlideshowView(QRectF(0, 0, 1000, 1000));
+    view->setObjects(pictures(2));
+    ASSERT_TRUE(view->openInFullscreenWindow());
+    QPointer<SlideshowViewFullscreenWindow> window = view->windowForFullScreen();
+    QCloseEvent close;
+    QCoreApplication::sendEvent(window.data(), &close);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->windowForFullScreen());
+    EXPECT_TRUE(view->isPaused());
+    EXPECT_EQ(Platform::DisplayFade::currentBlend(), 0);
+    EXPECT_FALSE(Platform::DisplayFade::isReserved());
     SlideshowTestFile::finishDeferredDeletes();
     EXPECT_FALSE(window);
     EXPECT_FALSE(view);
