@@ -438,11 +438,10 @@ void EditPictureMediaSheetPane_PictureSubView_ImageView::addMediaRelationsObserv
     };
     for (const MediaRelationRef& relation : mediaPicture_->mediaContainerRelations()) {
         if (!relation) continue;
-        relationTokens_.append(relation->addObserver(this, EditPictureMediaSheetPane_PictureSubView_ImageViewDetail::assignmentKey,
-                                                     Platform::KeyValueObservingOptionNew, redraw));
+        relation->addObserver(this, EditPictureMediaSheetPane_PictureSubView_ImageViewDetail::assignmentKey,
+                              Platform::KeyValueObservingOptionNew, redraw);
         for (const QString& keyPath : EditPictureMediaSheetPane_PictureSubView_ImageViewDetail::assignmentRectKeyPaths)
-            relationTokens_.append(
-                relation->addObserver(this, keyPath, Platform::KeyValueObservingOptionNew, redrawUnlessDragging));
+            relation->addObserver(this, keyPath, Platform::KeyValueObservingOptionNew, redrawUnlessDragging);
         observedRelations_.append(relation);
     }
 }
@@ -451,7 +450,6 @@ void EditPictureMediaSheetPane_PictureSubView_ImageView::removeMediaRelationObse
 {
     for (const MediaRelationRef& relation : observedRelations_) relation->removeObserver(this);
     observedRelations_.clear();
-    relationTokens_.clear();
 }
 
 void EditPictureMediaSheetPane_PictureSubView_ImageView::observeMediaPicture()

@@ -11,7 +11,6 @@
 #include <QPointF>
 #include <QRectF>
 
-
 // The zoomable picture of a picture medium, the document view of a scroll
 // view, with the regions that mark where the records holding the picture are
 // to be seen in it. Each region is a dashed rounded rectangle with the
@@ -107,8 +106,6 @@ private:
     bool scaleToFit_ = false;
     bool isStoringDraggedRect_ = false;
     QList<MediaRelationRef> observedRelations_;
-    QList<quint64> relationTokens_;
-    QList<quint64> mediaTokens_;
     QPointer<Platform::ScrollView> scrollView_;
     // Open while a drag changes the region, so that the drag undoes as one.
     QPointer<Platform::UndoManager> dragUndoManager_;
