@@ -1,10 +1,16 @@
 #include "Classes/Application/ToolClassInterfaces.h"
+#include "Classes/EditSheet/BaseEditSheetBorderBarView.h"
+#include "Classes/EditSheet/ClassesEditSheetRegistration.h"
+#include "Classes/EditSheet/EditSheetView.h"
+#include "Classes/EditSheet/EditSheetViewContentView.h"
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/Foundation/NibCache.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
+#include "Classes/Foundation/LightBorderedControls.h"
 #include "Classes/FunctionPanes/Edit/EditSourceRepositoriesSheet.h"
+#include "Classes/FunctionPanes/Edit/EditSourceSheetPane_InformationContentView.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Source.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
@@ -13,6 +19,7 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UndoManager.h"
+#include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/TableModels.h"
 #include "Platform/UI/Window.h"
 
@@ -27,6 +34,17 @@
 namespace SourceRepositoriesSheetTestFile {
 
 using Sheet = EditSourceRepositoriesSheet;
+using Form = EditSourceSheetPane_InformationContentView;
+const QString formClass = QStringLiteral("EditSourceSheetPane_InformationContentView");
+
+// A source pane's sheet showing only the information form, whose
+// repository pop-up opens the repositories sheet.
+class FormOnlyPane : public QObject, public EditSheetViewDelegate {
+public:
+    QStringList contentSubViewClassNamesForEditSheetView(EditSheetView*) override { return {formClass}; }
+    BaseEditSheetBorderBarView* topBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
+    BaseEditSheetBorderBarView* bottomBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
+};
 
 class SourceRepositoriesSheetTest : public TreeFixture {
 protected:
@@ -35,7 +53,9 @@ protected:
         TreeFixture::SetUp();
         registerOrvantaCoreClasses();
         registerClassesFoundationClasses();
+        registerClassesEditSheetClasses();
         registerClassesEditClasses();
+        Platform::UserDefaults::standardUserDefaults()->setBool(false, QStringLiteral("EditSheetView_AnimationsEnabled"));
         context->setUndoManager(&undo);
         // Each action must be one step by itself, not only by the event loop's grouping.
         undo.setGroupsByEvent(false);
@@ -276,6 +296,42 @@ TEST_F(SourceRepositoriesSheetTest, ClosingPostsTheChangeOnceHoweverItCloses)
         sheet->close();
         EXPECT_EQ(takePosted(), 0);
     }
+}
+
+// The source form's pop-up opens the sheet on its window; what the sheet
+// adds shows in the pop-up at once, and a name typed in the sheet once it closes.
+TEST_F(SourceRepositoriesSheetTest, AnOpenSourceFormFollowsTheSheet)
+{
+    repository(QStringLiteral("State archive"));
+    Platform::Ref<Source> census(dynamic_cast<Source*>(ContextAdditions::createNewSource(*context).get()));
+    context->processPendingChanges();
+    FormOnlyPane pane;
+    auto* sourceSheet = new EditSheetView(QRectF(0, 0, 800, 600));
+    window->setContentView(sourceSheet);
+    sourceSheet->setEditSheetViewDelegate(&pane);
+    sourceSheet->rebuildWithRootObject(Platform::toVariant(census));
+    Testing::advance(EditSheetView::rebuildDelay);
+    auto* form = dynamic_cast<Form*>(sourceSheet->currentContentView()->subViewWithClass(formClass));
+    ASSERT_NE(form, nullptr);
+    LightBorderedPopUpButton* popUp = form->sourceRepositoriesButton();
+    ASSERT_NE(popUp, nullptr);
+    const qint64 itemsBefore = popUp->numberOfItems();
+    ASSERT_NE(popUp->indexOfItemWithTitle(QStringLiteral("State archive")), -1);
+
+    form->editSourceRepositories(nullptr);
+    Platform::Window* attached = window->attachedSheet();
+    ASSERT_NE(attached, nullptr) << "the sheet hangs on the form's window";
+    auto* sheet = qobject_cast<Sheet*>(attached->delegate());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->managedObjectContext(), context.get());
+
+    sheet->add();
+    EXPECT_EQ(popUp->numberOfItems(), itemsBefore + 1) << "the new repository is offered at once";
+    const int row = int(sheet->sourceRepositoriesArrayController()->selectionIndex());
+    ASSERT_TRUE(setCell(*sheet, QStringLiteral("name"), row, QStringLiteral("Abbey records")));
+    sheet->close();
+    finishEvent();
+    EXPECT_NE(popUp->indexOfItemWithTitle(QStringLiteral("Abbey records")), -1);
 }
 
 } // namespace SourceRepositoriesSheetTestFile
