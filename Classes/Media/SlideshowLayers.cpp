@@ -14,6 +14,7 @@
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Shadow.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SlideshowLayersDetail {
@@ -64,7 +65,9 @@ void SlideshowBackgroundLayer::drawInContext(Platform::GraphicsContext& context)
 {
     using namespace SlideshowLayersDetail;
     GraphicsStateScope state;
-    const int background = slideshowView_ ? slideshowView_->background() : SlideshowView::BackgroundDarkGrey;
+    if (drawnBackground_ < 0)
+        drawnBackground_ = slideshowView_ ? slideshowView_->background() : int(SlideshowView::BackgroundDarkGrey);
+    const int background = drawnBackground_;
     const QRectF rect = bounds();
     if (background == SlideshowView::BackgroundBlack) {
         Platform::Colors::setFill(Qt::black);
@@ -183,7 +186,7 @@ void SlideshowControllerLayer::playPauseButtonPressed()
 // MARK: - SlideshowPictureLayer
 
 SlideshowPictureLayer::SlideshowPictureLayer(BaseMedia* object, SlideshowView* slideshowView)
-    : object_(object), slideshowView_(slideshowView)
+    : object_(object), slideshowView_(slideshowView), upscale_(!slideshowView || slideshowView->upscaleImages())
 {
     setNeedsDisplayOnBoundsChange(true);
 }
@@ -204,7 +207,7 @@ QRectF SlideshowPictureLayer::frameRect() const
     const QImage picture = pictureFromObject();
     if (picture.isNull()) return QRectF();
     const QRectF area = bounds().adjusted(kInset, kInset, -kInset, -kInset);
-    const bool upscale = slideshowView_ && slideshowView_->upscaleImages();
+    const bool upscale = upscale_;
     // Fitted without enlarging: a size 100 times the picture's always fills
     // the area, so upscaling fills it and no upscaling keeps a small picture's size.
     QSizeF size = picture.size();
@@ -217,6 +220,17 @@ void SlideshowPictureLayer::drawInContext(Platform::GraphicsContext&)
     const QImage picture = pictureFromObject();
     if (picture.isNull()) return;
     const QRectF frame = frameRect();
+    const QRectF pictureRect = frame.adjusted(kMat, kMat, -kMat, -kMat);
+    if (pictureRect.isEmpty()) return;
+    // Scaled once to the pixels of its place at the layer's scale; the
+    // entry animation's zoom and the tilt do not scale it again.
+    const QSizeF pixels = pictureRect.size() * std::max(1.0, contentsScale());
+    QSize wanted = picture.size().scaled(QSize(std::max(1, int(std::ceil(pixels.width()))),
+                                               std::max(1, int(std::ceil(pixels.height())))),
+                                         Qt::KeepAspectRatio);
+    wanted = wanted.boundedTo(picture.size());
+    if (scaled_.size() != wanted)
+        scaled_ = wanted == picture.size() ? picture : picture.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     SlideshowLayersDetail::GraphicsStateScope state;
     {
         SlideshowLayersDetail::GraphicsStateScope shadowState;
@@ -228,8 +242,7 @@ void SlideshowPictureLayer::drawInContext(Platform::GraphicsContext&)
         Platform::Colors::setFill(Qt::white);
         Platform::Drawing::rectFill(frame);
     }
-    Platform::Drawing::drawImage(picture, frame.adjusted(kMat, kMat, -kMat, -kMat), QRectF(),
-                                 Platform::CompositingOperation::SourceOver, 1.0);
+    Platform::Drawing::drawImage(scaled_, pictureRect, QRectF(), Platform::CompositingOperation::SourceOver, 1.0);
 }
 
 // MARK: - SlideshowInformationLayer

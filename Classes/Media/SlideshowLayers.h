@@ -24,6 +24,9 @@ public:
 
 private:
     QPointer<SlideshowView> slideshowView_;
+    // The backdrop chosen when it was first drawn: a later change of the
+    // option leaves what is shown.
+    int drawnBackground_ = -1;
 };
 
 // The control box (300 by 100 points): previous, play or pause, next, the
@@ -75,6 +78,7 @@ public:
     static constexpr double kInset = 50;
     static constexpr double kMat = 20;
 
+    // Takes the slideshow's upscaling option as it is now.
     SlideshowPictureLayer(BaseMedia* object, SlideshowView* slideshowView);
     BaseMedia* object() const { return object_.get(); }
     SlideshowView* slideshowView() const { return slideshowView_.data(); }
@@ -87,8 +91,12 @@ public:
 private:
     BaseMediaRef object_;
     QPointer<SlideshowView> slideshowView_;
+    bool upscale_ = true;
     mutable QImage picture_;
     mutable bool pictureLoaded_ = false;
+    // The picture at the size last drawn, so that a redraw (every frame of
+    // a fade) does not scale the full picture again.
+    QImage scaled_;
 };
 
 // The caption box at the top left: the medium's title, the records that

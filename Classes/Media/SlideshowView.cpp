@@ -303,6 +303,7 @@ bool SlideshowView::showObject(BaseMedia* object)
     }
 
     auto layer = Platform::make<SlideshowPictureLayer>(object, this);
+    layer->inheritContentScaleFromLayer(container_.get());
     layer->setFrame(container_->bounds());
     layer->setAutoresizingMask(Platform::kCALayerWidthSizable | Platform::kCALayerHeightSizable);
     // A tilt between -0.125 and +0.115 radians in steps of 0.01.

@@ -19,6 +19,7 @@
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/DisplayFade.h"
 #include "Platform/UI/Events.h"
+#include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/ScriptedAnswerer.h"
 #include "Platform/UI/Window.h"
 
@@ -30,7 +31,11 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QPointer>
+#include <QPainter>
 #include <QtMath>
+
+#include <array>
+#include <utility>
 
 #include <cmath>
 #include <memory>
@@ -285,6 +290,14 @@ TEST_F(SlideshowTest, KeysStepAndStopAtTheEnds)
         EXPECT_EQ(view->currentObjectIndex(), step.index);
         EXPECT_EQ(view->isPaused(), step.paused);
     }
+    // The control box's step buttons do as the arrows, on a release inside.
+    SlideshowControllerLayer* box = view->controllerLayer();
+    const Platform::Event click = SlideshowTestFile::mouseMove();
+    for (auto [button, index] : {std::pair{box->nextButtonLayer(), 1}, std::pair{box->previousButtonLayer(), 0}}) {
+        button->mouseDown(click);
+        button->mouseUp(click, true, false);
+        EXPECT_EQ(view->currentObjectIndex(), index);
+    }
     // Left on the first picture keeps it and gives a running timer its full interval.
     view->startNextObjectTimer();
     Testing::advance(3);
@@ -463,6 +476,46 @@ TEST_F(SlideshowTest, CaptionBoxWrapsAtThreeHundredPointsAndHangsFromTheTopLeft)
     EXPECT_EQ(caption->frame().topLeft() + QPointF(0, large.height()), QPointF(16, 800 - 16));
 }
 
+TEST_F(SlideshowTest, BackdropsShadeGreyAndWhiteAlikeAndLeaveBlackPlain)
+{
+    // Rendered 10 by 200: the rows at the top, middle and bottom.
+    auto render = [](int background) {
+        SlideshowView view(QRectF(0, 0, 10, 200));
+        view.setBackground(background);
+        QImage image(10, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        {
+            Platform::GraphicsContext context(&painter, false, 200);
+            view.backgroundLayer()->drawInContext(context);
+        }
+        painter.end();
+        // A later change of the option leaves the drawn backdrop.
+        view.setBackground(background == 1 ? 2 : 1);
+        QImage again(10, 200, QImage::Format_ARGB32_Premultiplied);
+        QPainter second(&again);
+        {
+            Platform::GraphicsContext context(&second, false, 200);
+            view.backgroundLayer()->drawInContext(context);
+        }
+        second.end();
+        EXPECT_EQ(again, image);
+        return std::array<int, 3>{qGray(image.pixel(5, 1)), qGray(image.pixel(5, 100)), qGray(image.pixel(5, 198))};
+    };
+    const auto black = render(SlideshowView::BackgroundBlack);
+    EXPECT_EQ(black, (std::array<int, 3>{0, 0, 0}));
+    const auto grey = render(SlideshowView::BackgroundDarkGrey);
+    const auto white = render(SlideshowView::BackgroundWhite);
+    EXPECT_NEAR(white[1], 255, 2);
+    EXPECT_NEAR(grey[1], 64, 2);
+    for (const auto& shaded : {grey, white}) {
+        // Darker towards both edges, more so at the bottom: by the same
+        // fractions whatever the ground.
+        EXPECT_NEAR(double(shaded[0]) / shaded[1], 0.75, 0.02);
+        EXPECT_NEAR(double(shaded[2]) / shaded[1], 0.5, 0.02);
+    }
+}
+
 TEST_F(SlideshowTest, PictureFrameFitsTheAreaOnlyWhenUpscaling)
 {
     const BaseMediaRef small = picture(QStringLiteral("small"), QString(), nullptr, QSize(100, 50));
@@ -482,6 +535,9 @@ TEST_F(SlideshowTest, PictureFrameFitsTheAreaOnlyWhenUpscaling)
         const QRectF frame = layer->frameRect();
         EXPECT_EQ(frame.center(), area.center());
         EXPECT_EQ(frame.size(), upscale ? QSizeF(800, 400) : QSizeF(100, 50));
+        // A changed option leaves the picture on screen as it is.
+        view->setUpscaleImages(!upscale);
+        EXPECT_EQ(layer->frameRect(), frame);
         // A medium without a picture gets a layer with nothing in it, and a full caption.
         view->showNextObject();
         EXPECT_TRUE(view->currentLayer()->pictureFromObject().isNull());
