@@ -92,7 +92,6 @@ public:
 class Delegate : public QObject, public TiledImagesViewerDelegateProtocol {
 public:
     QList<Ref<Item>> items;
-    Menu menu{QStringLiteral("Options")};
     static Item* item(const QVariant& value) { return objectFromVariant<Item>(value); }
 
     qint64 numberOfImages() override { return items.size(); }
@@ -105,7 +104,8 @@ public:
     QString titleForRepresentedObject(const QVariant& value) override { return item(value)->title; }
     QImage smallImageNextToTitleForRepresentedObject(const QVariant&) override { return QImage(); }
     QString imageFileForRepresentedObject(const QVariant& value) override { return item(value)->file; }
-    Menu* optionsMenuForRepresentedObject(const QVariant&) override { return &menu; }
+    // A menu without a parent becomes the tile's, which deletes it.
+    Menu* optionsMenuForRepresentedObject(const QVariant&) override { return new Menu(QStringLiteral("Options")); }
     void itemViewHasBeenClicked(TiledImagesViewerItemView*, const QVariant&) override {}
     void reorderItemWithRepresentedObject(const QVariant&, qint64) override {}
     bool canAddNewImageFromFile(const QString&) override { return false; }
