@@ -262,6 +262,12 @@ PictureEdit EditPictureView::pictureEdit() const
     edit.originalSize = originalSize_;
     edit.quarterTurnsClockwise = quarterTurnsClockwise_;
     edit.cropRect = rectToCrop_;
+    // The crop in whole pixels, as the result is cut: regions then move by
+    // exactly what the picture lost, and a crop within a pixel of the whole
+    // picture is no crop.
+    const QRect rows = edit.imageCropRect();
+    if (!rows.isEmpty())
+        edit.cropRect = QRectF(rows.x(), image_.height() - rows.y() - rows.height(), rows.width(), rows.height());
     return edit;
 }
 

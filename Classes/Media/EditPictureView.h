@@ -68,7 +68,8 @@ public:
     // Whether committing would change the picture: a net turn, a crop smaller
     // than the picture or an adjustment away from its start.
     bool pictureHasBeenAltered() const;
-    // Turns and crop relative to the picture given to setImage.
+    // Turns and crop relative to the picture given to setImage; the crop in
+    // the whole pixels croppedImage() keeps.
     PictureEdit pictureEdit() const;
 
     // --- Geometry (view points)

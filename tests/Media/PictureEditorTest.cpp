@@ -305,6 +305,20 @@ TEST_F(EditPictureViewTest, ATinyPictureIsCroppedOnlyWithinItself)
     EXPECT_EQ(view->croppedImage().size(), QSize(16, 8));
 }
 
+TEST_F(EditPictureViewTest, TheEditReportsTheCropInTheWholePixelsTheResultKeeps)
+{
+    view->setImage(filled(QSize(400, 300), Qt::gray));
+    // Dragged at a scale that is not whole: the crop falls between pixels.
+    view->setRectToCrop(QRectF(10.4, 20.6, 100.3, 50.2));
+    const PictureEdit edit = view->pictureEdit();
+    EXPECT_EQ(edit.cropRect, QRectF(10, 21, 101, 50));
+    EXPECT_EQ(view->croppedImage().size(), QSize(101, 50));
+    // Within half a pixel of the edges is the whole picture: nothing changed.
+    view->setRectToCrop(QRectF(0.3, 0.2, 399.5, 299.6));
+    EXPECT_TRUE(view->pictureEdit().isIdentity());
+    EXPECT_FALSE(view->pictureHasBeenAltered());
+}
+
 TEST_F(EditPictureViewTest, QuarterTurnsTurnThePixelsAndResetTheCrop)
 {
     const QImage picture = numbered(QSize(6, 4));
