@@ -4,12 +4,14 @@
 #include "Classes/EditSheet/CoordinatesSelectionWidget.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/Sound.h"
 
 #include <algorithm>
@@ -173,7 +175,10 @@ void EditPlaceSheetPane_CoordinateContentView::coordinatesWidgetDidCommit(QObjec
 void EditPlaceSheetPane_CoordinateContentView::deleteCoordinate(QObject*)
 {
     if (!place_ || place_->isDeleted() || !place_->hasCoordinate()) return;
-    place_->removeCoordinate();
+    {
+        Platform::UndoGrouping group(place_->managedObjectContext());
+        place_->removeCoordinate();
+    }
     updateButtons();
 }
 

@@ -5,6 +5,7 @@
 #include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/LightBorderedControls.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Bindings.h"
 
 #include <algorithm>

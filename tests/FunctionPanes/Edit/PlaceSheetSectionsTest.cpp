@@ -5,6 +5,7 @@
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
