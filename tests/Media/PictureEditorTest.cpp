@@ -523,6 +523,15 @@ TEST_F(EditPictureSheetTest, TheSheetHoldsThePictureAndItsAdjustments)
     sheet->filterNoiseReductionSlider()->setValue(sheet->filterNoiseReductionSlider()->maximum());
     EXPECT_FLOAT_EQ(sheet->editPictureView()->noiseReduction(), float(Platform::ImageFilters::noiseLevelRange.maximum));
     EXPECT_FLOAT_EQ(sheet->editPictureView()->hueAngle(), 0.0f);
+
+    // The adjust button opens the popover below itself, with the sliders in it.
+    auto* adjust = sheet->sheet()->findChild<Platform::View*>(QStringLiteral("filterButton"));
+    ASSERT_NE(adjust, nullptr);
+    sheet->showFilterOptionsWidget(adjust);
+    EXPECT_EQ(sheet->filterOptionsWidget()->attachedToView(), adjust);
+    EXPECT_EQ(sheet->filterOptionsWidget()->contentView(), sheet->viewForFilterOptionsWidget());
+    EXPECT_TRUE(sheet->viewForFilterOptionsWidget()->isAncestorOf(sheet->filterHueSlider()));
+    sheet->filterOptionsWidget()->close();
     sheet->close();
 }
 
