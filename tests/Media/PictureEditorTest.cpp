@@ -596,6 +596,16 @@ TEST_F(EditPictureSheetTest, CancellingOrADelegateWithoutTheCallbackGetsNothing)
     sheet->commit();
     EXPECT_TRUE(delegate.pictures.isEmpty());
     EXPECT_FALSE(sheet->isOpen());
+
+    // A picture that could not be read: nothing to edit, nothing handed back.
+    sheet = open(QImage());
+    EXPECT_FALSE(sheet->editPictureView()->isAnimatingSelection());
+    sheet->rotateLeft();
+    sheet->editPictureView()->setRectToCrop(QRectF(0, 0, 10, 10));
+    sheet->filterHueSlider()->setValue(800);
+    sheet->commit();
+    EXPECT_TRUE(delegate.pictures.isEmpty());
+    EXPECT_FALSE(sheet->isOpen());
 }
 
 } // namespace PictureEditorTestDetail
