@@ -28,7 +28,7 @@
 //
 // BENCH_VERBOSE adds the preview's pixels, one step of the crop line's
 // animation, the filters on a full-size preview (what follows once a slider
-// rests) and the whole picture filtered as a commit makes it.
+// rests), the whole picture filtered as a commit makes it, and a quarter turn.
 //
 // BENCH_MEDIA_EDITOR_ONLY=1 measures the editor alone.
 
@@ -297,6 +297,10 @@ void benchEditor(Window& window, bool verbose)
         const QImage result = view->croppedImage();
         Bench::report(QStringLiteral("editor-full-result-ms"), Bench::millisecondsSince(start));
         if (result.size() != picture.size()) qFatal("the result is not the whole picture");
+        start = std::chrono::steady_clock::now();
+        sheet->rotateRight();
+        drawSheet(*sheet);
+        Bench::report(QStringLiteral("editor-turn-ms"), Bench::millisecondsSince(start));
     }
     sheet->close();
     QCoreApplication::processEvents();
