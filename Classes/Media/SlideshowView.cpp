@@ -305,7 +305,6 @@ bool SlideshowView::showObject(BaseMedia* object)
     auto layer = Platform::make<SlideshowPictureLayer>(object, this);
     layer->inheritContentScaleFromLayer(container_.get());
     layer->setFrame(container_->bounds());
-    layer->setAutoresizingMask(Platform::kCALayerWidthSizable | Platform::kCALayerHeightSizable);
     // A tilt between -0.125 and +0.115 radians in steps of 0.01.
     layer->setTransform(rotationAboutZ((randomInteger() % 25) / 100.0 - 0.125));
     layer->setDelegate(this);
@@ -453,6 +452,20 @@ void SlideshowView::showControllerLayer()
 void SlideshowView::updateControllerLayer()
 {
     if (controllerLayer_) controllerLayer_->update();
+}
+
+void SlideshowView::resizeSubviewsWithOldSize(const QSizeF& oldSize)
+{
+    BaseCALayerNSView::resizeSubviewsWithOldSize(oldSize);
+    if (!container_) return;
+    const QRectF area = container_->bounds();
+    Platform::Transaction::begin();
+    Platform::Transaction::setDisableActions(true);
+    for (const Platform::Ref<Platform::Layer>& layer : container_->sublayers()) {
+        layer->setBounds(QRectF(QPointF(0, 0), area.size()));
+        layer->setPosition(area.center());
+    }
+    Platform::Transaction::commit();
 }
 
 // MARK: - Events

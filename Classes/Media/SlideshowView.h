@@ -126,6 +126,9 @@ public:
     Q_INVOKABLE void animationDidStop(Platform::Animation* animation, bool finished);
 
 protected:
+    // The picture layers follow the container by bounds and position:
+    // resizing a tilted layer by its frame would stretch it.
+    void resizeSubviewsWithOldSize(const QSizeF& oldSize) override;
     // Runs while the screens are black, after the window is made on the way
     // in (entering true) and before it goes on the way out. A failure here
     // (thrown) is what the fade guard is for.

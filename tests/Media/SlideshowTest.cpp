@@ -17,6 +17,7 @@
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Alert.h"
+#include "Platform/UI/Animation.h"
 #include "Platform/UI/DisplayFade.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/GraphicsContext.h"
@@ -317,7 +318,21 @@ TEST_F(SlideshowTest, AnimatedStepsTiltEnterAndFadeTheOldPicturesOldestFirst)
     Platform::Layer* container = view->slideshowLayerContainer();
     SlideshowPictureLayer* first = view->currentLayer();
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->animationForKey(QStringLiteral("onOrderIn")));
+    // It comes in from a larger, turned start to its own tilt, fading in.
+    auto* entry = dynamic_cast<Platform::AnimationGroup*>(first->animationForKey(QStringLiteral("onOrderIn")));
+    ASSERT_TRUE(entry);
+    EXPECT_DOUBLE_EQ(entry->duration(), 1.5);
+    ASSERT_EQ(entry->animations().size(), 2);
+    auto* move = dynamic_cast<Platform::BasicAnimation*>(entry->animations().at(0).get());
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->keyPath(), QStringLiteral("transform"));
+    EXPECT_EQ(move->toValue().value<QMatrix4x4>(), first->transform());
+    const QMatrix4x4 start = move->fromValue().value<QMatrix4x4>();
+    EXPECT_NEAR(std::hypot(start(0, 0), start(1, 0)), 2.0, 1e-4);
+    auto* appear = dynamic_cast<Platform::BasicAnimation*>(entry->animations().at(1).get());
+    ASSERT_TRUE(appear);
+    EXPECT_EQ(appear->keyPath(), QStringLiteral("opacity"));
+    EXPECT_DOUBLE_EQ(appear->duration(), 0.5);
     EXPECT_EQ(first->zPosition(), 50);
     EXPECT_EQ(first->bounds().size(), container->bounds().size());
 
@@ -405,6 +420,24 @@ TEST_F(SlideshowTest, ControlsHideAfterFiveSecondsAndComeBackOnMovement)
     Testing::advance(3);
     EXPECT_FALSE(box->isHidden());
     EXPECT_EQ(box->opacity(), 1);
+}
+
+TEST_F(SlideshowTest, ControlBoxStaysCentredAtTheBottomAndTheCaptionAtTheTopLeft)
+{
+    auto view = slideshow(pictures(1));
+    SlideshowControllerLayer* box = view->controllerLayer();
+    EXPECT_EQ(box->frame(), QRectF(350, 50, 300, 100));
+    EXPECT_EQ(box->zPosition(), 100);
+    EXPECT_EQ(view->slideshowLayerContainer()->frame(), QRectF(50, 50, 900, 700));
+    view->setFrameSize(QSizeF(1400, 1000));
+    EXPECT_EQ(box->frame(), QRectF(550, 50, 300, 100));
+    EXPECT_EQ(view->slideshowLayerContainer()->frame(), QRectF(50, 50, 1300, 900));
+    SlideshowInformationLayer* caption = view->informationLayer();
+    EXPECT_EQ(caption->frame().left(), 16);
+    EXPECT_EQ(caption->frame().bottom(), 1000 - 16);
+    // The tilted picture keeps the container's size and centre.
+    EXPECT_EQ(view->currentLayer()->bounds().size(), QSizeF(1300, 900));
+    EXPECT_EQ(view->currentLayer()->position(), QPointF(650, 450));
 }
 
 TEST_F(SlideshowTest, CaptionHasTitleRecordsAndOneNarrativePerPerson)
