@@ -1,6 +1,7 @@
 #include "Classes/Media/ClassesMediaRegistration.h"
 
 #include "Classes/Media/ImagesViewer.h"
+#include "Classes/Media/MediaGalleryPane.h"
 #include "Classes/Media/SlideshowConfigurationSheet.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -11,4 +12,6 @@ void registerClassesMediaClasses()
     registry.registerClass<Platform::QObjectClass<ImagesViewer>>(QStringLiteral("ImagesViewer"), QStringLiteral("NSView"));
     // The media section's slideshow button and the document's command appear with it.
     SlideshowConfigurationSheetClass::registerClass();
+    // The sidebar's media gallery makes its root pane by this name.
+    MediaGalleryPane::registerClasses(registry);
 }
