@@ -252,6 +252,20 @@ TEST_F(SlideshowTest, TimerAdvancesEveryIntervalRestartsOnStepsAndPausesAtTheEnd
     EXPECT_EQ(view->currentObjectIndex(), 2);
 }
 
+TEST_F(SlideshowTest, AnIntervalTooShortOrNoNumberRunsAtHalfASecond)
+{
+    for (double seconds : {0.0, -3.0, 0.1, std::nan("")}) {
+        SCOPED_TRACE(seconds);
+        auto view = slideshow(pictures(3));
+        view->setSecondsToNextObject(seconds);
+        view->startNextObjectTimer();
+        Testing::advance(0.49);
+        EXPECT_EQ(view->currentObjectIndex(), 0);
+        Testing::advance(0.01);
+        EXPECT_EQ(view->currentObjectIndex(), 1);
+    }
+}
+
 TEST_F(SlideshowTest, OneObjectDisablesStepsPausesAtFirstTickAndPlayResumes)
 {
     auto view = slideshow(pictures(1));
