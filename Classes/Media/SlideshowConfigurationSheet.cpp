@@ -195,7 +195,7 @@ void SlideshowConfigurationSheet::registerNib()
             nib.fail(QStringLiteral("the owner is no SlideshowConfigurationSheet"));
             return;
         }
-        const qreal width = 440;
+        const qreal width = 480;
         Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, 230));
         content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
         auto* form = new QFormLayout(content);
