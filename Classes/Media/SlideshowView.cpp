@@ -3,7 +3,6 @@
 #include "Classes/Media/SlideshowLayers.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/RunLoop.h"
-#include "Platform/Store/SortDescriptor.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/DisplayFade.h"
 #include "Platform/UI/Events.h"
@@ -20,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <numeric>
 #include <random>
 
 namespace SlideshowViewDetail {
