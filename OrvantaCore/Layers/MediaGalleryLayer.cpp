@@ -82,7 +82,8 @@ public:
         const QRectF area(70, 30, w - 140, h - 100);
         if (!picture_.isNull() && area.width() > 0 && area.height() > 0) {
             QSizeF size = QSizeF(picture_.size());
-            const double scale = std::min({area.width() / size.width(), area.height() / size.height(), 1.0});
+            // Small pictures are enlarged up to four times to fill the preview.
+            const double scale = std::min({area.width() / size.width(), area.height() / size.height(), 4.0});
             size *= scale;
             const QRectF target(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2, size.width(),
                                 size.height());
@@ -129,6 +130,15 @@ const QImage& kindIcon(MediaGalleryLayer::MediaKind kind)
     if (it != icons.end()) return *it;
     static const char* names[] = {"MediaPictureIcon", "MediaPDFIcon", "MediaAudioIcon", "MediaVideoIcon", "MediaURLIcon"};
     return *icons.insert(int(kind), Platform::Images::imageNamed(QLatin1String(names[int(kind)])));
+}
+
+// The icon of a record's kind, made once per name at the size cards draw it.
+const QImage& recordIcon(const QString& name)
+{
+    static QHash<QString, QImage> icons;
+    auto it = icons.find(name);
+    if (it != icons.end()) return *it;
+    return *icons.insert(name, Platform::Images::imageNamed(name, QSizeF(64, 64)));
 }
 
 QString kindLabel(MediaGalleryLayer::MediaKind kind)
@@ -591,7 +601,15 @@ void MediaGalleryLayer::drawTile(QPainter& painter, const Tile& tile, double& de
         font.setPixelSize(int(std::clamp(h / 11.0, 10.0, 18.0)));
         font.setBold(true);
         painter.setFont(font);
-        const QRectF textRect = local.adjusted(12, 12, -12, -12);
+        QRectF textRect = local.adjusted(12, 12, -12, -12);
+        const QImage& icon = MediaGalleryLayerFile::recordIcon(tile.container->objectIcon());
+        if (!icon.isNull() && h >= 80) {
+            const double side = std::min(40.0, h / 4);
+            painter.setOpacity(0.85);
+            painter.drawImage(QRectF(-side / 2, local.top() + 16, side, side), icon);
+            painter.setOpacity(1);
+            textRect = local.adjusted(12, side + 24, -12, -12);
+        }
         const Group* group = nullptr;
         for (const Group& g : groups_)
             if (g.container == tile.container) { group = &g; break; }
