@@ -3,6 +3,10 @@
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
 #include "Classes/FunctionPanes/Edit/BaseEditMediaSheetPane.h"
 #include "Classes/FunctionPanes/Edit/BaseEditMediaSheetPane_Sections.h"
+#include "Classes/FunctionPanes/Edit/EditPDFMediaSheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditPDFMediaSheetPane_InformationContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPDFMediaSheetPane_PDFSubView.h"
+#include "Classes/FunctionPanes/Edit/EditPDFMediaSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_InformationContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_PictureSubView.h"
@@ -167,6 +171,16 @@ void registerClassesEditClasses()
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPictureMediaSheetPane_InformationContentView>>(
         QStringLiteral("EditPictureMediaSheetPane_InformationContentView"),
         QStringLiteral("BaseEditMediaSheetPane_InformationContentView"));
+    // The PDF pane, its page view and its sections.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditPDFMediaSheetPane>>(EditPDFMediaSheetPane::PaneName,
+                                                                                     QStringLiteral("BaseEditMediaSheetPane"));
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<EditPDFMediaSheetPane_PDFSubView>>(
+        EditPDFMediaSheetPane::PDFSubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    EditPDFMediaSheetPane_PDFSubView::registerNib();
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPDFMediaSheetPane_TitleContentView>>(
+        QStringLiteral("EditPDFMediaSheetPane_TitleContentView"), QStringLiteral("BaseEditMediaSheetPane_TitleContentView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPDFMediaSheetPane_InformationContentView>>(
+        QStringLiteral("EditPDFMediaSheetPane_InformationContentView"), QStringLiteral("BaseEditMediaSheetPane_InformationContentView"));
     // The source sheet's citing records section and the repositories sheet.
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SourceObjectsContentView_SourceObjectsContentView>>(
         QStringLiteral("SourceObjectsContentView_SourceObjectsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));

@@ -1,0 +1,3 @@
+#include "Classes/FunctionPanes/Edit/EditPDFMediaSheetPane_InformationContentView.h"
+
+#include "moc_EditPDFMediaSheetPane_InformationContentView.cpp"

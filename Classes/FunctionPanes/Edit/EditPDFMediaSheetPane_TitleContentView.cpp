@@ -1,0 +1,3 @@
+#include "Classes/FunctionPanes/Edit/EditPDFMediaSheetPane_TitleContentView.h"
+
+#include "moc_EditPDFMediaSheetPane_TitleContentView.cpp"
