@@ -84,9 +84,9 @@ double tiltOf(const Platform::Layer* layer)
     return std::atan2(m(1, 0), m(0, 0));
 }
 
-// Fails while the screens are dark, on the way in or out as asked, and
-// records how dark they were when it ran.
-class FailingSlideshowView : public SlideshowView {
+// Records how dark the screens were while full screen was entered or left,
+// and fails there when asked to.
+class ProbeSlideshowView : public SlideshowView {
 public:
     using SlideshowView::SlideshowView;
     bool failEntering = false;
@@ -595,9 +595,10 @@ TEST_F(SlideshowTest, PictureFrameFitsTheAreaOnlyWhenUpscaling)
 
 TEST_F(SlideshowTest, FullScreenFadesToBlackAndBackAndEscapeEndsTheShow)
 {
-    QPointer<SlideshowView> view = new SlideshowView(QRectF(0, 0, 1000, 1000));
+    QPointer<SlideshowTestFile::ProbeSlideshowView> view = new SlideshowTestFile::ProbeSlideshowView(QRectF(0, 0, 1000, 1000));
     view->setObjects(pictures(2));
     ASSERT_TRUE(view->openInFullscreenWindow());
+    EXPECT_EQ(view->blendSeen, 1);
     QPointer<SlideshowViewFullscreenWindow> window = view->windowForFullScreen();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->contentView(), view.data());
@@ -605,7 +606,9 @@ TEST_F(SlideshowTest, FullScreenFadesToBlackAndBackAndEscapeEndsTheShow)
     EXPECT_EQ(Platform::DisplayFade::currentBlend(), 0);
     EXPECT_FALSE(Platform::DisplayFade::isReserved());
 
+    view->blendSeen = -1;
     view->keyDown(SlideshowTestFile::key(Platform::KeyCodeEscape));
+    EXPECT_EQ(view->blendSeen, 1);
     EXPECT_EQ(Platform::DisplayFade::currentBlend(), 0);
     EXPECT_FALSE(Platform::DisplayFade::isReserved());
     ASSERT_TRUE(view);
@@ -636,9 +639,9 @@ TEST_F(SlideshowTest, ClosingTheFullScreenWindowOtherwiseEndsTheShowTheSameWay)
 
 TEST_F(SlideshowTest, AFailureWhileTheScreensAreDarkStillFadesThemBack)
 {
-    using SlideshowTestFile::FailingSlideshowView;
+    using SlideshowTestFile::ProbeSlideshowView;
     // On the way in: no window, the view stays with its caller, screens clear.
-    auto failing = std::make_unique<FailingSlideshowView>(QRectF(0, 0, 1000, 1000));
+    auto failing = std::make_unique<ProbeSlideshowView>(QRectF(0, 0, 1000, 1000));
     failing->setObjects(pictures(2));
     failing->failEntering = true;
     EXPECT_FALSE(failing->openInFullscreenWindow());
@@ -651,7 +654,7 @@ TEST_F(SlideshowTest, AFailureWhileTheScreensAreDarkStillFadesThemBack)
     SlideshowTestFile::finishDeferredDeletes();
 
     // On the way out: the window still goes and the screens come back.
-    QPointer<FailingSlideshowView> leaving = new FailingSlideshowView(QRectF(0, 0, 1000, 1000));
+    QPointer<ProbeSlideshowView> leaving = new ProbeSlideshowView(QRectF(0, 0, 1000, 1000));
     leaving->setObjects(pictures(2));
     leaving->failLeaving = true;
     ASSERT_TRUE(leaving->openInFullscreenWindow());
