@@ -11,6 +11,10 @@
 #include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_InformationContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_PictureSubView.h"
 #include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditURLMediaSheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditURLMediaSheetPane_InformationContentView.h"
+#include "Classes/FunctionPanes/Edit/EditURLMediaSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditURLMediaSheetPane_URLSubView.h"
 #include "Classes/FunctionPanes/Edit/EditFamilyEventSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditFamilySheetPane_TitleContentView.h"
@@ -181,6 +185,16 @@ void registerClassesEditClasses()
         QStringLiteral("EditPDFMediaSheetPane_TitleContentView"), QStringLiteral("BaseEditMediaSheetPane_TitleContentView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditPDFMediaSheetPane_InformationContentView>>(
         QStringLiteral("EditPDFMediaSheetPane_InformationContentView"), QStringLiteral("BaseEditMediaSheetPane_InformationContentView"));
+    // The web-address pane, its web view and its sections.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditURLMediaSheetPane>>(EditURLMediaSheetPane::PaneName,
+                                                                                     QStringLiteral("BaseEditMediaSheetPane"));
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<EditURLMediaSheetPane_URLSubView>>(
+        EditURLMediaSheetPane::URLSubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    EditURLMediaSheetPane_URLSubView::registerNib();
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditURLMediaSheetPane_TitleContentView>>(
+        QStringLiteral("EditURLMediaSheetPane_TitleContentView"), QStringLiteral("BaseEditMediaSheetPane_TitleContentView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditURLMediaSheetPane_InformationContentView>>(
+        QStringLiteral("EditURLMediaSheetPane_InformationContentView"), QStringLiteral("BaseEditMediaSheetPane_InformationContentView"));
     // The source sheet's citing records section and the repositories sheet.
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SourceObjectsContentView_SourceObjectsContentView>>(
         QStringLiteral("SourceObjectsContentView_SourceObjectsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));

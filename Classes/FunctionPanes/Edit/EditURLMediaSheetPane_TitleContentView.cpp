@@ -1,0 +1,3 @@
+#include "Classes/FunctionPanes/Edit/EditURLMediaSheetPane_TitleContentView.h"
+
+#include "moc_EditURLMediaSheetPane_TitleContentView.cpp"
