@@ -31,10 +31,37 @@
 // rests), the whole picture filtered as a commit makes it, and a quarter turn.
 //
 // BENCH_MEDIA_EDITOR_ONLY=1 measures the editor alone.
+//
+// Then the media gallery pane (800 × 600 window, default settings) over a
+// tree file of 2,000 pictures held by 400 persons, their events, families,
+// sources and places, each picture with its stored thumbnail (256 × 192,
+// made from the photographs above), the tree opened anew so that every
+// record is read from the file:
+//
+//   gallery-2000-first-ms    from making the pane to the tiles in sight drawn
+//                            with their thumbnails
+//   gallery-scroll-frame-ms  the median of one wheel step (36 points) and the
+//                            redraw
+//   gallery-rss-mb           resident memory after scrolling through the whole
+//                            gallery to its bottom end and back
+//
+// BENCH_MEDIA_GALLERY_ONLY=1 measures the gallery alone.
 
 #include "BenchSupport.h"
 
+#include "Classes/Foundation/ClassesFoundationRegistration.h"
+#include "Classes/Foundation/StandardUserDefaults.h"
+#include "Classes/FunctionPanes/ClassesFunctionPanesRegistration.h"
+#include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/Media/ClassesMediaRegistration.h"
 #include "Classes/Media/EditPictureSheet.h"
+#include "Classes/Media/MediaGalleryPane.h"
+#include "OrvantaCore/Model/ContextAdditions.h"
+#include "OrvantaCore/Model/Media.h"
+#include "OrvantaCore/Model/ModelClasses.h"
+#include "OrvantaCore/Model/OrvantaModel.h"
+#include "OrvantaCore/Model/Person.h"
+#include "Platform/Store/ManagedObjectContext.h"
 #include "Classes/Media/EditPictureView.h"
 #include "Classes/Media/TiledImagesViewer.h"
 #include "Platform/Base/Object.h"
@@ -49,7 +76,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QWindow>
@@ -306,6 +335,128 @@ void benchEditor(Window& window, bool verbose)
     QCoreApplication::processEvents();
 }
 
+constexpr int GalleryPictures = 2000;
+constexpr int GalleryPersons = 400;
+
+// The tree file: records of every kind the gallery fetches, each with media
+// whose stored thumbnails come from the photographs (as adding them leaves).
+void writeGalleryTree(const QString& storePath, const QString& pictureFolder)
+{
+    QList<QByteArray> thumbnails;
+    for (int i = 0; i < DistinctPictures; ++i) {
+        QImageReader reader(pictureFolder + QStringLiteral("/source-%1.jpg").arg(i));
+        reader.setScaledSize(QSize(256, 192));
+        const QImage image = reader.read();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        thumbnails.append(bytes);
+    }
+    Platform::ManagedObjectContext context(orvantaModel());
+    if (!context.openStore(storePath, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot make the tree");
+    QList<BaseObjectRef> records;
+    for (int i = 0; i < GalleryPersons; ++i) {
+        BaseObjectRef person = ContextAdditions::createNewPerson(context);
+        auto* p = dynamic_cast<Person*>(person.get());
+        p->setFirstName(QStringLiteral("Given%1").arg(i));
+        p->setLastName(QStringLiteral("Family%1").arg(i % 97));
+        records.append(person);
+        if (i % 4 == 0) records.append(BaseObjectRef(dynamic_cast<BaseObject*>(context.insertNewObject(QStringLiteral("PersonEvent")).get())));
+        if (i % 8 == 0) records.append(ContextAdditions::createNewFamily(context));
+        if (i % 10 == 0) records.append(ContextAdditions::createNewSource(context));
+        if (i % 10 == 5) records.append(BaseObjectRef(dynamic_cast<BaseObject*>(context.insertNewObject(QStringLiteral("Place")).get())));
+    }
+    for (int i = 0; i < GalleryPictures; ++i) {
+        BaseObject* record = records.at(i % records.size()).get();
+        Ref<MediaPicture> picture = MediaContainer::createNewMediaPicture(record);
+        picture->setTitle(QStringLiteral("Picture %1").arg(i + 1));
+        picture->setDate(QStringLiteral("%1").arg(1850 + i % 170));
+        picture->setValueForKey(thumbnails.at(i % DistinctPictures), QStringLiteral("thumbnailData"));
+    }
+    if (!context.save()) qFatal("cannot save the tree");
+}
+
+void benchGallery(const QString& folder, const QString& pictureFolder, bool verbose)
+{
+    StandardUserDefaults::setStandardUserDefaults();
+    registerModelClasses();
+    registerClassesFoundationClasses();
+    registerClassesFunctionPanesClasses();
+    registerClassesMediaClasses();
+    const QString storePath = folder + QStringLiteral("/gallery.sqlite");
+    auto start = std::chrono::steady_clock::now();
+    writeGalleryTree(storePath, pictureFolder);
+    if (verbose) Bench::report(QStringLiteral("gallery-tree-seconds"), Bench::secondsSince(start));
+
+    Platform::ManagedObjectContext context(orvantaModel());
+    if (!context.openStore(storePath, Platform::ManagedObjectContext::OpenMode::OpenExisting)) qFatal("cannot open the tree");
+    Window window(QSizeF(WindowWidth, WindowHeight));
+    auto* content = new View(QRectF(0, 0, WindowWidth, WindowHeight));
+    window.setContentView(content);
+    window.makeKeyAndOrderFront();
+    drawWindow(window);
+    const double residentBefore = Bench::residentMegabytes();
+
+    start = std::chrono::steady_clock::now();
+    FunctionPaneDescriptionRef description = FunctionPaneDescription::create(QStringLiteral("MediaGalleryPane"), &context);
+    auto pane = std::make_unique<MediaGalleryPane>(description.get());
+    pane->addAsSubViewToContainerView(content);
+    pane->pathPaneContainerControllerDidFinishAddingPane();
+    MediaGalleryView* view = pane->mediaGalleryView();
+    MediaGalleryLayer* layer = view->mediaGalleryLayer();
+    // Drawn until every tile in sight shows its thumbnail (the gallery decodes
+    // a few per frame and asks for the next frame itself).
+    const auto drawUntilComplete = [&](const char* what) {
+        const auto since = std::chrono::steady_clock::now();
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            drawWindow(window);
+            if (layer->lastDrawnTilesCount() > 0 && layer->lastDrawHadAllThumbnails()) return;
+            if (Bench::secondsSince(since) > WaitLimitSeconds) qFatal("%s did not happen", what);
+        }
+    };
+    drawUntilComplete("the gallery's first thumbnails");
+    Bench::report(QStringLiteral("gallery-2000-first-ms"), Bench::millisecondsSince(start));
+    if (layer->mediaLayersCount() != GalleryPictures) qFatal("%lld media tiles", layer->mediaLayersCount());
+    if (verbose) {
+        Bench::report(QStringLiteral("gallery-tiles-drawn"), double(layer->lastDrawnTilesCount()), 0);
+        Bench::report(QStringLiteral("gallery-height-points"), layer->frame().height(), 0);
+    }
+    if (const QString png = qEnvironmentVariable("BENCH_MEDIA_GALLERY_PNG"); !png.isEmpty()) window.grab().save(png);
+
+    // Wheel steps downwards from the top end, each drawn.
+    std::vector<double> frames;
+    for (int step = 0; step < ScrollSteps; ++step) {
+        const auto frameStart = std::chrono::steady_clock::now();
+        view->setScrollYOffset(view->scrollYOffset() - float(ScrollStep));
+        drawWindow(window);
+        frames.push_back(Bench::millisecondsSince(frameStart));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    Bench::report(QStringLiteral("gallery-scroll-frame-ms"), Bench::median(frames));
+    if (verbose) {
+        std::sort(frames.begin(), frames.end());
+        Bench::report(QStringLiteral("gallery-scroll-frame-p90-ms"), frames[frames.size() * 9 / 10]);
+    }
+
+    // Through the whole gallery a screen at a time, every screen complete, and back up.
+    const auto throughScreen = [&](float offset) {
+        view->setScrollYOffset(offset);
+        drawUntilComplete("a screen's thumbnails");
+    };
+    for (float offset = view->scrollYOffset(); offset > 0; offset -= float(WindowHeight)) throughScreen(offset);
+    throughScreen(0);
+    for (float offset = 0; offset < layer->frame().height(); offset += float(WindowHeight) * 4) throughScreen(offset);
+    throughScreen(1e9f);
+    Bench::report(QStringLiteral("gallery-rss-mb"), Bench::residentMegabytes(), 1);
+    if (verbose) {
+        Bench::report(QStringLiteral("gallery-rss-before-mb"), residentBefore, 1);
+        Bench::report(QStringLiteral("gallery-thumbnails-held"), double(layer->cachedThumbnailsCount()), 0);
+    }
+    pane.reset();
+}
+
 } // namespace BenchMedia
 
 int main(int argc, char** argv)
@@ -341,6 +492,10 @@ int main(int argc, char** argv)
                     writePicture(folder + QStringLiteral("/source-%1.jpg").arg(i), i);
             });
         for (std::thread& maker : makers) maker.join();
+    }
+    if (qEnvironmentVariableIsSet("BENCH_MEDIA_GALLERY_ONLY")) {
+        benchGallery(dir.path(), folder, verbose);
+        return 0;
     }
     Delegate delegate;
     for (int i = 0; i < Pictures; ++i) {
@@ -431,5 +586,14 @@ int main(int argc, char** argv)
 
     // --- the picture editor
     benchEditor(window, verbose);
+
+    // --- the gallery, in a process of its own so that its memory is its own
+    QProcess gallery;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BENCH_MEDIA_GALLERY_ONLY"), QStringLiteral("1"));
+    gallery.setProcessEnvironment(environment);
+    gallery.setProcessChannelMode(QProcess::ForwardedChannels);
+    gallery.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!gallery.waitForFinished(int(WaitLimitSeconds * 1000)) || gallery.exitCode() != 0) qFatal("the gallery's run failed");
     return 0;
 }

@@ -157,7 +157,8 @@ public:
     QList<const Tile*> tilesInRect(const QRectF& rect) const;
     // Tiles drawn by the last drawInContext.
     qint64 lastDrawnTilesCount() const { return lastDrawnTiles_; }
-    // Thumbnails held, and whether every medium drawn last had its own.
+    // Thumbnails held, and whether every medium drawn last had its own
+    // (false before the first drawing).
     qint64 cachedThumbnailsCount() const { return thumbnails_.size(); }
     bool lastDrawHadAllThumbnails() const { return lastDrawComplete_; }
     // The rect of a media tile's edit badge.
@@ -213,7 +214,7 @@ private:
     double laidOutWidth_ = -1;
     QRectF visibleRect_;
     qint64 lastDrawnTiles_ = 0;
-    bool lastDrawComplete_ = true;
+    bool lastDrawComplete_ = false; // nothing drawn yet
     bool redrawScheduled_ = false;
     QHash<const BaseMedia*, QImage> thumbnails_;
 

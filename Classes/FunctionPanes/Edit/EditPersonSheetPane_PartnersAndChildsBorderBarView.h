@@ -1,5 +1,7 @@
 #pragma once
 
+// Its inline accessors need the whole button classes.
+#include "Classes/FunctionPanes/Edit/BorderBarViewButtons.h"
 #include "Classes/FunctionPanes/Edit/OldestAncestorsWidget.h"
 #include "Classes/FunctionPanes/Edit/PersonConnectionBorderBarView.h"
 

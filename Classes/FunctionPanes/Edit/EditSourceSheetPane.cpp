@@ -2,6 +2,8 @@
 
 #include "Classes/FunctionPanes/Edit/EditSourceSheetPaneNoSourcePlaceholderView.h"
 
+// MyDocument.h reaches MainWindowFunctionsList.h, whose inline code needs the whole MainWindow.
+#include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MyDocument.h"
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"

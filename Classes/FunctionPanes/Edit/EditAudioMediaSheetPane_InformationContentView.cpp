@@ -1,0 +1,3 @@
+#include "Classes/FunctionPanes/Edit/EditAudioMediaSheetPane_InformationContentView.h"
+
+#include "moc_EditAudioMediaSheetPane_InformationContentView.cpp"

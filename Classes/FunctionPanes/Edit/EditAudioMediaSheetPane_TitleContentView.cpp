@@ -1,0 +1,3 @@
+#include "Classes/FunctionPanes/Edit/EditAudioMediaSheetPane_TitleContentView.h"
+
+#include "moc_EditAudioMediaSheetPane_TitleContentView.cpp"

@@ -1,0 +1,3 @@
+#include "Classes/FunctionPanes/Edit/EditVideoMediaSheetPane_InformationContentView.h"
+
+#include "moc_EditVideoMediaSheetPane_InformationContentView.cpp"
