@@ -595,3 +595,43 @@ TEST_F(PictureMediaPaneTest, OpenInViewerMakesANewCopyEachTime)
     EXPECT_TRUE(PictureMediaPaneTestFile::isPng(file.readAll()));
     EXPECT_TRUE(second.endsWith(QStringLiteral(".png")));
 }
+
+// The position written into a stored PNG reads back in every hemisphere; a
+// cut-off PNG, or one whose position comes after the image data, has none.
+TEST(PictureMediaPanePng, PositionInThePngReadsBack)
+{
+    const QImage image = PictureMediaPaneTestFile::twoColourPicture();
+    struct Case {
+        double latitude, longitude;
+    };
+    for (const Case c : {Case{48.858222, 2.2945}, Case{-33.856784, 151.215297}, Case{40.689247, -74.044502}, Case{-0.5, -0.25}}) {
+        const QByteArray png = EditPictureMediaSheetPane_PictureSubView::pngDataWithCoordinate(image, c.latitude, c.longitude);
+        ASSERT_TRUE(PictureMediaPaneTestFile::isPng(png));
+        QImage read;
+        ASSERT_TRUE(read.loadFromData(png, "png")) << "still a valid PNG";
+        EXPECT_EQ(read.pixel(10, 10), qRgb(255, 0, 0));
+        double latitude = 0, longitude = 0;
+        ASSERT_TRUE(MediaPicture::coordinateFromExifData(png, &latitude, &longitude)) << c.latitude << ", " << c.longitude;
+        EXPECT_NEAR(latitude, c.latitude, 1e-7);
+        EXPECT_NEAR(longitude, c.longitude, 1e-7);
+    }
+
+    const QByteArray png = EditPictureMediaSheetPane_PictureSubView::pngDataWithCoordinate(image, 10, 20);
+    const qsizetype exif = png.indexOf("eXIf");
+    ASSERT_GT(exif, 0);
+    const quint32 length = qFromBigEndian<quint32>(png.constData() + exif - 4);
+    // Cut anywhere before the chunk's data ends: no position, and nothing
+    // read beyond the bytes given.
+    for (qsizetype end = exif - 4; end < exif + 4 + qsizetype(length); ++end) {
+        double latitude = -1, longitude = -1;
+        EXPECT_FALSE(MediaPicture::coordinateFromExifData(png.left(end), &latitude, &longitude)) << "cut at " << end;
+        EXPECT_EQ(latitude, -1);
+    }
+    // The chunk moved behind the image data is not looked at.
+    const QByteArray chunk = png.mid(exif - 4, 12 + length);
+    QByteArray late = png;
+    late.remove(exif - 4, chunk.size());
+    late.insert(late.indexOf("IEND") - 4, chunk);
+    EXPECT_FALSE(MediaPicture::coordinateFromExifData(late, nullptr, nullptr));
+    EXPECT_FALSE(MediaPicture::coordinateFromExifData(EditPictureMediaSheetPane_PictureSubView::pngData(image), nullptr, nullptr));
+}
