@@ -192,6 +192,11 @@ QByteArray EditPDFMediaSheetPane_PDFSubView::checkedPdfData(Platform::Error* err
         if (error) *error = makeError(Platform::FileReadCorruptFileError, BaseEditMediaSheetPane::text(QStringLiteral("_PDFNotAPDF")));
         return QByteArray();
     }
+    // A header alone is no document: what the page view could not read is not handed on either.
+    if (!problem_.isEmpty()) {
+        if (error) *error = makeError(Platform::FileReadCorruptFileError, problem_);
+        return QByteArray();
+    }
     return bytes;
 }
 

@@ -37,7 +37,6 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <string>
 
 namespace PDFMediaPaneTestFile {
 
@@ -375,21 +374,20 @@ TEST_F(PDFMediaPaneTest, AMediumWithoutAPdfIsShownAsSuchAndNotWritten)
         viewer->magnifyPlus();
         EXPECT_EQ(viewer->pdfView()->currentPage(), 0);
 
-        if (std::string(c.reasonKey) != "_PDFUnreadable") {
-            // Bytes that are no PDF are never written under a PDF's name.
-            Testing::answerer().reset();
-            Testing::answerer().expectAlert(Platform::ModalResponseOK, text("_SavePDFFailedMessage"));
-            Testing::answerer().expectAlert(Platform::ModalResponseOK, text("_OpenPDFInViewerFailedMessage"));
-            opened.clear();
-            viewer->saveAsFile();
-            viewer->openInPreview();
-            Testing::advance(0.5);
-            EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
-            EXPECT_TRUE(Testing::answerer().shownPanels().isEmpty()) << "no save panel";
-            EXPECT_TRUE(opened.isEmpty());
-            for (const Platform::ScriptedAnswerer::AlertRecord& alert : Testing::answerer().shownAlerts())
-                EXPECT_EQ(alert.informativeText, text(c.reasonKey));
-        }
+        // What is no readable PDF is never written under a PDF's name.
+        Testing::answerer().reset();
+        Testing::answerer().expectAlert(Platform::ModalResponseOK, text("_SavePDFFailedMessage"));
+        Testing::answerer().expectAlert(Platform::ModalResponseOK, text("_OpenPDFInViewerFailedMessage"));
+        opened.clear();
+        viewer->saveAsFile();
+        viewer->openInPreview();
+        Testing::advance(0.5);
+        EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
+        EXPECT_TRUE(Testing::answerer().shownPanels().isEmpty()) << "no save panel";
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(viewer->lastTemporaryFilePath().isEmpty());
+        for (const Platform::ScriptedAnswerer::AlertRecord& alert : Testing::answerer().shownAlerts())
+            EXPECT_EQ(alert.informativeText, viewer->problem());
         document->pathPaneContainerController()->removeLastFunctionPane();
         Testing::advance(0.5);
     }
