@@ -5,6 +5,7 @@
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/Foundation/DeleteQuestion.h"
 #include "Classes/FunctionPanes/Charts/SavedChart.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
@@ -12,7 +13,6 @@
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/UserDefaults.h"
 #include "Platform/Base/ValueTransformer.h"
 #include "Platform/Store/ManagedObject.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -34,11 +34,6 @@
 namespace SavedDiagramsPaneFile {
 
 QString text(const char* key) { return Platform::localizedString(QLatin1String(key)); }
-
-QString commonText(const char* key)
-{
-    return Platform::localizedString(QLatin1String(key), QStringLiteral("CoreCommon"), QStringLiteral("OrvantaCore"));
-}
 
 const QString thumbnailTransformer = QStringLiteral("SavedDiagramsPaneThumbnailTransformer");
 const QString dateTransformer = QStringLiteral("SavedDiagramsPaneMediumDateTransformer");
@@ -285,29 +280,11 @@ void SavedDiagramsPane::removeChart(QObject*)
     // selection is by the time the question is answered.
     const QVariantList charts = controller->selectedObjects();
     if (charts.isEmpty()) return;
-    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
-        deleteSavedCharts(charts);
-        return;
-    }
-    auto* alert = new Platform::Alert(this);
-    alert->setMessageText(SavedDiagramsPaneFile::text("_DeleteSavedDiagramsAlertMessage"));
-    alert->addButtonWithTitle(SavedDiagramsPaneFile::commonText("_Common_DeleteButton"));
-    alert->addButtonWithTitle(SavedDiagramsPaneFile::commonText("_Common_CancelButton"));
-    alert->setShowsSuppressionButton(true);
-    pendingQuestion_ = alert;
-    QPointer<Platform::Alert> guard(alert);
-    QPointer<SavedDiagramsPane> pane(this);
-    alert->beginSheetModalForWindow(paneWindow(), [guard, pane, charts](int returnCode) {
-        const bool suppress = guard && guard->suppressionButtonState();
-        if (guard) guard->deleteLater();
+    pendingQuestion_ = askDeleteQuestion(
+        this, paneWindow(), SavedDiagramsPaneFile::text("_DeleteSavedDiagramsAlertMessage"), SuppressDeleteAlertKey,
+        [this, charts] { deleteSavedCharts(charts); },
         // The next question may come before the alert is gone.
-        if (pane) pane->pendingQuestion_ = nullptr;
-        // A cancelled question never switches the question off: a tick meant
-        // for "delete without asking" must not stick to a delete not made.
-        if (returnCode != Platform::AlertFirstButtonReturn || !pane) return;
-        if (suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
-        pane->deleteSavedCharts(charts);
-    });
+        [this] { pendingQuestion_ = nullptr; });
 }
 
 void SavedDiagramsPane::deleteSavedCharts(const QVariantList& charts)

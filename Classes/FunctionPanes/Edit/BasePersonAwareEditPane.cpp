@@ -4,6 +4,7 @@
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/Foundation/DeleteQuestion.h"
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
@@ -14,9 +15,7 @@
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
-#include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/UI/Alert.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Nib.h"
@@ -182,25 +181,7 @@ Platform::Window* BasePersonAwareEditPane::paneWindow() const
 void BasePersonAwareEditPane::deleteAfterSafetyQuestion(const QString& message, const QString& suppressKey,
                                                         std::function<void()> deleteIt)
 {
-    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(suppressKey)) {
-        deleteIt();
-        return;
-    }
-    auto* alert = new Platform::Alert(this);
-    alert->setMessageText(message);
-    const QString table = QStringLiteral("CoreCommon");
-    const QString bundle = QStringLiteral("OrvantaCore");
-    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_DeleteButton"), table, bundle));
-    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_CancelButton"), table, bundle));
-    alert->setShowsSuppressionButton(true);
-    QPointer<Platform::Alert> guard(alert);
-    alert->beginSheetModalForWindow(paneWindow(), [guard, suppressKey, deleteIt = std::move(deleteIt)](int returnCode) {
-        const bool suppress = guard && guard->suppressionButtonState();
-        if (guard) guard->deleteLater();
-        if (returnCode != Platform::AlertFirstButtonReturn) return; // a cancelled delete never switches the question off
-        if (suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, suppressKey);
-        deleteIt();
-    });
+    askDeleteQuestion(this, paneWindow(), message, suppressKey, std::move(deleteIt));
 }
 
 Platform::TextField* BasePersonAwareEditPane::addSearchFieldToBar(ButtonBar* bar, qint64 width)

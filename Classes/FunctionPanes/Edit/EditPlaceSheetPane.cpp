@@ -13,6 +13,7 @@
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/Foundation/DeleteQuestion.h"
 #include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
@@ -28,9 +29,7 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/UndoManager.h"
-#include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/UI/Alert.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
@@ -356,29 +355,9 @@ void EditPlaceSheetPane::deletePlaceWithSafetyQuestion(Place* place)
         if (!ContextAdditions::removePlace(*context, held.get(), &error))
             Platform::log(QStringLiteral("The place could not be deleted: %1").arg(error.localizedDescription()));
     };
-    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
-        deleteIt();
-        return;
-    }
-    auto* alert = new Platform::Alert(this);
-    alert->setMessageText(EditPlaceSheetPaneFile::text(QStringLiteral("_DeletePlaceAlertMessage"))
-                              .replace(QLatin1String("%@"), place->locationString()));
-    const QString table = QStringLiteral("CoreCommon");
-    const QString bundle = QStringLiteral("OrvantaCore");
-    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_DeleteButton"), table, bundle));
-    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_CancelButton"), table, bundle));
-    alert->setShowsSuppressionButton(true);
-    QPointer<Platform::Alert> guard(alert);
-    QPointer<EditPlaceSheetPane> pane(this);
-    alert->beginSheetModalForWindow(paneWindow(), [guard, pane, deleteIt = std::move(deleteIt)](int returnCode) {
-        const bool suppress = guard && guard->suppressionButtonState();
-        if (guard) guard->deleteLater();
-        // A cancelled question never switches the question off: a tick meant
-        // for "delete without asking" must not stick to a delete not made.
-        if (returnCode != Platform::AlertFirstButtonReturn) return;
-        if (suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
-        if (pane) deleteIt();
-    });
+    askDeleteQuestion(this, paneWindow(),
+                      EditPlaceSheetPaneFile::text(QStringLiteral("_DeletePlaceAlertMessage")).replace(QLatin1String("%@"), place->locationString()),
+                      SuppressDeleteAlertKey, std::move(deleteIt));
 }
 
 // ---------------------------------------------------------------- widgets

@@ -12,6 +12,7 @@
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/Foundation/DeleteQuestion.h"
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
@@ -22,9 +23,7 @@
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
-#include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/UI/Alert.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
@@ -390,29 +389,9 @@ void EditToDoSheetPane::deleteToDoWithSafetyQuestion(ToDo* toDo)
             if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
         ContextAdditions::removeToDo(*context, held.get());
     };
-    if (Platform::UserDefaults::standardUserDefaults()->boolForKey(SuppressDeleteAlertKey)) {
-        deleteIt();
-        return;
-    }
-    auto* alert = new Platform::Alert(this);
-    alert->setMessageText(EditToDoSheetPaneFile::text(QStringLiteral("_DeleteToDoAlertMessage"))
-                              .replace(QLatin1String("%@"), toDo->titleOrUnnamedString()));
-    const QString table = QStringLiteral("CoreCommon");
-    const QString bundle = QStringLiteral("OrvantaCore");
-    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_DeleteButton"), table, bundle));
-    alert->addButtonWithTitle(Platform::localizedString(QStringLiteral("_Common_CancelButton"), table, bundle));
-    alert->setShowsSuppressionButton(true);
-    QPointer<Platform::Alert> guard(alert);
-    QPointer<EditToDoSheetPane> pane(this);
-    alert->beginSheetModalForWindow(paneWindow(), [guard, pane, deleteIt = std::move(deleteIt)](int returnCode) {
-        const bool suppress = guard && guard->suppressionButtonState();
-        if (guard) guard->deleteLater();
-        // A cancelled question never switches the question off: a tick meant
-        // for "delete without asking" must not stick to a delete not made.
-        if (returnCode != Platform::AlertFirstButtonReturn) return;
-        if (suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, SuppressDeleteAlertKey);
-        if (pane) deleteIt();
-    });
+    askDeleteQuestion(this, paneWindow(),
+                      EditToDoSheetPaneFile::text(QStringLiteral("_DeleteToDoAlertMessage")).replace(QLatin1String("%@"), toDo->titleOrUnnamedString()),
+                      SuppressDeleteAlertKey, std::move(deleteIt));
 }
 
 void EditToDoSheetPane::showAttached(BaseFloatingWidget* widget, QObject* sender, const QSizeF& size)
