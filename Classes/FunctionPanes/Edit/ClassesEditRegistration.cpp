@@ -11,6 +11,14 @@
 #include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_InformationContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_PictureSubView.h"
 #include "Classes/FunctionPanes/Edit/EditPictureMediaSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditAudioMediaSheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditAudioMediaSheetPane_AudioSubView.h"
+#include "Classes/FunctionPanes/Edit/EditAudioMediaSheetPane_InformationContentView.h"
+#include "Classes/FunctionPanes/Edit/EditAudioMediaSheetPane_TitleContentView.h"
+#include "Classes/FunctionPanes/Edit/EditVideoMediaSheetPane.h"
+#include "Classes/FunctionPanes/Edit/EditVideoMediaSheetPane_VideoSubView.h"
+#include "Classes/FunctionPanes/Edit/EditVideoMediaSheetPane_InformationContentView.h"
+#include "Classes/FunctionPanes/Edit/EditVideoMediaSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditURLMediaSheetPane.h"
 #include "Classes/FunctionPanes/Edit/EditURLMediaSheetPane_InformationContentView.h"
 #include "Classes/FunctionPanes/Edit/EditURLMediaSheetPane_TitleContentView.h"
@@ -195,6 +203,28 @@ void registerClassesEditClasses()
         QStringLiteral("EditURLMediaSheetPane_TitleContentView"), QStringLiteral("BaseEditMediaSheetPane_TitleContentView"));
     registry.registerClass<BaseEditSheetContentSubViewClassOf<EditURLMediaSheetPane_InformationContentView>>(
         QStringLiteral("EditURLMediaSheetPane_InformationContentView"), QStringLiteral("BaseEditMediaSheetPane_InformationContentView"));
+    // The audio pane, its player and its sections.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditAudioMediaSheetPane>>(EditAudioMediaSheetPane::PaneName,
+                                                                                       QStringLiteral("BaseEditMediaSheetPane"));
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<EditAudioMediaSheetPane_AudioSubView>>(
+        EditAudioMediaSheetPane::AudioSubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    EditAudioMediaSheetPane_AudioSubView::registerNib();
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditAudioMediaSheetPane_TitleContentView>>(
+        QStringLiteral("EditAudioMediaSheetPane_TitleContentView"), QStringLiteral("BaseEditMediaSheetPane_TitleContentView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditAudioMediaSheetPane_InformationContentView>>(
+        QStringLiteral("EditAudioMediaSheetPane_InformationContentView"),
+        QStringLiteral("BaseEditMediaSheetPane_InformationContentView"));
+    // The video pane, its player and its sections.
+    registry.registerClass<BaseFunctionPaneControllerClassOf<EditVideoMediaSheetPane>>(EditVideoMediaSheetPane::PaneName,
+                                                                                       QStringLiteral("BaseEditMediaSheetPane"));
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<EditVideoMediaSheetPane_VideoSubView>>(
+        EditVideoMediaSheetPane::VideoSubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    EditVideoMediaSheetPane_VideoSubView::registerNib();
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditVideoMediaSheetPane_TitleContentView>>(
+        QStringLiteral("EditVideoMediaSheetPane_TitleContentView"), QStringLiteral("BaseEditMediaSheetPane_TitleContentView"));
+    registry.registerClass<BaseEditSheetContentSubViewClassOf<EditVideoMediaSheetPane_InformationContentView>>(
+        QStringLiteral("EditVideoMediaSheetPane_InformationContentView"),
+        QStringLiteral("BaseEditMediaSheetPane_InformationContentView"));
     // The source sheet's citing records section and the repositories sheet.
     registry.registerClass<BaseEditSheetContentSubViewClassOf<SourceObjectsContentView_SourceObjectsContentView>>(
         QStringLiteral("SourceObjectsContentView_SourceObjectsContentView"), QStringLiteral("BaseEditSheetListContentSubView"));
