@@ -3,6 +3,8 @@
 #include "Classes/Foundation/StandardUserDefaults.h"
 #include "Classes/FunctionPanes/ClassesFunctionPanesRegistration.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/Media/ClassesMediaRegistration.h"
 #include "Classes/Media/MediaGalleryPane.h"
 #include "OrvantaCore/Layers/MediaGalleryLayer.h"
@@ -498,6 +500,44 @@ TEST_F(MediaGalleryTest, PreviewDisablesTheScrollerAndTheWheelUntilDismissed)
     EXPECT_TRUE(gallery->scroller()->isEnabled());
     wheel(view, -2);
     EXPECT_EQ(view->scrollYOffset(), offset - 20);
+}
+
+TEST_F(MediaGalleryTest, PaneClicksOpenTheRecordsAndTheMediumsEditPanes)
+{
+    makeFixture();
+    MediaGalleryPane* gallery = openPane(QVariant(), QSizeF(800, 600));
+    // A path of its own for each click: the first pane it adds is the one asked for.
+    auto path = std::make_unique<PathPaneContainerController>();
+    gallery->setPathPaneContainerController(path.get());
+    MediaGalleryLayer* layer = gallery->mediaGalleryView()->mediaGalleryLayer();
+    auto tileOf = [&](const QString& title, bool record) -> const MediaGalleryLayer::Tile* {
+        for (const MediaGalleryLayer::Tile& tile : layer->tiles()) {
+            if (record && !tile.media && tile.container->objectDescription() == title) return &tile;
+            if (!record && tile.media && tile.media->title() == title) return &tile;
+        }
+        return nullptr;
+    };
+    auto lastPane = [&]() -> std::pair<QString, QVariantMap> {
+        FunctionPaneDescriptionsContainer* container = path->functionPaneDescriptionContainer();
+        if (!container || container->functionPaneDescriptions().isEmpty()) return {};
+        const FunctionPaneDescriptionRef& last = container->functionPaneDescriptions().last();
+        return {last->functionPaneName(), last->localFunctionPaneAttributes()};
+    };
+    const MediaGalleryLayer::Tile* albumTile = tileOf(album->objectDescription(), true);
+    ASSERT_NE(albumTile, nullptr);
+    ASSERT_TRUE(layer->mouseClickAtPoint(albumTile->frame.center()));
+    EXPECT_EQ(lastPane().first, QStringLiteral("EditSourceSheetPane"));
+    EXPECT_EQ(Platform::objectFromVariant<BaseObject>(lastPane().second.value(QStringLiteral("sourceObject"))), album.get());
+
+    path = std::make_unique<PathPaneContainerController>();
+    gallery->setPathPaneContainerController(path.get());
+    const MediaGalleryLayer::Tile* a1 = tileOf(QStringLiteral("a1"), false);
+    ASSERT_NE(a1, nullptr);
+    ASSERT_TRUE(layer->mouseClickAtPoint(MediaGalleryLayer::editBadgeRectForTileFrame(a1->frame).center()));
+    EXPECT_EQ(lastPane().first, QStringLiteral("EditPictureMediaSheetPane"));
+    EXPECT_EQ(Platform::objectFromVariant<BaseObject>(lastPane().second.value(QStringLiteral("mediaObject"))), a1->media.get());
+    EXPECT_FALSE(layer->currentlyHasPreviewLayer());
+    gallery->setPathPaneContainerController(nullptr);
 }
 
 TEST_F(MediaGalleryTest, SettingsReachTheGalleryAndRecordKindsRefetch)
