@@ -5,10 +5,8 @@
 // MyDocument.h reaches MainWindowFunctionsList.h, whose inline code needs the whole MainWindow.
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MyDocument.h"
-#include "Classes/Application/MyDocumentController.h"
 #include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/EditSheet/CoordinatesSelectionWidget.h"
-#include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
@@ -17,13 +15,11 @@
 #include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
-#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/SharedSubViews/PlaceSelectionWidget.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Place.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/Localization.h"
@@ -48,13 +44,13 @@ bool isLivePlace(const Place* place) { return place && !place->isDeleted() && pl
 
 Place* describedPlace(FunctionPaneDescription* description)
 {
-    return description ? placeOf(description->localFunctionPaneAttributes().value(EditPlaceSheetPane::PlaceAttribute)) : nullptr;
+    return dynamic_cast<Place*>(BaseRecordListSheetPane::describedRecord(description, EditPlaceSheetPane::PlaceAttribute));
 }
 
 } // namespace EditPlaceSheetPaneFile
 
 EditPlaceSheetPane::EditPlaceSheetPane(FunctionPaneDescription* description, QObject* parent)
-    : BaseFunctionPaneController(description, parent)
+    : BaseRecordListSheetPane(description, PlaceAttribute, parent)
 {
 }
 
@@ -121,16 +117,7 @@ bool EditPlaceSheetPane::isPaneValidForFunctionPaneDescription(FunctionPaneDescr
 
 Place* EditPlaceSheetPane::placeForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context)
 {
-    const QVariant value = userInfo.value(HandoffIDKey);
-    const QString id = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    // objectForID answers null for malformed IDs, IDs of another store and
-    // unknown objects; the cast refuses records of another kind.
-    Place* place = context && !id.isEmpty() ? dynamic_cast<Place*>(context->objectForID(id).get()) : nullptr;
-    if (!EditPlaceSheetPaneFile::isLivePlace(place) || place->managedObjectContext() != context) {
-        Platform::log(QStringLiteral("Ignoring Handoff information without a place of this tree: \"%1\"").arg(id));
-        return nullptr;
-    }
-    return place;
+    return handoffObject<Place>(userInfo, HandoffIDKey, context, "place");
 }
 
 bool EditPlaceSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo, QObject* document)
@@ -140,18 +127,6 @@ bool EditPlaceSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& 
 }
 
 // ---------------------------------------------------------------- sub-views
-
-BaseFunctionPaneContainerSubViewController* EditPlaceSheetPane::subViewControllerNamed(const QString& name) const
-{
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
-}
-
-EditSheetView* EditPlaceSheetPane::editSheetView() const
-{
-    auto* host = dynamic_cast<SharedSubView_EditSheetView*>(subViewControllerNamed(EditPlaceSheetPaneFile::editSheetSubView));
-    return host ? host->editSheetView() : nullptr;
-}
 
 SharedSubView_SectionedPlaceList* EditPlaceSheetPane::placeList() const
 {
@@ -166,17 +141,18 @@ Place* EditPlaceSheetPane::selectedPlace() const
     return list ? list->selectedPlace() : nullptr;
 }
 
-Place* EditPlaceSheetPane::currentPlace() const { return dynamic_cast<Place*>(currentPlace_.get()); }
+Place* EditPlaceSheetPane::currentPlace() const { return dynamic_cast<Place*>(currentRecord()); }
 
-Platform::Window* EditPlaceSheetPane::paneWindow() const
+BaseObject* EditPlaceSheetPane::selectedRecord() const { return selectedPlace(); }
+
+void EditPlaceSheetPane::selectRecordInList(BaseObject* record)
 {
-    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
+    if (SharedSubView_SectionedPlaceList* list = placeList()) list->setSelectedPlace(dynamic_cast<Place*>(record));
 }
 
-QVariant EditPlaceSheetPane::objectToObserveForDisplayNameChange() const
+BaseObject* EditPlaceSheetPane::handoffRecordForUserInformation(const QVariantMap& userInfo) const
 {
-    Place* place = EditPlaceSheetPaneFile::describedPlace(functionPaneDescription());
-    return place ? Platform::toVariant(place) : QVariant();
+    return placeForHandoffUserInformation(userInfo, managedObjectContext());
 }
 
 QStringList EditPlaceSheetPane::keysForObjectToObserveForDisplayNameChange() const { return {QStringLiteral("locationString")}; }
@@ -203,12 +179,7 @@ void EditPlaceSheetPane::populateBottomButtonBar(ButtonBar* bar)
     showLargePlacesListButton_ = button("OpenLargePersonsListWidget", "_OpenLargePlacesListWidget", "openLargePlacesListWidget:",
                                         int(ButtonBarPositionRight));
 
-    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
-    // The bar lays out views; the field (a line edit) sits in one of its size.
-    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-    field->setParent(holder);
-    field->move(0, 0);
-    bar->addView(holder, false, int(ButtonBarPositionRight));
+    Platform::TextField* field = addSearchFieldToBar(bar, 140);
     field->setDelegate(this); // until the place list takes it over
     searchField_ = field;
 
@@ -219,39 +190,12 @@ void EditPlaceSheetPane::populateBottomButtonBar(ButtonBar* bar)
 
 // ---------------------------------------------------------------- pane framework
 
-bool EditPlaceSheetPane::canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const
-{
-    if (!description || description->functionPaneName() != PaneName) return false;
-    return EditPlaceSheetPaneFile::isLivePlace(EditPlaceSheetPaneFile::describedPlace(description));
-}
-
-void EditPlaceSheetPane::updateWithFunctionPaneDescription(FunctionPaneDescription* description)
-{
-    isCurrentlyUpdatingFunctionPaneDescription_ = true;
-    BaseFunctionPaneController::updateWithFunctionPaneDescription(description);
-    if (SharedSubView_SectionedPlaceList* list = placeList()) list->setSelectedPlace(EditPlaceSheetPaneFile::describedPlace(description));
-    isCurrentlyUpdatingFunctionPaneDescription_ = false;
-}
-
 void EditPlaceSheetPane::pathPaneContainerControllerDidFinishAddingPane()
 {
     BaseFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
     // The list becomes the field's delegate and searches what is typed.
     if (SharedSubView_SectionedPlaceList* list = placeList()) list->setExternalProvidedSearchField(searchField_.data());
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
-}
-
-QVariantMap EditPlaceSheetPane::handoffUserInformation() const
-{
-    QVariantMap info;
-    if (Place* place = selectedPlace()) info.insert(HandoffIDKey, place->objectIDString());
-    return info;
-}
-
-void EditPlaceSheetPane::updateWithHandoffUserInformation(const QVariantMap& userInfo)
-{
-    if (Place* place = placeForHandoffUserInformation(userInfo, managedObjectContext()))
-        if (SharedSubView_SectionedPlaceList* list = placeList()) list->setSelectedPlace(place);
+    countPaneUse();
 }
 
 // ---------------------------------------------------------------- the sheet's delegate
@@ -302,30 +246,13 @@ QVariant EditPlaceSheetPane::placeToSelectInitiallyForSectionedPlaceList(QObject
 
 void EditPlaceSheetPane::sectionedPlaceList(SharedSubView_SectionedPlaceList*, Place* place)
 {
-    EditSheetView* sheet = editSheetView();
-    PathPaneContainerController* path = pathPaneContainerController();
-    // Back returns to the place shown before; following a description (back
-    // itself, or a request from elsewhere) adds no step, and neither does the
-    // first place the pane shows. A place just deleted is no longer shown.
-    Place* shown = sheet ? EditPlaceSheetPaneFile::placeOf(sheet->currentRootObject()) : nullptr;
-    if (!isCurrentlyUpdatingFunctionPaneDescription_ && EditPlaceSheetPaneFile::isLivePlace(shown) && path &&
-        path->functionPaneDescriptionContainer())
-        path->functionPaneDescriptionContainer()->takeHistorySnapshotOfCurrentFunctionPaneDescriptions();
-    if (path) path->removeObserverForDisplayNameForPane(this);
-    if (functionPaneDescription())
-        functionPaneDescription()->setLocalFunctionPaneAttribute(PlaceAttribute, place ? Platform::toVariant(place) : QVariant());
-    if (path) {
-        path->addObserverForDisplayNameForPane(this);
-        path->manualUpdateForDisplayNameChange();
-    }
-    currentPlace_ = Platform::ManagedObjectRef(place);
-    if (sheet) sheet->rebuildWithRootObject(place ? Platform::toVariant(place) : QVariant());
+    // A place just deleted is no longer shown: it leaves no step back.
+    beginShowingRecord(place, true);
     if (mergePlacesButton_) mergePlacesButton_->setEnabled(place != nullptr);
     if (removeButton_) removeButton_->setEnabled(place != nullptr);
     if (BaseFunctionPaneContainerSubViewController* map = mapView())
         Platform::callInformalMethod(map, "setSelectedPlace", {place ? Platform::toVariant(place) : QVariant()});
-    if (auto* controller = qobject_cast<MyDocumentController*>(Platform::DocumentController::sharedDocumentController()))
-        controller->updateHandoffState();
+    finishShowingRecord();
 }
 
 void EditPlaceSheetPane::deletePlaceFromPlaceList(Platform::ObjectRef place)
@@ -362,14 +289,6 @@ void EditPlaceSheetPane::deletePlaceWithSafetyQuestion(Place* place)
 
 // ---------------------------------------------------------------- widgets
 
-void EditPlaceSheetPane::showAttached(BaseFloatingWidget* widget, QObject* sender, ButtonBarButton* fallback, const QSizeF& size)
-{
-    auto* anchor = qobject_cast<Platform::View*>(sender);
-    if (!anchor) anchor = fallback;
-    if (!anchor) anchor = contentView();
-    if (anchor) widget->showAttachedToView(anchor, size, Platform::RectEdge::MinY);
-}
-
 void EditPlaceSheetPane::mergePlaces(QObject* sender)
 {
     BaseFloatingWidget::closeCurrentTopmostWidget();
@@ -383,7 +302,7 @@ void EditPlaceSheetPane::mergePlaces(QObject* sender)
     widget->setCommitTarget(this);
     widget->setCommitAction(QStringLiteral("mergeWidgetDidSelectPlace:"));
     mergeWidget_ = widget;
-    showAttached(widget, sender, mergePlacesButton_.data(), QSizeF(0, 0));
+    showAttached(widget, {sender, mergePlacesButton_.data(), contentView()}, QSizeF(0, 0));
     widget->release();
 }
 
@@ -411,7 +330,7 @@ void EditPlaceSheetPane::findMissingCoordinatesForCurrentPlaceButton(QObject* se
     widget->setCommitTarget(this);
     widget->setCommitAction(QStringLiteral("findMissingCoordinatesForCurrentPlaceButtonWidgetDidCommit:"));
     coordinatesWidget_ = widget;
-    showAttached(widget, sender, findMissingCoordinatesButton_.data(), QSizeF(0, 0));
+    showAttached(widget, {sender, findMissingCoordinatesButton_.data(), contentView()}, QSizeF(0, 0));
     widget->release();
 }
 
@@ -461,10 +380,7 @@ void EditPlaceSheetPane::openLargePlacesListWidget(QObject* sender)
     auto* widget = new LargePlacesListWidget(context, selectedPlace(), paneWindow());
     widget->setLargePlacesListWidgetDelegate(this);
     largeListWidget_ = widget;
-    QSizeF size;
-    if (Platform::View* content = contentView())
-        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
-    showAttached(widget, sender, showLargePlacesListButton_.data(), size);
+    showAttached(widget, {sender, showLargePlacesListButton_.data(), contentView()}, largeListWidgetSize());
     widget->release();
 }
 

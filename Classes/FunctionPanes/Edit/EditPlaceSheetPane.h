@@ -2,7 +2,7 @@
 
 #include "Classes/EditSheet/CoordinatesSelectionWidget.h"
 #include "Classes/EditSheet/EditSheetView.h"
-#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/Edit/BaseRecordListSheetPane.h"
 #include "Classes/SharedSubViews/LargePlacesListWidget.h"
 #include "Classes/SharedSubViews/PlaceSelectionWidget.h"
 #include "Classes/SharedSubViews/SharedSubView_SectionedPlaceList.h"
@@ -49,7 +49,7 @@ public:
 // place of this tree.
 //
 // Main thread only.
-class EditPlaceSheetPane : public BaseFunctionPaneController,
+class EditPlaceSheetPane : public BaseRecordListSheetPane,
                            public EditSheetViewDelegate,
                            public SharedSubView_SectionedPlaceListProtocol,
                            public LargePlacesListWidgetDelegateProtocol {
@@ -86,7 +86,6 @@ public:
     static bool isMapSubViewAvailable();
 
     // --- sub-views
-    EditSheetView* editSheetView() const;
     SharedSubView_SectionedPlaceList* placeList() const;
     // Null while the layout has no map.
     BaseFunctionPaneContainerSubViewController* mapView() const;
@@ -109,12 +108,7 @@ public:
     Q_INVOKABLE bool showAvailableSubViewsPopUpButtonIfAvailable() const { return false; }
     // No add-to-do button: the base's part of the bar is left out.
     void populateBottomButtonBar(ButtonBar* bar) override;
-    bool canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const override;
-    void updateWithFunctionPaneDescription(FunctionPaneDescription* description) override;
     void pathPaneContainerControllerDidFinishAddingPane() override;
-    QVariantMap handoffUserInformation() const override;
-    void updateWithHandoffUserInformation(const QVariantMap& userInfo) override;
-    QVariant objectToObserveForDisplayNameChange() const override;
     QStringList keysForObjectToObserveForDisplayNameChange() const override;
 
     // --- EditSheetViewDelegate
@@ -157,11 +151,13 @@ public:
     LargePlacesListWidget* largePlacesListWidgetShown() const { return largeListWidget_.data(); }
 
 private:
-    BaseFunctionPaneContainerSubViewController* subViewControllerNamed(const QString& name) const;
-    Platform::Window* paneWindow() const;
-    void showAttached(BaseFloatingWidget* widget, QObject* sender, ButtonBarButton* fallback, const QSizeF& size);
+    // --- BaseRecordListSheetPane
+    QString paneName() const override { return PaneName; }
+    QString handoffIDKey() const override { return HandoffIDKey; }
+    BaseObject* selectedRecord() const override;
+    void selectRecordInList(BaseObject* record) override;
+    BaseObject* handoffRecordForUserInformation(const QVariantMap& userInfo) const override;
 
-    Platform::ManagedObjectRef currentPlace_;
     // The place a coordinate lookup was opened for (null: none).
     Platform::ManagedObjectRef coordinateLookupPlace_;
     QPointer<ButtonBarButton> showLargePlacesListButton_;
@@ -173,5 +169,4 @@ private:
     QPointer<CoordinatesSelectionWidget> coordinatesWidget_;
     QPointer<PlaceSelectionWidget> mergeWidget_;
     QPointer<LargePlacesListWidget> largeListWidget_;
-    bool isCurrentlyUpdatingFunctionPaneDescription_ = false;
 };

@@ -5,8 +5,6 @@
 // MyDocument.h reaches MainWindowFunctionsList.h, whose inline code needs the whole MainWindow.
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MyDocument.h"
-#include "Classes/Application/MyDocumentController.h"
-#include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
@@ -14,12 +12,10 @@
 #include "Classes/Foundation/DeleteQuestion.h"
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
-#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
@@ -45,13 +41,13 @@ bool isLiveSource(const Source* source) { return source && !source->isDeleted() 
 
 Source* describedSource(FunctionPaneDescription* description)
 {
-    return description ? sourceOf(description->localFunctionPaneAttributes().value(EditSourceSheetPane::SourceAttribute)) : nullptr;
+    return dynamic_cast<Source*>(BaseRecordListSheetPane::describedRecord(description, EditSourceSheetPane::SourceAttribute));
 }
 
 } // namespace EditSourceSheetPaneFile
 
 EditSourceSheetPane::EditSourceSheetPane(FunctionPaneDescription* description, QObject* parent)
-    : BaseFunctionPaneController(description, parent)
+    : BaseRecordListSheetPane(description, SourceAttribute, parent)
 {
 }
 
@@ -103,16 +99,7 @@ bool EditSourceSheetPane::isPaneValidForFunctionPaneDescription(FunctionPaneDesc
 
 Source* EditSourceSheetPane::sourceForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context)
 {
-    const QVariant value = userInfo.value(HandoffIDKey);
-    const QString id = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    // objectForID answers null for malformed IDs, IDs of another store and
-    // unknown objects; the cast refuses records of another kind.
-    Source* source = context && !id.isEmpty() ? dynamic_cast<Source*>(context->objectForID(id).get()) : nullptr;
-    if (!EditSourceSheetPaneFile::isLiveSource(source) || source->managedObjectContext() != context) {
-        Platform::log(QStringLiteral("Ignoring Handoff information without a source of this tree: \"%1\"").arg(id));
-        return nullptr;
-    }
-    return source;
+    return handoffObject<Source>(userInfo, HandoffIDKey, context, "source");
 }
 
 bool EditSourceSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo, QObject* document)
@@ -122,18 +109,6 @@ bool EditSourceSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap&
 }
 
 // ---------------------------------------------------------------- sub-views
-
-BaseFunctionPaneContainerSubViewController* EditSourceSheetPane::subViewControllerNamed(const QString& name) const
-{
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
-}
-
-EditSheetView* EditSourceSheetPane::editSheetView() const
-{
-    auto* host = dynamic_cast<SharedSubView_EditSheetView*>(subViewControllerNamed(EditSourceSheetPaneFile::editSheetSubView));
-    return host ? host->editSheetView() : nullptr;
-}
 
 SharedSubView_SourceList* EditSourceSheetPane::sourceList() const
 {
@@ -146,21 +121,22 @@ Source* EditSourceSheetPane::selectedSource() const
     return list ? list->selectedSource() : nullptr;
 }
 
-Platform::Window* EditSourceSheetPane::paneWindow() const
+BaseObject* EditSourceSheetPane::selectedRecord() const { return selectedSource(); }
+
+void EditSourceSheetPane::selectRecordInList(BaseObject* record)
 {
-    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
+    if (SharedSubView_SourceList* list = sourceList()) list->setSelectedSource(dynamic_cast<Source*>(record));
+}
+
+BaseObject* EditSourceSheetPane::handoffRecordForUserInformation(const QVariantMap& userInfo) const
+{
+    return sourceForHandoffUserInformation(userInfo, managedObjectContext());
 }
 
 FamilySearchCoordinator* EditSourceSheetPane::familySearchCoordinator() const
 {
     auto* document = pathPaneContainerController() ? qobject_cast<MyDocument*>(pathPaneContainerController()->document()) : nullptr;
     return document ? document->familySearchCoordinator() : nullptr;
-}
-
-QVariant EditSourceSheetPane::objectToObserveForDisplayNameChange() const
-{
-    Source* source = EditSourceSheetPaneFile::describedSource(functionPaneDescription());
-    return source ? Platform::toVariant(source) : QVariant();
 }
 
 QStringList EditSourceSheetPane::keysForObjectToObserveForDisplayNameChange() const { return {QStringLiteral("title")}; }
@@ -196,13 +172,7 @@ void EditSourceSheetPane::populateBottomButtonBar(ButtonBar* bar)
     removeButton_ = button("LargeRemoveButton", "_RemoveButton", "removeSource:", int(ButtonBarPositionCenter));
     showLargeSourcesListButton_ = button("OpenLargePersonsListWidget", "_OpenLargeSourcesListWidget", "openLargeSourcesListWidget:",
                                          int(ButtonBarPositionRight));
-    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
-    // The bar lays out views; the field (a line edit) sits in one of its size.
-    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-    field->setParent(holder);
-    field->move(0, 0);
-    bar->addView(holder, false, int(ButtonBarPositionRight));
-    searchField_ = field;
+    searchField_ = addSearchFieldToBar(bar, 140);
     // Decided once: a log-in later shows the button the next time the bar is filled.
     familySearchButton_ = makeFamilySearchButton();
     if (familySearchButton_) bar->addView(familySearchButton_.data(), true, int(ButtonBarPositionLeft));
@@ -211,20 +181,6 @@ void EditSourceSheetPane::populateBottomButtonBar(ButtonBar* bar)
 }
 
 // ---------------------------------------------------------------- pane framework
-
-bool EditSourceSheetPane::canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const
-{
-    if (!description || description->functionPaneName() != PaneName) return false;
-    return EditSourceSheetPaneFile::isLiveSource(EditSourceSheetPaneFile::describedSource(description));
-}
-
-void EditSourceSheetPane::updateWithFunctionPaneDescription(FunctionPaneDescription* description)
-{
-    isCurrentlyUpdatingFunctionPaneDescription_ = true;
-    BaseFunctionPaneController::updateWithFunctionPaneDescription(description);
-    if (SharedSubView_SourceList* list = sourceList()) list->setSelectedSource(EditSourceSheetPaneFile::describedSource(description));
-    isCurrentlyUpdatingFunctionPaneDescription_ = false;
-}
 
 void EditSourceSheetPane::pathPaneContainerControllerDidFinishAddingPane()
 {
@@ -235,20 +191,7 @@ void EditSourceSheetPane::pathPaneContainerControllerDidFinishAddingPane()
         list->setExternalProvidedSearchField(searchField_.data());
         if (searchField_) searchField_->setDelegate(this);
     }
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
-}
-
-QVariantMap EditSourceSheetPane::handoffUserInformation() const
-{
-    QVariantMap info;
-    if (Source* source = selectedSource()) info.insert(HandoffIDKey, source->objectIDString());
-    return info;
-}
-
-void EditSourceSheetPane::updateWithHandoffUserInformation(const QVariantMap& userInfo)
-{
-    if (Source* source = sourceForHandoffUserInformation(userInfo, managedObjectContext()))
-        if (SharedSubView_SourceList* list = sourceList()) list->setSelectedSource(source);
+    countPaneUse();
 }
 
 // ---------------------------------------------------------------- the sheet's delegate
@@ -303,28 +246,11 @@ QVariant EditSourceSheetPane::sourceToSelectInitially()
 
 void EditSourceSheetPane::sourceListDidSelectSource(Source* source)
 {
-    EditSheetView* sheet = editSheetView();
-    PathPaneContainerController* path = pathPaneContainerController();
-    // Back returns to the source shown before; following a description (back
-    // itself, or a click elsewhere) adds no step, and neither does the first
-    // selection after opening.
-    if (!isCurrentlyUpdatingFunctionPaneDescription_ && sheet && sheet->currentRootObject().isValid() && path &&
-        path->functionPaneDescriptionContainer())
-        path->functionPaneDescriptionContainer()->takeHistorySnapshotOfCurrentFunctionPaneDescriptions();
-    if (path) path->removeObserverForDisplayNameForPane(this);
-    if (functionPaneDescription())
-        functionPaneDescription()->setLocalFunctionPaneAttribute(SourceAttribute, source ? Platform::toVariant(source) : QVariant());
-    if (path) {
-        path->addObserverForDisplayNameForPane(this);
-        path->manualUpdateForDisplayNameChange();
-    }
-    currentSource_ = Platform::ManagedObjectRef(source);
-    if (sheet) sheet->rebuildWithRootObject(source ? Platform::toVariant(source) : QVariant());
+    beginShowingRecord(source, false);
     if (removeButton_) removeButton_->setEnabled(source != nullptr);
     // The framework adds this very button after the pane's own, perhaps only later.
     if (ButtonBarButton* toDo = toDoButtonForBottomBar()) toDo->setEnabled(source != nullptr);
-    if (auto* controller = qobject_cast<MyDocumentController*>(Platform::DocumentController::sharedDocumentController()))
-        controller->updateHandoffState();
+    finishShowingRecord();
 }
 
 void EditSourceSheetPane::deleteSourceFromSourceList(Platform::ObjectRef source)
@@ -352,9 +278,7 @@ void EditSourceSheetPane::addSource(QObject*)
     Platform::ManagedObjectContext* context = managedObjectContext();
     if (!context) return;
     BaseObjectRef source = ContextAdditions::createNewSource(*context);
-    // The list hears of the insertion only once the context has processed it.
-    context->processPendingChanges();
-    if (SharedSubView_SourceList* list = sourceList()) list->setSelectedSource(dynamic_cast<Source*>(source.get()));
+    selectAddedRecord(source.get());
 }
 
 void EditSourceSheetPane::removeSource(QObject*) { deleteSourceWithSafetyQuestion(selectedSource()); }
@@ -382,12 +306,7 @@ void EditSourceSheetPane::openLargeSourcesListWidget(QObject* sender)
     auto* widget = new LargeSourcesListWidget(context, selectedSource(), paneWindow());
     widget->setLargeSourcesListWidgetDelegate(this);
     largeListWidget_ = widget;
-    QSizeF size;
-    if (Platform::View* content = contentView())
-        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
-    auto* anchor = qobject_cast<Platform::View*>(sender);
-    if (!anchor) anchor = showLargeSourcesListButton_.data();
-    if (anchor) widget->showAttachedToView(anchor, size, Platform::RectEdge::MinY);
+    showAttached(widget, {sender, showLargeSourcesListButton_.data()}, largeListWidgetSize());
     widget->release();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/EditSheet/EditSheetView.h"
-#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/Edit/BaseRecordListSheetPane.h"
 #include "Classes/SharedSubViews/LargeSourcesListWidget.h"
 #include "Classes/SharedSubViews/SharedSubView_SourceList.h"
 #include "OrvantaCore/Model/Source.h"
@@ -48,7 +48,7 @@ public:
 // source of this tree.
 //
 // Main thread only.
-class EditSourceSheetPane : public BaseFunctionPaneController,
+class EditSourceSheetPane : public BaseRecordListSheetPane,
                             public EditSheetViewDelegate,
                             public SharedSubView_SourceListProtocol,
                             public LargeSourcesListWidgetDelegateProtocol {
@@ -82,11 +82,10 @@ public:
     static Source* sourceForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context);
 
     // --- sub-views
-    EditSheetView* editSheetView() const;
     SharedSubView_SourceList* sourceList() const;
     Source* selectedSource() const;
     // The source the sheet was last rebuilt with.
-    Source* currentSource() const { return dynamic_cast<Source*>(currentSource_.get()); }
+    Source* currentSource() const { return dynamic_cast<Source*>(currentRecord()); }
 
     // --- bar controls (null before the bar is filled; the FamilySearch
     // button also while it is not offered)
@@ -103,12 +102,7 @@ public:
     bool shouldShowAddToDoButtonInBottomBar() const override { return true; }
     QList<Platform::ManagedObjectRef> objectsToAddToToDo() const override;
     void populateBottomButtonBar(ButtonBar* bar) override;
-    bool canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const override;
-    void updateWithFunctionPaneDescription(FunctionPaneDescription* description) override;
     void pathPaneContainerControllerDidFinishAddingPane() override;
-    QVariantMap handoffUserInformation() const override;
-    void updateWithHandoffUserInformation(const QVariantMap& userInfo) override;
-    QVariant objectToObserveForDisplayNameChange() const override;
     QStringList keysForObjectToObserveForDisplayNameChange() const override;
 
     // --- EditSheetViewDelegate
@@ -145,19 +139,21 @@ public:
     LargeSourcesListWidget* largeSourcesListWidgetShown() const { return largeListWidget_.data(); }
 
 private:
-    BaseFunctionPaneContainerSubViewController* subViewControllerNamed(const QString& name) const;
-    Platform::Window* paneWindow() const;
+    // --- BaseRecordListSheetPane
+    QString paneName() const override { return PaneName; }
+    QString handoffIDKey() const override { return HandoffIDKey; }
+    BaseObject* selectedRecord() const override;
+    void selectRecordInList(BaseObject* record) override;
+    BaseObject* handoffRecordForUserInformation(const QVariantMap& userInfo) const override;
     FamilySearchCoordinator* familySearchCoordinator() const;
     // A new FamilySearch button when the coordinator is logged in with upload
     // rights; null otherwise.
     ButtonBarButton* makeFamilySearchButton();
 
-    Platform::ManagedObjectRef currentSource_;
     QPointer<ButtonBarButton> addButton_;
     QPointer<ButtonBarButton> removeButton_;
     QPointer<ButtonBarButton> showLargeSourcesListButton_;
     QPointer<ButtonBarButton> familySearchButton_;
     QPointer<Platform::TextField> searchField_;
     QPointer<LargeSourcesListWidget> largeListWidget_;
-    bool isCurrentlyUpdatingFunctionPaneDescription_ = false;
 };

@@ -5,9 +5,7 @@
 // MyDocument.h reaches MainWindowFunctionsList.h, whose inline code needs the whole MainWindow.
 #include "Classes/Application/MainWindow.h"
 #include "Classes/Application/MyDocument.h"
-#include "Classes/Application/MyDocumentController.h"
 #include "Classes/Application/ToolClassInterfaces.h"
-#include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
@@ -15,14 +13,11 @@
 #include "Classes/Foundation/DeleteQuestion.h"
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
-#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Nib.h"
@@ -88,7 +83,7 @@ private:
 } // namespace EditToDoSheetPaneFile
 
 EditToDoSheetPane::EditToDoSheetPane(FunctionPaneDescription* description, QObject* parent)
-    : BaseFunctionPaneController(description, parent)
+    : BaseRecordListSheetPane(description, ToDoAttribute, parent)
 {
 }
 
@@ -145,16 +140,7 @@ QVariant EditToDoSheetPane::classDefaultValueForKey(const QString& key)
 
 ToDo* EditToDoSheetPane::toDoForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context)
 {
-    const QVariant value = userInfo.value(HandoffIDKey);
-    const QString id = value.typeId() == QMetaType::QString ? value.toString() : QString();
-    // objectForID answers null for malformed IDs, IDs of another store and
-    // unknown objects; the cast refuses records of another kind.
-    ToDo* toDo = context && !id.isEmpty() ? dynamic_cast<ToDo*>(context->objectForID(id).get()) : nullptr;
-    if (!EditToDoSheetPaneFile::isLiveToDo(toDo) || toDo->managedObjectContext() != context) {
-        Platform::log(QStringLiteral("Ignoring Handoff information without a to-do of this tree: \"%1\"").arg(id));
-        return nullptr;
-    }
-    return toDo;
+    return handoffObject<ToDo>(userInfo, HandoffIDKey, context, "to-do");
 }
 
 bool EditToDoSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo, QObject* document)
@@ -164,18 +150,6 @@ bool EditToDoSheetPane::canUpdateWithHandoffUserInformation(const QVariantMap& u
 }
 
 // ---------------------------------------------------------------- sub-views
-
-BaseFunctionPaneContainerSubViewController* EditToDoSheetPane::subViewControllerNamed(const QString& name) const
-{
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
-}
-
-EditSheetView* EditToDoSheetPane::editSheetView() const
-{
-    auto* host = dynamic_cast<SharedSubView_EditSheetView*>(subViewControllerNamed(EditToDoSheetPaneFile::editSheetSubView));
-    return host ? host->editSheetView() : nullptr;
-}
 
 SharedSubView_ToDoList* EditToDoSheetPane::toDoList() const
 {
@@ -188,17 +162,16 @@ ToDo* EditToDoSheetPane::selectedToDo() const
     return list ? list->selectedToDo() : nullptr;
 }
 
-Platform::Window* EditToDoSheetPane::paneWindow() const
+BaseObject* EditToDoSheetPane::selectedRecord() const { return selectedToDo(); }
+
+void EditToDoSheetPane::selectRecordInList(BaseObject* record)
 {
-    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
+    if (SharedSubView_ToDoList* list = toDoList()) list->setSelectedToDo(dynamic_cast<ToDo*>(record));
 }
 
-QVariant EditToDoSheetPane::objectToObserveForDisplayNameChange() const
+BaseObject* EditToDoSheetPane::handoffRecordForUserInformation(const QVariantMap& userInfo) const
 {
-    ToDo* toDo = functionPaneDescription()
-                     ? EditToDoSheetPaneFile::toDoOf(functionPaneDescription()->localFunctionPaneAttributes().value(ToDoAttribute))
-                     : nullptr;
-    return toDo ? Platform::toVariant(toDo) : QVariant();
+    return toDoForHandoffUserInformation(userInfo, managedObjectContext());
 }
 
 QStringList EditToDoSheetPane::keysForObjectToObserveForDisplayNameChange() const { return {QStringLiteral("title")}; }
@@ -222,34 +195,13 @@ void EditToDoSheetPane::populateBottomButtonBar(ButtonBar* bar)
 
     showLargeToDoListButton_ = button("OpenLargePersonsListWidget", "_OpenLargeToDoListWidget", "openLargeToDoListWidget:",
                                       int(ButtonBarPositionRight));
-    Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
-    // The bar lays out views; the field (a line edit) sits in one of its size.
-    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-    field->setParent(holder);
-    field->move(0, 0);
-    bar->addView(holder, false, int(ButtonBarPositionRight));
-    searchField_ = field;
+    searchField_ = addSearchFieldToBar(bar, 140);
     filterOptionsButton_ = button("PaneOptionsButton", "_OpenFilterOptionsWidget", "openFilterOptionsWidget:",
                                   int(ButtonBarPositionRight));
     removeButton_->setEnabled(currentToDo() != nullptr);
 }
 
 // ---------------------------------------------------------------- pane framework
-
-bool EditToDoSheetPane::canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const
-{
-    if (!description || description->functionPaneName() != PaneName) return false;
-    return EditToDoSheetPaneFile::isLiveToDo(EditToDoSheetPaneFile::toDoOf(description->localFunctionPaneAttributes().value(ToDoAttribute)));
-}
-
-void EditToDoSheetPane::updateWithFunctionPaneDescription(FunctionPaneDescription* description)
-{
-    isCurrentlyUpdatingFunctionPaneDescription_ = true;
-    BaseFunctionPaneController::updateWithFunctionPaneDescription(description);
-    if (SharedSubView_ToDoList* list = toDoList())
-        list->setSelectedToDo(EditToDoSheetPaneFile::toDoOf(description->localFunctionPaneAttributes().value(ToDoAttribute)));
-    isCurrentlyUpdatingFunctionPaneDescription_ = false;
-}
 
 void EditToDoSheetPane::pathPaneContainerControllerDidFinishAddingPane()
 {
@@ -261,7 +213,7 @@ void EditToDoSheetPane::pathPaneContainerControllerDidFinishAddingPane()
         if (searchField_) searchField_->setDelegate(this);
     }
     applyStatusFilterToList();
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
+    countPaneUse();
 }
 
 void EditToDoSheetPane::applyStatusFilterToList()
@@ -279,19 +231,6 @@ void EditToDoSheetPane::preferenceValueForKeyHasBeenChanged(const QString& key)
 {
     if (EditToDoSheetPaneFile::statusKeys().contains(key)) applyStatusFilterToList();
     BaseFunctionPaneController::preferenceValueForKeyHasBeenChanged(key);
-}
-
-QVariantMap EditToDoSheetPane::handoffUserInformation() const
-{
-    QVariantMap info;
-    if (ToDo* toDo = selectedToDo()) info.insert(HandoffIDKey, toDo->objectIDString());
-    return info;
-}
-
-void EditToDoSheetPane::updateWithHandoffUserInformation(const QVariantMap& userInfo)
-{
-    if (ToDo* toDo = toDoForHandoffUserInformation(userInfo, managedObjectContext()))
-        if (SharedSubView_ToDoList* list = toDoList()) list->setSelectedToDo(toDo);
 }
 
 // ---------------------------------------------------------------- the sheet's delegate
@@ -327,25 +266,9 @@ QVariant EditToDoSheetPane::toDoToSelectInitially()
 
 void EditToDoSheetPane::toDoListDidSelectToDo(ToDo* toDo)
 {
-    EditSheetView* sheet = editSheetView();
-    PathPaneContainerController* path = pathPaneContainerController();
-    // Back returns to the to-do shown before; following a description (back
-    // itself, or a click elsewhere) adds no step.
-    if (!isCurrentlyUpdatingFunctionPaneDescription_ && sheet && sheet->currentRootObject().isValid() && path &&
-        path->functionPaneDescriptionContainer())
-        path->functionPaneDescriptionContainer()->takeHistorySnapshotOfCurrentFunctionPaneDescriptions();
-    if (path) path->removeObserverForDisplayNameForPane(this);
-    if (functionPaneDescription())
-        functionPaneDescription()->setLocalFunctionPaneAttribute(ToDoAttribute, toDo ? Platform::toVariant(toDo) : QVariant());
-    if (path) {
-        path->addObserverForDisplayNameForPane(this);
-        path->manualUpdateForDisplayNameChange();
-    }
-    currentToDo_ = Platform::ManagedObjectRef(toDo);
-    if (sheet) sheet->rebuildWithRootObject(toDo ? Platform::toVariant(toDo) : QVariant());
+    beginShowingRecord(toDo, false);
     if (removeButton_) removeButton_->setEnabled(toDo != nullptr);
-    if (auto* controller = qobject_cast<MyDocumentController*>(Platform::DocumentController::sharedDocumentController()))
-        controller->updateHandoffState();
+    finishShowingRecord();
 }
 
 void EditToDoSheetPane::deleteToDoFromToDoList(Platform::ObjectRef toDo)
@@ -373,8 +296,7 @@ void EditToDoSheetPane::addToDo(QObject*)
     Platform::ManagedObjectContext* context = managedObjectContext();
     if (!context) return;
     BaseObjectRef toDo = ContextAdditions::createNewToDo(*context);
-    context->processPendingChanges();
-    if (SharedSubView_ToDoList* list = toDoList()) list->setSelectedToDo(dynamic_cast<ToDo*>(toDo.get()));
+    selectAddedRecord(toDo.get());
 }
 
 void EditToDoSheetPane::removeToDo(QObject*) { deleteToDoWithSafetyQuestion(currentToDo()); }
@@ -394,13 +316,6 @@ void EditToDoSheetPane::deleteToDoWithSafetyQuestion(ToDo* toDo)
                       SuppressDeleteAlertKey, std::move(deleteIt));
 }
 
-void EditToDoSheetPane::showAttached(BaseFloatingWidget* widget, QObject* sender, const QSizeF& size)
-{
-    auto* anchor = qobject_cast<Platform::View*>(sender);
-    if (!anchor) anchor = filterOptionsButton_.data();
-    if (anchor) widget->showAttachedToView(anchor, size, Platform::RectEdge::MinY);
-}
-
 void EditToDoSheetPane::openWizard(QObject*)
 {
     const auto* sheetClass = Platform::ClassRegistry::shared().classNamed<ContextSheetClass>(QStringLiteral("ToDoWizardSheet"));
@@ -418,11 +333,7 @@ void EditToDoSheetPane::openLargeToDoListWidget(QObject* sender)
     auto* widget = new LargeToDoListWidget(context, selectedToDo(), paneWindow());
     widget->setLargeToDoListWidgetDelegate(this);
     largeListWidget_ = widget;
-    QSizeF size;
-    if (Platform::View* content = contentView())
-        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
-    if (!sender) sender = showLargeToDoListButton_.data();
-    showAttached(widget, sender, size);
+    showAttached(widget, {sender ? sender : showLargeToDoListButton_.data(), filterOptionsButton_.data()}, largeListWidgetSize());
     widget->release();
 }
 
@@ -431,7 +342,7 @@ void EditToDoSheetPane::openFilterOptionsWidget(QObject* sender)
     if (!filterOptionsView_) return;
     if (auto* options = dynamic_cast<EditToDoSheetPaneFile::FilterOptionsView*>(filterOptionsView_.data())) options->refresh();
     if (!filterWidget_) filterWidget_ = new ExternalViewWidget(filterOptionsView_.data(), this);
-    showAttached(filterWidget_.data(), sender, QSizeF());
+    showAttached(filterWidget_.data(), {sender, filterOptionsButton_.data()}, QSizeF());
 }
 
 #include "moc_EditToDoSheetPane.cpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Classes/EditSheet/EditSheetView.h"
-#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/Edit/BaseRecordListSheetPane.h"
 #include "Classes/SharedSubViews/LargeToDoListWidget.h"
 #include "Classes/SharedSubViews/SharedSubView_ToDoList.h"
 #include "OrvantaCore/Model/Source.h"
@@ -34,7 +34,7 @@ class Window;
 // to-do of this tree.
 //
 // Main thread only.
-class EditToDoSheetPane : public BaseFunctionPaneController,
+class EditToDoSheetPane : public BaseRecordListSheetPane,
                           public EditSheetViewDelegate,
                           public SharedSubView_ToDoListProtocol,
                           public LargeToDoListWidgetDelegateProtocol {
@@ -69,10 +69,9 @@ public:
     static ToDo* toDoForHandoffUserInformation(const QVariantMap& userInfo, Platform::ManagedObjectContext* context);
 
     // --- sub-views
-    EditSheetView* editSheetView() const;
     SharedSubView_ToDoList* toDoList() const;
     ToDo* selectedToDo() const;
-    ToDo* currentToDo() const { return dynamic_cast<ToDo*>(currentToDo_.get()); }
+    ToDo* currentToDo() const { return dynamic_cast<ToDo*>(currentRecord()); }
 
     // --- bar controls (null before the bar is filled; the wizard's also
     // while no wizard class is registered)
@@ -91,13 +90,8 @@ public:
     qint64 pathPaneBackgroundMode() const override { return 0; }
     Q_INVOKABLE bool showAvailableSubViewsPopUpButtonIfAvailable() const { return false; }
     void populateBottomButtonBar(ButtonBar* bar) override;
-    bool canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const override;
-    void updateWithFunctionPaneDescription(FunctionPaneDescription* description) override;
     void pathPaneContainerControllerDidFinishAddingPane() override;
     void preferenceValueForKeyHasBeenChanged(const QString& key) override;
-    QVariantMap handoffUserInformation() const override;
-    void updateWithHandoffUserInformation(const QVariantMap& userInfo) override;
-    QVariant objectToObserveForDisplayNameChange() const override;
     QStringList keysForObjectToObserveForDisplayNameChange() const override;
 
     // --- EditSheetViewDelegate
@@ -134,12 +128,14 @@ public:
     ExternalViewWidget* filterOptionsWidget() const { return filterWidget_.data(); }
 
 private:
-    BaseFunctionPaneContainerSubViewController* subViewControllerNamed(const QString& name) const;
-    Platform::Window* paneWindow() const;
+    // --- BaseRecordListSheetPane
+    QString paneName() const override { return PaneName; }
+    QString handoffIDKey() const override { return HandoffIDKey; }
+    BaseObject* selectedRecord() const override;
+    void selectRecordInList(BaseObject* record) override;
+    BaseObject* handoffRecordForUserInformation(const QVariantMap& userInfo) const override;
     void applyStatusFilterToList();
-    void showAttached(BaseFloatingWidget* widget, QObject* sender, const QSizeF& size);
 
-    Platform::ManagedObjectRef currentToDo_;
     QPointer<ButtonBarButton> addButton_;
     QPointer<ButtonBarButton> removeButton_;
     QPointer<ButtonBarButton> wizardButton_;
@@ -149,5 +145,4 @@ private:
     QPointer<Platform::View> filterOptionsView_;
     QPointer<BaseFloatingWidget> largeListWidget_;
     QPointer<ExternalViewWidget> filterWidget_;
-    bool isCurrentlyUpdatingFunctionPaneDescription_ = false;
 };
