@@ -51,6 +51,17 @@ void beginTileSpace(QPainter& painter, const QRectF& frame, double rotation, boo
     if (rotation != 0) painter.rotate(rotation);
 }
 
+// A point of the layer in a tile's upright space (see beginTileSpace; the
+// layer's own space is y up).
+QPointF pointInTileSpace(const QPointF& point, const QRectF& frame, double rotation)
+{
+    QTransform toLayer;
+    toLayer.translate(frame.center().x(), frame.center().y());
+    toLayer.scale(1, -1);
+    toLayer.rotate(rotation);
+    return toLayer.inverted().map(point);
+}
+
 int mediaKindIndex(const BaseMedia* media) { return int(MediaGalleryLayer::mediaKindOf(media)); }
 
 // The preview over the visible part of the gallery: drawn by the gallery
@@ -805,14 +816,17 @@ bool MediaGalleryLayer::mouseClickAtPoint(const QPointF& point)
     }
     if (laidOutWidth_ != bounds().width()) layoutTiles();
     for (const Tile& tile : tiles_) {
-        if (!tile.frame.contains(point)) continue;
+        // Turned tiles are hit where they are drawn.
+        const QPointF local = MediaGalleryLayerFile::pointInTileSpace(point, tile.frame, tile.rotation);
+        const double w = tile.frame.width(), h = tile.frame.height();
+        if (!QRectF(-w / 2, -h / 2, w, h).contains(local)) continue;
         if (!delegate_) return true;
         // Copies: the delegate may rebuild the gallery.
         const BaseObjectRef container = tile.container;
         const BaseMediaRef media = tile.media;
         const QList<BaseMediaRef> scope = mediaInScopeOf(container.get());
         if (!media) delegate_->mediaGalleryLayerDidClickOnMediaContainer(this, container.get(), scope);
-        else if (editBadgeRectForTileFrame(tile.frame).contains(point))
+        else if (editBadgeRectForTileFrame(QRectF(-w / 2, -h / 2, w, h)).contains(QPointF(local.x(), -local.y())))
             delegate_->mediaGalleryLayerDidClickOnEditForMedia(this, media.get(), container.get(), scope);
         else delegate_->mediaGalleryLayerDidClickOnMedia(this, media.get(), container.get(), scope);
         return true;

@@ -402,6 +402,20 @@ TEST_F(MediaGalleryTest, ClicksReachTheDelegateWithTheMediaInScope)
     EXPECT_TRUE(layer->mouseClickAtPoint(preview.center()));
     EXPECT_FALSE(layer->currentlyHasPreviewLayer());
     EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("dismiss")});
+
+    // A turned medium is hit where it is drawn: not at the corners of its upright frame.
+    layer->setIrregularlyRotateImageLayers(true);
+    layer->align();
+    const MediaGalleryLayer::Tile* turned = nullptr;
+    for (const MediaGalleryLayer::Tile& tile : layer->tiles())
+        if (tile.media && std::abs(tile.rotation) >= 1.5) turned = &tile;
+    ASSERT_NE(turned, nullptr) << "some medium of the fixture is turned that far";
+    delegate.calls.clear();
+    const QRectF inset = turned->frame.adjusted(1, 1, -1, -1);
+    for (const QPointF& corner : {inset.topLeft(), inset.topRight(), inset.bottomLeft(), inset.bottomRight()})
+        EXPECT_FALSE(layer->mouseClickAtPoint(corner));
+    EXPECT_TRUE(layer->mouseClickAtPoint(turned->frame.center()));
+    EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("media:") + turned->media->title()});
 }
 
 // ---------------------------------------------------------------- the pane
