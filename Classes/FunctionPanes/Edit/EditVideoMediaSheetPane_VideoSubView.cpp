@@ -125,6 +125,8 @@ void EditVideoMediaSheetPane_VideoSubView::loadVideo()
     if (!avPlayer_) {
         avPlayer_ = new Platform::MediaPlayer(this);
         connect(avPlayer_, &Platform::MediaPlayer::statusChanged, this, &EditVideoMediaSheetPane_VideoSubView::playerStatusChanged);
+        // The decoder may end a frame short of the stated length, where no reported position meets it.
+        connect(avPlayer_, &Platform::MediaPlayer::didPlayToEnd, this, [this] { stop(); });
         avPlayer_->setVideoView(avPlayerLayer_.data());
         avPlayerPeriodicCallback_ = avPlayer_->addPeriodicTimeObserver(progressInterval, [this](double seconds) { progress(seconds); });
     }

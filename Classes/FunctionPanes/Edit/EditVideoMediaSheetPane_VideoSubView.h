@@ -26,12 +26,12 @@ class View;
 // seconds, and play.
 //
 // The position is reported every 0.1 seconds on the run loop; a report that
-// finds the film at its end (position and length compared in one unit)
-// returns the viewer to the stopped state. Play at the end starts from the
-// beginning. Moving the slider pauses a playing film, seeks exactly and
-// plays on only once the seek has finished; a seek replaced by a later one
-// leaves that to the later one, and stop meanwhile cancels it. Removal
-// pauses the film.
+// finds the film at its end (position and length compared in one unit), or
+// the player's own notice of the end, returns the viewer to the stopped
+// state. Play at the end starts from the beginning. Moving the slider pauses
+// a playing film, seeks exactly and plays on only once the seek has
+// finished; a seek replaced by a later one leaves that to the later one, and
+// stop meanwhile cancels it. Removal pauses the film.
 //
 // Main thread only.
 class EditVideoMediaSheetPane_VideoSubView : public BaseFunctionPaneContainerSubViewController {

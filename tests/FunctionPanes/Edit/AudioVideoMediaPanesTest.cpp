@@ -507,7 +507,7 @@ TEST_F(AudioVideoMediaPanesTest, FilmPlaysPausesSeeksAndStopsAtItsEnd)
     ASSERT_TRUE(AudioVideoMediaPanesTestFile::runUntil([&] { return viewer->playButton()->isEnabled(); }));
     EXPECT_FALSE(viewer->stopButton()->isEnabled());
     EXPECT_FALSE(player->isPlaying());
-    EXPECT_TRUE(EditVideoMediaSheetPane_VideoSubView::standsAtEnd(player->currentTime(), player->duration()));
+    EXPECT_TRUE(player->isAtEnd());
     EXPECT_EQ(viewer->currentTimeTextField()->stringValue(), QStringLiteral("00:02"));
     const QColor last = viewer->avPlayerLayer()->currentFrame().pixelColor(32, 24);
     EXPECT_GT(last.blue(), 180);
