@@ -1,4 +1,5 @@
 #include "Application/TreeDocumentFixture.h"
+#include "FunctionPanes/Edit/RecordListSheetPaneTestSupport.h"
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
@@ -32,6 +33,8 @@
 #include <QElapsedTimer>
 
 namespace EditPlaceSheetPaneTestFile {
+
+namespace Support = RecordListSheetPaneTestSupport;
 
 using Platform::AlertFirstButtonReturn;
 using Platform::AlertSecondButtonReturn;
@@ -319,10 +322,7 @@ TEST_F(EditPlaceSheetPaneTest, SelectingOneAfterAnotherBuildsAHistoryThatBackSte
     };
     for (const Back& step : {Back{malmo, "Malmö, Skåne, Sweden"}, Back{lund, "Lund, Skåne, Sweden"}}) {
         SCOPED_TRACE(step.location);
-        ASSERT_TRUE(pathOf(document)->canGoBackInHistory());
-        pathOf(document)->goBackInHistory();
-        Testing::advance(0.5);
-        EXPECT_EQ(currentPane(document), pane);
+        ASSERT_TRUE(Support::goBackInPlace(document, pane));
         EXPECT_EQ(pane->selectedPlace(), step.shown);
         EXPECT_EQ(rootOf(pane), step.shown);
         EXPECT_EQ(pane->functionPaneDescription()->displayTitle(), paneName() + QLatin1Char(' ') + QString::fromUtf8(step.location));
@@ -384,15 +384,7 @@ TEST_F(EditPlaceSheetPaneTest, APlaceOpenedFromElsewhereIsShownFirstAndTakesNoHi
 
 TEST_F(EditPlaceSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
 {
-    struct Case {
-        const char* what;
-        bool suppressedBefore;
-        int answer; // 0: no alert expected
-        bool tickBox;
-        bool deleted;
-        bool suppressedAfter;
-    };
-    const Case cases[] = {
+    const Support::DeleteQuestionCase cases[] = {
         {"cancelled", false, AlertSecondButtonReturn, false, false, false},
         {"cancelled with the box", false, AlertSecondButtonReturn, true, false, false},
         {"confirmed", false, AlertFirstButtonReturn, false, true, false},
@@ -408,20 +400,14 @@ TEST_F(EditPlaceSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDele
     ASSERT_TRUE(pane);
     const char* names[] = {"Alpha", "Alpha", "Alpha", "Bravo", "Charlie"};
     int i = 0;
-    for (const Case& c : cases) {
+    for (const Support::DeleteQuestionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        UserDefaults::standardUserDefaults()->setBool(c.suppressedBefore, EditPlaceSheetPane::SuppressDeleteAlertKey);
         Place* place = placeNamed(document, QLatin1String(names[i++]));
         ASSERT_TRUE(place);
         select(pane, place);
-        const qint64 before = placeCount(document);
         // The question names the place by its location.
-        if (c.answer) Testing::answerer().expectAlert(c.answer, place->locationString(), c.tickBox);
-        pane->removePlace(pane->removeButton());
-        Testing::advance(0.5);
-        EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
-        EXPECT_EQ(placeCount(document), c.deleted ? before - 1 : before);
-        EXPECT_EQ(UserDefaults::standardUserDefaults()->boolForKey(EditPlaceSheetPane::SuppressDeleteAlertKey), c.suppressedAfter);
+        Support::runDeleteQuestionCase(c, EditPlaceSheetPane::SuppressDeleteAlertKey, place->locationString(),
+                                       [&] { return placeCount(document); }, [&] { pane->removePlace(pane->removeButton()); });
         if (c.deleted) {
             EXPECT_TRUE(place->isDeleted() || !place->managedObjectContext());
             EXPECT_NE(rootOf(pane), place) << "the sheet let go of the deleted place";
@@ -694,12 +680,7 @@ TEST_F(EditPlaceSheetPaneTest, HandoffIsTakenOnlyForAPlaceOfThisTree)
     const QString foreignID = zulu->objectIDString();
     const QString bravoID = bravo->objectIDString();
 
-    struct Case {
-        const char* what;
-        QVariant id;
-        bool taken;
-    };
-    const Case cases[] = {
+    Support::expectHandoffCases<EditPlaceSheetPane>({
         {"a place of this tree", bravoID, true},
         {"a place of another tree", foreignID, false},
         {"malformed text", QStringLiteral("x-orvanta://not-an-id"), false},
@@ -707,14 +688,7 @@ TEST_F(EditPlaceSheetPaneTest, HandoffIsTakenOnlyForAPlaceOfThisTree)
         {"empty", QString(), false},
         {"no string", QVariant(qint64(1)), false},
         {"a person", person->objectIDString(), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Testing::clearCapturedLog();
-        const QVariantMap info = {{EditPlaceSheetPane::HandoffIDKey, c.id}};
-        EXPECT_EQ(EditPlaceSheetPane::canUpdateWithHandoffUserInformation(info, document), c.taken);
-        EXPECT_EQ(Testing::logContains(QStringLiteral("Ignoring Handoff")), !c.taken);
-    }
+    }, EditPlaceSheetPane::HandoffIDKey, document);
     EXPECT_FALSE(EditPlaceSheetPane::canUpdateWithHandoffUserInformation({{EditPlaceSheetPane::HandoffIDKey, bravoID}}, nullptr));
     EXPECT_EQ(EditPlaceSheetPane::handoffFunctionPaneIdentifier(), QStringLiteral("EditPlacePane"));
 

@@ -1,4 +1,5 @@
 #include "Application/TreeDocumentFixture.h"
+#include "FunctionPanes/Edit/RecordListSheetPaneTestSupport.h"
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
@@ -41,6 +42,8 @@
 #include <cmath>
 
 namespace EditSourceSheetPaneTestFile {
+
+namespace Support = RecordListSheetPaneTestSupport;
 
 using Platform::AlertFirstButtonReturn;
 using Platform::AlertSecondButtonReturn;
@@ -621,15 +624,7 @@ TEST_F(EditSourceSheetPaneTest, AddingSelectsTheNewSourceAndTheSearchFieldFilter
 
 TEST_F(EditSourceSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
 {
-    struct Case {
-        const char* what;
-        bool suppressedBefore;
-        int answer; // 0: no alert expected
-        bool tickBox;
-        bool deleted;
-        bool suppressedAfter;
-    };
-    const Case cases[] = {
+    const Support::DeleteQuestionCase cases[] = {
         {"cancelled", false, AlertSecondButtonReturn, false, false, false},
         {"cancelled with the box", false, AlertSecondButtonReturn, true, false, false},
         {"confirmed", false, AlertFirstButtonReturn, false, true, false},
@@ -642,19 +637,13 @@ TEST_F(EditSourceSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDel
     ASSERT_TRUE(pane);
     const char* titles[] = {"Alpha", "Alpha", "Alpha", "Bravo", "Charlie"};
     int i = 0;
-    for (const Case& c : cases) {
+    for (const Support::DeleteQuestionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        UserDefaults::standardUserDefaults()->setBool(c.suppressedBefore, EditSourceSheetPane::SuppressDeleteAlertKey);
         Source* source = sourceTitled(document, QLatin1String(titles[i++]));
         ASSERT_TRUE(source);
         select(pane, source);
-        const qint64 before = sourceCount(document);
-        if (c.answer) Testing::answerer().expectAlert(c.answer, source->title(), c.tickBox);
-        pane->removeSource(pane->removeButton());
-        Testing::advance(0.5);
-        EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
-        EXPECT_EQ(sourceCount(document), c.deleted ? before - 1 : before);
-        EXPECT_EQ(UserDefaults::standardUserDefaults()->boolForKey(EditSourceSheetPane::SuppressDeleteAlertKey), c.suppressedAfter);
+        Support::runDeleteQuestionCase(c, EditSourceSheetPane::SuppressDeleteAlertKey, source->title(),
+                                       [&] { return sourceCount(document); }, [&] { pane->removeSource(pane->removeButton()); });
         if (c.deleted) {
             EXPECT_EQ(rootOf(pane), nullptr);
             EXPECT_EQ(pane->selectedSource(), nullptr);
@@ -712,12 +701,7 @@ TEST_F(EditSourceSheetPaneTest, HandoffIsTakenOnlyForASourceOfThisTree)
     const QString foreignID = zulu->objectIDString();
     const QString bravoID = bravo->objectIDString();
 
-    struct Case {
-        const char* what;
-        QVariant id;
-        bool taken;
-    };
-    const Case cases[] = {
+    Support::expectHandoffCases<EditSourceSheetPane>({
         {"a source of this tree", bravoID, true},
         {"a source of another tree", foreignID, false},
         {"malformed text", QStringLiteral("x-orvanta://not-an-id"), false},
@@ -725,18 +709,12 @@ TEST_F(EditSourceSheetPaneTest, HandoffIsTakenOnlyForASourceOfThisTree)
         {"empty", QString(), false},
         {"no string", QVariant(qint64(1)), false},
         {"a person", dynamic_cast<BaseObject*>(person.get())->objectIDString(), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Testing::clearCapturedLog();
-        const QVariantMap info = {{EditSourceSheetPane::HandoffIDKey, c.id}};
-        EXPECT_EQ(EditSourceSheetPane::canUpdateWithHandoffUserInformation(info, document), c.taken);
-        EXPECT_EQ(Testing::logContains(QStringLiteral("Ignoring Handoff")), !c.taken);
+    }, EditSourceSheetPane::HandoffIDKey, document, [&](const Support::HandoffCase& c, const QVariantMap& info) {
         select(pane, alpha);
         pane->updateWithHandoffUserInformation(info);
         Testing::advance(0.5);
         EXPECT_EQ(pane->selectedSource(), c.taken ? bravo : alpha);
-    }
+    });
     EXPECT_FALSE(EditSourceSheetPane::canUpdateWithHandoffUserInformation({{EditSourceSheetPane::HandoffIDKey, bravoID}}, nullptr));
     EXPECT_EQ(pane->handoffUserInformation(), (QVariantMap{{EditSourceSheetPane::HandoffIDKey, alpha->objectIDString()}}));
 

@@ -1,4 +1,5 @@
 #include "Application/TreeDocumentFixture.h"
+#include "FunctionPanes/Edit/RecordListSheetPaneTestSupport.h"
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
@@ -25,6 +26,8 @@
 #include <QCheckBox>
 
 namespace EditToDoSheetPaneTestFile {
+
+namespace Support = RecordListSheetPaneTestSupport;
 
 using Platform::AlertFirstButtonReturn;
 using Platform::AlertSecondButtonReturn;
@@ -281,15 +284,7 @@ TEST_F(EditToDoSheetPaneTest, TheWizardButtonExistsOnlyWithAWizardClass)
 
 TEST_F(EditToDoSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
 {
-    struct Case {
-        const char* what;
-        bool suppressedBefore;
-        int answer; // 0: no alert expected
-        bool tickBox;
-        bool deleted;
-        bool suppressedAfter;
-    };
-    const Case cases[] = {
+    const Support::DeleteQuestionCase cases[] = {
         {"cancelled", false, AlertSecondButtonReturn, false, false, false},
         {"cancelled with the box", false, AlertSecondButtonReturn, true, false, false},
         {"confirmed", false, AlertFirstButtonReturn, false, true, false},
@@ -305,19 +300,13 @@ TEST_F(EditToDoSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDelet
     ASSERT_TRUE(pane);
     const char* titles[] = {"Alpha", "Alpha", "Alpha", "Bravo", "Charlie"};
     int i = 0;
-    for (const Case& c : cases) {
+    for (const Support::DeleteQuestionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        UserDefaults::standardUserDefaults()->setBool(c.suppressedBefore, EditToDoSheetPane::SuppressDeleteAlertKey);
         ToDo* toDo = toDoTitled(document, QLatin1String(titles[i++]));
         ASSERT_TRUE(toDo);
         select(pane, toDo);
-        const qint64 before = toDoCount(document);
-        if (c.answer) Testing::answerer().expectAlert(c.answer, toDo->title(), c.tickBox);
-        pane->removeToDo(pane->removeButton());
-        Testing::advance(0.5);
-        EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
-        EXPECT_EQ(toDoCount(document), c.deleted ? before - 1 : before);
-        EXPECT_EQ(UserDefaults::standardUserDefaults()->boolForKey(EditToDoSheetPane::SuppressDeleteAlertKey), c.suppressedAfter);
+        Support::runDeleteQuestionCase(c, EditToDoSheetPane::SuppressDeleteAlertKey, toDo->title(),
+                                       [&] { return toDoCount(document); }, [&] { pane->removeToDo(pane->removeButton()); });
         if (c.deleted) {
             // The sheet let go of the deleted to-do; nothing is left to remove.
             EXPECT_EQ(rootOf(pane), nullptr);
@@ -383,10 +372,7 @@ TEST_F(EditToDoSheetPaneTest, SelectingOneAfterAnotherBuildsAHistoryThatBackStep
     };
     for (const Back& step : {Back{bravo, "Bravo"}, Back{alpha, "Alpha"}}) {
         SCOPED_TRACE(step.title);
-        ASSERT_TRUE(pathOf(document)->canGoBackInHistory());
-        pathOf(document)->goBackInHistory();
-        Testing::advance(0.5);
-        EXPECT_EQ(currentPane(document), pane);
+        ASSERT_TRUE(Support::goBackInPlace(document, pane));
         EXPECT_EQ(pane->selectedToDo(), step.shown);
         EXPECT_EQ(rootOf(pane), step.shown);
         EXPECT_TRUE(pane->functionPaneDescription()->displayTitle().endsWith(QLatin1String(step.title)));
@@ -420,12 +406,7 @@ TEST_F(EditToDoSheetPaneTest, HandoffIsTakenOnlyForAToDoOfThisTree)
     const QString foreignID = zulu->objectIDString();
     const QString bravoID = bravo->objectIDString();
 
-    struct Case {
-        const char* what;
-        QVariant id;
-        bool taken;
-    };
-    const Case cases[] = {
+    Support::expectHandoffCases<EditToDoSheetPane>({
         {"a to-do of this tree", bravo->objectIDString(), true},
         {"a to-do of another tree", foreignID, false},
         {"malformed text", QStringLiteral("x-orvanta://not-an-id"), false},
@@ -433,14 +414,7 @@ TEST_F(EditToDoSheetPaneTest, HandoffIsTakenOnlyForAToDoOfThisTree)
         {"empty", QString(), false},
         {"no string", QVariant(qint64(1)), false},
         {"a person", person->objectIDString(), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Testing::clearCapturedLog();
-        const QVariantMap info = {{EditToDoSheetPane::HandoffIDKey, c.id}};
-        EXPECT_EQ(EditToDoSheetPane::canUpdateWithHandoffUserInformation(info, document), c.taken);
-        EXPECT_EQ(Testing::logContains(QStringLiteral("Ignoring Handoff")), !c.taken);
-    }
+    }, EditToDoSheetPane::HandoffIDKey, document);
     EXPECT_FALSE(EditToDoSheetPane::canUpdateWithHandoffUserInformation({{EditToDoSheetPane::HandoffIDKey, bravo->objectIDString()}},
                                                                         nullptr));
 

@@ -1,0 +1,90 @@
+#pragma once
+
+// What the tests of the panes that edit one record beside a list of them
+// (places, sources, to-dos) share: the delete question walk, the Handoff
+// table and a step back in the path's history. The rows stay in each test.
+
+#include "Application/TreeDocumentFixture.h"
+
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Platform/Base/UserDefaults.h"
+#include "Platform/UI/Alert.h"
+#include "support/TestSupport.h"
+
+#include <QVariantMap>
+
+#include <functional>
+#include <initializer_list>
+
+#include <gtest/gtest.h>
+
+namespace RecordListSheetPaneTestSupport {
+
+// One delete through the pane's question.
+struct DeleteQuestionCase {
+    const char* what;
+    bool suppressedBefore;
+    int answer; // 0: no alert expected
+    bool tickBox;
+    bool deleted;
+    bool suppressedAfter;
+};
+
+// Runs one case: the stored suppression as the case has it, the question
+// (naming named) answered as the case says, remove called; then checks the
+// question was asked exactly when expected, one record fewer exactly when
+// deleted, and what the suppression key holds afterwards.
+inline void runDeleteQuestionCase(const DeleteQuestionCase& c, const QString& suppressKey, const QString& named,
+                                  const std::function<qint64()>& count, const std::function<void()>& remove)
+{
+    Platform::UserDefaults::standardUserDefaults()->setBool(c.suppressedBefore, suppressKey);
+    const qint64 before = count();
+    if (c.answer) Testing::answerer().expectAlert(c.answer, named, c.tickBox);
+    remove();
+    Testing::advance(0.5);
+    EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
+    EXPECT_EQ(count(), c.deleted ? before - 1 : before);
+    EXPECT_EQ(Platform::UserDefaults::standardUserDefaults()->boolForKey(suppressKey), c.suppressedAfter);
+}
+
+// One ID offered through Handoff.
+struct HandoffCase {
+    const char* what;
+    QVariant id;
+    bool taken;
+};
+
+// Checks that Pane takes the information holding each case's ID under
+// idKey only when the case says so, and logs each refusal. alsoCheck (when
+// given) runs with each case's information afterwards.
+template <class Pane>
+void expectHandoffCases(std::initializer_list<HandoffCase> cases, const QString& idKey, QObject* document,
+                        const std::function<void(const HandoffCase&, const QVariantMap&)>& alsoCheck = {})
+{
+    for (const HandoffCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Testing::clearCapturedLog();
+        const QVariantMap info = {{idKey, c.id}};
+        EXPECT_EQ(Pane::canUpdateWithHandoffUserInformation(info, document), c.taken);
+        EXPECT_EQ(Testing::logContains(QStringLiteral("Ignoring Handoff")), !c.taken);
+        if (alsoCheck) alsoCheck(c, info);
+    }
+}
+
+inline FunctionPaneDescriptionsContainer* pathOf(MyDocument* document)
+{
+    return document->pathPaneContainerController()->functionPaneDescriptionContainer();
+}
+
+// One step back in the document's path; the pane shown must still be pane,
+// updated in place. False when there was no step to take.
+inline bool goBackInPlace(MyDocument* document, BaseFunctionPaneController* pane)
+{
+    if (!pathOf(document)->canGoBackInHistory()) return false;
+    pathOf(document)->goBackInHistory();
+    Testing::advance(0.5);
+    EXPECT_EQ(document->pathPaneContainerController()->currentPaneController(), pane);
+    return true;
+}
+
+} // namespace RecordListSheetPaneTestSupport
