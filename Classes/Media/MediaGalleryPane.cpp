@@ -464,6 +464,13 @@ void MediaGalleryPane::preferenceValueForKeyHasBeenChanged(const QString& key)
     }
 }
 
+QVariant MediaGalleryPane::loadValueForKey(const QString& key)
+{
+    QVariant value = BaseOptionsFunctionPaneController::loadValueForKey(key);
+    if (!value.isValid() && key == QLatin1String("sortingMode")) value = 0;
+    return value;
+}
+
 void MediaGalleryPane::scrollerChanged(QObject* sender)
 {
     auto* scroller = qobject_cast<Platform::Scroller*>(sender);

@@ -93,6 +93,9 @@ public:
     QVariantMap handoffUserInformation() const override { return QVariantMap(); }
     void updateWithHandoffUserInformation(const QVariantMap& userInfo) override { Q_UNUSED(userInfo); }
 
+    // The options read "sortingMode", which has no default, as 0.
+    QVariant loadValueForKey(const QString& key) override;
+
     Q_INVOKABLE void scrollerChanged(QObject* sender);
     // Shows or removes the empty-gallery badge as the gallery's tiles say.
     void checkErrorBadgeNecessary();

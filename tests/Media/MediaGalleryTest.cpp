@@ -6,6 +6,7 @@
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/Media/ClassesMediaRegistration.h"
+#include "Classes/FunctionPanes/OptionsPresenter.h"
 #include "Classes/Media/MediaGalleryPane.h"
 #include "OrvantaCore/Layers/MediaGalleryLayer.h"
 #include "OrvantaCore/Model/Family.h"
@@ -16,13 +17,16 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UserDefaults.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/GraphicsContext.h"
+#include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/Window.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSpinBox>
 #include <QWheelEvent>
 
 #include <memory>
@@ -579,6 +583,53 @@ TEST_F(MediaGalleryTest, SettingsReachTheGalleryAndRecordKindsRefetch)
     EXPECT_EQ(layer->pinMode(), 0);
     gallery->setValueForKey(45.9, QStringLiteral("spacing"));
     EXPECT_EQ(layer->spacing(), 45) << "truncated";
+}
+
+TEST_F(MediaGalleryTest, OptionsViewEditsThePaneSettings)
+{
+    makeFixture();
+    MediaGalleryPane* gallery = openPane(QVariant(), QSizeF(800, 600));
+    MediaGalleryLayer* layer = gallery->mediaGalleryView()->mediaGalleryLayer();
+    OptionsPresenter presenter(gallery->optionsController(), gallery->optionsNibName());
+    Platform::View* options = presenter.optionsView();
+    ASSERT_NE(options, nullptr);
+    presenter.enableUIBindings();
+    auto text = [](const char* key) { return Platform::localizedString(QLatin1String(key), QStringLiteral("MediaGalleryPane")); };
+    auto check = [&](const char* title) -> Platform::Button* {
+        for (auto* button : options->findChildren<Platform::Button*>())
+            if (button->title() == text(title)) return button;
+        return nullptr;
+    };
+    // Every setting has its control: 12 switches, 3 numbers, 3 choices.
+    for (const char* title : {"_MediaGalleryOptions_Rotate", "_MediaGalleryOptions_UsePersons", "_MediaGalleryOptions_UsePersonEvents",
+                              "_MediaGalleryOptions_UseFamilies", "_MediaGalleryOptions_UseFamilyEvents",
+                              "_MediaGalleryOptions_UseSources", "_MediaGalleryOptions_UsePlaces", "_MediaGalleryOptions_ShowPictures",
+                              "_MediaGalleryOptions_ShowPDFs", "_MediaGalleryOptions_ShowAudio", "_MediaGalleryOptions_ShowVideos",
+                              "_MediaGalleryOptions_ShowURLs"})
+        EXPECT_NE(check(title), nullptr) << title;
+    EXPECT_EQ(options->findChildren<QSpinBox*>().size(), 3);
+    const QList<Platform::PopUpButton*> choices = options->findChildren<Platform::PopUpButton*>();
+    ASSERT_EQ(choices.size(), 3);
+    // Colouring 1, sorting none (read as 0), fastening 2.
+    QList<qint64> chosen;
+    for (Platform::PopUpButton* choice : choices) chosen << choice->indexOfSelectedItem();
+    EXPECT_EQ(chosen, (QList<qint64>{1, 0, 2}));
+
+    Platform::Button* audio = check("_MediaGalleryOptions_ShowAudio");
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->state(), 0) << "shows the default";
+    audio->performClick();
+    EXPECT_EQ(Platform::UserDefaults::standardUserDefaults()->objectForKey(QStringLiteral("MediaGalleryPane_V3_showAudio")),
+              QVariant(true));
+    EXPECT_TRUE(layer->showsMediaKind(MediaGalleryLayer::MediaKind::Audio));
+
+    Platform::Button* sources = check("_MediaGalleryOptions_UseSources");
+    ASSERT_NE(sources, nullptr);
+    EXPECT_EQ(sources->state(), 1);
+    sources->performClick();
+    EXPECT_FALSE(layer->fetchesRecordKind(MediaGalleryLayer::RecordKind::Source));
+    EXPECT_EQ(layer->mediaLayersCount(), 3) << "the source's picture left with it";
+    presenter.disableUIBindings();
 }
 
 TEST_F(MediaGalleryTest, EmptyGalleryShowsTheBadgeUntilAMediumComes)
