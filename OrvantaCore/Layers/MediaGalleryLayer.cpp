@@ -412,8 +412,33 @@ void MediaGalleryLayer::observeContext()
                 }
                 if (media) break;
             }
-            if (media) scheduleRebuild();
-            else setNeedsDisplay();
+            if (media) {
+                scheduleRebuild();
+                return;
+            }
+            // A record renamed: its card follows, and its place in the order.
+            bool renamed = false;
+            // (Records made since the last save report their changes as inserted.)
+            const QVariantList updated = notification.userInfo.value(Platform::UpdatedObjectsKey).toList()
+                                         + notification.userInfo.value(Platform::InsertedObjectsKey).toList();
+            if (updated.isEmpty() || groups_.isEmpty()) return;
+            QHash<const BaseObject*, qsizetype> groupOf;
+            for (qsizetype i = 0; i < groups_.size(); ++i) groupOf.insert(groups_[i].container.get(), i);
+            for (const QVariant& value : updated) {
+                auto* object = Platform::objectFromVariant<BaseObject>(value);
+                const auto it = object ? groupOf.constFind(object) : groupOf.constEnd();
+                if (it == groupOf.constEnd()) continue;
+                const QString name = object->objectDescription();
+                if (name != groups_[*it].name) {
+                    groups_[*it].name = name;
+                    renamed = true;
+                }
+            }
+            if (renamed) {
+                sortGroups();
+                configurationChanged(true);
+                if (configurationDepth_ == 0) align();
+            }
         });
 }
 
@@ -470,10 +495,10 @@ void MediaGalleryLayer::layoutTiles()
         for (const BaseMediaRef& media : group.media)
             if (show_[MediaGalleryLayerFile::mediaKindIndex(media.get())]) shown.append(media);
         if (shown.isEmpty()) continue;
-        tiles_.append(Tile{group.container, BaseMediaRef(), group.kind, place(index++), 0});
+        tiles_.append(Tile{group.container, BaseMediaRef(), group.kind, place(index++), 0, group.name});
         for (const BaseMediaRef& media : shown)
             tiles_.append(Tile{group.container, media, group.kind, place(index++),
-                               rotate_ ? MediaGalleryLayerFile::rotationFor(media.get()) : 0.0});
+                               rotate_ ? MediaGalleryLayerFile::rotationFor(media.get()) : 0.0, QString()});
     }
     laidOutWidth_ = b.width();
 }
@@ -621,10 +646,7 @@ void MediaGalleryLayer::drawTile(QPainter& painter, const Tile& tile, double& de
             painter.setOpacity(1);
             textRect = local.adjusted(12, side + 24, -12, -12);
         }
-        const Group* group = nullptr;
-        for (const Group& g : groups_)
-            if (g.container == tile.container) { group = &g; break; }
-        painter.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, group ? group->name : tile.container->objectDescription());
+        painter.drawText(textRect, Qt::AlignCenter | Qt::TextWordWrap, tile.recordName);
         return;
     }
     // A medium: a framed picture with a shadow, a pin or tape, the edit badge.
@@ -762,6 +784,7 @@ void MediaGalleryLayer::presentPreviewLayerForMediaContainer(BaseObject* contain
     auto* preview = static_cast<MediaGalleryLayerFile::PreviewLayer*>(previewLayer_.get());
     QImage picture = media->picture();
     if (picture.isNull()) picture = media->thumbnail();
+    if (picture.isNull()) picture = MediaGalleryLayerFile::kindIcon(mediaKindOf(media));
     if (picture.width() > 2048 || picture.height() > 2048) picture = picture.scaled(2048, 2048, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     preview->setPicture(picture);
     preview->setCaption(media->objectDescription(), media->objectDescriptionsForAllRelatedMediaContainers());

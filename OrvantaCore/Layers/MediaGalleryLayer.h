@@ -151,6 +151,7 @@ public:
         RecordKind recordKind = RecordKind::Person;
         QRectF frame;        // in the layer's space (y up)
         double rotation = 0; // degrees
+        QString recordName;  // the record's card: its name as last read
     };
     const QList<Tile>& tiles() const { return tiles_; }
     // Tiles whose frames meet rect.

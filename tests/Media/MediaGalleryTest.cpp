@@ -270,6 +270,23 @@ TEST_F(MediaGalleryTest, LaysRecordsAndTheirMediaOutInEachSortingMode)
     }
     EXPECT_EQ(layer->mediaLayersCount(), 4);
 
+    // A record renamed: its card follows and takes its new place.
+    layer->setSortingMode(0);
+    layer->align();
+    ASSERT_TRUE(context->save());
+    dynamic_cast<Person*>(berg.get())->setFirstName(QStringLiteral("Zora"));
+    dynamic_cast<Person*>(berg.get())->setLastName(QStringLiteral("Zeller"));
+    context->processPendingChanges();
+    Testing::advance(0.01);
+    const QString zora = berg->objectDescription();
+    ASSERT_NE(zora, anna);
+    QStringList cards;
+    for (const MediaGalleryLayer::Tile& tile : layer->tiles())
+        if (!tile.media) cards << tile.recordName;
+    QStringList renamedOrder{zora, carl, source};
+    std::sort(renamedOrder.begin(), renamedOrder.end(), [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    EXPECT_EQ(cards, renamedOrder);
+
     // Positions: 6 columns of 100 + 20 at 760 points; the top row at the top.
     layer->setSortingMode(2);
     layer->align();
