@@ -68,7 +68,7 @@ int mediaKindIndex(const BaseMedia* media) { return int(MediaGalleryLayer::media
 // from what it is showing.
 class PreviewLayer : public Platform::Layer {
 public:
-    explicit PreviewLayer(MediaGalleryLayer* gallery) : gallery_(gallery) {}
+    PreviewLayer() = default;
     void setPicture(const QImage& picture) { picture_ = picture; setNeedsDisplay(); }
     void setCaption(const QString& title, const QString& records) { title_ = title; records_ = records; setNeedsDisplay(); }
     void setShowsArrows(bool on) { arrows_ = on; }
@@ -127,7 +127,6 @@ public:
     }
 
 private:
-    MediaGalleryLayer* gallery_;
     QImage picture_;
     QString title_;
     QString records_;
@@ -769,7 +768,7 @@ void MediaGalleryLayer::presentPreviewLayerForMediaContainer(BaseObject* contain
 {
     if (!media) return;
     if (!previewLayer_) {
-        auto preview = Platform::make<MediaGalleryLayerFile::PreviewLayer>(this);
+        auto preview = Platform::make<MediaGalleryLayerFile::PreviewLayer>();
         preview->setZPosition(1000);
         previewLayer_ = preview;
         Platform::Transaction::begin();
