@@ -5,14 +5,17 @@
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBar.h"
+#include "Classes/Foundation/DeleteQuestion.h"
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Model/BaseObject.h"
 #include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
@@ -23,7 +26,23 @@ BaseRecordListSheetPane::BaseRecordListSheetPane(FunctionPaneDescription* descri
 {
 }
 
-BaseRecordListSheetPane::~BaseRecordListSheetPane() = default;
+BaseRecordListSheetPane::~BaseRecordListSheetPane()
+{
+    if (searchField_ && searchField_->delegate() == this) searchField_->setDelegate(nullptr);
+}
+
+void BaseRecordListSheetPane::registerPaneNib(const QString& name, std::function<void(Platform::NibContext&)> more)
+{
+    if (Platform::Nib::hasNib(name)) return;
+    Platform::Nib::registerNib(name, [more = std::move(more)](Platform::NibContext& nib) {
+        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
+        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
+        nib.addTopLevelObject(content);
+        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
+        if (more) more(nib);
+    });
+}
 
 BaseObject* BaseRecordListSheetPane::describedRecord(FunctionPaneDescription* description, const QString& attribute)
 {
@@ -68,6 +87,13 @@ EditSheetView* BaseRecordListSheetPane::editSheetView() const
 Platform::Window* BaseRecordListSheetPane::paneWindow() const
 {
     return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
+}
+
+void BaseRecordListSheetPane::editSheetViewRequestsEditForObject(QObject*, QVariant object)
+{
+    const FunctionPaneDescriptionRef description =
+        ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(Platform::objectFromVariant<BaseObject>(object));
+    if (description && pathPaneContainerController()) pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
 
 BaseObject* BaseRecordListSheetPane::currentRecord() const { return dynamic_cast<BaseObject*>(currentRecord_.get()); }
@@ -144,7 +170,22 @@ Platform::TextField* BaseRecordListSheetPane::addSearchFieldToBar(ButtonBar* bar
     field->setParent(holder);
     field->move(0, 0);
     if (bar) bar->addView(holder, false, int(ButtonBarPositionRight));
+    searchField_ = field;
     return field;
+}
+
+void BaseRecordListSheetPane::deleteRecordAfterQuestion(BaseObject* record, const QString& message, const QString& suppressKey,
+                                                        std::function<void(Platform::ManagedObjectContext&, BaseObject*)> remove)
+{
+    if (!isLiveRecord(record)) return;
+    auto deleteIt = [this, held = Platform::ManagedObjectRef(record), remove = std::move(remove)] {
+        Platform::ManagedObjectContext* context = held->managedObjectContext();
+        if (!context || held->isDeleted()) return;
+        if (held.get() == selectedRecord())
+            if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
+        remove(*context, dynamic_cast<BaseObject*>(held.get()));
+    };
+    askDeleteQuestion(this, paneWindow(), message, suppressKey, std::move(deleteIt));
 }
 
 QSizeF BaseRecordListSheetPane::largeListWidgetSize() const

@@ -2,9 +2,12 @@
 
 #include "Classes/FunctionPanes/BaseFunctionPaneController.h"
 #include "Platform/Store/ManagedObject.h"
+#include "Platform/UI/TextField.h"
 
+#include <QPointer>
 #include <QSizeF>
 
+#include <functional>
 #include <initializer_list>
 
 class BaseFloatingWidget;
@@ -14,7 +17,7 @@ class EditSheetView;
 
 namespace Platform {
 class ManagedObjectContext;
-class TextField;
+class NibContext;
 class Window;
 }
 
@@ -32,6 +35,10 @@ public:
     BaseRecordListSheetPane(FunctionPaneDescription* description, const QString& recordAttribute, QObject* parent = nullptr);
     ~BaseRecordListSheetPane() override;
 
+    // Registers the pane nib of that name: a container of the pane's
+    // sub-views as its content view; more adds the pane's own objects.
+    static void registerPaneNib(const QString& name, std::function<void(Platform::NibContext&)> more = {});
+
     // The record under attribute of description; null without one.
     static BaseObject* describedRecord(FunctionPaneDescription* description, const QString& attribute);
     // Not deleted and still in a context.
@@ -48,6 +55,11 @@ public:
     }
 
     EditSheetView* editSheetView() const;
+    // The bar's search field (null before the bar is filled).
+    Platform::TextField* searchField() const { return searchField_.data(); }
+
+    // From the sheet: object opens in the pane that edits it, after this one.
+    Q_INVOKABLE void editSheetViewRequestsEditForObject(QObject* sheet, QVariant object);
 
     // The description is this pane's and holds a live record.
     bool canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const override;
@@ -78,8 +90,32 @@ protected:
     // calls finishShowingRecord.
     void beginShowingRecord(BaseObject* record, bool onlyAfterLiveRecord);
     void finishShowingRecord();
-    // The standard bar search field of width points, at the bar's right.
+    // The standard bar search field of width points, at the bar's right;
+    // it becomes searchField().
     Platform::TextField* addSearchFieldToBar(ButtonBar* bar, qint64 width);
+    // Hands the search field to list, which keeps it to empty it when it
+    // drops a search. With paneStaysDelegate the pane hears the typing and
+    // passes it on (searchListWithField); otherwise the list becomes the
+    // field's delegate.
+    template <class List>
+    void handSearchFieldToList(List* list, bool paneStaysDelegate)
+    {
+        if (!list) return;
+        list->setExternalProvidedSearchField(searchField_.data());
+        if (paneStaysDelegate && searchField_) searchField_->setDelegate(this);
+    }
+    // The search field's text (when notification is that field) becomes list's search.
+    template <class List>
+    void searchListWithField(List* list, QObject* notification)
+    {
+        auto* field = qobject_cast<Platform::TextField*>(notification);
+        if (!field || field != searchField_ || !list) return;
+        list->setSearchString(field->stringValue());
+    }
+    // Deletes record with remove after the question message (at once while
+    // suppressKey is on); a record the sheet shows is let go of first.
+    void deleteRecordAfterQuestion(BaseObject* record, const QString& message, const QString& suppressKey,
+                                   std::function<void(Platform::ManagedObjectContext&, BaseObject*)> remove);
     // The size of a large list popover: the content view inset by 32 points
     // on each side.
     QSizeF largeListWidgetSize() const;
@@ -98,5 +134,6 @@ private:
 
     QString recordAttribute_;
     Platform::ManagedObjectRef currentRecord_;
+    QPointer<Platform::TextField> searchField_;
     bool isCurrentlyUpdatingFunctionPaneDescription_ = false;
 };

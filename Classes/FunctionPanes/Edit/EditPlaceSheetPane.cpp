@@ -13,9 +13,7 @@
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/Foundation/DeleteQuestion.h"
 #include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
-#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
-#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/SharedSubViews/PlaceSelectionWidget.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
@@ -27,7 +25,6 @@
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Images.h"
-#include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
@@ -56,24 +53,13 @@ EditPlaceSheetPane::EditPlaceSheetPane(FunctionPaneDescription* description, QOb
 
 EditPlaceSheetPane::~EditPlaceSheetPane()
 {
-    if (searchField_ && searchField_->delegate() == this) searchField_->setDelegate(nullptr);
     // A widget still open must not call back into a pane that is gone.
     if (coordinatesWidget_) coordinatesWidget_->setCommitTarget(nullptr);
     if (mergeWidget_) mergeWidget_->setCommitTarget(nullptr);
     if (largeListWidget_) largeListWidget_->setLargePlacesListWidgetDelegate(nullptr);
 }
 
-void EditPlaceSheetPane::registerNib()
-{
-    if (Platform::Nib::hasNib(PaneName)) return;
-    Platform::Nib::registerNib(PaneName, [](Platform::NibContext& nib) {
-        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
-        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
-        nib.addTopLevelObject(content);
-        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-    });
-}
+void EditPlaceSheetPane::registerNib() { registerPaneNib(PaneName); }
 
 // ---------------------------------------------------------------- class operations
 
@@ -181,7 +167,6 @@ void EditPlaceSheetPane::populateBottomButtonBar(ButtonBar* bar)
 
     Platform::TextField* field = addSearchFieldToBar(bar, 140);
     field->setDelegate(this); // until the place list takes it over
-    searchField_ = field;
 
     const bool hasPlace = currentPlace() != nullptr;
     mergePlacesButton_->setEnabled(hasPlace);
@@ -194,7 +179,7 @@ void EditPlaceSheetPane::pathPaneContainerControllerDidFinishAddingPane()
 {
     BaseFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
     // The list becomes the field's delegate and searches what is typed.
-    if (SharedSubView_SectionedPlaceList* list = placeList()) list->setExternalProvidedSearchField(searchField_.data());
+    handSearchFieldToList(placeList(), false);
     countPaneUse();
 }
 
@@ -227,13 +212,6 @@ Platform::View* EditPlaceSheetPane::placeholderViewForNoRootObject()
     if (!context || ContextAdditions::placeCountInContext(*context) > 0) return nullptr;
     // Places come from events and imports: there is nothing to add here.
     return new EditPlaceSheetPaneNoPlacePlaceholderView(nullptr, QString(), QString());
-}
-
-void EditPlaceSheetPane::editSheetViewRequestsEditForObject(QObject*, QVariant object)
-{
-    const FunctionPaneDescriptionRef description =
-        ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(Platform::objectFromVariant<BaseObject>(object));
-    if (description && pathPaneContainerController()) pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
 
 // ---------------------------------------------------------------- selection
@@ -273,18 +251,14 @@ void EditPlaceSheetPane::removePlace(QObject*) { deletePlaceWithSafetyQuestion(s
 void EditPlaceSheetPane::deletePlaceWithSafetyQuestion(Place* place)
 {
     if (!EditPlaceSheetPaneFile::isLivePlace(place)) return;
-    auto deleteIt = [this, held = Platform::ManagedObjectRef(place)] {
-        Platform::ManagedObjectContext* context = held->managedObjectContext();
-        if (!context || held->isDeleted()) return;
-        if (held.get() == selectedPlace())
-            if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
-        Platform::Error error;
-        if (!ContextAdditions::removePlace(*context, held.get(), &error))
-            Platform::log(QStringLiteral("The place could not be deleted: %1").arg(error.localizedDescription()));
-    };
-    askDeleteQuestion(this, paneWindow(),
-                      EditPlaceSheetPaneFile::text(QStringLiteral("_DeletePlaceAlertMessage")).replace(QLatin1String("%@"), place->locationString()),
-                      SuppressDeleteAlertKey, std::move(deleteIt));
+    deleteRecordAfterQuestion(place,
+                              EditPlaceSheetPaneFile::text(QStringLiteral("_DeletePlaceAlertMessage"))
+                                  .replace(QLatin1String("%@"), place->locationString()),
+                              SuppressDeleteAlertKey, [](Platform::ManagedObjectContext& context, BaseObject* held) {
+                                  Platform::Error error;
+                                  if (!ContextAdditions::removePlace(context, held, &error))
+                                      Platform::log(QStringLiteral("The place could not be deleted: %1").arg(error.localizedDescription()));
+                              });
 }
 
 // ---------------------------------------------------------------- widgets

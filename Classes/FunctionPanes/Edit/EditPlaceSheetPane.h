@@ -100,7 +100,6 @@ public:
     ButtonBarButton* mergePlacesButton() const { return mergePlacesButton_.data(); }
     ButtonBarButton* removeButton() const { return removeButton_.data(); }
     ButtonBarButton* showLargePlacesListButton() const { return showLargePlacesListButton_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
 
     // --- BaseFunctionPaneController
     QString nibName() const override { return QStringLiteral("EditPlaceSheetPane.nib"); }
@@ -118,7 +117,6 @@ public:
     Q_INVOKABLE float overridePercentageWithOfContentSubViewClass(QString sectionClassName, qint64 width);
     // Only while the tree has no place at all (the sheet owns the view).
     Q_INVOKABLE Platform::View* placeholderViewForNoRootObject();
-    Q_INVOKABLE void editSheetViewRequestsEditForObject(QObject* sheet, QVariant object);
 
     // --- place list
     void sectionedPlaceList(SharedSubView_SectionedPlaceList* list, Place* place) override;
@@ -165,7 +163,6 @@ private:
     QPointer<ButtonBarButton> findMissingCoordinatesButton_;
     QPointer<ButtonBarButton> mergePlacesButton_;
     QPointer<ButtonBarButton> removeButton_;
-    QPointer<Platform::TextField> searchField_;
     QPointer<CoordinatesSelectionWidget> coordinatesWidget_;
     QPointer<PlaceSelectionWidget> mergeWidget_;
     QPointer<LargePlacesListWidget> largeListWidget_;

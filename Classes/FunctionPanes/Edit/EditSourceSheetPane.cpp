@@ -10,9 +10,7 @@
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/Foundation/DeleteQuestion.h"
-#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
-#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"
@@ -21,7 +19,6 @@
 #include "Platform/Base/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Images.h"
-#include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
@@ -53,20 +50,9 @@ EditSourceSheetPane::EditSourceSheetPane(FunctionPaneDescription* description, Q
 
 EditSourceSheetPane::~EditSourceSheetPane()
 {
-    if (searchField_ && searchField_->delegate() == this) searchField_->setDelegate(nullptr);
 }
 
-void EditSourceSheetPane::registerNib()
-{
-    if (Platform::Nib::hasNib(PaneName)) return;
-    Platform::Nib::registerNib(PaneName, [](Platform::NibContext& nib) {
-        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
-        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
-        nib.addTopLevelObject(content);
-        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-    });
-}
+void EditSourceSheetPane::registerNib() { registerPaneNib(PaneName); }
 
 // ---------------------------------------------------------------- class operations
 
@@ -172,7 +158,7 @@ void EditSourceSheetPane::populateBottomButtonBar(ButtonBar* bar)
     removeButton_ = button("LargeRemoveButton", "_RemoveButton", "removeSource:", int(ButtonBarPositionCenter));
     showLargeSourcesListButton_ = button("OpenLargePersonsListWidget", "_OpenLargeSourcesListWidget", "openLargeSourcesListWidget:",
                                          int(ButtonBarPositionRight));
-    searchField_ = addSearchFieldToBar(bar, 140);
+    addSearchFieldToBar(bar, 140);
     // Decided once: a log-in later shows the button the next time the bar is filled.
     familySearchButton_ = makeFamilySearchButton();
     if (familySearchButton_) bar->addView(familySearchButton_.data(), true, int(ButtonBarPositionLeft));
@@ -185,12 +171,8 @@ void EditSourceSheetPane::populateBottomButtonBar(ButtonBar* bar)
 void EditSourceSheetPane::pathPaneContainerControllerDidFinishAddingPane()
 {
     BaseFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
-    if (SharedSubView_SourceList* list = sourceList()) {
-        // The list keeps the field to empty it when it drops a search; the
-        // pane stays the field's delegate and hands its text on.
-        list->setExternalProvidedSearchField(searchField_.data());
-        if (searchField_) searchField_->setDelegate(this);
-    }
+    // The pane stays the field's delegate and hands its text on.
+    handSearchFieldToList(sourceList(), true);
     countPaneUse();
 }
 
@@ -220,13 +202,6 @@ Platform::View* EditSourceSheetPane::placeholderViewForNoRootObject()
     if (!context || ContextAdditions::sourceCountInContext(*context) > 0) return nullptr;
     return new EditSourceSheetPaneNoSourcePlaceholderView(this, QStringLiteral("addSource:"),
                                                          EditSourceSheetPaneFile::text(QStringLiteral("_EditSourceSheet_CreateSourceButton")));
-}
-
-void EditSourceSheetPane::editSheetViewRequestsEditForObject(QObject*, QVariant object)
-{
-    const FunctionPaneDescriptionRef description =
-        ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(Platform::objectFromVariant<BaseObject>(object));
-    if (description && pathPaneContainerController()) pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
 }
 
 void EditSourceSheetPane::editSheetViewRequestsSelectionOfObjct(QObject*, QVariant object)
@@ -266,9 +241,7 @@ void EditSourceSheetPane::largeSourcesListWidget(LargeSourcesListWidget*, Source
 
 void EditSourceSheetPane::controlTextDidChange(QObject* notification)
 {
-    auto* field = qobject_cast<Platform::TextField*>(notification);
-    if (!field || field != searchField_) return;
-    if (SharedSubView_SourceList* list = sourceList()) list->setSearchString(field->stringValue());
+    searchListWithField(sourceList(), notification);
 }
 
 // ---------------------------------------------------------------- commands
@@ -286,16 +259,12 @@ void EditSourceSheetPane::removeSource(QObject*) { deleteSourceWithSafetyQuestio
 void EditSourceSheetPane::deleteSourceWithSafetyQuestion(Source* source)
 {
     if (!EditSourceSheetPaneFile::isLiveSource(source)) return;
-    auto deleteIt = [this, held = Platform::ManagedObjectRef(source)] {
-        Platform::ManagedObjectContext* context = held->managedObjectContext();
-        if (!context || held->isDeleted()) return;
-        if (held.get() == selectedSource())
-            if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
-        ContextAdditions::removeSource(*context, held.get());
-    };
-    askDeleteQuestion(this, paneWindow(),
-                      EditSourceSheetPaneFile::text(QStringLiteral("_DeleteSourceAlertMessage")).replace(QLatin1String("%@"), source->objectDescription()),
-                      SuppressDeleteAlertKey, std::move(deleteIt));
+    deleteRecordAfterQuestion(source,
+                              EditSourceSheetPaneFile::text(QStringLiteral("_DeleteSourceAlertMessage"))
+                                  .replace(QLatin1String("%@"), source->objectDescription()),
+                              SuppressDeleteAlertKey, [](Platform::ManagedObjectContext& context, BaseObject* held) {
+                                  ContextAdditions::removeSource(context, held);
+                              });
 }
 
 void EditSourceSheetPane::openLargeSourcesListWidget(QObject* sender)

@@ -93,7 +93,6 @@ public:
     ButtonBarButton* removeButton() const { return removeButton_.data(); }
     ButtonBarButton* showLargeSourcesListButton() const { return showLargeSourcesListButton_.data(); }
     ButtonBarButton* familySearchButton() const { return familySearchButton_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
 
     // --- BaseFunctionPaneController
     QString nibName() const override { return QStringLiteral("EditSourceSheetPane.nib"); }
@@ -113,7 +112,6 @@ public:
     Q_INVOKABLE float overridePercentageWithOfContentSubViewClass(QString sectionClassName, qint64 width);
     // Only while the tree has no source at all (the sheet owns the view).
     Q_INVOKABLE Platform::View* placeholderViewForNoRootObject();
-    Q_INVOKABLE void editSheetViewRequestsEditForObject(QObject* sheet, QVariant object);
     Q_INVOKABLE void editSheetViewRequestsSelectionOfObjct(QObject* sheet, QVariant object);
 
     // --- source list
@@ -154,6 +152,5 @@ private:
     QPointer<ButtonBarButton> removeButton_;
     QPointer<ButtonBarButton> showLargeSourcesListButton_;
     QPointer<ButtonBarButton> familySearchButton_;
-    QPointer<Platform::TextField> searchField_;
     QPointer<LargeSourcesListWidget> largeListWidget_;
 };

@@ -11,9 +11,7 @@
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/Foundation/DeleteQuestion.h"
-#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
-#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -89,7 +87,6 @@ EditToDoSheetPane::EditToDoSheetPane(FunctionPaneDescription* description, QObje
 
 EditToDoSheetPane::~EditToDoSheetPane()
 {
-    if (searchField_ && searchField_->delegate() == this) searchField_->setDelegate(nullptr);
     if (filterWidget_) {
         filterWidget_->close();
         filterWidget_->release();
@@ -100,13 +97,7 @@ EditToDoSheetPane::~EditToDoSheetPane()
 
 void EditToDoSheetPane::registerNib()
 {
-    if (Platform::Nib::hasNib(PaneName)) return;
-    Platform::Nib::registerNib(PaneName, [](Platform::NibContext& nib) {
-        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
-        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
-        nib.addTopLevelObject(content);
-        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
+    registerPaneNib(PaneName, [](Platform::NibContext& nib) {
         if (auto* pane = qobject_cast<EditToDoSheetPane*>(nib.owner()))
             nib.connectOutlet(pane, QStringLiteral("filterOptionsView"), new EditToDoSheetPaneFile::FilterOptionsView(pane));
     });
@@ -195,7 +186,7 @@ void EditToDoSheetPane::populateBottomButtonBar(ButtonBar* bar)
 
     showLargeToDoListButton_ = button("OpenLargePersonsListWidget", "_OpenLargeToDoListWidget", "openLargeToDoListWidget:",
                                       int(ButtonBarPositionRight));
-    searchField_ = addSearchFieldToBar(bar, 140);
+    addSearchFieldToBar(bar, 140);
     filterOptionsButton_ = button("PaneOptionsButton", "_OpenFilterOptionsWidget", "openFilterOptionsWidget:",
                                   int(ButtonBarPositionRight));
     removeButton_->setEnabled(currentToDo() != nullptr);
@@ -206,12 +197,8 @@ void EditToDoSheetPane::populateBottomButtonBar(ButtonBar* bar)
 void EditToDoSheetPane::pathPaneContainerControllerDidFinishAddingPane()
 {
     BaseFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
-    if (SharedSubView_ToDoList* list = toDoList()) {
-        // The list keeps the field to empty it when it drops a search; the
-        // pane stays the field's delegate and hands its text on.
-        list->setExternalProvidedSearchField(searchField_.data());
-        if (searchField_) searchField_->setDelegate(this);
-    }
+    // The pane stays the field's delegate and hands its text on.
+    handSearchFieldToList(toDoList(), true);
     applyStatusFilterToList();
     countPaneUse();
 }
@@ -250,13 +237,6 @@ Platform::View* EditToDoSheetPane::placeholderViewForNoRootObject()
                                                      EditToDoSheetPaneFile::text(QStringLiteral("_EditToDoSheet_CreateToDoButton")));
 }
 
-void EditToDoSheetPane::editSheetViewRequestsEditForObject(QObject*, QVariant object)
-{
-    const FunctionPaneDescriptionRef description =
-        ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(Platform::objectFromVariant<BaseObject>(object));
-    if (description && pathPaneContainerController()) pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
-}
-
 // ---------------------------------------------------------------- selection
 
 QVariant EditToDoSheetPane::toDoToSelectInitially()
@@ -284,9 +264,7 @@ void EditToDoSheetPane::largeToDoListWidget(LargeToDoListWidget*, ToDo* toDo)
 
 void EditToDoSheetPane::controlTextDidChange(QObject* notification)
 {
-    auto* field = qobject_cast<Platform::TextField*>(notification);
-    if (!field || field != searchField_) return;
-    if (SharedSubView_ToDoList* list = toDoList()) list->setSearchString(field->stringValue());
+    searchListWithField(toDoList(), notification);
 }
 
 // ---------------------------------------------------------------- commands
@@ -304,16 +282,12 @@ void EditToDoSheetPane::removeToDo(QObject*) { deleteToDoWithSafetyQuestion(curr
 void EditToDoSheetPane::deleteToDoWithSafetyQuestion(ToDo* toDo)
 {
     if (!EditToDoSheetPaneFile::isLiveToDo(toDo)) return;
-    auto deleteIt = [this, held = Platform::ManagedObjectRef(toDo)] {
-        Platform::ManagedObjectContext* context = held->managedObjectContext();
-        if (!context || held->isDeleted()) return;
-        if (held.get() == selectedToDo())
-            if (EditSheetView* sheet = editSheetView()) sheet->currentRootObjectHasBecomeInvalid();
-        ContextAdditions::removeToDo(*context, held.get());
-    };
-    askDeleteQuestion(this, paneWindow(),
-                      EditToDoSheetPaneFile::text(QStringLiteral("_DeleteToDoAlertMessage")).replace(QLatin1String("%@"), toDo->titleOrUnnamedString()),
-                      SuppressDeleteAlertKey, std::move(deleteIt));
+    deleteRecordAfterQuestion(toDo,
+                              EditToDoSheetPaneFile::text(QStringLiteral("_DeleteToDoAlertMessage"))
+                                  .replace(QLatin1String("%@"), toDo->titleOrUnnamedString()),
+                              SuppressDeleteAlertKey, [](Platform::ManagedObjectContext& context, BaseObject* held) {
+                                  ContextAdditions::removeToDo(context, held);
+                              });
 }
 
 void EditToDoSheetPane::openWizard(QObject*)

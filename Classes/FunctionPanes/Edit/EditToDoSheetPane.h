@@ -80,7 +80,6 @@ public:
     ButtonBarButton* wizardButton() const { return wizardButton_.data(); }
     ButtonBarButton* showLargeToDoListButton() const { return showLargeToDoListButton_.data(); }
     ButtonBarButton* filterOptionsButton() const { return filterOptionsButton_.data(); }
-    Platform::TextField* searchField() const { return searchField_.data(); }
     // The status filter's view (from the nib, owned by the pane).
     Platform::View* filterOptionsView() const { return filterOptionsView_.data(); }
     Q_INVOKABLE void setFilterOptionsView(Platform::View* view) { filterOptionsView_ = view; }
@@ -101,7 +100,6 @@ public:
     Q_INVOKABLE QString keyForTextInTextObject() { return QStringLiteral("note"); }
     // The sheet owns the view; null while the tree has a to-do.
     Q_INVOKABLE Platform::View* placeholderViewForNoRootObject();
-    Q_INVOKABLE void editSheetViewRequestsEditForObject(QObject* sheet, QVariant object);
 
     // --- to-do list
     void toDoListDidSelectToDo(ToDo* toDo) override;
@@ -141,7 +139,6 @@ private:
     QPointer<ButtonBarButton> wizardButton_;
     QPointer<ButtonBarButton> showLargeToDoListButton_;
     QPointer<ButtonBarButton> filterOptionsButton_;
-    QPointer<Platform::TextField> searchField_;
     QPointer<Platform::View> filterOptionsView_;
     QPointer<BaseFloatingWidget> largeListWidget_;
     QPointer<ExternalViewWidget> filterWidget_;
