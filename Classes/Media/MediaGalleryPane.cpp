@@ -187,6 +187,8 @@ void MediaGalleryView::frameChanged()
     if (!isInWindow() || !mediaGalleryLayer_) return;
     const qint64 width = qint64(bounds().width());
     const qint64 height = mediaGalleryLayer_->requiredHeightForWidth(width);
+    // A gallery that fitted the view sat at its top; grown, it keeps its top in place.
+    const bool fitted = mediaGalleryLayer_->frame().height() <= bounds().height();
     {
         MediaGalleryPaneFile::ActionsOff off;
         mediaGalleryLayer_->setFrame(QRectF(0, 0, double(width), double(height)));
@@ -194,7 +196,7 @@ void MediaGalleryView::frameChanged()
     mediaGalleryLayer_->align();
     mediaGalleryLayer_->visibleRectHasBeenChanged();
     mediaGalleryLayer_->setNeedsLayout();
-    setScrollYOffset(scrollYOffset());
+    setScrollYOffset(fitted ? 1e9f : scrollYOffset());
     hostLayer()->setMasksToBounds(true);
 }
 
@@ -537,6 +539,9 @@ QRectF MediaGalleryPane::visibleRectOfMediaGalleryLayer(MediaGalleryLayer*)
 
 void MediaGalleryPane::mediaGalleryLayerDidChangeGalleryLayerCount(MediaGalleryLayer*)
 {
+    // The gallery refetches by itself when the tree's media change: its
+    // height and the scroller follow.
+    if (didFinishAddingPanes_) relayout();
     Platform::RunLoop::main().performAfterDelay(this, QStringLiteral("checkErrorBadgeNecessary"), 0.1,
                                                 [this] { checkErrorBadgeNecessary(); });
 }

@@ -665,8 +665,14 @@ TEST_F(MediaGalleryTest, EmptyGalleryShowsTheBadgeUntilAMediumComes)
     const BaseMediaRef medium = picture(owner.get(), QStringLiteral("new"));
     context->processPendingChanges();
     Testing::advance(0.15);
-    EXPECT_EQ(gallery->mediaGalleryView()->mediaGalleryLayer()->mediaLayersCount(), 1);
+    MediaGalleryView* view = gallery->mediaGalleryView();
+    EXPECT_EQ(view->mediaGalleryLayer()->mediaLayersCount(), 1);
     EXPECT_EQ(gallery->errorBadgeLayer(), nullptr);
+    // The gallery grew to hold the new tile, at the top of the view.
+    const qint64 needed = view->mediaGalleryLayer()->requiredHeightForWidth(qint64(view->bounds().width()));
+    EXPECT_GT(needed, 0);
+    EXPECT_EQ(view->mediaGalleryLayer()->frame().height(), double(needed));
+    EXPECT_EQ(view->mediaGalleryLayer()->frame().top() + double(needed), view->bounds().height());
 
     // Removed again: the badge comes back.
     MediaContainer::removeMedia(owner.get(), medium.get());
