@@ -35,6 +35,7 @@
 namespace EditPlaceSheetPaneTestFile {
 
 namespace Support = RecordListSheetPaneTestSupport;
+using Support::pathOf;
 
 using Platform::AlertFirstButtonReturn;
 using Platform::AlertSecondButtonReturn;
@@ -110,48 +111,27 @@ protected:
                                          {"Ystad", "", "Skåne", "Sweden"}});
     }
 
-    EditPlaceSheetPane* openPane(MyDocument* document)
+    static EditPlaceSheetPane* openPane(MyDocument* document)
     {
-        MainWindowFunctionsList* functions = document->mainWindowFunctionsList();
-        for (MainWindowFunctionsListCategory* category : functions->categories())
-            if (MainWindowFunctionsListItem* item = category->itemForFunctionIdentifier(QStringLiteral("EditPlaceSheet"))) {
-                functions->setSelectedItem(item, category);
-                Testing::advance(0.5);
-                return currentPane(document);
-            }
-        return nullptr;
+        return Support::openPaneFromFunctionsList<EditPlaceSheetPane>(document, QStringLiteral("EditPlaceSheet"));
     }
 
-    static EditPlaceSheetPane* currentPane(MyDocument* document)
-    {
-        return qobject_cast<EditPlaceSheetPane*>(document->pathPaneContainerController()->currentPaneController());
-    }
+    static EditPlaceSheetPane* currentPane(MyDocument* document) { return Support::currentPaneOf<EditPlaceSheetPane>(document); }
 
     // The place of that name, kept alive for the test (the context keeps
     // only the objects it needs).
     Place* placeNamed(MyDocument* document, const QString& name)
     {
-        for (const ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Place"))))
-            if (auto* place = dynamic_cast<Place*>(object.get()); place && !place->isDeleted() && place->place() == name) {
-                held.append(Ref<Place>(place));
-                return place;
-            }
-        return nullptr;
+        Place* place = Support::firstRecord<Place>(document, QStringLiteral("Place"), [&](Place* p) { return p->place() == name; });
+        if (place) held.append(Ref<Place>(place));
+        return place;
     }
 
-    static Place* rootOf(EditPlaceSheetPane* pane)
-    {
-        return pane->editSheetView() ? objectFromVariant<Place>(pane->editSheetView()->currentRootObject()) : nullptr;
-    }
+    static Place* rootOf(EditPlaceSheetPane* pane) { return Support::sheetRootOf<Place>(pane->editSheetView()); }
 
     static Place* describedPlace(EditPlaceSheetPane* pane)
     {
         return objectFromVariant<Place>(pane->functionPaneDescription()->localFunctionPaneAttributes().value(EditPlaceSheetPane::PlaceAttribute));
-    }
-
-    static FunctionPaneDescriptionsContainer* pathOf(MyDocument* document)
-    {
-        return document->pathPaneContainerController()->functionPaneDescriptionContainer();
     }
 
     static qint64 placeCount(MyDocument* document) { return ContextAdditions::placeCountInContext(*document->managedObjectContext()); }

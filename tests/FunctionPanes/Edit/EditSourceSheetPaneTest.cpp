@@ -243,28 +243,16 @@ protected:
         return document;
     }
 
-    EditSourceSheetPane* openPane(MyDocument* document)
+    static EditSourceSheetPane* openPane(MyDocument* document)
     {
-        MainWindowFunctionsList* functions = document->mainWindowFunctionsList();
-        for (MainWindowFunctionsListCategory* category : functions->categories())
-            if (MainWindowFunctionsListItem* item = category->itemForFunctionIdentifier(QStringLiteral("EditSourceSheet"))) {
-                functions->setSelectedItem(item, category);
-                Testing::advance(0.5);
-                return currentPane(document);
-            }
-        return nullptr;
+        return Support::openPaneFromFunctionsList<EditSourceSheetPane>(document, QStringLiteral("EditSourceSheet"));
     }
 
-    static EditSourceSheetPane* currentPane(MyDocument* document)
-    {
-        return qobject_cast<EditSourceSheetPane*>(document->pathPaneContainerController()->currentPaneController());
-    }
+    static EditSourceSheetPane* currentPane(MyDocument* document) { return Support::currentPaneOf<EditSourceSheetPane>(document); }
 
     static Source* sourceTitled(MyDocument* document, const QString& title)
     {
-        for (const ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Source"))))
-            if (auto* source = dynamic_cast<Source*>(object.get()); source && source->title() == title) return source;
-        return nullptr;
+        return Support::firstRecord<Source>(document, QStringLiteral("Source"), [&](Source* source) { return source->title() == title; });
     }
 
     static QStringList shownTitles(EditSourceSheetPane* pane)
@@ -276,14 +264,11 @@ protected:
         return titles;
     }
 
-    static Source* rootOf(EditSourceSheetPane* pane)
-    {
-        return pane->editSheetView() ? objectFromVariant<Source>(pane->editSheetView()->currentRootObject()) : nullptr;
-    }
+    static Source* rootOf(EditSourceSheetPane* pane) { return Support::sheetRootOf<Source>(pane->editSheetView()); }
 
     static qsizetype historySize(MyDocument* document)
     {
-        return document->pathPaneContainerController()->functionPaneDescriptionContainer()->functionPaneDescriptionsHistory().size();
+        return Support::pathOf(document)->functionPaneDescriptionsHistory().size();
     }
 
     static qint64 sourceCount(MyDocument* document) { return ContextAdditions::sourceCountInContext(*document->managedObjectContext()); }

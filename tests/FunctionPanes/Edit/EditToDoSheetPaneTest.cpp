@@ -28,6 +28,7 @@
 namespace EditToDoSheetPaneTestFile {
 
 namespace Support = RecordListSheetPaneTestSupport;
+using Support::pathOf;
 
 using Platform::AlertFirstButtonReturn;
 using Platform::AlertSecondButtonReturn;
@@ -78,28 +79,16 @@ protected:
                                         {QStringLiteral("Order records"), ToDo::StatusClosed}});
     }
 
-    EditToDoSheetPane* openPane(MyDocument* document)
+    static EditToDoSheetPane* openPane(MyDocument* document)
     {
-        MainWindowFunctionsList* functions = document->mainWindowFunctionsList();
-        for (MainWindowFunctionsListCategory* category : functions->categories())
-            if (MainWindowFunctionsListItem* item = category->itemForFunctionIdentifier(QStringLiteral("EditToDoSheet"))) {
-                functions->setSelectedItem(item, category);
-                Testing::advance(0.5);
-                return currentPane(document);
-            }
-        return nullptr;
+        return Support::openPaneFromFunctionsList<EditToDoSheetPane>(document, QStringLiteral("EditToDoSheet"));
     }
 
-    static EditToDoSheetPane* currentPane(MyDocument* document)
-    {
-        return qobject_cast<EditToDoSheetPane*>(document->pathPaneContainerController()->currentPaneController());
-    }
+    static EditToDoSheetPane* currentPane(MyDocument* document) { return Support::currentPaneOf<EditToDoSheetPane>(document); }
 
     static ToDo* toDoTitled(MyDocument* document, const QString& title)
     {
-        for (const ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("ToDo"))))
-            if (auto* toDo = dynamic_cast<ToDo*>(object.get()); toDo && toDo->title() == title) return toDo;
-        return nullptr;
+        return Support::firstRecord<ToDo>(document, QStringLiteral("ToDo"), [&](ToDo* toDo) { return toDo->title() == title; });
     }
 
     static QStringList shownTitles(EditToDoSheetPane* pane)
@@ -111,15 +100,7 @@ protected:
         return titles;
     }
 
-    static ToDo* rootOf(EditToDoSheetPane* pane)
-    {
-        return pane->editSheetView() ? objectFromVariant<ToDo>(pane->editSheetView()->currentRootObject()) : nullptr;
-    }
-
-    static FunctionPaneDescriptionsContainer* pathOf(MyDocument* document)
-    {
-        return document->pathPaneContainerController()->functionPaneDescriptionContainer();
-    }
+    static ToDo* rootOf(EditToDoSheetPane* pane) { return Support::sheetRootOf<ToDo>(pane->editSheetView()); }
 
     static qint64 toDoCount(MyDocument* document)
     {

@@ -6,7 +6,10 @@
 
 #include "Application/TreeDocumentFixture.h"
 
+#include "Classes/Application/MainWindowFunctionsList.h"
+#include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Alert.h"
 #include "support/TestSupport.h"
@@ -69,6 +72,44 @@ void expectHandoffCases(std::initializer_list<HandoffCase> cases, const QString&
         EXPECT_EQ(Testing::logContains(QStringLiteral("Ignoring Handoff")), !c.taken);
         if (alsoCheck) alsoCheck(c, info);
     }
+}
+
+// The pane the document's path shows now, when it is a Pane.
+template <class Pane>
+Pane* currentPaneOf(MyDocument* document)
+{
+    return qobject_cast<Pane*>(document->pathPaneContainerController()->currentPaneController());
+}
+
+// Opens the pane as the user does, through the main window's functions
+// list entry functionIdentifier; null when there is no such entry.
+template <class Pane>
+Pane* openPaneFromFunctionsList(MyDocument* document, const QString& functionIdentifier)
+{
+    MainWindowFunctionsList* functions = document->mainWindowFunctionsList();
+    for (MainWindowFunctionsListCategory* category : functions->categories())
+        if (MainWindowFunctionsListItem* item = category->itemForFunctionIdentifier(functionIdentifier)) {
+            functions->setSelectedItem(item, category);
+            Testing::advance(0.5);
+            return currentPaneOf<Pane>(document);
+        }
+    return nullptr;
+}
+
+// The first live T of the document's entity that matches.
+template <class T>
+T* firstRecord(MyDocument* document, const QString& entity, const std::function<bool(T*)>& matches)
+{
+    for (const Platform::ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(Platform::FetchRequest(entity)))
+        if (auto* record = dynamic_cast<T*>(object.get()); record && !record->isDeleted() && matches(record)) return record;
+    return nullptr;
+}
+
+// The T the sheet shows (null: none, or no sheet).
+template <class T>
+T* sheetRootOf(EditSheetView* sheet)
+{
+    return sheet ? Platform::objectFromVariant<T>(sheet->currentRootObject()) : nullptr;
 }
 
 inline FunctionPaneDescriptionsContainer* pathOf(MyDocument* document)
