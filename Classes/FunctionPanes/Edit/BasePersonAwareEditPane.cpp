@@ -1,24 +1,22 @@
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
 
+#include "Classes/FunctionPanes/Edit/EditPaneSupport.h"
+
 #include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/Foundation/DeleteQuestion.h"
-#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Gedcom/PersonDuplicateSearch.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
-#include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
@@ -148,35 +146,22 @@ Platform::ManagedObjectRef BasePersonAwareEditPane::handoffObjectForID(const QSt
 
 void BasePersonAwareEditPane::logIgnoredHandoff(const QString& id, const char* what)
 {
-    Platform::log(QStringLiteral("Ignoring Handoff information without a %1 of this tree: \"%2\"")
-                      .arg(QString::fromLatin1(what), id));
+    EditPaneSupport::logIgnoredHandoff(id, what);
 }
 
 // ---------------------------------------------------------------- shared by the panes
 
 void BasePersonAwareEditPane::registerPaneNib(const QString& name, std::function<void(Platform::NibContext&)> more)
 {
-    if (Platform::Nib::hasNib(name)) return;
-    Platform::Nib::registerNib(name, [more = std::move(more)](Platform::NibContext& nib) {
-        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
-        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
-        nib.addTopLevelObject(content);
-        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-        if (more) more(nib);
-    });
+    EditPaneSupport::registerPaneNib(name, std::move(more));
 }
 
 BaseFunctionPaneContainerSubViewController* BasePersonAwareEditPane::subViewControllerNamed(const QString& name) const
 {
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
+    return EditPaneSupport::subViewControllerNamed(this, name);
 }
 
-Platform::Window* BasePersonAwareEditPane::paneWindow() const
-{
-    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
-}
+Platform::Window* BasePersonAwareEditPane::paneWindow() const { return EditPaneSupport::paneWindow(this); }
 
 void BasePersonAwareEditPane::deleteAfterSafetyQuestion(const QString& message, const QString& suppressKey,
                                                         std::function<void()> deleteIt)
@@ -186,26 +171,12 @@ void BasePersonAwareEditPane::deleteAfterSafetyQuestion(const QString& message, 
 
 Platform::TextField* BasePersonAwareEditPane::addSearchFieldToBar(ButtonBar* bar, qint64 width)
 {
-    Platform::TextField* field = standardSearchFieldForBarWithWidth(width);
-    // The bar lays out views; the field (a line edit) sits in one of its size.
-    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-    field->setParent(holder);
-    field->move(0, 0);
-    if (bar) bar->addView(holder, false, int(ButtonBarPositionRight));
-    return field;
+    return EditPaneSupport::addSearchFieldToBar(bar, width);
 }
 
-QSizeF BasePersonAwareEditPane::largeListWidgetSize() const
-{
-    Platform::View* content = contentView();
-    if (!content) return QSizeF();
-    return QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
-}
+QSizeF BasePersonAwareEditPane::largeListWidgetSize() const { return EditPaneSupport::largeListWidgetSize(this); }
 
-void BasePersonAwareEditPane::countPaneUse() const
-{
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
-}
+void BasePersonAwareEditPane::countPaneUse() const { EditPaneSupport::countPaneUse(this); }
 
 void BasePersonAwareEditPane::searchForDuplicatesOfPerson(Person* person)
 {

@@ -1,25 +1,22 @@
 #include "Classes/FunctionPanes/Edit/BaseRecordListSheetPane.h"
 
+#include "Classes/FunctionPanes/Edit/EditPaneSupport.h"
+
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/DeleteQuestion.h"
-#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Model/BaseObject.h"
-#include "OrvantaCore/Services/VelmoraStats.h"
-#include "Platform/Base/Log.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/UI/Nib.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
-#include <algorithm>
 
 BaseRecordListSheetPane::BaseRecordListSheetPane(FunctionPaneDescription* description, const QString& recordAttribute, QObject* parent)
     : BaseFunctionPaneController(description, parent), recordAttribute_(recordAttribute)
@@ -33,15 +30,7 @@ BaseRecordListSheetPane::~BaseRecordListSheetPane()
 
 void BaseRecordListSheetPane::registerPaneNib(const QString& name, std::function<void(Platform::NibContext&)> more)
 {
-    if (Platform::Nib::hasNib(name)) return;
-    Platform::Nib::registerNib(name, [more = std::move(more)](Platform::NibContext& nib) {
-        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
-        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
-        nib.addTopLevelObject(content);
-        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
-        if (more) more(nib);
-    });
+    EditPaneSupport::registerPaneNib(name, std::move(more));
 }
 
 BaseObject* BaseRecordListSheetPane::describedRecord(FunctionPaneDescription* description, const QString& attribute)
@@ -64,7 +53,7 @@ BaseObject* BaseRecordListSheetPane::handoffRecord(const QVariantMap& userInfo, 
     // unknown objects; isWanted refuses records of another kind.
     auto* record = context && !id.isEmpty() ? dynamic_cast<BaseObject*>(context->objectForID(id).get()) : nullptr;
     if (!isLiveRecord(record) || !isWanted(record) || record->managedObjectContext() != context) {
-        Platform::log(QStringLiteral("Ignoring Handoff information without a %1 of this tree: \"%2\"").arg(QString::fromLatin1(what), id));
+        EditPaneSupport::logIgnoredHandoff(id, what);
         return nullptr;
     }
     return record;
@@ -74,8 +63,7 @@ BaseObject* BaseRecordListSheetPane::handoffRecord(const QVariantMap& userInfo, 
 
 BaseFunctionPaneContainerSubViewController* BaseRecordListSheetPane::subViewControllerNamed(const QString& name) const
 {
-    auto* container = qobject_cast<FunctionPaneContainerView*>(contentView());
-    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
+    return EditPaneSupport::subViewControllerNamed(this, name);
 }
 
 EditSheetView* BaseRecordListSheetPane::editSheetView() const
@@ -84,10 +72,7 @@ EditSheetView* BaseRecordListSheetPane::editSheetView() const
     return host ? host->editSheetView() : nullptr;
 }
 
-Platform::Window* BaseRecordListSheetPane::paneWindow() const
-{
-    return contentView() ? qobject_cast<Platform::Window*>(contentView()->window()) : nullptr;
-}
+Platform::Window* BaseRecordListSheetPane::paneWindow() const { return EditPaneSupport::paneWindow(this); }
 
 void BaseRecordListSheetPane::editSheetViewRequestsEditForObject(QObject*, QVariant object)
 {
@@ -164,14 +149,8 @@ void BaseRecordListSheetPane::finishShowingRecord()
 
 Platform::TextField* BaseRecordListSheetPane::addSearchFieldToBar(ButtonBar* bar, qint64 width)
 {
-    Platform::TextField* field = standardSearchFieldForBarWithWidth(width);
-    // The bar lays out views; the field (a line edit) sits in one of its size.
-    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-    field->setParent(holder);
-    field->move(0, 0);
-    if (bar) bar->addView(holder, false, int(ButtonBarPositionRight));
-    searchField_ = field;
-    return field;
+    searchField_ = EditPaneSupport::addSearchFieldToBar(bar, width);
+    return searchField_.data();
 }
 
 void BaseRecordListSheetPane::deleteRecordAfterQuestion(BaseObject* record, const QString& message, const QString& suppressKey,
@@ -188,12 +167,7 @@ void BaseRecordListSheetPane::deleteRecordAfterQuestion(BaseObject* record, cons
     askDeleteQuestion(this, paneWindow(), message, suppressKey, std::move(deleteIt));
 }
 
-QSizeF BaseRecordListSheetPane::largeListWidgetSize() const
-{
-    Platform::View* content = contentView();
-    if (!content) return QSizeF();
-    return QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
-}
+QSizeF BaseRecordListSheetPane::largeListWidgetSize() const { return EditPaneSupport::largeListWidgetSize(this); }
 
 void BaseRecordListSheetPane::showAttached(BaseFloatingWidget* widget, std::initializer_list<QObject*> anchors, const QSizeF& size)
 {
@@ -211,9 +185,6 @@ void BaseRecordListSheetPane::selectAddedRecord(BaseObject* record)
     selectRecordInList(record);
 }
 
-void BaseRecordListSheetPane::countPaneUse() const
-{
-    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
-}
+void BaseRecordListSheetPane::countPaneUse() const { EditPaneSupport::countPaneUse(this); }
 
 #include "moc_BaseRecordListSheetPane.cpp"

@@ -1,0 +1,69 @@
+#include "Classes/FunctionPanes/Edit/EditPaneSupport.h"
+
+#include "Classes/Foundation/ButtonBar.h"
+#include "Classes/FunctionPanes/BaseFunctionPaneController.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
+#include "Platform/Base/Log.h"
+#include "Platform/UI/Nib.h"
+#include "Platform/UI/TextField.h"
+#include "Platform/UI/Window.h"
+
+#include <algorithm>
+
+namespace EditPaneSupport {
+
+void registerPaneNib(const QString& name, std::function<void(Platform::NibContext&)> more)
+{
+    if (Platform::Nib::hasNib(name)) return;
+    Platform::Nib::registerNib(name, [more = std::move(more)](Platform::NibContext& nib) {
+        auto* content = nib.make<FunctionPaneContainerView>(QRectF(0, 0, 300, 300));
+        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        content->setFunctionPaneController(qobject_cast<BaseFunctionPaneController*>(nib.owner()));
+        nib.addTopLevelObject(content);
+        nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
+        if (more) more(nib);
+    });
+}
+
+BaseFunctionPaneContainerSubViewController* subViewControllerNamed(const BaseFunctionPaneController* pane, const QString& name)
+{
+    auto* container = pane ? qobject_cast<FunctionPaneContainerView*>(pane->contentView()) : nullptr;
+    return container ? container->functionPaneSubViewControllerWithName(name) : nullptr;
+}
+
+Platform::Window* paneWindow(const BaseFunctionPaneController* pane)
+{
+    Platform::View* content = pane ? pane->contentView() : nullptr;
+    return content ? qobject_cast<Platform::Window*>(content->window()) : nullptr;
+}
+
+Platform::TextField* addSearchFieldToBar(ButtonBar* bar, qint64 width)
+{
+    Platform::TextField* field = BaseFunctionPaneController::standardSearchFieldForBarWithWidth(width);
+    // The bar lays out views; the field (a line edit) sits in one of its size.
+    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
+    field->setParent(holder);
+    field->move(0, 0);
+    if (bar) bar->addView(holder, false, int(ButtonBarPositionRight));
+    return field;
+}
+
+QSizeF largeListWidgetSize(const BaseFunctionPaneController* pane)
+{
+    Platform::View* content = pane ? pane->contentView() : nullptr;
+    if (!content) return QSizeF();
+    return QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
+}
+
+void countPaneUse(const BaseFunctionPaneController* pane)
+{
+    VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(pane->metaObject()->className()));
+}
+
+void logIgnoredHandoff(const QString& id, const char* what)
+{
+    Platform::log(QStringLiteral("Ignoring Handoff information without a %1 of this tree: \"%2\"").arg(QString::fromLatin1(what), id));
+}
+
+} // namespace EditPaneSupport
