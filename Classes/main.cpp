@@ -4,8 +4,21 @@
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 #include "Classes/SharedSubViews/QuickAccess/ClassesQuickAccessRegistration.h"
 
+#include <QCoreApplication>
+
+#include <malloc.h>
+
 int main(int argc, char* argv[])
 {
+    // The application runs on the C library's allocator (the web engine of
+    // the web-address pane cannot live beside jemalloc). Large trees make
+    // millions of small objects: the heaps grow and shrink in large steps, so
+    // an import does not pay a page fault per 4 KiB page (docs/memory.md).
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    // Web views need shared contexts, set before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The libraries above the application shell register after it.
     return orvantaMain(argc, argv, [] {
         registerClassesToolsClasses();
