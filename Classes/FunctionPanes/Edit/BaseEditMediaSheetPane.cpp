@@ -1,6 +1,8 @@
 #include "Classes/FunctionPanes/Edit/BaseEditMediaSheetPane.h"
 
 #include "Classes/EditSheet/SharedSubView_EditSheetView.h"
+#include "Classes/Foundation/ButtonBar.h"
+#include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/FunctionPanes/BaseFunctionPaneContainerSubViewController.h"
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
@@ -57,6 +59,14 @@ QImage BaseEditMediaSheetPane::displayIconWithDescription(FunctionPaneDescriptio
     const BaseMedia* media = mediaOf(description);
     const QString icon = media ? media->objectIcon() : QString();
     return icon.isEmpty() ? QImage() : Platform::Images::imageNamed(icon);
+}
+
+ButtonBarButton* BaseEditMediaSheetPane::addViewerButton(ButtonBar* bar, QObject* viewer, const QString& image,
+                                                         const QString& labelKey, const QString& action, int position)
+{
+    auto* button = new ButtonBarButton(Platform::Images::imageNamed(image), text(labelKey), QString(), viewer, action);
+    bar->addView(button, true, position);
+    return button;
 }
 
 QString BaseEditMediaSheetPane::mediaDisplayNameWithDescription(FunctionPaneDescription* description, const QString& paneNameKey)

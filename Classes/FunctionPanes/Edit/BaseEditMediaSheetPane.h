@@ -28,6 +28,9 @@ class BaseFunctionPaneContainerSubViewController;
 // operations call the static helpers below with its own names.
 //
 // Main thread only.
+class ButtonBar;
+class ButtonBarButton;
+
 class BaseEditMediaSheetPane : public BaseFunctionPaneController, public EditSheetViewDelegate {
     Q_OBJECT
 public:
@@ -54,6 +57,12 @@ public:
     static QVariant mediaDefaultValueForKey(const QString& key, const QString& viewerSubViewName,
                                             const QString& sheetLayoutGridPath = QStringLiteral("L;0.5;V"),
                                             const QString& viewerLayoutGridPath = QStringLiteral("R"));
+
+    // A bar button of the kind's viewer: its mask image, its label from
+    // "EditMediaSheetPanes", no tool tip, the viewer (which may be null: the
+    // button then does nothing) as target; added at position, height fitted.
+    static ButtonBarButton* addViewerButton(ButtonBar* bar, QObject* viewer, const QString& image, const QString& labelKey,
+                                            const QString& action, int position);
 
     // --- what a kind names
     virtual QString viewerSubViewName() const = 0;

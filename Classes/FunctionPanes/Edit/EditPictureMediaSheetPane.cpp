@@ -35,10 +35,7 @@ void EditPictureMediaSheetPane::populateBottomButtonBar(ButtonBar* bar)
     // The viewer is the target; without it the buttons do nothing.
     QObject* viewer = pictureSubView();
     auto button = [viewer, bar](const char* image, const char* label, const char* action, ButtonBarPosition position) {
-        auto* b = new ButtonBarButton(Platform::Images::imageNamed(QLatin1String(image)), text(QLatin1String(label)), QString(),
-                                      viewer, QLatin1String(action));
-        bar->addView(b, true, int(position));
-        return b;
+        return addViewerButton(bar, viewer, QLatin1String(image), QLatin1String(label), QLatin1String(action), int(position));
     };
     magnifyPlusButton_ = button("LoupePlus", "_MagnifyPlusButton", "magnifyPlus:", ButtonBarPositionCenter);
     magnifyMinusButton_ = button("LoupeMinus", "_MagnifyMinusButton", "magnifyMinus:", ButtonBarPositionCenter);

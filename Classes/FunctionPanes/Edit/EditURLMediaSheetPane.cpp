@@ -33,11 +33,8 @@ void EditURLMediaSheetPane::populateBottomButtonBar(ButtonBar* bar)
     BaseEditMediaSheetPane::populateBottomButtonBar(bar);
     if (!bar) return;
     // The viewer is the target; without it the button does nothing.
-    auto* button = new ButtonBarButton(Platform::Images::imageNamed(QStringLiteral("OpenInSafariButton")),
-                                       text(QStringLiteral("_OpenInSafariButton")), QString(), urlSubView(),
-                                       QStringLiteral("openInSafari:"));
-    bar->addView(button, true, int(ButtonBarPositionCenter));
-    safariButton_ = button;
+    safariButton_ = addViewerButton(bar, urlSubView(), QStringLiteral("OpenInSafariButton"), QStringLiteral("_OpenInSafariButton"),
+                                    QStringLiteral("openInSafari:"), int(ButtonBarPositionCenter));
 }
 
 #include "moc_EditURLMediaSheetPane.cpp"
