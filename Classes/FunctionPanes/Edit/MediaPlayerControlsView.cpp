@@ -17,7 +17,7 @@ constexpr double margin = 8;
 constexpr double spacing = 6;
 constexpr double buttonWidth = 28;
 
-Platform::Button* makeButton(const char* image, MediaPlayerControlsView* parent)
+Platform::Button* playerButton(const char* image, MediaPlayerControlsView* parent)
 {
     auto* button = new Platform::Button(QRectF(0, 0, buttonWidth, MediaPlayerControlsView::rowHeight), parent);
     button->setImage(Platform::Images::imageNamed(QLatin1String(image)));
@@ -49,8 +49,8 @@ MediaPlayerControlsView::MediaPlayerControlsView(const QRectF& frame, QWidget* p
     : Platform::View(frame, parent)
 {
     using namespace MediaPlayerControlsViewDetail;
-    playButton_ = makeButton("BottomBarPlayButton", this);
-    stopButton_ = makeButton("BottomBarStopButton", this);
+    playButton_ = playerButton("BottomBarPlayButton", this);
+    stopButton_ = playerButton("BottomBarStopButton", this);
     currentTimeTextField_ = makeTimeField(Qt::AlignLeft, this);
     endTimeTextField_ = makeTimeField(Qt::AlignRight, this);
     timeSlider_ = new NSBeginEndSlider(Qt::Horizontal, this);
