@@ -1,5 +1,6 @@
 #include "Classes/Media/ClassesMediaRegistration.h"
 
+#include "Classes/Media/AppleMediaLibrarySheet.h"
 #include "Classes/Media/ImagesViewer.h"
 #include "Classes/Media/MediaGalleryPane.h"
 #include "Classes/Media/SlideshowConfigurationSheet.h"
@@ -14,4 +15,6 @@ void registerClassesMediaClasses()
     SlideshowConfigurationSheetClass::registerClass();
     // The sidebar's media gallery makes its root pane by this name.
     MediaGalleryPane::registerClasses(registry);
+    // The chooser offers the pictures-folder row while a pictures folder exists.
+    AppleMediaLibrarySheetClassObject::registerClass();
 }
