@@ -1,5 +1,6 @@
 #include "Classes/Media/ClassesMediaRegistration.h"
 
+#include "Classes/Media/ApertureIPhotoSheet.h"
 #include "Classes/Media/AppleMediaLibrarySheet.h"
 #include "Classes/Media/ImagesViewer.h"
 #include "Classes/Media/MediaGalleryPane.h"
@@ -17,4 +18,6 @@ void registerClassesMediaClasses()
     MediaGalleryPane::registerClasses(registry);
     // The chooser offers the pictures-folder row while a pictures folder exists.
     AppleMediaLibrarySheetClassObject::registerClass();
+    // The chooser offers the photo-library rows while this class is registered.
+    ApertureIPhotoSheetClassObject::registerClass();
 }
