@@ -4,6 +4,7 @@
 #include "Classes/Media/AppleMediaLibrarySheet.h"
 #include "Classes/Media/ImagesViewer.h"
 #include "Classes/Media/MediaGalleryPane.h"
+#include "Classes/Media/RecordSheets.h"
 #include "Classes/Media/SlideshowConfigurationSheet.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -20,4 +21,8 @@ void registerClassesMediaClasses()
     AppleMediaLibrarySheetClassObject::registerClass();
     // The chooser offers the photo-library rows while this class is registered.
     ApertureIPhotoSheetClassObject::registerClass();
+    // The chooser's camera and microphone rows (the camera ones while a camera exists).
+    RecordSheetClasses::registerRecordPictureSheetClass();
+    RecordSheetClasses::registerRecordVideoSheetClass();
+    RecordSheetClasses::registerRecordAudioSheetClass();
 }

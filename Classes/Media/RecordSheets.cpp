@@ -1,0 +1,757 @@
+#include "Classes/Media/RecordSheets.h"
+
+#include "Classes/Media/RecordSheetDevices.h"
+#include "OrvantaCore/Model/Media.h"
+#include "Platform/Base/ClassRegistry.h"
+#include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Media/VideoView.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Alert.h"
+#include "Platform/UI/DisplayFade.h"
+#include "Platform/UI/Nib.h"
+#include "Platform/UI/View.h"
+#include "Platform/UI/Window.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace RecordSheetsDetail {
+
+const QString table = QStringLiteral("RecordSheets");
+
+// A bottom bar with the buttons from left to right after a stretch.
+Platform::View* makeBottomBar(Platform::NibContext& nib, qreal width, const QList<QPushButton*>& buttons)
+{
+    Platform::View* bar = nib.make<Platform::View>(QRectF(0, 0, width, 44));
+    bar->setAutoresizingMask(Platform::ViewWidthSizable);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->addStretch(1);
+    for (QPushButton* button : buttons) {
+        button->setParent(bar);
+        button->setMinimumWidth(96);
+        button->setAutoDefault(false);
+        row->addWidget(button);
+    }
+    return bar;
+}
+
+QPushButton* button(const char* key)
+{
+    return new QPushButton(Platform::localizedString(QString::fromLatin1(key), table));
+}
+
+template <class Sheet>
+Sheet* ownerOf(Platform::NibContext& nib)
+{
+    auto* owner = qobject_cast<Sheet*>(nib.owner());
+    if (!owner) nib.fail(QStringLiteral("the owner is no %1").arg(nib.nibName()));
+    return owner;
+}
+
+void finishNib(Platform::NibContext& nib, QObject* owner, Platform::View* content, Platform::View* bar)
+{
+    nib.addTopLevelObject(content);
+    nib.addTopLevelObject(bar);
+    nib.connectOutlet(owner, QStringLiteral("contentView"), content);
+    nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
+}
+
+// The time field under a status view: its own line, centred.
+QLabel* makeTimeField(QWidget* parent)
+{
+    auto* field = new QLabel(parent);
+    field->setAlignment(Qt::AlignCenter);
+    QFont font = field->font();
+    font.setPointSize(16);
+    font.setStyleHint(QFont::Monospace);
+    field->setFont(font);
+    return field;
+}
+
+// Removes a file the sheet wrote; a leftover is logged, the folder goes
+// with the sheet all the same.
+void removeFile(const QString& path)
+{
+    if (path.isEmpty() || !QFile::exists(path)) return;
+    if (!QFile::remove(path)) Platform::log(QStringLiteral("Recording: could not remove %1").arg(path));
+}
+
+} // namespace RecordSheetsDetail
+
+// MARK: - Shared
+
+RecordSheetBase::~RecordSheetBase() = default;
+
+QString RecordSheetBase::text(const char* key)
+{
+    return Platform::localizedString(QString::fromLatin1(key), RecordSheetsDetail::table);
+}
+
+void RecordSheetBase::showAlert(Platform::Window* window, const char* messageKey, const char* informativeKey,
+                                const QString& detail)
+{
+    auto* alert = new Platform::Alert();
+    alert->setMessageText(text(messageKey));
+    QString informative = informativeKey ? text(informativeKey) : QString();
+    if (!detail.isEmpty()) informative = informative.isEmpty() ? detail : informative + QStringLiteral("\n\n") + detail;
+    alert->setInformativeText(informative);
+    alert->addButtonWithTitle(QStringLiteral("Ok"));
+    // A sheet alert without a parent deletes itself once answered.
+    alert->beginSheetModalForWindow(window, [](int) {});
+}
+
+bool RecordSheetBase::makeTemporaryFolder()
+{
+    if (!folder_) folder_ = RecordSheetDevices::makePrivateFolder();
+    return folder_ != nullptr;
+}
+
+// MARK: - Picture
+
+RecordPictureSheet::RecordPictureSheet()
+{
+    registerNib();
+}
+
+RecordPictureSheet::~RecordPictureSheet()
+{
+    if (timerView_) {
+        timerView_->setDelegate(nullptr);
+        timerView_->stopTimer();
+    }
+    if (camera_) camera_->stopRunning();
+}
+
+bool RecordPictureSheet::canRecordPictureWithSheet()
+{
+    return RecordSheetDevices::hasDefaultCamera();
+}
+
+QString RecordPictureSheet::titleForHeader() const
+{
+    return text("_RecordPictureSheet_Title");
+}
+
+void RecordPictureSheet::nibDidLoad()
+{
+    if (timerView_) timerView_->setDelegate(this);
+    setHasSnapshot(false);
+}
+
+void RecordPictureSheet::openSheetWithSheetWindow(Platform::Window* window, BaseObject* mediaContainer)
+{
+    mediaContainer_ = BaseObjectRef(mediaContainer);
+    QString error;
+    bool ready = false;
+    if (RecordSheetDevices::hasDefaultCamera()) {
+        camera_ = RecordSheetDevices::makeCamera();
+        // Picture mode takes its stills at the camera's photo quality.
+        ready = camera_->setUp(RecordCamera::Mode::Picture, &error);
+    }
+    if (!ready || !sheet()) {
+        camera_.reset();
+        showAlert(window, "_RecordPictureSheet_NoCameraFoundMessage", "_RecordPictureSheet_NoCameraFoundInformative", error);
+        return;
+    }
+    camera_->setPreview(recordPreviewView_.data());
+    camera_->startRunning();
+    openAsSheetModalForWindow(window);
+}
+
+void RecordPictureSheet::setHasSnapshot(bool hasSnapshot)
+{
+    hasSnapshot_ = hasSnapshot;
+    if (imageView_) imageView_->setVisible(hasSnapshot);
+    if (recordPreviewView_) recordPreviewView_->setHidden(hasSnapshot);
+    if (saveButton_) saveButton_->setVisible(hasSnapshot);
+    if (discardButton_) discardButton_->setVisible(hasSnapshot);
+    if (takeSnapshotButton_) takeSnapshotButton_->setVisible(!hasSnapshot);
+    if (cancelButton_) cancelButton_->setVisible(!hasSnapshot);
+}
+
+void RecordPictureSheet::takeSnapshot(QObject*)
+{
+    if (takeSnapshotButton_) takeSnapshotButton_->setEnabled(false);
+    if (timerView_) timerView_->startTimerAndCallDelegateWhenReady();
+}
+
+void RecordPictureSheet::timeElapsed()
+{
+    if (!camera_) return;
+    {
+        // The flash: white over every screen and back. The reservation ends
+        // with the scope, whatever happens, so the screens never stay white.
+        Platform::DisplayFadeReservation reservation(1.0);
+        reservation.fade(0.3, 0, 1, Qt::white);
+        QPointer<RecordPictureSheet> self(this);
+        camera_->captureStill([self](const QByteArray& jpeg, const QString& error) {
+            if (self) self->stillDelivered(jpeg, error);
+        });
+        reservation.fade(0.3, 1, 0, Qt::white);
+    }
+    if (timerView_) timerView_->stopTimer();
+}
+
+void RecordPictureSheet::stillDelivered(const QByteArray& jpeg, const QString& error)
+{
+    // The preview freezes on the picture's moment.
+    if (camera_) camera_->stopRunning();
+    QImage image;
+    if (!jpeg.isEmpty()) image.loadFromData(jpeg, "JPEG");
+    if (image.isNull()) {
+        // Shown, and the user may try again.
+        showAlert(sheet() && isOpen() ? sheet() : windowForSheet(), "_RecordPictureSheet_NoPictureMessage", nullptr,
+                  error.isEmpty() ? text("_RecordPictureSheet_NoPictureInformative") : error);
+        discardSnapshot(this);
+        return;
+    }
+    latestImageData_ = jpeg;
+    if (imageView_) {
+        const QSize box = imageView_->size().isEmpty() ? QSize(480, 360) : imageView_->size();
+        imageView_->setPixmap(QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+    setHasSnapshot(true);
+}
+
+void RecordPictureSheet::discardSnapshot(QObject*)
+{
+    if (camera_) camera_->startRunning();
+    if (takeSnapshotButton_) takeSnapshotButton_->setEnabled(true);
+    setHasSnapshot(false);
+}
+
+void RecordPictureSheet::save(QObject*)
+{
+    if (latestImageData_.isEmpty()) return;
+    Platform::Ref<MediaPicture> picture = MediaContainer::createNewMediaPicture(mediaContainer_.get());
+    if (picture) {
+        picture->setPictureJPEGData(latestImageData_);
+        picture->setTitle(text("_RecordPictureSheet_NewPictureTitle"));
+        MediaContainer::orderMediaToBack(mediaContainer_.get(), picture.get());
+    }
+    close(this);
+}
+
+void RecordPictureSheet::close(QObject* sender)
+{
+    if (camera_ && camera_->isRunning()) camera_->stopRunning();
+    if (timerView_) timerView_->stopTimer();
+    BaseSheet::close(sender);
+}
+
+void RecordPictureSheet::registerNib()
+{
+    using namespace RecordSheetsDetail;
+    const QString name = QStringLiteral("RecordPictureSheet");
+    if (Platform::Nib::hasNib(name)) return;
+    Platform::Nib::registerNib(name, [](Platform::NibContext& nib) {
+        auto* owner = ownerOf<RecordPictureSheet>(nib);
+        if (!owner) return;
+        const qreal width = 560;
+        Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, 440));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 12, 20, 8);
+        auto* preview = new Platform::VideoView(QRectF(0, 0, 520, 340), content);
+        preview->setMinimumSize(520, 340);
+        preview->setBackgroundColor(Qt::black);
+        auto* image = new QLabel(content);
+        image->setMinimumSize(520, 340);
+        image->setAlignment(Qt::AlignCenter);
+        image->setStyleSheet(QStringLiteral("background: black;"));
+        auto* status = new RecordStatusView(QRectF(0, 0, 120, 60), content);
+        status->setFixedSize(120, 60);
+        column->addWidget(preview, 1);
+        column->addWidget(image, 1);
+        column->addWidget(status, 0, Qt::AlignHCenter);
+
+        QPushButton* cancel = button("_RecordPictureSheet_CancelButton");
+        QPushButton* take = button("_RecordPictureSheet_TakeButton");
+        QPushButton* discard = button("_RecordPictureSheet_DiscardButton");
+        QPushButton* save = button("_RecordPictureSheet_SaveButton");
+        take->setDefault(true);
+        Platform::View* bar = makeBottomBar(nib, width, {cancel, take, discard, save});
+        finishNib(nib, owner, content, bar);
+        owner->recordPreviewView_ = preview;
+        owner->imageView_ = image;
+        owner->timerView_ = status;
+        owner->cancelButton_ = cancel;
+        owner->takeSnapshotButton_ = take;
+        owner->discardButton_ = discard;
+        owner->saveButton_ = save;
+        QPointer<RecordPictureSheet> guarded(owner);
+        auto send = [guarded](void (RecordPictureSheet::*action)(QObject*), QPushButton* sender) {
+            QObject::connect(sender, &QPushButton::clicked, guarded.data(), [guarded, action, sender] {
+                if (guarded) (guarded.data()->*action)(sender);
+            });
+        };
+        send(&RecordPictureSheet::close, cancel);
+        send(&RecordPictureSheet::takeSnapshot, take);
+        send(&RecordPictureSheet::discardSnapshot, discard);
+        send(&RecordPictureSheet::save, save);
+    });
+}
+
+// MARK: - Video
+
+RecordVideoSheet::RecordVideoSheet(QObject* delegate) : delegate_(delegate)
+{
+    registerNib();
+}
+
+RecordVideoSheet::~RecordVideoSheet()
+{
+    if (statusView_) {
+        statusView_->setDelegate(nullptr);
+        statusView_->stopTimer();
+    }
+    if (levelMeter_) levelMeter_->setConnectionToMonitor(nullptr);
+    if (camera_) {
+        cancelled_ = true;
+        QObject::disconnect(camera_.get(), nullptr, this, nullptr);
+        if (camera_->isRecording()) camera_->cancelRecording();
+        camera_->stopRunning();
+    }
+    RecordSheetsDetail::removeFile(recordingPath_);
+}
+
+bool RecordVideoSheet::canRecordVideoWithSheet()
+{
+    return RecordSheetDevices::hasDefaultCamera();
+}
+
+QString RecordVideoSheet::titleForHeader() const
+{
+    return text("_RecordVideoSheet_Title");
+}
+
+void RecordVideoSheet::openSheetWithSheetWindow(Platform::Window* window, BaseObject* mediaContainer)
+{
+    mediaContainer_ = BaseObjectRef(mediaContainer);
+    QString error;
+    bool ready = false;
+    if (RecordSheetDevices::hasDefaultCamera()) {
+        if (!makeTemporaryFolder()) {
+            error = text("_RecordSheets_NoTemporaryFolder");
+        } else {
+            recordingPath_ = RecordSheetDevices::uniqueFilePath(*folder_, QStringLiteral("mp4"));
+            camera_ = RecordSheetDevices::makeCamera();
+            ready = camera_->setUp(RecordCamera::Mode::Movie, &error);
+        }
+    }
+    if (!ready || !sheet()) {
+        camera_.reset();
+        showAlert(window, "_RecordVideoSheet_NoCameraFoundMessage", "_RecordVideoSheet_NoCameraFoundInformative", error);
+        return;
+    }
+    QObject::connect(camera_.get(), &RecordCamera::recordingFinished, this, &RecordVideoSheet::recordingFinished);
+    if (statusView_) statusView_->setDelegate(this);
+    camera_->setPreview(recordPreviewView_.data());
+    camera_->startRunning();
+    if (levelMeter_) levelMeter_->setConnectionToMonitor(camera_.get());
+    backToReady();
+    openAsSheetModalForWindow(window);
+}
+
+void RecordVideoSheet::backToReady()
+{
+    if (recordButton_) recordButton_->setVisible(true);
+    if (saveButton_) {
+        saveButton_->setVisible(false);
+        saveButton_->setEnabled(false);
+    }
+}
+
+void RecordVideoSheet::record(QObject*)
+{
+    if (recordButton_) recordButton_->setVisible(false);
+    if (saveButton_) {
+        saveButton_->setVisible(true);
+        saveButton_->setEnabled(false);
+    }
+    if (statusView_) statusView_->startTimerAndCallDelegateWhenReady();
+}
+
+void RecordVideoSheet::timeElapsed()
+{
+    if (!camera_) return;
+    QString error;
+    if (!camera_->startRecording(recordingPath_, &error)) {
+        if (statusView_) statusView_->stopTimer();
+        RecordSheetsDetail::removeFile(recordingPath_);
+        backToReady();
+        showAlert(sheet(), "_RecordVideoSheet_RecordingFailedMessage", nullptr, error);
+        return;
+    }
+    if (saveButton_) saveButton_->setEnabled(true);
+}
+
+void RecordVideoSheet::save(QObject*)
+{
+    if (!camera_ || !camera_->isRecording()) return;
+    saving_ = true;
+    if (saveButton_) saveButton_->setEnabled(false);
+    if (statusView_) statusView_->stopAndDisplayIntermediateProgressIndicator();
+    // The session stops once the file is complete.
+    camera_->stopRecording();
+}
+
+void RecordVideoSheet::recordingFinished(const QString& path, bool success, const QString& error)
+{
+    if (cancelled_) {
+        RecordSheetsDetail::removeFile(path);
+        return;
+    }
+    // Kept alive for the step: closing may give up the last reference.
+    std::shared_ptr<BaseSheet> keep = weak_from_this().lock();
+    const bool wasSaving = saving_;
+    saving_ = false;
+    if (camera_) camera_->stopRunning();
+    if (statusView_) {
+        statusView_->hideIntermediateProgressIndicator();
+        statusView_->stopTimer();
+    }
+    BaseMediaRef medium;
+    QString reason = error;
+    if (success) {
+        Platform::Ref<MediaVideo> video = MediaContainer::createNewMediaVideoWithPath(mediaContainer_.get(), path, &reason);
+        if (video) {
+            video->setTitle(text("_RecordVideoSheet_NewRecordingTitle"));
+            MediaContainer::orderMediaToBack(mediaContainer_.get(), video.get());
+            if (Platform::ManagedObjectContext* context = video->managedObjectContext()) context->processPendingChanges();
+            medium = BaseMediaRef(video.get());
+        }
+    }
+    RecordSheetsDetail::removeFile(path);
+    Platform::Window* parent = windowForSheet();
+    BaseSheet::close(this);
+    if (!medium) {
+        Platform::log(QStringLiteral("Recording: film not added: %1").arg(reason));
+        showAlert(parent, "_RecordVideoSheet_RecordingFailedMessage", nullptr, reason);
+        return;
+    }
+    Q_UNUSED(wasSaving);
+    if (auto* delegate = dynamic_cast<RecordVideoSheetDelegateProtocol*>(delegate_.data()))
+        delegate->recordVideoSheetDidAddMedia(medium.get());
+}
+
+void RecordVideoSheet::close(QObject* sender)
+{
+    // Whatever runs is cancelled: nothing is added after a cancel.
+    cancelled_ = true;
+    if (statusView_) statusView_->stopTimer();
+    if (camera_) {
+        if (camera_->isRecording()) camera_->cancelRecording();
+        if (camera_->isRunning()) camera_->stopRunning();
+    }
+    RecordSheetsDetail::removeFile(recordingPath_);
+    BaseSheet::close(sender);
+}
+
+void RecordVideoSheet::registerNib()
+{
+    using namespace RecordSheetsDetail;
+    const QString name = QStringLiteral("RecordVideoSheet");
+    if (Platform::Nib::hasNib(name)) return;
+    Platform::Nib::registerNib(name, [](Platform::NibContext& nib) {
+        auto* owner = ownerOf<RecordVideoSheet>(nib);
+        if (!owner) return;
+        const qreal width = 560;
+        Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, 480));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 12, 20, 8);
+        auto* preview = new Platform::VideoView(QRectF(0, 0, 520, 340), content);
+        preview->setMinimumSize(520, 340);
+        preview->setBackgroundColor(Qt::black);
+        auto* meter = new RecordLevelMeter(QRectF(0, 0, 360, 28), content);
+        meter->setFixedSize(360, 28);
+        auto* status = new RecordStatusView(QRectF(0, 0, 120, 50), content);
+        status->setFixedSize(120, 50);
+        QLabel* time = makeTimeField(content);
+        status->setTextFieldToShowRecordingTime(time);
+        column->addWidget(preview, 1);
+        column->addWidget(meter, 0, Qt::AlignHCenter);
+        auto* row = new QHBoxLayout();
+        row->addStretch(1);
+        row->addWidget(status);
+        row->addWidget(time);
+        row->addStretch(1);
+        column->addLayout(row);
+
+        QPushButton* cancel = button("_RecordVideoSheet_CancelButton");
+        QPushButton* recordButton = button("_RecordVideoSheet_RecordButton");
+        QPushButton* save = button("_RecordVideoSheet_SaveButton");
+        recordButton->setDefault(true);
+        Platform::View* bar = makeBottomBar(nib, width, {cancel, recordButton, save});
+        finishNib(nib, owner, content, bar);
+        owner->recordPreviewView_ = preview;
+        owner->levelMeter_ = meter;
+        owner->statusView_ = status;
+        owner->recordButton_ = recordButton;
+        owner->saveButton_ = save;
+        owner->cancelButton_ = cancel;
+        QPointer<RecordVideoSheet> guarded(owner);
+        auto send = [guarded](void (RecordVideoSheet::*action)(QObject*), QPushButton* sender) {
+            QObject::connect(sender, &QPushButton::clicked, guarded.data(), [guarded, action, sender] {
+                if (guarded) (guarded.data()->*action)(sender);
+            });
+        };
+        send(&RecordVideoSheet::close, cancel);
+        send(&RecordVideoSheet::record, recordButton);
+        send(&RecordVideoSheet::save, save);
+    });
+}
+
+// MARK: - Audio
+
+RecordAudioSheet::RecordAudioSheet(QObject* delegate) : delegate_(delegate)
+{
+    registerNib();
+}
+
+RecordAudioSheet::~RecordAudioSheet()
+{
+    if (statusView_) {
+        statusView_->setDelegate(nullptr);
+        statusView_->stopTimer();
+    }
+    if (levelMeter_) levelMeter_->setAudioRecorderToMonitor(nullptr);
+    if (microphone_) {
+        cancelled_ = true;
+        QObject::disconnect(microphone_.get(), nullptr, this, nullptr);
+        if (microphone_->isRecording()) microphone_->cancel();
+    }
+    RecordSheetsDetail::removeFile(recordingPath_);
+}
+
+QString RecordAudioSheet::titleForHeader() const
+{
+    return text("_RecordAudioSheet_Title");
+}
+
+void RecordAudioSheet::openSheetWithSheetWindow(Platform::Window* window, BaseObject* mediaContainer)
+{
+    mediaContainer_ = BaseObjectRef(mediaContainer);
+    QString error;
+    bool ready = false;
+    if (!makeTemporaryFolder()) {
+        error = text("_RecordSheets_NoTemporaryFolder");
+    } else {
+        recordingPath_ = RecordSheetDevices::uniqueFilePath(*folder_, QStringLiteral("m4a"));
+        microphone_ = RecordSheetDevices::makeMicrophone();
+        ready = microphone_->prepareToRecord(recordingPath_, &error);
+    }
+    if (!ready || !sheet()) {
+        microphone_.reset();
+        showAlert(window, "_RecordAudioSheet_NoMicrophonFoundMessage", "_RecordAudioSheet_NoMicrophonFoundInformative",
+                  error);
+        return;
+    }
+    QObject::connect(microphone_.get(), &RecordMicrophone::finished, this, &RecordAudioSheet::recordingFinished);
+    if (statusView_) statusView_->setDelegate(this);
+    if (levelMeter_) levelMeter_->setAudioRecorderToMonitor(microphone_.get());
+    backToReady();
+    openAsSheetModalForWindow(window);
+}
+
+void RecordAudioSheet::backToReady()
+{
+    if (recordButton_) recordButton_->setVisible(true);
+    if (saveButton_) {
+        saveButton_->setVisible(false);
+        saveButton_->setEnabled(false);
+    }
+}
+
+void RecordAudioSheet::record(QObject*)
+{
+    if (recordButton_) recordButton_->setVisible(false);
+    if (saveButton_) {
+        saveButton_->setVisible(true);
+        saveButton_->setEnabled(false);
+    }
+    if (statusView_) statusView_->startTimerAndCallDelegateWhenReady();
+}
+
+void RecordAudioSheet::timeElapsed()
+{
+    if (!microphone_) return;
+    if (!microphone_->record()) {
+        if (statusView_) statusView_->stopTimer();
+        RecordSheetsDetail::removeFile(recordingPath_);
+        backToReady();
+        showAlert(sheet(), "_RecordAudioSheet_RecordingFailedMessage", nullptr, QString());
+        return;
+    }
+    if (saveButton_) saveButton_->setEnabled(true);
+}
+
+void RecordAudioSheet::save(QObject*)
+{
+    if (!microphone_ || !microphone_->isRecording()) return;
+    saving_ = true;
+    if (saveButton_) saveButton_->setEnabled(false);
+    if (statusView_) statusView_->stopAndDisplayIntermediateProgressIndicator();
+    // The medium is made once the file is complete (recordingFinished).
+    microphone_->stop();
+}
+
+void RecordAudioSheet::recordingFinished(const QString& path, bool success, const QString& error)
+{
+    if (cancelled_) {
+        RecordSheetsDetail::removeFile(path);
+        return;
+    }
+    std::shared_ptr<BaseSheet> keep = weak_from_this().lock();
+    const bool wasSaving = saving_;
+    saving_ = false;
+    if (statusView_) {
+        statusView_->hideIntermediateProgressIndicator();
+        statusView_->stopTimer();
+    }
+    BaseMediaRef medium;
+    QString reason = error;
+    if (success && wasSaving) {
+        Platform::Ref<MediaAudio> audio = MediaContainer::createNewMediaAudioWithPath(mediaContainer_.get(), path, &reason);
+        if (audio) {
+            audio->setTitle(text("_RecordAudioSheet_NewRecordingTitle"));
+            MediaContainer::orderMediaToBack(mediaContainer_.get(), audio.get());
+            if (Platform::ManagedObjectContext* context = audio->managedObjectContext()) context->processPendingChanges();
+            medium = BaseMediaRef(audio.get());
+        }
+    }
+    RecordSheetsDetail::removeFile(path);
+    if (!medium) {
+        // The microphone failed: the sheet stays for another try.
+        Platform::log(QStringLiteral("Recording: sound not added: %1").arg(reason));
+        backToReady();
+        showAlert(sheet() && isOpen() ? sheet() : windowForSheet(), "_RecordAudioSheet_RecordingFailedMessage", nullptr,
+                  reason);
+        return;
+    }
+    if (auto* delegate = dynamic_cast<RecordAudioSheetDelegateProtocol*>(delegate_.data()))
+        delegate->recordAudioSheetDidAddMedia(medium.get());
+    BaseSheet::close(this);
+}
+
+void RecordAudioSheet::close(QObject* sender)
+{
+    cancelled_ = true;
+    if (statusView_) statusView_->stopTimer();
+    if (microphone_ && microphone_->isRecording()) microphone_->cancel();
+    RecordSheetsDetail::removeFile(recordingPath_);
+    BaseSheet::close(sender);
+}
+
+void RecordAudioSheet::registerNib()
+{
+    using namespace RecordSheetsDetail;
+    const QString name = QStringLiteral("RecordAudioSheet");
+    if (Platform::Nib::hasNib(name)) return;
+    Platform::Nib::registerNib(name, [](Platform::NibContext& nib) {
+        auto* owner = ownerOf<RecordAudioSheet>(nib);
+        if (!owner) return;
+        const qreal width = 440;
+        Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, 150));
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 16, 20, 8);
+        auto* meter = new RecordLevelMeter(QRectF(0, 0, 400, 32), content);
+        meter->setFixedSize(400, 32);
+        auto* status = new RecordStatusView(QRectF(0, 0, 120, 60), content);
+        status->setFixedSize(120, 60);
+        QLabel* time = makeTimeField(content);
+        status->setTextFieldToShowRecordingTime(time);
+        column->addWidget(meter, 0, Qt::AlignHCenter);
+        auto* row = new QHBoxLayout();
+        row->addStretch(1);
+        row->addWidget(status);
+        row->addWidget(time);
+        row->addStretch(1);
+        column->addLayout(row);
+
+        QPushButton* cancel = button("_RecordAudioSheet_CancelButton");
+        QPushButton* recordButton = button("_RecordAudioSheet_RecordButton");
+        QPushButton* save = button("_RecordAudioSheet_SaveButton");
+        recordButton->setDefault(true);
+        Platform::View* bar = makeBottomBar(nib, width, {cancel, recordButton, save});
+        finishNib(nib, owner, content, bar);
+        owner->levelMeter_ = meter;
+        owner->statusView_ = status;
+        owner->timeField_ = time;
+        owner->recordButton_ = recordButton;
+        owner->saveButton_ = save;
+        owner->cancelButton_ = cancel;
+        QPointer<RecordAudioSheet> guarded(owner);
+        auto send = [guarded](void (RecordAudioSheet::*action)(QObject*), QPushButton* sender) {
+            QObject::connect(sender, &QPushButton::clicked, guarded.data(), [guarded, action, sender] {
+                if (guarded) (guarded.data()->*action)(sender);
+            });
+        };
+        send(&RecordAudioSheet::close, cancel);
+        send(&RecordAudioSheet::record, recordButton);
+        send(&RecordAudioSheet::save, save);
+    });
+}
+
+// MARK: - Class objects
+
+namespace RecordSheetsDetail {
+
+class PictureClass : public RecordPictureSheetClass {
+public:
+    PictureClass() : RecordPictureSheetClass(QStringLiteral("RecordPictureSheet"), QStringLiteral("BaseSheet")) {}
+    bool canRecordPictureWithSheet() const override { return RecordPictureSheet::canRecordPictureWithSheet(); }
+    std::shared_ptr<MediaContainerSheetInterface> createRecordPictureSheet() const override
+    {
+        return BaseSheet::create<RecordPictureSheet>();
+    }
+};
+
+class VideoClass : public RecordVideoSheetClass {
+public:
+    VideoClass() : RecordVideoSheetClass(QStringLiteral("RecordVideoSheet"), QStringLiteral("BaseSheet")) {}
+    bool canRecordVideoWithSheet() const override { return RecordVideoSheet::canRecordVideoWithSheet(); }
+    std::shared_ptr<MediaContainerSheetInterface> createRecordVideoSheet(QObject* delegate) const override
+    {
+        return BaseSheet::create<RecordVideoSheet>(delegate);
+    }
+};
+
+class AudioClass : public RecordAudioSheetClass {
+public:
+    AudioClass() : RecordAudioSheetClass(QStringLiteral("RecordAudioSheet"), QStringLiteral("BaseSheet")) {}
+    std::shared_ptr<MediaContainerSheetInterface> createRecordAudioSheet(QObject* delegate) const override
+    {
+        return BaseSheet::create<RecordAudioSheet>(delegate);
+    }
+};
+
+} // namespace RecordSheetsDetail
+
+namespace RecordSheetClasses {
+
+void registerRecordPictureSheetClass()
+{
+    Platform::ClassRegistry::shared().registerClass<RecordSheetsDetail::PictureClass>();
+}
+
+void registerRecordVideoSheetClass()
+{
+    Platform::ClassRegistry::shared().registerClass<RecordSheetsDetail::VideoClass>();
+}
+
+void registerRecordAudioSheetClass()
+{
+    Platform::ClassRegistry::shared().registerClass<RecordSheetsDetail::AudioClass>();
+}
+
+} // namespace RecordSheetClasses
+
+#include "moc_RecordSheets.cpp"
