@@ -5,6 +5,7 @@
 #include "Classes/Media/ImagesViewer.h"
 #include "Classes/Media/MediaGalleryPane.h"
 #include "Classes/Media/RecordSheets.h"
+#include "Classes/Media/ScanPictureSheet.h"
 #include "Classes/Media/SlideshowConfigurationSheet.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -25,4 +26,6 @@ void registerClassesMediaClasses()
     RecordSheetClasses::registerRecordPictureSheetClass();
     RecordSheetClasses::registerRecordVideoSheetClass();
     RecordSheetClasses::registerRecordAudioSheetClass();
+    // The chooser offers the scanner row while this class is registered.
+    ScanPictureSheetClassObject::registerClass();
 }

@@ -1,0 +1,414 @@
+#include "Classes/Foundation/ClassesFoundationRegistration.h"
+#include "Classes/Foundation/NibCache.h"
+#include "Classes/Foundation/StandardUserDefaults.h"
+#include "Classes/Media/AddMediaSourceClasses.h"
+#include "Classes/Media/ClassesMediaRegistration.h"
+#include "Classes/Media/ScanPictureSheet.h"
+#include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
+#include "OrvantaCore/Model/Media.h"
+#include "OrvantaCore/TreeFixture.h"
+#include "Platform/Base/AppPaths.h"
+#include "Platform/Base/ClassRegistry.h"
+#include "Platform/Base/RunLoop.h"
+#include "Platform/Media/Scanner.h"
+#include "Platform/UI/Alert.h"
+#include "Platform/UI/ScriptedAnswerer.h"
+#include "Platform/UI/Window.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <memory>
+
+namespace ScanPictureSheetTestFile {
+
+using Platform::Error;
+using Platform::ScannerDevice;
+using Platform::ScannerFunctionalUnit;
+
+// A scanner that answers only when the test says so, so that every state in
+// between can be looked at.
+class FakeScanner : public ScannerDevice {
+public:
+    FakeScanner(QString name, QList<int> types) : name_(std::move(name)), types_(std::move(types)) {}
+
+    QString name() const override { return name_; }
+    void requestOpenSession() override { ++sessionsOpened; }
+    void requestCloseSession() override { ++sessionsClosed; }
+    QList<int> availableFunctionalUnitTypes() const override { return types_; }
+    void requestSelectFunctionalUnit(int type) override { requestedUnits.append(type); }
+    std::shared_ptr<ScannerFunctionalUnit> selectedFunctionalUnit() const override { return unit_; }
+    void requestScan() override { ++scansRequested; }
+
+    // The scanner confirms the unit last asked for.
+    std::shared_ptr<ScannerFunctionalUnit> confirmUnit(QList<int> resolutions, QSizeF size = QSizeF(216, 297))
+    {
+        unit_ = std::make_shared<ScannerFunctionalUnit>();
+        unit_->type = requestedUnits.last();
+        unit_->physicalSize = size;
+        unit_->supportedResolutions = std::move(resolutions);
+        if (delegate_) delegate_->scannerDeviceDidSelectFunctionalUnit(this, unit_, Error());
+        return unit_;
+    }
+    // The picture arrives where the device was told to put it.
+    void deliverScan()
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(scanPath(), "PNG"));
+        deliverWrittenFile();
+    }
+    // Whatever lies at the scan's path is announced as the scan.
+    void deliverWrittenFile()
+    {
+        if (delegate_) delegate_->scannerDeviceDidScanToPath(this, scanPath());
+        if (delegate_) delegate_->scannerDeviceDidCompleteScan(this, Error());
+    }
+    // Half a file written, then the jam.
+    void failScan(const Error& error)
+    {
+        QFile partial(scanPath());
+        ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+        partial.write("\x89PNG\r\n");
+        partial.close();
+        if (delegate_) delegate_->deviceDidEncounterError(this, error);
+        if (delegate_) delegate_->scannerDeviceDidCompleteScan(this, error);
+    }
+
+    int sessionsOpened = 0;
+    int sessionsClosed = 0;
+    int scansRequested = 0;
+    QList<int> requestedUnits;
+
+private:
+    QString name_;
+    QList<int> types_;
+    std::shared_ptr<ScannerFunctionalUnit> unit_;
+};
+
+class FakeBrowser : public Platform::ScannerDeviceBrowser {
+public:
+    void start() override { started = true; }
+    void add(FakeScanner* scanner, bool moreComing = false)
+    {
+        scanners.append(scanner);
+        if (delegate_) delegate_->deviceBrowserDidAddDevice(this, scanner, moreComing);
+    }
+    void remove(FakeScanner* scanner)
+    {
+        scanners.removeAll(scanner);
+        if (delegate_) delegate_->deviceBrowserDidRemoveDevice(this, scanner, false);
+    }
+    ~FakeBrowser() override { qDeleteAll(owned); }
+
+    bool started = false;
+    QList<FakeScanner*> scanners;
+    QList<FakeScanner*> owned;
+};
+
+FakeBrowser*& currentBrowser()
+{
+    static FakeBrowser* browser = nullptr;
+    return browser;
+}
+
+QStringList itemTitles(const QComboBox* popUp)
+{
+    QStringList titles;
+    for (int i = 0; i < popUp->count(); ++i) titles.append(popUp->itemText(i));
+    return titles;
+}
+
+} // namespace ScanPictureSheetTestFile
+
+class ScanPictureSheetTest : public TreeFixture {
+protected:
+    using FakeScanner = ScanPictureSheetTestFile::FakeScanner;
+    using FakeBrowser = ScanPictureSheetTestFile::FakeBrowser;
+
+    void SetUp() override
+    {
+        StandardUserDefaults::setStandardUserDefaults();
+        TreeFixture::SetUp();
+        registerClassesFoundationClasses();
+        registerClassesSharedSubViewsClasses();
+        registerClassesMediaClasses();
+        NibCache::removeAllNibs();
+        Testing::answerer().setUnexpectedHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
+        Platform::ScannerDeviceBrowser::setFactory([] {
+            auto browser = std::make_unique<FakeBrowser>();
+            ScanPictureSheetTestFile::currentBrowser() = browser.get();
+            return browser;
+        });
+        window = std::make_unique<Platform::Window>(QSizeF(600, 400));
+        window->makeKeyAndOrderFront();
+        person = BaseObjectRef(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Person")).get()));
+    }
+    void TearDown() override
+    {
+        sheet.reset();
+        Testing::runUntilIdle();
+        Platform::ScannerDeviceBrowser::setFactory({});
+        ScanPictureSheetTestFile::currentBrowser() = nullptr;
+    }
+
+    // The sheet as the chooser makes and opens it.
+    void openSheet()
+    {
+        const auto* cls = Platform::ClassRegistry::shared().classNamed<ScanPictureSheetClass>(QStringLiteral("ScanPictureSheet"));
+        ASSERT_TRUE(cls);
+        ASSERT_TRUE(cls->isScanPictureSheetAvailable());
+        std::shared_ptr<MediaContainerSheetInterface> made = cls->createScanPictureSheet();
+        sheet = std::dynamic_pointer_cast<ScanPictureSheet>(made);
+        ASSERT_TRUE(sheet);
+        sheet->openSheetWithSheetWindow(window.get(), person.get());
+        ASSERT_TRUE(sheet->isOpen());
+        browser = ScanPictureSheetTestFile::currentBrowser();
+        ASSERT_TRUE(browser && browser->started);
+    }
+
+    FakeScanner* addScanner(const QString& name, QList<int> types, bool moreComing = false)
+    {
+        auto* scanner = new FakeScanner(name, std::move(types));
+        browser->owned.append(scanner);
+        browser->add(scanner, moreComing);
+        return scanner;
+    }
+
+    // A scanner with a confirmed flatbed at 75, 150 and 300 DPI.
+    FakeScanner* readyScanner()
+    {
+        FakeScanner* scanner = addScanner(QStringLiteral("Desk Scanner"), {0});
+        scanner->confirmUnit({300, 75, 150});
+        return scanner;
+    }
+
+    int mediaCount() const { return int(MediaContainer::allMedia(person.get()).size()); }
+
+    std::unique_ptr<Platform::Window> window;
+    BaseObjectRef person;
+    std::shared_ptr<ScanPictureSheet> sheet;
+    FakeBrowser* browser = nullptr;
+};
+
+TEST_F(ScanPictureSheetTest, WithoutScannersOnlyTheNoScannerItemShows)
+{
+    openSheet();
+    ASSERT_TRUE(sheet->selectScannerPopUpButton());
+    EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(sheet->selectScannerPopUpButton()), QStringList{"No Scanner Found"});
+    EXPECT_FALSE(sheet->selectScannerPopUpButton()->isEnabled());
+    for (QComboBox* popUp : {sheet->functionalUnitsPopUpButton(), sheet->resolutionPopUpButton()}) {
+        EXPECT_EQ(popUp->count(), 0);
+        EXPECT_FALSE(popUp->isEnabled());
+    }
+    EXPECT_FALSE(sheet->scanButton()->isEnabled());
+    EXPECT_TRUE(sheet->progressIndicator()->isHidden());
+
+    // A scanner that comes and goes brings the empty state back.
+    FakeScanner* scanner = addScanner(QStringLiteral("Desk Scanner"), {0});
+    EXPECT_EQ(scanner->sessionsOpened, 1);
+    EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(sheet->selectScannerPopUpButton()), QStringList{"Desk Scanner"});
+    EXPECT_TRUE(sheet->selectScannerPopUpButton()->isEnabled());
+    browser->remove(scanner);
+    EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(sheet->selectScannerPopUpButton()), QStringList{"No Scanner Found"});
+    EXPECT_EQ(sheet->functionalUnitsPopUpButton()->count(), 0);
+}
+
+TEST_F(ScanPictureSheetTest, ScannersAreListedOnceNoMoreAreComing)
+{
+    openSheet();
+    addScanner(QStringLiteral("First"), {0}, true);
+    // Still searching: the list is not rebuilt for every device.
+    EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(sheet->selectScannerPopUpButton()), QStringList{"No Scanner Found"});
+    addScanner(QString(), {0}, true); // a device without a name is not offered
+    addScanner(QStringLiteral("Second"), {3}, false);
+    EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(sheet->selectScannerPopUpButton()), (QStringList{"First", "Second"}));
+    EXPECT_EQ(sheet->availableScanners().size(), 3);
+}
+
+TEST_F(ScanPictureSheetTest, UnitsFollowTheScannerAndScanWaitsForItsConfirmation)
+{
+    openSheet();
+    FakeScanner* scanner = addScanner(QStringLiteral("Desk Scanner"), {0, 3, 7});
+    QComboBox* units = sheet->functionalUnitsPopUpButton();
+    EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(units), (QStringList{"Flatbed", "Document Feeder", "Unknown"}));
+    EXPECT_TRUE(units->isEnabled());
+    // The first unit is asked for at once; nothing more until it is confirmed.
+    EXPECT_EQ(scanner->requestedUnits, QList<int>{0});
+    EXPECT_FALSE(sheet->scanButton()->isEnabled());
+    EXPECT_FALSE(sheet->resolutionPopUpButton()->isEnabled());
+    EXPECT_FALSE(sheet->selectedFunctionalUnit());
+
+    // The user picks the feeder before the flatbed's answer comes: the late
+    // flatbed answer does not count.
+    units->setCurrentIndex(1);
+    sheet->selectedFunctionalUnitChanged(units);
+    EXPECT_EQ(scanner->requestedUnits, (QList<int>{0, 3}));
+    scanner->requestedUnits = {0};
+    scanner->confirmUnit({75});
+    EXPECT_FALSE(sheet->selectedFunctionalUnit());
+    EXPECT_FALSE(sheet->scanButton()->isEnabled());
+
+    scanner->requestedUnits = {0, 3};
+    auto unit = scanner->confirmUnit({300, 75, 150}, QSizeF(210, 356));
+    ASSERT_EQ(sheet->selectedFunctionalUnit(), unit);
+    EXPECT_TRUE(sheet->scanButton()->isEnabled());
+    // Exactly the supported resolutions, ascending; the first applies at once.
+    EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(sheet->resolutionPopUpButton()), (QStringList{"75 DPI", "150 DPI", "300 DPI"}));
+    EXPECT_EQ(unit->resolution, 75);
+    EXPECT_EQ(unit->scanArea, QRectF(0, 0, 210, 356));
+    sheet->resolutionPopUpButton()->setCurrentIndex(2);
+    sheet->selectedResolutionChanged(sheet->resolutionPopUpButton());
+    EXPECT_EQ(unit->resolution, 300);
+}
+
+TEST_F(ScanPictureSheetTest, AFinishedScanAddsOnePictureAndLeavesNoFile)
+{
+    openSheet();
+    FakeScanner* scanner = readyScanner();
+    const int before = mediaCount();
+    sheet->scan(sheet->scanButton());
+    ASSERT_EQ(scanner->scansRequested, 1);
+    EXPECT_FALSE(sheet->progressIndicator()->isHidden());
+    for (QWidget* control : std::initializer_list<QWidget*>{sheet->scanButton(), sheet->selectScannerPopUpButton(),
+                                                            sheet->functionalUnitsPopUpButton(), sheet->resolutionPopUpButton()})
+        EXPECT_FALSE(control->isEnabled());
+
+    // The scan goes to a folder of the sheet's own: not the shared temporary
+    // folder, readable by the user alone.
+    const QString folder = sheet->scanFolderPath();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(scanner->downloadsDirectory(), folder);
+    EXPECT_NE(QDir(folder).absolutePath(), QDir(QDir::tempPath()).absolutePath());
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                                 | QFile::WriteOther | QFile::ExeOther),
+              QFileDevice::Permissions());
+
+    scanner->deliverScan();
+    const QList<BaseMediaRef> media = MediaContainer::allMedia(person.get());
+    ASSERT_EQ(int(media.size()), before + 1);
+    EXPECT_EQ(media.last()->title(), QStringLiteral("Scanned Picture"));
+    EXPECT_TRUE(dynamic_cast<MediaPicture*>(media.last().get()));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    Testing::runUntilIdle();
+    EXPECT_FALSE(sheet->isOpen());
+}
+
+TEST_F(ScanPictureSheetTest, AFailedScanIsShownRemovesItsFileAndAddsNothing)
+{
+    openSheet();
+    FakeScanner* scanner = readyScanner();
+    const int before = mediaCount();
+    sheet->scan(sheet->scanButton());
+    const QString file = scanner->scanPath();
+    Testing::answerer().expectAlert(Platform::AlertDefaultReturn, QStringLiteral("paper jam"));
+    scanner->failScan(Error(QStringLiteral("Scanner"), 8, QStringLiteral("The scanner has a paper jam.")));
+    EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(mediaCount(), before);
+    EXPECT_TRUE(sheet->isOpen());
+    // Back to a chosen unit: controls on, progress gone, another try works.
+    EXPECT_TRUE(sheet->progressIndicator()->isHidden());
+    EXPECT_TRUE(sheet->scanButton()->isEnabled());
+    EXPECT_TRUE(sheet->resolutionPopUpButton()->isEnabled());
+    sheet->scan(sheet->scanButton());
+    scanner->deliverScan();
+    EXPECT_EQ(mediaCount(), before + 1);
+}
+
+TEST_F(ScanPictureSheetTest, AScanTheRecordRefusesIsShownAndRemoved)
+{
+    openSheet();
+    FakeScanner* scanner = readyScanner();
+    const int before = mediaCount();
+    sheet->scan(sheet->scanButton());
+    // Not a picture at all.
+    QFile junk(scanner->scanPath());
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+    Testing::answerer().expectAlert(Platform::AlertDefaultReturn, QStringLiteral("could not be added"));
+    scanner->deliverWrittenFile();
+    EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
+    EXPECT_FALSE(QFileInfo::exists(scanner->scanPath()));
+    EXPECT_EQ(mediaCount(), before);
+    EXPECT_TRUE(sheet->isOpen());
+    EXPECT_TRUE(sheet->scanButton()->isEnabled());
+}
+
+TEST_F(ScanPictureSheetTest, DeviceAndUnitErrorsAreShownOnlyForTheChosenScanner)
+{
+    openSheet();
+    FakeScanner* chosen = addScanner(QStringLiteral("Chosen"), {0, 1}, true);
+    FakeScanner* other = addScanner(QStringLiteral("Other"), {2}, false);
+    ASSERT_EQ(sheet->selectedScanner(), chosen);
+
+    // Another device's troubles are not the user's concern here.
+    other->delegate()->deviceDidEncounterError(other, Error(QStringLiteral("Scanner"), 1, QStringLiteral("lamp warming")));
+    EXPECT_TRUE(Testing::answerer().shownAlerts().isEmpty());
+
+    // A session that cannot open is said.
+    Testing::answerer().expectAlert(Platform::AlertDefaultReturn, QStringLiteral("busy"));
+    chosen->delegate()->deviceDidOpenSession(chosen, Error(QStringLiteral("Scanner"), 3, QStringLiteral("The scanner is busy.")));
+
+    // A unit that cannot be chosen is said, and Scan stays off.
+    Testing::answerer().expectAlert(Platform::AlertDefaultReturn, QStringLiteral("source could not be chosen"));
+    chosen->delegate()->scannerDeviceDidSelectFunctionalUnit(chosen, nullptr,
+                                                             Error(QStringLiteral("Scanner"), 4, QStringLiteral("No adapter.")));
+    EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
+    EXPECT_FALSE(sheet->selectedFunctionalUnit());
+    EXPECT_FALSE(sheet->scanButton()->isEnabled());
+}
+
+TEST_F(ScanPictureSheetTest, AScannerUnpluggedWhileScanningFreesTheControls)
+{
+    openSheet();
+    FakeScanner* scanner = readyScanner();
+    sheet->scan(sheet->scanButton());
+    browser->remove(scanner);
+    EXPECT_TRUE(sheet->progressIndicator()->isHidden());
+    EXPECT_FALSE(sheet->scanButton()->isEnabled());
+    EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(sheet->selectScannerPopUpButton()), QStringList{"No Scanner Found"});
+    EXPECT_EQ(scanner->delegate(), nullptr);
+}
+
+TEST_F(ScanPictureSheetTest, ClosingTheSheetClosesEverySession)
+{
+    openSheet();
+    FakeScanner* one = addScanner(QStringLiteral("One"), {0}, true);
+    FakeScanner* two = addScanner(QStringLiteral("Two"), {0}, false);
+    sheet->close(sheet->cancelButton());
+    Testing::runUntilIdle();
+    sheet.reset();
+    EXPECT_EQ(one->sessionsClosed, 1);
+    EXPECT_EQ(two->sessionsClosed, 1);
+    EXPECT_EQ(one->delegate(), nullptr);
+    EXPECT_EQ(two->delegate(), nullptr);
+}
+
+TEST(ScannerDeviceLayer, SourceNamesAndResolutionRanges)
+{
+    const struct {
+        const char* source;
+        int type;
+    } sources[] = {
+        {"Flatbed", 0}, {"Normal", 0}, {"Transparency Adapter", 1}, {"Positive Film", 1}, {"Negative Film", 2},
+        {"ADF", 3},     {"Automatic Document Feeder", 3}, {"ADF Duplex", 3}, {"Card Slot", 4},
+    };
+    for (const auto& c : sources)
+        EXPECT_EQ(Platform::scannerFunctionalUnitTypeForSourceName(QLatin1String(c.source)), c.type) << c.source;
+
+    EXPECT_EQ(Platform::scannerResolutionsInRange(50, 600, 0), (QList<int>{75, 100, 150, 200, 300, 600}));
+    EXPECT_EQ(Platform::scannerResolutionsInRange(100, 300, 100), (QList<int>{100, 200, 300}));
+    // A range between the common steps still offers its ends.
+    EXPECT_EQ(Platform::scannerResolutionsInRange(80, 90, 1), (QList<int>{80, 90}));
+    EXPECT_TRUE(Platform::scannerResolutionsInRange(0, 0, 0).isEmpty());
+}
