@@ -185,7 +185,8 @@ protected:
 
 TEST_F(PhotoLibraryImportTest, ALibraryInThePicturesFolderIsReadWithoutPanelKeepingOnlyPathsInsideIt)
 {
-    // No preference file: the default library in the Pictures folder.
+    // A preference file without "RootDirectory": the default library in the Pictures folder.
+    writePreferences("com.apple.iPhoto.plist", {{QStringLiteral("ShowSidebar"), QStringLiteral("YES")}});
     writeLibrary(defaultIPhotoLibrary());
     std::shared_ptr<ApertureIPhotoSheet> sheet = ApertureIPhotoSheet::createWithMode(0);
     ASSERT_TRUE(sheet->error().isNull()) << sheet->error().description().toStdString();
@@ -259,6 +260,15 @@ TEST_F(PhotoLibraryImportTest, AChosenLibraryIsBookmarkedAndFoundAgainWithoutPan
     second->openAsSheetModalForWindow(window.get());
     second->import();
     EXPECT_TRUE(second->accessedSecurityScopedURL().isEmpty());
+    EXPECT_EQ(recorder.calls.size(), 1);
+    // Cancelling ends the access too, and imports nothing.
+    std::shared_ptr<ApertureIPhotoSheet> cancelled = ApertureIPhotoSheet::createWithMode(0, &recorder);
+    cancelled->openAsSheetModalForWindow(window.get());
+    ASSERT_FALSE(cancelled->accessedSecurityScopedURL().isEmpty());
+    cancelled->cancel();
+    EXPECT_FALSE(cancelled->isOpen());
+    EXPECT_TRUE(cancelled->accessedSecurityScopedURL().isEmpty());
+    EXPECT_EQ(recorder.calls.size(), 1);
 
     // A bookmark of a folder the preference path does not lie in is not used.
     writePreferences("com.apple.iPhoto.plist", {{QStringLiteral("RootDirectory"), library + QStringLiteral(" 2")}});
@@ -341,7 +351,17 @@ TEST_F(PhotoLibraryImportTest, AnApertureLibraryReadsItsOwnAlbumFileElseTheOther
     EXPECT_EQ(sheet->pathToLibrary(), library);
     EXPECT_EQ(sheet->albumsArray().size(), 2);
 
-    // Given an ApertureData.xml, that one is read.
+    // Without a library path the album file's own path is used; its folder is the library.
+    writePreferences("com.apple.Aperture.plist",
+                     {{QStringLiteral("XMLDataFilePath"), QStringLiteral("~/Pictures/Archive.aplibrary/AlbumData.xml")}});
+    sheet = ApertureIPhotoSheet::createWithMode(1);
+    ASSERT_TRUE(sheet->error().isNull());
+    EXPECT_EQ(sheet->pathToLibrary(), library + QStringLiteral("/AlbumData.xml"));
+    EXPECT_EQ(sheet->libraryFolder(), canonical(library));
+    EXPECT_EQ(sheet->masterImages().size(), 4);
+
+    // Given an ApertureData.xml, a library folder reads that one.
+    writePreferences("com.apple.Aperture.plist", {{QStringLiteral("LibraryPath"), library}});
     PhotoLibraryImportTestFile::writePlist(
         library + QStringLiteral("/ApertureData.xml"),
         {{QStringLiteral("Master Image List"),
