@@ -369,3 +369,33 @@ TEST_F(MediaLibraryImportTest, DoubleClickImportsAndTheChooserFindsTheSheetByNam
     ASSERT_TRUE(cls);
     EXPECT_TRUE(dynamic_cast<const AppleMediaLibrarySheetClassObject*>(cls));
 }
+
+TEST_F(MediaLibraryImportTest, ReadingThatEndsAfterTheSheetOrLibraryIsGoneIsDropped)
+{
+    using namespace MediaLibraryImportTestDetail;
+    const QString root = pictures();
+    for (int i = 0; i < 20; ++i) writePicture(root + QStringLiteral("/Folder %1/p.png").arg(i));
+    QVariantMap options = AppleMediaLibrarySheet::mediaLibraryOptions();
+    options.insert(Platform::MediaLoadPicturesFolderKey, root);
+
+    // A library dropped while its sources are looked for.
+    {
+        auto library = std::make_unique<Platform::MediaLibrary>(options);
+        EXPECT_FALSE(library->mediaSources().has_value());
+    }
+    // A sheet closed while the root group and a group's pictures are read.
+    {
+        auto sheet = AppleMediaLibrarySheet::create(nullptr, std::make_unique<Platform::MediaLibrary>(options));
+        ASSERT_TRUE(waitFor([&] { return !sheet->mainViewsContainerView()->isHidden(); }));
+        selectGroup(sheet.get(), QStringLiteral("Folder 3"));
+        EXPECT_TRUE(sheet->mediaObjectProgressIndicator()->isAnimating());
+    }
+    // The results arrive to nobody; a fresh library still loads as usual.
+    Platform::MediaLibrary library(options);
+    library.mediaSources();
+    ASSERT_TRUE(waitFor([&] {
+        const auto sources = library.mediaSources();
+        return sources && !sources->isEmpty() && sources->first()->rootMediaGroup();
+    }));
+    EXPECT_EQ(library.mediaSources()->first()->rootMediaGroup()->childGroups().size(), 20);
+}
