@@ -1,7 +1,14 @@
+#include "Classes/Foundation/ClassesFoundationRegistration.h"
+#include "Classes/Foundation/StandardUserDefaults.h"
+#include "Classes/Media/AddMediaController.h"
 #include "Classes/Media/AddMediaSourceClasses.h"
 #include "Classes/Media/AppleMediaLibrarySheet.h"
 #include "Classes/Media/ClassesMediaRegistration.h"
+#include "Classes/SharedSubViews/ClassesSharedSubViewsRegistration.h"
+#include "OrvantaCore/Model/Media.h"
+#include "OrvantaCore/TreeFixture.h"
 #include "Platform/Base/ClassRegistry.h"
+#include "Platform/Base/RunLoop.h"
 #include "Platform/Media/MediaLibrary.h"
 #include "Platform/UI/ImageBrowserView.h"
 #include "Platform/UI/ProgressIndicator.h"
@@ -398,4 +405,56 @@ TEST_F(MediaLibraryImportTest, ReadingThatEndsAfterTheSheetOrLibraryIsGoneIsDrop
         return sources && !sources->isEmpty() && sources->first()->rootMediaGroup();
     }));
     EXPECT_EQ(library.mediaSources()->first()->rootMediaGroup()->childGroups().size(), 20);
+}
+
+// The whole way: pictures of a folder, chosen in the sheet, become media of
+// the record through the add-media chooser.
+class MediaLibraryImportIntoRecordTest : public TreeFixture {
+protected:
+    void SetUp() override
+    {
+        StandardUserDefaults::setStandardUserDefaults();
+        TreeFixture::SetUp();
+        registerClassesFoundationClasses();
+        registerClassesSharedSubViewsClasses();
+        registerClassesMediaClasses();
+    }
+};
+
+TEST_F(MediaLibraryImportIntoRecordTest, ChosenPicturesBecomeTheRecordsMedia)
+{
+    using namespace MediaLibraryImportTestDetail;
+    const QString root = QDir(Testing::testRoot()).filePath(QStringLiteral("Pictures"));
+    writePicture(root + QStringLiteral("/Wedding/Church.png"));
+    writePicture(root + QStringLiteral("/Wedding/Dance.png"));
+    writePicture(root + QStringLiteral("/Wedding/Cake.png"));
+    Platform::Window window(QSizeF(900, 600));
+    auto* anchor = new Platform::View(QRectF(0, 0, 900, 600));
+    window.setContentView(anchor);
+    window.makeKeyAndOrderFront();
+    BaseObjectRef person(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Person")).get()));
+    context->processPendingChanges();
+    auto controller = std::make_unique<AddMediaController>(person.get(), &window, context.get(), anchor);
+
+    QVariantMap options = AppleMediaLibrarySheet::mediaLibraryOptions();
+    options.insert(Platform::MediaLoadPicturesFolderKey, root);
+    auto sheet = AppleMediaLibrarySheet::create(controller.get(), std::make_unique<Platform::MediaLibrary>(options));
+    sheet->openAsSheetModalForWindow(&window);
+    ASSERT_TRUE(waitFor([&] { return !sheet->mainViewsContainerView()->isHidden(); }));
+    QTreeWidgetItem* wedding = sheet->outlineView()->findItems(QStringLiteral("Wedding"), Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_TRUE(wedding);
+    sheet->outlineView()->setCurrentItem(wedding);
+    ASSERT_TRUE(waitFor([&] { return sheet->arrangedObjects().size() == 3; }));
+    sheet->searchField()->setText(QStringLiteral("E"));
+    ASSERT_EQ(sheet->arrangedObjects().size(), 2) << "Cake and Dance";
+    sheet->mediaObjectsImageBrowser()->setSelectionIndexes(QList<qint64>{0, 1});
+    sheet->importButton()->click();
+    Testing::runUntilIdle();
+    EXPECT_FALSE(sheet->isOpen());
+
+    QStringList titles;
+    for (const BaseMediaRef& medium : MediaContainer::allMedia(person.get())) titles.append(medium->title());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Cake"), QStringLiteral("Dance")}));
+    controller.reset();
+    Platform::RunLoop::main().flushEndOfPass();
 }
