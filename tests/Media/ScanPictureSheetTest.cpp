@@ -412,3 +412,61 @@ TEST(ScannerDeviceLayer, SourceNamesAndResolutionRanges)
     EXPECT_EQ(Platform::scannerResolutionsInRange(80, 90, 1), (QList<int>{80, 90}));
     EXPECT_TRUE(Platform::scannerResolutionsInRange(0, 0, 0).isEmpty());
 }
+
+// The same sheet on the real device layer, against SANE's own test scanner:
+// a configuration folder of the test's that enables only that backend. The
+// access library reads it once per process, so this is the only test here
+// that starts it.
+TEST_F(ScanPictureSheetTest, ScansFromTheSaneTestBackend)
+{
+    Platform::ScannerDeviceBrowser::setFactory({});
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    auto write = [&config](const char* name, const QByteArray& text) {
+        QFile file(config.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("dll.conf", "test\n");
+    write("test.conf", "number_of_devices 1\nmode Color\ndepth 8\ntest-picture \"Color pattern\"\n"
+                       "resolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\n"
+                       "geometry_min 0.0\ngeometry_max 50.0\ngeometry_quant 1.0\n");
+    qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
+
+    const auto* cls = Platform::ClassRegistry::shared().classNamed<ScanPictureSheetClass>(QStringLiteral("ScanPictureSheet"));
+    ASSERT_TRUE(cls);
+    sheet = std::dynamic_pointer_cast<ScanPictureSheet>(cls->createScanPictureSheet());
+    ASSERT_TRUE(sheet);
+    sheet->openSheetWithSheetWindow(window.get(), person.get());
+    // Answers come from the library's threads through the event loop.
+    auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            Testing::runUntilIdle();
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([this] { return sheet->scanButton()->isEnabled(); }))
+        << ScanPictureSheetTestFile::itemTitles(sheet->selectScannerPopUpButton()).join(u',').toStdString();
+    EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(sheet->functionalUnitsPopUpButton()), (QStringList{"Flatbed", "Document Feeder"}));
+    auto unit = sheet->selectedFunctionalUnit();
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->physicalSize, QSizeF(50, 50));
+    EXPECT_EQ(unit->resolution, 75);
+    EXPECT_EQ(sheet->resolutionPopUpButton()->itemText(0), QStringLiteral("75 DPI"));
+
+    const int before = mediaCount();
+    sheet->scan(sheet->scanButton());
+    const QString folder = sheet->scanFolderPath();
+    ASSERT_TRUE(waitFor([this] { return !sheet->isOpen(); }));
+    const QList<BaseMediaRef> media = MediaContainer::allMedia(person.get());
+    ASSERT_EQ(int(media.size()), before + 1);
+    EXPECT_EQ(media.last()->title(), QStringLiteral("Scanned Picture"));
+    // The whole 50 mm square at 75 DPI (the driver rounds down), in colour.
+    const QImage picture = media.last()->picture();
+    EXPECT_EQ(picture.size(), QSize(147, 147));
+    EXPECT_FALSE(picture.isGrayscale());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
