@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QTimeZone>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -109,8 +108,7 @@ QVariantMap AppleMediaLibrarySheet::mediaLibraryOptions()
 
 bool AppleMediaLibrarySheet::appleMediaLibrarySheetIsAvailable(const QString& picturesFolder)
 {
-    const QString folder =
-        picturesFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) : picturesFolder;
+    const QString folder = picturesFolder.isEmpty() ? Platform::MediaLibrary::defaultPicturesFolder() : picturesFolder;
     return !folder.isEmpty() && QFileInfo(folder).isDir();
 }
 

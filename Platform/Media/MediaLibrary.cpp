@@ -1,5 +1,6 @@
 #include "Platform/Media/MediaLibrary.h"
 
+#include "Platform/Base/AppPaths.h"
 #include "Platform/UI/ImageBrowserView.h"
 
 #include <QCoreApplication>
@@ -180,6 +181,13 @@ QString MediaLibrary::picturesFolder() const
 {
     const QString given = options_.value(MediaLoadPicturesFolderKey).toString();
     if (!given.isEmpty()) return QDir::cleanPath(given);
+    return defaultPicturesFolder();
+}
+
+QString MediaLibrary::defaultPicturesFolder()
+{
+    const QString testingRoot = AppPaths::rootForTesting();
+    if (!testingRoot.isEmpty()) return QDir(testingRoot).filePath(QStringLiteral("Pictures"));
     return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
 }
 

@@ -131,6 +131,10 @@ public:
 
     // The user's pictures folder (XDG), or the folder the options name.
     QString picturesFolder() const;
+    // The user's pictures folder (XDG); under a testing root of the
+    // application paths, its "Pictures" folder, so tests never read the
+    // user's home.
+    static QString defaultPicturesFolder();
 
     // Whether pictures of this kind can be read: by the file name's suffix.
     static bool isPictureFileName(const QString& fileName);

@@ -375,6 +375,16 @@ TEST_F(MediaLibraryImportTest, DoubleClickImportsAndTheChooserFindsTheSheetByNam
     const auto* cls = Platform::ClassRegistry::shared().classNamed<AppleMediaLibrarySheetClass>(QStringLiteral("AppleMediaLibrarySheet"));
     ASSERT_TRUE(cls);
     EXPECT_TRUE(dynamic_cast<const AppleMediaLibrarySheetClassObject*>(cls));
+    // Under the tests' paths the user's pictures folder is the test's own.
+    EXPECT_FALSE(cls->appleMediaLibrarySheetIsAvailable()) << "no pictures folder yet";
+    MediaLibraryImportTestDetail::writePicture(pictures() + QStringLiteral("/Own/own.png"));
+    EXPECT_TRUE(cls->appleMediaLibrarySheetIsAvailable());
+    std::shared_ptr<BaseSheet> made = cls->createAppleMediaLibrarySheet(&delegate);
+    auto* ownSheet = dynamic_cast<AppleMediaLibrarySheet*>(made.get());
+    ASSERT_TRUE(ownSheet);
+    EXPECT_EQ(ownSheet->appleMediaLibrarySheetDelegate(), &delegate);
+    ASSERT_TRUE(MediaLibraryImportTestDetail::waitFor([&] { return !ownSheet->mainViewsContainerView()->isHidden(); }));
+    EXPECT_TRUE(itemNamed(ownSheet->outlineView(), QStringLiteral("Own")));
 }
 
 TEST_F(MediaLibraryImportTest, ReadingThatEndsAfterTheSheetOrLibraryIsGoneIsDropped)
