@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -73,6 +74,7 @@ QLabel* makeTimeField(QWidget* parent)
     font.setPointSize(16);
     font.setStyleHint(QFont::Monospace);
     field->setFont(font);
+    field->setMinimumWidth(80);
     return field;
 }
 
@@ -169,8 +171,10 @@ void RecordPictureSheet::openSheetWithSheetWindow(Platform::Window* window, Base
 void RecordPictureSheet::setHasSnapshot(bool hasSnapshot)
 {
     hasSnapshot_ = hasSnapshot;
-    if (imageView_) imageView_->setVisible(hasSnapshot);
-    if (recordPreviewView_) recordPreviewView_->setHidden(hasSnapshot);
+    if (imageView_) {
+        if (auto* stack = qobject_cast<QStackedLayout*>(imageView_->parentWidget()->layout()))
+            stack->setCurrentWidget(hasSnapshot ? static_cast<QWidget*>(imageView_.data()) : recordPreviewView_.data());
+    }
     if (saveButton_) saveButton_->setVisible(hasSnapshot);
     if (discardButton_) discardButton_->setVisible(hasSnapshot);
     if (takeSnapshotButton_) takeSnapshotButton_->setVisible(!hasSnapshot);
@@ -215,7 +219,9 @@ void RecordPictureSheet::stillDelivered(const QByteArray& jpeg, const QString& e
     }
     latestImageData_ = jpeg;
     if (imageView_) {
-        const QSize box = imageView_->size().isEmpty() ? QSize(480, 360) : imageView_->size();
+        // The picture fits the place it shares with the preview.
+        const QWidget* stage = imageView_->parentWidget();
+        const QSize box = stage && !stage->size().isEmpty() ? stage->size() : QSize(520, 340);
         imageView_->setPixmap(QPixmap::fromImage(image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
     setHasSnapshot(true);
@@ -259,17 +265,21 @@ void RecordPictureSheet::registerNib()
         Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, 440));
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(20, 12, 20, 8);
-        auto* preview = new Platform::VideoView(QRectF(0, 0, 520, 340), content);
-        preview->setMinimumSize(520, 340);
+        // The live preview and the picture taken share one place.
+        auto* stage = new QWidget(content);
+        stage->setFixedSize(520, 340);
+        auto* stack = new QStackedLayout(stage);
+        stack->setContentsMargins(0, 0, 0, 0);
+        auto* preview = new Platform::VideoView(QRectF(0, 0, 520, 340), stage);
         preview->setBackgroundColor(Qt::black);
-        auto* image = new QLabel(content);
-        image->setMinimumSize(520, 340);
+        auto* image = new QLabel(stage);
         image->setAlignment(Qt::AlignCenter);
         image->setStyleSheet(QStringLiteral("background: black;"));
+        stack->addWidget(preview);
+        stack->addWidget(image);
         auto* status = new RecordStatusView(QRectF(0, 0, 120, 60), content);
         status->setFixedSize(120, 60);
-        column->addWidget(preview, 1);
-        column->addWidget(image, 1);
+        column->addWidget(stage, 0, Qt::AlignHCenter);
         column->addWidget(status, 0, Qt::AlignHCenter);
 
         QPushButton* cancel = button("_RecordPictureSheet_CancelButton");
