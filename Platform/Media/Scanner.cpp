@@ -106,6 +106,7 @@ public:
                 handle_ = nullptr;
                 error = saneError(status, QStringLiteral("The scanner “%1” could not be opened").arg(title_));
             } else {
+                preferColour();
                 readSources();
             }
         }
@@ -301,6 +302,23 @@ private:
         const SANE_Status status = sane_control_option(handle_, option, SANE_ACTION_SET_VALUE, &word, nullptr);
         if (status != SANE_STATUS_GOOD)
             Platform::log(QStringLiteral("scanner option %1 not set: %2").arg(QLatin1String(name), QString::fromLocal8Bit(sane_strstatus(status))));
+    }
+
+    // Pictures are scanned in colour where the driver offers it; its
+    // default is often line art.
+    void preferColour()
+    {
+        const int option = findOption(SANE_NAME_SCAN_MODE);
+        const SANE_Option_Descriptor* d = option > 0 ? sane_get_option_descriptor(handle_, option) : nullptr;
+        if (!d || d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST || !SANE_OPTION_IS_SETTABLE(d->cap))
+            return;
+        for (const SANE_String_Const* s = d->constraint.string_list; s && *s; ++s) {
+            if (qstrcmp(*s, SANE_VALUE_SCAN_MODE_COLOR) != 0) continue;
+            QByteArray value(*s);
+            value.append('\0');
+            sane_control_option(handle_, option, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+            return;
+        }
     }
 
     void readSources()

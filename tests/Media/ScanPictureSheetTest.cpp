@@ -428,7 +428,7 @@ TEST_F(ScanPictureSheetTest, ScansFromTheSaneTestBackend)
         file.write(text);
     };
     write("dll.conf", "test\n");
-    write("test.conf", "number_of_devices 1\nmode Color\ndepth 8\ntest-picture \"Color pattern\"\n"
+    write("test.conf", "number_of_devices 1\nmode Gray\ndepth 8\ntest-picture \"Color pattern\"\n"
                        "resolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\n"
                        "geometry_min 0.0\ngeometry_max 50.0\ngeometry_quant 1.0\n");
     qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
@@ -464,7 +464,8 @@ TEST_F(ScanPictureSheetTest, ScansFromTheSaneTestBackend)
     const QList<BaseMediaRef> media = MediaContainer::allMedia(person.get());
     ASSERT_EQ(int(media.size()), before + 1);
     EXPECT_EQ(media.last()->title(), QStringLiteral("Scanned Picture"));
-    // The whole 50 mm square at 75 DPI (the driver rounds down), in colour.
+    // The whole 50 mm square at 75 DPI (the driver rounds down), in colour
+    // although the driver starts in grey.
     const QImage picture = media.last()->picture();
     EXPECT_EQ(picture.size(), QSize(147, 147));
     EXPECT_FALSE(picture.isGrayscale());
