@@ -421,7 +421,6 @@ void RecordVideoSheet::recordingFinished(const QString& path, bool success, cons
     }
     // Kept alive for the step: closing may give up the last reference.
     std::shared_ptr<BaseSheet> keep = weak_from_this().lock();
-    const bool wasSaving = saving_;
     saving_ = false;
     if (camera_) camera_->stopRunning();
     if (statusView_) {
@@ -447,7 +446,6 @@ void RecordVideoSheet::recordingFinished(const QString& path, bool success, cons
         showAlert(parent, "_RecordVideoSheet_RecordingFailedMessage", nullptr, reason);
         return;
     }
-    Q_UNUSED(wasSaving);
     if (auto* delegate = dynamic_cast<RecordVideoSheetDelegateProtocol*>(delegate_.data()))
         delegate->recordVideoSheetDidAddMedia(medium.get());
 }
