@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 namespace ScanPictureSheetTestFile {
@@ -125,6 +126,39 @@ QStringList itemTitles(const QComboBox* popUp)
     QStringList titles;
     for (int i = 0; i < popUp->count(); ++i) titles.append(popUp->itemText(i));
     return titles;
+}
+
+// SANE's own test scanner, one 50 mm square colour pattern: a configuration
+// folder of the test's that enables only that backend. The access library
+// reads it once per process, so every test here uses the same one.
+bool useSaneTestScanner()
+{
+    static QTemporaryDir* config = [] {
+        auto* dir = new QTemporaryDir;
+        auto write = [dir](const char* name, const QByteArray& text) {
+            QFile file(dir->filePath(QLatin1String(name)));
+            return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+        };
+        const bool written = dir->isValid() && write("dll.conf", "test\n")
+            && write("test.conf", "number_of_devices 1\nmode Gray\ndepth 8\ntest-picture \"Color pattern\"\n"
+                                  "resolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\n"
+                                  "geometry_min 0.0\ngeometry_max 50.0\ngeometry_quant 1.0\n");
+        if (written) qputenv("SANE_CONFIG_DIR", dir->path().toLocal8Bit());
+        return written ? dir : nullptr;
+    }();
+    return config != nullptr;
+}
+
+// Answers come from the library's threads through the event loop.
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Testing::runUntilIdle();
+    }
+    return done();
 }
 
 } // namespace ScanPictureSheetTestFile
@@ -413,41 +447,18 @@ TEST(ScannerDeviceLayer, SourceNamesAndResolutionRanges)
     EXPECT_TRUE(Platform::scannerResolutionsInRange(0, 0, 0).isEmpty());
 }
 
-// The same sheet on the real device layer, against SANE's own test scanner:
-// a configuration folder of the test's that enables only that backend. The
-// access library reads it once per process, so this is the only test here
-// that starts it.
+// The same sheet on the real device layer, against SANE's own test scanner.
 TEST_F(ScanPictureSheetTest, ScansFromTheSaneTestBackend)
 {
     Platform::ScannerDeviceBrowser::setFactory({});
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
-    auto write = [&config](const char* name, const QByteArray& text) {
-        QFile file(config.filePath(QLatin1String(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    };
-    write("dll.conf", "test\n");
-    write("test.conf", "number_of_devices 1\nmode Gray\ndepth 8\ntest-picture \"Color pattern\"\n"
-                       "resolution_min 1.0\nresolution_max 1200.0\nresolution_quant 1.0\n"
-                       "geometry_min 0.0\ngeometry_max 50.0\ngeometry_quant 1.0\n");
-    qputenv("SANE_CONFIG_DIR", config.path().toLocal8Bit());
+    ASSERT_TRUE(ScanPictureSheetTestFile::useSaneTestScanner());
 
     const auto* cls = Platform::ClassRegistry::shared().classNamed<ScanPictureSheetClass>(QStringLiteral("ScanPictureSheet"));
     ASSERT_TRUE(cls);
     sheet = std::dynamic_pointer_cast<ScanPictureSheet>(cls->createScanPictureSheet());
     ASSERT_TRUE(sheet);
     sheet->openSheetWithSheetWindow(window.get(), person.get());
-    // Answers come from the library's threads through the event loop.
-    auto waitFor = [](const std::function<bool()>& done) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 30000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            Testing::runUntilIdle();
-        }
-        return done();
-    };
+    using ScanPictureSheetTestFile::waitFor;
     ASSERT_TRUE(waitFor([this] { return sheet->scanButton()->isEnabled(); }))
         << ScanPictureSheetTestFile::itemTitles(sheet->selectScannerPopUpButton()).join(u',').toStdString();
     EXPECT_EQ(ScanPictureSheetTestFile::itemTitles(sheet->functionalUnitsPopUpButton()), (QStringList{"Flatbed", "Document Feeder"}));
@@ -470,4 +481,92 @@ TEST_F(ScanPictureSheetTest, ScansFromTheSaneTestBackend)
     EXPECT_EQ(picture.size(), QSize(147, 147));
     EXPECT_FALSE(picture.isGrayscale());
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// What the device layer told its delegate.
+class ScannerLog : public Platform::ScannerDeviceDelegate {
+public:
+    void deviceDidOpenSession(Platform::ScannerDevice*, const Platform::Error& error) override { opened.append(error); }
+    void deviceDidBecomeReady(Platform::ScannerDevice*) override { ++ready; }
+    void deviceDidEncounterError(Platform::ScannerDevice*, const Platform::Error& error) override { errors.append(error); }
+    void scannerDeviceDidSelectFunctionalUnit(Platform::ScannerDevice*, const std::shared_ptr<Platform::ScannerFunctionalUnit>& u,
+                                              const Platform::Error& error) override
+    {
+        units.append({u, error});
+    }
+    void scannerDeviceDidScanToPath(Platform::ScannerDevice*, const QString& path) override { scans.append(path); }
+    void scannerDeviceDidCompleteScan(Platform::ScannerDevice*, const Platform::Error& error) override { completed.append(error); }
+
+    QList<Platform::Error> opened, errors, completed;
+    QList<std::pair<std::shared_ptr<Platform::ScannerFunctionalUnit>, Platform::Error>> units;
+    QStringList scans;
+    int ready = 0;
+};
+
+class SaneBrowserLog : public Platform::ScannerDeviceBrowserDelegate {
+public:
+    void deviceBrowserDidAddDevice(Platform::ScannerDeviceBrowser*, Platform::ScannerDevice* device, bool) override
+    {
+        devices.append(device);
+    }
+    void deviceBrowserDidRemoveDevice(Platform::ScannerDeviceBrowser*, Platform::ScannerDevice*, bool) override {}
+    QList<Platform::ScannerDevice*> devices;
+};
+
+TEST_F(ScanPictureSheetTest, TheSaneDeviceLayerReportsEveryFailureAndLeavesNoFile)
+{
+    Platform::ScannerDeviceBrowser::setFactory({});
+    ASSERT_TRUE(ScanPictureSheetTestFile::useSaneTestScanner());
+    std::unique_ptr<Platform::ScannerDeviceBrowser> saneBrowser = Platform::ScannerDeviceBrowser::create();
+    SaneBrowserLog found;
+    saneBrowser->setDelegate(&found);
+    saneBrowser->start();
+    ASSERT_TRUE(ScanPictureSheetTestFile::waitFor([&] { return !found.devices.isEmpty(); }));
+    Platform::ScannerDevice* device = found.devices.first();
+    ScannerLog log;
+    device->setDelegate(&log);
+    device->requestOpenSession();
+    ASSERT_TRUE(ScanPictureSheetTestFile::waitFor([&] { return log.ready == 1; }));
+    ASSERT_EQ(log.opened.size(), 1);
+    EXPECT_TRUE(log.opened.first().isNull());
+    EXPECT_EQ(device->availableFunctionalUnitTypes(), (QList<int>{0, 3}));
+
+    // A scan before any unit: said, and ended.
+    device->requestScan();
+    ASSERT_TRUE(ScanPictureSheetTestFile::waitFor([&] { return log.completed.size() == 1; }));
+    EXPECT_EQ(log.errors.size(), 1);
+    EXPECT_FALSE(log.completed.first().isNull());
+
+    // A unit the scanner does not have: no unit, and why.
+    device->requestSelectFunctionalUnit(2);
+    ASSERT_TRUE(ScanPictureSheetTestFile::waitFor([&] { return log.units.size() == 1; }));
+    EXPECT_FALSE(log.units.first().first);
+    EXPECT_FALSE(log.units.first().second.isNull());
+
+    device->requestSelectFunctionalUnit(0);
+    ASSERT_TRUE(ScanPictureSheetTestFile::waitFor([&] { return log.units.size() == 2; }));
+    ASSERT_TRUE(log.units.last().first);
+    EXPECT_EQ(log.units.last().first->supportedResolutions, (QList<int>{75, 100, 150, 200, 300, 600, 1200}));
+
+    // A picture that cannot be written (its folder is gone): said, no file,
+    // no scan announced.
+    QTemporaryDir gone;
+    device->setDownloadsDirectory(QDir(gone.path()).filePath(QStringLiteral("missing")));
+    device->requestScan();
+    ASSERT_TRUE(ScanPictureSheetTestFile::waitFor([&] { return log.completed.size() == 2; }));
+    EXPECT_EQ(log.errors.size(), 2);
+    EXPECT_TRUE(log.scans.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(device->scanPath()));
+
+    // And a good one lands where it was asked to, of the area asked for.
+    log.units.last().first->scanArea = QRectF(0, 0, 20, 30);
+    device->setDownloadsDirectory(gone.path());
+    device->setDocumentName(QStringLiteral("Page"));
+    device->requestScan();
+    ASSERT_TRUE(ScanPictureSheetTestFile::waitFor([&] { return log.completed.size() == 3; }));
+    EXPECT_TRUE(log.completed.last().isNull());
+    EXPECT_EQ(log.scans, QStringList{QDir(gone.path()).filePath(QStringLiteral("Page.png"))});
+    EXPECT_EQ(QImage(log.scans.first()).size(), QSize(59, 88));
+    device->requestCloseSession();
+    device->setDelegate(nullptr);
 }
