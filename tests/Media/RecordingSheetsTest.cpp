@@ -42,6 +42,8 @@ struct DeviceScript {
     double power = -160;      // the input level in dB full scale
     QStringList recordedPaths;
     int stillsTaken = 0;
+    double blendAtStill = -1; // how far the screens were covered when the still was asked for
+    QColor colorAtStill;
 };
 DeviceScript& script()
 {
@@ -97,6 +99,8 @@ public:
     void captureStill(StillCompletion completion) override
     {
         ++script().stillsTaken;
+        script().blendAtStill = Platform::DisplayFade::currentBlend();
+        script().colorAtStill = Platform::DisplayFade::currentColor();
         later(this, [completion] {
             if (script().stillError.isEmpty()) completion(generatedFrameJpeg(), QString());
             else completion(QByteArray(), script().stillError);
@@ -371,6 +375,8 @@ TEST_F(RecordingSheetsTest, PictureIsTakenAfterTheCountdownWithAFlashAndSaved)
     EXPECT_EQ(RecordingSheetsTestFile::script().stillsTaken, 0) << "still counting down";
     runCountdown();
     EXPECT_EQ(RecordingSheetsTestFile::script().stillsTaken, 1);
+    EXPECT_EQ(RecordingSheetsTestFile::script().blendAtStill, 1.0) << "taken while the screens are white";
+    EXPECT_EQ(RecordingSheetsTestFile::script().colorAtStill, QColor(Qt::white));
     EXPECT_FALSE(Platform::DisplayFade::isReserved()) << "the flash is over";
     EXPECT_EQ(Platform::DisplayFade::currentBlend(), 0.0);
     ASSERT_TRUE(sheet->hasSnapshot());
