@@ -358,6 +358,23 @@ TEST_F(ScanPictureSheetTest, AFailedScanIsShownRemovesItsFileAndAddsNothing)
     EXPECT_EQ(mediaCount(), before + 1);
 }
 
+TEST_F(ScanPictureSheetTest, CancellingAfterAFailedScanLeavesNoFolder)
+{
+    openSheet();
+    FakeScanner* scanner = readyScanner();
+    sheet->scan(sheet->scanButton());
+    const QString folder = sheet->scanFolderPath();
+    ASSERT_TRUE(QFileInfo::exists(folder));
+    Testing::answerer().expectAlert(Platform::AlertDefaultReturn, QStringLiteral("cover is open"));
+    scanner->failScan(Error(QStringLiteral("Scanner"), 9, QStringLiteral("The scanner cover is open.")));
+    sheet->close(sheet->cancelButton());
+    Testing::runUntilIdle();
+    EXPECT_FALSE(sheet->isOpen());
+    sheet.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(scanner->sessionsClosed, 1);
+}
+
 TEST_F(ScanPictureSheetTest, AScanTheRecordRefusesIsShownAndRemoved)
 {
     openSheet();
