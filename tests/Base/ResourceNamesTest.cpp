@@ -53,10 +53,11 @@ const QSet<QString>& literalsThatAreNoKeys()
 }
 
 // File names that are no pictures to look up: the name an attributed text's
-// attachment carries for the data it holds.
+// attachment carries for the data it holds, and the file a scanner writes
+// into the scan sheet's private folder.
 const QSet<QString>& fileNamesThatAreNoPictures()
 {
-    static const QSet<QString> names = {QStringLiteral("EventIcon.png")};
+    static const QSet<QString> names = {QStringLiteral("EventIcon.png"), QStringLiteral("Scan.png")};
     return names;
 }
 
