@@ -2,6 +2,7 @@
 #include "Classes/FunctionPanes/Charts/ClassesChartsRegistration.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
+#include "Classes/Media/ScanPictureSheet.h"
 #include "Classes/SharedSubViews/QuickAccess/ClassesQuickAccessRegistration.h"
 
 #include <QCoreApplication>
@@ -25,5 +26,8 @@ int main(int argc, char* argv[])
         registerClassesEditClasses();
         registerClassesChartsClasses();
         registerClassesQuickAccessClasses();
+        // The add-media chooser offers scanning once a scanner is found; the
+        // search runs in the background from launch on.
+        ScanPictureSheet::startScannerSearch();
     });
 }

@@ -11,6 +11,7 @@
 #include "Platform/UI/Window.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,10 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QPointer>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace ScanPictureSheetDetail {
 
@@ -27,6 +31,24 @@ const QString className = QStringLiteral("ScanPictureSheet");
 QString text(const char* key)
 {
     return Platform::localizedString(QString::fromLatin1(key), className);
+}
+
+// The background search behind the chooser's scanner row: counts the
+// scanners found while the application runs.
+struct ScannerSearch : Platform::ScannerDeviceBrowserDelegate {
+    QPointer<Platform::ScannerDeviceBrowser> browser;
+    int found = 0;
+    void deviceBrowserDidAddDevice(Platform::ScannerDeviceBrowser*, Platform::ScannerDevice*, bool) override { ++found; }
+    void deviceBrowserDidRemoveDevice(Platform::ScannerDeviceBrowser*, Platform::ScannerDevice*, bool) override
+    {
+        found = std::max(0, found - 1);
+    }
+};
+
+ScannerSearch& scannerSearch()
+{
+    static ScannerSearch search;
+    return search;
 }
 
 } // namespace ScanPictureSheetDetail
@@ -49,12 +71,33 @@ ScanPictureSheet::~ScanPictureSheet()
 
 bool ScanPictureSheet::isScanPictureSheetAvailable()
 {
-    return Platform::ScannerDeviceBrowser::isAvailable();
+    if (!Platform::ScannerDeviceBrowser::isAvailable()) return false;
+    startScannerSearch();
+    return ScanPictureSheetDetail::scannerSearch().found > 0;
+}
+
+void ScanPictureSheet::startScannerSearch()
+{
+    ScanPictureSheetDetail::ScannerSearch& search = ScanPictureSheetDetail::scannerSearch();
+    if (search.browser || !Platform::ScannerDeviceBrowser::isAvailable() || !QCoreApplication::instance()) return;
+    // Owned by the application, so it goes before the libraries unload.
+    search.browser = Platform::ScannerDeviceBrowser::create().release();
+    search.browser->setParent(QCoreApplication::instance());
+    search.browser->setDelegate(&search);
+    search.browser->start();
+}
+
+void ScanPictureSheet::resetScannerSearch()
+{
+    ScanPictureSheetDetail::ScannerSearch& search = ScanPictureSheetDetail::scannerSearch();
+    delete search.browser.data();
+    search.browser = nullptr;
+    search.found = 0;
 }
 
 std::shared_ptr<ScanPictureSheet> ScanPictureSheet::create()
 {
-    if (!isScanPictureSheetAvailable()) return nullptr;
+    if (!Platform::ScannerDeviceBrowser::isAvailable()) return nullptr;
     return BaseSheet::create<ScanPictureSheet>();
 }
 

@@ -5,14 +5,14 @@
 #include "OrvantaCore/Model/Media.h"
 #include "Platform/Media/Scanner.h"
 
+#include <QComboBox>
 #include <QList>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <memory>
 
-class QComboBox;
-class QProgressBar;
-class QPushButton;
 class QTemporaryDir;
 
 // Scans a picture and adds it to a record: the user picks one of the
@@ -33,7 +33,15 @@ public:
     ScanPictureSheet();
     ~ScanPictureSheet() override;
 
+    // The chooser offers scanning once a scanner has been found: the first
+    // question starts a search in the background (local scanners only), so
+    // a machine without a scanner never shows the row.
     static bool isScanPictureSheetAvailable();
+    // Starts that search (once); the application starts it at launch so
+    // the answer is ready when a chooser first asks.
+    static void startScannerSearch();
+    // For tests: forgets the search and what it found.
+    static void resetScannerSearch();
     // The sheet, searching for scanners; null when scanning is unavailable.
     static std::shared_ptr<ScanPictureSheet> create();
 

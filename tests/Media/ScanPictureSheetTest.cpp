@@ -190,6 +190,7 @@ protected:
     {
         sheet.reset();
         Testing::runUntilIdle();
+        ScanPictureSheet::resetScannerSearch();
         Platform::ScannerDeviceBrowser::setFactory({});
         ScanPictureSheetTestFile::currentBrowser() = nullptr;
     }
@@ -199,6 +200,14 @@ protected:
     {
         const auto* cls = Platform::ClassRegistry::shared().classNamed<ScanPictureSheetClass>(QStringLiteral("ScanPictureSheet"));
         ASSERT_TRUE(cls);
+        // The chooser's row waits for the background search to find a scanner.
+        if (!cls->isScanPictureSheetAvailable()) {
+            FakeBrowser* search = ScanPictureSheetTestFile::currentBrowser();
+            ASSERT_TRUE(search && search->started);
+            auto* found = new FakeScanner(QStringLiteral("Found"), {0});
+            search->owned.append(found);
+            search->add(found);
+        }
         ASSERT_TRUE(cls->isScanPictureSheetAvailable());
         std::shared_ptr<MediaContainerSheetInterface> made = cls->createScanPictureSheet();
         sheet = std::dynamic_pointer_cast<ScanPictureSheet>(made);
@@ -462,6 +471,31 @@ TEST(ScannerDeviceLayer, SourceNamesAndResolutionRanges)
     // A range between the common steps still offers its ends.
     EXPECT_EQ(Platform::scannerResolutionsInRange(80, 90, 1), (QList<int>{80, 90}));
     EXPECT_TRUE(Platform::scannerResolutionsInRange(0, 0, 0).isEmpty());
+}
+
+// The chooser's scanner row: hidden until the background search finds a
+// scanner, and hidden again once the last one goes.
+TEST_F(ScanPictureSheetTest, TheScannerRowWaitsForAScannerToBeFound)
+{
+    const auto* cls = Platform::ClassRegistry::shared().classNamed<ScanPictureSheetClass>(QStringLiteral("ScanPictureSheet"));
+    ASSERT_TRUE(cls);
+    EXPECT_FALSE(cls->isScanPictureSheetAvailable());
+    FakeBrowser* search = ScanPictureSheetTestFile::currentBrowser();
+    ASSERT_TRUE(search && search->started);
+    EXPECT_FALSE(cls->isScanPictureSheetAvailable());
+    // One search for the whole run, however often the chooser asks.
+    EXPECT_EQ(ScanPictureSheetTestFile::currentBrowser(), search);
+
+    auto* first = new FakeScanner(QStringLiteral("First"), {0});
+    auto* second = new FakeScanner(QStringLiteral("Second"), {0});
+    search->owned << first << second;
+    search->add(first, true);
+    search->add(second);
+    EXPECT_TRUE(cls->isScanPictureSheetAvailable());
+    search->remove(first);
+    EXPECT_TRUE(cls->isScanPictureSheetAvailable());
+    search->remove(second);
+    EXPECT_FALSE(cls->isScanPictureSheetAvailable());
 }
 
 // The same sheet on the real device layer, against SANE's own test scanner.
