@@ -29,10 +29,14 @@ constexpr double kDecodeBudgetMs = 6.0;
 // Thumbnails farther than this many heights of the visible rect are dropped.
 constexpr double kKeepScreens = 2.0;
 
-// A stable small angle for a medium (its identity hashed), within ±3°.
+// A stable small angle for a medium, within ±3°: its identity within the
+// tree (entity and number, without the store's random identifier) hashed, so
+// a medium keeps its tilt in every copy of the tree.
 double rotationFor(const BaseMedia* media)
 {
-    const uint h = qHash(media->objectIDString(), 0x5a17u);
+    const QString id = media->objectIDString();
+    const qsizetype hostEnd = id.indexOf(u'/', id.indexOf(QLatin1String("://")) + 3);
+    const uint h = qHash(hostEnd > 0 ? id.mid(hostEnd) : id, 0x5a17u);
     return (double(h % 601) / 100.0) - 3.0;
 }
 
