@@ -292,4 +292,12 @@ QPushButton* BaseSheet::addDoneBottomBar(Platform::NibContext& nib, BaseSheet* o
     return done;
 }
 
+void BaseSheet::installNibViews(Platform::NibContext& nib, BaseSheet* owner, Platform::View* content, Platform::View* bar)
+{
+    nib.addTopLevelObject(content);
+    nib.addTopLevelObject(bar);
+    nib.connectOutlet(owner, QStringLiteral("contentView"), content);
+    nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
+}
+
 #include "moc_BaseSheet.cpp"

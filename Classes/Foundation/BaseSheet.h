@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QSizeF>
 #include <QString>
 
@@ -106,6 +107,19 @@ public:
     // "Done" button at its right, connected as the owner's bottom bar. The
     // button sends close: to the owner (a subclass's own close answers).
     static QPushButton* addDoneBottomBar(Platform::NibContext& nib, BaseSheet* owner, qreal width);
+    // For nib builders: the nib's content view and bottom bar as its
+    // top-level objects, connected as the owner's.
+    static void installNibViews(Platform::NibContext& nib, BaseSheet* owner, Platform::View* content, Platform::View* bar);
+    // For nib builders: a click of button calls action on the sheet while
+    // the sheet exists, with the button as sender.
+    template <class Sheet>
+    static void connectClicked(QPushButton* button, Sheet* sheet, void (Sheet::*action)(QObject*))
+    {
+        QPointer<Sheet> guarded(sheet);
+        QObject::connect(button, &QPushButton::clicked, sheet, [guarded, action, button] {
+            if (guarded) (guarded.data()->*action)(button);
+        });
+    }
 
     // --- hooks
     virtual QString titleForHeader() const { return QString(); }

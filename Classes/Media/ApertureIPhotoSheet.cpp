@@ -513,21 +513,13 @@ void ApertureIPhotoSheet::registerNib()
             row->addWidget(button);
         }
 
-        nib.addTopLevelObject(content);
-        nib.addTopLevelObject(bar);
-        nib.connectOutlet(owner, QStringLiteral("contentView"), content);
-        nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
+        BaseSheet::installNibViews(nib, owner, content, bar);
         owner->albumsTableView_ = albums;
         owner->searchField_ = search;
         owner->imageBrowserView_ = browser;
         owner->importButton_ = import;
-        QPointer<ApertureIPhotoSheet> guarded(owner);
-        QObject::connect(cancel, &QPushButton::clicked, owner, [guarded, cancel] {
-            if (guarded) guarded->cancel(cancel);
-        });
-        QObject::connect(import, &QPushButton::clicked, owner, [guarded, import] {
-            if (guarded) guarded->import(import);
-        });
+        BaseSheet::connectClicked(cancel, owner, &ApertureIPhotoSheet::cancel);
+        BaseSheet::connectClicked(import, owner, &ApertureIPhotoSheet::import);
     });
 }
 

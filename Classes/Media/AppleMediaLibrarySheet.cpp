@@ -440,10 +440,7 @@ void AppleMediaLibrarySheet::registerNib()
             row->addWidget(button);
         }
 
-        nib.addTopLevelObject(content);
-        nib.addTopLevelObject(bar);
-        nib.connectOutlet(owner, QStringLiteral("contentView"), content);
-        nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
+        BaseSheet::installNibViews(nib, owner, content, bar);
         owner->mainViewsContainerView_ = main;
         owner->mainProgressIndicator_ = progress;
         owner->mediaObjectProgressIndicator_ = groupProgress;
@@ -456,9 +453,7 @@ void AppleMediaLibrarySheet::registerNib()
         QObject::connect(cancel, &QPushButton::clicked, owner, [guarded, cancel] {
             if (guarded) Platform::Menu::sendAction(QStringLiteral("close:"), guarded.data(), cancel);
         });
-        QObject::connect(importButton, &QPushButton::clicked, owner, [guarded, importButton] {
-            if (guarded) guarded->import(importButton);
-        });
+        BaseSheet::connectClicked(importButton, owner, &AppleMediaLibrarySheet::import);
     });
 }
 

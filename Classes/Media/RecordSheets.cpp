@@ -57,14 +57,6 @@ Sheet* ownerOf(Platform::NibContext& nib)
     return owner;
 }
 
-void finishNib(Platform::NibContext& nib, QObject* owner, Platform::View* content, Platform::View* bar)
-{
-    nib.addTopLevelObject(content);
-    nib.addTopLevelObject(bar);
-    nib.connectOutlet(owner, QStringLiteral("contentView"), content);
-    nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
-}
-
 // The time field under a status view: its own line, centred.
 QLabel* makeTimeField(QWidget* parent)
 {
@@ -288,7 +280,7 @@ void RecordPictureSheet::registerNib()
         QPushButton* save = button("_RecordPictureSheet_SaveButton");
         take->setDefault(true);
         Platform::View* bar = makeBottomBar(nib, width, {cancel, take, discard, save});
-        finishNib(nib, owner, content, bar);
+        BaseSheet::installNibViews(nib, owner, content, bar);
         owner->recordPreviewView_ = preview;
         owner->imageView_ = image;
         owner->timerView_ = status;
@@ -296,16 +288,10 @@ void RecordPictureSheet::registerNib()
         owner->takeSnapshotButton_ = take;
         owner->discardButton_ = discard;
         owner->saveButton_ = save;
-        QPointer<RecordPictureSheet> guarded(owner);
-        auto send = [guarded](void (RecordPictureSheet::*action)(QObject*), QPushButton* sender) {
-            QObject::connect(sender, &QPushButton::clicked, guarded.data(), [guarded, action, sender] {
-                if (guarded) (guarded.data()->*action)(sender);
-            });
-        };
-        send(&RecordPictureSheet::close, cancel);
-        send(&RecordPictureSheet::takeSnapshot, take);
-        send(&RecordPictureSheet::discardSnapshot, discard);
-        send(&RecordPictureSheet::save, save);
+        BaseSheet::connectClicked(cancel, owner, &RecordPictureSheet::close);
+        BaseSheet::connectClicked(take, owner, &RecordPictureSheet::takeSnapshot);
+        BaseSheet::connectClicked(discard, owner, &RecordPictureSheet::discardSnapshot);
+        BaseSheet::connectClicked(save, owner, &RecordPictureSheet::save);
     });
 }
 
@@ -498,22 +484,16 @@ void RecordVideoSheet::registerNib()
         QPushButton* save = button("_RecordVideoSheet_SaveButton");
         recordButton->setDefault(true);
         Platform::View* bar = makeBottomBar(nib, width, {cancel, recordButton, save});
-        finishNib(nib, owner, content, bar);
+        BaseSheet::installNibViews(nib, owner, content, bar);
         owner->recordPreviewView_ = preview;
         owner->levelMeter_ = meter;
         owner->statusView_ = status;
         owner->recordButton_ = recordButton;
         owner->saveButton_ = save;
         owner->cancelButton_ = cancel;
-        QPointer<RecordVideoSheet> guarded(owner);
-        auto send = [guarded](void (RecordVideoSheet::*action)(QObject*), QPushButton* sender) {
-            QObject::connect(sender, &QPushButton::clicked, guarded.data(), [guarded, action, sender] {
-                if (guarded) (guarded.data()->*action)(sender);
-            });
-        };
-        send(&RecordVideoSheet::close, cancel);
-        send(&RecordVideoSheet::record, recordButton);
-        send(&RecordVideoSheet::save, save);
+        BaseSheet::connectClicked(cancel, owner, &RecordVideoSheet::close);
+        BaseSheet::connectClicked(recordButton, owner, &RecordVideoSheet::record);
+        BaseSheet::connectClicked(save, owner, &RecordVideoSheet::save);
     });
 }
 
@@ -689,22 +669,16 @@ void RecordAudioSheet::registerNib()
         QPushButton* save = button("_RecordAudioSheet_SaveButton");
         recordButton->setDefault(true);
         Platform::View* bar = makeBottomBar(nib, width, {cancel, recordButton, save});
-        finishNib(nib, owner, content, bar);
+        BaseSheet::installNibViews(nib, owner, content, bar);
         owner->levelMeter_ = meter;
         owner->statusView_ = status;
         owner->timeField_ = time;
         owner->recordButton_ = recordButton;
         owner->saveButton_ = save;
         owner->cancelButton_ = cancel;
-        QPointer<RecordAudioSheet> guarded(owner);
-        auto send = [guarded](void (RecordAudioSheet::*action)(QObject*), QPushButton* sender) {
-            QObject::connect(sender, &QPushButton::clicked, guarded.data(), [guarded, action, sender] {
-                if (guarded) (guarded.data()->*action)(sender);
-            });
-        };
-        send(&RecordAudioSheet::close, cancel);
-        send(&RecordAudioSheet::record, recordButton);
-        send(&RecordAudioSheet::save, save);
+        BaseSheet::connectClicked(cancel, owner, &RecordAudioSheet::close);
+        BaseSheet::connectClicked(recordButton, owner, &RecordAudioSheet::record);
+        BaseSheet::connectClicked(save, owner, &RecordAudioSheet::save);
     });
 }
 

@@ -447,10 +447,7 @@ void ScanPictureSheet::registerNib()
             row->addWidget(button);
         }
 
-        nib.addTopLevelObject(content);
-        nib.addTopLevelObject(bar);
-        nib.connectOutlet(owner, QStringLiteral("contentView"), content);
-        nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
+        BaseSheet::installNibViews(nib, owner, content, bar);
         owner->selectScannerPopUpButton_ = scanners;
         owner->functionalUnitsPopUpButton_ = units;
         owner->resolutionPopUpButton_ = resolutions;
@@ -470,9 +467,7 @@ void ScanPictureSheet::registerNib()
         QObject::connect(cancel, &QPushButton::clicked, owner, [guarded, cancel] {
             if (guarded) Platform::Menu::sendAction(QStringLiteral("close:"), guarded.data(), cancel);
         });
-        QObject::connect(scan, &QPushButton::clicked, owner, [guarded, scan] {
-            if (guarded) guarded->scan(scan);
-        });
+        BaseSheet::connectClicked(scan, owner, &ScanPictureSheet::scan);
     });
 }
 

@@ -248,10 +248,7 @@ void SlideshowConfigurationSheet::registerNib()
             row->addWidget(button);
         }
 
-        nib.addTopLevelObject(content);
-        nib.addTopLevelObject(bar);
-        nib.connectOutlet(owner, QStringLiteral("contentView"), content);
-        nib.connectOutlet(owner, QStringLiteral("bottomBarContentView"), bar);
+        BaseSheet::installNibViews(nib, owner, content, bar);
         owner->secondsField_ = seconds;
         owner->sortingOrderPopUp_ = sorting;
         owner->backgroundPopUp_ = background;

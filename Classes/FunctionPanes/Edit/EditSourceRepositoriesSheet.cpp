@@ -277,13 +277,8 @@ void EditSourceRepositoriesSheet::registerNib()
         owner->sourceRepositoriesArrayController_ = controller;
         owner->addButton_ = addButton;
         owner->removeButton_ = removeButton;
-        QPointer<EditSourceRepositoriesSheet> guarded(owner);
-        QObject::connect(addButton, &QPushButton::clicked, owner, [guarded, addButton] {
-            if (guarded) guarded->add(addButton);
-        });
-        QObject::connect(removeButton, &QPushButton::clicked, owner, [guarded, removeButton] {
-            if (guarded) guarded->remove(removeButton);
-        });
+        BaseSheet::connectClicked(addButton, owner, &EditSourceRepositoriesSheet::add);
+        BaseSheet::connectClicked(removeButton, owner, &EditSourceRepositoriesSheet::remove);
     });
 }
 
