@@ -1,0 +1,1 @@
+#include "OrvantaCore/Maps/MapsController.h"

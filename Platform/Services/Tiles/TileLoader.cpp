@@ -1,0 +1,1 @@
+#include "Platform/Services/Tiles/TileLoader.h"

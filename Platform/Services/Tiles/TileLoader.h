@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace Platform {
+
+// One tile set of the map: the address templates of its layers, drawn bottom
+// up (a hybrid map is a picture layer under a labels layer), the attribution
+// its licence asks for, and the deepest zoom level it serves. Templates hold
+// "{z}", "{x}" and "{y}", and optionally "{s}" (replaced by one of "a", "b",
+// "c"). Only http and https addresses are fetched.
+struct TileSet {
+    QString identifier;
+    QStringList urlTemplates;
+    QString attribution;
+    int maxZoom = 19;
+};
+
+// The three map types as tile sets. The templates, attributions and deepest
+// levels are settings ("MapTiles<Kind>URLTemplates", "MapTiles<Kind>Attribution",
+// "MapTiles<Kind>MaxZoom" with Kind Standard, Satellite, Hybrid); the defaults
+// are free tile sets. Type 0 standard, 1 satellite, 2 hybrid; anything else
+// reads as standard.
+TileSet tileSetForMapType(int mapType);
+
+// Where a tile comes from, as the map view asks for it.
+struct TileAddress {
+    QString urlTemplate;
+    int z = 0;
+    int x = 0;
+    int y = 0;
+    QString url() const;
+    bool operator==(const TileAddress& other) const = default;
+};
+size_t qHash(const TileAddress& address, size_t seed = 0);
+
+// Raster tiles from tile servers, kept in memory and in a disk cache, fetched
+// politely on worker threads (libcurl). Main thread API.
+//
+// Politeness: an application User-Agent, at most two connections per host,
+// no more than MaxRequestsPerSecond new requests, no retry of a failed tile
+// before a back-off, and a cached tile is used until it expires (the server's
+// Cache-Control or Expires, at least seven days); an expired tile is still
+// drawn while it is revalidated (If-None-Match / If-Modified-Since).
+//
+// Offline: when requests fail for want of a connection the loader reports
+// isOffline() and retries slowly; cached tiles (stale ones too) keep being
+// served.
+class TileLoader : public QObject {
+    Q_OBJECT
+
+public:
+    struct Configuration {
+        // The disk cache folder; empty: "<cache folder>/MapTiles" (AppPaths).
+        QString cacheDirectory;
+        QString userAgent;            // empty: "Orvanta/<version> (desktop genealogy)"
+        qint64 diskCacheLimitBytes = 512LL * 1024 * 1024;
+        int memoryCacheTiles = 512;
+        int maxConnectionsPerHost = 2;
+        double maxRequestsPerSecond = 20;
+        qint64 minimumFreshSeconds = 7 * 24 * 3600;
+    };
+
+    // The application's loader, made on first use with the default configuration.
+    static TileLoader& shared();
+
+    explicit TileLoader(const Configuration& configuration, QObject* parent = nullptr);
+    ~TileLoader() override;
+
+    const Configuration& configuration() const;
+
+    // The tile's picture when it is in memory or on disk (expired ones too,
+    // which are then revalidated); otherwise a null image, and the tile is
+    // queued for fetching. Requests not asked for again soon are dropped from
+    // the queue, so a map that moved on does not wait for tiles it left.
+    QImage tile(const TileAddress& address);
+    // Only what is cached, never a fetch (for drawing a parent tile scaled up
+    // while a child is missing).
+    QImage cachedTile(const TileAddress& address);
+
+    bool isOffline() const;
+    // Stores a tile as if fetched (benchmarks and tests fill the cache so).
+    void storeTile(const TileAddress& address, const QByteArray& encoded, const QDateTime& expires);
+    // Drops the memory cache (the disk cache stays).
+    void clearMemoryCache();
+
+Q_SIGNALS:
+    // On the main thread, when a requested tile has arrived or was refreshed.
+    void tileArrived(const Platform::TileAddress& address);
+    void offlineChanged(bool offline);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace Platform
