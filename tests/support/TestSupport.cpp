@@ -134,6 +134,9 @@ void prepareEnvironment()
         QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv(name, QFile::encodeName(dir));
     }
+    // Map tiles come from a closed local port unless a test serves its own
+    // (the tile loader reads this in place of its built-in tile servers).
+    qputenv("ORVANTA_MAP_TILES_TEST_TEMPLATE", "http://127.0.0.1:9/{z}/{x}/{y}.png");
 }
 
 void installHarness()

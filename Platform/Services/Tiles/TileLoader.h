@@ -30,6 +30,11 @@ struct TileSet {
 // reads as standard.
 TileSet tileSetForMapType(int mapType);
 
+// When this environment variable holds a template, it replaces the built-in
+// templates of every tile set, and the loader fetches from 127.0.0.1 and
+// localhost only. The test harness sets it to a closed local port.
+inline constexpr const char* testTemplateVariable = "ORVANTA_MAP_TILES_TEST_TEMPLATE";
+
 // Where a tile comes from, as the map view asks for it.
 struct TileAddress {
     QString urlTemplate;
