@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QPainter;
 
@@ -20,6 +21,7 @@ namespace Platform {
 
 class TileLoader;
 class MapView;
+class Button;
 
 // --- Coordinates and map points -------------------------------------------
 
@@ -83,6 +85,9 @@ public:
     void setTitle(const QString& title);
     QString subtitle() const override { return subtitle_; }
     void setSubtitle(const QString& subtitle);
+
+    // "coordinate" reads as a map of "latitude" and "longitude".
+    QVariant valueForKey(const QString& key) const override;
 
 private:
     CLLocationCoordinate2D coordinate_;
@@ -294,6 +299,10 @@ public:
     void showAnnotations(const QList<MapAnnotationRef>& annotations, bool animated = false);
     // The annotation whose marker is under point (view coordinates), topmost first.
     MapAnnotation* annotationAtPoint(const QPointF& point) const;
+    // While a callout is shown: its bubble (view coordinates) and its
+    // accessory button (null without one).
+    QRectF calloutRect() const;
+    Button* calloutAccessoryButton() const;
 
     // --- Overlays
     QList<MapOverlayRef> overlays() const;
@@ -320,9 +329,40 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Private;
+    struct Entry;
+    struct Placed;
+    double maximumZoom() const;
+    QPointF clampedCentre(const QPointF& centre, double zoom) const;
+    void setCameraState(const QPointF& centre, double zoom);
+    void cameraDidMove();
+    void moveCamera(const QPointF& centre, double zoom, bool animated);
+    bool isVisibleForAnimation() const;
+    void stepAnimation();
+    void stopAnimation();
+    void regionChanged(bool animated);
+    QPointF viewPointForMapPoint(const QPointF& mapPoint) const;
+    QPointF mapPointForViewPoint(const QPointF& point) const;
+    void rebuildIndex() const;
+    void updateFrame(Entry& entry) const;
+    void updateAnnotationFrames();
+    std::vector<Placed> placedMarkers() const;
+    Entry* calloutEntry() const;
+    void layoutCallout();
+    void calloutAccessoryClicked();
+    void drawTiles(QPainter& painter);
+    void drawOverlays(QPainter& painter);
+    void drawMarkers(QPainter& painter);
+    void drawCallout(QPainter& painter);
+    void drawControls(QPainter& painter);
+    void drawStatus(QPainter& painter);
+    bool handleControlClick(const QPointF& point);
+    void zoomAround(const QPointF& point, double delta, bool animated);
+    void handleClick(const QPointF& point);
+
     std::unique_ptr<Private> d;
     MapViewDelegate* delegate_ = nullptr;
 };
