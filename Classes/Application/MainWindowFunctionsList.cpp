@@ -419,6 +419,7 @@ void MainWindowFunctionsList::buildViewCategory(MainWindowFunctionsListCategory*
         {"DescendantDiagram", "DescendantDiagramPane", "_TopLevelList_DescendantDiagramPaneName",
          "DescendantDiagramMaskIcon"},
         {"TimelineDiagram", "TimelineDiagramPane", "_TopLevelList_TimelineDiagramPaneName", "TimelineDiagramMaskIcon"},
+        {"MapsDiagram", "MapsDiagramPane", "_TopLevelList_MapsDiagramPaneName", "MapsMaskIcon"},
         {"StatisticsDiagram", "StatisticsDiagramPane", "_TopLevelList_StatisticsDiagramPaneName",
          "StatisticsDiagramMaskIcon"},
         {"FanDiagram", "FanDiagramPane", "_TopLevelList_FanDiagramPaneName", "FanDiagramMaskIcon"},

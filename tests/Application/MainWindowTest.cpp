@@ -112,7 +112,7 @@ TEST_F(MainWindowTest, TheSidebarListsEveryFunctionOfTheFourCategories)
 
     const QStringList categories = {QStringLiteral("editCategory"), QStringLiteral("viewCategory"),
                                     QStringLiteral("reportsCategory"), QStringLiteral("publishCategory")};
-    const QList<int> counts = {13, 15, 18, 4};
+    const QList<int> counts = {13, 16, 18, 4};
     ASSERT_EQ(list->categories().size(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(list->categories()[i]->identifier(), categories[i]);
@@ -130,6 +130,13 @@ TEST_F(MainWindowTest, TheSidebarListsEveryFunctionOfTheFourCategories)
     EXPECT_EQ(persons->proposedHeight(), 32);
     EXPECT_TRUE(qobject_cast<FamilySearchMainWindowFunctionsListItem*>(item(list, "editCategory", "FamilySearchIntegration")));
     EXPECT_TRUE(item(list, "reportsCategory", "MapReport"));
+    // The maps chart follows the timeline among the charts.
+    const QList<MainWindowFunctionsListItem*> charts = list->categoryForIdentifier(QStringLiteral("viewCategory"))->items();
+    MainWindowFunctionsListItem* maps = item(list, "viewCategory", "MapsDiagram");
+    ASSERT_TRUE(maps);
+    EXPECT_EQ(charts.indexOf(maps), charts.indexOf(item(list, "viewCategory", "TimelineDiagram")) + 1);
+    EXPECT_EQ(maps->functionPaneDescriptionsContainer()->functionPaneDescriptions().first()->functionPaneName(),
+              QStringLiteral("MapsDiagramPane"));
     const FunctionPaneDescriptionRef website =
         item(list, "publishCategory", "WebSiteCreate")->functionPaneDescriptionsContainer()->functionPaneDescriptions().first();
     EXPECT_EQ(website->localFunctionPaneAttributes().value(QStringLiteral("WEBSITE_EXPORT_PREVIEW_PANE_MODE_KEY")), QVariant(0));

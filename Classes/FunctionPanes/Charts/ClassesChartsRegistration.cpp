@@ -12,6 +12,10 @@
 #include "Classes/FunctionPanes/Charts/FractalAncestorDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/GenogramDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/HourglassDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/MapKitWidget.h"
+#include "Classes/FunctionPanes/Charts/MapsDiagramPane.h"
+#include "Classes/FunctionPanes/Charts/MapsDiagramPane_EventSelectionView.h"
+#include "Classes/FunctionPanes/Charts/MapsDiagramPane_MapView.h"
 #include "Classes/FunctionPanes/Charts/NameDistributionDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/PersonSelectDiagramFunctionPaneControllerDiagram.h"
 #include "Classes/FunctionPanes/Charts/RelationshipDiagramPane.h"
@@ -44,6 +48,11 @@ void registerClassesChartsClasses()
     registerDiagramOptionsPresenters();
     registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<PersonSelectDiagramFunctionPaneControllerDiagram>>(
         PersonSelectDiagramFunctionPaneControllerDiagram::SubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    // The maps chart's map and event selection sub-views.
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<MapsDiagramPane_MapView>>(
+        MapsDiagramPane_MapView::SubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
+    registry.registerClass<BaseFunctionPaneContainerSubViewControllerClassOf<MapsDiagramPane_EventSelectionView>>(
+        MapsDiagramPane_EventSelectionView::SubViewName, QStringLiteral("BaseFunctionPaneContainerSubViewController"));
 
     registerPane<AncestorDiagramPane>(registry, AncestorDiagramPane::PaneName, personSelect);
     registerPane<DescendantDiagramPane>(registry, DescendantDiagramPane::PaneName, personSelect);
@@ -57,7 +66,10 @@ void registerClassesChartsClasses()
     StatisticsDiagramPane::registerClasses();
     registerPane<NameDistributionDiagramPane>(registry, NameDistributionDiagramPane::PaneName, fullsize);
     registerPane<TimelineDiagramPane>(registry, TimelineDiagramPane::PaneName, fullsize);
+    MapsDiagramPane::registerClasses(registry);
     BaseDiagramFunctionPaneController::registerNibs();
     SavedDiagramsPane::registerClasses(registry);
     DiagramEditWindowController::registerClass(registry);
+    // The map places widget, made by name (offered nowhere while it reports itself unavailable).
+    registerMapKitWidgetClass();
 }

@@ -37,6 +37,9 @@ public:
     static inline const QString PaneName = QStringLiteral("MapsDiagramPane");
     static inline const QString MapSubViewName = QStringLiteral("MapsDiagramPane_MapView");
     static inline const QString EventSelectionSubViewName = QStringLiteral("MapsDiagramPane_EventSelectionView");
+    // A pin's legend popover: this wide, and scrolling beyond this height.
+    static constexpr qint64 LegendPopoverWidth = 400;
+    static constexpr qint64 LegendPopoverMaximumHeight = 500;
 
     explicit MapsDiagramPane(FunctionPaneDescription* description, QObject* parent = nullptr);
     ~MapsDiagramPane() override;
@@ -74,6 +77,11 @@ public:
     ButtonBarPopUpButton* mapTypeButton() const { return mapTypeButton_.data(); }
     // The popover of the last selected pin's legend (null before one).
     ExternalViewWidget* legendWidget() const { return legendWidget_.data(); }
+    // What that popover shows for a legend (null for none): the legend in a
+    // flipped layer-hosting view LegendPopoverWidth wide and as high as the
+    // legend needs, inside a scroll view of the maximum height with a
+    // vertical scroller when it is taller. The caller owns the view.
+    static Platform::View* legendPopoverContentView(BaseMapsControllerLegendLayer* legend);
 
     // --- actions
     Q_INVOKABLE void showAllYears(QObject* sender);

@@ -96,9 +96,6 @@ public:
     void dragToPoint(const QPointF& point);
     void releaseAtPoint(const QPointF& point);
 
-protected:
-    void boundsDidChange(const QRectF& oldBounds) override;
-
 private:
     bool canChange();
     void clearGrabs();
