@@ -1,10 +1,13 @@
 #pragma once
 
+#include "OrvantaCore/Model/Event.h"
+#include "OrvantaCore/Model/Place.h"
 #include "Platform/Base/KeyValueCoding.h"
 #include "Platform/Base/Object.h"
 #include "Platform/Services/Maps/MapView.h"
 #include "Platform/UI/Layer.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -34,6 +37,84 @@ public:
     virtual bool canShowMoreInformationForCurrentBounds() const = 0;
 };
 using BaseMapsControllerLegendLayerRef = Platform::Ref<BaseMapsControllerLegendLayer>;
+
+// The legend of a selection: one entry per kind of event (a colour dot, the
+// kind and how many of its events the range shows) and one per kind of line,
+// flowing left to right in rows.
+class MapsControllerDataSourceLegendLayer : public BaseMapsControllerLegendLayer {
+public:
+    struct Item {
+        QColor color;
+        QString text; // "Births: 12"
+        qint64 count = 0;
+        bool isLine = false;
+    };
+    explicit MapsControllerDataSourceLegendLayer(const QList<Item>& items = {});
+    const QList<Item>& items() const { return items_; }
+
+    static constexpr qint64 RowHeight = 18;
+    qint64 requiredHeightForWidth(qint64 width) const override;
+    bool hasAnyInformation() const override;
+    bool canShowMoreInformationForCurrentBounds() const override;
+    void drawInContext(Platform::GraphicsContext& context) override;
+
+private:
+    // Each item's rectangle (top-down) when laid out at width.
+    QList<QRectF> layoutForWidth(qreal width) const;
+    QList<Item> items_;
+};
+
+// The legend of one pin: the place's name, then one row per event shown
+// there (date, type, person or family), in date order.
+class MapsControllerAnnotationLegendLayer : public BaseMapsControllerLegendLayer {
+public:
+    struct Row {
+        QString date;
+        QString type;
+        QString name;
+        QColor color;
+    };
+    MapsControllerAnnotationLegendLayer(const QString& title, const QList<Row>& rows);
+    QString title() const { return title_; }
+    const QList<Row>& rows() const { return rows_; }
+
+    static constexpr qint64 TitleHeight = 22;
+    static constexpr qint64 RowHeight = 17;
+    qint64 requiredHeightForWidth(qint64 width) const override;
+    bool hasAnyInformation() const override { return !title_.isEmpty() || !rows_.isEmpty(); }
+    bool canShowMoreInformationForCurrentBounds() const override;
+    void drawInContext(Platform::GraphicsContext& context) override;
+
+private:
+    QString title_;
+    QList<Row> rows_;
+};
+
+// A pin of the maps controller: one place with the events of the current
+// selection shown there (in date order). Kept while its place stays in the
+// range, so moving the range changes only the pins that come and go.
+class MapsControllerAnnotation : public Platform::MapPointAnnotation {
+public:
+    explicit MapsControllerAnnotation(Place* place);
+    Place* place() const { return place_.get(); }
+    const QList<EventRef>& events() const { return events_; }
+    // The selection's colour for the kinds shown here (a neutral one for mixed kinds).
+    QColor tintColor() const { return tintColor_; }
+    // The number drawn on the pin when it marks the most or the fewest
+    // events of the range; 0 for a plain pin.
+    qint64 badgeCount() const { return badgeCount_; }
+    bool isMaximal() const { return badgeCount_ > 0 && maximal_; }
+
+private:
+    friend class MapsController;
+    Platform::Ref<Place> place_;
+    QList<EventRef> events_;
+    QList<qint64> eventIndexes_; // into the controller's records, for the diff
+    QColor tintColor_;
+    qint64 badgeCount_ = 0;
+    bool maximal_ = false;
+};
+using MapsControllerAnnotationRef = Platform::Ref<MapsControllerAnnotation>;
 
 // One selection of the tree's events that the map can show (births, deaths,
 // marriages, residences, life paths, ...), with its years and its legends.
@@ -68,12 +149,18 @@ public:
     // null for an annotation this data source did not make.
     virtual BaseMapsControllerLegendLayerRef legendLayerForAnnotation(Platform::MapAnnotation* annotation) = 0;
 
+    // The colour of its pins and lines.
+    virtual QColor displayColor() const { return QColor(); }
+
     QVariant valueForKey(const QString& key) const override;
 
 protected:
     void setLegendLayer(BaseMapsControllerLegendLayer* layer);
-    // For subclasses when they (re)read the tree.
+    // For subclasses when they (re)read the tree: the shown range becomes
+    // all years.
     void setYearRange(qint64 minYear, qint64 maxYear);
+    // Sets the shown range as it stands (no clamping, no rebuild).
+    void setFromAndToYear(qint64 fromYear, qint64 toYear);
 
 private:
     friend class MapsController;
@@ -155,10 +242,18 @@ public:
     void setSlideshowSizeToFitWithEachStep(bool sizeToFit);
     void setSlideshowAlwaysStartsAtCurrentFromYear(bool startAtFromYear);
 
+    // What the map shows of the current data source.
+    QList<MapsControllerAnnotation*> shownAnnotations() const;
+    QList<Platform::MapPolyline*> shownConnectionLines() const;
+    // Follows the tree's changes now instead of at the end of the pass.
+    void rebuildDataSourcesNow();
+
     QVariant valueForKey(const QString& key) const override;
+    bool automaticallyNotifiesObserversForKey(const QString& key) const override;
 
 private:
     friend class BaseMapsControllerDataSource;
+    void rangeOfDataSourceDidChange(BaseMapsControllerDataSource* dataSource);
     struct Private;
     std::unique_ptr<Private> d;
 };
