@@ -36,6 +36,7 @@ constexpr double AnimationDuration = 0.35;
 constexpr double AnimationStep = 1.0 / 60;
 constexpr double ClickSlop = 3;
 constexpr double WheelZoomPerNotch = 0.5;
+constexpr double WheelSettleSeconds = 0.3;
 constexpr double CullMargin = 64;                          // view points around the view where markers still count
 constexpr int ParentLevelsTried = 6;
 
@@ -267,6 +268,7 @@ struct MapView::Private {
     // The camera: the map point in the centre of the view and the zoom level.
     QPointF centre{MKMapSizeWorld / 2, MKMapSizeWorld / 2};
     double zoom = MinimumZoomLevel;
+    QSize size{-1, -1}; // the size the camera was last fitted to
     // Set before the view had a height: applied once it has one.
     std::optional<double> pendingAltitude;
     std::optional<std::pair<QRectF, QMarginsF>> pendingFit;
@@ -391,8 +393,9 @@ void MapView::cameraDidMove()
     Q_EMIT cameraChanged();
 }
 
-void MapView::moveCamera(const QPointF& centre, double zoom, bool animated)
+void MapView::moveCamera(const QPointF& centre, double zoom, bool animated, bool announce)
 {
+    syncSize();
     zoom = std::clamp(zoom, double(MinimumZoomLevel), maximumZoom());
     const QPointF target = clampedCentre(centre, zoom);
     stopAnimation();
@@ -400,7 +403,7 @@ void MapView::moveCamera(const QPointF& centre, double zoom, bool animated)
         const QPointF before = d->centre;
         const double zoomBefore = d->zoom;
         setCameraState(target, zoom);
-        if (before != d->centre || zoomBefore != d->zoom) regionChanged(false);
+        if (announce && (before != d->centre || zoomBefore != d->zoom)) regionChanged(false);
         return;
     }
     if (target == d->centre && zoom == d->zoom) return;
@@ -460,6 +463,7 @@ void MapView::regionChanged(bool animated)
 
 MapCamera MapView::camera() const
 {
+    syncSize();
     MapCamera camera;
     camera.centerCoordinate = MKCoordinateForMapPoint(d->centre);
     camera.altitude = d->pendingAltitude ? *d->pendingAltitude
@@ -469,6 +473,7 @@ MapCamera MapView::camera() const
 
 void MapView::setCamera(const MapCamera& camera, bool animated)
 {
+    syncSize();
     if (!CLLocationCoordinate2DIsValid(camera.centerCoordinate)) return;
     const QPointF centre = MKMapPointForCoordinate(camera.centerCoordinate);
     if (height() <= 0) {
@@ -491,7 +496,7 @@ void MapView::setCenterCoordinate(const CLLocationCoordinate2D& coordinate, bool
     moveCamera(MKMapPointForCoordinate(coordinate), d->zoom, animated);
 }
 
-double MapView::zoomLevel() const { return d->zoom; }
+double MapView::zoomLevel() const { syncSize(); return d->zoom; }
 
 void MapView::setZoomLevel(double zoom, bool animated)
 {
@@ -502,6 +507,7 @@ void MapView::setZoomLevel(double zoom, bool animated)
 
 QRectF MapView::visibleMapRect() const
 {
+    syncSize();
     const double scale = d->scale();
     const QSizeF size(width() / scale, height() / scale);
     return QRectF(d->centre - QPointF(size.width() / 2, size.height() / 2), size);
@@ -509,6 +515,7 @@ QRectF MapView::visibleMapRect() const
 
 void MapView::setVisibleMapRect(const QRectF& rect, const QMarginsF& padding, bool animated)
 {
+    syncSize();
     if (MKMapRectIsNull(rect) && rect.topLeft().isNull()) return;
     if (!std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width())
         || !std::isfinite(rect.height()))
@@ -557,11 +564,13 @@ QPointF MapView::mapPointForViewPoint(const QPointF& point) const
 
 QPointF MapView::convertCoordinateToPoint(const CLLocationCoordinate2D& coordinate) const
 {
+    syncSize();
     return viewPointForMapPoint(MKMapPointForCoordinate(coordinate));
 }
 
 CLLocationCoordinate2D MapView::convertPointToCoordinate(const QPointF& point) const
 {
+    syncSize();
     QPointF mapPoint = mapPointForViewPoint(point);
     mapPoint.setY(std::clamp(mapPoint.y(), 0.0, MKMapSizeWorld));
     return MKCoordinateForMapPoint(QPointF(MapViewDetail::wrapX(mapPoint.x()), mapPoint.y()));
@@ -678,6 +687,7 @@ void MapView::removeAnnotations(const QList<MapAnnotationRef>& annotations)
 
 MapAnnotationView* MapView::viewForAnnotation(MapAnnotation* annotation) const
 {
+    syncSize();
     Entry* entry = d->byAnnotation.value(annotation);
     return entry ? entry->view.get() : nullptr;
 }
@@ -758,6 +768,7 @@ void MapView::updateAnnotationFrames()
 // The markers in view, in drawing order: north to south, the selected ones last.
 std::vector<MapView::Placed> MapView::placedMarkers() const
 {
+    syncSize();
     rebuildIndex();
     std::vector<Placed> placed;
     const double scale = d->scale();
@@ -899,7 +910,7 @@ void MapView::calloutAccessoryClicked()
     if (delegate_) delegate_->calloutAccessoryControlTapped(this, view.get());
 }
 
-QRectF MapView::calloutRect() const { return d->callout; }
+QRectF MapView::calloutRect() const { syncSize(); return d->callout; }
 
 Button* MapView::calloutAccessoryButton() const { return d->accessory.data(); }
 
@@ -1062,9 +1073,10 @@ void MapView::drawOverlays(QPainter& painter)
         const double lastTurn = std::ceil((area.right() - box.left()) / MKMapSizeWorld);
         std::vector<QPointF> mapPoints;
         for (double turn = firstTurn; turn <= lastTurn; ++turn) {
+            // By hand: QRectF finds nothing in common with a flat box (a line along a parallel).
             const QRectF shifted = box.translated(turn * MKMapSizeWorld, 0);
-            if (!QRectF(shifted.left(), shifted.top(), std::max(shifted.width(), 1e-9), std::max(shifted.height(), 1e-9))
-                     .intersects(area))
+            if (shifted.left() > area.right() || shifted.right() < area.left() || shifted.top() > area.bottom()
+                || shifted.bottom() < area.top())
                 continue;
             if (mapPoints.empty())
                 for (const CLLocationCoordinate2D& c : line->coordinates()) mapPoints.push_back(MKMapPointForCoordinate(c));
@@ -1236,6 +1248,7 @@ void MapView::drawStatus(QPainter& painter)
 
 void MapView::drawRect(const QRectF&)
 {
+    syncSize();
     GraphicsContext* context = GraphicsContext::current();
     if (!context || !context->painter()) return;
     QPainter& painter = *context->painter();
@@ -1272,7 +1285,7 @@ bool MapView::handleControlClick(const QPointF& point)
     return d->compass && compassRect(area).contains(point);
 }
 
-void MapView::zoomAround(const QPointF& point, double delta, bool animated)
+void MapView::zoomAround(const QPointF& point, double delta, bool animated, bool announce)
 {
     const double base = d->animation ? d->animation->toZoom : d->zoom;
     const double zoom = std::clamp(base + delta, double(MinimumZoomLevel), maximumZoom());
@@ -1281,7 +1294,7 @@ void MapView::zoomAround(const QPointF& point, double delta, bool animated)
     const double scale = std::exp2(zoom - MapViewDetail::WorldZoom);
     const QPointF centre = anchor - QPointF(point.x() - width() / 2.0, point.y() - height() / 2.0) / scale;
     d->pendingAltitude.reset();
-    moveCamera(centre, zoom, animated);
+    moveCamera(centre, zoom, animated, announce);
 }
 
 void MapView::handleClick(const QPointF& point)
@@ -1298,6 +1311,7 @@ void MapView::handleClick(const QPointF& point)
 
 void MapView::mousePressEvent(QMouseEvent* event)
 {
+    syncSize();
     if (event->button() != Qt::LeftButton) {
         View::mousePressEvent(event);
         return;
@@ -1321,10 +1335,10 @@ void MapView::mouseMoveEvent(QMouseEvent* event)
     if (!d->dragging) {
         if (std::hypot(delta.x(), delta.y()) <= MapViewDetail::ClickSlop || !d->scrollEnabled) return;
         d->dragging = true;
-        stopAnimation();
-        d->pressCentre = d->centre;
-        d->pressPoint = event->position();
-        return;
+        if (d->animation) {
+            stopAnimation();
+            d->pressCentre = d->centre;
+        }
     }
     setCameraState(d->pressCentre - delta / d->scale(), d->zoom);
 }
@@ -1379,7 +1393,15 @@ void MapView::wheelEvent(QWheelEvent* event)
     const double notches = event->angleDelta().y() / 120.0;
     if (notches == 0) return;
     stopAnimation();
-    zoomAround(event->position(), notches * MapViewDetail::WheelZoomPerNotch, false);
+    syncSize();
+    const double zoom = d->zoom;
+    const QPointF centre = d->centre;
+    zoomAround(event->position(), notches * MapViewDetail::WheelZoomPerNotch, false, false);
+    if (zoom == d->zoom && centre == d->centre) return;
+    // A turn of the wheel comes in many steps: the region has changed once they stop.
+    RunLoop::main().performAfterDelay(this, QStringLiteral("regionDidChange"), MapViewDetail::WheelSettleSeconds, [this] {
+        if (delegate_) delegate_->regionDidChange(this, false);
+    });
 }
 
 void MapView::keyPressEvent(QKeyEvent* event)
@@ -1401,6 +1423,20 @@ void MapView::keyPressEvent(QKeyEvent* event)
 void MapView::resizeEvent(QResizeEvent* event)
 {
     View::resizeEvent(event);
+    syncSize();
+}
+
+// Qt holds back the resize events of a hidden widget; the map follows its
+// size whenever it is about to use it.
+void MapView::syncSize() const
+{
+    if (d->size == size()) return;
+    d->size = size();
+    const_cast<MapView*>(this)->sizeDidChange();
+}
+
+void MapView::sizeDidChange()
+{
     if (width() > 0 && height() > 0) {
         if (d->pendingAltitude) {
             const double altitude = *d->pendingAltitude;

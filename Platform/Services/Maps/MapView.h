@@ -339,7 +339,9 @@ private:
     QPointF clampedCentre(const QPointF& centre, double zoom) const;
     void setCameraState(const QPointF& centre, double zoom);
     void cameraDidMove();
-    void moveCamera(const QPointF& centre, double zoom, bool animated);
+    void moveCamera(const QPointF& centre, double zoom, bool animated, bool announce = true);
+    void syncSize() const;
+    void sizeDidChange();
     bool isVisibleForAnimation() const;
     void stepAnimation();
     void stopAnimation();
@@ -360,7 +362,7 @@ private:
     void drawControls(QPainter& painter);
     void drawStatus(QPainter& painter);
     bool handleControlClick(const QPointF& point);
-    void zoomAround(const QPointF& point, double delta, bool animated);
+    void zoomAround(const QPointF& point, double delta, bool animated, bool announce = true);
     void handleClick(const QPointF& point);
 
     std::unique_ptr<Private> d;
