@@ -4,6 +4,7 @@
 #include "OrvantaCore/Layers/BaseCALayerNSView.h"
 #include "OrvantaCore/Maps/MapsController.h"
 #include "Platform/Base/KeyValueCoding.h"
+#include "Platform/Services/Maps/MapView.h"
 #include "Platform/UI/Layer.h"
 
 #include <QPointer>
@@ -14,7 +15,6 @@ class ExternalViewWidget;
 
 namespace Platform {
 class ImageView;
-class MapView;
 }
 
 // The legend panel floating over the bottom of the maps chart: a translucent
@@ -47,6 +47,9 @@ public:
     void mouseDragged(const Platform::Event& event) override;
     void viewDidChangeBackingProperties() override;
     void drawRect(const QRectF& dirtyRect) override;
+
+    // The large legend's popover closed.
+    Q_INVOKABLE void widgetDidClose(QObject* sender);
 
 private:
     void stopObserving();
@@ -82,8 +85,11 @@ public:
     // keeps it; any other replaces it.
     void displayWarningMessage(const QString& message);
 
-    // The owning pane's controller (null outside a maps chart pane).
+    // The owning pane's controller (null outside a maps chart pane), or the
+    // one given before initWithFunctionPaneContainerView by a host that is
+    // not a maps chart pane.
     MapsController* mapsController() const;
+    void setMapsController(MapsController* controller);
     Platform::MapView* mapView() const;
     MapsDiagramPane_MapView_LegendView* legendView() const { return legendView_.data(); }
 
@@ -96,6 +102,8 @@ public:
 private:
     void removeErrorBadge();
 
+    QPointer<MapsController> mapsController_;
+    QPointer<Platform::MapView> embeddedMapView_;
     QPointer<MapsDiagramPane_MapView_LegendView> legendView_;
     QPointer<BaseCALayerNSView> errorBadgeView_;
     Platform::Ref<Platform::Layer> errorBadgeLayer_;
