@@ -60,7 +60,13 @@ public:
         QHash<QByteArray, QByteArray> headers; // lower-case names
     };
 
-    explicit TileServer(QObject* parent = nullptr) : QObject(parent) { start(); }
+    explicit TileServer(QObject* parent = nullptr) : QObject(parent)
+    {
+        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) adopt(socket);
+        });
+        start();
+    }
     ~TileServer() override { stop(); }
 
     // Listens on 127.0.0.1 at port (0: any free port). False when it cannot.
@@ -69,9 +75,6 @@ public:
         if (server_.isListening()) return true;
         if (!server_.listen(QHostAddress::LocalHost, port)) return false;
         port_ = server_.serverPort();
-        QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) adopt(socket);
-        }, Qt::UniqueConnection);
         return true;
     }
 

@@ -41,6 +41,7 @@ struct TileAddress {
     int z = 0;
     int x = 0;
     int y = 0;
+    // The template filled in, x wrapped around the world.
     QString url() const;
     bool operator==(const TileAddress& other) const = default;
 };
@@ -65,12 +66,21 @@ public:
     struct Configuration {
         // The disk cache folder; empty: "<cache folder>/MapTiles" (AppPaths).
         QString cacheDirectory;
-        QString userAgent;            // empty: "Orvanta/<version> (desktop genealogy)"
+        QString userAgent;            // empty: "Orvanta/<version> (desktop genealogy application)"
         qint64 diskCacheLimitBytes = 512LL * 1024 * 1024;
         int memoryCacheTiles = 512;
         int maxConnectionsPerHost = 2;
         double maxRequestsPerSecond = 20;
         qint64 minimumFreshSeconds = 7 * 24 * 3600;
+        // A tile the server refused (404, 500, not a picture) is not asked
+        // for again before this long.
+        qint64 errorRetrySeconds = 15 * 60;
+        // While offline, one request probes the connection after this long,
+        // the wait doubling after each failure up to the maximum.
+        double offlineRetrySeconds = 15;
+        double offlineRetryMaxSeconds = 5 * 60;
+        int connectTimeoutSeconds = 10;
+        int requestTimeoutSeconds = 30;
     };
 
     // The application's loader, made on first use with the default configuration.
@@ -96,8 +106,18 @@ public:
     // Drops the memory cache (the disk cache stays).
     void clearMemoryCache();
 
+    // The disk cache folder in use now (it follows AppPaths when the
+    // configuration names none) and the file a tile is kept in there.
+    QString cacheDirectory() const;
+    QString cacheFilePath(const TileAddress& address) const;
+    // Removes the least recently used tiles until the disk cache fits its
+    // limit, at once on the calling thread. The loader also does this on its
+    // workers every few hundred stored tiles.
+    void trimDiskCache();
+
 Q_SIGNALS:
-    // On the main thread, when a requested tile has arrived or was refreshed.
+    // On the main thread, when a requested tile has arrived or was refreshed
+    // with a new picture. The address has x wrapped into 0 ..< 2^z.
     void tileArrived(const Platform::TileAddress& address);
     void offlineChanged(bool offline);
 
