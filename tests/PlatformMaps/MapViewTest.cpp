@@ -35,6 +35,21 @@ double metresAlongMeridian(const CLLocationCoordinate2D& a, const CLLocationCoor
     return std::abs(a.latitude - b.latitude) * 40075016.685578488 / 360;
 }
 
+// An annotation that is no point annotation: it announces its moves itself.
+class MovableAnnotation : public MapAnnotation {
+public:
+    CLLocationCoordinate2D coordinate() const override { return coordinate_; }
+    void moveTo(const CLLocationCoordinate2D& coordinate)
+    {
+        willChangeValueForKey(QStringLiteral("coordinate"));
+        coordinate_ = coordinate;
+        didChangeValueForKey(QStringLiteral("coordinate"));
+    }
+
+private:
+    CLLocationCoordinate2D coordinate_;
+};
+
 } // namespace MapViewTestFile
 
 using namespace MapViewTestFile;
@@ -377,6 +392,23 @@ TEST(MapViewAnnotations, AMovedPointAnnotationMovesItsMarker)
     // The camera moves the frames along.
     f.map->setCenterCoordinate({2, 3});
     EXPECT_NEAR(view->frame().center().x(), 200, 1e-9);
+
+    // While someone else observes the annotation, the map follows it all the same.
+    QObject observer;
+    int heard = 0;
+    a->addObserver(&observer, QStringLiteral("coordinate"), 0,
+                   [&](KeyValueCoding*, const QString&, const KeyValueChange& change) { heard += change.isPrior ? 0 : 1; });
+    a->setCoordinate({2, 4});
+    EXPECT_EQ(heard, 1);
+    EXPECT_NEAR(view->frame().bottom(), f.map->convertCoordinateToPoint({2, 4}).y(), 1e-9);
+    EXPECT_NEAR(view->frame().left() + 8, f.map->convertCoordinateToPoint({2, 4}).x(), 1e-9);
+
+    // An annotation of its own kind announces its move by key-value coding.
+    MovableAnnotation* own = new MovableAnnotation;
+    const MapAnnotationRef ownRef(own);
+    f.map->addAnnotation(own);
+    own->moveTo({-1, 1});
+    EXPECT_NEAR(f.map->viewForAnnotation(own)->frame().bottom(), f.map->convertCoordinateToPoint({-1, 1}).y(), 1e-9);
     // Observed keys answer their values.
     EXPECT_EQ(a->valueForKeyPath(QStringLiteral("coordinate.latitude")).toDouble(), 2);
     EXPECT_EQ(a->valueForKey(QStringLiteral("title")).toString(), QStringLiteral("A"));

@@ -151,22 +151,45 @@ QRectF mapRectForCoordinates(const QList<CLLocationCoordinate2D>& coordinates)
 
 // --- Annotations ------------------------------------------------------------
 
+void MapAnnotation::didChangeValueForKey(const QString& key)
+{
+    Object::didChangeValueForKey(key);
+    announceChangeToMaps(key);
+}
+
+void MapAnnotation::announceChangeToMaps(const QString& key)
+{
+    if (maps_.isEmpty()) return;
+    const Ref<MapAnnotation> keep(this);
+    const QList<MapView*> maps = maps_;
+    for (MapView* map : maps)
+        if (maps_.contains(map)) map->annotationDidChange(this, key);
+}
+
+// Without observers changeValueForKey sends no didChangeValueForKey, so the
+// maps are told here; with them they may hear it twice, which costs nothing.
 void MapPointAnnotation::setCoordinate(const CLLocationCoordinate2D& coordinate)
 {
     if (coordinate == coordinate_) return;
-    changeValueForKey(QStringLiteral("coordinate"), [&] { coordinate_ = coordinate; });
+    const QString key = QStringLiteral("coordinate");
+    changeValueForKey(key, [&] { coordinate_ = coordinate; });
+    if (!hasObservers()) announceChangeToMaps(key);
 }
 
 void MapPointAnnotation::setTitle(const QString& title)
 {
     if (title == title_ && title.isNull() == title_.isNull()) return;
-    changeValueForKey(QStringLiteral("title"), [&] { title_ = title; });
+    const QString key = QStringLiteral("title");
+    changeValueForKey(key, [&] { title_ = title; });
+    if (!hasObservers()) announceChangeToMaps(key);
 }
 
 void MapPointAnnotation::setSubtitle(const QString& subtitle)
 {
     if (subtitle == subtitle_ && subtitle.isNull() == subtitle_.isNull()) return;
-    changeValueForKey(QStringLiteral("subtitle"), [&] { subtitle_ = subtitle; });
+    const QString key = QStringLiteral("subtitle");
+    changeValueForKey(key, [&] { subtitle_ = subtitle; });
+    if (!hasObservers()) announceChangeToMaps(key);
 }
 
 QVariant MapPointAnnotation::valueForKey(const QString& key) const
@@ -250,7 +273,6 @@ struct MapView::Entry {
     MapAnnotationViewRef view;
     QPointF mapPoint;
     quint64 order = 0;   // when it was added: later ones lie on top of equals
-    quint64 observation = 0;
 };
 
 // A marker in view: where its anchor is (one entry may show on several turns
@@ -323,8 +345,7 @@ MapView::MapView(const QRectF& frame, QWidget* parent, TileLoader* loader) : Vie
 MapView::~MapView()
 {
     if (d->animation && d->animation->timer) d->animation->timer->invalidate();
-    for (const auto& entry : d->entries)
-        if (entry->observation) entry->annotation->removeObserver(entry->observation);
+    for (const auto& entry : d->entries) entry->annotation->maps_.removeOne(this);
 }
 
 int MapView::mapType() const { return d->mapType; }
@@ -630,16 +651,7 @@ void MapView::addAnnotation(MapAnnotation* annotation)
     entry->mapPoint = MKMapPointForCoordinate(annotation->coordinate());
     entry->order = d->nextOrder++;
     Entry* raw = entry.get();
-    entry->observation = annotation->addObserver(
-        this, QStringLiteral("coordinate"), 0,
-        [this, raw](KeyValueCoding*, const QString&, const KeyValueChange& change) {
-            if (change.isPrior) return;
-            raw->mapPoint = MKMapPointForCoordinate(raw->annotation->coordinate());
-            d->indexDirty = true;
-            updateFrame(*raw);
-            if (d->selected.contains(raw->annotation)) layoutCallout();
-            update();
-        });
+    annotation->maps_.append(this);
     d->byAnnotation.insert(annotation, raw);
     d->entries.push_back(std::move(entry));
     d->indexDirty = true;
@@ -678,10 +690,25 @@ void MapView::removeAnnotations(const QList<MapAnnotationRef>& annotations)
     d->entries = std::move(kept);
     for (const auto& entry : removed) {
         d->byAnnotation.remove(entry->annotation.get());
-        if (entry->observation) entry->annotation->removeObserver(entry->observation);
+        entry->annotation->maps_.removeOne(this);
     }
     d->indexDirty = true;
     d->byLatitude.clear();
+    update();
+}
+
+void MapView::annotationDidChange(MapAnnotation* annotation, const QString& key)
+{
+    Entry* entry = d->byAnnotation.value(annotation);
+    if (!entry) return;
+    if (key == QLatin1String("coordinate")) {
+        entry->mapPoint = MKMapPointForCoordinate(annotation->coordinate());
+        d->indexDirty = true;
+        updateFrame(*entry);
+    } else if (key != QLatin1String("title") && key != QLatin1String("subtitle")) {
+        return;
+    }
+    if (d->selected.contains(entry->annotation)) layoutCallout();
     update();
 }
 

@@ -73,6 +73,20 @@ public:
     virtual CLLocationCoordinate2D coordinate() const = 0;
     virtual QString title() const { return QString(); }
     virtual QString subtitle() const { return QString(); }
+
+    // Subclasses announce a new "coordinate", "title" or "subtitle" with
+    // will/didChangeValueForKey (or changeValueForKey); the maps showing the
+    // annotation follow at once.
+    void didChangeValueForKey(const QString& key) override;
+
+protected:
+    // Tells the maps showing the annotation without going through key-value
+    // observation (which only runs while someone observes the annotation).
+    void announceChangeToMaps(const QString& key);
+
+private:
+    friend class MapView;
+    QList<MapView*> maps_; // the maps showing it; thousands of pins need no observation records
 };
 using MapAnnotationRef = Ref<MapAnnotation>;
 
@@ -364,6 +378,8 @@ private:
     bool handleControlClick(const QPointF& point);
     void zoomAround(const QPointF& point, double delta, bool animated, bool announce = true);
     void handleClick(const QPointF& point);
+    friend class MapAnnotation;
+    void annotationDidChange(MapAnnotation* annotation, const QString& key);
 
     std::unique_ptr<Private> d;
     MapViewDelegate* delegate_ = nullptr;
