@@ -40,6 +40,7 @@
 #include "Classes/FunctionPanes/Edit/EditPersonSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_CoordinateContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_EventsContentView.h"
+#include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_MapSubView.h"
 #include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_NameContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPlaceSheetPane_TitleContentView.h"
 #include "Classes/FunctionPanes/Edit/EditPersonFactSheetPane.h"
@@ -167,6 +168,9 @@ void registerClassesEditClasses()
                                                                                   QStringLiteral("BaseFunctionPaneController"));
     EditPlaceSheetPane::registerNib();
     registry.ensureClass(QStringLiteral("EditPlaceSheetPaneNoPlacePlaceholderView"), QStringLiteral("BaseEditSheetViewPlaceholderView"));
+    // The place pane's map, laid out by the pane while its class answers that it can show one.
+    registry.registerClass<EditPlaceSheetPane_MapSubViewClass>();
+    EditPlaceSheetPane_MapSubView::registerNib();
     // The media panes' base and its shared sections, then the picture pane,
     // its viewer and its sections.
     registry.ensureClass(QStringLiteral("BaseEditMediaSheetPane"), QStringLiteral("BaseFunctionPaneController"));

@@ -4,8 +4,10 @@
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
+#include "Classes/Foundation/PreferenceSavingArrayController.h"
 #include "Classes/SharedSubViews/NotesWidget.h"
 #include "Classes/SharedSubViews/ObjectSelectionWidget.h"
 #include "Classes/SharedSubViews/SourceRelationCertaintySettingsWidget.h"
@@ -19,6 +21,7 @@
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/ObjectController.h"
 #include "Platform/UI/Sound.h"
 
 #include <algorithm>

@@ -201,6 +201,9 @@ using namespace EditPlaceSheetPaneTestFile;
 TEST_F(EditPlaceSheetPaneTest, TheLayoutNamesTheMapOnlyWhileItsClassCanShowOne)
 {
     const QStringList sheetAndList = {QStringLiteral("SharedSubView_EditSheetView"), QStringLiteral("SharedSubView_SectionedPlaceList")};
+    // A class of that name that does not say whether it can show a map is no map.
+    ClassRegistry::shared().registerClass<Platform::ClassObject>(EditPlaceSheetPane::MapSubViewName,
+                                                                 QStringLiteral("BaseFunctionPaneContainerSubViewController"));
     EXPECT_EQ(EditPlaceSheetPane::classDefaultValueForKey(QStringLiteral("availableFunctionPaneNames")).toStringList(), sheetAndList);
     EXPECT_EQ(EditPlaceSheetPane::classDefaultValueForKey(QStringLiteral("openFunctionPaneNames")).toStringList(), sheetAndList);
     EXPECT_EQ(EditPlaceSheetPane::classDefaultValueForKey(QStringLiteral("SharedSubView_EditSheetView_layoutGridPath")).toString(),
