@@ -298,6 +298,8 @@ void MapsDiagramPane_MapView::displayWarningMessage(const QString& message)
         QRectF(std::round(size.width() / 2 - BadgeSide / 2), std::round(size.height() / 2 - BadgeSide / 2), BadgeSide, BadgeSide));
     view->setAutoresizingMask(Platform::ViewMinXMargin | Platform::ViewMaxXMargin | Platform::ViewMinYMargin
                               | Platform::ViewMaxYMargin);
+    // The badge tells; it does not stop the map below from being dragged.
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
     content->addSubview(view);
     errorBadgeView_ = view;
 

@@ -244,6 +244,10 @@ TEST_F(MapsDiagramPaneViewsTest, WarningBadgeKeepsReplacesAndRemoves)
     EXPECT_DOUBLE_EQ(first->shadowRadius(), 3);
     // Whole points even for an odd size.
     EXPECT_EQ(sub->errorBadgeView()->frame().topLeft(), QPointF(251, 101));
+    // A press on the badge still reaches the map below.
+    QWidget* pressed = content->childAt(QPoint(450, 300));
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_TRUE(pressed == controller->mapView() || controller->mapView()->isAncestorOf(pressed));
 
     sub->displayWarningMessage(QStringLiteral("The map cannot be shown"));
     EXPECT_EQ(sub->errorBadgeLayer(), first.get());
