@@ -260,3 +260,75 @@ TEST(MapViewDrawing, TheMapDrawsWithItsAlphaAndItsCalloutOnTop)
     const QColor grid = faded.pixelColor(100, 100);
     EXPECT_NEAR(grid.alphaF(), 0.15, 0.02) << describe(grid);
 }
+
+// A hybrid map draws its layers bottom up; an upper layer that cannot be had
+// leaves the lower one showing.
+TEST(MapViewDrawing, HybridLayersAreDrawnBottomUp)
+{
+    Testing::TileServer pictures;
+    Testing::TileServer labels;
+    labels.setGeneration(1);
+    UserDefaults* defaults = UserDefaults::standardUserDefaults();
+    defaults->setObject(QStringList{pictures.urlTemplate(), labels.urlTemplate()}, QStringLiteral("MapTilesHybridURLTemplates"));
+    auto loader = testLoader();
+    MapView map(QRectF(0, 0, 512, 512), nullptr, loader.get());
+    map.setMapType(MKMapTypeHybrid);
+    map.setZoomLevel(2);
+    const auto render = [&map] { return map.grab().toImage().convertToFormat(QImage::Format_ARGB32); };
+    ASSERT_TRUE(Testing::TileServer::waitUntil([&] {
+        render();
+        Testing::advance(0.05);
+        return !loader->cachedTile({pictures.urlTemplate(), 2, 1, 1}).isNull()
+            && !loader->cachedTile({labels.urlTemplate(), 2, 1, 1}).isNull();
+    }));
+    EXPECT_EQ(render().pixelColor(64, 64), Testing::TileServer::tileImage(2, 1, 1, 1).pixelColor(0, 0));
+
+    defaults->setObject(QStringList{pictures.urlTemplate(), QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png")},
+                        QStringLiteral("MapTilesHybridURLTemplates"));
+    map.setMapType(MKMapTypeHybrid);
+    EXPECT_EQ(render().pixelColor(64, 64), Testing::TileServer::tileImage(2, 1, 1, 0).pixelColor(0, 0));
+}
+
+// A shown map paints again when a tile it asked for arrives.
+TEST(MapViewDrawing, AnArrivingTileRepaintsTheMap)
+{
+    class CountingMap : public MapView {
+    public:
+        using MapView::MapView;
+        int draws = 0;
+        void drawRect(const QRectF& dirty) override
+        {
+            ++draws;
+            MapView::drawRect(dirty);
+        }
+    };
+    Testing::TileServer server;
+    server.setDelayMs(30);
+    UserDefaults::standardUserDefaults()->setObject(QStringList{server.urlTemplate()},
+                                                    QStringLiteral("MapTilesStandardURLTemplates"));
+    auto loader = testLoader();
+    CountingMap map(QRectF(0, 0, 512, 512), nullptr, loader.get());
+    map.setZoomLevel(2);
+    int drawsAtLastArrival = -1;
+    int arrivals = 0;
+    QObject::connect(loader.get(), &TileLoader::tileArrived, [&] {
+        ++arrivals;
+        drawsAtLastArrival = map.draws;
+    });
+    map.show();
+    ASSERT_TRUE(Testing::TileServer::waitUntil([&] {
+        Testing::advance(0.05);
+        return arrivals >= 4;
+    }));
+    Testing::TileServer::waitUntil([&] { return map.draws > drawsAtLastArrival; }, 1000);
+    EXPECT_GT(map.draws, drawsAtLastArrival);
+    // A tile of another level arriving is none of the map's business.
+    const int draws = map.draws;
+    loader->tile({server.urlTemplate(), 5, 3, 3});
+    ASSERT_TRUE(Testing::TileServer::waitUntil([&] {
+        Testing::advance(0.05);
+        return !loader->cachedTile({server.urlTemplate(), 5, 3, 3}).isNull();
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(map.draws, draws);
+}
