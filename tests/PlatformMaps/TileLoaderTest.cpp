@@ -244,29 +244,44 @@ TEST_F(TileLoaderTest, FreshnessComesFromTheAnswerButIsAtLeastTheMinimum)
 
 TEST_F(TileLoaderTest, ANotModifiedAnswerOnlyRenewsTheDate)
 {
-    TileLoader::Configuration configuration = this->configuration();
-    configuration.minimumFreshSeconds = 0;
-    auto loader = makeLoader(configuration);
-    server.setETag(QStringLiteral("\"v1\""));
-    server.setCacheControl(QStringLiteral("max-age=0"));
-    const TileAddress address = at(4, 2, 3);
-    ASSERT_FALSE(fetch(*loader, address).isNull());
-    arrivals.clear();
+    // The server's validator goes back in the matching header.
+    struct Case {
+        QString etag;
+        QString lastModified;
+        QByteArray header;
+        QByteArray value;
+    } cases[] = {
+        {QStringLiteral("\"v1\""), {}, "if-none-match", "\"v1\""},
+        {{}, QStringLiteral("Tue, 15 Nov 1994 12:45:26 GMT"), "if-modified-since", "Tue, 15 Nov 1994 12:45:26 GMT"},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header.toStdString());
+        TileLoader::Configuration configuration = this->configuration();
+        configuration.minimumFreshSeconds = 0;
+        auto loader = makeLoader(configuration);
+        server.setETag(c.etag);
+        server.setLastModified(c.lastModified);
+        server.setCacheControl(QStringLiteral("max-age=0"));
+        const TileAddress address = at(4, 2, row++);
+        ASSERT_FALSE(fetch(*loader, address).isNull());
+        arrivals.clear();
 
-    server.setCacheControl(QStringLiteral("max-age=3600"));
-    EXPECT_EQ(colourOf(loader->tile(address)), servedColour(4, 2, 3)); // stale, drawn meanwhile
-    ASSERT_TRUE(TileServer::waitUntil([&] { return server.requestCount(path(address)) == 2; }));
-    EXPECT_EQ(server.requests().value(1).headers.value("if-none-match"), QByteArray("\"v1\""));
-    settle(150);
-    EXPECT_TRUE(arrivals.isEmpty()); // the same picture: nothing to redraw
+        server.setCacheControl(QStringLiteral("max-age=3600"));
+        EXPECT_EQ(colourOf(loader->tile(address)), servedColour(4, 2, address.y)); // stale, drawn meanwhile
+        ASSERT_TRUE(TileServer::waitUntil([&] { return server.requestCount(path(address)) == 2; }));
+        EXPECT_EQ(server.requests().last().headers.value(c.header), c.value);
+        settle(150);
+        EXPECT_TRUE(arrivals.isEmpty()); // the same picture: nothing to redraw
 
-    // Fresh again, in memory and on disk.
-    EXPECT_EQ(colourOf(loader->tile(address)), servedColour(4, 2, 3));
-    loader.reset();
-    auto again = makeLoader(configuration);
-    EXPECT_EQ(colourOf(again->tile(address)), servedColour(4, 2, 3));
-    settle(150);
-    EXPECT_EQ(server.requestCount(path(address)), 2);
+        // Fresh again, in memory and on disk.
+        EXPECT_EQ(colourOf(loader->tile(address)), servedColour(4, 2, address.y));
+        loader.reset();
+        auto again = makeLoader(configuration);
+        EXPECT_EQ(colourOf(again->tile(address)), servedColour(4, 2, address.y));
+        settle(150);
+        EXPECT_EQ(server.requestCount(path(address)), 2);
+    }
 }
 
 TEST_F(TileLoaderTest, ARevalidationWithANewPictureReplacesTheTile)

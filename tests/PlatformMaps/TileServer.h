@@ -16,6 +16,8 @@
 //   setExpires("...")               sent as Expires (empty: none)
 //   setETag("\"v1\"")               sent as ETag; a request whose If-None-Match
 //                                   equals it gets 304 Not Modified
+//   setLastModified("...")          sent as Last-Modified; a request whose
+//                                   If-Modified-Since equals it gets 304
 //   setStatus(404)                  every tile request gets this status, no body
 //                                   (0: back to normal answers)
 //   setDelayMs(200)                 each answer waits this long
@@ -102,6 +104,7 @@ public:
     void setCacheControl(const QString& value) { cacheControl_ = value.toUtf8(); }
     void setExpires(const QString& value) { expires_ = value.toUtf8(); }
     void setETag(const QString& value) { etag_ = value.toUtf8(); }
+    void setLastModified(const QString& value) { lastModified_ = value.toUtf8(); }
     void setStatus(int status) { status_ = status; }
     void setDelayMs(int ms) { delayMs_ = ms; }
     void setGeneration(int generation) { generation_ = generation; }
@@ -209,6 +212,8 @@ private:
             status = status_;
         else if (!etag_.isEmpty() && request.headers.value("if-none-match") == etag_)
             status = 304;
+        else if (!lastModified_.isEmpty() && request.headers.value("if-modified-since") == lastModified_)
+            status = 304;
         else
             body = tilePNG(z, x, y, generation_);
 
@@ -217,6 +222,7 @@ private:
             if (!cacheControl_.isEmpty()) answer += "Cache-Control: " + cacheControl_ + "\r\n";
             if (!expires_.isEmpty()) answer += "Expires: " + expires_ + "\r\n";
             if (!etag_.isEmpty()) answer += "ETag: " + etag_ + "\r\n";
+            if (!lastModified_.isEmpty()) answer += "Last-Modified: " + lastModified_ + "\r\n";
         }
         if (status == 200) answer += "Content-Type: image/png\r\n";
         if (status != 304) answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
@@ -241,7 +247,7 @@ private:
     QList<QTcpSocket*> sockets_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QHash<QTcpSocket*, int> pending_; // answers not yet sent, per connection
-    QByteArray cacheControl_, expires_, etag_;
+    QByteArray cacheControl_, expires_, etag_, lastModified_;
     int status_ = 0;
     int delayMs_ = 0;
     int generation_ = 0;

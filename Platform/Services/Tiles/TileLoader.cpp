@@ -439,7 +439,7 @@ struct TileLoader::Private {
     std::list<TileAddress> uses; // most recent first
     QHash<TileAddress, qint64> refusedUntil;
     struct TemplateInfo {
-        bool fetchable = false;
+        QString refusal; // why its tiles are never fetched; empty: they are
         QByteArray host;
     };
     QHash<QString, TemplateInfo> templates;
@@ -565,8 +565,11 @@ struct TileLoader::Private {
         const QUrl url(sample);
         TemplateInfo info;
         const QString scheme = url.scheme().toLower();
-        info.fetchable = url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
         info.host = (url.host().toLower() + u':' + QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80))).toUtf8();
+        if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+            info.refusal = QStringLiteral("only http and https addresses are fetched");
+        else if (!qEnvironmentVariableIsEmpty(testTemplateVariable) && !info.host.startsWith("127.0.0.1:") && !info.host.startsWith("localhost:"))
+            info.refusal = QStringLiteral("only this machine is reachable under test");
         return templates.insert(urlTemplate, info).value();
     }
 
@@ -588,15 +591,8 @@ struct TileLoader::Private {
             refusedUntil.erase(refused);
         }
         const TemplateInfo& info = templateInfo(address.urlTemplate);
-        if (!info.fetchable) {
-            logOnce(address.urlTemplate,
-                    QStringLiteral("TileLoader: not fetching tiles of \"%1\": only http and https addresses are fetched").arg(address.urlTemplate));
-            return;
-        }
-        if (!qEnvironmentVariableIsEmpty(testTemplateVariable) && !info.host.startsWith("127.0.0.1:")
-            && !info.host.startsWith("localhost:")) {
-            logOnce(address.urlTemplate,
-                    QStringLiteral("TileLoader: not fetching tiles of \"%1\": only this machine is reachable under test").arg(address.urlTemplate));
+        if (!info.refusal.isEmpty()) {
+            logOnce(address.urlTemplate, QStringLiteral("TileLoader: not fetching tiles of \"%1\": %2").arg(address.urlTemplate, info.refusal));
             return;
         }
         startWorkers();
