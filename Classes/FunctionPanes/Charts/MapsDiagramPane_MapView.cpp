@@ -251,6 +251,10 @@ void MapsDiagramPane_MapView::initWithFunctionPaneContainerView(FunctionPaneCont
         shadowViews_.append(shadow);
     }
 
+    // The controller may have shown its first selection before this view
+    // existed; its later rebuilds reach the panel through the pane.
+    if (MapsController* controller = mapsController()) legend->updateWithDataSource(controller->currentDataSource());
+
     setContentView(content);
     BaseFunctionPaneContainerSubViewController::initWithFunctionPaneContainerView(containerView);
 }
