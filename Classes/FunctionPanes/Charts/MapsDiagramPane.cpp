@@ -150,6 +150,12 @@ void MapsDiagramPane::pathPaneContainerControllerDidFinishAddingPane()
     BaseOptionsFunctionPaneController::pathPaneContainerControllerDidFinishAddingPane();
     for (const QString& key : controllerSettingKeys()) preferenceValueForKeyHasBeenChanged(key);
     updateMapType();
+    // The controller's first rebuild came before the map sub-view existed;
+    // its legend panel shows that selection now, not only after the next one.
+    if (MapsController* controller = mapsController_.data())
+        if (BaseMapsControllerDataSource* source = controller->currentDataSource())
+            if (MapsDiagramPane_MapView* map = mapView())
+                if (MapsDiagramPane_MapView_LegendView* legend = map->legendView()) legend->updateWithDataSource(source);
     VelmoraStats::sharedStats()->incrementCounterForStatsKey(QString::fromLatin1(metaObject()->className()));
 }
 
