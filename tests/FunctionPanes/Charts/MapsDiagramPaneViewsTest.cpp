@@ -483,6 +483,8 @@ TEST_F(MapsDiagramPaneViewsTest, ListReflowsOnWidthChangeKeepingSelection)
     AquaSelectionOutlineView* outline = list->outlineView();
     ASSERT_EQ(outline->selectedRow(), 1);
     delegate.changes.clear();
+    qreal wideTotal = 0;
+    for (int row = 0; row < sources.size(); ++row) wideTotal += outline->rectOfRow(row).height();
 
     for (const qreal width : {175.0, 240.0}) {
         SCOPED_TRACE(width);
@@ -495,6 +497,12 @@ TEST_F(MapsDiagramPaneViewsTest, ListReflowsOnWidthChangeKeepingSelection)
                 << row;
         EXPECT_EQ(outline->selectedRow(), 1);
         EXPECT_EQ(list->cellViewAtRow(1)->backgroundStyle(), 1);
+        if (width == 175.0) {
+            // The selections' explanations wrap into more lines when narrower.
+            qreal narrowTotal = 0;
+            for (int row = 0; row < sources.size(); ++row) narrowTotal += outline->rectOfRow(row).height();
+            EXPECT_GT(narrowTotal, wideTotal);
+        }
     }
     EXPECT_TRUE(delegate.changes.isEmpty());
 }
