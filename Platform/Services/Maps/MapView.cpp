@@ -680,14 +680,25 @@ void MapView::removeAnnotations(const QList<MapAnnotationRef>& annotations)
     const QList<MapAnnotationRef> selected = d->selected;
     for (const MapAnnotationRef& annotation : selected)
         if (gone.contains(annotation.get())) deselectAnnotation(annotation.get());
-    std::vector<std::unique_ptr<Entry>> kept;
-    kept.reserve(d->entries.size());
     std::vector<std::unique_ptr<Entry>> removed;
-    for (auto& entry : d->entries) {
-        if (gone.contains(entry->annotation.get())) removed.push_back(std::move(entry));
-        else kept.push_back(std::move(entry));
+    if (gone.size() == 1) {
+        // Callers refresh pins one by one: no set lookups for each entry then.
+        MapAnnotation* only = *gone.cbegin();
+        auto it = std::find_if(d->entries.begin(), d->entries.end(),
+                               [only](const std::unique_ptr<Entry>& e) { return e->annotation.get() == only; });
+        if (it != d->entries.end()) {
+            removed.push_back(std::move(*it));
+            d->entries.erase(it);
+        }
+    } else {
+        std::vector<std::unique_ptr<Entry>> kept;
+        kept.reserve(d->entries.size());
+        for (auto& entry : d->entries) {
+            if (gone.contains(entry->annotation.get())) removed.push_back(std::move(entry));
+            else kept.push_back(std::move(entry));
+        }
+        d->entries = std::move(kept);
     }
-    d->entries = std::move(kept);
     for (const auto& entry : removed) {
         d->byAnnotation.remove(entry->annotation.get());
         entry->annotation->maps_.removeOne(this);
@@ -933,8 +944,10 @@ void MapView::calloutAccessoryClicked()
     // Whatever the action does to the map, the view lives until the delegate heard of it.
     const MapAnnotationViewRef view = entry->view;
     const std::function<void()> action = view->rightCalloutAction();
+    const QPointer<MapView> self(this);
     if (action) action();
-    if (delegate_) delegate_->calloutAccessoryControlTapped(this, view.get());
+    // The action may have closed what holds the map.
+    if (self && delegate_) delegate_->calloutAccessoryControlTapped(this, view.get());
 }
 
 QRectF MapView::calloutRect() const { syncSize(); return d->callout; }
