@@ -351,20 +351,20 @@ void MapsDiagramPane::mapsControllerDidSelectAnnotation(MapsController* controll
                                                         Platform::MapAnnotationView* annotationView)
 {
     BaseMapsControllerDataSource* source = controller ? controller->currentDataSource() : nullptr;
-    if (!source) return;
+    Platform::MapView* map = controller ? controller->mapView() : nullptr;
+    if (!source || !map) return;
     const BaseMapsControllerLegendLayerRef legend = source->legendLayerForAnnotation(annotation);
     Platform::View* content = legendPopoverContentView(legend.get());
     if (!content) return;
     if (ExternalViewWidget* old = legendWidget_.data()) delete old;
     legendWidget_ = new ExternalViewWidget(content, this, this);
-    Platform::MapView* map = controller->mapView();
     // The pin is no view of its own: the popover points at its marker's
     // rectangle in the map, inset as for a view it is attached to.
     QRectF anchor = annotationView ? annotationView->frame() : QRectF();
     if (anchor.width() > 2 * BaseFloatingWidget::attachedViewInset && anchor.height() > 2 * BaseFloatingWidget::attachedViewInset)
         anchor.adjust(BaseFloatingWidget::attachedViewInset, BaseFloatingWidget::attachedViewInset,
                       -BaseFloatingWidget::attachedViewInset, -BaseFloatingWidget::attachedViewInset);
-    if (map) legendWidget_->showWithRect(anchor, map, Platform::RectEdge::MinY);
+    legendWidget_->showWithRect(anchor, map, Platform::RectEdge::MinY);
 }
 
 void MapsDiagramPane::mapsControllerRequestsEditForObject(MapsController*, BaseObject* object)

@@ -8,6 +8,7 @@
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/Application/MainWindowFunctionsList.h"
 #include "Classes/FunctionPanes/Charts/MapsDiagramOptionsPresenter.h"
 #include "Classes/FunctionPanes/Charts/MapsDiagramPane.h"
 #include "Classes/FunctionPanes/Charts/MapsDiagramPane_MapView.h"
@@ -436,6 +437,28 @@ TEST_F(MapsDiagramPaneTest, TheOptionsBindTheSettingsAndOfferTheUserLocationOnly
     // The pane's options button makes the maps presenter.
     pane->openOptionsWidget(pane->optionsButton());
     EXPECT_NE(qobject_cast<MapsDiagramOptionsPresenter*>(pane->optionsController()->optionsPresenter()), nullptr);
+}
+
+TEST_F(MapsDiagramPaneTest, TheSidebarsChartsOpenItAfterTheTimeline)
+{
+    MyDocument* document = treeWithBirths(QStringLiteral("Sidebar"));
+    ASSERT_TRUE(document);
+    MainWindowFunctionsList* list = document->mainWindowFunctionsList();
+    ASSERT_NE(list, nullptr);
+    MainWindowFunctionsListCategory* charts = list->categoryForIdentifier(QStringLiteral("viewCategory"));
+    ASSERT_NE(charts, nullptr);
+    MainWindowFunctionsListItem* maps = charts->itemForFunctionIdentifier(QStringLiteral("MapsDiagram"));
+    ASSERT_NE(maps, nullptr);
+    EXPECT_EQ(charts->items().indexOf(maps), charts->items().indexOf(charts->itemForFunctionIdentifier(QStringLiteral("TimelineDiagram"))) + 1);
+    EXPECT_EQ(maps->displayName(), QStringLiteral("Maps"));
+
+    list->setSelectedCategory(charts);
+    list->setSelectedItem(maps);
+    Testing::advance(0.5);
+    auto* pane = qobject_cast<MapsDiagramPane*>(document->pathPaneContainerController()->currentPaneController());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane->mapView(), nullptr);
+    EXPECT_NE(pane->timeframeControl(), nullptr);
 }
 
 } // namespace MapsDiagramPaneTestFile
