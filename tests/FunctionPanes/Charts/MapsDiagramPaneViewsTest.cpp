@@ -505,6 +505,9 @@ TEST_F(MapsDiagramPaneViewsTest, ListReflowsOnWidthChangeKeepingSelection)
         }
     }
     EXPECT_TRUE(delegate.changes.isEmpty());
+    // Each reload replaces the cells; none is left behind under the new ones.
+    finishEvent();
+    EXPECT_EQ(outline->viewport()->findChildren<MapsDiagramPane_EventSelectionViewCellView*>().size(), sources.size());
 }
 
 } // namespace MapsDiagramPaneViewsTestCpp
