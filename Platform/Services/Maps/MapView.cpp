@@ -1375,6 +1375,7 @@ void MapView::mouseMoveEvent(QMouseEvent* event)
     if (!d->dragging) {
         if (std::hypot(delta.x(), delta.y()) <= MapViewDetail::ClickSlop || !d->scrollEnabled) return;
         d->dragging = true;
+        setCursor(Qt::ClosedHandCursor);
         if (d->animation) {
             stopAnimation();
             d->pressCentre = d->centre;
@@ -1397,6 +1398,7 @@ void MapView::mouseReleaseEvent(QMouseEvent* event)
     }
     if (d->dragging) {
         d->dragging = false;
+        unsetCursor();
         regionChanged(false);
         return;
     }
