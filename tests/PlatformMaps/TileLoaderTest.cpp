@@ -323,6 +323,21 @@ TEST_F(TileLoaderTest, NoMoreThanTheConnectionLimitIsOpenToAHost)
     EXPECT_EQ(server.maxInFlight(), 2);
 }
 
+TEST_F(TileLoaderTest, NewRequestsAreSpacedByTheRateLimit)
+{
+    TileLoader::Configuration configuration = this->configuration();
+    configuration.maxRequestsPerSecond = 5;
+    auto loader = makeLoader(configuration);
+    ASSERT_TRUE(TileServer::waitUntil([&] {
+        bool all = true;
+        for (int x = 0; x < 4; ++x) all = !loader->tile(at(3, x, 2)).isNull() && all;
+        return all;
+    }));
+    const QList<TileServer::Request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 4);
+    EXPECT_GE(requests[3].receivedMs - requests[0].receivedMs, 500); // three gaps of 200 ms
+}
+
 TEST_F(TileLoaderTest, RequestsNotAskedForAgainAreDroppedAndTheLatestComeFirst)
 {
     TileLoader::Configuration configuration = this->configuration();
@@ -381,6 +396,30 @@ TEST_F(TileLoaderTest, AStoppedServerMeansOfflineUntilItIsBack)
     EXPECT_EQ(offlineChanges, (QList<bool>{true, false}));
     ASSERT_TRUE(TileServer::waitUntil([&] { return arrivals.contains(missing); }));
     EXPECT_EQ(colourOf(loader->tile(missing)), servedColour(2, 2, 2));
+}
+
+TEST_F(TileLoaderTest, WhileOfflineOnlyAProbeGoesOutNowAndThen)
+{
+    server.setDropConnections(true); // connections fail, however often the map asks
+    auto loader = makeLoader(configuration());
+    QList<TileAddress> wanted;
+    for (int x = 0; x < 8; ++x) wanted.append(at(3, x, 3));
+    auto askForAll = [&] {
+        bool all = true;
+        for (const TileAddress& address : std::as_const(wanted)) all = !loader->tile(address).isNull() && all;
+        return all;
+    };
+    TileServer::waitUntil([&] { return askForAll() && false; }, 1500);
+    EXPECT_TRUE(loader->isOffline());
+    // Two or three failures before going offline, then probes after 0.2 s,
+    // 0.4 s, 0.4 s, ... (asking without a pause would make hundreds).
+    EXPECT_LE(server.connectionCount(), 10);
+    EXPECT_GE(server.connectionCount(), 3);
+
+    server.setDropConnections(false);
+    ASSERT_TRUE(TileServer::waitUntil(askForAll));
+    EXPECT_FALSE(loader->isOffline());
+    EXPECT_EQ(offlineChanges, (QList<bool>{true, false}));
 }
 
 TEST_F(TileLoaderTest, ADamagedCacheFileIsRemovedAndFetchedAgain)

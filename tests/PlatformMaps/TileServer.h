@@ -22,12 +22,15 @@
 //                                   (0: back to normal answers)
 //   setDelayMs(200)                 each answer waits this long
 //   setGeneration(n)                changes the pictures served
+//   setDropConnections(true)        accepts each connection and closes it at
+//                                   once, unanswered (a network that fails)
 //   stop() / start(port())          closes the port and every connection (a
 //                                   machine gone offline) / listens again
 //
 // What it saw: requestCount(path), totalRequests(), requests() (method, path,
-// headers with lower-case names, in order), maxInFlight() (most requests
-// received and not yet answered at one time).
+// headers with lower-case names, milliseconds since the server was made, in
+// order), maxInFlight() (most requests received and not yet answered at one
+// time), connectionCount() (connections accepted, dropped ones included).
 //
 // waitUntil(condition, ms) spins the event loop until condition() is true or
 // ms pass (real time; the run loop's virtual clock is not involved).
@@ -37,6 +40,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QImage>
@@ -60,10 +64,12 @@ public:
         QByteArray method;
         QString path;
         QHash<QByteArray, QByteArray> headers; // lower-case names
+        qint64 receivedMs = 0;                  // since the server was made
     };
 
     explicit TileServer(QObject* parent = nullptr) : QObject(parent)
     {
+        clock_.start();
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) adopt(socket);
         });
@@ -108,12 +114,14 @@ public:
     void setStatus(int status) { status_ = status; }
     void setDelayMs(int ms) { delayMs_ = ms; }
     void setGeneration(int generation) { generation_ = generation; }
+    void setDropConnections(bool drop) { dropConnections_ = drop; }
     int generation() const { return generation_; }
 
     int requestCount(const QString& path) const { return counts_.value(path); }
     int totalRequests() const { return int(requests_.size()); }
     QList<Request> requests() const { return requests_; }
     int maxInFlight() const { return maxInFlight_; }
+    int connectionCount() const { return connections_; }
 
     // The picture served for a tile.
     static QImage tileImage(int z, int x, int y, int generation = 0)
@@ -145,6 +153,12 @@ public:
 private:
     void adopt(QTcpSocket* socket)
     {
+        connections_ += 1;
+        if (dropConnections_) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
         sockets_.append(socket);
         QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         QObject::connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -174,6 +188,7 @@ private:
                 if (colon > 0)
                     request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
             }
+            request.receivedMs = clock_.elapsed();
             requests_.append(request);
             counts_[request.path] += 1;
             inFlight_ += 1;
@@ -255,6 +270,9 @@ private:
     QHash<QString, int> counts_;
     int inFlight_ = 0;
     int maxInFlight_ = 0;
+    int connections_ = 0;
+    bool dropConnections_ = false;
+    QElapsedTimer clock_;
 };
 
 } // namespace Testing

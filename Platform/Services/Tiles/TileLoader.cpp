@@ -446,8 +446,7 @@ struct TileLoader::Private {
     QSet<QString> loggedTemplates;
     QString directory;
     bool directoryKnown = false;
-    bool offline = false;
-    int connectionFailureStreak = 0;
+    bool offline = false; // as last seen from the workers
 
     // Shared with the workers, under mutex.
     std::mutex mutex;
@@ -457,6 +456,8 @@ struct TileLoader::Private {
     QHash<QByteArray, int> hostLoad;
     qint64 nextStartMs = 0;
     quint64 askSerial = 0;
+    int running = 0; // requests between pick and their end
+    int connectionFailureStreak = 0;
     bool workersOffline = false;
     qint64 probeAtMs = 0;
     double retryDelaySeconds = 0;
@@ -486,10 +487,10 @@ struct TileLoader::Private {
         uses.clear();
         refusedUntil.clear();
         loggedTemplates.clear();
-        connectionFailureStreak = 0;
         {
             std::lock_guard lock(mutex);
             ++generation;
+            connectionFailureStreak = 0;
             queue.clear();
             probe.reset();
             workersOffline = false;
@@ -621,12 +622,14 @@ struct TileLoader::Private {
     void handle(Result result)
     {
         using TileLoaderDetail::Outcome;
+        bool workersSayOffline = false;
         {
             // A tile counts as on its way until its answer is in memory, so
             // that a drawing meanwhile does not ask for it again.
             std::lock_guard lock(mutex);
             inFlight.remove(result.job.address);
             if (result.job.generation != generation) return;
+            workersSayOffline = workersOffline;
         }
         wake.notify_all();
         const TileAddress& address = result.job.address;
@@ -634,78 +637,63 @@ struct TileLoader::Private {
         case Outcome::Fetched:
             refusedUntil.remove(address);
             remember(address, result.image, result.meta);
-            reached();
-            Q_EMIT q->tileArrived(address);
             break;
         case Outcome::NotModified:
             if (MemoryEntry* entry = memoryEntry(address)) entry->meta = result.meta;
-            reached();
             break;
         case Outcome::Refused:
             refusedUntil.insert(address, TileLoaderDetail::steadyMs() + configuration.errorRetrySeconds * 1000);
             logOnce(address.urlTemplate, QStringLiteral("TileLoader: %1: %2").arg(result.job.url, result.problem));
-            if (result.status > 0) reached();
             break;
         case Outcome::ConnectionFailed:
-            connectionFailed(result);
-            break;
         case Outcome::Cancelled:
             break;
         }
-    }
-
-    // A server answered: the connection is there.
-    void reached()
-    {
-        connectionFailureStreak = 0;
-        if (!offline) return;
-        offline = false;
-        {
-            std::lock_guard lock(mutex);
-            workersOffline = false;
-            probe.reset();
-            retryDelaySeconds = 0;
+        // The workers decide (at once, so that no more requests go out
+        // meanwhile); the main thread follows whatever they decided last.
+        if (workersSayOffline != offline) {
+            offline = workersSayOffline;
+            if (offline)
+                log(QStringLiteral("TileLoader: offline%1; trying again now and then")
+                        .arg(result.problem.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(result.problem)));
+            else
+                log(QStringLiteral("TileLoader: online again"));
+            Q_EMIT q->offlineChanged(offline);
         }
-        wake.notify_all();
-        log(QStringLiteral("TileLoader: online again"));
-        Q_EMIT q->offlineChanged(false);
+        if (result.outcome == Outcome::Fetched) Q_EMIT q->tileArrived(address);
     }
 
-    // Offline once two requests in a row found no connection, or the only
-    // one did; then a single request probes now and then.
-    void connectionFailed(const Result& result)
+    // Under mutex, as a request ends. Offline once two requests in a row
+    // found no connection, or the only one running did; then a single probe
+    // goes out now and then. Any answer from a server ends it.
+    void noteConnectivity(const Result& result)
     {
+        using TileLoaderDetail::Outcome;
+        if (result.job.generation != generation || result.outcome == Outcome::Cancelled) return;
+        const bool reached = result.outcome == Outcome::Fetched || result.outcome == Outcome::NotModified || result.status > 0;
+        if (reached) {
+            connectionFailureStreak = 0;
+            if (workersOffline) {
+                workersOffline = false;
+                probe.reset();
+                retryDelaySeconds = 0;
+            }
+            return;
+        }
+        if (result.outcome != Outcome::ConnectionFailed) return;
         ++connectionFailureStreak;
         const qint64 now = TileLoaderDetail::steadyMs();
-        bool goesOffline = false;
-        double delay = 0;
-        {
-            std::lock_guard lock(mutex);
-            if (!offline) {
-                if (connectionFailureStreak >= 2 || (inFlight.isEmpty() && queue.isEmpty())) {
-                    goesOffline = true;
-                    workersOffline = true;
-                    retryDelaySeconds = configuration.offlineRetrySeconds;
-                    probeAtMs = now + qint64(retryDelaySeconds * 1000);
-                    probe = result.job;
-                    probe->probe = false;
-                    delay = retryDelaySeconds;
-                }
-            } else {
-                if (result.job.probe)
-                    retryDelaySeconds = std::min(retryDelaySeconds * 2, configuration.offlineRetryMaxSeconds);
-                probeAtMs = now + qint64(retryDelaySeconds * 1000);
-                if (!probe) {
-                    probe = result.job;
-                    probe->probe = false;
-                }
-            }
+        if (!workersOffline) {
+            if (connectionFailureStreak < 2 && (running > 0 || !queue.isEmpty())) return;
+            workersOffline = true;
+            retryDelaySeconds = configuration.offlineRetrySeconds;
+        } else if (result.job.probe) {
+            retryDelaySeconds = std::min(retryDelaySeconds * 2, configuration.offlineRetryMaxSeconds);
         }
-        wake.notify_all();
-        if (goesOffline) {
-            offline = true;
-            log(QStringLiteral("TileLoader: offline (%1); trying again in %2 s").arg(result.problem).arg(delay));
-            Q_EMIT q->offlineChanged(true);
+        probeAtMs = now + qint64(retryDelaySeconds * 1000);
+        if (!probe) {
+            probe = result.job;
+            probe->probe = false;
         }
     }
 
@@ -791,6 +779,7 @@ struct TileLoader::Private {
         }
         inFlight.insert(job->address);
         hostLoad[job->host] += 1;
+        running += 1;
         const double rate = configuration.maxRequestsPerSecond > 0 ? configuration.maxRequestsPerSecond : 1;
         nextStartMs = std::max(now, nextStartMs) + qint64(1000.0 / rate);
         return Pick::Job;
@@ -822,6 +811,8 @@ struct TileLoader::Private {
                                                               QStringLiteral("libcurl could not start")};
             lock.lock();
             if (--hostLoad[job.host] <= 0) hostLoad.remove(job.host);
+            running -= 1;
+            noteConnectivity(result);
             wake.notify_all();
             if (stopping) break;
             // inFlight keeps the tile until the main thread has the answer.
