@@ -551,8 +551,22 @@ TEST_F(TileLoaderTest, TheSharedLoaderFollowsTheApplicationsCacheFolder)
     EXPECT_TRUE(shared.cacheFilePath(address).startsWith(Platform::AppPaths::cacheDirectory() + QStringLiteral("/MapTiles/")));
     EXPECT_FALSE(shared.cachedTile(address).isNull());
 
+    // A tile asked for before the move arrives in the old folder only.
+    QObject context;
+    QList<TileAddress> arrived;
+    QObject::connect(&shared, &TileLoader::tileArrived, &context, [&](const TileAddress& a) { arrived.append(a); });
+    server.setDelayMs(200);
+    const TileAddress asked = at(2, 2, 2);
+    EXPECT_TRUE(shared.tile(asked).isNull());
+    ASSERT_TRUE(TileServer::waitUntil([&] { return server.totalRequests() == 1; }));
+    const QString oldFile = shared.cacheFilePath(asked);
+
     const QString root = Platform::AppPaths::rootForTesting();
     Platform::AppPaths::setRootForTesting(Testing::testRoot() + QStringLiteral("/elsewhere"));
     EXPECT_TRUE(shared.cachedTile(address).isNull());
+    EXPECT_TRUE(TileServer::waitUntil([&] { return QFileInfo::exists(oldFile); }));
+    settle(100);
+    EXPECT_TRUE(arrived.isEmpty());
+    EXPECT_TRUE(shared.cachedTile(asked).isNull());
     Platform::AppPaths::setRootForTesting(root);
 }

@@ -622,6 +622,7 @@ struct TileLoader::Private {
     void handle(Result result)
     {
         using TileLoaderDetail::Outcome;
+        followDirectory(); // an answer for a cache left behind is dropped below
         bool workersSayOffline = false;
         {
             // A tile counts as on its way until its answer is in memory, so
