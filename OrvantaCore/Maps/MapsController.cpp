@@ -1,3 +1,4 @@
+
 #include "OrvantaCore/Maps/MapsController.h"
 
 #include "OrvantaCore/Maps/MapsControllerRecords.h"
@@ -24,13 +25,20 @@ QString text(const char* key)
 }
 
 // "3 events, 1850–1901"; the years only where the events have some.
-QString subtitleFor(qint64 count, qint64 firstYear, qint64 lastYear)
-{
-    const QString events = count == 1 ? text("_MapsController_OneEvent") : text("_MapsController_SeveralEvents").arg(count);
-    if (firstYear < 0) return events;
-    if (firstYear == lastYear) return text("_MapsController_EventsInYear").arg(events).arg(firstYear);
-    return text("_MapsController_EventsInYears").arg(events).arg(firstYear).arg(lastYear);
-}
+struct SubtitleTexts {
+    QString one = text("_MapsController_OneEvent");
+    QString several = text("_MapsController_SeveralEvents");
+    QString inYear = text("_MapsController_EventsInYear");
+    QString inYears = text("_MapsController_EventsInYears");
+
+    QString subtitle(qint64 count, qint64 firstYear, qint64 lastYear) const
+    {
+        const QString events = count == 1 ? one : several.arg(count);
+        if (firstYear < 0) return events;
+        if (firstYear == lastYear) return inYear.arg(events).arg(firstYear);
+        return inYears.arg(events).arg(firstYear).arg(lastYear);
+    }
+};
 
 } // namespace MapsControllerDetail
 
@@ -54,13 +62,33 @@ BaseMapsControllerDataSource::BaseMapsControllerDataSource(MapsController* contr
 BaseMapsControllerDataSource::~BaseMapsControllerDataSource() = default;
 
 MapsController* BaseMapsControllerDataSource::mapsController() const { return d->controller; }
-qint64 BaseMapsControllerDataSource::minYear() const { return d->minYear; }
-qint64 BaseMapsControllerDataSource::maxYear() const { return d->maxYear; }
-qint64 BaseMapsControllerDataSource::fromYear() const { return d->fromYear; }
-qint64 BaseMapsControllerDataSource::toYear() const { return d->toYear; }
+qint64 BaseMapsControllerDataSource::minYear() const
+{
+    willReadValues();
+    return d->minYear;
+}
+
+qint64 BaseMapsControllerDataSource::maxYear() const
+{
+    willReadValues();
+    return d->maxYear;
+}
+
+qint64 BaseMapsControllerDataSource::fromYear() const
+{
+    willReadValues();
+    return d->fromYear;
+}
+
+qint64 BaseMapsControllerDataSource::toYear() const
+{
+    willReadValues();
+    return d->toYear;
+}
 
 void BaseMapsControllerDataSource::setFromYear(qint64 year)
 {
+    willReadValues();
     if (d->minYear < 0) return;
     year = std::clamp(year, d->minYear, std::max(d->minYear, d->toYear));
     if (year == d->fromYear) return;
@@ -70,6 +98,7 @@ void BaseMapsControllerDataSource::setFromYear(qint64 year)
 
 void BaseMapsControllerDataSource::setToYear(qint64 year)
 {
+    willReadValues();
     if (d->minYear < 0) return;
     year = std::clamp(year, std::min(d->fromYear, d->maxYear), d->maxYear);
     if (year == d->toYear) return;
@@ -77,7 +106,11 @@ void BaseMapsControllerDataSource::setToYear(qint64 year)
     if (d->controller) d->controller->rangeOfDataSourceDidChange(this);
 }
 
-BaseMapsControllerLegendLayer* BaseMapsControllerDataSource::legendLayer() const { return d->legendLayer.get(); }
+BaseMapsControllerLegendLayer* BaseMapsControllerDataSource::legendLayer() const
+{
+    willReadValues();
+    return d->legendLayer.get();
+}
 
 void BaseMapsControllerDataSource::setLegendLayer(BaseMapsControllerLegendLayer* layer)
 {
@@ -100,11 +133,11 @@ void BaseMapsControllerDataSource::setFromAndToYear(qint64 fromYear, qint64 toYe
 
 QVariant BaseMapsControllerDataSource::valueForKey(const QString& key) const
 {
-    if (key == QLatin1String("minYear")) return d->minYear;
-    if (key == QLatin1String("maxYear")) return d->maxYear;
-    if (key == QLatin1String("fromYear")) return d->fromYear;
-    if (key == QLatin1String("toYear")) return d->toYear;
-    if (key == QLatin1String("legendLayer")) return Platform::toVariant(d->legendLayer);
+    if (key == QLatin1String("minYear")) return minYear();
+    if (key == QLatin1String("maxYear")) return maxYear();
+    if (key == QLatin1String("fromYear")) return fromYear();
+    if (key == QLatin1String("toYear")) return toYear();
+    if (key == QLatin1String("legendLayer")) return Platform::toVariant(Platform::Ref<BaseMapsControllerLegendLayer>(legendLayer()));
     if (key == QLatin1String("dataSourceIdentifier")) return dataSourceIdentifier();
     if (key == QLatin1String("displayName")) return displayName();
     if (key == QLatin1String("displayExplanation")) return displayExplanation();
@@ -116,6 +149,52 @@ QVariant BaseMapsControllerDataSource::valueForKey(const QString& key) const
 MapsControllerAnnotation::MapsControllerAnnotation(Place* place)
     : place_(place)
 {
+}
+
+QString MapsControllerAnnotation::title() const
+{
+    if (title_.isNull() && place_) title_ = place_->locationString();
+    return title_;
+}
+
+QString MapsControllerAnnotation::subtitle() const
+{
+    if (subtitle_.isNull()) subtitle_ = MapsControllerDetail::SubtitleTexts().subtitle(events_.size(), firstYear_, lastYear_);
+    return subtitle_;
+}
+
+QVariant MapsControllerAnnotation::valueForKey(const QString& key) const
+{
+    if (key == QLatin1String("title")) return title();
+    if (key == QLatin1String("subtitle")) return subtitle();
+    return MapPointAnnotation::valueForKey(key);
+}
+
+void MapsControllerAnnotation::setEvents(QList<EventRef> events, QList<qint64> indexes, qint64 firstYear, qint64 lastYear)
+{
+    const bool textChanges = events.size() != events_.size() || firstYear != firstYear_ || lastYear != lastYear_;
+    events_ = std::move(events);
+    eventIndexes_ = std::move(indexes);
+    if (!textChanges) return;
+    const QString key = QStringLiteral("subtitle");
+    const bool notify = hasObservers();
+    if (notify) willChangeValueForKey(key);
+    firstYear_ = firstYear;
+    lastYear_ = lastYear;
+    subtitle_ = QString();
+    if (notify) didChangeValueForKey(key);
+    else announceChangeToMaps(key);
+}
+
+void MapsControllerAnnotation::placeDidChange()
+{
+    if (title_.isNull() || (place_ && title_ == place_->locationString())) return;
+    const QString key = QStringLiteral("title");
+    const bool notify = hasObservers();
+    if (notify) willChangeValueForKey(key);
+    title_ = QString();
+    if (notify) didChangeValueForKey(key);
+    else announceChangeToMaps(key);
 }
 
 namespace MapsControllerDetail {
@@ -393,11 +472,30 @@ QImage iconFor(const Spec& spec)
     return image;
 }
 
+// Answers the tree's records; with owners, once the persons and families
+// are read as well.
+using SnapshotSource = std::function<const Snapshot&(bool withOwners)>;
+
 class EventsDataSource : public BaseMapsControllerDataSource {
 public:
-    EventsDataSource(MapsController* controller, Spec spec)
-        : BaseMapsControllerDataSource(controller), spec_(std::move(spec)), icon_(iconFor(spec_))
+    EventsDataSource(MapsController* controller, Spec spec, SnapshotSource snapshot)
+        : BaseMapsControllerDataSource(controller), spec_(std::move(spec)), icon_(iconFor(spec_)),
+          snapshot_(std::move(snapshot))
     {
+    }
+
+    // The tree was read again: this selection reads it when next asked.
+    void markStale() { stale_ = true; }
+    void willReadValues() const override
+    {
+        if (stale_) const_cast<EventsDataSource*>(this)->load();
+    }
+    void load()
+    {
+        stale_ = false;
+        reload(snapshot_(spec_.lines != Lines::None));
+        // The shown selection's legend follows its pins; the others' is made here.
+        if (mapsController()->currentDataSource() != this) updateLegend();
     }
 
     QString dataSourceIdentifier() const override { return spec_.identifier; }
@@ -428,18 +526,16 @@ public:
         items_.clear();
         undated_.clear();
         paths_.clear();
-        QSet<int> taken;
-        auto take = [&](int record, int kind) {
-            if (taken.contains(record)) return;
-            taken.insert(record);
-            if (snapshot.records[record].year >= 0) items_.append({record, kind, snapshot.records[record].year});
-            else undated_.append({record, kind, -1});
-        };
         const QList<Record>& records = snapshot.records;
+        // The kind each record is shown as here; -1: not shown.
+        std::vector<int> kindOf(records.size(), -1);
+        auto take = [&](int record, int kind) {
+            if (kindOf[record] < 0) kindOf[record] = kind;
+        };
         switch (spec_.lines) {
         case Lines::None:
             for (int i = 0; i < records.size(); ++i)
-                if (spec_.groups & (1u << records[i].group)) take(i, records[i].group);
+                if (spec_.groups & (1u << records[i].group)) kindOf[i] = records[i].group;
             break;
         case Lines::LifePaths:
             for (auto it = snapshot.eventsOfPerson.constBegin(); it != snapshot.eventsOfPerson.constEnd(); ++it) {
@@ -474,10 +570,13 @@ public:
             }
             break;
         }
-        std::sort(items_.begin(), items_.end(), [&](const Item& a, const Item& b) {
-            if (a.year != b.year) return a.year < b.year;
-            return a.record < b.record;
-        });
+        for (int record : snapshot.byYear) {
+            const int kind = kindOf[record];
+            if (kind < 0) continue;
+            const qint64 year = records[record].year;
+            if (year >= 0) items_.append({record, kind, year});
+            else undated_.append({record, kind, -1});
+        }
         records_ = &snapshot.records;
         const qint64 minYear = items_.isEmpty() ? -1 : items_.constFirst().year;
         const qint64 maxYear = items_.isEmpty() ? -1 : items_.constLast().year;
@@ -576,8 +675,10 @@ public:
     }
 
     // Replaces the legend with the counts of the range.
-    void updateLegend(qsizetype lineCount)
+    // lineCount -1: counted here.
+    void updateLegend(qsizetype lineCount = -1)
     {
+        if (lineCount < 0) lineCount = spec_.lines == Lines::None ? 0 : linesInRange().size();
         const QList<QPair<QString, QColor>> kindList = kinds();
         QList<qint64> counts(kindList.size(), 0);
         forEachShownItem([&](const Item& item) { ++counts[item.kind]; });
@@ -626,6 +727,8 @@ private:
 
     Spec spec_;
     QImage icon_;
+    SnapshotSource snapshot_;
+    bool stale_ = true;
     QList<Item> items_;   // dated, by year
     QList<Item> undated_; // shown whatever the range
     QList<Path> paths_;
@@ -769,13 +872,11 @@ struct MapsController::Private : public Platform::MapViewDelegate {
                 pin = Platform::make<MapsControllerAnnotation>(it.key());
                 const Record& record = records[entry.records.constFirst()];
                 pin->setCoordinate(record.coordinate);
-                pin->setTitle(it.key()->locationString());
                 added.append(pin);
             } else if (refresh) {
                 const Record& record = records[entry.records.constFirst()];
                 if (!(pin->coordinate() == record.coordinate)) pin->setCoordinate(record.coordinate);
-                const QString title = it.key()->locationString();
-                if (title != pin->title()) pin->setTitle(title);
+                pin->placeDidChange();
             }
             const unsigned groups = entry.groups;
             const bool single = (groups & (groups - 1)) == 0;
@@ -789,16 +890,14 @@ struct MapsController::Private : public Platform::MapViewDelegate {
             pin->badgeCount_ = badge;
             pin->maximal_ = badge && count == most;
             if (pin->eventIndexes_ != entry.records || isNew) {
-                std::sort(entry.records.begin(), entry.records.end(),
+                if (entry.records.size() > 1)
+                    std::sort(entry.records.begin(), entry.records.end(),
                           [&](qint64 a, qint64 b) { return recordPrecedes(records[a], records[b]); });
                 if (pin->eventIndexes_ != entry.records || isNew) {
                     QList<EventRef> events;
                     events.reserve(entry.records.size());
                     for (qint64 r : std::as_const(entry.records)) events.append(records[r].event);
-                    pin->events_ = std::move(events);
-                    pin->eventIndexes_ = entry.records;
-                    const QString subtitle = subtitleFor(count, entry.firstYear, entry.lastYear);
-                    if (subtitle != pin->subtitle()) pin->setSubtitle(subtitle);
+                    pin->setEvents(std::move(events), entry.records, entry.firstYear, entry.lastYear);
                 }
             }
             if (visualChange && !isNew) {
@@ -942,10 +1041,17 @@ struct MapsController::Private : public Platform::MapViewDelegate {
         if (delegate) delegate->mapsControllerDidFinishRebuildForDataSource(q, source);
     }
 
+    // Reads the tree's records; each selection takes its share when first asked.
     void reloadAll()
     {
         snapshot = MapsControllerDetail::readSnapshot(context);
-        for (auto* source : std::as_const(dataSources)) source->reload(snapshot);
+        for (auto* source : std::as_const(dataSources)) source->markStale();
+    }
+
+    const MapsControllerDetail::Snapshot& snapshotFor(bool withOwners)
+    {
+        if (withOwners) MapsControllerDetail::readOwners(snapshot, context);
+        return snapshot;
     }
 
     // The tree changed: read it again, keep the selection and its range.
@@ -956,9 +1062,8 @@ struct MapsController::Private : public Platform::MapViewDelegate {
         const qint64 oldMin = source ? source->minYear() : -1;
         const qint64 oldMax = source ? source->maxYear() : -1;
         reloadAll();
-        for (auto* other : std::as_const(dataSources))
-            if (other != source) other->updateLegend(0);
         if (!source) return;
+        source->load();
         if (slideshowRunning && !(source->minYear() < source->maxYear())) q->stopSlideshow();
         updatePossible();
         // Identity of the pins: events are read again, so compare them afresh.
@@ -1046,9 +1151,9 @@ void MapsController::start()
     if (d->started) return;
     d->started = true;
     for (const MapsControllerDetail::Spec& spec : MapsControllerDetail::specs())
-        d->dataSources.append(new MapsControllerDetail::EventsDataSource(this, spec));
+        d->dataSources.append(new MapsControllerDetail::EventsDataSource(
+            this, spec, [this](bool withOwners) -> const MapsControllerDetail::Snapshot& { return d->snapshotFor(withOwners); }));
     d->reloadAll();
-    for (auto* source : std::as_const(d->dataSources)) source->updateLegend(0);
     d->observeTree();
     BaseMapsControllerDataSource* first = d->delegate ? d->delegate->mapsControllerRequestsDataSourceToSelectFirst(this) : nullptr;
     auto* source = dynamic_cast<MapsControllerDetail::EventsDataSource*>(first);
@@ -1086,7 +1191,7 @@ void MapsController::rangeOfDataSourceDidChange(BaseMapsControllerDataSource* da
     auto* source = dynamic_cast<MapsControllerDetail::EventsDataSource*>(dataSource);
     if (!source) return;
     if (source != d->current) {
-        source->updateLegend(0);
+        source->updateLegend();
         return;
     }
     d->updateShown();

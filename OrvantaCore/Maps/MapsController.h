@@ -98,6 +98,11 @@ public:
     explicit MapsControllerAnnotation(Place* place);
     Place* place() const { return place_.get(); }
     const QList<EventRef>& events() const { return events_; }
+    // The place's location string and "3 events, 1850–1901", made when first
+    // asked for (a map asks only for the pin whose callout it shows).
+    QString title() const override;
+    QString subtitle() const override;
+    QVariant valueForKey(const QString& key) const override;
     // The selection's colour for the kinds shown here (a neutral one for mixed kinds).
     QColor tintColor() const { return tintColor_; }
     // The number drawn on the pin when it marks the most or the fewest
@@ -107,9 +112,15 @@ public:
 
 private:
     friend class MapsController;
+    void setEvents(QList<EventRef> events, QList<qint64> indexes, qint64 firstYear, qint64 lastYear);
+    void placeDidChange();
     Platform::Ref<Place> place_;
     QList<EventRef> events_;
     QList<qint64> eventIndexes_; // into the controller's records, for the diff
+    qint64 firstYear_ = -1;
+    qint64 lastYear_ = -1;
+    mutable QString title_;
+    mutable QString subtitle_;
     QColor tintColor_;
     qint64 badgeCount_ = 0;
     bool maximal_ = false;
@@ -161,6 +172,9 @@ protected:
     void setYearRange(qint64 minYear, qint64 maxYear);
     // Sets the shown range as it stands (no clamping, no rebuild).
     void setFromAndToYear(qint64 fromYear, qint64 toYear);
+    // Called before the years or the legend are read or set, for a data
+    // source that reads the tree only when first asked.
+    virtual void willReadValues() const {}
 
 private:
     friend class MapsController;

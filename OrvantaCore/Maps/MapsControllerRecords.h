@@ -31,7 +31,7 @@ struct Record {
     qint64 dateKey = std::numeric_limits<qint64>::max(); // ms since the epoch; undated last
     int naturalOrder = 0;
     int group = OtherPersonGroup;
-    qint64 ownerID = 0; // the person's or the family's
+    qint64 ownerID = 0; // the person's or the family's (once the owners are read)
     bool isFamilyEvent = false;
 };
 
@@ -53,16 +53,24 @@ struct FamilyRecords {
 
 struct Snapshot {
     QList<Record> records;
+    // The records' indexes by year (undated ones first), so that selections
+    // come out in order without sorting.
+    QList<int> byYear;
     // Each person's geolocated events: their own and those of their families.
     QHash<qint64, QList<int>> eventsOfPerson;
     // The record of a person's birth place: the first birth, else
     // christening, else baptism with a geolocated place.
     QHash<qint64, int> birthOfPerson;
     QList<FamilyRecords> families;
+    bool ownersRead = false;
 };
 
-// Three fetches (places with a coordinate, the coordinates, the events) and
-// two more for the families and their children; nothing per event.
+// Two fetches (the coordinates with their places' identities, the events)
+// and two more for the families and their children; nothing per event.
 Snapshot readSnapshot(Platform::ManagedObjectContext* context);
+// Who each event belongs to, the persons' events and birth places and the
+// families: what life paths and migrations need, read when one of them is
+// first shown.
+void readOwners(Snapshot& snapshot, Platform::ManagedObjectContext* context);
 
 } // namespace MapsControllerDetail
