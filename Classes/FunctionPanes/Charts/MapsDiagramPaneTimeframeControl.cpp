@@ -127,24 +127,24 @@ QRectF MapsDiagramPaneTimeframeControl::rectForJumpNextControl() const
     return QRectF(bounds().width() - leftRightSpacing() + 4, bounds().height() / 2 - 8, 16, 16);
 }
 
-bool MapsDiagramPaneTimeframeControl::canChange()
+bool MapsDiagramPaneTimeframeControl::canChange() const
 {
     // Without a delegate nobody could take the change: the control refuses.
-    return delegate_ && delegate_->canTimeframeControlChangeTimeframe(this);
+    return delegate_ && delegate_->canTimeframeControlChangeTimeframe(const_cast<MapsDiagramPaneTimeframeControl*>(this));
 }
 
 bool MapsDiagramPaneTimeframeControl::jumpBackControlEnabled() const
 {
     const qint64 span = toYear_ - fromYear_;
     const qint64 half = (maxYear_ - minYear_) / 2;
-    return span < half && fromYear_ - span >= minYear_ && const_cast<MapsDiagramPaneTimeframeControl*>(this)->canChange();
+    return span < half && fromYear_ - span >= minYear_ && canChange();
 }
 
 bool MapsDiagramPaneTimeframeControl::jumpNextControlEnabled() const
 {
     const qint64 span = toYear_ - fromYear_;
     const qint64 half = (maxYear_ - minYear_) / 2;
-    return span < half && toYear_ + span <= maxYear_ && const_cast<MapsDiagramPaneTimeframeControl*>(this)->canChange();
+    return span < half && toYear_ + span <= maxYear_ && canChange();
 }
 
 bool MapsDiagramPaneTimeframeControl::showsToYearLabel() const

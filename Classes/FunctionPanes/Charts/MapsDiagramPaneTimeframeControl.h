@@ -97,7 +97,7 @@ public:
     void releaseAtPoint(const QPointF& point);
 
 private:
-    bool canChange();
+    bool canChange() const;
     void clearGrabs();
     void drawYear(double year, qint64 x);
     void drawControl(const QRectF& rect, bool dragging, double year, bool showYearString);

@@ -22,6 +22,7 @@
 #include "Platform/Services/Maps/MapView.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/Popover.h"
 #include "Platform/UI/ScrollView.h"
 
 namespace MapsDiagramPaneTestFile {
@@ -241,6 +242,41 @@ TEST_F(MapsDiagramPaneTest, TheSlideshowButtonFollowsTheControllerAndTheRunningS
     EXPECT_FALSE(emptyPane->mapsController()->slideshowRunning());
 }
 
+TEST_F(MapsDiagramPaneTest, TheSlideshowSettingsDecideWhereTheSlideshowStarts)
+{
+    // The first step shows the year step's years, from the first year or,
+    // when asked, from the range's from year.
+    struct Case {
+        qint64 yearStep;
+        bool startAtFromYear;
+        qint64 from, to;
+    };
+    const Case cases[] = {
+        {9, false, 1850, 1858},   // the defaults
+        {20, false, 1850, 1869},
+        {9, true, 1900, 1908},
+    };
+    int tree = 0;
+    for (const Case& c : cases) {
+        forgetSettings(QStringLiteral("MapsDiagramPaneV2"), MapsDiagramPane::controllerSettingKeys());
+        MyDocument* document = treeWithBirths(QStringLiteral("Steps%1").arg(++tree));
+        ASSERT_TRUE(document);
+        MapsDiagramPane* pane = openPane(document);
+        ASSERT_NE(pane, nullptr);
+        if (c.yearStep != 9) pane->optionsController()->setValueForKey(c.yearStep, QStringLiteral("SlideshowYearStep"));
+        if (c.startAtFromYear)
+            pane->optionsController()->setValueForKey(true, QStringLiteral("SlideshowAlwaysStartsAtCurrentFromYear"));
+        BaseMapsControllerDataSource* source = pane->mapsController()->currentDataSource();
+        ASSERT_NE(source, nullptr);
+        pane->timeframeControlDidChangeFromYearTo(pane->timeframeControl(), 1900);
+        Testing::advance(0.5);
+        pane->toggleSlideshow(pane->slideshowButton());
+        EXPECT_EQ(source->fromYear(), c.from) << c.yearStep << (c.startAtFromYear ? " from the from year" : "");
+        EXPECT_EQ(source->toYear(), c.to) << c.yearStep << (c.startAtFromYear ? " from the from year" : "");
+        pane->toggleSlideshow(pane->slideshowButton());
+    }
+}
+
 TEST_F(MapsDiagramPaneTest, ShowAllYearsIsOfferedOnlyForANarrowedRange)
 {
     MyDocument* document = treeWithBirths(QStringLiteral("AllYears"));
@@ -335,12 +371,27 @@ TEST_F(MapsDiagramPaneTest, SelectingAPinOpensItsLegendAtThePin)
     MapsController* controller = pane->mapsController();
     const QList<MapsControllerAnnotation*> pins = controller->shownAnnotations();
     ASSERT_FALSE(pins.isEmpty());
-    pane->mapsControllerDidSelectAnnotation(controller, pins.first(), nullptr);
+    Platform::MapAnnotationView* pinView = controller->mapView()->viewForAnnotation(pins.first());
+    ASSERT_NE(pinView, nullptr);
+    const QRectF marker = pinView->frame();
+    ASSERT_FALSE(marker.isEmpty());
+    pane->mapsControllerDidSelectAnnotation(controller, pins.first(), pinView);
     ExternalViewWidget* widget = pane->legendWidget();
     ASSERT_NE(widget, nullptr);
     ASSERT_NE(widget->contentView(), nullptr);
     EXPECT_EQ(widget->contentView()->frame().width(), 400);
     EXPECT_TRUE(widget->isOpen());
+    // It points at the pin's marker in the map, below it.
+    ASSERT_NE(widget->popover(), nullptr);
+    EXPECT_EQ(widget->popover()->positioningView(), controller->mapView());
+    EXPECT_EQ(widget->popover()->preferredEdge(), Platform::RectEdge::MinY);
+    const QRectF anchor = widget->popover()->positioningRect();
+    EXPECT_FALSE(anchor.isEmpty());
+    EXPECT_TRUE(marker.contains(anchor)) << anchor.x() << "," << anchor.y() << " in " << marker.x() << "," << marker.y();
+
+    // Another pin replaces the popover.
+    pane->mapsControllerDidSelectAnnotation(controller, pins.last(), nullptr);
+    EXPECT_NE(pane->legendWidget(), nullptr);
 }
 
 TEST_F(MapsDiagramPaneTest, EditRequestsOpenTheRecordAndMessagesShowOverTheMap)
