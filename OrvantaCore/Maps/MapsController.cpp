@@ -762,7 +762,8 @@ QList<Spec> specs()
 
 struct MapsController::Private : public Platform::MapViewDelegate {
     MapsController* q = nullptr;
-    Platform::ManagedObjectContext* context = nullptr;
+    QPointer<Platform::ManagedObjectContext> context;
+    QList<quint64> entityObservers;
     MapsControllerDelegate* delegate = nullptr;
     QPointer<Platform::MapView> mapView;
     MapsControllerDetail::Snapshot snapshot;
@@ -1092,7 +1093,7 @@ struct MapsController::Private : public Platform::MapViewDelegate {
             {QStringLiteral("Family"), {"man", "woman", "events", "childRelations"}},
             {QStringLiteral("ChildRelation"), {"child", "family"}},
         };
-        for (const auto& [entity, keys] : observed) context->addEntityObserver(q, entity, keys, changed);
+        for (const auto& [entity, keys] : observed) entityObservers << context->addEntityObserver(q, entity, keys, changed);
     }
 
     // --- Slideshow
@@ -1135,6 +1136,8 @@ MapsController::MapsController(Platform::ManagedObjectContext* context, QObject*
 MapsController::~MapsController()
 {
     if (d->slideshowTimer) d->slideshowTimer->invalidate();
+    if (d->context)
+        for (quint64 token : std::as_const(d->entityObservers)) d->context->removeEntityObserver(token);
     // The pane may have put the map into its view; it goes with the controller.
     if (d->mapView) {
         d->mapView->setDelegate(nullptr);

@@ -486,6 +486,69 @@ TEST_F(MapsControllerTest, ATreeChangeRebuildsOnceAndKeepsTheRange)
     EXPECT_TRUE(legend->rows()[0].name.contains(QStringLiteral("Annette")));
 }
 
+TEST_F(MapsControllerTest, SelectionsNotShownFollowTheTreeWhenShown)
+{
+    Ref<Person> anna = newPerson(QStringLiteral("Anna"));
+    personEvent(anna.get(), 0, QStringLiteral("1850"), Berlin);
+    personEvent(anna.get(), 19, QStringLiteral("1870"), London);
+    startController();
+    BaseMapsControllerDataSource* lifePaths = controller->dataSourceForIdentifier(QStringLiteral("lifePaths"));
+    EXPECT_EQ(lifePaths->maxYear(), 1870);
+
+    // Changed while births are shown: the life paths know it when asked.
+    personEvent(anna.get(), 3, QStringLiteral("1900"), Paris);
+    Ref<Person> ben = newPerson(QStringLiteral("Ben"));
+    Ref<Family> family = newFamily(ben.get(), anna.get());
+    familyEvent(family.get(), 0, QStringLiteral("1875"), Rome);
+    Testing::advance(0.1);
+    EXPECT_EQ(lifePaths->maxYear(), 1900);
+    auto* legend = dynamic_cast<MapsControllerDataSourceLegendLayer*>(lifePaths->legendLayer());
+    ASSERT_TRUE(legend);
+    EXPECT_EQ(legend->items().constLast().text, QStringLiteral("Life paths: 1"));
+    controller->setCurrentDataSource(lifePaths);
+    ASSERT_EQ(controller->shownConnectionLines().size(), 1);
+    // The family's marriage is on the wife's way.
+    EXPECT_EQ(placesOfLine(controller->shownConnectionLines()[0]), QStringList({"Berlin", "London", "Rome", "Paris"}));
+}
+
+TEST_F(MapsControllerTest, StartFitsTheCameraToTheRequestedRectOrToAllPins)
+{
+    Ref<Person> anna = newPerson(QStringLiteral("Anna"));
+    personEvent(anna.get(), 0, QStringLiteral("1850"), Berlin);
+    personEvent(anna.get(), 1, QStringLiteral("1851"), Madrid);
+    personEvent(anna.get(), 3, QStringLiteral("1900"), Accra);
+    auto contains = [](const QRectF& rect, const PlaceSpec& place) {
+        return rect.contains(Platform::MKMapPointForCoordinate({place.latitude, place.longitude}));
+    };
+    startController();
+    QRectF visible = controller->mapView()->visibleMapRect();
+    EXPECT_TRUE(contains(visible, Berlin));
+    EXPECT_TRUE(contains(visible, Madrid));
+    EXPECT_FALSE(contains(visible, Accra)); // a death, not shown
+    EXPECT_LT(visible.width(), Platform::MKMapSizeWorld / 8);
+
+    // Another selection keeps the camera, unless always fitted anew.
+    controller->setCurrentDataSource(controller->dataSourceForIdentifier(QStringLiteral("allEvents")));
+    Testing::advance(2.0);
+    EXPECT_FALSE(contains(controller->mapView()->visibleMapRect(), Accra));
+    controller->setAlwaysSizeToFitForNewDatasource(true);
+    controller->setCurrentDataSource(controller->dataSourceForIdentifier(QStringLiteral("deaths")));
+    controller->setCurrentDataSource(controller->dataSourceForIdentifier(QStringLiteral("allEvents")));
+    Testing::advance(2.0);
+    visible = controller->mapView()->visibleMapRect();
+    EXPECT_TRUE(contains(visible, Accra));
+    EXPECT_TRUE(contains(visible, Berlin));
+
+    // The delegate's wish comes first.
+    controller.reset();
+    const QRectF wanted = Platform::mapRectForCoordinates({{Rome.latitude, Rome.longitude}, {Paris.latitude, Paris.longitude}});
+    delegate.requestedRect = wanted;
+    startController();
+    visible = controller->mapView()->visibleMapRect();
+    EXPECT_TRUE(visible.contains(wanted.center()));
+    EXPECT_FALSE(contains(visible, Berlin));
+}
+
 TEST_F(MapsControllerTest, DataSourceLegendFlowsItsKindsInRows)
 {
     using Item = MapsControllerDataSourceLegendLayer::Item;
