@@ -225,6 +225,7 @@ TEST_F(EditPlaceSheetPaneMapSubViewTest, PinsAreDiffedAndTheSelectedOneIsPurple)
     ASSERT_EQ(map->selectedPlace(), lund);
     // A latitude or a longitude of 0 is a real position with its pin.
     EXPECT_EQ(pinnedNames(map), (QStringList{"Equator", "Greenwich", "Lund", "Malmö"}));
+    ASSERT_TRUE(map->annotationForPlace(equator) && map->annotationForPlace(greenwich));
     EXPECT_TRUE(isNear(map->annotationForPlace(equator)->coordinate(), 0, 32.58));
     EXPECT_TRUE(isNear(map->annotationForPlace(greenwich)->coordinate(), 51.4769, 0));
     EXPECT_EQ(map->annotationForPlace(lund)->title(), lund->locationString());
