@@ -514,3 +514,23 @@ TEST_F(EditPlaceSheetPaneMapSubViewTest, TheLookupStoresAChosenResultAndThePinAp
         Testing::advance(0.5);
     }
 }
+
+// Deleting the selected place takes its pin away with the selection that follows.
+TEST_F(EditPlaceSheetPaneMapSubViewTest, DeletingTheSelectedPlaceTakesItsPinAway)
+{
+    MyDocument* document = openScania(QStringLiteral("Delete"));
+    ASSERT_TRUE(document);
+    EditPlaceSheetPane* pane = openPane(document);
+    ASSERT_TRUE(pane);
+    MapSubView* map = mapOf(pane);
+    ASSERT_TRUE(map);
+    select(pane, placeNamed(document, QStringLiteral("Lund")));
+    UserDefaults::standardUserDefaults()->setBool(true, EditPlaceSheetPane::SuppressDeleteAlertKey);
+    pane->removePlace();
+    Testing::advance(1);
+    UserDefaults::standardUserDefaults()->removeObjectForKey(EditPlaceSheetPane::SuppressDeleteAlertKey);
+    EXPECT_NE(map->selectedPlace(), nullptr);
+    EXPECT_NE(map->selectedPlace()->place(), QStringLiteral("Lund"));
+    EXPECT_EQ(pinnedNames(map), (QStringList{"Equator", "Greenwich", "Malmö"}));
+    EXPECT_EQ(map->annotationCount(), 3);
+}
