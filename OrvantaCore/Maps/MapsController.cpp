@@ -1097,6 +1097,13 @@ struct MapsController::Private : public Platform::MapViewDelegate {
     }
 
     // --- Slideshow
+    void scheduleSteps()
+    {
+        if (slideshowTimer) slideshowTimer->invalidate();
+        slideshowTimer = Platform::RunLoop::main().scheduleTimer(q, std::max(0.01, stepDelay), true,
+                                                                 [this](Platform::Timer&) { slideshowStep(); });
+    }
+
     void slideshowStep()
     {
         auto* source = currentSource();
@@ -1215,8 +1222,7 @@ void MapsController::startSlideshow()
     if (d->delegate) d->delegate->mapsControllerDidStartSlideshow(this);
     d->showRange(start, to);
     if (d->sizeToFitEachStep) d->fit(true);
-    d->slideshowTimer = Platform::RunLoop::main().scheduleTimer(this, std::max(0.01, d->stepDelay), true,
-                                                                [this](Platform::Timer&) { d->slideshowStep(); });
+    d->scheduleSteps();
 }
 
 void MapsController::stopSlideshow()
@@ -1238,7 +1244,13 @@ void MapsController::showAllYears()
 void MapsController::sizeToFit() { d->fit(true); }
 
 void MapsController::setSlideshowYearStep(qint64 years) { d->yearStep = std::max<qint64>(1, years); }
-void MapsController::setSlideshowStepDelay(double seconds) { d->stepDelay = seconds; }
+void MapsController::setSlideshowStepDelay(double seconds)
+{
+    if (seconds == d->stepDelay) return;
+    d->stepDelay = seconds;
+    // A running slideshow takes the new pace from now on.
+    if (d->slideshowRunning) d->scheduleSteps();
+}
 void MapsController::setShowUserPosition(bool show)
 {
     if (d->mapView) d->mapView->setShowsUserLocation(show);

@@ -476,6 +476,13 @@ TEST_F(MapsControllerTest, ATreeChangeRebuildsOnceAndKeepsTheRange)
     EXPECT_DOUBLE_EQ(moved->coordinate().latitude, 50.0);
     EXPECT_EQ(moved->title(), QStringLiteral("Berlin-Mitte"));
 
+    // A place that loses its coordinate loses its pin.
+    delegate.calls.clear();
+    pinAt(QStringLiteral("London"))->place()->removeCoordinate();
+    Testing::advance(0.1);
+    EXPECT_EQ(delegate.count(QStringLiteral("rebuilt")), 1);
+    EXPECT_EQ(shownPlaces(), QStringList({"Berlin-Mitte", "Paris"}));
+
     // A person's new name reaches the pin's legend.
     delegate.calls.clear();
     anna->setFirstName(QStringLiteral("Annette"));
@@ -701,6 +708,9 @@ TEST_F(MapsControllerSlideshowTest, WindowStepsJumpOverEmptyYearsAndStopAtTheEnd
 
     Testing::advance(1.9);
     EXPECT_EQ(ranges().size(), 1); // not yet
+    controller->setSlideshowStepDelay(1.0); // the new pace counts from now
+    Testing::advance(0.9);
+    EXPECT_EQ(ranges().size(), 1);
     Testing::advance(0.2);
     // 1810-1819 and 1820-1829 hold nothing: straight to 1830-1839.
     EXPECT_EQ(ranges(), QStringList({"1800-1809", "1830-1839"}));
