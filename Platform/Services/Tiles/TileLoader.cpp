@@ -13,6 +13,7 @@
 #include <QHashFunctions>
 #include <QLocale>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSet>
 #include <QUrl>
@@ -622,7 +623,10 @@ struct TileLoader::Private {
     void handle(Result result)
     {
         using TileLoaderDetail::Outcome;
+        // A receiver of the signals below may destroy the loader.
+        const QPointer<TileLoader> alive(q);
         followDirectory(); // an answer for a cache left behind is dropped below
+        if (!alive) return;
         bool workersSayOffline = false;
         {
             // A tile counts as on its way until its answer is in memory, so
@@ -660,6 +664,7 @@ struct TileLoader::Private {
             else
                 log(QStringLiteral("TileLoader: online again"));
             Q_EMIT q->offlineChanged(offline);
+            if (!alive) return;
         }
         if (result.outcome == Outcome::Fetched) Q_EMIT q->tileArrived(address);
     }
