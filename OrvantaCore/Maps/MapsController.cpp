@@ -686,7 +686,7 @@ public:
         for (qsizetype kind = 0; kind < kindList.size(); ++kind) {
             if (kindList[kind].first.isEmpty()) continue;
             // All events lists only the kinds it has.
-            if (spec_.groups == (1u << GroupCount) - 1 && counts[kind] == 0) continue;
+            if (spec_.lines == Lines::None && spec_.groups == (1u << GroupCount) - 1 && counts[kind] == 0) continue;
             legend.append({kindList[kind].second, text("_MapsController_LegendItem").arg(kindList[kind].first).arg(counts[kind]),
                            counts[kind], false});
         }

@@ -605,6 +605,10 @@ TEST_F(MapsControllerTest, DataSourceLegendCountsTheRange)
 
     controller->setCurrentDataSource(controller->dataSourceForIdentifier(QStringLiteral("lifePaths")));
     EXPECT_EQ(texts(), QStringList({"Events: 4", "Life paths: 1"}));
+    controller->currentDataSource()->setFromYear(1890);
+    controller->currentDataSource()->setToYear(1890);
+    EXPECT_EQ(texts(), QStringList({"Events: 0", "Life paths: 0"}));
+    EXPECT_FALSE(controller->currentDataSource()->legendLayer()->hasAnyInformation());
 }
 
 TEST_F(MapsControllerTest, AnnotationLegendListsThePlacesEventsByDate)
