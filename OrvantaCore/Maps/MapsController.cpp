@@ -153,14 +153,14 @@ MapsControllerAnnotation::MapsControllerAnnotation(Place* place)
 
 QString MapsControllerAnnotation::title() const
 {
-    if (title_.isNull() && place_) title_ = place_->locationString();
-    return title_;
+    if (titleCache_.isNull() && place_) titleCache_ = place_->locationString();
+    return titleCache_;
 }
 
 QString MapsControllerAnnotation::subtitle() const
 {
-    if (subtitle_.isNull()) subtitle_ = MapsControllerDetail::SubtitleTexts().subtitle(events_.size(), firstYear_, lastYear_);
-    return subtitle_;
+    if (subtitleCache_.isNull()) subtitleCache_ = MapsControllerDetail::SubtitleTexts().subtitle(events_.size(), firstYear_, lastYear_);
+    return subtitleCache_;
 }
 
 QVariant MapsControllerAnnotation::valueForKey(const QString& key) const
@@ -181,18 +181,18 @@ void MapsControllerAnnotation::setEvents(QList<EventRef> events, QList<qint64> i
     if (notify) willChangeValueForKey(key);
     firstYear_ = firstYear;
     lastYear_ = lastYear;
-    subtitle_ = QString();
+    subtitleCache_ = QString();
     if (notify) didChangeValueForKey(key);
     else announceChangeToMaps(key);
 }
 
 void MapsControllerAnnotation::placeDidChange()
 {
-    if (title_.isNull() || (place_ && title_ == place_->locationString())) return;
+    if (titleCache_.isNull() || (place_ && titleCache_ == place_->locationString())) return;
     const QString key = QStringLiteral("title");
     const bool notify = hasObservers();
     if (notify) willChangeValueForKey(key);
-    title_ = QString();
+    titleCache_ = QString();
     if (notify) didChangeValueForKey(key);
     else announceChangeToMaps(key);
 }

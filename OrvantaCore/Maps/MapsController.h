@@ -119,8 +119,8 @@ private:
     QList<qint64> eventIndexes_; // into the controller's records, for the diff
     qint64 firstYear_ = -1;
     qint64 lastYear_ = -1;
-    mutable QString title_;
-    mutable QString subtitle_;
+    mutable QString titleCache_;
+    mutable QString subtitleCache_;
     QColor tintColor_;
     qint64 badgeCount_ = 0;
     bool maximal_ = false;
