@@ -37,6 +37,10 @@ struct Entry {
 struct Link {
     KeyValueCoding* target = nullptr;
     std::shared_ptr<Entry> entry;
+    // The value that led to target, held while bound: an object reached only
+    // through a computed or faulting key (a model object the store makes on
+    // demand) would otherwise die as soon as the path was read.
+    QVariant holder;
 };
 
 // One observation: an external observer of a key path, or an internal one
@@ -260,11 +264,13 @@ void Record::bind(int from)
     if (removed) return;
     for (int i = from; i < int(links.size()); ++i) {
         KeyValueCoding* target = nullptr;
+        QVariant holder;
         if (i == 0) {
             target = firstTarget;
         } else {
             KeyValueCoding* previous = links[i - 1].target;
-            target = previous ? kvcFromVariant(previous->valueForKey(linkKeys[i - 1])) : nullptr;
+            if (previous) holder = previous->valueForKey(linkKeys[i - 1]);
+            target = kvcFromVariant(holder);
         }
         if (!target) break;
         auto entry = std::make_shared<Entry>();
@@ -272,6 +278,7 @@ void Record::bind(int from)
         entry->linkIndex = i;
         links[i].target = target;
         links[i].entry = entry;
+        links[i].holder = std::move(holder);
         center.registerEntry(target, linkKeys[i], entry);
     }
 }
@@ -288,6 +295,9 @@ void Record::unbind(int from)
             if (link.target) center.unregisterEntry(link.target, linkKeys[i], entry);
         }
         link.target = nullptr;
+        // Released last: the object may die here, and with it its own observations.
+        const QVariant released = std::move(link.holder);
+        link.holder = QVariant();
     }
 }
 

@@ -318,6 +318,50 @@ TEST_F(KeyValueCodingTest, ObjectsDestroyedWhileObservedLeaveNoDanglingObservati
     owner.reset(); // removing the owner's (already ended) observations is harmless
 }
 
+// A person that clears its maker's weak reference when it dies.
+class KvcMadePerson : public KvcPerson {
+public:
+    explicit KvcMadePerson(KvcPerson** slot) : slot_(slot) {}
+    ~KvcMadePerson() override { *slot_ = nullptr; }
+
+private:
+    KvcPerson** slot_;
+};
+
+// Makes its object on demand and keeps it only while someone holds it, as
+// the object store's identity map does.
+class KvcLazyHolder : public Object {
+public:
+    QString className() const override { return QStringLiteral("KvcLazyHolder"); }
+    QVariant valueForKey(const QString& key) const override
+    {
+        if (key != QLatin1String("made")) return Object::valueForKey(key);
+        if (made) return toVariant(Ref<KvcPerson>(made));
+        auto person = make<KvcMadePerson>(&made);
+        made = person.get();
+        return toVariant(person);
+    }
+    mutable KvcPerson* made = nullptr;
+};
+
+TEST_F(KeyValueCodingTest, AnObjectReachedOnlyThroughAnObservedPathLivesAsLongAsTheObservation)
+{
+    auto holder = make<KvcLazyHolder>();
+    QList<Notice> notices;
+    const quint64 token = holder->addObserver(owner.get(), QStringLiteral("made.firstName"), KeyValueObservingOptionNew,
+                                              recorder(&notices));
+    ASSERT_TRUE(holder->made) << "only the observation holds the object on its path";
+    {
+        Ref<KvcPerson> again = objectFromVariant<KvcPerson>(holder->valueForKey(QStringLiteral("made")));
+        again->setFirstName(QStringLiteral("Renamed"));
+    }
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices.first().newValue.toString(), QStringLiteral("Renamed"));
+
+    holder->removeObserver(token);
+    EXPECT_EQ(holder->made, nullptr) << "ending the observation lets the object go";
+}
+
 TEST_F(KeyValueCodingTest, QObjectControllersTakePartInKeyPaths)
 {
     KvcController controller;
