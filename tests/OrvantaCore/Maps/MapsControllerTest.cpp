@@ -143,6 +143,21 @@ protected:
         return nullptr;
     }
 
+    // What the map itself holds equals what the controller says it shows.
+    void expectMapMatches() const
+    {
+        QSet<Platform::MapAnnotation*> onMap;
+        for (const auto& annotation : controller->mapView()->annotations()) onMap.insert(annotation.get());
+        QSet<Platform::MapAnnotation*> shown;
+        for (MapsControllerAnnotation* pin : controller->shownAnnotations()) shown.insert(pin);
+        EXPECT_EQ(onMap, shown);
+        QSet<Platform::MapOverlay*> overlays;
+        for (const auto& overlay : controller->mapView()->overlays()) overlays.insert(overlay.get());
+        QSet<Platform::MapOverlay*> lines;
+        for (Platform::MapPolyline* line : controller->shownConnectionLines()) lines.insert(line);
+        EXPECT_EQ(overlays, lines);
+    }
+
     QStringList shownPlaces() const
     {
         QStringList names;
@@ -310,12 +325,18 @@ TEST_F(MapsControllerTest, LifePathJoinsAPersonsPlacesInDateOrderWithinTheRange)
     EXPECT_EQ(placesOfLine(lines[0]), QStringList({"Berlin", "London"}));
     source->setFromYear(1860);
     EXPECT_TRUE(controller->shownConnectionLines().isEmpty());
+    expectMapMatches();
 
     source->setFromYear(1800);
     controller->setDisplayConnectionLinesIfPresent(false);
     EXPECT_TRUE(controller->shownConnectionLines().isEmpty());
     controller->setDisplayConnectionLinesIfPresent(true);
     EXPECT_EQ(controller->shownConnectionLines().size(), 1);
+    expectMapMatches();
+    // Another selection takes the pins and lines of this one off the map.
+    controller->setCurrentDataSource(controller->dataSourceForIdentifier(QStringLiteral("deaths")));
+    EXPECT_EQ(shownPlaces(), QStringList({"Paris"}));
+    expectMapMatches();
 }
 
 TEST_F(MapsControllerTest, RangeChangesAddAndRemoveOnlyThePinsThatComeAndGo)
@@ -347,6 +368,7 @@ TEST_F(MapsControllerTest, RangeChangesAddAndRemoveOnlyThePinsThatComeAndGo)
 
     source->setToYear(1850);
     EXPECT_EQ(shownPlaces(), QStringList({"Paris", "Vienna"}));
+    expectMapMatches();
     EXPECT_EQ(pinAt(QStringLiteral("Paris")), paris);
     EXPECT_EQ(paris->events().size(), 1);
     EXPECT_EQ(paris->subtitle(), QStringLiteral("1 event, 1850"));
