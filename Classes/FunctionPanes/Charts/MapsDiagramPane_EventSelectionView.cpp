@@ -243,6 +243,16 @@ void MapsDiagramPane_EventSelectionView::reloadOutline()
 {
     AquaSelectionOutlineView* outline = outlineView_.data();
     if (!outline || !outline->dataSource()) return;
+    // The cells were made for the old rows and heights: the view does not drop
+    // them when its rows are reloaded, so they would stay beside the new ones.
+    for (int row = 0; row < outline->numberOfRows(); ++row) {
+        const QModelIndex index = outline->indexOfRow(row);
+        if (QWidget* cell = outline->indexWidget(index)) {
+            outline->setIndexWidget(index, nullptr);
+            cell->hide();
+            cell->deleteLater();
+        }
+    }
     outline->reloadData();
     installCellViews();
 }

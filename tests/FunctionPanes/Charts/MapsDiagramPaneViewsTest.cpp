@@ -505,7 +505,12 @@ TEST_F(MapsDiagramPaneViewsTest, ListReflowsOnWidthChangeKeepingSelection)
         }
     }
     EXPECT_TRUE(delegate.changes.isEmpty());
-    // Each reload replaces the cells; none is left behind under the new ones.
+    // Each reload replaces the cells; none is left showing under the new ones,
+    // not even before the old ones are deleted.
+    int shown = 0;
+    for (auto* cell : outline->viewport()->findChildren<MapsDiagramPane_EventSelectionViewCellView*>())
+        if (cell->isVisibleTo(outline->viewport())) ++shown;
+    EXPECT_EQ(shown, sources.size());
     finishEvent();
     EXPECT_EQ(outline->viewport()->findChildren<MapsDiagramPane_EventSelectionViewCellView*>().size(), sources.size());
 }
