@@ -204,32 +204,21 @@ void EditPlaceSheetPane_MapSubView::setSelectedPlace(Place* place, bool rebuild)
 void EditPlaceSheetPane_MapSubView::startObservingPlace(Place* place)
 {
     if (!place) return;
-    // The coordinate's own keys are observed on the coordinate, which is held
-    // meanwhile: a key path through the relationship would not keep it alive.
-    place->addObserver(this, QStringLiteral("coordinate"), 0, [this](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange& change) {
-        if (change.isPrior) return;
-        observeCoordinateOfSelectedPlace();
-        rebuildWithPreviouslySelectedPlace(nullptr);
-    });
-    observeCoordinateOfSelectedPlace();
-}
-
-void EditPlaceSheetPane_MapSubView::observeCoordinateOfSelectedPlace()
-{
-    if (observedCoordinate_) observedCoordinate_->removeObserver(this);
-    observedCoordinate_ = selectedPlace_ ? selectedPlace_->coordinate() : Platform::Ref<Coordinate>();
-    if (!observedCoordinate_) return;
-    for (const QString& key : {QStringLiteral("latitude"), QStringLiteral("longitude")})
-        observedCoordinate_->addObserver(this, key, 0, [this](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange& change) {
+    for (const QString& keyPath : coordinateKeyPaths())
+        place->addObserver(this, keyPath, 0, [this](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange& change) {
             if (!change.isPrior) rebuildWithPreviouslySelectedPlace(nullptr);
         });
 }
 
 void EditPlaceSheetPane_MapSubView::stopObservingPlace(Place* place)
 {
-    if (place) place->removeObserver(this, QStringLiteral("coordinate"));
-    if (observedCoordinate_) observedCoordinate_->removeObserver(this);
-    observedCoordinate_ = Platform::Ref<Coordinate>();
+    if (!place) return;
+    for (const QString& keyPath : coordinateKeyPaths()) place->removeObserver(this, keyPath);
+}
+
+QStringList EditPlaceSheetPane_MapSubView::coordinateKeyPaths()
+{
+    return {QStringLiteral("coordinate"), QStringLiteral("coordinate.latitude"), QStringLiteral("coordinate.longitude")};
 }
 
 // ---------------------------------------------------------------- rebuilding

@@ -132,12 +132,11 @@ private:
     void startObservingPlace(Place* place);
     void stopObservingPlace(Place* place);
     // Moves the observation of latitude and longitude to the selected place's coordinate.
-    void observeCoordinateOfSelectedPlace();
+    static QStringList coordinateKeyPaths();
     void applyMapType(qint64 mapType);
     void layoutOverlays();
 
     Platform::Ref<Place> selectedPlace_;
-    Platform::Ref<Coordinate> observedCoordinate_;
     QHash<QString, EditPlaceSheetPane_MapSubViewAnnotationRef> placeObjectIDToAnnotationMap_;
     bool isInitialRebuild_ = true;
     bool observingMapType_ = false;
