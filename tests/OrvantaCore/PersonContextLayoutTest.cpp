@@ -12,9 +12,10 @@
 #include "TreeFixture.h"
 
 using namespace Platform;
-using Kind = PersonContextLayoutElement::Kind;
 
 namespace PersonContextLayoutTestSupport {
+
+using Kind = PersonContextLayoutElement::Kind;
 
 class PersonContextLayoutTest : public TreeFixture {
 protected:

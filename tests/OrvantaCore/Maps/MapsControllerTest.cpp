@@ -101,7 +101,7 @@ protected:
         return family;
     }
 
-    static void placeEvent(Event* event, qint64 type, const QString& date, const PlaceSpec& place)
+    static void placeEvent(::Event* event, qint64 type, const QString& date, const PlaceSpec& place)
     {
         event->setType(type);
         event->setDate(date);
