@@ -1157,11 +1157,16 @@ void MapView::drawMarkers(QPainter& painter)
     if (d->entries.empty()) return;
     const std::vector<Placed> placed = placedMarkers();
     const QTransform base = painter.transform();
+    // Markers stand on whole pixels: a fractional offset would send every
+    // marker picture through the filtering path instead of a plain copy.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     for (const Placed& item : placed) {
-        painter.setTransform(QTransform(base).translate(item.point.x(), item.point.y()));
+        painter.setTransform(QTransform(base).translate(std::round(item.point.x()), std::round(item.point.y())));
         item.entry->view->drawMarker(painter);
     }
     painter.setTransform(base);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 void MapView::drawCallout(QPainter& painter)
