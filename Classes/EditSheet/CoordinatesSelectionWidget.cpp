@@ -1,8 +1,11 @@
 #include "Classes/EditSheet/CoordinatesSelectionWidget.h"
 
 #include "Classes/Foundation/AquaSelectionTableView.h"
+#include "OrvantaCore/Model/Place.h"
 #include "OrvantaCore/Services/FindCoordinatesWrapper.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/UndoManager.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/ArrayController.h"
 #include "Platform/UI/Button.h"
@@ -18,6 +21,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+
+#include <cmath>
 
 namespace CoordinatesSelectionWidgetDetail {
 
@@ -242,6 +247,36 @@ QVariantMap CoordinatesSelectionWidget::selectedResult() const
 bool CoordinatesSelectionWidget::hasSelectedResult() const
 {
     return !selectedResult().isEmpty();
+}
+
+bool CoordinatesSelectionWidget::storeSelectedResultInPlace(Place* place) const
+{
+    if (!hasSelectedResult() || !place || place->isDeleted() || !place->managedObjectContext()) return false;
+    const double latitude = selectedLatitude();
+    const double longitude = selectedLongitude();
+    // A damaged answer must not leave half a coordinate behind.
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90.0
+        || std::abs(longitude) > 180.0) {
+        Platform::logf(QStringLiteral("Coordinate lookup answered an invalid position (%f, %f); nothing stored"),
+                       latitude, longitude);
+        return false;
+    }
+    Platform::UndoGrouping group(place->managedObjectContext());
+    // createCoordinate answers the place's coordinate when it has one.
+    Platform::Ref<Coordinate> coordinate = place->createCoordinate();
+    if (!coordinate) return false;
+    coordinate->setLatitude(latitude);
+    coordinate->setLongitude(longitude);
+    if (shouldAlsoSetPlaceNameComponents()) {
+        const auto takeOver = [place](const QString& value, const QString& key) {
+            if (!value.trimmed().isEmpty()) place->setValueForKey(value, key);
+        };
+        takeOver(selectedPlaceName(), QStringLiteral("place"));
+        takeOver(selectedStateName(), QStringLiteral("state"));
+        takeOver(selectedCountyName(), QStringLiteral("county"));
+        takeOver(selectedCountryName(), QStringLiteral("country"));
+    }
+    return true;
 }
 
 double CoordinatesSelectionWidget::selectedLatitude() const

@@ -11,6 +11,7 @@
 #include <memory>
 
 class AquaSelectionTableView;
+class Place;
 class FindCoordinatesWrapper;
 class QLabel;
 
@@ -78,6 +79,12 @@ public:
     QString selectedStateName() const;
     QString selectedCountryName() const;
     bool shouldAlsoSetPlaceNameComponents() const;
+    // Stores the selected result in place as one undo step: its coordinate
+    // (updating the one it has; 0 is a real latitude and longitude) and, when
+    // asked, the name parts the result has (an empty part keeps the place's).
+    // Nothing without a selected result, for a deleted place, or for a
+    // position outside ±90/±180 (logged); answers whether it stored.
+    bool storeSelectedResultInPlace(Place* place) const;
 
     // The listed results: the geocoder's dictionaries with "populationString"
     // (absent for a population of 0) and "sourceIcon" added, and

@@ -316,25 +316,7 @@ void EditPlaceSheetPane::findMissingCoordinatesForCurrentPlaceButtonWidgetDidCom
     coordinateLookupPlace_ = Platform::ManagedObjectRef();
     // Only a lookup without a chosen result stores nothing: 0 is a real
     // latitude (the equator) and longitude (the prime meridian).
-    if (!lookup || !lookup->hasSelectedResult() || !EditPlaceSheetPaneFile::isLivePlace(place)) return;
-    Platform::UndoManager* undo = place->managedObjectContext()->undoManager();
-    if (undo) undo->beginUndoGrouping();
-    // The place's coordinate when it has one: a place has one coordinate.
-    if (Platform::Ref<Coordinate> coordinate = place->createCoordinate()) {
-        coordinate->setLatitude(lookup->selectedLatitude());
-        coordinate->setLongitude(lookup->selectedLongitude());
-    }
-    if (lookup->shouldAlsoSetPlaceNameComponents()) {
-        // A part the result lacks keeps what the user typed.
-        const auto take = [place](const QString& value, const QString& key) {
-            if (!value.trimmed().isEmpty()) place->setValueForKey(value, key);
-        };
-        take(lookup->selectedPlaceName(), QStringLiteral("place"));
-        take(lookup->selectedStateName(), QStringLiteral("state"));
-        take(lookup->selectedCountyName(), QStringLiteral("county"));
-        take(lookup->selectedCountryName(), QStringLiteral("country"));
-    }
-    if (undo) undo->endUndoGrouping();
+    if (lookup) lookup->storeSelectedResultInPlace(place);
 }
 
 void EditPlaceSheetPane::findMissingCoordinatesForAllPlacesButton(QObject*)

@@ -26,18 +26,6 @@ QString text(const char* key)
 
 constexpr const char* labelKeys[] = {"_LatitudeLabel", "_LongitudeLabel"};
 
-bool isValidCoordinate(double latitude, double longitude)
-{
-    return std::isfinite(latitude) && std::isfinite(longitude) && std::abs(latitude) <= 90.0
-           && std::abs(longitude) <= 180.0;
-}
-
-// A name part of the lookup replaces the place's only when the result has one.
-void takeOverPart(Place* place, const QString& value, const QString& key)
-{
-    if (!value.trimmed().isEmpty()) place->setValueForKey(value, key);
-}
-
 } // namespace EditPlaceSheetPane_CoordinateContentViewDetail
 
 EditPlaceSheetPane_CoordinateContentView::EditPlaceSheetPane_CoordinateContentView() = default;
@@ -141,34 +129,11 @@ void EditPlaceSheetPane_CoordinateContentView::lookupCoordinate(QObject* sender)
 
 void EditPlaceSheetPane_CoordinateContentView::coordinatesWidgetDidCommit(QObject* widget)
 {
-    using namespace EditPlaceSheetPane_CoordinateContentViewDetail;
     auto* lookup = qobject_cast<CoordinatesSelectionWidget*>(widget);
     // Only a lookup without a result stores nothing: 0 is a real latitude and longitude.
     if (!lookup || !lookup->hasSelectedResult()) return;
-    if (!place_ || place_->isDeleted() || !place_->managedObjectContext()) return;
-    const double latitude = lookup->selectedLatitude();
-    const double longitude = lookup->selectedLongitude();
-    // A damaged answer must not leave half a coordinate behind.
-    if (!isValidCoordinate(latitude, longitude)) {
-        Platform::logf(QStringLiteral("Coordinate lookup answered an invalid position (%f, %f); nothing stored"),
-                       latitude, longitude);
-        Platform::beep();
-        return;
-    }
-    {
-        Platform::UndoGrouping group(place_->managedObjectContext());
-        // createCoordinate answers the place's coordinate when it has one.
-        Platform::Ref<Coordinate> coordinate = place_->createCoordinate();
-        if (!coordinate) return;
-        coordinate->setLatitude(latitude);
-        coordinate->setLongitude(longitude);
-        if (lookup->shouldAlsoSetPlaceNameComponents()) {
-            takeOverPart(place_.get(), lookup->selectedPlaceName(), QStringLiteral("place"));
-            takeOverPart(place_.get(), lookup->selectedStateName(), QStringLiteral("state"));
-            takeOverPart(place_.get(), lookup->selectedCountyName(), QStringLiteral("county"));
-            takeOverPart(place_.get(), lookup->selectedCountryName(), QStringLiteral("country"));
-        }
-    }
+    // A damaged answer stores nothing and says so.
+    if (!lookup->storeSelectedResultInPlace(place_.get()) && place_ && !place_->isDeleted()) Platform::beep();
     updateButtons();
 }
 
