@@ -134,18 +134,20 @@ QDateTime utcMidnight(const QDate& date)
     return QDateTime(date, QTime(0, 0), Qt::UTC);
 }
 
-BaseObject* ownerOf(const ManagedObject* event)
+// A reference, not a bare pointer: the store makes related objects on demand
+// and keeps them only while someone holds them.
+BaseObjectRef ownerOf(const ManagedObject* event)
 {
-    return Platform::objectFromVariant<BaseObject>(event->valueForKey(kPerson));
+    return BaseObjectRef(Platform::objectFromVariant<BaseObject>(event->valueForKey(kPerson)));
 }
 
 const QString kFamily = QStringLiteral("family");
 const QString kCachedMarriageDate = QStringLiteral("cached_marriageDate");
 const QString kCachedMarriageDateAsDate = QStringLiteral("cached_marriageDateAsDate");
 
-BaseObject* familyOf(const ManagedObject* event)
+BaseObjectRef familyOf(const ManagedObject* event)
 {
-    return Platform::objectFromVariant<BaseObject>(event->valueForKey(kFamily));
+    return BaseObjectRef(Platform::objectFromVariant<BaseObject>(event->valueForKey(kFamily)));
 }
 
 const QList<qint64>& marriageTypes()
@@ -281,7 +283,7 @@ int Event::yearOfDate(const QDateTime& date)
 
 BaseObjectRef PersonEvent::person() const
 {
-    return BaseObjectRef(EventModel::ownerOf(this));
+    return EventModel::ownerOf(this);
 }
 
 void PersonEvent::toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination)
@@ -298,7 +300,7 @@ void PersonEvent::toOneRelationshipDidChange(const QString& key, ManagedObject* 
 void PersonEvent::awakeFromUndelete()
 {
     Event::awakeFromUndelete();
-    if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p);
+    if (const BaseObjectRef p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p.get());
 }
 
 void PersonEvent::applyValueForKey(const QVariant& value, const QString& key)
@@ -306,7 +308,7 @@ void PersonEvent::applyValueForKey(const QVariant& value, const QString& key)
     Event::applyValueForKey(value, key);
     // A type change may take the event out of the births and deaths, so it always counts.
     if (key == EventModel::kType || (key == EventModel::kDate && EventModel::affectsCachedDates(type()))) {
-        if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p);
+        if (const BaseObjectRef p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p.get());
     }
 }
 
@@ -314,7 +316,7 @@ void PersonEvent::prepareForDeletion()
 {
     Event::prepareForDeletion();
     if (!EventModel::affectsCachedDates(type())) return;
-    if (BaseObject* p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p, this);
+    if (const BaseObjectRef p = EventModel::ownerOf(this)) PersonDates::updateCachedDates(p.get(), this);
 }
 
 namespace EventModel {
@@ -324,13 +326,13 @@ QString ageText(double age)
     return age >= 0 ? DateParser::stringFromAge(float(age)) : QString();
 }
 
-QList<const BaseObject*> partners(const ManagedObject* event)
+QList<BaseObjectRef> partners(const ManagedObject* event)
 {
-    QList<const BaseObject*> result;
-    const BaseObject* family = familyOf(event);
+    QList<BaseObjectRef> result;
+    const BaseObjectRef family = familyOf(event);
     if (!family) return result;
     for (const char* key : {"man", "woman"})
-        if (auto* p = Platform::objectFromVariant<BaseObject>(family->valueForKey(QLatin1String(key)))) result.append(p);
+        if (BaseObjectRef p{Platform::objectFromVariant<BaseObject>(family->valueForKey(QLatin1String(key)))}) result.append(p);
     return result;
 }
 
@@ -339,8 +341,8 @@ QList<double> partnerAges(const Event* event, bool clamped)
 {
     QList<double> ages;
     const QDateTime date = event->dateAsDate();
-    for (const BaseObject* p : partners(event)) {
-        const double age = clamped ? PersonDates::ageAtDateClampedAtDeath(p, date) : PersonDates::ageAtDate(p, date);
+    for (const BaseObjectRef& p : partners(event)) {
+        const double age = clamped ? PersonDates::ageAtDateClampedAtDeath(p.get(), date) : PersonDates::ageAtDate(p.get(), date);
         if (age >= 0) ages.append(age);
     }
     return ages;
@@ -360,12 +362,12 @@ QString partnerAgesText(const Event* event, bool clamped)
 
 double PersonEvent::ageOfPersonAtEvent() const
 {
-    return PersonDates::ageAtEvent(EventModel::ownerOf(this), this);
+    return PersonDates::ageAtEvent(EventModel::ownerOf(this).get(), this);
 }
 
 double PersonEvent::ageOfPersonAtEventClampedAtDeath() const
 {
-    return PersonDates::ageAtDateClampedAtDeath(EventModel::ownerOf(this), dateAsDate());
+    return PersonDates::ageAtDateClampedAtDeath(EventModel::ownerOf(this).get(), dateAsDate());
 }
 
 QString PersonEvent::ageOfPersonAtEventString() const
@@ -404,7 +406,7 @@ QString FamilyEvent::ageOfPersonAtEventStringClampedAtDeath() const
 
 BaseObjectRef FamilyEvent::family() const
 {
-    return BaseObjectRef(EventModel::familyOf(this));
+    return EventModel::familyOf(this);
 }
 
 void FamilyEvent::toOneRelationshipDidChange(const QString& key, ManagedObject* oldDestination, ManagedObject* newDestination)
@@ -421,14 +423,14 @@ void FamilyEvent::toOneRelationshipDidChange(const QString& key, ManagedObject* 
 void FamilyEvent::awakeFromUndelete()
 {
     Event::awakeFromUndelete();
-    if (BaseObject* f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f);
+    if (const BaseObjectRef f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f.get());
 }
 
 void FamilyEvent::applyValueForKey(const QVariant& value, const QString& key)
 {
     Event::applyValueForKey(value, key);
     if (key == EventModel::kType || (key == EventModel::kDate && EventModel::marriageTypes().contains(type()))) {
-        if (BaseObject* f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f);
+        if (const BaseObjectRef f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f.get());
     }
 }
 
@@ -436,14 +438,14 @@ void FamilyEvent::prepareForDeletion()
 {
     Event::prepareForDeletion();
     if (!EventModel::marriageTypes().contains(type())) return;
-    if (BaseObject* f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f, this);
+    if (const BaseObjectRef f = EventModel::familyOf(this)) FamilyDates::updateCachedMarriageDate(f.get(), this);
 }
 
 // ---------------------------------------------------------------- PersonFact
 
 BaseObjectRef PersonFact::person() const
 {
-    return BaseObjectRef(EventModel::ownerOf(this));
+    return EventModel::ownerOf(this);
 }
 
 QString PersonFact::localizedFactTypeString() const
@@ -730,7 +732,7 @@ EventRef createNewPersonEventAndSetDefaultTypeFromPrefs(BaseObject* person, bool
 bool removePersonEvent(BaseObject* person, ManagedObject* event)
 {
     auto* e = dynamic_cast<PersonEvent*>(event);
-    return e && EventModel::deleteEvent(person, e, EventModel::ownerOf(e));
+    return e && EventModel::deleteEvent(person, e, EventModel::ownerOf(e).get());
 }
 
 Platform::Ref<PersonFact> createNewPersonFact(BaseObject* person)
@@ -746,7 +748,7 @@ Platform::Ref<PersonFact> createNewPersonFact(BaseObject* person)
 bool removePersonFact(BaseObject* person, ManagedObject* fact)
 {
     auto* f = dynamic_cast<PersonFact*>(fact);
-    if (!person || !f || f->isDeleted() || EventModel::ownerOf(f) != person) return false;
+    if (!person || !f || f->isDeleted() || EventModel::ownerOf(f).get() != person) return false;
     Platform::ManagedObjectContext* context = person->managedObjectContext();
     return context && context->deleteObject(f);
 }
@@ -857,23 +859,23 @@ EventRef createNewFamilyEventAndSetDefaultTypeFromPrefs(BaseObject* family, bool
 bool removeFamilyEvent(BaseObject* family, ManagedObject* event)
 {
     auto* e = dynamic_cast<FamilyEvent*>(event);
-    return e && EventModel::deleteEvent(family, e, EventModel::familyOf(e));
+    return e && EventModel::deleteEvent(family, e, EventModel::familyOf(e).get());
 }
 
-static QList<const BaseObject*> partnersOf(const BaseObject* family)
+static QList<BaseObjectRef> partnersOf(const BaseObject* family)
 {
-    QList<const BaseObject*> partners;
+    QList<BaseObjectRef> partners;
     if (!family) return partners;
     for (const char* key : {"man", "woman"})
-        if (auto* p = Platform::objectFromVariant<BaseObject>(family->valueForKey(QLatin1String(key)))) partners.append(p);
+        if (BaseObjectRef p{Platform::objectFromVariant<BaseObject>(family->valueForKey(QLatin1String(key)))}) partners.append(p);
     return partners;
 }
 
 QDateTime earliestDateOfPartners(const BaseObject* family)
 {
     QDateTime earliest;
-    for (const BaseObject* p : partnersOf(family)) {
-        const QDateTime d = PersonDates::birthDateAsDate(p);
+    for (const BaseObjectRef& p : partnersOf(family)) {
+        const QDateTime d = PersonDates::birthDateAsDate(p.get());
         if (d.isValid() && (!earliest.isValid() || d < earliest)) earliest = d;
     }
     return earliest;
@@ -882,8 +884,8 @@ QDateTime earliestDateOfPartners(const BaseObject* family)
 QDateTime latestDateOfPartners(const BaseObject* family)
 {
     QDateTime latest;
-    for (const BaseObject* p : partnersOf(family)) {
-        const QDateTime d = PersonDates::projectedDeathDateAsDate(p, true);
+    for (const BaseObjectRef& p : partnersOf(family)) {
+        const QDateTime d = PersonDates::projectedDeathDateAsDate(p.get(), true);
         if (d.isValid() && (!latest.isValid() || d > latest)) latest = d;
     }
     return latest;

@@ -545,3 +545,42 @@ TEST_F(EventTest, IconAndLDSFollowTheType)
     EXPECT_FALSE(e->valueForKey(QStringLiteral("icon")).isValid());
     EXPECT_FALSE(e->valueForKey(QStringLiteral("isLDSEvent")).toBool());
 }
+
+TEST_F(EventTest, AnEventsPersonAndFamilyStayAliveWhileTheCallerHoldsThem)
+{
+    qint64 personEventID = 0, familyEventID = 0, personID = 0, familyID = 0;
+    {
+        Ref<BaseObject> p = newPerson();
+        p->setValueForKey(QStringLiteral("Anna"), QStringLiteral("firstName"));
+        personEventID = addEvent(p.get(), "_PersonEvent_Birth", QStringLiteral("1900"))->objectID();
+        Ref<BaseObject> f(dynamic_cast<BaseObject*>(context->insertNewObject(QStringLiteral("Family")).get()));
+        f->setValueForKey(Platform::toVariant(p), QStringLiteral("woman"));
+        familyEventID = FamilyDates::createNewFamilyEvent(f.get())->objectID();
+        personID = p->objectID();
+        familyID = f->objectID();
+    }
+    // From the file, with nothing else holding the person or the family: the
+    // store makes them when asked and keeps them only while someone holds them.
+    reopen();
+    const ManagedObjectRef heldPersonEvent = context->objectWithID(personEventID);
+    auto* personEvent = dynamic_cast<PersonEvent*>(heldPersonEvent.get());
+    ASSERT_TRUE(personEvent);
+    personEvent->date(); // read now, so that only the person is made below
+    const int registered = context->registeredObjectCount();
+    const BaseObjectRef person = personEvent->person();
+    ASSERT_TRUE(person);
+    // The one the caller holds is still the store's object, not a freed one.
+    EXPECT_EQ(context->registeredObjectCount(), registered + 1);
+    EXPECT_EQ(context->objectWithID(personID).get(), person.get());
+    EXPECT_EQ(person->valueForKey(QStringLiteral("firstName")).toString(), QStringLiteral("Anna"));
+
+    const ManagedObjectRef heldFamilyEvent = context->objectWithID(familyEventID);
+    auto* familyEvent = dynamic_cast<FamilyEvent*>(heldFamilyEvent.get());
+    ASSERT_TRUE(familyEvent);
+    familyEvent->date();
+    const int registeredBeforeFamily = context->registeredObjectCount();
+    const BaseObjectRef family = familyEvent->family();
+    ASSERT_TRUE(family);
+    EXPECT_EQ(context->registeredObjectCount(), registeredBeforeFamily + 1);
+    EXPECT_EQ(context->objectWithID(familyID).get(), family.get());
+}

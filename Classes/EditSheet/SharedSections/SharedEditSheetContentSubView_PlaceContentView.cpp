@@ -37,9 +37,11 @@ inline QString text(const char* key)
     return SharedSectionTexts::sectionText(key);
 }
 
-Place* assignedPlaceOf(const Platform::ManagedObject* object)
+// A reference: the store keeps the place only while someone holds it.
+Platform::Ref<Place> assignedPlaceOf(const Platform::ManagedObject* object)
 {
-    return object ? Platform::objectFromVariant<Place>(object->valueForKey(QStringLiteral("assignedPlace"))) : nullptr;
+    if (!object) return {};
+    return Platform::Ref<Place>(Platform::objectFromVariant<Place>(object->valueForKey(QStringLiteral("assignedPlace"))));
 }
 
 } // namespace SharedEditSheetContentSubView_PlaceContentViewDetail
@@ -186,14 +188,14 @@ LightBorderedAutoCompletitionComboBox* SharedEditSheetContentSubView_PlaceConten
 void SharedEditSheetContentSubView_PlaceContentView::updateCoordinatePart()
 {
     using namespace SharedEditSheetContentSubView_PlaceContentViewDetail;
-    Place* place = assignedPlaceOf(objectForPlace_.get());
+    const Platform::Ref<Place> place = assignedPlaceOf(objectForPlace_.get());
     for (QWidget* widget : {latitudeLabel_.data(), longitudeLabel_.data(), static_cast<QWidget*>(latitudeControlView_.data()),
                             static_cast<QWidget*>(longitudeControlView_.data())})
         if (widget) widget->setHidden(!place);
     for (Platform::Button* button : {editPlaceButton_.data(), lookupCoordinateButton_.data()})
         if (button) button->setEnabled(place != nullptr);
     for (CoordinateControlView* coordinate : {latitudeControlView_.data(), longitudeControlView_.data()})
-        if (coordinate) coordinate->setPlace(place);
+        if (coordinate) coordinate->setPlace(place.get());
 }
 
 // ---------------------------------------------------------------- actions
@@ -228,7 +230,7 @@ void SharedEditSheetContentSubView_PlaceContentView::editPlace(QObject*)
     EditSheetView* sheet = editSheetView();
     if (!sheet || !objectForPlace_) return;
     if (dynamic_cast<Event*>(objectForPlace_.get())) {
-        if (Place* place = assignedPlaceOf(objectForPlace_.get()))
+        if (const Platform::Ref<Place> place = assignedPlaceOf(objectForPlace_.get()))
             sheet->requestEditForObject(Platform::toVariant(Platform::ManagedObjectRef(place)));
         return;
     }
@@ -256,7 +258,7 @@ void SharedEditSheetContentSubView_PlaceContentView::coordinatesWidgetDidCommit(
     auto* lookup = qobject_cast<CoordinatesSelectionWidget*>(widget);
     // Only a lookup without a result stores nothing: 0 is a real latitude and longitude.
     if (!lookup || !lookup->hasSelectedResult()) return;
-    Place* place = assignedPlaceOf(objectForPlace_.get());
+    const Platform::Ref<Place> place = assignedPlaceOf(objectForPlace_.get());
     if (!place || place->isDeleted()) return;
     Platform::Ref<Coordinate> coordinate = place->coordinate();
     if (!coordinate) coordinate = place->createCoordinate();
