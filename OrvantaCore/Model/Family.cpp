@@ -87,7 +87,9 @@ QList<ManagedObjectRef> personsOfRelation(const ManagedObject* relation)
 {
     QList<ManagedObjectRef> persons;
     if (ManagedObjectRef c = relation->objectForKey(childKey)) persons.append(c);
-    if (auto* f = dynamic_cast<Family*>(relation->objectForKey(familyKey).get())) persons += f->allPersonsInFamily();
+    // Held while used: the store keeps the family only while someone holds it.
+    const ManagedObjectRef family = relation->objectForKey(familyKey);
+    if (auto* f = dynamic_cast<Family*>(family.get())) persons += f->allPersonsInFamily();
     return persons;
 }
 

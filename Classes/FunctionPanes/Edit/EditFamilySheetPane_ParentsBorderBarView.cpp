@@ -143,7 +143,9 @@ void EditFamilySheetPane_ParentsBorderBarView::buildParentFamiliesForPerson(Pers
         entry.family = parentFamily;
         for (const QString& role : {ManRole, WomanRole}) {
             BasePersonConnectionBorderBarViewSubView* view = nullptr;
-            if (auto* parent = dynamic_cast<Person*>(parentFamily->objectForKey(role).get())) {
+            // Held while used: the store keeps the person only while someone holds it.
+            const Platform::ManagedObjectRef held = parentFamily->objectForKey(role);
+            if (auto* parent = dynamic_cast<Person*>(held.get())) {
                 auto* tile = new PersonConnectionBorderBarViewSubView(parent, PersonConnectionBorderBarViewSubView::RoleParent, this);
                 tile->setTarget(this);
                 tile->setAction(QStringLiteral("jumpToParent:"));
