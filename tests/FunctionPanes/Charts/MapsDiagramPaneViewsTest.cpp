@@ -308,7 +308,8 @@ TEST_F(MapsDiagramPaneViewsTest, LegendPanelHeightRule)
     }
 
     // A replaced legend shows at once, the old one leaves the panel.
-    FakeLegendLayer* before = static_cast<FakeLegendLayer*>(panel->currentLegendLayer());
+    // Held here: the panel lets go of the old legend.
+    const Platform::Ref<Platform::Layer> before(panel->currentLegendLayer());
     auto replacement = Platform::make<FakeLegendLayer>();
     replacement->height = 20;
     source.replaceLegend(replacement.get());
