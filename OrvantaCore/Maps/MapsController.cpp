@@ -1277,6 +1277,17 @@ void MapsController::setSlideshowOnlyIncreaseToYear(bool onlyIncrease) { d->only
 void MapsController::setSlideshowSizeToFitWithEachStep(bool sizeToFit) { d->sizeToFitEachStep = sizeToFit; }
 void MapsController::setSlideshowAlwaysStartsAtCurrentFromYear(bool startAtFromYear) { d->startAtFromYear = startAtFromYear; }
 
+qint64 MapsController::slideshowYearStep() const { return d->yearStep; }
+double MapsController::slideshowStepDelay() const { return d->stepDelay; }
+bool MapsController::showUserPosition() const { return d->mapView && d->mapView->showsUserLocation(); }
+bool MapsController::displayConnectionLinesIfPresent() const { return d->displayLines; }
+bool MapsController::alwaysSizeToFitForNewDatasource() const { return d->alwaysSizeToFit; }
+bool MapsController::displayMinimalOrMaximalValuesIfPresent() const { return d->markExtremes; }
+bool MapsController::slideshowJumpOverYearsWithoutEvents() const { return d->jumpOverEmptyYears; }
+bool MapsController::slideshowOnlyIncreaseToYear() const { return d->onlyIncreaseToYear; }
+bool MapsController::slideshowSizeToFitWithEachStep() const { return d->sizeToFitEachStep; }
+bool MapsController::slideshowAlwaysStartsAtCurrentFromYear() const { return d->startAtFromYear; }
+
 QList<MapsControllerAnnotation*> MapsController::shownAnnotations() const
 {
     QList<MapsControllerAnnotation*> list;

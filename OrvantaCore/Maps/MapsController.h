@@ -255,6 +255,16 @@ public:
     void setSlideshowOnlyIncreaseToYear(bool onlyIncrease);
     void setSlideshowSizeToFitWithEachStep(bool sizeToFit);
     void setSlideshowAlwaysStartsAtCurrentFromYear(bool startAtFromYear);
+    qint64 slideshowYearStep() const;
+    double slideshowStepDelay() const;
+    bool showUserPosition() const;
+    bool displayConnectionLinesIfPresent() const;
+    bool alwaysSizeToFitForNewDatasource() const;
+    bool displayMinimalOrMaximalValuesIfPresent() const;
+    bool slideshowJumpOverYearsWithoutEvents() const;
+    bool slideshowOnlyIncreaseToYear() const;
+    bool slideshowSizeToFitWithEachStep() const;
+    bool slideshowAlwaysStartsAtCurrentFromYear() const;
 
     // What the map shows of the current data source.
     QList<MapsControllerAnnotation*> shownAnnotations() const;

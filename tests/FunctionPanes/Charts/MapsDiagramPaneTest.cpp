@@ -25,6 +25,8 @@
 #include "Platform/UI/Popover.h"
 #include "Platform/UI/ScrollView.h"
 
+#include <functional>
+
 namespace MapsDiagramPaneTestFile {
 
 // A legend of a fixed height.
@@ -189,15 +191,61 @@ TEST_F(MapsDiagramPaneTest, ChoosingAMapTypeStoresItAndMovesTheCheckMark)
     }
 }
 
-TEST_F(MapsDiagramPaneTest, AChangedSettingReachesTheControllerAtOnce)
+namespace MapsDiagramPaneTestSettings {
+
+// Each controller setting, a value other than its default, and how the
+// controller reports it.
+struct ControllerSetting {
+    const char* key;
+    QVariant changed;
+    std::function<QVariant(MapsController*)> read;
+};
+
+QList<ControllerSetting> controllerSettings()
 {
+    return {
+        {"SlideshowYearStep", qint64(3), [](MapsController* c) { return QVariant(c->slideshowYearStep()); }},
+        {"SlideshowStepDelay", 1.5, [](MapsController* c) { return QVariant(c->slideshowStepDelay()); }},
+        {"ShowUserLocation", false, [](MapsController* c) { return QVariant(c->showUserPosition()); }},
+        {"DisplayConnectionLinesIfPresent", false, [](MapsController* c) { return QVariant(c->displayConnectionLinesIfPresent()); }},
+        {"AlwaysSizeToFitForNewDatasource", true, [](MapsController* c) { return QVariant(c->alwaysSizeToFitForNewDatasource()); }},
+        {"DisplayMinimalOrMaximalValuesIfPresent", true,
+         [](MapsController* c) { return QVariant(c->displayMinimalOrMaximalValuesIfPresent()); }},
+        {"JumpOverYearsWithoutEvents", false, [](MapsController* c) { return QVariant(c->slideshowJumpOverYearsWithoutEvents()); }},
+        {"SlideshowOnlyIncreaseToYear", false, [](MapsController* c) { return QVariant(c->slideshowOnlyIncreaseToYear()); }},
+        {"SlideshowSizeToFitWithEachStep", false, [](MapsController* c) { return QVariant(c->slideshowSizeToFitWithEachStep()); }},
+        {"SlideshowAlwaysStartsAtCurrentFromYear", true,
+         [](MapsController* c) { return QVariant(c->slideshowAlwaysStartsAtCurrentFromYear()); }},
+    };
+}
+
+} // namespace MapsDiagramPaneTestSettings
+
+TEST_F(MapsDiagramPaneTest, EverySettingReachesTheControllerWhenThePaneIsLiveAndWhenItChanges)
+{
+    using MapsDiagramPaneTestSettings::controllerSettings;
     MyDocument* document = treeWithBirths(QStringLiteral("Setting"));
     ASSERT_TRUE(document);
     MapsDiagramPane* pane = openPane(document);
     ASSERT_NE(pane, nullptr);
-    pane->optionsController()->setValueForKey(false, QStringLiteral("ShowUserLocation"));
+    MapsController* controller = pane->mapsController();
+    for (const auto& setting : controllerSettings()) {
+        SCOPED_TRACE(setting.key);
+        // The fresh pane's default, then a change through the options.
+        EXPECT_EQ(setting.read(controller), pane->valueForKey(QLatin1String(setting.key)));
+        pane->optionsController()->setValueForKey(setting.changed, QLatin1String(setting.key));
+        EXPECT_EQ(setting.read(controller).toString(), setting.changed.toString());
+    }
     EXPECT_EQ(setting("ShowUserLocation"), QStringLiteral("false"));
-    EXPECT_FALSE(pane->mapsController()->mapView()->showsUserLocation());
+    EXPECT_FALSE(controller->mapView()->showsUserLocation());
+
+    // The stored values reach the controller of the next pane when it is live.
+    MyDocument* second = treeWithBirths(QStringLiteral("SettingAgain"));
+    ASSERT_TRUE(second);
+    MapsDiagramPane* next = openPane(second);
+    ASSERT_NE(next, nullptr);
+    for (const auto& setting : controllerSettings())
+        EXPECT_EQ(setting.read(next->mapsController()).toString(), setting.changed.toString()) << setting.key;
 }
 
 TEST_F(MapsDiagramPaneTest, TheSlideshowButtonFollowsTheControllerAndTheRunningSlideshowLocksTheRange)
