@@ -19,6 +19,23 @@ struct FlowCase {
     qint64 calculatedTopMargin;
 };
 
+// What a section knew when told of its removal, kept outside the section:
+// its page deletes it right after telling it.
+struct RemovalRecord {
+    QString name;
+    bool knewTheSheet;
+};
+
+class RemovalRecordingSection : public FlowSection {
+public:
+    static inline QList<RemovalRecord> records;
+    void contentSubViewWillBeRemoved() override
+    {
+        FlowSection::contentSubViewWillBeRemoved();
+        records.append({className(), sheetWhenRemoved != nullptr});
+    }
+};
+
 class EditSheetContentViewTest : public SheetFixture {
 protected:
     static QString flowName(int index) { return QStringLiteral("Flow%1").arg(QChar('A' + index)); }
@@ -169,19 +186,31 @@ TEST_F(EditSheetContentViewTest, SectionsAreFoundByClassAndSuperclass)
 TEST_F(EditSheetContentViewTest, RemovedSectionsNoLongerKnowTheSheetWhenTold)
 {
     useSections({{1.0f, 30}, {1.0f, 30}});
+    for (const QString& name : {flowName(0), flowName(1)}) registerSection<RemovalRecordingSection>(name);
+    RemovalRecordingSection::records.clear();
     show(newRootObject());
     QPointer<FlowSection> first = section(0);
     QPointer<FlowSection> second = section(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
     show(newRootObject());
     // The old page's sections heard of their removal once, without their sheet.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(second.isNull());
+    ASSERT_EQ(RemovalRecordingSection::records.size(), 2);
+    for (const RemovalRecord& record : std::as_const(RemovalRecordingSection::records)) EXPECT_FALSE(record.knewTheSheet);
     EXPECT_EQ(section(0)->removals, 0);
 
-    FlowSection* current = section(0);
+    // The torn-down page deletes its sections at once, so only the record
+    // outlives the current section.
+    RemovalRecordingSection::records.clear();
+    QPointer<FlowSection> current = section(0);
     sheet->tearDownCurrentContent();
-    EXPECT_EQ(current->removals, 1);
+    EXPECT_TRUE(current.isNull());
+    ASSERT_EQ(RemovalRecordingSection::records.size(), 2);
+    EXPECT_EQ(RemovalRecordingSection::records.first().name, flowName(0));
+    EXPECT_FALSE(RemovalRecordingSection::records.first().knewTheSheet);
 }
 
 // ---------------------------------------------------------------- focus
