@@ -242,7 +242,10 @@ protected:
     QString writeAudio(const QString& name) { return writeFile(name, QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00sound", 15)); }
     QString writeVideo(const QString& name)
     {
-        return writeFile(name, QByteArray("\x00\x00\x00\x14" "ftypqt  \x00\x00\x00\x00qt  ", 24));
+        // A 20-byte "ftyp" box; its size leads it.
+        static constexpr char header[] = "\x00\x00\x00\x14" "ftypqt  \x00\x00\x00\x00qt  ";
+        static_assert(sizeof(header) - 1 == 0x14);
+        return writeFile(name, QByteArray(header, sizeof(header) - 1));
     }
 
     // The chooser's rows as their actions, with "|" for each 8-point gap and
