@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ScanPictureSheetTestFile {
 
@@ -234,12 +235,22 @@ protected:
         return scanner;
     }
 
+    // Takes a scanner from the sheet's browser, which deletes what it owns with
+    // the sheet, so that the test can still ask it what the sheet did to it.
+    FakeScanner* keepPastTheSheet(FakeScanner* scanner)
+    {
+        browser->owned.removeOne(scanner);
+        keptScanners.emplace_back(scanner);
+        return scanner;
+    }
+
     int mediaCount() const { return int(MediaContainer::allMedia(person.get()).size()); }
 
     std::unique_ptr<Platform::Window> window;
     BaseObjectRef person;
     std::shared_ptr<ScanPictureSheet> sheet;
     FakeBrowser* browser = nullptr;
+    std::vector<std::unique_ptr<FakeScanner>> keptScanners;   // outlive the sheet (reset in TearDown)
 };
 
 TEST_F(ScanPictureSheetTest, WithoutScannersOnlyTheNoScannerItemShows)
@@ -370,7 +381,7 @@ TEST_F(ScanPictureSheetTest, AFailedScanIsShownRemovesItsFileAndAddsNothing)
 TEST_F(ScanPictureSheetTest, CancellingAfterAFailedScanLeavesNoFolder)
 {
     openSheet();
-    FakeScanner* scanner = readyScanner();
+    FakeScanner* scanner = keepPastTheSheet(readyScanner());
     sheet->scan(sheet->scanButton());
     const QString folder = sheet->scanFolderPath();
     ASSERT_TRUE(QFileInfo::exists(folder));
@@ -443,8 +454,8 @@ TEST_F(ScanPictureSheetTest, AScannerUnpluggedWhileScanningFreesTheControls)
 TEST_F(ScanPictureSheetTest, ClosingTheSheetClosesEverySession)
 {
     openSheet();
-    FakeScanner* one = addScanner(QStringLiteral("One"), {0}, true);
-    FakeScanner* two = addScanner(QStringLiteral("Two"), {0}, false);
+    FakeScanner* one = keepPastTheSheet(addScanner(QStringLiteral("One"), {0}, true));
+    FakeScanner* two = keepPastTheSheet(addScanner(QStringLiteral("Two"), {0}, false));
     sheet->close(sheet->cancelButton());
     Testing::runUntilIdle();
     sheet.reset();
