@@ -337,7 +337,8 @@ TEST_F(PersonChartPanesTest, APersonClickOpensALightBubbleWithTheEditAndChartBut
     ASSERT_NE(carlBox, nullptr);
 
     pane->diagramObjectHasBeenClicked(carlBox);
-    auto* bubble = dynamic_cast<BubbleLayer*>(pane->diagramView()->currentPopup());
+    // Held: the view lets go of it when a second click replaces it.
+    const Platform::Ref<BubbleLayer> bubble(dynamic_cast<BubbleLayer*>(pane->diagramView()->currentPopup()));
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(bubble->colorMode(), 1);
     EXPECT_EQ(bubble->superlayer(), pane->diagramView()->hostLayer());
