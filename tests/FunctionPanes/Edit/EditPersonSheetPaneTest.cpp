@@ -62,10 +62,11 @@ protected:
         return qobject_cast<EditPersonSheetPane*>(document->pathPaneContainerController()->currentPaneController());
     }
 
-    static Person* personNamed(MyDocument* document, const QString& first)
+    // A reference: the fetch's results may hold the only one.
+    static Platform::Ref<Person> personNamed(MyDocument* document, const QString& first)
     {
         for (const ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Person"))))
-            if (auto* person = dynamic_cast<Person*>(object.get()); person && person->firstName() == first) return person;
+            if (auto* person = dynamic_cast<Person*>(object.get()); person && person->firstName() == first) return Platform::Ref<Person>(person);
         return nullptr;
     }
 
@@ -97,9 +98,9 @@ TEST_F(EditPersonSheetPaneTest, TheListsSelectionIsTheSheetsPersonAndTheTitleFol
     ASSERT_TRUE(first);
     EXPECT_EQ(rootOf(pane), first);
 
-    Person* ben = personNamed(document, QStringLiteral("Ben"));
-    Person* anna = personNamed(document, QStringLiteral("Anna"));
-    Person* other = first == ben ? anna : ben;
+    const Platform::Ref<Person> ben = personNamed(document, QStringLiteral("Ben"));
+    const Platform::Ref<Person> anna = personNamed(document, QStringLiteral("Anna"));
+    Person* other = first == ben.get() ? anna.get() : ben.get();
     const qsizetype history = pathOf(document)->functionPaneDescriptionsHistory().size();
     pane->sectionedPersonList()->setSelectedPerson(other);
     Testing::advance(0.5);
@@ -208,9 +209,9 @@ TEST_F(EditPersonSheetPaneTest, DeletingAsksUnlessSuppressedAndACancelNeverSuppr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UserDefaults::standardUserDefaults()->setBool(c.suppressedBefore, EditPersonSheetPane::SuppressDeleteAlertKey);
-        Person* person = personNamed(document, QLatin1String(names[i++]));
+        const Platform::Ref<Person> person = personNamed(document, QLatin1String(names[i++]));
         ASSERT_TRUE(person);
-        pane->sectionedPersonList()->setSelectedPerson(person);
+        pane->sectionedPersonList()->setSelectedPerson(person.get());
         Testing::advance(0.5);
         const qint64 before = ContextAdditions::personCountInContext(*context);
         if (c.answer) Testing::answerer().expectAlert(c.answer, person->fullName(), c.tickBox);
@@ -236,7 +237,7 @@ TEST_F(EditPersonSheetPaneTest, HandoffIsTakenOnlyForAPersonOfThisTree)
     ASSERT_TRUE(document && elsewhere);
     EditPersonSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
-    Person* ben = personNamed(document, QStringLiteral("Ben"));
+    const Platform::Ref<Person> ben = personNamed(document, QStringLiteral("Ben"));
     FamilyRef family(dynamic_cast<Family*>(document->managedObjectContext()->insertNewObject(QStringLiteral("Family")).get()));
     document->managedObjectContext()->processPendingChanges();
 
@@ -260,9 +261,9 @@ TEST_F(EditPersonSheetPaneTest, HandoffIsTakenOnlyForAPersonOfThisTree)
         EXPECT_EQ(Testing::logContains(QStringLiteral("Ignoring Handoff")), !c.taken);
     }
     pane->updateWithHandoffUserInformation({{QStringLiteral("personID"), ben->objectIDString()}});
-    EXPECT_EQ(pane->selectedPerson(), ben);
+    EXPECT_EQ(pane->selectedPerson(), ben.get());
     pane->updateWithHandoffUserInformation({{QStringLiteral("personID"), QStringLiteral("bogus")}});
-    EXPECT_EQ(pane->selectedPerson(), ben);
+    EXPECT_EQ(pane->selectedPerson(), ben.get());
 }
 
 TEST_F(EditPersonSheetPaneTest, TheContextSettingAndAFamilySearchLoginRebuildThePane)
@@ -342,12 +343,12 @@ TEST_F(EditPersonSheetPaneTest, TheFamilySearchButtonGlowsForStatesFourToSix)
         {FamilySearchMatchPersonJobResult(QVariant(QStringLiteral("entry")), 10.0)});
     EXPECT_EQ(pane->familySearchPersonStatusController()->state(), 6);
     EXPECT_TRUE(pane->familySearchButtonInBar()->glows());
-    Person* other = personNamed(document, pane->selectedPerson()->firstName() == QLatin1String("Anna") ? QStringLiteral("Ben")
-                                                                                                      : QStringLiteral("Anna"));
-    pane->sectionedPersonList()->setSelectedPerson(other);
+    const Platform::Ref<Person> other = personNamed(
+        document, pane->selectedPerson()->firstName() == QLatin1String("Anna") ? QStringLiteral("Ben") : QStringLiteral("Anna"));
+    pane->sectionedPersonList()->setSelectedPerson(other.get());
     Testing::advance(0.5);
     EXPECT_FALSE(pane->familySearchButtonInBar()->glows());
-    EXPECT_EQ(pane->familySearchPersonStatusController()->person(), other);
+    EXPECT_EQ(pane->familySearchPersonStatusController()->person(), other.get());
     document->familySearchCoordinator()->logout();
     Testing::advance(0.5);
 }
