@@ -268,7 +268,9 @@ TEST_F(FanDiagramGeneratorTest, TheChartStopsAtItsGenerationsAndOptionsKeepTheir
         EXPECT_EQ(generator.valueForKey(QLatin1String(c.key)).toInt(), c.expected);
     }
     generator.setValueForKey(3, QStringLiteral("numberOfGenerations"));
-    const QList<FanDiagramPersonObject*> sectors = sectorsOf(*build(generator));
+    // The container owns the sectors, so it stays for as long as they are read.
+    const Platform::Ref<DiagramObjectsContainer> container = build(generator);
+    const QList<FanDiagramPersonObject*> sectors = sectorsOf(*container);
     ASSERT_EQ(sectors.size(), 7);
     for (FanDiagramPersonObject* sector : sectors) {
         EXPECT_LE(sector->generation(), 2);
