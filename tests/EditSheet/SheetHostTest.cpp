@@ -47,6 +47,18 @@ public:
     BaseEditSheetBorderBarView* bottomBorderViewForEditSheetView(EditSheetView*) override { return nullptr; }
 };
 
+// Counts its removals where the count outlives it: a closing host deletes
+// its page's sections right after telling them.
+class RemovalCountingSection : public FlowSection {
+public:
+    static inline int removalsTold = 0;
+    void contentSubViewWillBeRemoved() override
+    {
+        FlowSection::contentSubViewWillBeRemoved();
+        ++removalsTold;
+    }
+};
+
 // A pane that does not adopt the delegate interface.
 class PlainPane : public BaseFunctionPaneController {
     Q_OBJECT
@@ -147,16 +159,18 @@ TEST_F(SheetHostTest, ThePaneBecomesTheDelegateAndTheSheetGoesWithTheHost)
     host->contentView()->setFrameSize(QSizeF(620, 330));
     EXPECT_EQ(sheet->frame(), QRectF(0, 0, 620, 330));
 
+    registerSection<RemovalCountingSection>(QStringLiteral("FlowA"));
+    RemovalCountingSection::removalsTold = 0;
     sheet->rebuildWithRootObject(newRootObject());
     Testing::advance(EditSheetView::rebuildDelay);
     ASSERT_NE(sheet->currentContentView(), nullptr);
-    auto* section = dynamic_cast<FlowSection*>(sheet->currentContentView()->contentSubViews().first());
+    QPointer<FlowSection> section = dynamic_cast<FlowSection*>(sheet->currentContentView()->contentSubViews().first());
     ASSERT_NE(section, nullptr);
 
     // Removing the host tears the page down and lets go of the pane.
     QPointer<EditSheetView> guardedSheet = sheet;
     shown.container->closeFunctionPaneWithName(QStringLiteral("SharedSubView_EditSheetView"));
-    EXPECT_EQ(section->removals, 1);
+    EXPECT_EQ(RemovalCountingSection::removalsTold, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guardedSheet.isNull());
 }
