@@ -1089,7 +1089,8 @@ struct MapsController::Private : public Platform::MapViewDelegate {
             {QStringLiteral("Event"), {"type", "date", "assignedPlace", "person", "family"}},
             {QStringLiteral("Place"), {"place", "county", "state", "country", "coordinate", "events"}},
             {QStringLiteral("Coordinate"), {"latitude", "longitude", "place"}},
-            {QStringLiteral("Person"), {"firstName", "lastName", "cached_fullName", "events", "childRelations"}},
+            // Names are read when a pin's legend is made, so renaming reads nothing again.
+            {QStringLiteral("Person"), {"events", "childRelations"}},
             {QStringLiteral("Family"), {"man", "woman", "events", "childRelations"}},
             {QStringLiteral("ChildRelation"), {"child", "family"}},
         };

@@ -505,11 +505,11 @@ TEST_F(MapsControllerTest, ATreeChangeRebuildsOnceAndKeepsTheRange)
     EXPECT_EQ(delegate.count(QStringLiteral("rebuilt")), 1);
     EXPECT_EQ(shownPlaces(), QStringList({"Berlin-Mitte", "Paris"}));
 
-    // A person's new name reaches the pin's legend.
+    // A person's new name reaches the pin's legend without reading the tree again.
     delegate.calls.clear();
     anna->setFirstName(QStringLiteral("Annette"));
     Testing::advance(0.1);
-    EXPECT_EQ(delegate.count(QStringLiteral("rebuilt")), 1);
+    EXPECT_EQ(delegate.count(QStringLiteral("rebuilt")), 0);
     auto legend = Platform::ref_cast<MapsControllerAnnotationLegendLayer>(source->legendLayerForAnnotation(pinAt(QStringLiteral("Paris"))));
     ASSERT_TRUE(legend);
     EXPECT_TRUE(legend->rows()[0].name.contains(QStringLiteral("Annette")));
