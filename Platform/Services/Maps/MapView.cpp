@@ -239,6 +239,13 @@ void MapAnnotationView::drawMarker(QPainter& painter) const
     painter.drawEllipse(QRectF(topLeft, markerSize()).adjusted(1, 1, -1, -1));
 }
 
+QRectF MapAnnotationView::frame() const
+{
+    if (!map_ || !annotation_) return QRectF();
+    const QPointF point = map_->viewPointForMapPoint(MKMapPointForCoordinate(annotation_->coordinate()));
+    return QRectF(point - anchorInMarker() + centerOffset(), markerSize());
+}
+
 QColor MapPinAnnotationView::effectivePinColor() const
 {
     return pinTintColor_.isValid() ? pinTintColor_ : MapViewDetail::pinColor(pinColor_);
@@ -408,7 +415,6 @@ void MapView::setCameraState(const QPointF& centre, double zoom)
 
 void MapView::cameraDidMove()
 {
-    updateAnnotationFrames();
     layoutCallout();
     update();
     Q_EMIT cameraChanged();
@@ -655,7 +661,7 @@ void MapView::addAnnotation(MapAnnotation* annotation)
     d->byAnnotation.insert(annotation, raw);
     d->entries.push_back(std::move(entry));
     d->indexDirty = true;
-    updateFrame(*raw);
+    raw->view->map_ = this;
     update();
 }
 
@@ -702,6 +708,7 @@ void MapView::removeAnnotations(const QList<MapAnnotationRef>& annotations)
     for (const auto& entry : removed) {
         d->byAnnotation.remove(entry->annotation.get());
         entry->annotation->maps_.removeOne(this);
+        entry->view->map_.clear();
     }
     d->indexDirty = true;
     d->byLatitude.clear();
@@ -715,7 +722,6 @@ void MapView::annotationDidChange(MapAnnotation* annotation, const QString& key)
     if (key == QLatin1String("coordinate")) {
         entry->mapPoint = MKMapPointForCoordinate(annotation->coordinate());
         d->indexDirty = true;
-        updateFrame(*entry);
     } else if (key != QLatin1String("title") && key != QLatin1String("subtitle")) {
         return;
     }
@@ -789,18 +795,6 @@ void MapView::rebuildIndex() const
         return a->order < b->order;
     });
     d->indexDirty = false;
-}
-
-void MapView::updateFrame(Entry& entry) const
-{
-    const MapAnnotationView& view = *entry.view;
-    const QPointF point = viewPointForMapPoint(entry.mapPoint);
-    entry.view->frame_ = QRectF(point - view.anchorInMarker() + view.centerOffset(), view.markerSize());
-}
-
-void MapView::updateAnnotationFrames()
-{
-    for (const auto& entry : d->entries) updateFrame(*entry);
 }
 
 // The markers in view, in drawing order: north to south, the selected ones last.

@@ -139,8 +139,10 @@ public:
     QImage rightCalloutAccessoryImage() const { return rightCalloutImage_; }
 
     bool isSelected() const { return selected_; }
-    // Valid while shown by a map: the marker's rectangle in the map view.
-    QRectF frame() const { return frame_; }
+    // The marker's rectangle in the map view, worked out when asked (a map
+    // moving its camera does not touch its thousands of markers); empty
+    // while the annotation is on no map.
+    QRectF frame() const;
 
     // The marker's size and where the coordinate lies in it (y down).
     virtual QSizeF markerSize() const;
@@ -159,7 +161,7 @@ private:
     QSizeF rightCalloutSize_{16, 16};
     QImage rightCalloutImage_;
     bool selected_ = false;
-    QRectF frame_;
+    QPointer<MapView> map_;
 };
 using MapAnnotationViewRef = Ref<MapAnnotationView>;
 
@@ -363,8 +365,6 @@ private:
     QPointF viewPointForMapPoint(const QPointF& mapPoint) const;
     QPointF mapPointForViewPoint(const QPointF& point) const;
     void rebuildIndex() const;
-    void updateFrame(Entry& entry) const;
-    void updateAnnotationFrames();
     std::vector<Placed> placedMarkers() const;
     Entry* calloutEntry() const;
     void layoutCallout();
@@ -379,6 +379,7 @@ private:
     void zoomAround(const QPointF& point, double delta, bool animated, bool announce = true);
     void handleClick(const QPointF& point);
     friend class MapAnnotation;
+    friend class MapAnnotationView;
     void annotationDidChange(MapAnnotation* annotation, const QString& key);
 
     std::unique_ptr<Private> d;
