@@ -438,6 +438,9 @@ struct TileLoader::Private {
     };
     QHash<TileAddress, MemoryEntry> memory;
     std::list<TileAddress> uses; // most recent first
+    // Tiles known to have no cache file, so that a map painting while they
+    // are fetched does not look for their files on every frame.
+    QSet<TileAddress> notOnDisk;
     QHash<TileAddress, qint64> refusedUntil;
     struct TemplateInfo {
         QString refusal; // why its tiles are never fetched; empty: they are
@@ -486,6 +489,7 @@ struct TileLoader::Private {
         // Another cache (tests move the application's folders): start afresh.
         memory.clear();
         uses.clear();
+        notOnDisk.clear();
         refusedUntil.clear();
         loggedTemplates.clear();
         {
@@ -513,6 +517,7 @@ struct TileLoader::Private {
 
     void remember(const TileAddress& address, const QImage& image, const CacheMeta& meta)
     {
+        notOnDisk.remove(address);
         if (MemoryEntry* entry = memoryEntry(address)) {
             entry->image = image;
             entry->meta = meta;
@@ -539,15 +544,22 @@ struct TileLoader::Private {
     // The tile from the disk cache into memory; a damaged file goes.
     MemoryEntry* loadFromDisk(const TileAddress& address)
     {
+        if (notOnDisk.contains(address)) return nullptr;
         const QString path = filePath(address);
         CacheMeta meta;
         QByteArray body;
         const auto outcome = TileLoaderDetail::readCacheFile(path, &meta, &body, true);
-        if (outcome == TileLoaderDetail::ReadOutcome::Missing) return nullptr;
+        if (outcome == TileLoaderDetail::ReadOutcome::Missing) {
+            // Bounded: a long session forgets and looks again.
+            if (notOnDisk.size() >= 4096) notOnDisk.clear();
+            notOnDisk.insert(address);
+            return nullptr;
+        }
         QImage image;
         if (outcome == TileLoaderDetail::ReadOutcome::Read) image = TileLoaderDetail::decodeTile(body);
         if (image.isNull()) {
             QFile::remove(path);
+            notOnDisk.insert(address);
             log(QStringLiteral("TileLoader: removed the damaged cache file %1").arg(path));
             return nullptr;
         }
