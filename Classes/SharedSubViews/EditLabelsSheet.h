@@ -1,17 +1,10 @@
 #pragma once
 
-#include "Classes/Foundation/BaseSheet.h"
-#include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/UI/ArrayController.h"
+#include "Classes/SharedSubViews/EditTableSheet.h"
 #include "Platform/UI/PopUpButton.h"
 
 #include <QPointer>
-#include <QPushButton>
 #include <QTableView>
-
-namespace Platform {
-class UndoManager;
-} // namespace Platform
 
 // The sheet in which the tree's labels are made, given titles and icons, and
 // deleted. Its edits go through the tree's undo manager (undone with the
@@ -30,59 +23,39 @@ class UndoManager;
 //
 // Opened by the document's command, by the labels popover and by the labels
 // section of edit sheets: EditLabelsSheet::openForContext(context, window).
-class EditLabelsSheet : public BaseSheet {
+class EditLabelsSheet : public EditTableSheet {
     Q_OBJECT
 public:
     static inline const QString LabelsChangedNotification = QStringLiteral("LabelsChanged");
 
     // Use BaseSheet::create<EditLabelsSheet>(context).
     explicit EditLabelsSheet(Platform::ManagedObjectContext* context);
-    ~EditLabelsSheet() override;
 
     // Makes the sheet and opens it on window; it keeps itself alive while open.
     static std::shared_ptr<EditLabelsSheet> openForContext(Platform::ManagedObjectContext* context,
                                                            Platform::Window* window);
 
-    Platform::ManagedObjectContext* managedObjectContext() const { return context_.data(); }
-    // The sheet window's delegate answer: the context's undo manager.
-    Q_INVOKABLE Platform::UndoManager* windowWillReturnUndoManager(QObject* window) const;
-
-    Q_INVOKABLE void add(QObject* sender = nullptr);
-    Q_INVOKABLE void remove(QObject* sender = nullptr);
-    // Posts "LabelsChanged" (when open), then closes as the base does.
-    Q_INVOKABLE void close(QObject* sender = nullptr);
+    Q_INVOKABLE void add(QObject* sender = nullptr) override;
+    Q_INVOKABLE void remove(QObject* sender = nullptr) override;
     // The icon pop-up's action: its selected icon goes to the selected labels.
     Q_INVOKABLE void chooseIcon(QObject* sender = nullptr);
 
     QString nibName() const override;
     void nibDidLoad() override;
-    bool isResizable() const override { return true; }
     QString titleForHeader() const override;
     QSizeF minSheetSize() const override { return QSizeF(320, 240); }
-    void sheetWillAppear() override;
 
     // Outlets (null before the nib loads).
-    QTableView* labelsTableView() const { return labelsTableView_.data(); }
-    Platform::ArrayController* labelsArrayController() const { return labelsArrayController_.data(); }
+    QTableView* labelsTableView() const { return tableView_.data(); }
+    Platform::ArrayController* labelsArrayController() const { return arrayController_.data(); }
     Platform::PopUpButton* iconPopUpButton() const { return iconPopUpButton_.data(); }
-    QPushButton* addButton() const { return addButton_.data(); }
-    QPushButton* removeButton() const { return removeButton_.data(); }
 
     static void registerNib();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Also the icon pop-up: the selected label's icon, disabled without selection.
+    void updateControls() override;
 
 private:
-    void postLabelsChanged();
-    void updateIconControls();
-
-    QPointer<Platform::ManagedObjectContext> context_;
-    QPointer<QTableView> labelsTableView_;
-    QPointer<Platform::ArrayController> labelsArrayController_;
     QPointer<Platform::PopUpButton> iconPopUpButton_;
-    QPointer<QPushButton> addButton_;
-    QPointer<QPushButton> removeButton_;
-    bool closing_ = false;
-    bool watchingSheetWindow_ = false;
 };

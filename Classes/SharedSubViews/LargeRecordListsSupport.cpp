@@ -5,6 +5,7 @@
 #include "Classes/SharedSubViews/BaseLargeObjectsListWidget.h"
 #include "Classes/SharedSubViews/LargeListContentView.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/TextField.h"
 

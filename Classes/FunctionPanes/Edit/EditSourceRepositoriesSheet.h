@@ -1,19 +1,10 @@
 #pragma once
 
 #include "Classes/Application/ToolClassInterfaces.h"
-#include "Classes/Foundation/BaseSheet.h"
-#include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/UI/ArrayController.h"
-
-#include <QPointer>
-#include <QPushButton>
+#include "Classes/Foundation/AquaSelectionTableView.h"
+#include "Classes/SharedSubViews/EditTableSheet.h"
 
 #include <memory>
-
-class AquaSelectionInfoTableView;
-namespace Platform {
-class UndoManager;
-} // namespace Platform
 
 // The dialog in which the tree's source repositories (archives, libraries)
 // are added, edited in a table (name, address, phone, e-mail and web
@@ -32,61 +23,38 @@ class UndoManager;
 // Opened by the source pane's repository menu and by the document's
 // command: createWithManagedObjectContext(context), then
 // openAsSheetModalForWindow(window); the sheet keeps itself alive while open.
-class EditSourceRepositoriesSheet : public BaseSheet {
+class EditSourceRepositoriesSheet : public EditTableSheet {
     Q_OBJECT
 public:
     static inline const QString SourceRepositoriesChangedNotification = QStringLiteral("SourceRepositoriesChanged");
 
     // Use createWithManagedObjectContext.
     explicit EditSourceRepositoriesSheet(Platform::ManagedObjectContext* context);
-    ~EditSourceRepositoriesSheet() override;
 
     // Keeps the context, builds the sheet (the nib needs the context), then
     // makes the sheet the delegate of its window.
     static std::shared_ptr<EditSourceRepositoriesSheet> createWithManagedObjectContext(Platform::ManagedObjectContext* context);
 
-    Platform::ManagedObjectContext* managedObjectContext() const { return context_.data(); }
-    // The sheet window's delegate answer: the context's undo manager.
-    Q_INVOKABLE Platform::UndoManager* windowWillReturnUndoManager(QObject* window) const;
-
     // A new repository, selected with its name being edited; then the notification.
-    Q_INVOKABLE void add(QObject* sender = nullptr);
+    Q_INVOKABLE void add(QObject* sender = nullptr) override;
     // The last selected repository goes; then the notification. Nothing
     // without a selection.
-    Q_INVOKABLE void remove(QObject* sender = nullptr);
-    // Posts the notification (when open), then closes as the base does.
-    Q_INVOKABLE void close(QObject* sender = nullptr);
+    Q_INVOKABLE void remove(QObject* sender = nullptr) override;
 
     QString nibName() const override { return QStringLiteral("EditSourceRepositoriesSheet.nib"); }
     void nibDidLoad() override;
-    bool isResizable() const override { return true; }
     QString titleForHeader() const override;
     QSizeF minSheetSize() const override { return QSizeF(520, 260); }
-    void sheetWillAppear() override;
     void sheetDidAppear() override;
 
     // Outlets (null before the nib loads).
-    AquaSelectionInfoTableView* sourceRepositoriesTableView() const { return sourceRepositoriesTableView_.data(); }
-    Platform::ArrayController* sourceRepositoriesArrayController() const { return sourceRepositoriesArrayController_.data(); }
-    QPushButton* addButton() const { return addButton_.data(); }
-    QPushButton* removeButton() const { return removeButton_.data(); }
+    AquaSelectionInfoTableView* sourceRepositoriesTableView() const
+    {
+        return static_cast<AquaSelectionInfoTableView*>(tableView_.data());
+    }
+    Platform::ArrayController* sourceRepositoriesArrayController() const { return arrayController_.data(); }
 
     static void registerNib();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void postSourceRepositoriesChanged();
-    void updateButtons();
-
-    QPointer<Platform::ManagedObjectContext> context_;
-    QPointer<AquaSelectionInfoTableView> sourceRepositoriesTableView_;
-    QPointer<Platform::ArrayController> sourceRepositoriesArrayController_;
-    QPointer<QPushButton> addButton_;
-    QPointer<QPushButton> removeButton_;
-    bool closing_ = false;
-    bool watchingSheetWindow_ = false;
 };
 
 // The class object the document and the source pane find the sheet by
