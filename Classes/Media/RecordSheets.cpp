@@ -78,6 +78,14 @@ void removeFile(const QString& path)
     if (!QFile::remove(path)) Platform::log(QStringLiteral("Recording: could not remove %1").arg(path));
 }
 
+// A status view outliving its sheet neither counts on nor calls it.
+void detachStatusView(RecordStatusView* view)
+{
+    if (!view) return;
+    view->setDelegate(nullptr);
+    view->stopTimer();
+}
+
 } // namespace RecordSheetsDetail
 
 // MARK: - Shared
@@ -117,10 +125,7 @@ RecordPictureSheet::RecordPictureSheet()
 
 RecordPictureSheet::~RecordPictureSheet()
 {
-    if (timerView_) {
-        timerView_->setDelegate(nullptr);
-        timerView_->stopTimer();
-    }
+    RecordSheetsDetail::detachStatusView(timerView_.data());
     if (camera_) camera_->stopRunning();
 }
 
@@ -204,7 +209,7 @@ void RecordPictureSheet::stillDelivered(const QByteArray& jpeg, const QString& e
     if (!jpeg.isEmpty()) image.loadFromData(jpeg, "JPEG");
     if (image.isNull()) {
         // Shown, and the user may try again.
-        showAlert(sheet() && isOpen() ? sheet() : windowForSheet(), "_RecordPictureSheet_NoPictureMessage", nullptr,
+        showAlert(alertWindow(), "_RecordPictureSheet_NoPictureMessage", nullptr,
                   error.isEmpty() ? text("_RecordPictureSheet_NoPictureInformative") : error);
         discardSnapshot(this);
         return;
@@ -295,27 +300,158 @@ void RecordPictureSheet::registerNib()
     });
 }
 
+// MARK: - Recording into a file
+
+RecordFileSheet::RecordFileSheet(QObject* delegate, const char* recordingFailedKey)
+    : delegate_(delegate), recordingFailedKey_(recordingFailedKey)
+{
+}
+
+RecordFileSheet::~RecordFileSheet() = default;
+
+void RecordFileSheet::tearDown()
+{
+    RecordSheetsDetail::detachStatusView(statusView_.data());
+    releaseDevice();
+    RecordSheetsDetail::removeFile(recordingPath_);
+}
+
+bool RecordFileSheet::prepareRecordingPath(const QString& extension, QString* error)
+{
+    if (!makeTemporaryFolder()) {
+        *error = text("_RecordSheets_NoTemporaryFolder");
+        return false;
+    }
+    recordingPath_ = RecordSheetDevices::uniqueFilePath(*folder_, extension);
+    return true;
+}
+
+void RecordFileSheet::openReady(Platform::Window* window)
+{
+    if (statusView_) statusView_->setDelegate(this);
+    backToReady();
+    openAsSheetModalForWindow(window);
+}
+
+void RecordFileSheet::backToReady()
+{
+    if (recordButton_) recordButton_->setVisible(true);
+    if (saveButton_) {
+        saveButton_->setVisible(false);
+        saveButton_->setEnabled(false);
+    }
+}
+
+void RecordFileSheet::record(QObject*)
+{
+    if (recordButton_) recordButton_->setVisible(false);
+    if (saveButton_) {
+        saveButton_->setVisible(true);
+        saveButton_->setEnabled(false);
+    }
+    if (statusView_) statusView_->startTimerAndCallDelegateWhenReady();
+}
+
+void RecordFileSheet::timeElapsed()
+{
+    if (!hasDevice()) return;
+    QString error;
+    if (!startDeviceRecording(&error)) {
+        if (statusView_) statusView_->stopTimer();
+        RecordSheetsDetail::removeFile(recordingPath_);
+        backToReady();
+        showAlert(sheet(), recordingFailedKey_, nullptr, error);
+        return;
+    }
+    if (saveButton_) saveButton_->setEnabled(true);
+}
+
+void RecordFileSheet::save(QObject*)
+{
+    if (!hasDevice() || !deviceIsRecording()) return;
+    saving_ = true;
+    if (saveButton_) saveButton_->setEnabled(false);
+    if (statusView_) statusView_->stopAndDisplayIntermediateProgressIndicator();
+    // The medium is made once the file is complete (recordingFinished).
+    stopDeviceRecording();
+}
+
+bool RecordFileSheet::settleFinishedRecording(const QString& path)
+{
+    if (cancelled_) {
+        RecordSheetsDetail::removeFile(path);
+        return false;
+    }
+    saving_ = false;
+    if (statusView_) {
+        statusView_->hideIntermediateProgressIndicator();
+        statusView_->stopTimer();
+    }
+    return true;
+}
+
+void RecordFileSheet::addRecordedMedium(BaseMedia* medium, const char* titleKey)
+{
+    medium->setTitle(text(titleKey));
+    MediaContainer::orderMediaToBack(mediaContainer_.get(), medium);
+    if (Platform::ManagedObjectContext* context = medium->managedObjectContext()) context->processPendingChanges();
+}
+
+void RecordFileSheet::close(QObject* sender)
+{
+    // Whatever runs is cancelled: nothing is added after a cancel.
+    cancelled_ = true;
+    if (statusView_) statusView_->stopTimer();
+    if (hasDevice()) cancelDevice();
+    RecordSheetsDetail::removeFile(recordingPath_);
+    BaseSheet::close(sender);
+}
+
+void RecordFileSheet::addStatusRow(QVBoxLayout* column, QWidget* content, const QSize& statusSize)
+{
+    auto* status = new RecordStatusView(QRectF(QPointF(0, 0), QSizeF(statusSize)), content);
+    status->setFixedSize(statusSize);
+    QLabel* time = RecordSheetsDetail::makeTimeField(content);
+    status->setTextFieldToShowRecordingTime(time);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(status);
+    row->addWidget(time);
+    row->addStretch(1);
+    column->addLayout(row);
+    statusView_ = status;
+    timeField_ = time;
+}
+
+void RecordFileSheet::installRecordViews(Platform::NibContext& nib, Platform::View* content, qreal width,
+                                         const char* cancelKey, const char* recordKey, const char* saveKey)
+{
+    using namespace RecordSheetsDetail;
+    QPushButton* cancel = button(cancelKey);
+    QPushButton* recordButton = button(recordKey);
+    QPushButton* save = button(saveKey);
+    recordButton->setDefault(true);
+    Platform::View* bar = makeBottomBar(nib, width, {cancel, recordButton, save});
+    BaseSheet::installNibViews(nib, this, content, bar);
+    recordButton_ = recordButton;
+    saveButton_ = save;
+    cancelButton_ = cancel;
+    BaseSheet::connectClicked(cancel, this, &RecordFileSheet::close);
+    BaseSheet::connectClicked(recordButton, this, &RecordFileSheet::record);
+    BaseSheet::connectClicked(save, this, &RecordFileSheet::save);
+}
+
 // MARK: - Video
 
-RecordVideoSheet::RecordVideoSheet(QObject* delegate) : delegate_(delegate)
+RecordVideoSheet::RecordVideoSheet(QObject* delegate)
+    : RecordFileSheet(delegate, "_RecordVideoSheet_RecordingFailedMessage")
 {
     registerNib();
 }
 
 RecordVideoSheet::~RecordVideoSheet()
 {
-    if (statusView_) {
-        statusView_->setDelegate(nullptr);
-        statusView_->stopTimer();
-    }
-    if (levelMeter_) levelMeter_->setConnectionToMonitor(nullptr);
-    if (camera_) {
-        cancelled_ = true;
-        QObject::disconnect(camera_.get(), nullptr, this, nullptr);
-        if (camera_->isRecording()) camera_->cancelRecording();
-        camera_->stopRunning();
-    }
-    RecordSheetsDetail::removeFile(recordingPath_);
+    tearDown();
 }
 
 bool RecordVideoSheet::canRecordVideoWithSheet()
@@ -328,19 +464,47 @@ QString RecordVideoSheet::titleForHeader() const
     return text("_RecordVideoSheet_Title");
 }
 
+bool RecordVideoSheet::deviceIsRecording() const
+{
+    return camera_->isRecording();
+}
+
+bool RecordVideoSheet::startDeviceRecording(QString* error)
+{
+    return camera_->startRecording(recordingPath_, error);
+}
+
+void RecordVideoSheet::stopDeviceRecording()
+{
+    // The session stops once the file is complete.
+    camera_->stopRecording();
+}
+
+void RecordVideoSheet::cancelDevice()
+{
+    if (camera_->isRecording()) camera_->cancelRecording();
+    if (camera_->isRunning()) camera_->stopRunning();
+}
+
+void RecordVideoSheet::releaseDevice()
+{
+    if (levelMeter_) levelMeter_->setConnectionToMonitor(nullptr);
+    if (camera_) {
+        cancelled_ = true;
+        QObject::disconnect(camera_.get(), nullptr, this, nullptr);
+        if (camera_->isRecording()) camera_->cancelRecording();
+        camera_->stopRunning();
+    }
+}
+
 void RecordVideoSheet::openSheetWithSheetWindow(Platform::Window* window, BaseObject* mediaContainer)
 {
     mediaContainer_ = BaseObjectRef(mediaContainer);
     QString error;
     bool ready = false;
-    if (RecordSheetDevices::hasDefaultCamera()) {
-        if (!makeTemporaryFolder()) {
-            error = text("_RecordSheets_NoTemporaryFolder");
-        } else {
-            recordingPath_ = RecordSheetDevices::uniqueFilePath(*folder_, QStringLiteral("mp4"));
-            camera_ = RecordSheetDevices::makeCamera();
-            ready = camera_->setUp(RecordCamera::Mode::Movie, &error);
-        }
+    if (RecordSheetDevices::hasDefaultCamera() && prepareRecordingPath(QStringLiteral("mp4"), &error)) {
+        camera_ = RecordSheetDevices::makeCamera();
+        ready = camera_->setUp(RecordCamera::Mode::Movie, &error);
     }
     if (!ready || !sheet()) {
         camera_.reset();
@@ -348,79 +512,24 @@ void RecordVideoSheet::openSheetWithSheetWindow(Platform::Window* window, BaseOb
         return;
     }
     QObject::connect(camera_.get(), &RecordCamera::recordingFinished, this, &RecordVideoSheet::recordingFinished);
-    if (statusView_) statusView_->setDelegate(this);
     camera_->setPreview(recordPreviewView_.data());
     camera_->startRunning();
     if (levelMeter_) levelMeter_->setConnectionToMonitor(camera_.get());
-    backToReady();
-    openAsSheetModalForWindow(window);
-}
-
-void RecordVideoSheet::backToReady()
-{
-    if (recordButton_) recordButton_->setVisible(true);
-    if (saveButton_) {
-        saveButton_->setVisible(false);
-        saveButton_->setEnabled(false);
-    }
-}
-
-void RecordVideoSheet::record(QObject*)
-{
-    if (recordButton_) recordButton_->setVisible(false);
-    if (saveButton_) {
-        saveButton_->setVisible(true);
-        saveButton_->setEnabled(false);
-    }
-    if (statusView_) statusView_->startTimerAndCallDelegateWhenReady();
-}
-
-void RecordVideoSheet::timeElapsed()
-{
-    if (!camera_) return;
-    QString error;
-    if (!camera_->startRecording(recordingPath_, &error)) {
-        if (statusView_) statusView_->stopTimer();
-        RecordSheetsDetail::removeFile(recordingPath_);
-        backToReady();
-        showAlert(sheet(), "_RecordVideoSheet_RecordingFailedMessage", nullptr, error);
-        return;
-    }
-    if (saveButton_) saveButton_->setEnabled(true);
-}
-
-void RecordVideoSheet::save(QObject*)
-{
-    if (!camera_ || !camera_->isRecording()) return;
-    saving_ = true;
-    if (saveButton_) saveButton_->setEnabled(false);
-    if (statusView_) statusView_->stopAndDisplayIntermediateProgressIndicator();
-    // The session stops once the file is complete.
-    camera_->stopRecording();
+    openReady(window);
 }
 
 void RecordVideoSheet::recordingFinished(const QString& path, bool success, const QString& error)
 {
-    if (cancelled_) {
-        RecordSheetsDetail::removeFile(path);
-        return;
-    }
     // Kept alive for the step: closing may give up the last reference.
     std::shared_ptr<BaseSheet> keep = weak_from_this().lock();
-    saving_ = false;
+    if (!settleFinishedRecording(path)) return;
     if (camera_) camera_->stopRunning();
-    if (statusView_) {
-        statusView_->hideIntermediateProgressIndicator();
-        statusView_->stopTimer();
-    }
     BaseMediaRef medium;
     QString reason = error;
     if (success) {
         Platform::Ref<MediaVideo> video = MediaContainer::createNewMediaVideoWithPath(mediaContainer_.get(), path, &reason);
         if (video) {
-            video->setTitle(text("_RecordVideoSheet_NewRecordingTitle"));
-            MediaContainer::orderMediaToBack(mediaContainer_.get(), video.get());
-            if (Platform::ManagedObjectContext* context = video->managedObjectContext()) context->processPendingChanges();
+            addRecordedMedium(video.get(), "_RecordVideoSheet_NewRecordingTitle");
             medium = BaseMediaRef(video.get());
         }
     }
@@ -434,19 +543,6 @@ void RecordVideoSheet::recordingFinished(const QString& path, bool success, cons
     }
     if (auto* delegate = dynamic_cast<RecordVideoSheetDelegateProtocol*>(delegate_.data()))
         delegate->recordVideoSheetDidAddMedia(medium.get());
-}
-
-void RecordVideoSheet::close(QObject* sender)
-{
-    // Whatever runs is cancelled: nothing is added after a cancel.
-    cancelled_ = true;
-    if (statusView_) statusView_->stopTimer();
-    if (camera_) {
-        if (camera_->isRecording()) camera_->cancelRecording();
-        if (camera_->isRunning()) camera_->stopRunning();
-    }
-    RecordSheetsDetail::removeFile(recordingPath_);
-    BaseSheet::close(sender);
 }
 
 void RecordVideoSheet::registerNib()
@@ -466,57 +562,27 @@ void RecordVideoSheet::registerNib()
         preview->setBackgroundColor(Qt::black);
         auto* meter = new RecordLevelMeter(QRectF(0, 0, 360, 28), content);
         meter->setFixedSize(360, 28);
-        auto* status = new RecordStatusView(QRectF(0, 0, 120, 50), content);
-        status->setFixedSize(120, 50);
-        QLabel* time = makeTimeField(content);
-        status->setTextFieldToShowRecordingTime(time);
         column->addWidget(preview, 1);
         column->addWidget(meter, 0, Qt::AlignHCenter);
-        auto* row = new QHBoxLayout();
-        row->addStretch(1);
-        row->addWidget(status);
-        row->addWidget(time);
-        row->addStretch(1);
-        column->addLayout(row);
-
-        QPushButton* cancel = button("_RecordVideoSheet_CancelButton");
-        QPushButton* recordButton = button("_RecordVideoSheet_RecordButton");
-        QPushButton* save = button("_RecordVideoSheet_SaveButton");
-        recordButton->setDefault(true);
-        Platform::View* bar = makeBottomBar(nib, width, {cancel, recordButton, save});
-        BaseSheet::installNibViews(nib, owner, content, bar);
+        owner->addStatusRow(column, content, QSize(120, 50));
+        owner->installRecordViews(nib, content, width, "_RecordVideoSheet_CancelButton", "_RecordVideoSheet_RecordButton",
+                                  "_RecordVideoSheet_SaveButton");
         owner->recordPreviewView_ = preview;
         owner->levelMeter_ = meter;
-        owner->statusView_ = status;
-        owner->recordButton_ = recordButton;
-        owner->saveButton_ = save;
-        owner->cancelButton_ = cancel;
-        BaseSheet::connectClicked(cancel, owner, &RecordVideoSheet::close);
-        BaseSheet::connectClicked(recordButton, owner, &RecordVideoSheet::record);
-        BaseSheet::connectClicked(save, owner, &RecordVideoSheet::save);
     });
 }
 
 // MARK: - Audio
 
-RecordAudioSheet::RecordAudioSheet(QObject* delegate) : delegate_(delegate)
+RecordAudioSheet::RecordAudioSheet(QObject* delegate)
+    : RecordFileSheet(delegate, "_RecordAudioSheet_RecordingFailedMessage")
 {
     registerNib();
 }
 
 RecordAudioSheet::~RecordAudioSheet()
 {
-    if (statusView_) {
-        statusView_->setDelegate(nullptr);
-        statusView_->stopTimer();
-    }
-    if (levelMeter_) levelMeter_->setAudioRecorderToMonitor(nullptr);
-    if (microphone_) {
-        cancelled_ = true;
-        QObject::disconnect(microphone_.get(), nullptr, this, nullptr);
-        if (microphone_->isRecording()) microphone_->cancel();
-    }
-    RecordSheetsDetail::removeFile(recordingPath_);
+    tearDown();
 }
 
 QString RecordAudioSheet::titleForHeader() const
@@ -524,15 +590,42 @@ QString RecordAudioSheet::titleForHeader() const
     return text("_RecordAudioSheet_Title");
 }
 
+bool RecordAudioSheet::deviceIsRecording() const
+{
+    return microphone_->isRecording();
+}
+
+bool RecordAudioSheet::startDeviceRecording(QString*)
+{
+    return microphone_->record();
+}
+
+void RecordAudioSheet::stopDeviceRecording()
+{
+    microphone_->stop();
+}
+
+void RecordAudioSheet::cancelDevice()
+{
+    if (microphone_->isRecording()) microphone_->cancel();
+}
+
+void RecordAudioSheet::releaseDevice()
+{
+    if (levelMeter_) levelMeter_->setAudioRecorderToMonitor(nullptr);
+    if (microphone_) {
+        cancelled_ = true;
+        QObject::disconnect(microphone_.get(), nullptr, this, nullptr);
+        if (microphone_->isRecording()) microphone_->cancel();
+    }
+}
+
 void RecordAudioSheet::openSheetWithSheetWindow(Platform::Window* window, BaseObject* mediaContainer)
 {
     mediaContainer_ = BaseObjectRef(mediaContainer);
     QString error;
     bool ready = false;
-    if (!makeTemporaryFolder()) {
-        error = text("_RecordSheets_NoTemporaryFolder");
-    } else {
-        recordingPath_ = RecordSheetDevices::uniqueFilePath(*folder_, QStringLiteral("m4a"));
+    if (prepareRecordingPath(QStringLiteral("m4a"), &error)) {
         microphone_ = RecordSheetDevices::makeMicrophone();
         ready = microphone_->prepareToRecord(recordingPath_, &error);
     }
@@ -543,75 +636,21 @@ void RecordAudioSheet::openSheetWithSheetWindow(Platform::Window* window, BaseOb
         return;
     }
     QObject::connect(microphone_.get(), &RecordMicrophone::finished, this, &RecordAudioSheet::recordingFinished);
-    if (statusView_) statusView_->setDelegate(this);
     if (levelMeter_) levelMeter_->setAudioRecorderToMonitor(microphone_.get());
-    backToReady();
-    openAsSheetModalForWindow(window);
-}
-
-void RecordAudioSheet::backToReady()
-{
-    if (recordButton_) recordButton_->setVisible(true);
-    if (saveButton_) {
-        saveButton_->setVisible(false);
-        saveButton_->setEnabled(false);
-    }
-}
-
-void RecordAudioSheet::record(QObject*)
-{
-    if (recordButton_) recordButton_->setVisible(false);
-    if (saveButton_) {
-        saveButton_->setVisible(true);
-        saveButton_->setEnabled(false);
-    }
-    if (statusView_) statusView_->startTimerAndCallDelegateWhenReady();
-}
-
-void RecordAudioSheet::timeElapsed()
-{
-    if (!microphone_) return;
-    if (!microphone_->record()) {
-        if (statusView_) statusView_->stopTimer();
-        RecordSheetsDetail::removeFile(recordingPath_);
-        backToReady();
-        showAlert(sheet(), "_RecordAudioSheet_RecordingFailedMessage", nullptr, QString());
-        return;
-    }
-    if (saveButton_) saveButton_->setEnabled(true);
-}
-
-void RecordAudioSheet::save(QObject*)
-{
-    if (!microphone_ || !microphone_->isRecording()) return;
-    saving_ = true;
-    if (saveButton_) saveButton_->setEnabled(false);
-    if (statusView_) statusView_->stopAndDisplayIntermediateProgressIndicator();
-    // The medium is made once the file is complete (recordingFinished).
-    microphone_->stop();
+    openReady(window);
 }
 
 void RecordAudioSheet::recordingFinished(const QString& path, bool success, const QString& error)
 {
-    if (cancelled_) {
-        RecordSheetsDetail::removeFile(path);
-        return;
-    }
     std::shared_ptr<BaseSheet> keep = weak_from_this().lock();
     const bool wasSaving = saving_;
-    saving_ = false;
-    if (statusView_) {
-        statusView_->hideIntermediateProgressIndicator();
-        statusView_->stopTimer();
-    }
+    if (!settleFinishedRecording(path)) return;
     BaseMediaRef medium;
     QString reason = error;
     if (success && wasSaving) {
         Platform::Ref<MediaAudio> audio = MediaContainer::createNewMediaAudioWithPath(mediaContainer_.get(), path, &reason);
         if (audio) {
-            audio->setTitle(text("_RecordAudioSheet_NewRecordingTitle"));
-            MediaContainer::orderMediaToBack(mediaContainer_.get(), audio.get());
-            if (Platform::ManagedObjectContext* context = audio->managedObjectContext()) context->processPendingChanges();
+            addRecordedMedium(audio.get(), "_RecordAudioSheet_NewRecordingTitle");
             medium = BaseMediaRef(audio.get());
         }
     }
@@ -620,22 +659,12 @@ void RecordAudioSheet::recordingFinished(const QString& path, bool success, cons
         // The microphone failed: the sheet stays for another try.
         Platform::log(QStringLiteral("Recording: sound not added: %1").arg(reason));
         backToReady();
-        showAlert(sheet() && isOpen() ? sheet() : windowForSheet(), "_RecordAudioSheet_RecordingFailedMessage", nullptr,
-                  reason);
+        showAlert(alertWindow(), "_RecordAudioSheet_RecordingFailedMessage", nullptr, reason);
         return;
     }
     if (auto* delegate = dynamic_cast<RecordAudioSheetDelegateProtocol*>(delegate_.data()))
         delegate->recordAudioSheetDidAddMedia(medium.get());
     BaseSheet::close(this);
-}
-
-void RecordAudioSheet::close(QObject* sender)
-{
-    cancelled_ = true;
-    if (statusView_) statusView_->stopTimer();
-    if (microphone_ && microphone_->isRecording()) microphone_->cancel();
-    RecordSheetsDetail::removeFile(recordingPath_);
-    BaseSheet::close(sender);
 }
 
 void RecordAudioSheet::registerNib()
@@ -652,33 +681,11 @@ void RecordAudioSheet::registerNib()
         column->setContentsMargins(20, 16, 20, 8);
         auto* meter = new RecordLevelMeter(QRectF(0, 0, 400, 32), content);
         meter->setFixedSize(400, 32);
-        auto* status = new RecordStatusView(QRectF(0, 0, 120, 60), content);
-        status->setFixedSize(120, 60);
-        QLabel* time = makeTimeField(content);
-        status->setTextFieldToShowRecordingTime(time);
         column->addWidget(meter, 0, Qt::AlignHCenter);
-        auto* row = new QHBoxLayout();
-        row->addStretch(1);
-        row->addWidget(status);
-        row->addWidget(time);
-        row->addStretch(1);
-        column->addLayout(row);
-
-        QPushButton* cancel = button("_RecordAudioSheet_CancelButton");
-        QPushButton* recordButton = button("_RecordAudioSheet_RecordButton");
-        QPushButton* save = button("_RecordAudioSheet_SaveButton");
-        recordButton->setDefault(true);
-        Platform::View* bar = makeBottomBar(nib, width, {cancel, recordButton, save});
-        BaseSheet::installNibViews(nib, owner, content, bar);
+        owner->addStatusRow(column, content, QSize(120, 60));
+        owner->installRecordViews(nib, content, width, "_RecordAudioSheet_CancelButton", "_RecordAudioSheet_RecordButton",
+                                  "_RecordAudioSheet_SaveButton");
         owner->levelMeter_ = meter;
-        owner->statusView_ = status;
-        owner->timeField_ = time;
-        owner->recordButton_ = recordButton;
-        owner->saveButton_ = save;
-        owner->cancelButton_ = cancel;
-        BaseSheet::connectClicked(cancel, owner, &RecordAudioSheet::close);
-        BaseSheet::connectClicked(recordButton, owner, &RecordAudioSheet::record);
-        BaseSheet::connectClicked(save, owner, &RecordAudioSheet::save);
     });
 }
 
