@@ -27,25 +27,7 @@ QString knownIdentifier(const QString& identifier)
                                                                                           : QStringLiteral("en");
 }
 
-// What a date's granularity is, read from the pattern that read it:
-// a day, else a month, else a year alone.
-enum class Granularity { Day, Month, Year };
-
-Granularity granularityOfPattern(const QString& pattern)
-{
-    bool quoted = false;
-    bool month = false;
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted) continue;
-        if (c == QLatin1Char('d')) return Granularity::Day;
-        if (c == QLatin1Char('M')) month = true;
-    }
-    return month ? Granularity::Month : Granularity::Year;
-}
+using Granularity = DateParser::Granularity;
 
 // One date of the text in the language's long form; the text itself when
 // the date formats do not read it.
@@ -60,7 +42,7 @@ QString formattedDate(const QString& text, const QString& identifier, bool* read
     static const char* const monthKeys[] = {"January", "February", "March",     "April",   "May",      "June",
                                             "July",    "August",   "September", "October", "November", "December"};
     const QString month = LocalizationManager::localizedString(QLatin1String(monthKeys[day.month() - 1]), identifier);
-    switch (granularityOfPattern(pattern)) {
+    switch (DateParser::granularityOfPattern(pattern)) {
     case Granularity::Year:
         return year;
     case Granularity::Month:

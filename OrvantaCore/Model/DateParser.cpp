@@ -578,6 +578,22 @@ void DateParser::rebuildDateFormatters()
     s.built = true;
 }
 
+DateParser::Granularity DateParser::granularityOfPattern(const QString& pattern)
+{
+    bool quoted = false;
+    bool month = false;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted) continue;
+        if (c == QLatin1Char('d')) return Granularity::Day;
+        if (c == QLatin1Char('M')) month = true;
+    }
+    return month ? Granularity::Month : Granularity::Year;
+}
+
 QDateTime DateParser::dateFromString(const QString& text)
 {
     return dateFromString(text, false, nullptr);

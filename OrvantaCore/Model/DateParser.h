@@ -73,6 +73,12 @@ public:
     static QDateTime dateFromString(const QString& text, bool onlyParseFullDates);
     static QDateTime dateFromString(const QString& text, bool onlyParseFullDates, QString* usedDateFormat);
 
+    // How precise a date read by pattern is: a day when the pattern writes a
+    // day, else a month when it writes one, else a year alone. Quoted text
+    // ('d' as a word) counts for nothing.
+    enum class Granularity { Day = 0, Month = 1, Year = 2 };
+    static Granularity granularityOfPattern(const QString& pattern);
+
     // The date (taken in UTC) written in pattern; a null string for an
     // invalid date. Letters the pattern language does not know are written as
     // they stand.

@@ -36,7 +36,7 @@ constexpr qint64 familyDivorceType = 6;
 constexpr qint64 familyAnnulmentType = 8;
 
 // How precise a date is: the form its words take ("on 12 March", "in March").
-enum Granularity { Day = 0, Month = 1, Year = 2 };
+using Granularity = DateParser::Granularity;
 
 // A date phrase's kinds, each with one text per granularity.
 struct DateForm {
@@ -108,22 +108,6 @@ private:
     bool english_;
 };
 
-Granularity granularityOfPattern(const QString& pattern)
-{
-    bool quoted = false;
-    bool month = false;
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted) continue;
-        if (c == QLatin1Char('d')) return Day;
-        if (c == QLatin1Char('M')) month = true;
-    }
-    return month ? Month : Year;
-}
-
 // One date in the language's words, with its granularity; false when the
 // date formats do not read the text.
 bool readDate(const QString& text, const Texts& texts, QString* words, Granularity* granularity)
@@ -134,15 +118,15 @@ bool readDate(const QString& text, const Texts& texts, QString* words, Granulari
     const QDate day = date.toUTC().date();
     const QString year = QString::number(day.year());
     const QString month = texts.text(monthKeys[day.month() - 1]);
-    *granularity = granularityOfPattern(pattern);
+    *granularity = DateParser::granularityOfPattern(pattern);
     switch (*granularity) {
-    case Year:
+    case Granularity::Year:
         *words = year;
         break;
-    case Month:
+    case Granularity::Month:
         *words = texts.text("_Narrative_MonthYear").arg(month, year);
         break;
-    case Day: {
+    case Granularity::Day: {
         const QString dayText = day.day() == 1 ? texts.text("_Narrative_FirstDayOfMonth") : QString::number(day.day());
         *words = texts.text("_Narrative_DayMonthYear").arg(dayText, month, year);
         break;
@@ -156,9 +140,9 @@ bool readDate(const QString& text, const Texts& texts, QString* words, Granulari
 QString formed(const QString& text, const DateForm& form, const Texts& texts)
 {
     QString words;
-    Granularity granularity = Year;
+    Granularity granularity = Granularity::Year;
     if (!readDate(text, texts, &words, &granularity)) words = text.trimmed();
-    return texts.text(form.keys[granularity]).arg(words);
+    return texts.text(form.keys[int(granularity)]).arg(words);
 }
 
 // The qualifier of a date's first word ("ABT", "before", "ca."); null when
@@ -202,10 +186,10 @@ QString datePhrase(const QString& dateText, const Texts& texts)
     if (const QRegularExpressionMatch m = single.match(text); m.hasMatch()) {
         // Only before a date: "To be confirmed" is no range.
         QString words;
-        Granularity granularity = Year;
+        Granularity granularity = Granularity::Year;
         if (readDate(m.captured(2), texts, &words, &granularity)) {
             const bool from = m.captured(1).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0;
-            return texts.text((from ? fromForm : untilForm).keys[granularity]).arg(words);
+            return texts.text((from ? fromForm : untilForm).keys[int(granularity)]).arg(words);
         }
         return text;
     }
@@ -215,8 +199,8 @@ QString datePhrase(const QString& dateText, const Texts& texts)
         if (const DateForm* form = qualifierForm(text.left(space))) return formed(text.mid(space + 1), *form, texts);
     }
     QString words;
-    Granularity granularity = Year;
-    if (readDate(text, texts, &words, &granularity)) return texts.text(onForm.keys[granularity]).arg(words);
+    Granularity granularity = Granularity::Year;
+    if (readDate(text, texts, &words, &granularity)) return texts.text(onForm.keys[int(granularity)]).arg(words);
     return text;
 }
 

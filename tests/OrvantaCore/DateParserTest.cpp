@@ -247,6 +247,21 @@ TEST_F(DateParserTest, WritesPatterns)
         EXPECT_EQ(DateParser::dateFromString(DateParser::stringFromDate(date, f), true), date) << f.toStdString();
 }
 
+TEST_F(DateParserTest, GranularityFollowsTheUnquotedLettersOfThePattern)
+{
+    using G = DateParser::Granularity;
+    const struct {
+        const char* pattern;
+        G granularity;
+    } cases[] = {
+        {"dd.MM.yyyy", G::Day},       {"d MMMM yyyy", G::Day},   {"MMMM yyyy", G::Month},
+        {"MM/yyyy", G::Month},        {"yyyy", G::Year},         {"", G::Year},
+        {"'day' yyyy", G::Year},      {"'d' MMM yyyy", G::Month}, {"'it''s' d yyyy", G::Day},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateParser::granularityOfPattern(QString::fromLatin1(c.pattern)), c.granularity) << c.pattern;
+}
+
 TEST_F(DateParserTest, ReformatReportsItsState)
 {
     const struct {
