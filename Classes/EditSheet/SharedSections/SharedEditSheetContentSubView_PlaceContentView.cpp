@@ -5,6 +5,7 @@
 #include "Classes/EditSheet/CoordinatesSelectionWidget.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/PlaceNameParts.h"
 #include "Classes/EditSheet/SharedSections/SharedSectionTexts.h"
 #include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
@@ -19,18 +20,6 @@
 namespace SharedEditSheetContentSubView_PlaceContentViewDetail {
 
 using Section = SharedEditSheetContentSubView_PlaceContentView;
-
-struct Row {
-    const char* labelKey;
-    const char* key;
-};
-
-constexpr Row rows[] = {
-    {"_PlaceTextField", "place"},
-    {"_CountyTextField", "county"},
-    {"_StateTextField", "state"},
-    {"_CountryTextField", "country"},
-};
 
 inline QString text(const char* key)
 {
@@ -55,8 +44,7 @@ SharedEditSheetContentSubView_PlaceContentView::~SharedEditSheetContentSubView_P
 
 QString SharedEditSheetContentSubView_PlaceContentView::keyOfRow(qint64 row)
 {
-    using namespace SharedEditSheetContentSubView_PlaceContentViewDetail;
-    return row >= 0 && row < qint64(std::size(rows)) ? QString::fromLatin1(rows[row].key) : QString();
+    return PlaceNameParts::keyOfRow(row);
 }
 
 void SharedEditSheetContentSubView_PlaceContentView::initWithEditSheetView(EditSheetView* editSheetView,
@@ -112,7 +100,7 @@ QWidget* SharedEditSheetContentSubView_PlaceContentView::controlForRow(qint64 ro
     using namespace SharedEditSheetContentSubView_PlaceContentViewDetail;
     if (row < 0 || row >= numberOfControlRows()) return nullptr;
     switch (column) {
-    case 0: return standardLabelTextFieldWithLabel(text(rows[row].labelKey));
+    case 0: return standardLabelTextFieldWithLabel(text(PlaceNameParts::labelKeyOfRow(row)));
     case 1: {
         auto* box = new LightBorderedAutoCompletitionComboBox(QRectF(0, 0, 100, 24));
         box->setName(QStringLiteral("Place"), keyOfRow(row), managedObjectContext());
@@ -139,16 +127,13 @@ QWidget* SharedEditSheetContentSubView_PlaceContentView::controlForRow(qint64 ro
 
 void SharedEditSheetContentSubView_PlaceContentView::bindControl(QWidget* control, qint64 row, qint64 column)
 {
-    if (!control || column != 1 || keyOfRow(row).isEmpty() || !objectForPlace_) return;
     // Every keystroke writes through: the event's place text is what the user sees.
-    Platform::bind(control, Platform::ValueBinding, Platform::toVariant(objectForPlace_), keyOfRow(row),
-                   {{Platform::ContinuouslyUpdatesValueBindingOption, true}});
+    PlaceNameParts::bindField(control, row, column, objectForPlace_.get());
 }
 
 void SharedEditSheetContentSubView_PlaceContentView::unbindControl(QWidget* control, qint64 row, qint64 column)
 {
-    if (!control || column != 1 || keyOfRow(row).isEmpty()) return;
-    Platform::unbind(control, Platform::ValueBinding);
+    PlaceNameParts::unbindField(control, row, column);
 }
 
 float SharedEditSheetContentSubView_PlaceContentView::percentageWidthOfColumn(qint64 column, qint64 width)

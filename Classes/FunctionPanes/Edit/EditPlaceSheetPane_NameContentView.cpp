@@ -2,6 +2,7 @@
 
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
+#include "Classes/EditSheet/PlaceNameParts.h"
 #include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/LightBorderedControls.h"
 #include "Platform/Base/Localization.h"
@@ -11,19 +12,6 @@
 #include <algorithm>
 
 namespace EditPlaceSheetPane_NameContentViewDetail {
-
-struct Row {
-    const char* labelKey;
-    const char* key;
-};
-
-constexpr Row rows[] = {
-    {"_PlaceTextField", "place"},
-    {"_CountyTextField", "county"},
-    {"_StateTextField", "state"},
-    {"_CountryTextField", "country"},
-};
-constexpr qint64 rowCount = qint64(std::size(rows));
 
 QString text(const char* key)
 {
@@ -46,8 +34,7 @@ void EditPlaceSheetPane_NameContentView::initWithEditSheetView(EditSheetView* ed
 
 QString EditPlaceSheetPane_NameContentView::keyOfRow(qint64 row)
 {
-    using namespace EditPlaceSheetPane_NameContentViewDetail;
-    return row >= 0 && row < rowCount ? QString::fromLatin1(rows[row].key) : QString();
+    return PlaceNameParts::keyOfRow(row);
 }
 
 QString EditPlaceSheetPane_NameContentView::title() const
@@ -68,9 +55,9 @@ Platform::ManagedObjectContext* EditPlaceSheetPane_NameContentView::managedObjec
 QWidget* EditPlaceSheetPane_NameContentView::controlForRow(qint64 row, qint64 column)
 {
     using namespace EditPlaceSheetPane_NameContentViewDetail;
-    if (row < 0 || row >= rowCount) return nullptr;
+    if (row < 0 || row >= PlaceNameParts::rowCount) return nullptr;
     switch (column) {
-    case 0: return standardLabelTextFieldWithLabel(text(rows[row].labelKey));
+    case 0: return standardLabelTextFieldWithLabel(text(PlaceNameParts::labelKeyOfRow(row)));
     case 1: {
         if (row == 0) return standardTextField();
         // Completes from what the tree's places already hold for this part.
@@ -84,16 +71,13 @@ QWidget* EditPlaceSheetPane_NameContentView::controlForRow(qint64 row, qint64 co
 
 void EditPlaceSheetPane_NameContentView::bindControl(QWidget* control, qint64 row, qint64 column)
 {
-    if (!control || column != 1 || keyOfRow(row).isEmpty() || !place_) return;
     // Every keystroke writes through, so the title follows the typing.
-    Platform::bind(control, Platform::ValueBinding, Platform::toVariant(place_), keyOfRow(row),
-                   {{Platform::ContinuouslyUpdatesValueBindingOption, true}});
+    PlaceNameParts::bindField(control, row, column, place_.get());
 }
 
 void EditPlaceSheetPane_NameContentView::unbindControl(QWidget* control, qint64 row, qint64 column)
 {
-    if (!control || column != 1 || keyOfRow(row).isEmpty()) return;
-    Platform::unbind(control, Platform::ValueBinding);
+    PlaceNameParts::unbindField(control, row, column);
 }
 
 float EditPlaceSheetPane_NameContentView::percentageWidthOfColumn(qint64 column, qint64 width)
