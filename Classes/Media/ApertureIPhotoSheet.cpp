@@ -1,5 +1,6 @@
 #include "Classes/Media/ApertureIPhotoSheet.h"
 
+#include "Classes/Media/MediaSheetNib.h"
 #include "Platform/Base/Bookmark.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
@@ -409,21 +410,6 @@ void ApertureIPhotoSheet::rearrange()
     updateImportButton();
 }
 
-void ApertureIPhotoSheet::updateImportButton()
-{
-    if (importButton_) importButton_->setEnabled(imageBrowserView_ && !imageBrowserView_->selectionIndexes().isEmpty());
-}
-
-void ApertureIPhotoSheet::imageBrowserSelectionDidChange(Platform::ImageBrowserView*)
-{
-    updateImportButton();
-}
-
-void ApertureIPhotoSheet::imageBrowserCellWasDoubleClickedAtIndex(Platform::ImageBrowserView*, qint64)
-{
-    import(imageBrowserView_.data());
-}
-
 void ApertureIPhotoSheet::import(QObject*)
 {
     QVariantList photos;
@@ -460,16 +446,9 @@ void ApertureIPhotoSheet::cancel(QObject*)
 void ApertureIPhotoSheet::registerNib()
 {
     using namespace ApertureIPhotoSheetDetail;
-    if (Platform::Nib::hasNib(className)) return;
-    Platform::Nib::registerNib(className, [](Platform::NibContext& nib) {
-        auto* owner = qobject_cast<ApertureIPhotoSheet*>(nib.owner());
-        if (!owner) {
-            nib.fail(QStringLiteral("the owner is no ApertureIPhotoSheet"));
-            return;
-        }
+    MediaSheetNib::registerOwnedNib<ApertureIPhotoSheet>(className, [](Platform::NibContext& nib, ApertureIPhotoSheet* owner) {
         const qreal width = 760;
-        Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, 420));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        Platform::View* content = MediaSheetNib::makeContentView(nib, width, 420);
         auto* columns = new QHBoxLayout(content);
         columns->setContentsMargins(12, 12, 12, 12);
         columns->setSpacing(10);

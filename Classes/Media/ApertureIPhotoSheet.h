@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Media/AddMediaSourceClasses.h"
+#include "Classes/Media/PhotoBrowserImportSheet.h"
 #include "Platform/Base/Error.h"
 #include "Platform/UI/ImageBrowserView.h"
 
@@ -60,7 +60,7 @@ public:
 // symbolic links are resolved) and is checked before anything reads it;
 // photos outside are left out. Access started on a bookmark ends when the
 // import ends (import, cancel, the error shown, or the sheet going away).
-class ApertureIPhotoSheet : public BaseSheet, public Platform::ImageBrowserDelegate {
+class ApertureIPhotoSheet : public PhotoBrowserImportSheet {
     Q_OBJECT
 public:
     static inline const QString IPhotoBookmarkKey = QStringLiteral("iPhotoLibBookmarkData");
@@ -90,7 +90,7 @@ public:
     // With an error, an alert on window instead of the sheet.
     void openAsSheetModalForWindow(Platform::Window* window) override;
     // Hands the chosen photos to the delegate and closes.
-    Q_INVOKABLE void import(QObject* sender = nullptr);
+    Q_INVOKABLE void import(QObject* sender = nullptr) override;
     // Closes without importing.
     Q_INVOKABLE void cancel(QObject* sender = nullptr);
 
@@ -104,7 +104,8 @@ public:
     QListWidget* albumsTableView() const { return albumsTableView_.data(); }
     Platform::ImageBrowserView* imageBrowserView() const { return imageBrowserView_.data(); }
     QLineEdit* searchField() const { return searchField_.data(); }
-    QPushButton* importButton() const { return importButton_.data(); }
+    QPushButton* importButton() const override { return importButton_.data(); }
+    Platform::ImageBrowserView* photoBrowser() const override { return imageBrowserView(); }
 
     // --- reading the library, in calling order
     bool buildLibraryPath();
@@ -126,20 +127,13 @@ public:
 
     QString nibName() const override { return QStringLiteral("ApertureIPhotoSheet"); }
     QString titleForHeader() const override;
-    bool isResizable() const override { return true; }
-    QSizeF minSheetSize() const override { return QSizeF(700, 400); }
-    QSizeF maxSheetSize() const override { return QSizeF(1500, 1000); }
     void nibDidLoad() override;
-
-    void imageBrowserSelectionDidChange(Platform::ImageBrowserView* browser) override;
-    void imageBrowserCellWasDoubleClickedAtIndex(Platform::ImageBrowserView* browser, qint64 index) override;
 
     static void registerNib();
 
 private:
     void readLibrary();
     void rearrange();
-    void updateImportButton();
     void stopAccessingLibrary();
     // A path of the album file, made absolute against the library folder,
     // canonical; empty unless it names a file inside the library.

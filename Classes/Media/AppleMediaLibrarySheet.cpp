@@ -1,5 +1,6 @@
 #include "Classes/Media/AppleMediaLibrarySheet.h"
 
+#include "Classes/Media/MediaSheetNib.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Menu.h"
@@ -320,22 +321,6 @@ void AppleMediaLibrarySheet::rearrangeObjects()
     updateImportButton();
 }
 
-void AppleMediaLibrarySheet::updateImportButton()
-{
-    if (!importButton_) return;
-    importButton_->setEnabled(mediaObjectsImageBrowser_ && !mediaObjectsImageBrowser_->selectionIndexes().isEmpty());
-}
-
-void AppleMediaLibrarySheet::imageBrowserSelectionDidChange(Platform::ImageBrowserView*)
-{
-    updateImportButton();
-}
-
-void AppleMediaLibrarySheet::imageBrowserCellWasDoubleClickedAtIndex(Platform::ImageBrowserView*, qint64)
-{
-    import(mediaObjectsImageBrowser_.data());
-}
-
 // MARK: - Import
 
 void AppleMediaLibrarySheet::import(QObject*)
@@ -360,16 +345,9 @@ void AppleMediaLibrarySheet::import(QObject*)
 void AppleMediaLibrarySheet::registerNib()
 {
     using namespace AppleMediaLibrarySheetDetail;
-    if (Platform::Nib::hasNib(className)) return;
-    Platform::Nib::registerNib(className, [](Platform::NibContext& nib) {
-        auto* owner = qobject_cast<AppleMediaLibrarySheet*>(nib.owner());
-        if (!owner) {
-            nib.fail(QStringLiteral("the owner is no AppleMediaLibrarySheet"));
-            return;
-        }
+    MediaSheetNib::registerOwnedNib<AppleMediaLibrarySheet>(className, [](Platform::NibContext& nib, AppleMediaLibrarySheet* owner) {
         const qreal width = 700;
-        Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, 318));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        Platform::View* content = MediaSheetNib::makeContentView(nib, width, 318);
         auto* stack = new QGridLayout(content);
         stack->setContentsMargins(0, 0, 0, 0);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Media/AddMediaSourceClasses.h"
+#include "Classes/Media/PhotoBrowserImportSheet.h"
 #include "Platform/Media/MediaLibrary.h"
 #include "Platform/UI/ImageBrowserView.h"
 
@@ -33,7 +33,7 @@ class View;
 // The library announces its sources, their root groups and a group's pictures
 // as they finish loading; the sheet follows each announcement. The outline is
 // shown only once every source has its root group.
-class AppleMediaLibrarySheet : public BaseSheet, public Platform::ImageBrowserDelegate {
+class AppleMediaLibrarySheet : public PhotoBrowserImportSheet {
     Q_OBJECT
 public:
     // Takes library; null makes one over the user's pictures folder with
@@ -67,7 +67,7 @@ public:
     // The selected group's pictures that pass the search, in order.
     QList<Platform::MediaObject> arrangedObjects() const { return arrangedObjects_; }
 
-    Q_INVOKABLE void import(QObject* sender = nullptr);
+    Q_INVOKABLE void import(QObject* sender = nullptr) override;
     Q_INVOKABLE void searchFieldChanged(QObject* sender = nullptr);
 
     // --- views
@@ -75,24 +75,20 @@ public:
     Platform::ProgressIndicator* mainProgressIndicator() const { return mainProgressIndicator_.data(); }
     Platform::ProgressIndicator* mediaObjectProgressIndicator() const { return mediaObjectProgressIndicator_.data(); }
     QLabel* noMediaLibrariesFoundMessageTextField() const { return noMediaLibrariesFoundMessageTextField_.data(); }
-    QPushButton* importButton() const { return importButton_.data(); }
+    QPushButton* importButton() const override { return importButton_.data(); }
     QLineEdit* searchField() const { return searchField_.data(); }
     QTreeWidget* outlineView() const { return outlineView_.data(); }
     Platform::ImageBrowserView* mediaObjectsImageBrowser() const { return mediaObjectsImageBrowser_.data(); }
+    Platform::ImageBrowserView* photoBrowser() const override { return mediaObjectsImageBrowser(); }
     // The group an outline row shows.
     Platform::MediaGroup* groupForItem(QTreeWidgetItem* item) const;
 
     // --- base sheet
     QString titleForHeader() const override;
     QString nibName() const override;
-    bool isResizable() const override { return true; }
-    QSizeF minSheetSize() const override { return QSizeF(700, 400); }
-    QSizeF maxSheetSize() const override { return QSizeF(1500, 1000); }
     void nibDidLoad() override;
 
     // --- image browser
-    void imageBrowserSelectionDidChange(Platform::ImageBrowserView* browser) override;
-    void imageBrowserCellWasDoubleClickedAtIndex(Platform::ImageBrowserView* browser, qint64 index) override;
     void imageBrowserCellWasRightClickedAtIndex(Platform::ImageBrowserView*, qint64, const QPoint&) override {}
     void imageBrowserBackgroundWasRightClicked(Platform::ImageBrowserView*, const QPoint&) override {}
 
@@ -104,7 +100,6 @@ private:
     void outlineSelectionDidChange();
     void rebuildOutline();
     void rearrangeObjects();
-    void updateImportButton();
 
     std::unique_ptr<Platform::MediaLibrary> mediaLibrary_;
     std::optional<QMap<QString, Platform::MediaSource*>> mediaSources_;

@@ -1,5 +1,6 @@
 #include "Classes/Media/EditPictureSheet.h"
 
+#include "Classes/Media/MediaSheetNib.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Media/EditPictureView.h"
 #include "Platform/Base/Localization.h"
@@ -156,15 +157,9 @@ void EditPictureSheet::commit(QObject* sender)
 
 void EditPictureSheet::registerNib()
 {
-    if (Platform::Nib::hasNib(EditPictureSheetDetail::nibBaseName))
-        return;
-    Platform::Nib::registerNib(EditPictureSheetDetail::nibBaseName, [](Platform::NibContext& nib) {
+    MediaSheetNib::registerOwnedNib<EditPictureSheet>(EditPictureSheetDetail::nibBaseName, [](Platform::NibContext& nib,
+                                                                                           EditPictureSheet* owner) {
         using namespace EditPictureSheetDetail;
-        auto* owner = qobject_cast<EditPictureSheet*>(nib.owner());
-        if (!owner) {
-            nib.fail(QStringLiteral("the owner is no EditPictureSheet"));
-            return;
-        }
         const qreal width = 720;
         const qreal height = 500;
         QPointer<EditPictureSheet> guarded(owner);
@@ -174,8 +169,7 @@ void EditPictureSheet::registerNib()
         };
 
         // The working area fills the content.
-        Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, height));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        Platform::View* content = MediaSheetNib::makeContentView(nib, width, height);
         auto* pictureView = nib.make<EditPictureView>(QRectF(0, 0, width, height));
         pictureView->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
         content->addSubview(pictureView);

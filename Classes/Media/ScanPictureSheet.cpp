@@ -1,5 +1,6 @@
 #include "Classes/Media/ScanPictureSheet.h"
 
+#include "Classes/Media/MediaSheetNib.h"
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
@@ -398,16 +399,9 @@ void ScanPictureSheet::scannerDeviceDidCompleteScan(Platform::ScannerDevice* dev
 void ScanPictureSheet::registerNib()
 {
     using namespace ScanPictureSheetDetail;
-    if (Platform::Nib::hasNib(className)) return;
-    Platform::Nib::registerNib(className, [](Platform::NibContext& nib) {
-        auto* owner = qobject_cast<ScanPictureSheet*>(nib.owner());
-        if (!owner) {
-            nib.fail(QStringLiteral("the owner is no ScanPictureSheet"));
-            return;
-        }
+    MediaSheetNib::registerOwnedNib<ScanPictureSheet>(className, [](Platform::NibContext& nib, ScanPictureSheet* owner) {
         const qreal width = 420;
-        Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, 130));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        Platform::View* content = MediaSheetNib::makeContentView(nib, width, 130);
         auto* form = new QFormLayout(content);
         form->setContentsMargins(24, 16, 24, 12);
         form->setLabelAlignment(Qt::AlignRight);

@@ -1,5 +1,6 @@
 #include "Classes/Media/SlideshowConfigurationSheet.h"
 
+#include "Classes/Media/MediaSheetNib.h"
 #include "Classes/Media/SlideshowView.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/Localization.h"
@@ -188,16 +189,9 @@ SlideshowView* SlideshowConfigurationSheet::startSlideshow(QObject*)
 void SlideshowConfigurationSheet::registerNib()
 {
     using namespace SlideshowConfigurationSheetDetail;
-    if (Platform::Nib::hasNib(className)) return;
-    Platform::Nib::registerNib(className, [](Platform::NibContext& nib) {
-        auto* owner = qobject_cast<SlideshowConfigurationSheet*>(nib.owner());
-        if (!owner) {
-            nib.fail(QStringLiteral("the owner is no SlideshowConfigurationSheet"));
-            return;
-        }
+    MediaSheetNib::registerOwnedNib<SlideshowConfigurationSheet>(className, [](Platform::NibContext& nib, SlideshowConfigurationSheet* owner) {
         const qreal width = 480;
-        Platform::View* content = nib.make<Platform::View>(QRectF(0, 0, width, 230));
-        content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
+        Platform::View* content = MediaSheetNib::makeContentView(nib, width, 230);
         auto* form = new QFormLayout(content);
         form->setContentsMargins(24, 16, 24, 12);
         form->setLabelAlignment(Qt::AlignRight);
