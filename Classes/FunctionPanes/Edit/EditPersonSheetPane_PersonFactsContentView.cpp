@@ -6,6 +6,7 @@
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
+#include "Classes/FunctionPanes/Edit/EditSheetListMarkColumns.h"
 #include "Classes/SharedSubViews/FactMenus.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
@@ -49,13 +50,9 @@ PersonFact* factOf(Platform::ManagedObject* object)
     return dynamic_cast<PersonFact*>(object);
 }
 
-// A mark given as an image or by image name, as the image cell shows it.
-QVariant markImage(const QVariant& mark)
-{
-    if (mark.typeId() == QMetaType::QImage) return mark;
-    const QString name = mark.toString();
-    return name.isEmpty() ? QVariant() : QVariant(Platform::Images::imageNamed(name));
-}
+using EditSheetListMarkColumns::markImage;
+// Label, notes and media.
+constexpr qint64 markColumnCount = 3;
 
 } // namespace EditPersonSheetPane_PersonFactsContentViewDetail
 
@@ -182,8 +179,8 @@ float EditPersonSheetPane_PersonFactsContentView::columnWidthPercentageOfColumn(
     switch (column) {
     case 0:
     case 1:
-    case 2: return 24.0f / w;
-    case 3: return 0.5f - 3.0f * 24.0f / w;
+    case 2: return EditSheetListMarkColumns::columnWidth / w;
+    case 3: return 0.5f - 3.0f * EditSheetListMarkColumns::columnWidth / w;
     case 4: return 0.5f;
     default: return column > 4 ? 0.0f : BaseEditSheetListContentSubView::columnWidthPercentageOfColumn(column, tableWidth);
     }
@@ -191,12 +188,9 @@ float EditPersonSheetPane_PersonFactsContentView::columnWidthPercentageOfColumn(
 
 QImage EditPersonSheetPane_PersonFactsContentView::headerImageForColumn(qint64 column) const
 {
-    switch (column) {
-    case 0: return Platform::Images::imageNamed(QStringLiteral("LabelTableHeader"));
-    case 1: return Platform::Images::imageNamed(QStringLiteral("HasNoteTableHeader"));
-    case 2: return Platform::Images::imageNamed(QStringLiteral("HasMediaTableHeader"));
-    default: return BaseEditSheetListContentSubView::headerImageForColumn(column);
-    }
+    using namespace EditPersonSheetPane_PersonFactsContentViewDetail;
+    if (EditSheetListMarkColumns::isMarkColumn(column, markColumnCount)) return EditSheetListMarkColumns::headerImage(column);
+    return BaseEditSheetListContentSubView::headerImageForColumn(column);
 }
 
 QString EditPersonSheetPane_PersonFactsContentView::headerTitleForColumn(qint64 column) const

@@ -5,6 +5,7 @@
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/EditSheet/EditSheetViewContentView.h"
 #include "Classes/Foundation/ImagePopUpButtons.h"
+#include "Classes/FunctionPanes/Edit/EditSheetListMarkColumns.h"
 #include "OrvantaCore/Model/Event.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
@@ -37,13 +38,9 @@ Event* eventOf(const QVariant& object)
     return event && !event->isDeleted() ? event : nullptr;
 }
 
-// A mark given as an image or by image name, as the image cell shows it.
-QVariant markImage(const QVariant& mark)
-{
-    if (mark.typeId() == QMetaType::QImage) return mark;
-    const QString name = mark.toString();
-    return name.isEmpty() ? QVariant() : QVariant(Platform::Images::imageNamed(name));
-}
+using EditSheetListMarkColumns::markImage;
+// Label, notes and media.
+constexpr qint64 markColumnCount = 3;
 
 } // namespace EditPlaceSheetPane_EventsContentViewDetail
 
@@ -136,12 +133,9 @@ QString EditPlaceSheetPane_EventsContentView::headerTitleForColumn(qint64 column
 
 QImage EditPlaceSheetPane_EventsContentView::headerImageForColumn(qint64 column) const
 {
-    switch (column) {
-    case 0: return Platform::Images::imageNamed(QStringLiteral("LabelTableHeader"));
-    case 1: return Platform::Images::imageNamed(QStringLiteral("HasNoteTableHeader"));
-    case 2: return Platform::Images::imageNamed(QStringLiteral("HasMediaTableHeader"));
-    default: return BaseEditSheetListContentSubView::headerImageForColumn(column);
-    }
+    using namespace EditPlaceSheetPane_EventsContentViewDetail;
+    if (EditSheetListMarkColumns::isMarkColumn(column, markColumnCount)) return EditSheetListMarkColumns::headerImage(column);
+    return BaseEditSheetListContentSubView::headerImageForColumn(column);
 }
 
 QString EditPlaceSheetPane_EventsContentView::controlClassForRowWithRepresentedObject(const QVariant& object,
@@ -173,8 +167,8 @@ float EditPlaceSheetPane_EventsContentView::columnWidthPercentageOfColumn(qint64
     switch (column) {
     case 0:
     case 1:
-    case 2: return 24.0f / w;
-    case 3: return 0.8f - 3.0f * 24.0f / w;
+    case 2: return EditSheetListMarkColumns::columnWidth / w;
+    case 3: return 0.8f - 3.0f * EditSheetListMarkColumns::columnWidth / w;
     case 4: return 0.2f;
     default: return 0.0f;
     }
