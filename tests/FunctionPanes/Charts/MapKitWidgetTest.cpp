@@ -1,4 +1,5 @@
 #include "FunctionPanes/Charts/ChartPaneFixture.h"
+#include "FunctionPanes/ExifPictureFixture.h"
 
 #include "Classes/FunctionPanes/Charts/MapKitWidget.h"
 #include "OrvantaCore/Model/Event.h"
@@ -9,8 +10,6 @@
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Window.h"
 
-#include <QBuffer>
-#include <QImageWriter>
 #include <QLabel>
 
 #include <cmath>
@@ -134,41 +133,12 @@ protected:
         return event.get();
     }
 
-    // A JPEG whose EXIF data holds a GPS position (little-endian, as many cameras write it).
+    // A small JPEG whose EXIF data holds a GPS position.
     static QByteArray jpegWithPosition(double latitude, double longitude)
     {
         QImage image(16, 16, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter(&buffer, "jpeg").write(image);
-
-        QByteArray tiff("II", 2);
-        auto u16 = [&tiff](quint16 v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
-        auto u32 = [&u16](quint32 v) { u16(quint16(v & 0xFFFF)); u16(quint16(v >> 16)); };
-        auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) { u16(tag); u16(type); u32(count); u32(value); };
-        auto dms = [&u32](double value) {
-            const double a = std::fabs(value), d = std::floor(a), m = std::floor((a - d) * 60), s = ((a - d) * 60 - m) * 60;
-            u32(quint32(d)); u32(1); u32(quint32(m)); u32(1); u32(quint32(std::lround(s * 1000))); u32(1000);
-        };
-        u16(42); u32(8);
-        u16(1); entry(0x8825, 4, 1, 26); u32(0);
-        u16(4);
-        entry(1, 2, 2, quint32(latitude < 0 ? 'S' : 'N'));
-        entry(2, 5, 3, 80);
-        entry(3, 2, 2, quint32(longitude < 0 ? 'W' : 'E'));
-        entry(4, 5, 3, 104);
-        u32(0);
-        dms(latitude);
-        dms(longitude);
-
-        QByteArray segment("\xFF\xE1", 2);
-        const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-        segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
-        segment.append(payload);
-        jpeg.insert(2, segment);
-        return jpeg;
+        return ExifPictureFixture::jpegWithPosition(image, latitude, longitude);
     }
 
     // The widget for the objects, shown (which builds its pins).

@@ -1,4 +1,4 @@
-#include "Application/TreeDocumentFixture.h"
+#include "FunctionPanes/Edit/MediaPaneTestSupport.h"
 #include "PlatformMedia/MediaFixtures.h"
 
 #include "Classes/Application/ApplicationMain.h"
@@ -39,7 +39,6 @@
 
 namespace AudioVideoMediaPanesTestFile {
 
-using Platform::FetchRequest;
 using Platform::ManagedObjectRef;
 using Status = Platform::MediaPlayer::Status;
 
@@ -65,7 +64,7 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs = 10000)
         timeoutMs);
 }
 
-class AudioVideoMediaPanesTest : public TreeDocumentFixture {
+class AudioVideoMediaPanesTest : public MediaPaneTestSupport::AnnasTreeFixture {
 protected:
     using AudioPane = EditAudioMediaSheetPane;
     using VideoPane = EditVideoMediaSheetPane;
@@ -73,43 +72,6 @@ protected:
     using Viewer = EditVideoMediaSheetPane_VideoSubView;
     using Status = Platform::MediaPlayer::Status;
     static QString text(const char* key) { return Platform::localizedString(QString::fromLatin1(key), BaseEditMediaSheetPane::StringsTable); }
-
-    void registerPanes(Platform::ClassRegistry&) override
-    {
-        registerAllClasses();
-        registerClassesToolsClasses();
-        registerClassesEditClasses();
-    }
-    void SetUp() override
-    {
-        TreeDocumentFixture::SetUp();
-        controller->awakeFromNib();
-        Testing::answerer().setUnexpectedHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
-    }
-    void TearDown() override
-    {
-        held.clear();
-        TreeDocumentFixture::TearDown();
-    }
-
-    // A tree with Anna, her pane open.
-    MyDocument* openTreeWithAnna(const QString& name)
-    {
-        MyDocument* document = openTree(name, {QStringLiteral("Anna")});
-        if (!document) return nullptr;
-        for (const ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Person"))))
-            if (auto* p = dynamic_cast<Person*>(object.get())) {
-                held.append(object);
-                anna = p;
-            }
-        MainWindowFunctionsListCategory* category =
-            document->mainWindowFunctionsList()->categoryForIdentifier(QStringLiteral("editCategory"));
-        MainWindowFunctionsListItem* item = category ? category->itemForFunctionIdentifier(QStringLiteral("EditPersonSheet")) : nullptr;
-        if (!item || !anna) return nullptr;
-        document->mainWindowFunctionsList()->setSelectedItem(item, category);
-        Testing::advance(0.5);
-        return document;
-    }
 
     // A medium of Anna's made from a file of the bytes given.
     template <class Kind>
@@ -126,22 +88,10 @@ protected:
         return dynamic_cast<Kind*>(made.get());
     }
 
-    template <class Pane>
-    Pane* openPane(MyDocument* document, BaseMedia* medium)
-    {
-        document->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
-            ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(medium));
-        Testing::advance(0.5);
-        return qobject_cast<Pane*>(document->pathPaneContainerController()->currentPaneController());
-    }
-
     static bool settled(Platform::MediaPlayer* player)
     {
         return player && MediaFixtures::waitUntil([player] { return player->status() != Status::Loading; });
     }
-
-    QList<ManagedObjectRef> held;
-    Person* anna = nullptr;
 };
 
 } // namespace AudioVideoMediaPanesTestFile
@@ -181,7 +131,7 @@ TEST(MediaPlayerControlsViewTest, TheEndOfAFilmIsFoundInOneUnit)
 // frame sizes; neither adds bar buttons of its own.
 TEST_F(AudioVideoMediaPanesTest, PanesTheirSplitsSectionsAndBars)
 {
-    MyDocument* document = openTreeWithAnna(QStringLiteral("AudioVideoPanes"));
+    MyDocument* document = openAnnasTree(QStringLiteral("AudioVideoPanes"));
     ASSERT_TRUE(document);
     MediaAudio* audio = makeMedium<MediaAudio>(QStringLiteral("Interview.wav"), MediaFixtures::toneWav(1.0));
     MediaVideo* video = makeMedium<MediaVideo>(QStringLiteral("Wedding.avi"), AudioVideoMediaPanesTestFile::film());
@@ -268,7 +218,7 @@ TEST_F(AudioVideoMediaPanesTest, PanesTheirSplitsSectionsAndBars)
 // length in minutes.
 TEST_F(AudioVideoMediaPanesTest, ToneStripPlaysToItsEndWithThePositionPolled)
 {
-    MyDocument* document = openTreeWithAnna(QStringLiteral("AudioPlay"));
+    MyDocument* document = openAnnasTree(QStringLiteral("AudioPlay"));
     ASSERT_TRUE(document);
     MediaAudio* audio = makeMedium<MediaAudio>(QStringLiteral("Tone.wav"), MediaFixtures::toneWav(2.5));
     ASSERT_TRUE(audio);
@@ -349,7 +299,7 @@ TEST_F(AudioVideoMediaPanesTest, ToneStripPlaysToItsEndWithThePositionPolled)
 // twice with nothing to press or drag; play does nothing.
 TEST_F(AudioVideoMediaPanesTest, UnplayableRecordingsOfferNothing)
 {
-    MyDocument* document = openTreeWithAnna(QStringLiteral("AudioBroken"));
+    MyDocument* document = openAnnasTree(QStringLiteral("AudioBroken"));
     ASSERT_TRUE(document);
     struct Case {
         const char* what;
@@ -391,7 +341,7 @@ TEST_F(AudioVideoMediaPanesTest, UnplayableRecordingsOfferNothing)
 // receives no further polls.
 TEST_F(AudioVideoMediaPanesTest, LeavingTheAudioPaneStopsTheSoundAndThePolling)
 {
-    MyDocument* document = openTreeWithAnna(QStringLiteral("AudioLeave"));
+    MyDocument* document = openAnnasTree(QStringLiteral("AudioLeave"));
     ASSERT_TRUE(document);
     MediaAudio* audio = makeMedium<MediaAudio>(QStringLiteral("Tone.wav"), MediaFixtures::toneWav(3.0));
     ASSERT_TRUE(audio);
@@ -431,7 +381,7 @@ TEST_F(AudioVideoMediaPanesTest, LeavingTheAudioPaneStopsTheSoundAndThePolling)
 // returns to stopped by itself; play there starts from the beginning.
 TEST_F(AudioVideoMediaPanesTest, FilmPlaysPausesSeeksAndStopsAtItsEnd)
 {
-    MyDocument* document = openTreeWithAnna(QStringLiteral("VideoPlay"));
+    MyDocument* document = openAnnasTree(QStringLiteral("VideoPlay"));
     ASSERT_TRUE(document);
     MediaVideo* video = makeMedium<MediaVideo>(QStringLiteral("Film.avi"), AudioVideoMediaPanesTestFile::film());
     ASSERT_TRUE(video);
@@ -530,7 +480,7 @@ TEST_F(AudioVideoMediaPanesTest, FilmPlaysPausesSeeksAndStopsAtItsEnd)
 // disabled, also when it had been playable before.
 TEST_F(AudioVideoMediaPanesTest, AFilmThatFailsDisablesEverything)
 {
-    MyDocument* document = openTreeWithAnna(QStringLiteral("VideoBroken"));
+    MyDocument* document = openAnnasTree(QStringLiteral("VideoBroken"));
     ASSERT_TRUE(document);
     MediaVideo* video = makeMedium<MediaVideo>(QStringLiteral("Film.avi"), AudioVideoMediaPanesTestFile::film());
     ASSERT_TRUE(video);

@@ -1,4 +1,4 @@
-#include "Application/TreeDocumentFixture.h"
+#include "FunctionPanes/Edit/MediaPaneTestSupport.h"
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
@@ -40,7 +40,6 @@
 
 namespace PDFMediaPaneTestFile {
 
-using Platform::FetchRequest;
 using Platform::ManagedObjectRef;
 
 // Page 1 A4 portrait with a red square, page 2 A5 landscape with a blue one.
@@ -74,53 +73,24 @@ void writeFile(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-class PDFMediaPaneTest : public TreeDocumentFixture {
+class PDFMediaPaneTest : public MediaPaneTestSupport::AnnasTreeFixture {
 protected:
     using Pane = EditPDFMediaSheetPane;
     using Viewer = EditPDFMediaSheetPane_PDFSubView;
     static QString text(const char* key) { return Platform::localizedString(QString::fromLatin1(key), Pane::StringsTable); }
 
-    void registerPanes(Platform::ClassRegistry&) override
-    {
-        registerAllClasses();
-        registerClassesToolsClasses();
-        registerClassesEditClasses();
-    }
     void SetUp() override
     {
-        TreeDocumentFixture::SetUp();
-        controller->awakeFromNib();
-        Testing::answerer().setUnexpectedHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
-        previousOpenHandler = Platform::Workspace::sharedWorkspace().setOpenHandlerForTesting([this](const QUrl& url) {
-            opened.append(url);
-            return desktopOpens;
-        });
-        previousLogHandler = Platform::setLogHandler([this](const QString& line) { logged.append(line); });
-    }
-    void TearDown() override
-    {
-        Platform::setLogHandler(previousLogHandler);
-        Platform::Workspace::sharedWorkspace().setOpenHandlerForTesting(previousOpenHandler);
-        held.clear();
-        TreeDocumentFixture::TearDown();
+        AnnasTreeFixture::SetUp();
+        catchDesktopOpens();
+        catchLog();
     }
 
     // A tree with Anna, her pane open, and a two-page PDF of hers.
     MyDocument* openTreeWithPdf(const QString& name)
     {
-        MyDocument* document = openTree(name, {QStringLiteral("Anna")});
+        MyDocument* document = openAnnasTree(name);
         if (!document) return nullptr;
-        for (const ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Person"))))
-            if (auto* p = dynamic_cast<Person*>(object.get())) {
-                held.append(object);
-                anna = p;
-            }
-        MainWindowFunctionsListCategory* category =
-            document->mainWindowFunctionsList()->categoryForIdentifier(QStringLiteral("editCategory"));
-        MainWindowFunctionsListItem* item = category ? category->itemForFunctionIdentifier(QStringLiteral("EditPersonSheet")) : nullptr;
-        if (!item || !anna) return nullptr;
-        document->mainWindowFunctionsList()->setSelectedItem(item, category);
-        Testing::advance(0.5);
         QString reason;
         const Platform::Ref<MediaPDF> made = MediaContainer::createNewMediaPDFWithPath(anna, twoPagePdf(Testing::testRoot()), &reason);
         EXPECT_TRUE(made) << reason.toStdString();
@@ -132,29 +102,9 @@ protected:
         return document;
     }
 
-    Pane* openPdfPane(MyDocument* document, MediaPDF* medium)
-    {
-        document->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
-            ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(medium));
-        Testing::advance(0.5);
-        return qobject_cast<Pane*>(document->pathPaneContainerController()->currentPaneController());
-    }
+    Pane* openPdfPane(MyDocument* document, MediaPDF* medium) { return openPane<Pane>(document, medium); }
 
-    template <class Section>
-    static Section* section(Pane* pane, const char* className)
-    {
-        EditSheetViewContentView* page = pane->editSheetView() ? pane->editSheetView()->currentContentView() : nullptr;
-        return page ? qobject_cast<Section*>(page->subViewWithClass(QString::fromLatin1(className))) : nullptr;
-    }
-
-    QList<ManagedObjectRef> held;
-    Person* anna = nullptr;
     MediaPDF* pdf = nullptr;
-    QList<QUrl> opened;
-    bool desktopOpens = true;
-    QStringList logged;
-    Platform::Workspace::OpenHandler previousOpenHandler;
-    Platform::LogHandler previousLogHandler;
 };
 
 } // namespace PDFMediaPaneTestFile
@@ -287,45 +237,18 @@ TEST_F(PDFMediaPaneTest, SaveAndOpenInViewer)
     // An earlier file of that name is replaced whole.
     PDFMediaPaneTestFile::writeFile(saved, QByteArray(500000, 'z'));
 
-    struct Case {
-        const char* what;
-        QString chosen;
-        bool alert;
-    };
-    const Case cases[] = {{"saved", saved, false},
-                          {"unwritable", plainFile + QStringLiteral("/Letters.pdf"), true},
-                          {"cancelled", QString(), false}};
-    for (const Case& c : cases) {
-        Testing::answerer().reset();
-        Testing::answerer().expectSavePanel(c.chosen);
-        if (c.alert) Testing::answerer().expectAlert(Platform::ModalResponseOK, text("_SavePDFFailedMessage"));
-        viewer->saveAsFile();
-        Testing::advance(0.5);
-        EXPECT_EQ(Testing::answerer().pendingExpectations(), 0) << c.what;
-        ASSERT_EQ(Testing::answerer().shownPanels().size(), 1) << c.what;
-        EXPECT_EQ(Testing::answerer().shownPanels().first().allowedFileTypes, QStringList{QStringLiteral("pdf")}) << c.what;
-        const QList<Platform::ScriptedAnswerer::AlertRecord> alerts = Testing::answerer().shownAlerts();
-        ASSERT_EQ(alerts.size(), c.alert ? 1 : 0) << c.what;
-        if (c.alert) {
-            EXPECT_FALSE(alerts.first().informativeText.trimmed().isEmpty()) << "the reason is given";
-            EXPECT_FALSE(QFileInfo(c.chosen).exists());
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(MediaPaneTestSupport::expectSaveCases({{"saved", saved, false},
+                                                                   {"unwritable", plainFile + QStringLiteral("/Letters.pdf"), true},
+                                                                   {"cancelled", QString(), false}},
+                                                                  QStringLiteral("pdf"), text("_SavePDFFailedMessage"),
+                                                                  [viewer] { viewer->saveAsFile(); }));
     EXPECT_EQ(PDFMediaPaneTestFile::contentsOf(saved), original) << "byte for byte the medium's document";
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2) << "no temporary file left behind";
 
     // Two openings, two copies, each the document.
     Testing::answerer().reset();
-    viewer->openInPreview();
-    const QString first = viewer->lastTemporaryFilePath();
-    viewer->openInPreview();
-    const QString second = viewer->lastTemporaryFilePath();
-    ASSERT_FALSE(first.isEmpty());
-    EXPECT_NE(first, second);
-    EXPECT_TRUE(second.endsWith(QStringLiteral(".pdf")));
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened.at(0).toLocalFile(), first);
-    EXPECT_EQ(opened.at(1).toLocalFile(), second);
+    QString second;
+    ASSERT_NO_FATAL_FAILURE(MediaPaneTestSupport::expectEachOpeningANewCopy(viewer, opened, QStringLiteral(".pdf"), second));
     EXPECT_EQ(PDFMediaPaneTestFile::contentsOf(second), original);
     EXPECT_TRUE(Testing::answerer().shownAlerts().isEmpty());
 

@@ -1,4 +1,4 @@
-#include "Application/TreeDocumentFixture.h"
+#include "FunctionPanes/Edit/MediaPaneTestSupport.h"
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
@@ -24,27 +24,17 @@
 
 namespace PersonFactSheetPaneTestFile {
 
-using Platform::FetchRequest;
 using Platform::ManagedObjectRef;
-class PersonFactSheetPaneTest : public TreeDocumentFixture {
+class PersonFactSheetPaneTest : public MediaPaneTestSupport::AnnasTreeFixture {
 protected:
     // The names the tests use, kept in the fixture (the tests' bodies see them).
     using Form = EditPersonFactSheetPane_FactPropertiesContentView;
     using Title = EditPersonFactSheetPane_TitleContentView;
     static QString text(const char* key) { return Platform::localizedString(QString::fromLatin1(key), EditPersonFactSheetPane::StringsTable); }
 
-    void registerPanes(Platform::ClassRegistry&) override
-    {
-        registerAllClasses();
-        registerClassesToolsClasses();
-        registerClassesEditClasses();
-    }
     void SetUp() override
     {
-        TreeDocumentFixture::SetUp();
-        controller->awakeFromNib();
-        // The fact pane asks nothing: any alert is a failure.
-        Testing::answerer().setUnexpectedHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
+        AnnasTreeFixture::SetUp();
         const QList<CatalogueMenuItem> menu = EventCatalogue::factMenu();
         ASSERT_GE(menu.size(), 2);
         firstType = menu.at(0).tag;
@@ -53,27 +43,7 @@ protected:
     void TearDown() override
     {
         Platform::Menu::setChooserForTesting({});
-        held.clear();
-        TreeDocumentFixture::TearDown();
-    }
-
-    // A tree with Anna, whose edit pane is open (the pane below the fact's).
-    MyDocument* openAnnasTree(const QString& name)
-    {
-        MyDocument* document = openTree(name, {QStringLiteral("Anna")});
-        if (!document) return nullptr;
-        for (const ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Person"))))
-            if (auto* p = dynamic_cast<Person*>(object.get())) {
-                held.append(object);
-                anna = p;
-            }
-        MainWindowFunctionsListCategory* category =
-            document->mainWindowFunctionsList()->categoryForIdentifier(QStringLiteral("editCategory"));
-        MainWindowFunctionsListItem* item = category ? category->itemForFunctionIdentifier(QStringLiteral("EditPersonSheet")) : nullptr;
-        if (!item || !anna) return nullptr;
-        document->mainWindowFunctionsList()->setSelectedItem(item, category);
-        Testing::advance(0.5);
-        return document;
+        AnnasTreeFixture::TearDown();
     }
 
     PersonFact* makeFact(qint64 type, const QString& value)
@@ -89,17 +59,7 @@ protected:
     // Opens the fact's own pane on top of the path, as a list asking to edit it does.
     EditPersonFactSheetPane* openFactPane(MyDocument* document, PersonFact* fact)
     {
-        document->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
-            ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(fact));
-        Testing::advance(0.5);
-        return qobject_cast<EditPersonFactSheetPane*>(document->pathPaneContainerController()->currentPaneController());
-    }
-
-    template <class Section>
-    static Section* section(EditPersonFactSheetPane* pane, const char* className)
-    {
-        EditSheetViewContentView* page = pane->editSheetView() ? pane->editSheetView()->currentContentView() : nullptr;
-        return page ? qobject_cast<Section*>(page->subViewWithClass(QString::fromLatin1(className))) : nullptr;
+        return openPane<EditPersonFactSheetPane>(document, fact);
     }
     static Form* form(EditPersonFactSheetPane* pane) { return section<Form>(pane, "EditPersonFactSheetPane_FactPropertiesContentView"); }
     static Title* title(EditPersonFactSheetPane* pane) { return section<Title>(pane, "EditPersonFactSheetPane_TitleContentView"); }
@@ -109,8 +69,6 @@ protected:
         return text("_EditPersonFactPaneName") + QLatin1Char(' ') + fact->localizedFactTypeString();
     }
 
-    QList<ManagedObjectRef> held;
-    Person* anna = nullptr;
     qint64 firstType = -1;
     qint64 otherType = -1;
 };

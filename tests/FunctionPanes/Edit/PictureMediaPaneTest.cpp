@@ -1,4 +1,5 @@
-#include "Application/TreeDocumentFixture.h"
+#include "FunctionPanes/Edit/MediaPaneTestSupport.h"
+#include "FunctionPanes/ExifPictureFixture.h"
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
@@ -34,11 +35,9 @@
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/Window.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -46,44 +45,7 @@
 
 namespace PictureMediaPaneTestFile {
 
-using Platform::FetchRequest;
 using Platform::ManagedObjectRef;
-
-// A JPEG of the image with an EXIF segment holding a GPS position, written
-// little-endian as many cameras do.
-QByteArray jpegWithPosition(const QImage& image, double latitude, double longitude)
-{
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "jpeg").write(image);
-
-    QByteArray tiff("II", 2);
-    auto u16 = [&tiff](quint16 v) { tiff.append(char(v & 0xFF)).append(char(v >> 8)); };
-    auto u32 = [&u16](quint32 v) { u16(quint16(v & 0xFFFF)); u16(quint16(v >> 16)); };
-    auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) { u16(tag); u16(type); u32(count); u32(value); };
-    auto dms = [&u32](double value) {
-        const double a = std::fabs(value), d = std::floor(a), m = std::floor((a - d) * 60), s = ((a - d) * 60 - m) * 60;
-        u32(quint32(d)); u32(1); u32(quint32(m)); u32(1); u32(quint32(std::lround(s * 1000))); u32(1000);
-    };
-    u16(42); u32(8);
-    u16(1); entry(0x8825, 4, 1, 26); u32(0);
-    u16(4);
-    entry(1, 2, 2, quint32(latitude < 0 ? 'S' : 'N'));
-    entry(2, 5, 3, 80);
-    entry(3, 2, 2, quint32(longitude < 0 ? 'W' : 'E'));
-    entry(4, 5, 3, 104);
-    u32(0);
-    dms(latitude);
-    dms(longitude);
-
-    QByteArray segment("\xFF\xE1", 2);
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF));
-    segment.append(payload);
-    jpeg.insert(2, segment);
-    return jpeg;
-}
 
 // 200 × 100: the left half red, the right half blue.
 QImage twoColourPicture()
@@ -100,7 +62,7 @@ bool isPng(const QByteArray& bytes)
     return bytes.startsWith(QByteArray("\x89PNG\r\n\x1A\n", 8));
 }
 
-class PictureMediaPaneTest : public TreeDocumentFixture {
+class PictureMediaPaneTest : public MediaPaneTestSupport::AnnasTreeFixture {
 protected:
     using Pane = EditPictureMediaSheetPane;
     using Viewer = EditPictureMediaSheetPane_PictureSubView;
@@ -111,48 +73,20 @@ protected:
     static constexpr double latitude = 48.858222;
     static constexpr double longitude = -2.294500;
 
-    void registerPanes(Platform::ClassRegistry&) override
-    {
-        registerAllClasses();
-        registerClassesToolsClasses();
-        registerClassesEditClasses();
-    }
     void SetUp() override
     {
-        TreeDocumentFixture::SetUp();
-        controller->awakeFromNib();
-        Testing::answerer().setUnexpectedHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
-        previousOpenHandler = Platform::Workspace::sharedWorkspace().setOpenHandlerForTesting([this](const QUrl& url) {
-            opened.append(url);
-            return true;
-        });
-        previousLogHandler = Platform::setLogHandler([this](const QString& line) { logged.append(line); });
-    }
-    void TearDown() override
-    {
-        Platform::setLogHandler(previousLogHandler);
-        Platform::Workspace::sharedWorkspace().setOpenHandlerForTesting(previousOpenHandler);
-        held.clear();
-        TreeDocumentFixture::TearDown();
+        AnnasTreeFixture::SetUp();
+        catchDesktopOpens();
+        catchLog();
     }
 
     // A tree with Anna and Ben, Anna's pane open, and a picture of Anna's
     // (stored as a JPEG with a position) with a region for each of them.
     MyDocument* openTreeWithPicture(const QString& name)
     {
-        MyDocument* document = openTree(name, {QStringLiteral("Anna"), QStringLiteral("Ben")});
-        if (!document) return nullptr;
-        for (const ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Person"))))
-            if (auto* p = dynamic_cast<Person*>(object.get())) {
-                held.append(object);
-                (p->objectDescription().contains(QStringLiteral("Anna")) ? anna : ben) = p;
-            }
-        MainWindowFunctionsListCategory* category =
-            document->mainWindowFunctionsList()->categoryForIdentifier(QStringLiteral("editCategory"));
-        MainWindowFunctionsListItem* item = category ? category->itemForFunctionIdentifier(QStringLiteral("EditPersonSheet")) : nullptr;
-        if (!item || !anna || !ben) return nullptr;
-        document->mainWindowFunctionsList()->setSelectedItem(item, category);
-        Testing::advance(0.5);
+        MyDocument* document = openAnnasTree(name, {QStringLiteral("Ben")});
+        ben = person(QStringLiteral("Ben"));
+        if (!document || !ben) return nullptr;
         picture = makePicture(anna, QStringLiteral("Harbour"));
         return document;
     }
@@ -161,7 +95,7 @@ protected:
     {
         const Platform::Ref<MediaPicture> made = MediaContainer::createNewMediaPicture(owner);
         held.append(ManagedObjectRef(made.get()));
-        made->setPictureData(jpegWithPosition(twoColourPicture(), latitude, longitude));
+        made->setPictureData(ExifPictureFixture::jpegWithPosition(twoColourPicture(), latitude, longitude));
         made->setTitle(title);
         made->managedObjectContext()->processPendingChanges();
         return made.get();
@@ -188,20 +122,7 @@ protected:
         return relation->mediaRelationAssignment()->rect();
     }
 
-    Pane* openPicturePane(MyDocument* document, MediaPicture* medium)
-    {
-        document->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
-            ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(medium));
-        Testing::advance(0.5);
-        return qobject_cast<Pane*>(document->pathPaneContainerController()->currentPaneController());
-    }
-
-    template <class Section>
-    static Section* section(Pane* pane, const char* className)
-    {
-        EditSheetViewContentView* page = pane->editSheetView() ? pane->editSheetView()->currentContentView() : nullptr;
-        return page ? qobject_cast<Section*>(page->subViewWithClass(QString::fromLatin1(className))) : nullptr;
-    }
+    Pane* openPicturePane(MyDocument* document, MediaPicture* medium) { return openPane<Pane>(document, medium); }
 
     static void expectRectNear(const std::optional<QRectF>& actual, const QRectF& expected, const char* what)
     {
@@ -212,14 +133,8 @@ protected:
         EXPECT_NEAR(actual->height(), expected.height(), 1e-6) << what;
     }
 
-    QList<ManagedObjectRef> held;
-    Person* anna = nullptr;
     Person* ben = nullptr;
     MediaPicture* picture = nullptr;
-    QList<QUrl> opened;
-    QStringList logged;
-    Platform::Workspace::OpenHandler previousOpenHandler;
-    Platform::LogHandler previousLogHandler;
 };
 
 } // namespace PictureMediaPaneTestFile
@@ -538,30 +453,11 @@ TEST_F(PictureMediaPaneTest, SaveAsPng)
         f.write(QByteArray(100000, 'z'));
     }
 
-    struct Case {
-        const char* what;
-        QString chosen;
-        bool alert;
-    };
-    const Case cases[] = {{"saved", saved, false},
-                          {"unwritable", plainFile + QStringLiteral("/Harbour.png"), true},
-                          {"cancelled", QString(), false}};
-    for (const Case& c : cases) {
-        Testing::answerer().reset();
-        Testing::answerer().expectSavePanel(c.chosen);
-        if (c.alert) Testing::answerer().expectAlert(Platform::ModalResponseOK, text("_SavePictureFailedMessage"));
-        viewer->saveAsFile();
-        Testing::advance(0.5);
-        EXPECT_EQ(Testing::answerer().pendingExpectations(), 0) << c.what;
-        ASSERT_EQ(Testing::answerer().shownPanels().size(), 1) << c.what;
-        EXPECT_EQ(Testing::answerer().shownPanels().first().allowedFileTypes, QStringList{QStringLiteral("png")}) << c.what;
-        const QList<Platform::ScriptedAnswerer::AlertRecord> alerts = Testing::answerer().shownAlerts();
-        ASSERT_EQ(alerts.size(), c.alert ? 1 : 0) << c.what;
-        if (c.alert) {
-            EXPECT_FALSE(alerts.first().informativeText.trimmed().isEmpty()) << "the reason is given";
-            EXPECT_FALSE(QFileInfo(c.chosen).exists());
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(MediaPaneTestSupport::expectSaveCases({{"saved", saved, false},
+                                                                   {"unwritable", plainFile + QStringLiteral("/Harbour.png"), true},
+                                                                   {"cancelled", QString(), false}},
+                                                                  QStringLiteral("png"), text("_SavePictureFailedMessage"),
+                                                                  [viewer] { viewer->saveAsFile(); }));
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -581,19 +477,11 @@ TEST_F(PictureMediaPaneTest, OpenInViewerMakesANewCopyEachTime)
     Pane* pane = openPicturePane(document, picture);
     ASSERT_TRUE(pane && pane->pictureSubView());
     Viewer* viewer = pane->pictureSubView();
-    viewer->openInPreview();
-    const QString first = viewer->lastTemporaryFilePath();
-    viewer->openInPreview();
-    const QString second = viewer->lastTemporaryFilePath();
-    ASSERT_FALSE(first.isEmpty());
-    EXPECT_NE(first, second);
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened.at(0).toLocalFile(), first);
-    EXPECT_EQ(opened.at(1).toLocalFile(), second);
+    QString second;
+    ASSERT_NO_FATAL_FAILURE(MediaPaneTestSupport::expectEachOpeningANewCopy(viewer, opened, QStringLiteral(".png"), second));
     QFile file(second);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(PictureMediaPaneTestFile::isPng(file.readAll()));
-    EXPECT_TRUE(second.endsWith(QStringLiteral(".png")));
 }
 
 // The position written into a stored PNG reads back in every hemisphere; a

@@ -1,4 +1,4 @@
-#include "Application/TreeDocumentFixture.h"
+#include "FunctionPanes/Edit/MediaPaneTestSupport.h"
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
@@ -37,7 +37,6 @@
 
 namespace URLMediaPaneTestFile {
 
-using Platform::FetchRequest;
 using Platform::ManagedObjectRef;
 
 // A web server on 127.0.0.1 that answers every path with a page titled after
@@ -81,54 +80,25 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers;
 };
 
-class URLMediaPaneTest : public TreeDocumentFixture {
+class URLMediaPaneTest : public MediaPaneTestSupport::AnnasTreeFixture {
 protected:
     using Pane = EditURLMediaSheetPane;
     using Viewer = EditURLMediaSheetPane_URLSubView;
     using Form = EditURLMediaSheetPane_InformationContentView;
     static QString text(const char* key) { return Platform::localizedString(QString::fromLatin1(key), Pane::StringsTable); }
 
-    void registerPanes(Platform::ClassRegistry&) override
-    {
-        registerAllClasses();
-        registerClassesToolsClasses();
-        registerClassesEditClasses();
-    }
     void SetUp() override
     {
-        TreeDocumentFixture::SetUp();
-        controller->awakeFromNib();
-        Testing::answerer().setUnexpectedHandler([](const QString& what) { ADD_FAILURE() << what.toStdString(); });
-        previousOpenHandler = Platform::Workspace::sharedWorkspace().setOpenHandlerForTesting([this](const QUrl& url) {
-            opened.append(url);
-            return true;
-        });
+        AnnasTreeFixture::SetUp();
+        catchDesktopOpens();
         ASSERT_TRUE(server.server.isListening());
-    }
-    void TearDown() override
-    {
-        Platform::Workspace::sharedWorkspace().setOpenHandlerForTesting(previousOpenHandler);
-        held.clear();
-        TreeDocumentFixture::TearDown();
     }
 
     // A tree with Anna, her pane open, and a web address of hers.
     MyDocument* openTreeWithAddress(const QString& name, const QString& address)
     {
-        MyDocument* document = openTree(name, {QStringLiteral("Anna")});
+        MyDocument* document = openAnnasTree(name);
         if (!document) return nullptr;
-        Person* anna = nullptr;
-        for (const ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(FetchRequest(QStringLiteral("Person"))))
-            if (auto* p = dynamic_cast<Person*>(object.get())) {
-                held.append(object);
-                anna = p;
-            }
-        MainWindowFunctionsListCategory* category =
-            document->mainWindowFunctionsList()->categoryForIdentifier(QStringLiteral("editCategory"));
-        MainWindowFunctionsListItem* item = category ? category->itemForFunctionIdentifier(QStringLiteral("EditPersonSheet")) : nullptr;
-        if (!item || !anna) return nullptr;
-        document->mainWindowFunctionsList()->setSelectedItem(item, category);
-        Testing::advance(0.5);
         const Platform::Ref<MediaURL> made = MediaContainer::createNewMediaURL(anna);
         held.append(ManagedObjectRef(made.get()));
         made->setTitle(QStringLiteral("Parish records"));
@@ -138,20 +108,9 @@ protected:
         return document;
     }
 
-    Pane* openUrlPane(MyDocument* document)
-    {
-        document->pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(
-            ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(medium));
-        Testing::advance(0.5);
-        return qobject_cast<Pane*>(document->pathPaneContainerController()->currentPaneController());
-    }
+    Pane* openUrlPane(MyDocument* document) { return openPane<Pane>(document, medium); }
 
-    static Form* form(Pane* pane)
-    {
-        EditSheetViewContentView* page = pane->editSheetView() ? pane->editSheetView()->currentContentView() : nullptr;
-        return page ? qobject_cast<Form*>(page->subViewWithClass(QStringLiteral("EditURLMediaSheetPane_InformationContentView")))
-                    : nullptr;
-    }
+    static Form* form(Pane* pane) { return section<Form>(pane, "EditURLMediaSheetPane_InformationContentView"); }
 
     // The engine loads in real time, beside the tests' virtual clock.
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000)
@@ -184,10 +143,7 @@ protected:
     QUrl pageUrl(const QString& path) const { return QUrl(QStringLiteral("http://") + server.base() + path); }
 
     PageServer server;
-    QList<ManagedObjectRef> held;
     MediaURL* medium = nullptr;
-    QList<QUrl> opened;
-    Platform::Workspace::OpenHandler previousOpenHandler;
 };
 
 } // namespace URLMediaPaneTestFile
