@@ -110,6 +110,18 @@ protected:
 
     static MapSubView* mapOf(EditPlaceSheetPane* pane) { return qobject_cast<MapSubView*>(pane->mapView()); }
 
+    // Scania's tree with the place pane and its map open; a fatal failure
+    // when the tree, the pane or the map is missing.
+    void openScaniaMap(const QString& name, MyDocument*& document, EditPlaceSheetPane*& pane, MapSubView*& map)
+    {
+        document = openScania(name);
+        ASSERT_TRUE(document);
+        pane = openPane(document);
+        ASSERT_TRUE(pane);
+        map = mapOf(pane);
+        ASSERT_TRUE(map);
+    }
+
     Place* placeNamed(MyDocument* document, const QString& name)
     {
         Place* place = Support::firstRecord<Place>(document, QStringLiteral("Place"), [&](Place* p) { return p->place() == name; });
@@ -192,12 +204,11 @@ TEST_F(EditPlaceSheetPaneMapSubViewTest, TheClassIsRegisteredAsAvailableWithItsD
               BaseFunctionPaneContainerSubViewController::classDefaultValueForKey(QStringLiteral("maxFrameSize")))
         << "the largest float both ways";
 
-    MyDocument* document = openScania(QStringLiteral("Registered"));
-    ASSERT_TRUE(document);
-    EditPlaceSheetPane* pane = openPane(document);
-    ASSERT_TRUE(pane);
-    MapSubView* map = mapOf(pane);
-    ASSERT_TRUE(map && map->mapView());
+    MyDocument* document = nullptr;
+    EditPlaceSheetPane* pane = nullptr;
+    MapSubView* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScaniaMap(QStringLiteral("Registered"), document, pane, map));
+    ASSERT_TRUE(map->mapView());
     EXPECT_EQ(map->mapView()->delegate(), map);
     EXPECT_FALSE(map->showHeaderTab());
     EXPECT_EQ(map->backgroundMode(), 0);
@@ -209,12 +220,10 @@ TEST_F(EditPlaceSheetPaneMapSubViewTest, TheClassIsRegisteredAsAvailableWithItsD
 // other pin alone; the selected pin is purple, the others red.
 TEST_F(EditPlaceSheetPaneMapSubViewTest, PinsAreDiffedAndTheSelectedOneIsPurple)
 {
-    MyDocument* document = openScania(QStringLiteral("Diff"));
-    ASSERT_TRUE(document);
-    EditPlaceSheetPane* pane = openPane(document);
-    ASSERT_TRUE(pane);
-    MapSubView* map = mapOf(pane);
-    ASSERT_TRUE(map);
+    MyDocument* document = nullptr;
+    EditPlaceSheetPane* pane = nullptr;
+    MapSubView* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScaniaMap(QStringLiteral("Diff"), document, pane, map));
     Place* lund = placeNamed(document, QStringLiteral("Lund"));
     Place* malmo = placeNamed(document, QStringLiteral("Malmö"));
     Place* ystad = placeNamed(document, QStringLiteral("Ystad"));
@@ -271,12 +280,11 @@ TEST_F(EditPlaceSheetPaneMapSubViewTest, PinsAreDiffedAndTheSelectedOneIsPurple)
 // pins still there) and none at all (faded, nothing offered, free to move).
 TEST_F(EditPlaceSheetPaneMapSubViewTest, APlaceWithoutCoordinateFadesTheMapAndOffersTheLookup)
 {
-    MyDocument* document = openScania(QStringLiteral("Faded"));
-    ASSERT_TRUE(document);
-    EditPlaceSheetPane* pane = openPane(document);
-    ASSERT_TRUE(pane);
-    MapSubView* map = mapOf(pane);
-    ASSERT_TRUE(map && map->noCoordinateAvailableLabel() && map->lookupCoordinatesButton());
+    MyDocument* document = nullptr;
+    EditPlaceSheetPane* pane = nullptr;
+    MapSubView* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScaniaMap(QStringLiteral("Faded"), document, pane, map));
+    ASSERT_TRUE(map->noCoordinateAvailableLabel() && map->lookupCoordinatesButton());
     struct Case {
         const char* what;
         const char* place; // null: no selection
@@ -315,12 +323,10 @@ TEST_F(EditPlaceSheetPaneMapSubViewTest, APlaceWithoutCoordinateFadesTheMapAndOf
 // fades the map at once, and a place handed over again changes nothing.
 TEST_F(EditPlaceSheetPaneMapSubViewTest, ACoordinateChangeOfTheSelectedPlaceRebuildsAtOnce)
 {
-    MyDocument* document = openScania(QStringLiteral("Observed"));
-    ASSERT_TRUE(document);
-    EditPlaceSheetPane* pane = openPane(document);
-    ASSERT_TRUE(pane);
-    MapSubView* map = mapOf(pane);
-    ASSERT_TRUE(map);
+    MyDocument* document = nullptr;
+    EditPlaceSheetPane* pane = nullptr;
+    MapSubView* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScaniaMap(QStringLiteral("Observed"), document, pane, map));
     Place* lund = placeNamed(document, QStringLiteral("Lund"));
     Place* malmo = placeNamed(document, QStringLiteral("Malmö"));
     select(pane, lund);
@@ -391,12 +397,10 @@ TEST_F(EditPlaceSheetPaneMapSubViewTest, TheCameraJumpsFirstAndFliesAfterwards)
 // brings it to the sheet and back to the map as the selection.
 TEST_F(EditPlaceSheetPaneMapSubViewTest, TheCalloutAccessorySelectsThePlaceInTheList)
 {
-    MyDocument* document = openScania(QStringLiteral("Callout"));
-    ASSERT_TRUE(document);
-    EditPlaceSheetPane* pane = openPane(document);
-    ASSERT_TRUE(pane);
-    MapSubView* map = mapOf(pane);
-    ASSERT_TRUE(map);
+    MyDocument* document = nullptr;
+    EditPlaceSheetPane* pane = nullptr;
+    MapSubView* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScaniaMap(QStringLiteral("Callout"), document, pane, map));
     Place* lund = placeNamed(document, QStringLiteral("Lund"));
     Place* greenwich = placeNamed(document, QStringLiteral("Greenwich"));
     select(pane, lund);
@@ -426,12 +430,11 @@ TEST_F(EditPlaceSheetPaneMapSubViewTest, TheCalloutAccessorySelectsThePlaceInThe
 // the map is shown, and the map's pop-up writes it.
 TEST_F(EditPlaceSheetPaneMapSubViewTest, TheMapTypeFollowsTheSettingThatItsPopUpWrites)
 {
-    MyDocument* document = openScania(QStringLiteral("MapType"));
-    ASSERT_TRUE(document);
-    EditPlaceSheetPane* pane = openPane(document);
-    ASSERT_TRUE(pane);
-    MapSubView* map = mapOf(pane);
-    ASSERT_TRUE(map && map->mapTypePopUp());
+    MyDocument* document = nullptr;
+    EditPlaceSheetPane* pane = nullptr;
+    MapSubView* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScaniaMap(QStringLiteral("MapType"), document, pane, map));
+    ASSERT_TRUE(map->mapTypePopUp());
     EXPECT_EQ(map->mapView()->mapType(), Platform::MKMapTypeStandard) << "absent reads as standard";
     EXPECT_EQ(map->mapTypePopUp()->selectedTag(), Platform::MKMapTypeStandard);
 
@@ -518,12 +521,10 @@ TEST_F(EditPlaceSheetPaneMapSubViewTest, TheLookupStoresAChosenResultAndThePinAp
 // Deleting the selected place takes its pin away with the selection that follows.
 TEST_F(EditPlaceSheetPaneMapSubViewTest, DeletingTheSelectedPlaceTakesItsPinAway)
 {
-    MyDocument* document = openScania(QStringLiteral("Delete"));
-    ASSERT_TRUE(document);
-    EditPlaceSheetPane* pane = openPane(document);
-    ASSERT_TRUE(pane);
-    MapSubView* map = mapOf(pane);
-    ASSERT_TRUE(map);
+    MyDocument* document = nullptr;
+    EditPlaceSheetPane* pane = nullptr;
+    MapSubView* map = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openScaniaMap(QStringLiteral("Delete"), document, pane, map));
     select(pane, placeNamed(document, QStringLiteral("Lund")));
     UserDefaults::standardUserDefaults()->setBool(true, EditPlaceSheetPane::SuppressDeleteAlertKey);
     pane->removePlace();

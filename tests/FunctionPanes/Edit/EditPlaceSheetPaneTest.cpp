@@ -367,13 +367,6 @@ TEST_F(EditPlaceSheetPaneTest, APlaceOpenedFromElsewhereIsShownFirstAndTakesNoHi
 
 TEST_F(EditPlaceSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
 {
-    const Support::DeleteQuestionCase cases[] = {
-        {"cancelled", false, AlertSecondButtonReturn, false, false, false},
-        {"cancelled with the box", false, AlertSecondButtonReturn, true, false, false},
-        {"confirmed", false, AlertFirstButtonReturn, false, true, false},
-        {"confirmed with the box", false, AlertFirstButtonReturn, true, true, true},
-        {"suppressed", true, 0, false, true, true},
-    };
     MyDocument* document = openTreeWithPlaces(QStringLiteral("Deleting"), {{"Alpha", "", "", "Norway"},
                                                                            {"Bravo", "", "", "Norway"},
                                                                            {"Charlie", "", "", "Norway"},
@@ -381,11 +374,9 @@ TEST_F(EditPlaceSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDele
     ASSERT_TRUE(document);
     EditPlaceSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
-    const char* names[] = {"Alpha", "Alpha", "Alpha", "Bravo", "Charlie"};
-    int i = 0;
-    for (const Support::DeleteQuestionCase& c : cases) {
+    for (const Support::DeleteQuestionCase& c : Support::deleteQuestionCases) {
         SCOPED_TRACE(c.what);
-        Place* place = placeNamed(document, QLatin1String(names[i++]));
+        Place* place = placeNamed(document, QLatin1String(c.record));
         ASSERT_TRUE(place);
         select(pane, place);
         // The question names the place by its location.

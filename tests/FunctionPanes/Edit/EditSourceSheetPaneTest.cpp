@@ -252,16 +252,12 @@ protected:
 
     static Source* sourceTitled(MyDocument* document, const QString& title)
     {
-        return Support::firstRecord<Source>(document, QStringLiteral("Source"), [&](Source* source) { return source->title() == title; });
+        return Support::recordTitled<Source>(document, QStringLiteral("Source"), title);
     }
 
     static QStringList shownTitles(EditSourceSheetPane* pane)
     {
-        QStringList titles;
-        for (const QVariant& object : pane->sourceList()->arrayController()->arrangedObjects())
-            if (auto* source = objectFromVariant<Source>(object)) titles.append(source->title());
-        titles.sort();
-        return titles;
+        return Support::sortedTitles<Source>(pane->sourceList()->arrayController()->arrangedObjects());
     }
 
     static Source* rootOf(EditSourceSheetPane* pane) { return Support::sheetRootOf<Source>(pane->editSheetView()); }
@@ -609,22 +605,13 @@ TEST_F(EditSourceSheetPaneTest, AddingSelectsTheNewSourceAndTheSearchFieldFilter
 
 TEST_F(EditSourceSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
 {
-    const Support::DeleteQuestionCase cases[] = {
-        {"cancelled", false, AlertSecondButtonReturn, false, false, false},
-        {"cancelled with the box", false, AlertSecondButtonReturn, true, false, false},
-        {"confirmed", false, AlertFirstButtonReturn, false, true, false},
-        {"confirmed with the box", false, AlertFirstButtonReturn, true, true, true},
-        {"suppressed", true, 0, false, true, true},
-    };
     MyDocument* document = openTreeWithSources(QStringLiteral("Deleting"), {"Alpha", "Bravo", "Charlie", "Delta"});
     ASSERT_TRUE(document);
     EditSourceSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
-    const char* titles[] = {"Alpha", "Alpha", "Alpha", "Bravo", "Charlie"};
-    int i = 0;
-    for (const Support::DeleteQuestionCase& c : cases) {
+    for (const Support::DeleteQuestionCase& c : Support::deleteQuestionCases) {
         SCOPED_TRACE(c.what);
-        Source* source = sourceTitled(document, QLatin1String(titles[i++]));
+        Source* source = sourceTitled(document, QLatin1String(c.record));
         ASSERT_TRUE(source);
         select(pane, source);
         Support::runDeleteQuestionCase(c, EditSourceSheetPane::SuppressDeleteAlertKey, source->title(),

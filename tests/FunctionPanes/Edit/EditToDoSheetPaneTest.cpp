@@ -88,16 +88,12 @@ protected:
 
     static ToDo* toDoTitled(MyDocument* document, const QString& title)
     {
-        return Support::firstRecord<ToDo>(document, QStringLiteral("ToDo"), [&](ToDo* toDo) { return toDo->title() == title; });
+        return Support::recordTitled<ToDo>(document, QStringLiteral("ToDo"), title);
     }
 
     static QStringList shownTitles(EditToDoSheetPane* pane)
     {
-        QStringList titles;
-        for (const QVariant& object : pane->toDoList()->arrayController()->arrangedObjects())
-            if (auto* toDo = objectFromVariant<ToDo>(object)) titles.append(toDo->title());
-        titles.sort();
-        return titles;
+        return Support::sortedTitles<ToDo>(pane->toDoList()->arrayController()->arrangedObjects());
     }
 
     static ToDo* rootOf(EditToDoSheetPane* pane) { return Support::sheetRootOf<ToDo>(pane->editSheetView()); }
@@ -265,13 +261,6 @@ TEST_F(EditToDoSheetPaneTest, TheWizardButtonExistsOnlyWithAWizardClass)
 
 TEST_F(EditToDoSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
 {
-    const Support::DeleteQuestionCase cases[] = {
-        {"cancelled", false, AlertSecondButtonReturn, false, false, false},
-        {"cancelled with the box", false, AlertSecondButtonReturn, true, false, false},
-        {"confirmed", false, AlertFirstButtonReturn, false, true, false},
-        {"confirmed with the box", false, AlertFirstButtonReturn, true, true, true},
-        {"suppressed", true, 0, false, true, true},
-    };
     MyDocument* document = openTreeWithToDos(QStringLiteral("Deleting"), {{QStringLiteral("Alpha"), ToDo::StatusOpen},
                                                                           {QStringLiteral("Bravo"), ToDo::StatusOpen},
                                                                           {QStringLiteral("Charlie"), ToDo::StatusOpen},
@@ -279,11 +268,9 @@ TEST_F(EditToDoSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDelet
     ASSERT_TRUE(document);
     EditToDoSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
-    const char* titles[] = {"Alpha", "Alpha", "Alpha", "Bravo", "Charlie"};
-    int i = 0;
-    for (const Support::DeleteQuestionCase& c : cases) {
+    for (const Support::DeleteQuestionCase& c : Support::deleteQuestionCases) {
         SCOPED_TRACE(c.what);
-        ToDo* toDo = toDoTitled(document, QLatin1String(titles[i++]));
+        ToDo* toDo = toDoTitled(document, QLatin1String(c.record));
         ASSERT_TRUE(toDo);
         select(pane, toDo);
         Support::runDeleteQuestionCase(c, EditToDoSheetPane::SuppressDeleteAlertKey, toDo->title(),

@@ -31,6 +31,18 @@ struct DeleteQuestionCase {
     bool tickBox;
     bool deleted;
     bool suppressedAfter;
+    const char* record; // the name or title of the record it deletes
+};
+
+// The delete walk each pane takes over a tree of the records Alpha, Bravo,
+// Charlie and Delta: a record the question kept is asked about again, and
+// Delta is left so that the tree never runs out of records.
+inline constexpr DeleteQuestionCase deleteQuestionCases[] = {
+    {"cancelled", false, Platform::AlertSecondButtonReturn, false, false, false, "Alpha"},
+    {"cancelled with the box", false, Platform::AlertSecondButtonReturn, true, false, false, "Alpha"},
+    {"confirmed", false, Platform::AlertFirstButtonReturn, false, true, false, "Alpha"},
+    {"confirmed with the box", false, Platform::AlertFirstButtonReturn, true, true, true, "Bravo"},
+    {"suppressed", true, 0, false, true, true, "Charlie"},
 };
 
 // Runs one case: the stored suppression as the case has it, the question
@@ -103,6 +115,24 @@ T* firstRecord(MyDocument* document, const QString& entity, const std::function<
     for (const Platform::ManagedObjectRef& object : document->managedObjectContext()->executeFetchRequest(Platform::FetchRequest(entity)))
         if (auto* record = dynamic_cast<T*>(object.get()); record && !record->isDeleted() && matches(record)) return record;
     return nullptr;
+}
+
+// The first live T of the document's entity with the title.
+template <class T>
+T* recordTitled(MyDocument* document, const QString& entity, const QString& title)
+{
+    return firstRecord<T>(document, entity, [&](T* record) { return record->title() == title; });
+}
+
+// The titles of the T among the objects (a list's arranged objects), sorted.
+template <class T>
+QStringList sortedTitles(const QVariantList& objects)
+{
+    QStringList titles;
+    for (const QVariant& object : objects)
+        if (auto* record = Platform::objectFromVariant<T>(object)) titles.append(record->title());
+    titles.sort();
+    return titles;
 }
 
 // The T the sheet shows (null: none, or no sheet).
