@@ -425,12 +425,23 @@ TEST_F(MediaGalleryTest, ClicksReachTheDelegateWithTheMediaInScope)
     EXPECT_EQ(delegate.calls, QStringList{QStringLiteral("dismiss")});
 
     // A turned medium is hit where it is drawn: not at the corners of its upright frame.
+    // Each medium's tilt comes from its identity, which the store hands out:
+    // more media join the album until one is turned that far (about every
+    // second one is).
     layer->setIrregularlyRotateImageLayers(true);
     layer->align();
     const MediaGalleryLayer::Tile* turned = nullptr;
-    for (const MediaGalleryLayer::Tile& tile : layer->tiles())
-        if (tile.media && std::abs(tile.rotation) >= 1.5) turned = &tile;
-    ASSERT_NE(turned, nullptr) << "some medium of the fixture is turned that far";
+    for (int added = 0;; ++added) {
+        for (const MediaGalleryLayer::Tile& tile : layer->tiles())
+            if (tile.media && std::abs(tile.rotation) >= 1.5) turned = &tile;
+        if (turned || added == 40) break;
+        picture(album.get(), QStringLiteral("extra%1").arg(added));
+        context->processPendingChanges();
+        layer->rebuild();
+        layer->setFrame(QRectF(0, 0, 760, double(layer->requiredHeightForWidth(760))));
+        layer->align();
+    }
+    ASSERT_NE(turned, nullptr) << "some medium is turned that far";
     delegate.calls.clear();
     const QRectF inset = turned->frame.adjusted(1, 1, -1, -1);
     for (const QPointF& corner : {inset.topLeft(), inset.topRight(), inset.bottomLeft(), inset.bottomRight()})
