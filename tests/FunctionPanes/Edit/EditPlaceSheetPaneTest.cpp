@@ -654,15 +654,8 @@ TEST_F(EditPlaceSheetPaneTest, HandoffIsTakenOnlyForAPlaceOfThisTree)
     const QString foreignID = zulu->objectIDString();
     const QString bravoID = bravo->objectIDString();
 
-    Support::expectHandoffCases<EditPlaceSheetPane>({
-        {"a place of this tree", bravoID, true},
-        {"a place of another tree", foreignID, false},
-        {"malformed text", QStringLiteral("x-orvanta://not-an-id"), false},
-        {"an ID with trailing text", bravoID + QStringLiteral("/extra"), false},
-        {"empty", QString(), false},
-        {"no string", QVariant(qint64(1)), false},
-        {"a person", person->objectIDString(), false},
-    }, EditPlaceSheetPane::HandoffIDKey, document);
+    Support::expectHandoffCases<EditPlaceSheetPane>(Support::recordHandoffCases(bravoID, foreignID, person->objectIDString()),
+                                                    EditPlaceSheetPane::HandoffIDKey, document);
     EXPECT_FALSE(EditPlaceSheetPane::canUpdateWithHandoffUserInformation({{EditPlaceSheetPane::HandoffIDKey, bravoID}}, nullptr));
     EXPECT_EQ(EditPlaceSheetPane::handoffFunctionPaneIdentifier(), QStringLiteral("EditPlacePane"));
 

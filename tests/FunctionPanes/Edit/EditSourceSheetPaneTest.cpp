@@ -673,20 +673,15 @@ TEST_F(EditSourceSheetPaneTest, HandoffIsTakenOnlyForASourceOfThisTree)
     const QString foreignID = zulu->objectIDString();
     const QString bravoID = bravo->objectIDString();
 
-    Support::expectHandoffCases<EditSourceSheetPane>({
-        {"a source of this tree", bravoID, true},
-        {"a source of another tree", foreignID, false},
-        {"malformed text", QStringLiteral("x-orvanta://not-an-id"), false},
-        {"an ID with trailing text", bravoID + QStringLiteral("/extra"), false},
-        {"empty", QString(), false},
-        {"no string", QVariant(qint64(1)), false},
-        {"a person", dynamic_cast<BaseObject*>(person.get())->objectIDString(), false},
-    }, EditSourceSheetPane::HandoffIDKey, document, [&](const Support::HandoffCase& c, const QVariantMap& info) {
-        select(pane, alpha);
-        pane->updateWithHandoffUserInformation(info);
-        Testing::advance(0.5);
-        EXPECT_EQ(pane->selectedSource(), c.taken ? bravo : alpha);
-    });
+    const QString personID = dynamic_cast<BaseObject*>(person.get())->objectIDString();
+    Support::expectHandoffCases<EditSourceSheetPane>(
+        Support::recordHandoffCases(bravoID, foreignID, personID), EditSourceSheetPane::HandoffIDKey, document,
+        [&](const Support::HandoffCase& c, const QVariantMap& info) {
+            select(pane, alpha);
+            pane->updateWithHandoffUserInformation(info);
+            Testing::advance(0.5);
+            EXPECT_EQ(pane->selectedSource(), c.taken ? bravo : alpha);
+        });
     EXPECT_FALSE(EditSourceSheetPane::canUpdateWithHandoffUserInformation({{EditSourceSheetPane::HandoffIDKey, bravoID}}, nullptr));
     EXPECT_EQ(pane->handoffUserInformation(), (QVariantMap{{EditSourceSheetPane::HandoffIDKey, alpha->objectIDString()}}));
 

@@ -374,15 +374,9 @@ TEST_F(EditToDoSheetPaneTest, HandoffIsTakenOnlyForAToDoOfThisTree)
     const QString foreignID = zulu->objectIDString();
     const QString bravoID = bravo->objectIDString();
 
-    Support::expectHandoffCases<EditToDoSheetPane>({
-        {"a to-do of this tree", bravo->objectIDString(), true},
-        {"a to-do of another tree", foreignID, false},
-        {"malformed text", QStringLiteral("x-orvanta://not-an-id"), false},
-        {"an ID with trailing text", bravo->objectIDString() + QStringLiteral("/extra"), false},
-        {"empty", QString(), false},
-        {"no string", QVariant(qint64(1)), false},
-        {"a person", person->objectIDString(), false},
-    }, EditToDoSheetPane::HandoffIDKey, document);
+    Support::expectHandoffCases<EditToDoSheetPane>(
+        Support::recordHandoffCases(bravo->objectIDString(), foreignID, person->objectIDString()), EditToDoSheetPane::HandoffIDKey,
+        document);
     EXPECT_FALSE(EditToDoSheetPane::canUpdateWithHandoffUserInformation({{EditToDoSheetPane::HandoffIDKey, bravo->objectIDString()}},
                                                                         nullptr));
 

@@ -14,10 +14,10 @@
 #include "Platform/UI/Alert.h"
 #include "support/TestSupport.h"
 
+#include <QList>
 #include <QVariantMap>
 
 #include <functional>
-#include <initializer_list>
 
 #include <gtest/gtest.h>
 
@@ -69,11 +69,27 @@ struct HandoffCase {
     bool taken;
 };
 
+// The IDs each such pane is offered: its own record's (taken); another
+// tree's record's, malformed text, its record's ID with trailing text, empty,
+// no string and a person's (all refused).
+inline QList<HandoffCase> recordHandoffCases(const QString& ownID, const QString& foreignID, const QString& personID)
+{
+    return {
+        {"a record of this tree", ownID, true},
+        {"a record of another tree", foreignID, false},
+        {"malformed text", QStringLiteral("x-orvanta://not-an-id"), false},
+        {"an ID with trailing text", ownID + QStringLiteral("/extra"), false},
+        {"empty", QString(), false},
+        {"no string", QVariant(qint64(1)), false},
+        {"a person", personID, false},
+    };
+}
+
 // Checks that Pane takes the information holding each case's ID under
 // idKey only when the case says so, and logs each refusal. alsoCheck (when
 // given) runs with each case's information afterwards.
 template <class Pane>
-void expectHandoffCases(std::initializer_list<HandoffCase> cases, const QString& idKey, QObject* document,
+void expectHandoffCases(const QList<HandoffCase>& cases, const QString& idKey, QObject* document,
                         const std::function<void(const HandoffCase&, const QVariantMap&)>& alsoCheck = {})
 {
     for (const HandoffCase& c : cases) {
