@@ -71,6 +71,14 @@ protected:
         return document;
     }
 
+    // A tree with open to-dos of these titles, opened.
+    MyDocument* openTreeWithOpenToDos(const QString& name, const QStringList& titles)
+    {
+        QList<QPair<QString, qint64>> toDos;
+        for (const QString& title : titles) toDos.append({title, ToDo::StatusOpen});
+        return openTreeWithToDos(name, toDos);
+    }
+
     MyDocument* openFourToDos(const QString& name)
     {
         return openTreeWithToDos(name, {{QStringLiteral("Visit archive"), ToDo::StatusOpen},
@@ -187,7 +195,7 @@ TEST_F(EditToDoSheetPaneTest, TheStatusSettingsAndTheSearchFieldFilterTheList)
 
 TEST_F(EditToDoSheetPaneTest, AddingSelectsTheNewToDoWhichTheSheetEditsAndTheTitleFollows)
 {
-    MyDocument* document = openTreeWithToDos(QStringLiteral("Adding"), {{QStringLiteral("Visit archive"), ToDo::StatusOpen}});
+    MyDocument* document = openTreeWithOpenToDos(QStringLiteral("Adding"), {"Visit archive"});
     ASSERT_TRUE(document);
     EditToDoSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
@@ -251,7 +259,7 @@ TEST_F(EditToDoSheetPaneTest, TheWizardButtonExistsOnlyWithAWizardClass)
                 std::make_unique<Platform::ClassObject>(QStringLiteral("ToDoWizardSheet"), QStringLiteral("BaseSheet")));
         }
     } unregister;
-    MyDocument* document = openTreeWithToDos(QStringLiteral("Wizard"), {{QStringLiteral("Visit archive"), ToDo::StatusOpen}});
+    MyDocument* document = openTreeWithOpenToDos(QStringLiteral("Wizard"), {"Visit archive"});
     ASSERT_TRUE(document);
     EditToDoSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
@@ -261,10 +269,7 @@ TEST_F(EditToDoSheetPaneTest, TheWizardButtonExistsOnlyWithAWizardClass)
 
 TEST_F(EditToDoSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
 {
-    MyDocument* document = openTreeWithToDos(QStringLiteral("Deleting"), {{QStringLiteral("Alpha"), ToDo::StatusOpen},
-                                                                          {QStringLiteral("Bravo"), ToDo::StatusOpen},
-                                                                          {QStringLiteral("Charlie"), ToDo::StatusOpen},
-                                                                          {QStringLiteral("Delta"), ToDo::StatusOpen}});
+    MyDocument* document = openTreeWithOpenToDos(QStringLiteral("Deleting"), {"Alpha", "Bravo", "Charlie", "Delta"});
     ASSERT_TRUE(document);
     EditToDoSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
@@ -294,9 +299,7 @@ TEST_F(EditToDoSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDelet
 
 TEST_F(EditToDoSheetPaneTest, TheListsDeleteCommandAsksForEachSelectedToDo)
 {
-    MyDocument* document = openTreeWithToDos(QStringLiteral("ListDelete"), {{QStringLiteral("Alpha"), ToDo::StatusOpen},
-                                                                            {QStringLiteral("Bravo"), ToDo::StatusOpen},
-                                                                            {QStringLiteral("Charlie"), ToDo::StatusOpen}});
+    MyDocument* document = openTreeWithOpenToDos(QStringLiteral("ListDelete"), {"Alpha", "Bravo", "Charlie"});
     ASSERT_TRUE(document);
     EditToDoSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
@@ -318,9 +321,7 @@ TEST_F(EditToDoSheetPaneTest, TheListsDeleteCommandAsksForEachSelectedToDo)
 
 TEST_F(EditToDoSheetPaneTest, SelectingOneAfterAnotherBuildsAHistoryThatBackStepsThrough)
 {
-    MyDocument* document = openTreeWithToDos(QStringLiteral("History"), {{QStringLiteral("Alpha"), ToDo::StatusOpen},
-                                                                         {QStringLiteral("Bravo"), ToDo::StatusOpen},
-                                                                         {QStringLiteral("Charlie"), ToDo::StatusOpen}});
+    MyDocument* document = openTreeWithOpenToDos(QStringLiteral("History"), {"Alpha", "Bravo", "Charlie"});
     ASSERT_TRUE(document);
     EditToDoSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
@@ -358,9 +359,8 @@ TEST_F(EditToDoSheetPaneTest, SelectingOneAfterAnotherBuildsAHistoryThatBackStep
 
 TEST_F(EditToDoSheetPaneTest, HandoffIsTakenOnlyForAToDoOfThisTree)
 {
-    MyDocument* document = openTreeWithToDos(QStringLiteral("Handoff"), {{QStringLiteral("Alpha"), ToDo::StatusOpen},
-                                                                         {QStringLiteral("Bravo"), ToDo::StatusOpen}});
-    MyDocument* elsewhere = openTreeWithToDos(QStringLiteral("Elsewhere"), {{QStringLiteral("Zulu"), ToDo::StatusOpen}});
+    MyDocument* document = openTreeWithOpenToDos(QStringLiteral("Handoff"), {"Alpha", "Bravo"});
+    MyDocument* elsewhere = openTreeWithOpenToDos(QStringLiteral("Elsewhere"), {"Zulu"});
     ASSERT_TRUE(document && elsewhere);
     EditToDoSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
