@@ -17,7 +17,7 @@ using ManagedObjectRef = Ref<ManagedObject>;
 // out by its entity, filled when first touched (a fault until then). To-one
 // relationships hold the destination's ID and to-many relationships a list of
 // IDs, so objects never keep each other alive; the context's identity map
-// answers the objects.
+// answers the objects and keeps each one until the context closes.
 class ManagedObject : public Object {
 public:
     ManagedObject();

@@ -88,10 +88,7 @@ ManagedObjectContext::~ManagedObjectContext()
     updated_.clear();
     deleted_.clear();
     // Objects that outlive the context keep their values but no longer reach it.
-    const auto objects = registered_;
-    for (ManagedObject* o : objects) o->context_ = nullptr;
-    registered_.clear();
-    faults_.clear();
+    releaseRegisteredObjects();
     // Small contexts (a sheet's, a test's) leave too little to be worth it.
     releaseMemoryWhenDestroyed_.armed = mostRegistered_ >= 20000;
 }
@@ -116,10 +113,7 @@ void ManagedObjectContext::closeStore()
 {
     if (!store_) return;
     rollback();
-    const auto objects = registered_;
-    for (ManagedObject* o : objects) o->context_ = nullptr;
-    registered_.clear();
-    faults_.clear();
+    releaseRegisteredObjects();
     store_.reset();
 }
 
@@ -135,12 +129,23 @@ QString ManagedObjectContext::storeIdentifier() const
 
 // ---------------------------------------------------------------- identity
 
+// The map holds a reference to every object it answers, so that an object
+// handed out stays alive, whoever still points at it, until the context closes.
 void ManagedObjectContext::registerObject(ManagedObject* object)
 {
+    auto it = registered_.find(object->objectID());
+    if (it != registered_.end()) {
+        if (it.value() == object) return;
+        retireObject(it.value());
+    }
+    object->retain();
     registered_.insert(object->objectID(), object);
     mostRegistered_ = std::max(mostRegistered_, registered_.size());
 }
 
+// Only reached by an object that dies while still in the map, which the map's
+// own reference rules out; kept so that such an object never leaves a
+// dangling entry behind.
 void ManagedObjectContext::unregisterObject(ManagedObject* object)
 {
     auto it = registered_.find(object->objectID());
@@ -148,6 +153,29 @@ void ManagedObjectContext::unregisterObject(ManagedObject* object)
         registered_.erase(it);
         if (object->isFault()) faults_[object->entity()].remove(object->objectID());
     }
+}
+
+// An object whose deletion was saved, or whose insert was rolled back, leaves
+// the map and the context but is kept until the context closes: lists, sheets
+// and undo may still point at it, and find it deleted instead of freed.
+void ManagedObjectContext::retireObject(ManagedObject* object)
+{
+    auto it = registered_.find(object->objectID());
+    if (it == registered_.end() || it.value() != object) return;
+    registered_.erase(it);
+    if (object->isFault()) faults_[object->entity()].remove(object->objectID());
+    object->context_ = nullptr;
+    retired_.insert(ManagedObjectRef::adopt(object)); // takes over the map's reference
+}
+
+void ManagedObjectContext::releaseRegisteredObjects()
+{
+    const QHash<qint64, ManagedObject*> objects = std::exchange(registered_, {});
+    faults_.clear();
+    for (ManagedObject* o : objects) o->context_ = nullptr;
+    // Released after every object has left, since one may take others with it.
+    for (ManagedObject* o : objects) o->release();
+    retired_.clear();
 }
 
 ManagedObjectRef ManagedObjectContext::makeObject(const EntityDescription* entity, qint64 id)
@@ -590,6 +618,7 @@ void ManagedObjectContext::undelete(const ManagedObjectRef& object, bool wasInse
         // The deletion was saved: the object comes back as a new row.
         object->context_ = this;
         registerObject(object.get());
+        retired_.erase(object);
         wasInserted = true;
     }
     object->state_ = quint8(object->state_ & ~ManagedObject::Deleted);
@@ -848,8 +877,7 @@ bool ManagedObjectContext::save(Error* error)
     }
     for (const ManagedObjectRef& o : std::as_const(deleted_)) {
         if (announce) deleted.append(toVariant(o));
-        unregisterObject(o.get());
-        o->context_ = nullptr; // a deleted object leaves its context once the deletion is saved
+        retireObject(o.get()); // a deleted object leaves its context once the deletion is saved
     }
     inserted_.clear();
     updated_.clear();
@@ -871,9 +899,8 @@ void ManagedObjectContext::rollback()
     processingScheduled_ = false;
     pending_ = std::make_unique<Pending>();
     for (const ManagedObjectRef& o : std::as_const(inserted_)) {
-        unregisterObject(o.get());
+        retireObject(o.get());
         o->state_ = ManagedObject::Deleted;
-        o->context_ = nullptr;
     }
     // Everything else is read again from the store when next touched.
     const auto objects = registered_;

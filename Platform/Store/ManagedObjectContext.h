@@ -14,6 +14,7 @@
 #include <QVarLengthArray>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 
 namespace Platform {
 
@@ -141,6 +142,8 @@ private:
     // Called by ManagedObject.
     void registerObject(ManagedObject* object);
     void unregisterObject(ManagedObject* object);
+    void retireObject(ManagedObject* object);
+    void releaseRegisteredObjects();
     void loadValues(ManagedObject* object);
     void fillFromRow(ManagedObject* object, const SqliteStore::Row& row);
     void loadToMany(ManagedObject* object, const EntityDescription::Property& property);
@@ -180,7 +183,13 @@ private:
     std::shared_ptr<const ManagedObjectModel> model_;
     std::unique_ptr<SqliteStore> store_;
     QPointer<UndoManager> undoManager_;
-    QHash<qint64, ManagedObject*> registered_;              // weak identity map
+    // The identity map, holding a reference to each object (taken in
+    // registerObject, given back when the context closes): an object handed
+    // out lives until then. docs/object-store.md has the rule.
+    QHash<qint64, ManagedObject*> registered_;
+    // Objects that left the map (saved deletions, rolled-back inserts), kept
+    // until the context closes for whoever still points at them.
+    std::unordered_set<ManagedObjectRef> retired_;
     QHash<const EntityDescription*, QSet<qint64>> faults_;   // registered objects not read yet, per entity
     QHash<qint64, ManagedObjectRef> inserted_, updated_, deleted_;
     // Owner id → to-many slots whose join rows or order changed. An owner has

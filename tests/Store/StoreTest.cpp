@@ -343,9 +343,13 @@ TEST_F(StoreTest, IdentityMapLazyLoadingAndObjectIDs)
     EXPECT_FALSE(a->isFault());
     EXPECT_EQ(fetch(QStringLiteral("TPerson"), QStringLiteral("firstName == 'Anna'")).value(0), a);
     const qint64 id = a->objectID();
-    a = nullptr; // the map is weak
-    EXPECT_EQ(context->registeredObjectCount(), 0);
-    EXPECT_EQ(context->objectWithID(id)->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Anna")));
+    // The context keeps what it handed out: a bare pointer taken from a
+    // temporary reference stays good until the context closes.
+    ManagedObject* bare = a.get();
+    a = nullptr;
+    EXPECT_EQ(context->registeredObjectCount(), 1);
+    EXPECT_EQ(bare->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Anna")));
+    EXPECT_EQ(context->objectWithID(id).get(), bare);
 
     // Faults of one entity are read together: touching one fills the others.
     reopen();
@@ -477,6 +481,38 @@ TEST_F(StoreTest, UndoingASavedDeletionBringsTheObjectBack)
     reopen();
     EXPECT_EQ(names(fetch(QStringLiteral("TPerson"))), QStringList{QStringLiteral("Karl")});
     EXPECT_EQ(fetch(QStringLiteral("TFamily")).value(0)->valueForKeyPath(QStringLiteral("man.lastName")), QVariant(QStringLiteral("Berg")));
+}
+
+// Lists, sheets and delayed calls keep bare pointers to the objects they
+// show: the context holds every object it handed out, deleted and rolled back
+// ones included, until it closes, and lets them go then.
+TEST_F(StoreTest, ObjectsLiveUntilTheContextCloses)
+{
+    ManagedObjectRef saved = person(QStringLiteral("Saved"), QStringLiteral("A"));
+    ManagedObjectRef deleted = person(QStringLiteral("Deleted"), QStringLiteral("B"));
+    ASSERT_TRUE(context->save());
+    context->deleteObject(deleted.get());
+    ASSERT_TRUE(context->save());
+    ManagedObjectRef rolledBack = person(QStringLiteral("Rolled"), QStringLiteral("C"));
+    context->rollback();
+    const ManagedObjectRef fetched = fetch(QStringLiteral("TPerson")).value(0);
+    ASSERT_EQ(fetched, saved);
+
+    // Counted without copies of our references: ours, the fetch's for the
+    // saved one, and the context's.
+    const ManagedObject* objects[] = {saved.get(), deleted.get(), rolledBack.get()};
+    for (const ManagedObject* object : objects)
+        EXPECT_EQ(object->retainCount(), fetched == object ? 3 : 2) << qPrintable(object->description());
+    EXPECT_EQ(deleted->managedObjectContext(), nullptr);
+    EXPECT_TRUE(rolledBack->isDeleted());
+
+    context.reset();
+    // Ours are the last references, and the objects no longer reach the context.
+    for (const ManagedObject* object : objects) {
+        EXPECT_EQ(object->retainCount(), fetched == object ? 2 : 1);
+        EXPECT_EQ(object->managedObjectContext(), nullptr);
+    }
+    EXPECT_EQ(saved->valueForKey(QStringLiteral("firstName")), QVariant(QStringLiteral("Saved")));
 }
 
 TEST_F(StoreTest, RollbackForgetsEveryUnsavedChange)
