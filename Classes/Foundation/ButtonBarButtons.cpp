@@ -258,6 +258,27 @@ bool ButtonBarButton::sendAction()
     return Menu::sendAction(action_, target_.data(), this);
 }
 
+void ButtonBarButton::mouseDown(const Event&)
+{
+    if (isEnabled())
+        highlight(true);
+}
+
+void ButtonBarButton::mouseDragged(const Event& event)
+{
+    if (isEnabled())
+        highlight(bounds().contains(convertPointFromView(event.locationInWindow(), nullptr)));
+}
+
+void ButtonBarButton::mouseUp(const Event& event)
+{
+    const bool inside = isHighlighted() && isEnabled()
+        && bounds().contains(convertPointFromView(event.locationInWindow(), nullptr));
+    highlight(false);
+    if (inside)
+        sendAction();
+}
+
 void ButtonBarButton::setMenu(Menu* menu)
 {
     if (menu && !menu->parent())

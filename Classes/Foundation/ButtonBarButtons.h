@@ -100,6 +100,13 @@ public:
     // leaving stops the glow timer but keeps the glow.
     virtual void viewWillMoveToWindow(QWidget* window);
 
+    // A button's click: pressed looks down while the mouse stays inside, and
+    // a release inside sends the action (after the pressed look is gone, as
+    // the action may replace the bar and the button with it).
+    void mouseDown(const Platform::Event& event) override;
+    void mouseDragged(const Platform::Event& event) override;
+    void mouseUp(const Platform::Event& event) override;
+
 protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;

@@ -178,6 +178,14 @@ void ManagedObjectContext::releaseRegisteredObjects()
     retired_.clear();
 }
 
+QList<ManagedObjectRef> ManagedObjectContext::registeredObjects() const
+{
+    QList<ManagedObjectRef> objects;
+    objects.reserve(registered_.size());
+    for (ManagedObject* o : registered_) objects.append(ManagedObjectRef(o));
+    return objects;
+}
+
 ManagedObjectRef ManagedObjectContext::makeObject(const EntityDescription* entity, qint64 id)
 {
     ManagedObject* raw = entity->instantiate();

@@ -104,6 +104,8 @@ public:
     // a null object or one of another context answers false with an error.
     bool obtainPermanentIDsForObjects(const QList<ManagedObjectRef>& objects, Error* error = nullptr) const;
     int registeredObjectCount() const { return int(registered_.size()); }
+    // Every object the context holds now (checks of the whole graph).
+    QList<ManagedObjectRef> registeredObjects() const;
 
     // --- fetching
     QList<ManagedObjectRef> executeFetchRequest(const FetchRequest& request, Error* error = nullptr);

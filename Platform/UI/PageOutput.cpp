@@ -344,7 +344,8 @@ bool PageOutput::print(QPrinter& printer, const PrintInfo& printInfo, Error* err
 bool PageOutput::runPrint(const PrintInfo& printInfo, QWidget* parent, Error* error) const
 {
     if (!checkPages(error)) return false;
-    if (ScriptedAnswerer::current()) {
+    if (ScriptedAnswerer* answerer = ScriptedAnswerer::current()) {
+        answerer->notePrintPanel(title(), parent != nullptr);
         log(QStringLiteral("Print panel not shown under the scripted answerer; answered Cancel"));
         if (error) *error = userCancelledError();
         return false;

@@ -199,4 +199,14 @@ ScriptedAnswerer::PanelAnswer ScriptedAnswerer::answerPanel(const SavePanel& pan
     return answer;
 }
 
+void ScriptedAnswerer::notePrintPanel(const QString& title, bool sheet)
+{
+    PanelRecord record;
+    record.kind = QStringLiteral("print");
+    record.message = title;
+    record.sheet = sheet;
+    record.modalDepth = RunLoop::main().modalDepth();
+    panels_.append(record);
+}
+
 } // namespace Platform

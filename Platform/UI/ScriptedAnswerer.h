@@ -46,7 +46,7 @@ public:
         int modalDepth = 0;              // RunLoop::main().modalDepth() while it was answered
     };
     struct PanelRecord {
-        QString kind;                    // "open" or "save"
+        QString kind;                    // "open", "save" or "print"
         QString message;
         QStringList allowedFileTypes;
         QString nameFieldStringValue;
@@ -70,6 +70,10 @@ public:
     void expectAlert(int response, const QString& messageContains = QString(), bool suppressionStateAfter = false);
     void expectOpenPanel(const QStringList& chosenPaths); // empty list = Cancel
     void expectSavePanel(const QString& chosenPath);      // empty = Cancel
+
+    // A print panel is never shown under the answerer: it answers Cancel and
+    // is recorded as a panel of kind "print" (message: the job's title).
+    void notePrintPanel(const QString& title, bool sheet);
 
     QList<AlertRecord> shownAlerts() const { return alerts_; }
     QList<PanelRecord> shownPanels() const { return panels_; }

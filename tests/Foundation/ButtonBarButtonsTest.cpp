@@ -252,6 +252,48 @@ TEST_F(ButtonBarButtons, GlowRunsOneTimerAndPulses)
     EXPECT_EQ(plain->requiredWidth(), 24) << "the width argument is ignored";
 }
 
+// A plain bar button acts on a click, as any button does: pressed while the
+// mouse stays inside, the action on a release inside, nothing otherwise.
+TEST_F(ButtonBarButtons, AClickSendsTheActionOnAReleaseInside)
+{
+    struct Case {
+        const char* name;
+        bool enabled;
+        bool dragOutside;
+        bool releaseInside;
+        int expectedActions;
+    };
+    const Case cases[] = {
+        {"click", true, false, true, 1},
+        {"release outside", true, false, false, 0},
+        {"dragged out and back in", true, true, true, 1},
+        {"disabled", false, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        receiver.senders.clear();
+        auto* button = place(new ButtonBarButton(barMask(), QStringLiteral("Add"), QString(), &receiver, QStringLiteral("pressed:")),
+                             QRectF(10, 10, 30, 22));
+        button->setEnabled(c.enabled);
+        button->mouseDown(inside(EventType::LeftMouseDown, button));
+        EXPECT_EQ(button->isHighlighted(), c.enabled);
+        if (c.dragOutside) {
+            button->mouseDragged(mouseAt(EventType::LeftMouseDragged, button, QPointF(80, 5)));
+            EXPECT_FALSE(button->isHighlighted()) << "outside, it no longer looks pressed";
+            button->mouseDragged(inside(EventType::LeftMouseDragged, button));
+            EXPECT_TRUE(button->isHighlighted());
+        }
+        button->mouseUp(c.releaseInside ? inside(EventType::LeftMouseUp, button)
+                                        : mouseAt(EventType::LeftMouseUp, button, QPointF(80, 5)));
+        EXPECT_FALSE(button->isHighlighted());
+        EXPECT_EQ(receiver.senders.size(), c.expectedActions);
+        if (c.expectedActions) {
+            EXPECT_EQ(receiver.senders.first(), button);
+        }
+        delete button;
+    }
+}
+
 TEST_F(ButtonBarButtons, LongPressTimingDecidesBetweenActionAndMenu)
 {
     struct Case {
