@@ -32,10 +32,10 @@ class Window;
 // appear only while their classes are registered (and, for FamilySearch,
 // while the document is logged in).
 //
-// Deleting asks first unless "SuppressDeletePersonAlert" is on; ticking the
-// alert's check box switches the question off only when the delete is
-// confirmed. Handoff information is taken only when it names an existing
-// person of this tree.
+// Deleting asks first unless "SuppressDeletePersonAlert" is on; the alert's
+// check box is stored whichever button ends it, so a tick with Cancel keeps the
+// person and asks no more. Handoff information is taken only when it names an
+// existing person of this tree.
 //
 // Main thread only.
 class EditPersonSheetPane : public BasePersonAwareEditPane,
