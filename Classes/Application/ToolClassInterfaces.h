@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Platform/Base/ClassRegistry.h"
+#include "Platform/Store/ManagedObject.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -15,7 +17,9 @@ class FamilySearchPersonStatusController;
 class Family;
 class MyDocument;
 class GedcomImporter;
+class MapKitWidget;
 class Person;
+class Place;
 class PersonDuplicateSearch;
 class QWidget;
 
@@ -103,6 +107,28 @@ public:
     using Platform::ClassObject::ClassObject;
     virtual BaseFloatingWidget* createWithObjectForHistory(Platform::ManagedObject* object, const QDateTime& referenceStart,
                                                           const QDateTime& referenceEnd, QObject* functionPane) const = 0;
+};
+
+// Told which place the user chose on the map places widget (the callout
+// button of a pin that stands for a place).
+class MapKitWidgetDelegate {
+public:
+    virtual ~MapKitWidgetDelegate() = default;
+    virtual void mapKitWidget(MapKitWidget* widget, Place* place) = 0;
+};
+
+// "MapKitWidget": a popover map with a pin for every geolocated place of the
+// objects given (persons, families, events, places, pictures). Callers offer
+// it only while isMapKitWidgetAvailable() answers true. The context must
+// outlive the widget; the delegate is not held. The caller shows the widget
+// and releases it (BaseFloatingWidget's ownership).
+class MapKitWidgetClass : public Platform::ClassObject {
+public:
+    using Platform::ClassObject::ClassObject;
+    virtual bool isMapKitWidgetAvailable() const = 0;
+    virtual BaseFloatingWidget* createWithObjectsForPlaces(const QList<Platform::ManagedObjectRef>& objectsForPlaces,
+                                                          Platform::ManagedObjectContext* context,
+                                                          MapKitWidgetDelegate* delegate) const = 0;
 };
 
 // "FamilySearchPersonStatusViewWidget": the FamilySearch status of one person

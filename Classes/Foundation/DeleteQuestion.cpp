@@ -29,10 +29,9 @@ Platform::Alert* askDeleteQuestion(QObject* owner, QWidget* window, const QStrin
         if (guard) guard->deleteLater();
         const bool ownerAlive = !hasOwner || alive;
         if (ownerAlive && onAnswer) onAnswer();
-        // A tick meant for "delete without asking" must not stick to a delete not made.
-        if (returnCode != Platform::AlertFirstButtonReturn) return;
-        if (suppress) Platform::UserDefaults::standardUserDefaults()->setBool(true, suppressKey);
-        if (ownerAlive && onConfirm) onConfirm();
+        if (returnCode == Platform::AlertFirstButtonReturn && ownerAlive && onConfirm) onConfirm();
+        // The box speaks for the next questions whatever this one's answer was.
+        Platform::UserDefaults::standardUserDefaults()->setBool(suppress, suppressKey);
     });
     return alert;
 }

@@ -14,8 +14,9 @@ class Alert;
 // Asks "delete?" with the shared Delete and Cancel buttons and a "do not ask
 // again" check box, as a sheet on window (null: an application-modal look).
 // While the setting suppressKey is on nothing is asked and onConfirm runs at
-// once. A tick stores the setting only with a confirmed delete, so a cancelled
-// question never switches itself off.
+// once. Once an alert was shown, the state of its check box is stored under
+// suppressKey whichever button ended it, so a tick with Cancel keeps the
+// object and still asks no more.
 //
 // The alert belongs to owner; onAnswer (any button) and onConfirm run only
 // while owner is alive, onAnswer first. Returns the alert shown, or null when

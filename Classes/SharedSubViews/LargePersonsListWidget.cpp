@@ -5,6 +5,7 @@
 #include "Classes/Foundation/PreferenceSavingArrayController.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Person.h"
+#include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/InformalProtocol.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/UserDefaults.h"
@@ -109,15 +110,18 @@ void LargePersonsListWidget::nibDidLoad()
     setStandardVisibiltyValuesIfNecessary();
     updateColumnVisibilty();
 
-    // 5. A picker only: no editing, one person at a time.
+    // 5. A picker only: no editing, one person at a time. Merging waits for
+    // the merge sheet's class as well.
     LargePersonsListWidgetDelegateProtocol* delegate = protocolDelegate();
-    if (delegate && !delegate->largePersonsListWidgetShouldDisplayEditControls(this)) {
+    const bool editControls = !delegate || delegate->largePersonsListWidgetShouldDisplayEditControls(this);
+    if (!editControls) {
         addButton_->setHidden(true);
         deleteButton_->setHidden(true);
-        mergeButton_->setHidden(true);
         table_->setAllowsMultipleSelection(false);
-        if (auto* view = qobject_cast<LargeListContentView*>(content)) view->layOut();
     }
+    mergeButton_->setHidden(!editControls || !Platform::ClassRegistry::shared().classNamed(PersonMergeSheetClassName));
+    if (!editControls || mergeButton_->isHidden())
+        if (auto* view = qobject_cast<LargeListContentView*>(content)) view->layOut();
     selectionDidChange();
 }
 

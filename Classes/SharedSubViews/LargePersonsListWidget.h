@@ -59,6 +59,10 @@ public:
 //
 // Deleting removes all selected persons at once without a question, as one
 // undo step that brings every one of them back with its relations.
+//
+// The delegates merge in the merge sheet, whose class comes with a later
+// library: the merge button is there only while a class named
+// PersonMergeSheetClassName is registered (looked up at each opening).
 class LargePersonsListWidget : public BaseLargeObjectsListWidget {
     Q_OBJECT
 public:
@@ -73,6 +77,7 @@ public:
     static inline const QString TableAutosaveName = QStringLiteral("LargePersonsListWidgetTableView");
     static inline const QString KeyForPreferences = QStringLiteral("LargePersonsListWidget");
     static inline const QString StringsTable = QStringLiteral("LargeListWidgets");
+    static inline const QString PersonMergeSheetClassName = QStringLiteral("PersonMergeSheet");
 
     // The context must outlive the widget.
     LargePersonsListWidget(Platform::ManagedObjectContext* context, Person* personToSelectFirst, QObject* parent = nullptr);

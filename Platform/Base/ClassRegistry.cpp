@@ -157,6 +157,15 @@ ClassObject* ClassRegistry::registerClass(std::unique_ptr<ClassObject> classObje
     return raw;
 }
 
+void ClassRegistry::unregisterClass(const QString& name)
+{
+    auto old = classes_.take(name);
+    if (!old) return;
+    retired_.push_back(std::move(old));
+    ++generation_;
+    invalidateCaches();
+}
+
 ClassObject* ClassRegistry::ensureClass(const QString& name, const QString& superclassName)
 {
     if (ClassObject* existing = mutableClassNamed(name)) return existing;

@@ -97,6 +97,10 @@ public:
     {
         return static_cast<Meta*>(registerClass(std::make_unique<Meta>(std::forward<Args>(args)...)));
     }
+    // Removes a class, so that lookups answer null as before it was
+    // registered (tests of callers that wait for a class); the class object
+    // stays alive for callers that cached it.
+    void unregisterClass(const QString& name);
     // A plain class object for a class that needs no factory, so that its key-value
     // description has somewhere to live.
     ClassObject* ensureClass(const QString& name, const QString& superclassName = QString());

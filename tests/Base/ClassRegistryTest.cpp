@@ -71,6 +71,27 @@ TEST(ClassRegistry, CreatesByNameAndAnswersClassOperations)
               (QStringList{QStringLiteral("RegistryCircle"), QStringLiteral("RegistrySquare")}));
 }
 
+TEST(ClassRegistry, AnUnregisteredClassIsGoneButItsClassObjectStaysAlive)
+{
+    auto& registry = ClassRegistry::shared();
+    const ClassObject* cached =
+        registry.registerClass<ShapeClass<RegistryShape>>(QStringLiteral("RegistryLeaving"), QString());
+    const quint64 generation = registry.generation();
+    registry.unregisterClass(QStringLiteral("RegistryLeaving"));
+    EXPECT_EQ(registry.classNamed(QStringLiteral("RegistryLeaving")), nullptr);
+    EXPECT_FALSE(registry.classNames().contains(QStringLiteral("RegistryLeaving")));
+    EXPECT_GT(registry.generation(), generation) << "callers caching class objects look again";
+    EXPECT_EQ(cached->className(), QStringLiteral("RegistryLeaving")) << "a cached class object is still valid";
+    // Unregistering a name nobody registered changes nothing.
+    const quint64 after = registry.generation();
+    registry.unregisterClass(QStringLiteral("RegistryLeaving"));
+    EXPECT_EQ(registry.generation(), after);
+    // The name can be registered again.
+    registry.registerClass<ShapeClass<RegistryShape>>(QStringLiteral("RegistryLeaving"), QString());
+    EXPECT_NE(registry.classNamed(QStringLiteral("RegistryLeaving")), nullptr);
+    registry.unregisterClass(QStringLiteral("RegistryLeaving"));
+}
+
 TEST(ClassRegistry, ComputedKeysAndDependenciesAreInherited)
 {
     auto& registry = ClassRegistry::shared();

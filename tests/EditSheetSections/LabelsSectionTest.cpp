@@ -259,17 +259,28 @@ TEST_F(LabelsSectionTest, PrivateRowSetsAndFollowsThePrivateFlag)
 
 TEST_F(LabelsSectionTest, RemovedSectionNoLongerListensToTheTree)
 {
+    LabelRef ancestors = label(QStringLiteral("Ancestors"));
+    context->processPendingChanges();
     LabelsSection* labels = show();
     ASSERT_NE(labels, nullptr);
-    QPointer<LabelsSection> old = labels;
+    ASSERT_EQ(labels->storedNumberOfRows(), 2);
+    // Kept alive past its page, so that whatever still reaches it after the
+    // removal shows: a reload would count the new label (or, without a
+    // context, no label at all).
+    labels->setParent(nullptr);
+    std::unique_ptr<LabelsSection> removed(labels);
     sheet->rebuildWithRootObject(QVariant());
     Testing::advance(EditSheetView::rebuildDelay);
-    // Creating a label after the section left the sheet touches nothing of it.
-    label(QStringLiteral("Later"));
+    ASSERT_EQ(section(), nullptr);
+
+    // A label made elsewhere, a renamed one and one put on the object.
+    LabelRef later = label(QStringLiteral("Later"));
     context->processPendingChanges();
-    if (old) {
-        EXPECT_EQ(old->storedNumberOfRows(), 1);
-    }
+    ancestors->setTitle(QStringLiteral("Forebears"));
+    person->addLabel(ancestors.get());
+    context->processPendingChanges();
+    Testing::advance(BaseEditSheetListContentSubView::delayedReloadDelay);
+    EXPECT_EQ(removed->storedNumberOfRows(), 2);
 }
 
 } // namespace LabelsSectionTestFile

@@ -452,7 +452,7 @@ TEST_F(SourcesSectionTest, CitationCopiedInOneTreePastesIntoAnotherAsACopyOfItsS
 
 // --- deleting and removing ---------------------------------------------------------------------------
 
-TEST_F(SourcesSectionTest, DeleteSourceAsksUnlessSuppressedAndStoresTheBoxOnlyWhenConfirmed)
+TEST_F(SourcesSectionTest, DeleteSourceAsksUnlessSuppressedAndEveryAnswerStoresTheBox)
 {
     struct Case {
         const char* what;
@@ -460,14 +460,14 @@ TEST_F(SourcesSectionTest, DeleteSourceAsksUnlessSuppressedAndStoresTheBoxOnlyWh
         int answer;           // 0: no alert expected
         bool boxTicked;
         bool deleted;
-        QVariant storedAfter; // invalid: nothing stored
+        bool storedAfter;
     };
     const Case cases[] = {
         {"suppressed: no question", true, 0, false, true, true},
         {"confirmed with the box ticked", false, Platform::AlertFirstButtonReturn, true, true, true},
         {"confirmed with the box clear", false, Platform::AlertFirstButtonReturn, false, true, false},
-        {"cancelled with the box ticked", false, Platform::AlertSecondButtonReturn, true, false, QVariant()},
-        {"cancelled with the box clear", false, Platform::AlertSecondButtonReturn, false, false, QVariant()},
+        {"cancelled with the box ticked", false, Platform::AlertSecondButtonReturn, true, false, true},
+        {"cancelled with the box clear", false, Platform::AlertSecondButtonReturn, false, false, false},
     };
     Platform::UserDefaults* defaults = Platform::UserDefaults::standardUserDefaults();
     for (const Case& c : cases) {
@@ -496,10 +496,8 @@ TEST_F(SourcesSectionTest, DeleteSourceAsksUnlessSuppressedAndStoresTheBoxOnlyWh
         EXPECT_EQ(cited->isDeleted(), c.deleted) << c.what;
         EXPECT_EQ(citation->isDeleted(), c.deleted) << c.what;
         const QVariant stored = defaults->objectForKey(SourcesSection::SuppressDeleteSourceAlertKey);
-        EXPECT_EQ(stored.isValid(), c.storedAfter.isValid()) << c.what;
-        if (c.storedAfter.isValid()) {
-            EXPECT_EQ(stored.toBool(), c.storedAfter.toBool()) << c.what;
-        }
+        EXPECT_TRUE(stored.isValid()) << c.what;
+        EXPECT_EQ(stored.toBool(), c.storedAfter) << c.what;
         if (c.deleted) {
             Testing::advance(BaseEditSheetListContentSubView::delayedReloadDelay);
             EXPECT_EQ(rowOf(citation), nullptr) << c.what;

@@ -500,6 +500,85 @@ TEST_F(MediaGalleryTest, PaneOpensAtTheTopRestoresAndClampsTheRecordedOffset)
     EXPECT_EQ(shrunk->mediaGalleryView()->scrollYOffset(), float(qint64(L - V)));
 }
 
+// A gallery of known size: Eva's tile and her nine pictures stand in one
+// column of 200-point tiles 30 points apart, 10 × 230 + 30 = 2330 points
+// tall. The pane shows 300 of them, so the offset runs over 2030 points and
+// the knob is 300/2330 of the track; the scroller's value is 0 at the top end
+// (offset 2030) and 1 at the bottom end (offset 0).
+TEST_F(MediaGalleryTest, TheScrollerShowsWhereTheViewStandsInAGalleryOfKnownSize)
+{
+    BaseObjectRef owner = person(QStringLiteral("Eva"), QStringLiteral("Lund"));
+    for (int i = 0; i < 9; ++i) picture(owner.get(), QStringLiteral("p%1").arg(i));
+    context->processPendingChanges();
+    MediaGalleryPane* gallery = openPane();
+    MediaGalleryView* view = gallery->mediaGalleryView();
+    ASSERT_NE(view, nullptr);
+    Platform::Scroller* scroller = gallery->scroller();
+    ASSERT_NE(scroller, nullptr);
+    MediaGalleryLayer* layer = view->mediaGalleryLayer();
+    ASSERT_EQ(layer->frame().height(), 2330.0);
+    ASSERT_EQ(view->bounds().height(), 300.0);
+    const double proportion = 300.0 / 2330.0;
+
+    // The offset asked for, where the view goes and what the scroller shows.
+    struct Place {
+        const char* what;
+        float asked;
+        float offset;
+        double value;
+    };
+    const Place places[] = {
+        {"the top end", 2030, 2030, 0.0},
+        {"the bottom end", 0, 0, 1.0},
+        {"half way", 1015, 1015, 0.5},
+        {"a fraction, dropped", 507.9f, 507, 1.0 - 507.0 / 2030.0},
+        {"past the top end", 5000, 2030, 0.0},
+        {"past the bottom end", -40, 0, 1.0},
+        {"one point below the top end", 2029, 2029, 1.0 / 2030.0},
+    };
+    for (const Place& c : places) {
+        SCOPED_TRACE(c.what);
+        view->setScrollYOffset(c.asked);
+        EXPECT_EQ(view->scrollYOffset(), c.offset);
+        EXPECT_EQ(layer->frame().top(), -double(c.offset)) << "the gallery moved under the view";
+        EXPECT_FALSE(scroller->isHidden());
+        EXPECT_TRUE(scroller->isEnabled());
+        EXPECT_NEAR(scroller->doubleValue(), c.value, 1e-9);
+        EXPECT_NEAR(scroller->knobProportion(), proportion, 1e-9);
+    }
+
+    // The scroller moved by the user: the knob to a value, a page (the
+    // knob's share of the range, 2030 × 300/2330 = 261.4 points) or a line
+    // (0.005 of it, 10.15 points) either way; the view stops at the ends.
+    struct Move {
+        const char* what;
+        float from;
+        Platform::ScrollerPart part;
+        double knobValue; // for the knob
+        float offset;
+    };
+    using Part = Platform::ScrollerPart;
+    const Move moves[] = {
+        {"the knob a quarter down", 2030, Part::Knob, 0.25, 1522},
+        {"the knob to the top", 0, Part::Knob, 0.0, 2030},
+        {"the knob to the bottom", 2030, Part::Knob, 1.0, 0},
+        {"a page down from the top end", 2030, Part::IncrementPage, 0, 1768},
+        {"a page up from the bottom end", 0, Part::DecrementPage, 0, 261},
+        {"a page up at the top end", 2030, Part::DecrementPage, 0, 2030},
+        {"a page down at the bottom end", 0, Part::IncrementPage, 0, 0},
+        {"a line down from the top end", 2030, Part::IncrementLine, 0, 2019},
+        {"a line up from the bottom end", 0, Part::DecrementLine, 0, 10},
+    };
+    for (const Move& c : moves) {
+        SCOPED_TRACE(c.what);
+        view->setScrollYOffset(c.from);
+        if (c.part == Part::Knob) scroller->setDoubleValue(c.knobValue);
+        scroller->performPart(c.part);
+        EXPECT_EQ(view->scrollYOffset(), c.offset);
+        EXPECT_NEAR(scroller->doubleValue(), 1.0 - double(c.offset) / 2030.0, 1e-9) << "the scroller follows the view";
+    }
+}
+
 TEST_F(MediaGalleryTest, ShortGalleryStaysAtTheTopAndPreviewHoldsTheScroller)
 {
     BaseObjectRef owner = person(QStringLiteral("Eva"), QStringLiteral("Lund"));

@@ -11,6 +11,7 @@
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/TreeFixture.h"
+#include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Base/UserDefaults.h"
@@ -289,6 +290,54 @@ TEST_F(LargeListsTest, MergeNeedsExactlyTwoPersonsAndSelectHandsTheLastSelected)
     finishEvent();
     EXPECT_EQ(pane.heard, QStringList{"Bert"});
     EXPECT_TRUE(widget.isNull());
+}
+
+TEST_F(LargeListsTest, TheMergeButtonIsThereOnlyWhileAMergeSheetClassIsRegistered)
+{
+    ClassRegistry& registry = ClassRegistry::shared();
+    // This program registers no merge sheet; the test leaves it so.
+    struct Unregister {
+        ~Unregister() { ClassRegistry::shared().unregisterClass(LargePersonsListWidget::PersonMergeSheetClassName); }
+    } unregister;
+    registry.unregisterClass(LargePersonsListWidget::PersonMergeSheetClassName);
+    for (const char* name : {"Anna", "Bert", "Carl"}) person(QString::fromLatin1(name), QStringLiteral("Berg"));
+
+    struct Case {
+        const char* what;
+        bool registered, editControls, shown;
+    };
+    const Case cases[] = {
+        {"no merge sheet yet", false, true, false},
+        {"a merge sheet", true, true, true},
+        {"a merge sheet, but a picker", true, false, false},
+        {"the merge sheet gone again", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.registered)
+            registry.registerClass(std::make_unique<ClassObject>(LargePersonsListWidget::PersonMergeSheetClassName, QStringLiteral("BaseSheet")));
+        else
+            registry.unregisterClass(LargePersonsListWidget::PersonMergeSheetClassName);
+        pane.editControls = c.editControls;
+        pane.merged.clear();
+        QPointer<LargePersonsListWidget> widget = showPersons();
+        ASSERT_TRUE(widget);
+        Button* merge = widget->mergePersonsButton();
+        EXPECT_EQ(!merge->isHidden(), c.shown);
+        EXPECT_EQ(widget->addPersonButton()->isHidden(), !c.editControls) << "add and delete do not wait for the merge sheet";
+        if (c.shown) {
+            // The button sits in the row beside the others, and merges.
+            EXPECT_TRUE(merge->isVisible());
+            EXPECT_FALSE(merge->geometry().intersects(widget->addPersonButton()->geometry()));
+            EXPECT_FALSE(merge->geometry().intersects(widget->deletePersonButton()->geometry()));
+            setSelection(widget->personArrayController(), {0, 2});
+            ASSERT_TRUE(merge->isEnabled());
+            merge->performClick();
+            finishEvent();
+            EXPECT_EQ(pane.merged, QStringList{"Anna+Carl"});
+        }
+        closeAll();
+    }
 }
 
 TEST_F(LargeListsTest, WithoutEditControlsOnePersonIsPicked)

@@ -555,11 +555,12 @@ void SharedEditSheetContentSubView_SourcesContentView::removeSource(QObject* sen
 void SharedEditSheetContentSubView_SourcesContentView::deleteSourceWithSafetyQuestionDidEnd(
     int returnCode, const Platform::ManagedObjectRef& source, bool hadAlert, bool suppress)
 {
-    // A cancelled delete never switches the question off.
-    if (returnCode != Platform::AlertFirstButtonReturn) return;
+    if (returnCode == Platform::AlertFirstButtonReturn) {
+        Platform::ManagedObjectContext* context = managedObjectContext();
+        if (!context || !ContextAdditions::removeSource(*context, source.get())) operationFailed("removeSource");
+    }
+    // The box speaks for the next questions whatever this one's answer was.
     if (hadAlert) Platform::UserDefaults::standardUserDefaults()->setBool(suppress, SuppressDeleteSourceAlertKey);
-    Platform::ManagedObjectContext* context = managedObjectContext();
-    if (!context || !ContextAdditions::removeSource(*context, source.get())) operationFailed("removeSource");
 }
 
 void SharedEditSheetContentSubView_SourcesContentView::removeSourceRelation(QObject* sender)

@@ -38,7 +38,7 @@ class PopUpButton;
 // change of a burst; a cell being edited keeps its text.
 //
 // Deleting a source asks first unless "SuppressDeleteSourceAlert" is set; the
-// alert's check box is stored only when the delete is confirmed. A model
+// alert's check box is stored whichever button ends it. A model
 // operation that fails (deleting, removing, pasting, citing) changes nothing,
 // beeps and logs a line naming the operation. Main thread only.
 class SharedEditSheetContentSubView_SourcesContentView : public BaseEditSheetListContentSubView {
@@ -122,9 +122,9 @@ public:
     Q_INVOKABLE void openSourceRelationNotesWidget(QObject* sender);
     Q_INVOKABLE void openSourceQualitySettingsWidget(QObject* sender);
     Q_INVOKABLE void removeSource(QObject* sender);
-    // The end of the delete question: returnCode 1000 deletes source; with an
-    // alert (hadAlert) the check box state is then stored. Any other code
-    // changes nothing and stores nothing.
+    // The end of the delete question: returnCode 1000 deletes source, any
+    // other code keeps it; with an alert (hadAlert) the check box state is
+    // then stored either way.
     void deleteSourceWithSafetyQuestionDidEnd(int returnCode, const Platform::ManagedObjectRef& source, bool hadAlert,
                                               bool suppress);
     Q_INVOKABLE void removeSourceRelation(QObject* sender);

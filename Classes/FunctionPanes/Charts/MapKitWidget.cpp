@@ -46,6 +46,19 @@ QList<EventRef> ownEvents(const Platform::ManagedObject* object)
     return events;
 }
 
+// The class object callers in other libraries reach the widget through.
+class MapKitWidgetClassObject : public Platform::QObjectClass<MapKitWidget, MapKitWidgetClass> {
+public:
+    using Platform::QObjectClass<MapKitWidget, MapKitWidgetClass>::QObjectClass;
+    bool isMapKitWidgetAvailable() const override { return MapKitWidget::isMapKitWidgetAvailable(); }
+    BaseFloatingWidget* createWithObjectsForPlaces(const QList<Platform::ManagedObjectRef>& objectsForPlaces,
+                                                  Platform::ManagedObjectContext* context,
+                                                  MapKitWidgetDelegate* delegate) const override
+    {
+        return new MapKitWidget(objectsForPlaces, context, delegate);
+    }
+};
+
 } // namespace MapKitWidgetDetail
 
 // ---------------------------------------------------------------- annotation
@@ -280,8 +293,8 @@ void MapKitWidget::calloutButtonClicked(QObject*)
 
 void registerMapKitWidgetClass()
 {
-    Platform::ClassRegistry::shared().registerClass<Platform::QObjectClass<MapKitWidget>>(MapKitWidget::ClassName,
-                                                                                        QStringLiteral("BaseFloatingWidget"));
+    Platform::ClassRegistry::shared().registerClass<MapKitWidgetDetail::MapKitWidgetClassObject>(
+        MapKitWidget::ClassName, QStringLiteral("BaseFloatingWidget"));
     MapKitWidget::registerNib();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "OrvantaCore/Model/Event.h"
 #include "Platform/Base/Ref.h"
@@ -17,14 +18,6 @@ class QLabel;
 namespace Platform {
 class ManagedObjectContext;
 }
-
-// Told which place the user chose on the map (the callout button of a pin
-// that stands for a place).
-class MapKitWidgetDelegate {
-public:
-    virtual ~MapKitWidgetDelegate() = default;
-    virtual void mapKitWidget(MapKitWidget* widget, Place* place) = 0;
-};
 
 // One pin of the widget: a place (held) and whether person or family events
 // took place there; a picture's pin has no place.
@@ -60,8 +53,11 @@ using MapKitWidgetPointAnnotationRef = Platform::Ref<MapKitWidgetPointAnnotation
 // pin is not shown at street level. The map type is the setting
 // "MapKitWidgetMapType" (0 standard, 1 satellite, 2 hybrid; absent: standard).
 //
-// The widget is offered nowhere on this system: isMapKitWidgetAvailable()
-// answers false, and callers add their map buttons only when it answers true.
+// Whether the widget is offered is the switch isMapKitWidgetAvailable(),
+// false on this system: callers (in other libraries, through the class
+// object "MapKitWidget", a MapKitWidgetClass that asks the switch) add their
+// map buttons only while it answers true. The delegate interface is declared
+// with the class object in ToolClassInterfaces.h.
 //
 // Main thread only.
 class MapKitWidget : public BaseFloatingWidget, public Platform::MapViewDelegate {
@@ -136,5 +132,6 @@ private:
     QPointer<QLabel> noDataHelpLabel_;
 };
 
-// Registers the widget's class ("MapKitWidget", a BaseFloatingWidget) and its nib.
+// Registers the widget's class ("MapKitWidget", a BaseFloatingWidget whose
+// class object is a MapKitWidgetClass) and its nib.
 void registerMapKitWidgetClass();

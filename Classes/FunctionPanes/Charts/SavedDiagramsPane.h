@@ -21,10 +21,10 @@ class Window;
 // is selected; the list's contextual menu, its delete key and its double
 // click (edit) do the same as the buttons.
 //
-// Deleting asks first unless "SuppressDeleteSavedViewsAlert" is on; the
-// alert's check box switches the question off only when the delete is
-// confirmed. A saved chart whose archive cannot be read shows an alert on
-// the pane's window and stays as it is.
+// Deleting asks first unless "SuppressDeleteSavedViewsAlert" is on; the alert's
+// check box is stored whichever button ends it, so a tick with Cancel keeps the
+// chart and asks no more. A saved chart whose archive cannot be read shows an
+// alert on the pane's window and stays as it is.
 //
 // Main thread only.
 class SavedDiagramsPane : public BaseFunctionPaneController {

@@ -35,10 +35,10 @@ class Window;
 // to the family shown before), except while the pane follows a new pane
 // description. The path's title follows the partners' names.
 //
-// Deleting asks first unless "SuppressDeleteFamilyAlert" is on; ticking the
-// alert's check box switches the question off only when the delete is
-// confirmed. A delete is one undo step. Handoff information is taken only when
-// it names an existing family of this tree.
+// Deleting asks first unless "SuppressDeleteFamilyAlert" is on; the alert's
+// check box is stored whichever button ends it, so a tick with Cancel keeps the
+// family and asks no more. A delete is one undo step. Handoff information is
+// taken only when it names an existing family of this tree.
 //
 // Main thread only.
 class EditFamilySheetPane : public BasePersonAwareEditPane,

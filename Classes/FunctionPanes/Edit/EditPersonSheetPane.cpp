@@ -26,6 +26,7 @@
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Model/Place.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"
 #include "OrvantaCore/Services/FamilySearchPersonStatusController.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -203,7 +204,8 @@ void EditPersonSheetPane::populateBottomButtonBar(ButtonBar* bar)
     };
     if (!Platform::UserDefaults::standardUserDefaults()->boolForKey(ShowPersonContextKey))
         showPersonContextWidgetButton_ = button("OpenPersonContextWidget", "_OpenPersonContextViewWidget", "openPersonContextWidget:");
-    // The map widget reports itself unavailable on this system, so there is no map button.
+    if (const auto* mapClass = classNamed<MapKitWidgetClass>("MapKitWidget"); mapClass && mapClass->isMapKitWidgetAvailable())
+        showMapWidgetButton_ = button("OpenMapWidget", "_OpenMapWidget", "openMapWidget:");
     if (classNamed<HistoryWidgetClass>("HistoryWidget"))
         showHistoryWidgetButton_ = button("OpenHistoryWidget", "_OpenHistoryWidget", "openHistoryWidget:");
     if (ButtonBarButton* familySearch = makeFamilySearchButton()) {
@@ -423,6 +425,12 @@ void EditPersonSheetPane::personContextWidgetDidSelectPerson(PersonContextWidget
     if (widget) widget->close();
 }
 
+void EditPersonSheetPane::mapKitWidget(MapKitWidget*, Place* place)
+{
+    const FunctionPaneDescriptionRef description = ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(place);
+    if (description && pathPaneContainerController()) pathPaneContainerController()->appendFunctionPaneWithFunctionPaneDescription(description);
+}
+
 void EditPersonSheetPane::largePersonsListWidget(LargePersonsListWidget*, Person* person)
 {
     if (!person) return;
@@ -555,10 +563,14 @@ void EditPersonSheetPane::openPersonContextWidget(QObject* sender)
     showWidget(widget, sender);
 }
 
-void EditPersonSheetPane::openMapWidget(QObject*)
+void EditPersonSheetPane::openMapWidget(QObject* sender)
 {
-    // The map widget is not available on this system (no map button is made).
     BaseFloatingWidget::closeCurrentTopmostWidget();
+    const auto* widgetClass = classNamed<MapKitWidgetClass>("MapKitWidget");
+    Person* person = selectedPerson();
+    Platform::ManagedObjectContext* context = managedObjectContext();
+    if (!widgetClass || !widgetClass->isMapKitWidgetAvailable() || !person || !context) return;
+    showWidget(widgetClass->createWithObjectsForPlaces({ManagedObjectRef(person)}, context, this), sender);
 }
 
 void EditPersonSheetPane::openHistoryWidget(QObject* sender)

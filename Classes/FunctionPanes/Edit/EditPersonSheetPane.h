@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "Classes/FunctionPanes/Edit/BasePersonAwareEditPane.h"
 #include "Classes/SharedSubViews/LargePersonsListWidget.h"
@@ -30,12 +31,13 @@ class Window;
 // Sections and bars are named by class; those not registered yet are left out
 // by the sheet. The FamilySearch, history, map and duplicate-search commands
 // appear only while their classes are registered (and, for FamilySearch,
-// while the document is logged in).
+// while the document is logged in; for the map, while the map widget reports
+// itself available).
 //
-// Deleting asks first unless "SuppressDeletePersonAlert" is on; ticking the
-// alert's check box switches the question off only when the delete is
-// confirmed. Handoff information is taken only when it names an existing
-// person of this tree.
+// Deleting asks first unless "SuppressDeletePersonAlert" is on; the alert's
+// check box is stored whichever button ends it, so a tick with Cancel keeps the
+// person and asks no more. Handoff information is taken only when it names an
+// existing person of this tree.
 //
 // Main thread only.
 class EditPersonSheetPane : public BasePersonAwareEditPane,
@@ -43,7 +45,8 @@ class EditPersonSheetPane : public BasePersonAwareEditPane,
                             public SharedSubView_SectionedPersonListProtocol,
                             public PersonContextWidgetDelegate,
                             public LargePersonsListWidgetDelegateProtocol,
-                            public SharedSubView_PersonContextProtocol {
+                            public SharedSubView_PersonContextProtocol,
+                            public MapKitWidgetDelegate {
     Q_OBJECT
 public:
     static inline const QString PaneName = QStringLiteral("EditPersonSheetPane");
@@ -123,6 +126,8 @@ public:
     bool largePersonsListWidgetShouldDisplayEditControls(LargePersonsListWidget* widget) override { Q_UNUSED(widget); return true; }
     Q_INVOKABLE void largePersonsListWidget(QObject* widget, QVariant person1, QVariant person2);
     void sharedSubViewPersonContextViewDidSelectPerson(Person* person) override;
+    // A place chosen on the map opens in its own pane, appended to the path.
+    void mapKitWidget(MapKitWidget* widget, Place* place) override;
 
     // --- commands (the sender is the clicked button or menu item)
     Q_INVOKABLE bool validateMenuItem(Platform::MenuItem* item);

@@ -43,10 +43,10 @@ public:
 // and longitude), updates the place's coordinate rather than adding a second
 // one, and takes over only the name parts the result has.
 //
-// Deleting asks first unless "SuppressDeletePlaceAlert" is on; ticking the
-// alert's check box switches the question off only when the delete is
-// confirmed. Handoff information is taken only when it holds the ID of a
-// place of this tree.
+// Deleting asks first unless "SuppressDeletePlaceAlert" is on; the alert's
+// check box is stored whichever button ends it, so a tick with Cancel keeps the
+// place and asks no more. Handoff information is taken only when it holds the
+// ID of a place of this tree.
 //
 // Main thread only.
 class EditPlaceSheetPane : public BaseRecordListSheetPane,

@@ -42,10 +42,10 @@ public:
 // The description keeps the shown source under "sourceObject", so back and
 // forward, the path's title and Handoff ("sourceID") follow the selection.
 //
-// Deleting asks first unless "SuppressDeleteSourceAlert" is on; ticking the
-// alert's check box switches the question off only when the delete is
-// confirmed. Handoff information is taken only when it holds the ID of a
-// source of this tree.
+// Deleting asks first unless "SuppressDeleteSourceAlert" is on; the alert's
+// check box is stored whichever button ends it, so a tick with Cancel keeps the
+// source and asks no more. Handoff information is taken only when it holds the
+// ID of a source of this tree.
 //
 // Main thread only.
 class EditSourceSheetPane : public BaseRecordListSheetPane,

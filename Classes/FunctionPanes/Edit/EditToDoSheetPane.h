@@ -28,9 +28,9 @@ class Window;
 // The four status settings ("showOpenToDos" and so on, all on by default)
 // reach the list when the pane is added and whenever one changes.
 //
-// Deleting asks first unless "SuppressDeleteToDoAlert" is on; ticking the
-// alert's check box switches the question off only when the delete is
-// confirmed. Handoff information is taken only when it holds the ID of a
+// Deleting asks first unless "SuppressDeleteToDoAlert" is on; the alert's check
+// box is stored whichever button ends it, so a tick with Cancel keeps the to-do
+// and asks no more. Handoff information is taken only when it holds the ID of a
 // to-do of this tree.
 //
 // Main thread only.

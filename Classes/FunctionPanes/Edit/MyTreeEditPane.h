@@ -53,10 +53,10 @@ class Window;
 // with last names as the two "automaticallyAddLastNamesTo…" user defaults
 // say, as one undo step; its edit widget opens after ghostEditDelay.
 //
-// Deleting asks first unless "SuppressDeletePersonAlert" is on; ticking the
-// alert's check box switches the question off only when the delete is
-// confirmed. Handoff information is taken only when it names an existing
-// person of this tree.
+// Deleting asks first unless "SuppressDeletePersonAlert" is on; the alert's
+// check box is stored whichever button ends it, so a tick with Cancel keeps the
+// person and asks no more. Handoff information is taken only when it names an
+// existing person of this tree.
 //
 // The FamilySearch widget of the tree ("MyTreeEditPaneFamilySearchPersonEditWidget"),
 // the duplicate search and merge sheets and the research assistant are found

@@ -1,7 +1,12 @@
 #include "FunctionPanes/Charts/ChartPaneFixture.h"
 #include "FunctionPanes/ExifPictureFixture.h"
 
+#include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/FunctionPanes/Charts/MapKitWidget.h"
+#include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
+#include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/Model/Place.h"
@@ -374,4 +379,114 @@ TEST_F(MapKitWidgetTest, TheMapTypeIsReadWhenTheNibHasLoaded)
     ASSERT_TRUE(satellite && satellite->mapView());
     EXPECT_EQ(satellite->mapView()->mapType(), Platform::MKMapTypeSatellite);
     EXPECT_EQ(Platform::UserDefaults::standardUserDefaults()->integerForKey(MapKitWidget::MapTypeKey), Platform::MKMapTypeSatellite);
+}
+
+// ---------------------------------------------------------------- the person pane's map button
+
+namespace MapKitWidgetTestFile {
+
+// The availability switch turned on: answers true and makes the real widget.
+class AvailableMapKitWidgetClass : public MapKitWidgetClass {
+public:
+    using MapKitWidgetClass::MapKitWidgetClass;
+    bool isMapKitWidgetAvailable() const override { return true; }
+    BaseFloatingWidget* createWithObjectsForPlaces(const QList<Platform::ManagedObjectRef>& objectsForPlaces,
+                                                  Platform::ManagedObjectContext* context,
+                                                  MapKitWidgetDelegate* delegate) const override
+    {
+        return new MapKitWidget(objectsForPlaces, context, delegate);
+    }
+};
+
+// The widget's tree, with the person edit pane (and the place pane a chosen
+// place opens in) registered as well.
+class PersonPaneMapTest : public MapKitWidgetTest {
+protected:
+    void registerPanes(Platform::ClassRegistry& registry) override
+    {
+        MapKitWidgetTest::registerPanes(registry);
+        registerClassesEditClasses();
+    }
+    void TearDown() override
+    {
+        MapKitWidgetTest::TearDown();
+        registerMapKitWidgetClass(); // the real switch for the next test
+    }
+    EditPersonSheetPane* openPersonPane(Person* person)
+    {
+        return pushPane<EditPersonSheetPane>(document, EditPersonSheetPane::PaneName, person);
+    }
+};
+
+} // namespace MapKitWidgetTestFile
+
+using MapKitWidgetTestFile::PersonPaneMapTest;
+
+TEST_F(PersonPaneMapTest, WhileTheWidgetIsUnavailableThePaneHasNoMapButton)
+{
+    // The registered class object answers what the widget's switch answers.
+    const auto* widgetClass = Platform::ClassRegistry::shared().classNamed<MapKitWidgetClass>(MapKitWidget::ClassName);
+    ASSERT_TRUE(widgetClass);
+    EXPECT_EQ(widgetClass->isMapKitWidgetAvailable(), MapKitWidget::isMapKitWidgetAvailable());
+    ASSERT_FALSE(MapKitWidget::isMapKitWidgetAvailable()) << "unavailable on this system";
+
+    EditPersonSheetPane* pane = openPersonPane(anna);
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->selectedPerson(), anna);
+    EXPECT_EQ(pane->showMapWidgetButton(), nullptr);
+    EXPECT_TRUE(pane->showPersonContextWidgetButton()) << "the bar is built";
+    // The command itself opens nothing either.
+    pane->openMapWidget(nullptr);
+    Testing::advance(0.1);
+    EXPECT_EQ(qobject_cast<MapKitWidget*>(BaseFloatingWidget::currentTopmostWidget()), nullptr);
+}
+
+TEST_F(PersonPaneMapTest, WhileTheWidgetIsAvailableItsButtonMapsThePersonAndAChosenPlaceOpensOnThePath)
+{
+    Platform::ClassRegistry::shared().registerClass<MapKitWidgetTestFile::AvailableMapKitWidgetClass>(
+        MapKitWidget::ClassName, QStringLiteral("BaseFloatingWidget"));
+    EditPersonSheetPane* pane = openPersonPane(anna);
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->selectedPerson(), anna);
+    ButtonBarButton* button = pane->showMapWidgetButton();
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled()) << "a person is selected";
+    EXPECT_EQ(button->action(), QStringLiteral("openMapWidget:"));
+
+    // Another widget open before is closed first.
+    QPointer<MapKitWidget> earlier = show({ref(lund)});
+    ASSERT_TRUE(earlier && earlier->isOpen());
+    ASSERT_TRUE(button->sendAction());
+    Testing::advance(0.1);
+    EXPECT_TRUE(!earlier || !earlier->isOpen());
+    QPointer<MapKitWidget> widget = qobject_cast<MapKitWidget*>(BaseFloatingWidget::currentTopmostWidget());
+    ASSERT_TRUE(widget);
+    EXPECT_NE(widget.data(), earlier.data());
+    EXPECT_EQ(widget->objectsForPlaces(), QList<Platform::ManagedObjectRef>{ref(anna)});
+    EXPECT_EQ(widget->managedObjectContext(), context);
+    EXPECT_EQ(widget->mapKitWidgetDelegate(), static_cast<MapKitWidgetDelegate*>(pane));
+    EXPECT_EQ(widget->attachedToView(), button);
+    // Anna's places: her birth, death and marriage in Lund, her home in Malmö.
+    const std::map<QString, MapKitWidgetTestFile::PinSeen> pins = pinsOf(widget, true);
+    QStringList titles;
+    for (const auto& [title, pin] : pins) titles << title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Lund"), QStringLiteral("Malmö")}));
+
+    // The callout of Lund's pin opens Lund in the place pane, appended to the path.
+    PathPaneContainerController* path = document->pathPaneContainerController();
+    const qsizetype panes = path->functionPaneDescriptionContainer()->functionPaneDescriptions().size();
+    MapKitWidgetPointAnnotation* lundPin = nullptr;
+    for (const Platform::MapAnnotationRef& annotation : widget->mapView()->annotations())
+        if (auto* pin = dynamic_cast<MapKitWidgetPointAnnotation*>(annotation.get()); pin && pin->place() == lund) lundPin = pin;
+    ASSERT_TRUE(lundPin);
+    widget->mapView()->selectAnnotation(lundPin);
+    widget->calloutButtonClicked();
+    Testing::advance(0.5);
+    EXPECT_EQ(path->functionPaneDescriptionContainer()->functionPaneDescriptions().size(), panes + 1);
+    BaseFunctionPaneController* shown = path->currentPaneController();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->functionPaneDescription()->functionPaneName(), QStringLiteral("EditPlaceSheetPane"));
+    EXPECT_EQ(Platform::objectFromVariant<Place>(
+                  shown->functionPaneDescription()->localFunctionPaneAttributes().value(QStringLiteral("placeObject"))),
+              lund);
 }

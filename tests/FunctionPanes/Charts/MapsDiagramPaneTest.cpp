@@ -461,9 +461,10 @@ TEST_F(MapsDiagramPaneTest, EditRequestsOpenTheRecordAndMessagesShowOverTheMap)
     pane->mapsControllerDisplayMessage(pane->mapsController(), QString());
     EXPECT_EQ(map->errorBadgeLayer(), nullptr);
 
-    // The person's edit pane is asked for by name on the path (this test
-    // program links no edit panes, so the path then drops it), after the
-    // open popover was closed.
+    // The person's edit pane is asked for by name on the path (with no such
+    // pane registered, whatever tests before registered, the path then drops
+    // it), after the open popover was closed.
+    Platform::ClassRegistry::shared().unregisterClass(QStringLiteral("EditPersonSheetPane"));
     pane->openOptionsWidget(pane->optionsButton());
     ASSERT_NE(pane->optionsWidget(), nullptr);
     ASSERT_TRUE(pane->optionsWidget()->isOpen());

@@ -257,7 +257,7 @@ TEST_F(SavedDiagramsPaneTest, TheListShowsTheSavedChartsLiveAndTheButtonsFollowT
     EXPECT_FALSE(pane->editButton()->isEnabled());
 }
 
-TEST_F(SavedDiagramsPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
+TEST_F(SavedDiagramsPaneTest, DeletingAsksUnlessSuppressedAndEveryAnswerStoresTheBox)
 {
     enum Via { Button, DeleteKey, MenuItem };
     struct Case {
@@ -272,7 +272,7 @@ TEST_F(SavedDiagramsPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDelet
         {"confirmed", false, AlertFirstButtonReturn, false, Button, true, false},
         {"confirmed with the box ticked", false, AlertFirstButtonReturn, true, DeleteKey, true, true},
         {"cancelled", false, AlertSecondButtonReturn, false, MenuItem, false, false},
-        {"cancelled with the box ticked stores nothing", false, AlertSecondButtonReturn, true, Button, false, false},
+        {"cancelled with the box ticked keeps the chart and stores the box", false, AlertSecondButtonReturn, true, Button, false, true},
         {"suppressed: no question", true, 0, false, DeleteKey, true, true},
     };
     MyDocument* document = openTree(QStringLiteral("SavedDelete"));

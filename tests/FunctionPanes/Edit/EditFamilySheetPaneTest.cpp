@@ -316,22 +316,24 @@ TEST_F(EditFamilySheetPaneTest, MenuCommandsAreEnabledByTheSelection)
     EXPECT_EQ(ContextAdditions::familyCountInContext(*context), 1);
 }
 
-TEST_F(EditFamilySheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteSuppresses)
+TEST_F(EditFamilySheetPaneTest, DeletingAsksUnlessSuppressedAndEveryAnswerStoresTheBox)
 {
     struct Case {
         const char* what;
+        int family;                // index into the families below; Anna's (0) stays
         bool fromList;
-        bool suppressedBefore;
+        bool unsuppressedBefore;   // else as the case before left it
         int answer;                // 0: no alert expected
         bool tickBox;
         bool deleted;
         bool suppressedAfter;
     };
     const Case cases[] = {
-        {"confirmed", false, false, AlertFirstButtonReturn, false, true, false},
-        {"cancelled with the box", false, false, AlertSecondButtonReturn, true, false, false},
-        {"confirmed with the box, from the list", true, false, AlertFirstButtonReturn, true, true, true},
-        {"suppressed", false, true, 0, false, true, true},
+        {"confirmed", 1, false, true, AlertFirstButtonReturn, false, true, false},
+        {"cancelled with the box", 2, false, false, AlertSecondButtonReturn, true, false, true},
+        {"no question after the cancelled tick, from the list", 2, true, false, 0, false, true, true},
+        {"confirmed with the box, from the list", 3, true, true, AlertFirstButtonReturn, true, true, true},
+        {"suppressed", 4, false, false, 0, false, true, true},
     };
     MyDocument* document = openTree(QStringLiteral("Deleting"), {QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Cleo"),
                                                                QStringLiteral("Dirk"), QStringLiteral("Emma")});
@@ -342,11 +344,10 @@ TEST_F(EditFamilySheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDel
     EditFamilySheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
     ManagedObjectContext* context = document->managedObjectContext();
-    int i = 1;   // Anna's family stays
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UserDefaults::standardUserDefaults()->setBool(c.suppressedBefore, EditFamilySheetPane::SuppressDeleteAlertKey);
-        Family* family = families.at(i++);
+        if (c.unsuppressedBefore) UserDefaults::standardUserDefaults()->setBool(false, EditFamilySheetPane::SuppressDeleteAlertKey);
+        Family* family = families.at(c.family);
         pane->familyList()->setSelectedFamily(family);
         Testing::advance(0.5);
         ASSERT_EQ(rootOf(pane), family);

@@ -182,21 +182,24 @@ TEST_F(EditPersonSheetPaneTest, MenuCommandsAreEnabledByTheSelection)
     EXPECT_FALSE(added->kekule().isValid());
 }
 
-TEST_F(EditPersonSheetPaneTest, DeletingAsksUnlessSuppressedAndACancelNeverSuppresses)
+TEST_F(EditPersonSheetPaneTest, DeletingAsksUnlessSuppressedAndEveryAnswerStoresTheBox)
 {
     struct Case {
         const char* what;
-        bool suppressedBefore;
+        const char* person;
+        bool unsuppressedBefore;   // else as the case before left it
         int answer;                // 0: no alert expected
         bool tickBox;
         bool deleted;
         bool suppressedAfter;
     };
     const Case cases[] = {
-        {"confirmed", false, AlertFirstButtonReturn, false, true, false},
-        {"confirmed with the box", false, AlertFirstButtonReturn, true, true, true},
-        {"cancelled with the box", false, AlertSecondButtonReturn, true, false, false},
-        {"suppressed", true, 0, false, true, true},
+        {"confirmed", "Ben", true, AlertFirstButtonReturn, false, true, false},
+        {"cancelled with the box", "Cleo", false, AlertSecondButtonReturn, true, false, true},
+        {"no question after the cancelled tick", "Cleo", false, 0, false, true, true},
+        {"cancelled", "Dirk", true, AlertSecondButtonReturn, false, false, false},
+        {"confirmed with the box", "Dirk", false, AlertFirstButtonReturn, true, true, true},
+        {"suppressed", "Emma", false, 0, false, true, true},
     };
     MyDocument* document = openTree(QStringLiteral("Deleting"), {QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Cleo"),
                                                                QStringLiteral("Dirk"), QStringLiteral("Emma")});
@@ -204,12 +207,10 @@ TEST_F(EditPersonSheetPaneTest, DeletingAsksUnlessSuppressedAndACancelNeverSuppr
     EditPersonSheetPane* pane = openPane(document);
     ASSERT_TRUE(pane);
     ManagedObjectContext* context = document->managedObjectContext();
-    const char* names[] = {"Ben", "Cleo", "Dirk", "Emma"};
-    int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        UserDefaults::standardUserDefaults()->setBool(c.suppressedBefore, EditPersonSheetPane::SuppressDeleteAlertKey);
-        const Platform::Ref<Person> person = personNamed(document, QLatin1String(names[i++]));
+        if (c.unsuppressedBefore) UserDefaults::standardUserDefaults()->setBool(false, EditPersonSheetPane::SuppressDeleteAlertKey);
+        const Platform::Ref<Person> person = personNamed(document, QLatin1String(c.person));
         ASSERT_TRUE(person);
         pane->sectionedPersonList()->setSelectedPerson(person.get());
         Testing::advance(0.5);
@@ -219,6 +220,7 @@ TEST_F(EditPersonSheetPaneTest, DeletingAsksUnlessSuppressedAndACancelNeverSuppr
         Testing::advance(0.5);
         EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
         EXPECT_EQ(ContextAdditions::personCountInContext(*context), c.deleted ? before - 1 : before);
+        EXPECT_EQ(person->isDeleted(), c.deleted);
         EXPECT_EQ(UserDefaults::standardUserDefaults()->boolForKey(EditPersonSheetPane::SuppressDeleteAlertKey), c.suppressedAfter);
     }
 

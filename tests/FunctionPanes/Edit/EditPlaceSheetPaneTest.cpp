@@ -365,7 +365,7 @@ TEST_F(EditPlaceSheetPaneTest, APlaceOpenedFromElsewhereIsShownFirstAndTakesNoHi
     EXPECT_EQ(pathOf(document)->functionPaneDescriptionsHistory().size(), history);
 }
 
-TEST_F(EditPlaceSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
+TEST_F(EditPlaceSheetPaneTest, DeletingAsksUnlessSuppressedAndEveryAnswerStoresTheBox)
 {
     MyDocument* document = openTreeWithPlaces(QStringLiteral("Deleting"), {{"Alpha", "", "", "Norway"},
                                                                            {"Bravo", "", "", "Norway"},

@@ -603,7 +603,7 @@ TEST_F(EditSourceSheetPaneTest, AddingSelectsTheNewSourceAndTheSearchFieldFilter
     EXPECT_NE(currentPane(document), pane) << "the person opened in a pane of its own";
 }
 
-TEST_F(EditSourceSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
+TEST_F(EditSourceSheetPaneTest, DeletingAsksUnlessSuppressedAndEveryAnswerStoresTheBox)
 {
     MyDocument* document = openTreeWithSources(QStringLiteral("Deleting"), {"Alpha", "Bravo", "Charlie", "Delta"});
     ASSERT_TRUE(document);

@@ -267,7 +267,7 @@ TEST_F(EditToDoSheetPaneTest, TheWizardButtonExistsOnlyWithAWizardClass)
     pane->openWizard(pane->wizardButton()); // the class makes no sheet: nothing happens
 }
 
-TEST_F(EditToDoSheetPaneTest, DeletingAsksUnlessSuppressedAndOnlyAConfirmedDeleteStoresTheBox)
+TEST_F(EditToDoSheetPaneTest, DeletingAsksUnlessSuppressedAndEveryAnswerStoresTheBox)
 {
     MyDocument* document = openTreeWithOpenToDos(QStringLiteral("Deleting"), {"Alpha", "Bravo", "Charlie", "Delta"});
     ASSERT_TRUE(document);

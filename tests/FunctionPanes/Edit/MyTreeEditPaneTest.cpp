@@ -829,40 +829,47 @@ TEST_F(MyTreeEditPaneTest, ThePersonWidgetOffersFamilySearchOnlyWhileLoggedIn)
 
 // ---------------------------------------------------------------- delete and Handoff
 
-TEST_F(MyTreeEditPaneTest, DeletingAsksAndTheBoxSwitchesTheQuestionOffOnlyWhenConfirmed)
+TEST_F(MyTreeEditPaneTest, DeletingAsksAndEveryAnswerStoresTheBox)
 {
     struct Case {
         const char* what;
-        int answer;
+        const char* person;
+        bool unsuppressedBefore; // else as the case before left it
+        int answer;              // 0: no alert expected
         bool tickBox;
         bool deleted;
         bool suppressedAfter;
     };
     const Case cases[] = {
-        {"cancelled with the box", AlertSecondButtonReturn, true, false, false},
-        {"confirmed", AlertFirstButtonReturn, false, true, false},
-        {"confirmed with the box", AlertFirstButtonReturn, true, true, true},
+        {"cancelled with the box", "Anna", false, AlertSecondButtonReturn, true, false, true},
+        {"no question after the cancelled tick", "Anna", false, 0, false, true, true},
+        {"cancelled", "Ben", true, AlertSecondButtonReturn, false, false, false},
+        {"confirmed", "Ben", false, AlertFirstButtonReturn, false, true, false},
+        {"confirmed with the box", "Cleo", false, AlertFirstButtonReturn, true, true, true},
     };
-    MyDocument* document = openTree(QStringLiteral("TreeDeleting"), {QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Cleo")});
+    MyDocument* document = openTree(QStringLiteral("TreeDeleting"), {QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Cleo"),
+                                                                   QStringLiteral("Dora")});
     ASSERT_TRUE(document);
     MyTreeEditPane* pane = openPane(document);
     ASSERT_TRUE(pane);
     ManagedObjectContext* context = document->managedObjectContext();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Person* person = pane->selectedPerson();
+        if (c.unsuppressedBefore) UserDefaults::standardUserDefaults()->setBool(false, MyTreeEditPane::SuppressDeleteAlertKey);
+        Person* person = personNamed(document, QLatin1String(c.person));
         ASSERT_TRUE(person);
+        pane->sectionedPersonList()->setSelectedPerson(person);
+        Testing::advance(0.5);
+        ASSERT_EQ(pane->selectedPerson(), person);
         const qint64 before = ContextAdditions::personCountInContext(*context);
-        Testing::answerer().expectAlert(c.answer, person->fullName(), c.tickBox);
+        if (c.answer) Testing::answerer().expectAlert(c.answer, person->fullName(), c.tickBox);
         // The tree asks to delete its root with the Delete key.
         pane->personContextViewWantsToDeletePerson(pane->personContextView(), person);
         Testing::advance(0.5);
+        EXPECT_EQ(Testing::answerer().pendingExpectations(), 0);
         EXPECT_EQ(ContextAdditions::personCountInContext(*context), c.deleted ? before - 1 : before);
+        EXPECT_EQ(person->isDeleted(), c.deleted);
         EXPECT_EQ(UserDefaults::standardUserDefaults()->boolForKey(MyTreeEditPane::SuppressDeleteAlertKey), c.suppressedAfter);
-        if (c.deleted) {
-            pane->sectionedPersonList()->setSelectedPerson(personNamed(document, QStringLiteral("Cleo")));
-            Testing::advance(0.5);
-        }
     }
 }
 

@@ -26,7 +26,7 @@ namespace RecordListSheetPaneTestSupport {
 // One delete through the pane's question.
 struct DeleteQuestionCase {
     const char* what;
-    bool suppressedBefore;
+    bool unsuppressedBefore; // else the suppression the last case left
     int answer; // 0: no alert expected
     bool tickBox;
     bool deleted;
@@ -35,24 +35,25 @@ struct DeleteQuestionCase {
 };
 
 // The delete walk each pane takes over a tree of the records Alpha, Bravo,
-// Charlie and Delta: a record the question kept is asked about again, and
-// Delta is left so that the tree never runs out of records.
+// Charlie and Delta: a record the question kept is asked about again, a tick
+// with Cancel keeps the record and silences the next question, and Delta is
+// left so that the tree never runs out of records.
 inline constexpr DeleteQuestionCase deleteQuestionCases[] = {
-    {"cancelled", false, Platform::AlertSecondButtonReturn, false, false, false, "Alpha"},
-    {"cancelled with the box", false, Platform::AlertSecondButtonReturn, true, false, false, "Alpha"},
+    {"cancelled", true, Platform::AlertSecondButtonReturn, false, false, false, "Alpha"},
     {"confirmed", false, Platform::AlertFirstButtonReturn, false, true, false, "Alpha"},
-    {"confirmed with the box", false, Platform::AlertFirstButtonReturn, true, true, true, "Bravo"},
-    {"suppressed", true, 0, false, true, true, "Charlie"},
+    {"cancelled with the box", false, Platform::AlertSecondButtonReturn, true, false, true, "Bravo"},
+    {"no question after the cancelled tick", false, 0, false, true, true, "Bravo"},
+    {"confirmed with the box", true, Platform::AlertFirstButtonReturn, true, true, true, "Charlie"},
 };
 
-// Runs one case: the stored suppression as the case has it, the question
-// (naming named) answered as the case says, remove called; then checks the
-// question was asked exactly when expected, one record fewer exactly when
-// deleted, and what the suppression key holds afterwards.
+// Runs one case: the suppression switched off when the case says so, the
+// question (naming named) answered as the case says, remove called; then
+// checks the question was asked exactly when expected, one record fewer
+// exactly when deleted, and what the suppression key holds afterwards.
 inline void runDeleteQuestionCase(const DeleteQuestionCase& c, const QString& suppressKey, const QString& named,
                                   const std::function<qint64()>& count, const std::function<void()>& remove)
 {
-    Platform::UserDefaults::standardUserDefaults()->setBool(c.suppressedBefore, suppressKey);
+    if (c.unsuppressedBefore) Platform::UserDefaults::standardUserDefaults()->setBool(false, suppressKey);
     const qint64 before = count();
     if (c.answer) Testing::answerer().expectAlert(c.answer, named, c.tickBox);
     remove();
