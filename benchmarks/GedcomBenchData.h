@@ -14,7 +14,9 @@
 namespace GedcomBench {
 
 // Writes the file and answers its size in bytes; -1 when it cannot be written.
-inline qint64 writeSyntheticFile(const QString& path, int persons)
+// With picture files (names beside the GEDCOM file), one person in twenty
+// has a portrait among them.
+inline qint64 writeSyntheticFile(const QString& path, int persons, const QStringList& pictureFiles = {})
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
@@ -69,6 +71,8 @@ inline qint64 writeSyntheticFile(const QString& path, int persons)
         if (i >= 3) out += QStringLiteral("1 FAMC @F%1@\n").arg((i - 3) / 3 + 1);
         if (i % 3 == 0 && i / 3 < families) out += QStringLiteral("1 FAMS @F%1@\n").arg(i / 3 + 1);
         if (i % 10 == 0) out += QStringLiteral("1 NOTE @N%1@\n").arg(1 + i % notes);
+        if (!pictureFiles.isEmpty() && i % 20 == 0)
+            out += QStringLiteral("1 OBJE\n2 FILE %1\n3 FORM jpg\n3 TITL Portrait of %2\n").arg(pictureFiles.at((i / 20) % pictureFiles.size()), first);
         if (i % 25 == 0) out += QStringLiteral("1 NOTE Remembered as a kind neighbour;\n2 CONT the parish book mentions %1 twice.\n").arg(first);
         if (out.size() > (1 << 20)) flush();
     }

@@ -14,9 +14,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QPA_PLATFORMTHEME", "");
     // The engine's sandbox refuses to start as root (as on CI machines), and
-    // the offscreen platform has no GPU to hand it.
+    // the offscreen platform has no GPU to hand it. Pages beyond this machine
+    // (a medium's web address) go to a closed local port; the tests' own
+    // servers on 127.0.0.1 are reached directly.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu --proxy-server=127.0.0.1:9");
     // The offscreen platform has no OpenGL: the engine's widget draws through
     // Qt Quick's software renderer instead (set here, after the engine's own
     // start-up code asked for OpenGL as the library was loaded).

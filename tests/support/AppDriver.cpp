@@ -41,6 +41,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -401,6 +402,38 @@ void click(QWidget* view, int clickCount)
     AppDriverDetail::sendClick(view, view->rect().center(), clickCount);
 }
 
+// ---------------------------------------------------------------- text fields
+
+QList<QWidget*> visibleTextFields(MyDocument* document)
+{
+    QList<QWidget*> fields;
+    QList<QWidget*> roots;
+    if (QWidget* window = AppDriverDetail::documentWindow(document)) roots.append(window);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !roots.contains(w)) roots.append(w);
+    for (QWidget* root : roots)
+        for (Platform::TextField* field : root->findChildren<Platform::TextField*>())
+            if (AppDriverDetail::isShown(field) && field->isEnabled() && !field->isReadOnly()) fields.append(field);
+    return fields;
+}
+
+void typeInto(QWidget* field, const QString& text, int endKey)
+{
+    if (!field) return;
+    QPointer<QWidget> guard(field);
+    if (QWidget* window = field->window()) window->activateWindow();
+    field->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    if (!guard) return;
+    if (auto* line = qobject_cast<QLineEdit*>(field)) line->selectAll();
+    for (const QChar c : text) {
+        if (!guard) return;
+        Testing::pressKey(guard, c.toUpper().unicode(), QString(c));
+    }
+    if (endKey && guard) Testing::pressKey(guard, endKey);
+    QCoreApplication::processEvents();
+}
+
 // ---------------------------------------------------------------- snapshots
 
 void addPixels(Snapshot& s, MyDocument* document)
@@ -519,37 +552,41 @@ void dismissAll(MyDocument* document, const QList<QPointer<QWidget>>& keep)
 
 // ---------------------------------------------------------------- invariants
 
+QString checkRelationsOf(Platform::ManagedObjectContext* context, Platform::ManagedObject* object)
+{
+    if (!context || !object || object->isFault() || object->isDeleted()) return QString();
+    for (const Platform::EntityDescription::Property& p : object->entity()->properties()) {
+        if (!p.relationship) continue;
+        const QString key = p.relationship->name;
+        QList<Platform::ManagedObjectRef> targets;
+        if (!p.relationship->toMany) {
+            if (Platform::ManagedObjectRef target = object->objectForKey(key)) targets.append(target);
+        } else {
+            targets = object->objectsForKey(key);
+        }
+        for (const Platform::ManagedObjectRef& target : targets) {
+            if (!target) return QStringLiteral("%1.%2 holds a null object").arg(object->description(), key);
+            if (target->isDeleted() || target->managedObjectContext() != context)
+                return QStringLiteral("%1.%2 points at %3, which is deleted or gone").arg(object->description(), key, target->description());
+            if (!p.inverse) continue;
+            // The other side knows the object too.
+            const QString inverse = p.inverse->name;
+            const bool mutual = p.inverse->toMany ? target->objectsForKey(inverse).contains(Platform::ManagedObjectRef(object))
+                                                  : target->objectForKey(inverse).get() == object;
+            if (!mutual)
+                return QStringLiteral("%1.%2 points at %3, whose %4 does not point back")
+                    .arg(object->description(), key, target->description(), inverse);
+        }
+    }
+    return QString();
+}
+
 QString checkRelations(Platform::ManagedObjectContext* context)
 {
     if (!context) return QString();
     for (const Platform::ManagedObjectRef& object : context->registeredObjects()) {
-        if (!object || object->isFault() || object->isDeleted()) continue;
-        const Platform::EntityDescription* entity = object->entity();
-        for (const Platform::EntityDescription::Property& p : entity->properties()) {
-            if (!p.relationship) continue;
-            const QString key = p.relationship->name;
-            QList<Platform::ManagedObjectRef> targets;
-            if (p.kind == Platform::EntityDescription::PropertyKind::ToOne) {
-                if (Platform::ManagedObjectRef target = object->objectForKey(key)) targets.append(target);
-            } else {
-                targets = object->objectsForKey(key);
-            }
-            for (const Platform::ManagedObjectRef& target : targets) {
-                if (!target) return QStringLiteral("%1.%2 holds a null object").arg(object->description(), key);
-                if (target->isDeleted() || target->managedObjectContext() != context)
-                    return QStringLiteral("%1.%2 points at %3, which is deleted or gone")
-                        .arg(object->description(), key, target->description());
-                if (!p.inverse) continue;
-                // The other side knows the object too.
-                const QString inverse = p.inverse->name;
-                const bool inverseToOne = !p.inverse->toMany;
-                const bool mutual = inverseToOne ? target->objectForKey(inverse) == object
-                                                 : target->objectsForKey(inverse).contains(object);
-                if (!mutual)
-                    return QStringLiteral("%1.%2 points at %3, whose %4 does not point back")
-                        .arg(object->description(), key, target->description(), inverse);
-            }
-        }
+        const QString broken = checkRelationsOf(context, object.get());
+        if (!broken.isEmpty()) return broken;
     }
     return QString();
 }

@@ -26,6 +26,7 @@ class QWidget;
 class StartupWindowController;
 
 namespace Platform {
+class ManagedObject;
 class ManagedObjectContext;
 class Menu;
 class MenuItem;
@@ -101,6 +102,14 @@ void press(ButtonBarButton* button, const QString& menuItemTitle = QString());
 // A click on any view (its centre).
 void click(QWidget* view, int clickCount = 1);
 
+// ---- text fields
+// The editable one-line fields shown in the document's window and in the
+// floating widgets and sheets open over it.
+QList<QWidget*> visibleTextFields(MyDocument* document);
+// Focuses the field, selects what it holds, types text and ends with the key
+// (Qt::Key_Return, Qt::Key_Tab or 0 for none).
+void typeInto(QWidget* field, const QString& text, int endKey);
+
 // ---- what a step did
 struct Snapshot {
     qint64 floatingWidgets = 0;
@@ -138,6 +147,8 @@ void dismissAll(MyDocument* document, const QList<QPointer<QWidget>>& keep = {})
 // the context (not deleted, not another context's); the first fault found,
 // or empty.
 QString checkRelations(Platform::ManagedObjectContext* context);
+// The same for one object.
+QString checkRelationsOf(Platform::ManagedObjectContext* context, Platform::ManagedObject* object);
 
 // Answers alerts and panels without failing the test: alerts by their last
 // button (cancel), panels by cancel; counts what was shown.

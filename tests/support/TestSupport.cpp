@@ -137,6 +137,11 @@ void prepareEnvironment()
     // Map tiles come from a closed local port unless a test serves its own
     // (the tile loader reads this in place of its built-in tile servers).
     qputenv("ORVANTA_MAP_TILES_TEST_TEMPLATE", "http://127.0.0.1:9/{z}/{x}/{y}.png");
+    // Any other client that would leave this machine meets a closed local
+    // proxy instead; the tests' own servers on the loopback are reached directly.
+    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        qputenv(name, "http://127.0.0.1:9");
+    for (const char* name : {"no_proxy", "NO_PROXY"}) qputenv(name, "127.0.0.1,localhost,::1");
 }
 
 void installHarness()
