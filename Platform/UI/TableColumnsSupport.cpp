@@ -496,6 +496,7 @@ void TableColumnsSupport::spreadOverAutoresizingColumns(double delta)
         widths << columns[i].width;
         if (!columns[i].hidden && (columns[i].resizingMask & TableColumnAutoresizingMask)) resizable << i;
     }
+    const QList<int> changing = resizable;
     while (std::abs(delta) >= 0.5 && !resizable.isEmpty()) {
         const double share = delta / double(resizable.size());
         QList<int> stillResizable;
@@ -508,6 +509,18 @@ void TableColumnsSupport::spreadOverAutoresizingColumns(double delta)
         }
         if (stillResizable.size() == resizable.size()) break;
         resizable = stillResizable;
+    }
+    // Whole points, the rounding carried from column to column, so that the
+    // columns together move by the whole change: a point too many would
+    // bring up the horizontal scroller.
+    double carried = 0;
+    for (int i : changing) {
+        const double exact = widths[i] + carried;
+        double whole = std::round(exact);
+        if (columns[i].clampedWidth(whole) != whole) whole = exact > whole ? std::floor(exact) : std::ceil(exact);
+        if (columns[i].clampedWidth(whole) != whole) whole = widths[i];
+        carried = exact - whole;
+        widths[i] = whole;
     }
     setWidths(widths);
 }

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <memory>
 
 #include "PaneInWindow.h"
@@ -265,18 +266,20 @@ TEST_F(SectionedPersonListTest, ColumnsFitTheListAndFollowItsWidth)
         return header->sectionSize(outline->columnWithIdentifier(QString::fromLatin1(identifier)));
     };
     const auto expectColumnsFit = [&](const char* when) {
-        EXPECT_NEAR(section("genderIcon") + section("name") + section("birthDate") + section("hasMediaIcon") + 20,
-                    outline->viewport()->width(), 1)
+        // To the point: a column wider by one would bring up a horizontal scroller.
+        EXPECT_EQ(section("genderIcon") + section("name") + section("birthDate") + section("hasMediaIcon") + 20,
+                  outline->viewport()->width())
             << when;
         EXPECT_EQ(section("hasMediaIcon"), 20) << when;
-        EXPECT_NEAR(section("labelImage"), 20, 1) << when;
+        EXPECT_EQ(section("labelImage"), 20) << when;
+        EXPECT_FALSE(outline->horizontalScrollBar()->isVisible()) << when;
     };
     expectColumnsFit("set up");
     const int birth = section("birthDate");
     const int available = outline->viewport()->width();
     EXPECT_GT(birth, 40);
 
-    for (const qreal width : {700.0, 300.0, 1200.0}) {
+    for (const qreal width : {700.0, 301.0, 1200.0, 457.0, 458.0}) {
         list->contentView()->setFrameSize(QSizeF(width, 300));
         QApplication::processEvents();
         expectColumnsFit(qPrintable(QStringLiteral("list %1 wide").arg(width)));
