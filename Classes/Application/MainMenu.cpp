@@ -87,22 +87,6 @@ Menu* addMenu(Menu* bar, const char* titleKey)
 
 // --- focused text fields ---------------------------------------------------
 
-bool hasSelection(QWidget* widget)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->hasSelectedText();
-    if (auto* edit = qobject_cast<QTextEdit*>(widget)) return edit->textCursor().hasSelection();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return plain->textCursor().hasSelection();
-    return false;
-}
-
-bool isReadOnly(QWidget* widget)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->isReadOnly();
-    if (auto* edit = qobject_cast<QTextEdit*>(widget)) return edit->isReadOnly();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return plain->isReadOnly();
-    return true;
-}
-
 bool isText(QWidget* widget)
 {
     return qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget);
@@ -116,21 +100,6 @@ std::optional<bool> undoAvailable(QWidget* widget, bool redo)
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
         return redo ? plain->document()->isRedoAvailable() : plain->document()->isUndoAvailable();
     return std::nullopt;
-}
-
-void deleteSelection(QWidget* widget)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-        if (line->hasSelectedText()) line->del();
-    } else if (auto* edit = qobject_cast<QTextEdit*>(widget)) {
-        QTextCursor cursor = edit->textCursor();
-        cursor.removeSelectedText();
-        edit->setTextCursor(cursor);
-    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-        QTextCursor cursor = plain->textCursor();
-        cursor.removeSelectedText();
-        plain->setTextCursor(cursor);
-    }
 }
 
 QString recentTitle(const QUrl& url)
@@ -371,20 +340,7 @@ QWidget* MainMenu::focusWidgetAnswering(const char* slot) const
     Platform::Window* window = commandWindow();
     QWidget* focus = window ? window->focusWidget() : nullptr;
     if (!focus || !MMC::isText(focus)) return nullptr;
-    return focus->metaObject()->indexOfMethod(slot) >= 0 || qstrcmp(slot, "del()") == 0 ? focus : nullptr;
-}
-
-bool MainMenu::editCommand(const QString& action, const char* slot, QObject* sender)
-{
-    if (forwardToChain(action, sender)) return true;
-    QWidget* focus = focusWidgetAnswering(slot);
-    if (!focus) return false;
-    if (qstrcmp(slot, "del()") == 0) {
-        MMC::deleteSelection(focus);
-        return true;
-    }
-    const QByteArray name = QByteArray(slot).left(qstrlen(slot) - 2);
-    return QMetaObject::invokeMethod(focus, name.constData());
+    return focus->metaObject()->indexOfMethod(slot) >= 0 ? focus : nullptr;
 }
 
 // --- standard commands ---------------------------------------------------------
@@ -470,27 +426,27 @@ void MainMenu::redo(QObject* sender)
 
 void MainMenu::cut(QObject* sender)
 {
-    editCommand(QStringLiteral("cut:"), "cut()", sender);
+    forwardToChain(QStringLiteral("cut:"), sender);
 }
 
 void MainMenu::copy(QObject* sender)
 {
-    editCommand(QStringLiteral("copy:"), "copy()", sender);
+    forwardToChain(QStringLiteral("copy:"), sender);
 }
 
 void MainMenu::paste(QObject* sender)
 {
-    editCommand(QStringLiteral("paste:"), "paste()", sender);
+    forwardToChain(QStringLiteral("paste:"), sender);
 }
 
 void MainMenu::delete_(QObject* sender)
 {
-    editCommand(QStringLiteral("delete_:"), "del()", sender);
+    forwardToChain(QStringLiteral("delete_:"), sender);
 }
 
 void MainMenu::selectAll(QObject* sender)
 {
-    editCommand(QStringLiteral("selectAll:"), "selectAll()", sender);
+    forwardToChain(QStringLiteral("selectAll:"), sender);
 }
 
 void MainMenu::showPreferences(QObject* sender)
@@ -569,15 +525,6 @@ bool MainMenu::validateMenuItem(Platform::MenuItem* item)
         item->setTitle(redo ? undoManager->redoMenuItemTitle() : undoManager->undoMenuItemTitle());
         return redo ? undoManager->canRedo() : undoManager->canUndo();
     }
-    if (action == QLatin1String("cut:") || action == QLatin1String("copy:") || action == QLatin1String("delete_:")) {
-        QWidget* focus = focusWidgetAnswering(action == QLatin1String("delete_:") ? "del()" : "copy()");
-        return focus && MMC::hasSelection(focus) && (action == QLatin1String("copy:") || !MMC::isReadOnly(focus));
-    }
-    if (action == QLatin1String("paste:")) {
-        QWidget* focus = focusWidgetAnswering("paste()");
-        return focus && !MMC::isReadOnly(focus);
-    }
-    if (action == QLatin1String("selectAll:")) return focusWidgetAnswering("selectAll()") != nullptr;
     if (action == QLatin1String("showPreferences:")) {
         MyDocumentController* controller = MyDocumentController::shared();
         QObject* preferences = controller ? controller->preferenceWindowController() : nullptr;

@@ -35,7 +35,9 @@ class Window;
 // the preferences, recent files, the window list) target the window's
 // MainMenu, which hands them on to a receiver in the chain when there is one
 // and otherwise does the standard thing for the window, its document or its
-// focused text field.
+// focused text field. The clipboard commands and Select All reach the field
+// being edited through the chain, whose field editor answers them
+// (Platform::FieldEditorResponder).
 //
 // Every item is validated along the same chain each time its menu opens, and
 // before a key equivalent fires: a document command whose dialog class is
@@ -118,7 +120,6 @@ private:
     bool forwardToChain(const QString& action, QObject* sender);
     // The focused widget of the command window when it has the Qt slot, else null.
     QWidget* focusWidgetAnswering(const char* slot) const;
-    bool editCommand(const QString& action, const char* slot, QObject* sender);
     void fillOpenRecentMenu(Platform::Menu* menu);
     void fillWindowMenu(Platform::Menu* menu);
     void fillShareItem(Platform::Menu* menu);

@@ -13,6 +13,7 @@
 #include "Platform/UI/ObjectController.h"
 #include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/Scroller.h"
+#include "Platform/UI/Window.h"
 
 #include <QLabel>
 #include <QSpinBox>
@@ -167,6 +168,8 @@ MediaGalleryView::MediaGalleryView(const QRectF& frame, Platform::ManagedObjectC
         host->setMasksToBounds(true);
     }
     setIgnoreScrollWheelEvents(true);
+    // A click makes the gallery the first responder, so that Escape reaches an open preview.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 MediaGalleryView::~MediaGalleryView()
@@ -244,6 +247,16 @@ void MediaGalleryView::scrollWheel(const Platform::Event& event)
     // A mouse wheel counts in lines (10 points each), a trackpad in points.
     const double delta = event.hasPreciseScrollingDeltas() ? event.scrollingDeltaY() : event.deltaY() * 10;
     setScrollYOffset(float(double(scrollYOffset_) + delta));
+}
+
+void MediaGalleryView::keyDown(const Platform::Event& event)
+{
+    // Escape closes an open preview, as a click on its backdrop does.
+    if (event.keyCode() == Platform::KeyCodeEscape && mediaGalleryLayer_ && mediaGalleryLayer_->currentlyHasPreviewLayer()) {
+        mediaGalleryLayer_->removeCurrentPreviewLayer();
+        return;
+    }
+    BaseCALayerNSView::keyDown(event);
 }
 
 bool MediaGalleryView::isGalleryLayer(Platform::Layer* layer) const
@@ -510,6 +523,9 @@ void MediaGalleryPane::mediaGalleryLayerDidClickOnMedia(MediaGalleryLayer* layer
 {
     layer->presentPreviewLayerForMediaContainer(container, media, mediaInScope);
     if (scroller_) scroller_->setEnabled(false);
+    // The keys go to the preview, however it was opened.
+    if (MediaGalleryView* view = mediaGalleryView_.data())
+        if (auto* window = qobject_cast<Platform::Window*>(view->QWidget::window())) window->makeFirstResponder(view);
 }
 
 void MediaGalleryPane::mediaGalleryLayerDidClickOnEditForMedia(MediaGalleryLayer*, BaseMedia* media, BaseObject*,

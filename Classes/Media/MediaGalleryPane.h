@@ -39,6 +39,8 @@ public:
     void boundsDidChange();
 
     void scrollWheel(const Platform::Event& event) override;
+    // Escape closes an open preview; other keys pass on.
+    void keyDown(const Platform::Event& event) override;
     bool mouseDownInLayer(const Platform::Event& event, Platform::Layer* layer) override;
     bool mouseUpInLayer(const Platform::Event& event, Platform::Layer* layer, bool inside, bool mouseDraggedAfterDown) override;
     void viewFrameDidChange(const QRectF& frame) override;

@@ -212,7 +212,38 @@ QRectF SlideshowPictureLayer::frameRect() const
     // the area, so upscaling fills it and no upscaling keeps a small picture's size.
     QSizeF size = picture.size();
     if (upscale) size *= 100;
-    return VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(area, size);
+    const QRectF whole = VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(area, size);
+    // The caption box must not cover the picture: where it would, the
+    // picture takes the part of the area below the caption or the part beside
+    // it, whichever shows it larger.
+    const QRectF caption = captionRect();
+    const double gap = kCaptionGap;
+    if (caption.isEmpty() || !whole.intersects(caption.adjusted(-gap, -gap, gap, gap))) return whole;
+    QRectF below = area;
+    below.setBottom(std::min(area.bottom(), caption.top() - gap));
+    QRectF beside = area;
+    beside.setLeft(std::max(area.left(), caption.right() + gap));
+    QRectF best;
+    for (const QRectF& part : {below, beside}) {
+        if (part.width() <= 2 * kMat || part.height() <= 2 * kMat) continue;
+        const QRectF fitted = VLDrawing_GeometryHelper::fittedRectInBoundsWithoutEnlarging(part, size);
+        if (fitted.width() * fitted.height() > best.width() * best.height()) best = fitted;
+    }
+    return best;
+}
+
+QRectF SlideshowPictureLayer::captionRect() const
+{
+    // Read while this is the picture on show; a picture fading out keeps the
+    // place it had, whatever caption the next one brings.
+    SlideshowView* view = slideshowView_.data();
+    if (view && view->currentLayer() == this) {
+        const SlideshowInformationLayer* caption = view->informationLayer();
+        captionRect_ = caption && !caption->isHidden() && superlayer() && caption->superlayer()
+                           ? convertRectFromLayer(caption->bounds(), caption)
+                           : QRectF();
+    }
+    return captionRect_;
 }
 
 void SlideshowPictureLayer::drawInContext(Platform::GraphicsContext&)

@@ -72,11 +72,14 @@ private:
 class SlideshowBaseLayer : public CALayerResponder {};
 
 // One medium framed on a white mat with a shadow; a medium that is no
-// picture leaves it empty.
+// picture leaves it empty. The frame keeps clear of the slideshow's caption
+// box.
 class SlideshowPictureLayer : public SlideshowBaseLayer {
 public:
     static constexpr double kInset = 50;
     static constexpr double kMat = 20;
+    // Between the caption box and the frame (its shadow included).
+    static constexpr double kCaptionGap = 16;
 
     // Takes the slideshow's upscaling option as it is now.
     SlideshowPictureLayer(BaseMedia* object, SlideshowView* slideshowView);
@@ -84,8 +87,13 @@ public:
     SlideshowView* slideshowView() const { return slideshowView_.data(); }
     // The picture of a picture medium, else null.
     QImage pictureFromObject() const;
-    // Where the white frame goes in the bounds (empty without a picture).
+    // Where the white frame goes in the bounds (empty without a picture):
+    // fitted to the area, or, where the caption box would cover it, to the
+    // part of the area below or beside the caption that shows it larger.
     QRectF frameRect() const;
+    // The caption box in the layer's own space (the box of its corners), as
+    // it stood when this layer was last the picture on show; empty without one.
+    QRectF captionRect() const;
     void drawInContext(Platform::GraphicsContext& context) override;
 
 private:
@@ -94,6 +102,7 @@ private:
     bool upscale_ = true;
     mutable QImage picture_;
     mutable bool pictureLoaded_ = false;
+    mutable QRectF captionRect_;
     // The picture at the size last drawn, so that a redraw (every frame of
     // a fade) does not scale the full picture again.
     QImage scaled_;

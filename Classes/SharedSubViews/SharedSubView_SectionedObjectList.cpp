@@ -199,6 +199,8 @@ void SharedSubView_SectionedObjectList::registerNib(const QString& nibName, cons
         outline->setGeometry(content->rect());
         outline->setAllowsMultipleSelection(true);
         for (const TableColumn& column : columns) outline->addTableColumn(column);
+        // The columns share what the pane gives the list, so that all of them stay in sight.
+        outline->setColumnAutoresizingStyle(TableColumnAutoresizingStyle::Uniform);
         context.addTopLevelObject(content);
         context.connectOutlet(context.owner(), QStringLiteral("contentView"), content);
     });

@@ -1,6 +1,7 @@
 #include "Platform/UI/ResponderChain.h"
 
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
 
 #include <QMetaMethod>
@@ -19,8 +20,15 @@ QPointer<QObject>& delegate()
 void appendWindowChain(Window* window, QList<QObject*>& chain)
 {
     if (!window) return;
-    for (QObject* object = window->firstResponder(); object; object = object->parent()) {
+    QObject* first = window->firstResponder();
+    for (QObject* object = first; object; object = object->parent()) {
         if (!chain.contains(object)) chain << object;
+        // A first responder that edits text answers the Edit menu's text
+        // commands through its editor before anything further up, unless it
+        // answers them itself.
+        if (object == first)
+            if (QWidget* editor = FieldEditor::textEditorOf(object))
+                if (QObject* responder = FieldEditorResponder::forEditor(editor); !chain.contains(responder)) chain << responder;
         if (object == window) break;
     }
     if (QObject* controller = window->windowController(); controller && !chain.contains(controller)) chain << controller;

@@ -4,8 +4,10 @@
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Drawing.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Platform {
@@ -262,8 +264,13 @@ void ScrollView::scrollWheel(const Event& event)
         View::scrollWheel(event);
         return;
     }
-    const qreal dx = event.hasPreciseScrollingDeltas() ? event.scrollingDeltaX() : event.deltaX() * lineScroll_;
-    const qreal dy = event.hasPreciseScrollingDeltas() ? event.scrollingDeltaY() : event.deltaY() * lineScroll_;
+    // A trackpad's deltas are points and stay exact. A wheel's notch scrolls
+    // as far as in the other applications of the desktop: its lines per notch
+    // (three unless the user set otherwise), each a line of text, or the view's
+    // own line when that is taller.
+    const qreal notch = QApplication::wheelScrollLines() * std::max(lineScroll_, wheelLineHeight);
+    const qreal dx = event.hasPreciseScrollingDeltas() ? event.scrollingDeltaX() : event.deltaX() * notch;
+    const qreal dy = event.hasPreciseScrollingDeltas() ? event.scrollingDeltaY() : event.deltaY() * notch;
     // Positive deltas scroll towards the left and the top of the document.
     QPointF origin = clip_->bounds().topLeft();
     origin.rx() -= dx;

@@ -75,8 +75,12 @@ public:
     void setHasHorizontalScroller(bool on);
     bool autohidesScrollers() const { return autohides_; }
     void setAutohidesScrollers(bool on);
+    // The step of the scroll bars' arrows and of line-wise keyboard scrolling.
     qreal lineScroll() const { return lineScroll_; }
     void setLineScroll(qreal points) { lineScroll_ = points; }
+    // A wheel notch scrolls QApplication::wheelScrollLines() lines of this
+    // height (or of lineScroll, when that is taller).
+    static constexpr qreal wheelLineHeight = 16;
     // Legacy: the scroll bars shown now. Overlay: those showing while
     // scrolled or flashed (see flashScrollers).
     QScrollBar* verticalScroller() const { return vertical_; }

@@ -477,19 +477,26 @@ void TableColumnsSupport::setWidths(const QList<double>& widths)
 void TableColumnsSupport::sizeToFit()
 {
     if (!shownModel_ || !header_) return;
+    double total = 0;
+    // A last column that the header stretches to the edge counts at the
+    // width its limits allow, so that an icon column's fill is shared out.
+    for (const TableColumn& c : tableColumns())
+        if (!c.hidden) total += c.clampedWidth(c.width);
+    followedWidth_ = availableWidth();
+    spreadOverAutoresizingColumns(followedWidth_ - total);
+}
+
+void TableColumnsSupport::spreadOverAutoresizingColumns(double delta)
+{
+    if (!shownModel_ || !header_) return;
     const QList<TableColumn> columns = tableColumns();
     QList<double> widths;
-    double total = 0;
     QList<int> resizable;
     for (int i = 0; i < columns.size(); ++i) {
         widths << columns[i].width;
-        if (columns[i].hidden) continue;
-        total += columns[i].width;
-        if (columns[i].resizingMask & TableColumnAutoresizingMask) resizable << i;
+        if (!columns[i].hidden && (columns[i].resizingMask & TableColumnAutoresizingMask)) resizable << i;
     }
-    double delta = availableWidth() - total;
-    // Even shares; a column held by its minimum or maximum drops out and the
-    // rest share what it could not take.
+    const QList<int> changing = resizable;
     while (std::abs(delta) >= 0.5 && !resizable.isEmpty()) {
         const double share = delta / double(resizable.size());
         QList<int> stillResizable;
@@ -503,7 +510,60 @@ void TableColumnsSupport::sizeToFit()
         if (stillResizable.size() == resizable.size()) break;
         resizable = stillResizable;
     }
+    // Whole points, the rounding carried from column to column, so that the
+    // columns together move by the whole change: a point too many would
+    // bring up the horizontal scroller.
+    double carried = 0;
+    for (int i : changing) {
+        const double exact = widths[i] + carried;
+        double whole = std::round(exact);
+        if (columns[i].clampedWidth(whole) != whole) whole = exact > whole ? std::floor(exact) : std::ceil(exact);
+        if (columns[i].clampedWidth(whole) != whole) whole = widths[i];
+        carried = exact - whole;
+        widths[i] = whole;
+    }
     setWidths(widths);
+}
+
+void TableColumnsSupport::setColumnAutoresizingStyle(TableColumnAutoresizingStyle style)
+{
+    if (style == autoresizingStyle_) return;
+    autoresizingStyle_ = style;
+    if (header_) {
+        // Uniform columns fill the width themselves: the header's stretching
+        // of the last one would fight them, and would hold a narrow (icon)
+        // column far wider than its limits.
+        if (style == TableColumnAutoresizingStyle::Uniform) {
+            stretchedLastSection_ = header_->stretchLastSection();
+            header_->setStretchLastSection(false);
+            if (shownModel_) {
+                ++applying_;
+                for (int column = 0; column < header_->count() && column < shownModel_->columns().size(); ++column) {
+                    if (header_->isSectionHidden(column)) continue;
+                    const int size = header_->sectionSize(column);
+                    const int clamped = qRound(shownModel_->columns()[column].clampedWidth(size));
+                    if (clamped != size) header_->resizeSection(column, clamped);
+                    shownModel_->noteColumnWidth(column, clamped);
+                }
+                --applying_;
+            }
+        } else {
+            header_->setStretchLastSection(stretchedLastSection_);
+        }
+    }
+    // A view not shown yet has no width of its own: the first one it gets is noted.
+    followedWidth_ = view_ && view_->isVisible() ? availableWidth() : -1;
+}
+
+void TableColumnsSupport::viewportDidResize()
+{
+    if (autoresizingStyle_ != TableColumnAutoresizingStyle::Uniform || !view_) return;
+    const double width = availableWidth();
+    if (width <= 0) return;
+    // The first width seen is only noted: the columns were made for it (or
+    // for the nib's), unless sizeToFit has fitted them to one already.
+    if (followedWidth_ > 0 && width != followedWidth_) spreadOverAutoresizingColumns(width - followedWidth_);
+    followedWidth_ = width;
 }
 
 void TableColumnsSupport::sizeLastColumnToFit()

@@ -30,6 +30,12 @@ enum TableColumnResizing : unsigned {
     TableColumnUserResizingMask = 1u << 1, // the user may drag its edge in the header
 };
 
+// How the columns follow a change of the view's width (AppKit's numbers).
+// None: they keep their widths and the last one reaches to the edge. Uniform:
+// the change is spread evenly over the visible autoresizing columns, within
+// their limits, as sizeToFit spreads a difference.
+enum class TableColumnAutoresizingStyle : int { None = 0, Uniform = 1 };
+
 // What a column's cells show. Text (the default) shows the value as text, or
 // draws it when it is an AttributedString. Image shows a QImage or QPixmap,
 // or the image of that name (Platform::Images), scaled down proportionally to
@@ -417,6 +423,8 @@ public:
     void sizeToFit();
     // The last visible column takes the rest of the visible width.
     void sizeLastColumnToFit();
+    TableColumnAutoresizingStyle columnAutoresizingStyle() const { return autoresizingStyle_; }
+    void setColumnAutoresizingStyle(TableColumnAutoresizingStyle style);
     bool allowsColumnReordering() const { return allowsReordering_; }
     void setAllowsColumnReordering(bool allows);
 
@@ -433,6 +441,8 @@ protected:
     void setUpColumnsHeader(QAbstractItemView* view, QHeaderView* header);
     // Applies the model's columns to the header, then the saved state.
     void setColumnsModel(TableColumnsModel* model);
+    // From the view's resizeEvent: its viewport's width may have changed.
+    void viewportDidResize();
 
 private:
     // The view's own model, made for a column added while it shows none.
@@ -462,6 +472,10 @@ private:
     bool isStretched(int logical) const;
     double availableWidth() const;
     void setWidths(const QList<double>& widths);
+    // Adds delta to the visible autoresizing columns in even shares; a column
+    // held by its minimum or maximum drops out and the rest share what it
+    // could not take.
+    void spreadOverAutoresizingColumns(double delta);
 
     QAbstractItemView* view_ = nullptr;
     QPointer<QHeaderView> header_;
@@ -471,6 +485,9 @@ private:
     bool allowsReordering_ = true;
     int applying_ = 0; // changes made here, not by the user
     QList<QMetaObject::Connection> connections_;
+    TableColumnAutoresizingStyle autoresizingStyle_ = TableColumnAutoresizingStyle::None;
+    double followedWidth_ = -1; // the viewport width the columns last followed
+    bool stretchedLastSection_ = false; // the header's own setting, while uniform columns replace it
 };
 
 // The selection settings, the clicked row and column and the double action
@@ -585,6 +602,7 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
@@ -693,6 +711,7 @@ protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 

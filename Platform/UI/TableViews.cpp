@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -434,6 +435,12 @@ void TableView::mousePressEvent(QMouseEvent* event)
 {
     recordClick(event->position().toPoint());
     QTableView::mousePressEvent(event);
+}
+
+void TableView::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    viewportDidResize();
 }
 
 void TableView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -973,6 +980,12 @@ void OutlineView::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTreeView::mousePressEvent(event);
+}
+
+void OutlineView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    viewportDidResize();
 }
 
 void OutlineView::mouseDoubleClickEvent(QMouseEvent* event)

@@ -3,8 +3,12 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/Menu.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMetaMethod>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace Platform {
 
@@ -51,7 +55,114 @@ void callDelegate(QObject* delegate, const char* method, QObject* control)
     if (index >= 0) delegate->metaObject()->method(index).invoke(delegate, Qt::DirectConnection, Q_ARG(QObject*, control));
 }
 
+QWidget* textEditorOf(QObject* responder)
+{
+    auto* widget = qobject_cast<QWidget*>(responder);
+    if (!widget) return nullptr;
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget))
+        return widget;
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) return combo->isEditable() ? combo->lineEdit() : nullptr;
+    // A spin box's line edit is its only direct QLineEdit child.
+    if (qobject_cast<QAbstractSpinBox*>(widget)) return widget->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
 } // namespace FieldEditor
+
+// ================================================================ FieldEditorResponder
+
+FieldEditorResponder::FieldEditorResponder(QWidget* editor) : QObject(editor), editor_(editor)
+{
+    setObjectName(QStringLiteral("FieldEditorResponder"));
+}
+
+FieldEditorResponder* FieldEditorResponder::forEditor(QWidget* editor)
+{
+    if (!editor) return nullptr;
+    if (auto* existing = editor->findChild<FieldEditorResponder*>(QString(), Qt::FindDirectChildrenOnly)) return existing;
+    return new FieldEditorResponder(editor);
+}
+
+bool FieldEditorResponder::hasSelection() const
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) return line->hasSelectedText();
+    if (auto* edit = qobject_cast<QTextEdit*>(editor_)) return edit->textCursor().hasSelection();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) return plain->textCursor().hasSelection();
+    return false;
+}
+
+bool FieldEditorResponder::isEditable() const
+{
+    if (!editor_->isEnabled()) return false;
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) return !line->isReadOnly();
+    if (auto* edit = qobject_cast<QTextEdit*>(editor_)) return !edit->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) return !plain->isReadOnly();
+    return false;
+}
+
+bool FieldEditorResponder::hidesText() const
+{
+    auto* line = qobject_cast<QLineEdit*>(editor_);
+    return line && line->echoMode() != QLineEdit::Normal;
+}
+
+void FieldEditorResponder::cut(QObject*)
+{
+    if (!isEditable() || !hasSelection() || hidesText()) return;
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) line->cut();
+    else if (auto* edit = qobject_cast<QTextEdit*>(editor_)) edit->cut();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) plain->cut();
+}
+
+void FieldEditorResponder::copy(QObject*)
+{
+    if (!hasSelection() || hidesText()) return;
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) line->copy();
+    else if (auto* edit = qobject_cast<QTextEdit*>(editor_)) edit->copy();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) plain->copy();
+}
+
+void FieldEditorResponder::paste(QObject*)
+{
+    if (!isEditable()) return;
+    // As typed: the field's edit begins and its change is announced.
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) line->paste();
+    else if (auto* edit = qobject_cast<QTextEdit*>(editor_)) edit->paste();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) plain->paste();
+}
+
+void FieldEditorResponder::delete_(QObject*)
+{
+    if (!isEditable() || !hasSelection()) return;
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
+        line->del();
+    } else if (auto* edit = qobject_cast<QTextEdit*>(editor_)) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.removeSelectedText();
+        edit->setTextCursor(cursor);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) {
+        QTextCursor cursor = plain->textCursor();
+        cursor.removeSelectedText();
+        plain->setTextCursor(cursor);
+    }
+}
+
+void FieldEditorResponder::selectAll(QObject*)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) line->selectAll();
+    else if (auto* edit = qobject_cast<QTextEdit*>(editor_)) edit->selectAll();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(editor_)) plain->selectAll();
+}
+
+bool FieldEditorResponder::validateMenuItem(MenuItem* item)
+{
+    const QString action = item ? item->action() : QString();
+    if (action == QLatin1String("cut:")) return isEditable() && hasSelection() && !hidesText();
+    if (action == QLatin1String("copy:")) return hasSelection() && !hidesText();
+    if (action == QLatin1String("paste:")) return isEditable();
+    if (action == QLatin1String("delete_:")) return isEditable() && hasSelection();
+    return action == QLatin1String("selectAll:");
+}
 
 TextField::TextField(QWidget* parent)
     : QLineEdit(parent)

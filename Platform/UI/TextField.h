@@ -8,6 +8,8 @@ class QKeyEvent;
 
 namespace Platform {
 
+class MenuItem;
+
 inline const QString ControlTextDidBeginEditingNotification = QStringLiteral("NSControlTextDidBeginEditingNotification");
 inline const QString ControlTextDidChangeNotification = QStringLiteral("NSControlTextDidChangeNotification");
 inline const QString ControlTextDidEndEditingNotification = QStringLiteral("NSControlTextDidEndEditingNotification");
@@ -30,7 +32,43 @@ int movementForSelector(const QString& selector);
 bool askDelegateToDoCommand(QObject* delegate, QObject* control, const QString& selector);
 // Calls the delegate's `method(QObject*)` with control when it answers it.
 void callDelegate(QObject* delegate, const char* method, QObject* control);
+// The text editor through which a first responder edits: the responder
+// itself when it is a QLineEdit, QTextEdit or QPlainTextEdit; the line edit
+// of an editable combo box or of a spin box, which keep the focus themselves
+// and hand the keys to it; null for anything else.
+QWidget* textEditorOf(QObject* responder);
 } // namespace FieldEditor
+
+// The Edit menu's text commands for one text editor (see
+// FieldEditor::textEditorOf): cut:, copy:, paste:, delete_: and selectAll:,
+// each with its item's validation. Cut and delete need a selection in an
+// editable editor, copy a selection that is not a password's, paste an
+// editable editor; select all is always there. The responder chain puts the
+// editor's responder right behind a first responder that edits text, so
+// these commands act on the field being edited before anything further up
+// the chain answers them. Made on first use as a child of its editor.
+class FieldEditorResponder : public QObject {
+    Q_OBJECT
+
+public:
+    static FieldEditorResponder* forEditor(QWidget* editor);
+    QWidget* editor() const { return editor_; }
+
+    Q_INVOKABLE void cut(QObject* sender);
+    Q_INVOKABLE void copy(QObject* sender);
+    Q_INVOKABLE void paste(QObject* sender);
+    Q_INVOKABLE void delete_(QObject* sender);
+    Q_INVOKABLE void selectAll(QObject* sender);
+    Q_INVOKABLE bool validateMenuItem(Platform::MenuItem* item);
+
+private:
+    explicit FieldEditorResponder(QWidget* editor);
+    bool hasSelection() const;
+    bool isEditable() const;
+    bool hidesText() const;
+
+    QWidget* editor_;
+};
 
 // The delegate, target and action of a text field (both held weakly) and
 // whether the action goes at any end of an edit; when each is used is the

@@ -10,6 +10,7 @@
 #include "Classes/Application/PathPaneDeferedWindowController.h"
 #include "Classes/Application/StartupWindowController.h"
 #include "Classes/Application/ToolClassInterfaces.h"
+#include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/BaseSheet.h"
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/Foundation/NibCache.h"
@@ -390,6 +391,33 @@ TEST_F(MainMenuTest, EditCommandsWorkOnTheFocusedTextField)
     // A read-only field takes no paste.
     field->setReadOnly(true);
     EXPECT_FALSE(MMT::entry(edit, MMT::text("_MainMenu_Paste"))->isEnabled());
+
+    // The name fields of the edit sheets are combo boxes that keep the focus
+    // themselves and edit through their own line edit: the commands reach it.
+    auto* name = new LightBorderedAutoCompletitionComboBox(QRectF(0, 30, 200, 24), window->contentView());
+    name->setEditText(QStringLiteral("Hans"));
+    name->show();
+    ASSERT_TRUE(window->makeFirstResponder(name));
+    name->lineEdit()->deselect();
+    EXPECT_FALSE(MMT::entry(edit, MMT::text("_MainMenu_Cut"))->isEnabled());
+    EXPECT_TRUE(MMT::entry(edit, MMT::text("_MainMenu_Paste"))->isEnabled());
+    QAction* selectAll = MMT::entry(edit, MMT::text("_MainMenu_SelectAll"));
+    ASSERT_TRUE(selectAll->isEnabled());
+    selectAll->trigger();
+    EXPECT_EQ(name->lineEdit()->selectedText(), QStringLiteral("Hans"));
+    QAction* copy = MMT::entry(edit, MMT::text("_MainMenu_Copy"));
+    ASSERT_TRUE(copy->isEnabled());
+    copy->trigger();
+    QAction* paste = MMT::entry(edit, MMT::text("_MainMenu_Paste"));
+    ASSERT_TRUE(paste->isEnabled());
+    name->lineEdit()->end(false);
+    paste->trigger();
+    EXPECT_EQ(name->currentText(), QStringLiteral("HansHans"));
+    name->lineEdit()->selectAll();
+    QAction* remove = MMT::entry(edit, MMT::text("_MainMenu_Delete"));
+    ASSERT_TRUE(remove->isEnabled());
+    remove->trigger();
+    EXPECT_EQ(name->currentText(), QString());
 }
 
 TEST_F(MainMenuTest, RenderATreeWindowWithItsBar)

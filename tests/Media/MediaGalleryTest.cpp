@@ -27,6 +27,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSpinBox>
+#include <QKeyEvent>
 #include <QWheelEvent>
 
 #include <memory>
@@ -625,6 +626,40 @@ TEST_F(MediaGalleryTest, PreviewDisablesTheScrollerAndTheWheelUntilDismissed)
     EXPECT_TRUE(gallery->scroller()->isEnabled());
     wheel(view, -2);
     EXPECT_EQ(view->scrollYOffset(), offset - 20);
+}
+
+// A clicked medium's preview takes the keys: Escape closes it as a click on
+// its backdrop would; other keys, and Escape with no preview, pass on.
+TEST_F(MediaGalleryTest, EscapeClosesThePreview)
+{
+    makeFixture();
+    MediaGalleryPane* gallery = openPane(QVariant(), QSizeF(800, 600));
+    window->makeKeyAndOrderFront();
+    MediaGalleryView* view = gallery->mediaGalleryView();
+    MediaGalleryLayer* layer = view->mediaGalleryLayer();
+    const auto press = [&](Qt::Key key) {
+        QWidget* focus = window->focusWidget();
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        if (focus) QApplication::sendEvent(focus, &event);
+        return focus && event.isAccepted();
+    };
+    const MediaGalleryLayer::Tile* media = nullptr;
+    for (const MediaGalleryLayer::Tile& tile : layer->tiles())
+        if (tile.media && layer->currentVisibleRect().contains(tile.frame)) {
+            media = &tile;
+            break;
+        }
+    ASSERT_NE(media, nullptr);
+    ASSERT_TRUE(layer->mouseClickAtPoint(media->frame.center()));
+    ASSERT_TRUE(layer->currentlyHasPreviewLayer());
+    EXPECT_EQ(window->firstResponder(), view);
+
+    EXPECT_FALSE(press(Qt::Key_A));
+    EXPECT_TRUE(layer->currentlyHasPreviewLayer());
+    EXPECT_TRUE(press(Qt::Key_Escape));
+    EXPECT_FALSE(layer->currentlyHasPreviewLayer());
+    EXPECT_TRUE(gallery->scroller()->isEnabled()) << "the gallery heard of the dismissal";
+    EXPECT_FALSE(press(Qt::Key_Escape)) << "nothing to close: Escape passes on";
 }
 
 TEST_F(MediaGalleryTest, PaneClicksOpenTheRecordsAndTheMediumsEditPanes)

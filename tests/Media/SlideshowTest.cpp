@@ -593,6 +593,67 @@ TEST_F(SlideshowTest, PictureFrameFitsTheAreaOnlyWhenUpscaling)
     }
 }
 
+// The caption box never covers the picture: a picture it would reach moves
+// below it or beside it, whichever leaves the picture larger; one it does not
+// reach keeps the middle of the area.
+TEST_F(SlideshowTest, PictureFrameKeepsClearOfTheCaption)
+{
+    const QString sentence = QStringLiteral("A picnic by the river with the whole family and the neighbours. ");
+    struct Case {
+        const char* name;
+        QString title;
+        QSize picture;
+        bool upscale;
+        enum { Middle, Below, Beside } place;
+    };
+    const Case cases[] = {
+        {"short caption, tall picture", QStringLiteral("Hi"), QSize(300, 400), true, Case::Middle},
+        {"small picture", sentence.repeated(2), QSize(100, 50), false, Case::Middle},
+        {"wrapped caption, picture filling the area", sentence.repeated(4), QSize(400, 300), true, Case::Below},
+        {"caption down the left side", sentence.repeated(30), QSize(400, 300), true, Case::Beside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BaseMediaRef medium = picture(c.title, QString(), nullptr, c.picture);
+        context->processPendingChanges();
+        auto view = std::make_unique<SlideshowView>(QRectF(0, 0, 1000, 800));
+        view->setUpscaleImages(c.upscale);
+        view->setObjects({medium});
+        SlideshowPictureLayer* layer = view->currentLayer();
+        SlideshowInformationLayer* captionBox = view->informationLayer();
+        const QRectF area = layer->bounds().adjusted(50, 50, -50, -50);
+        // At the steepest tilts either way and upright.
+        for (const double tilt : {-0.125, 0.0, 0.115}) {
+            SCOPED_TRACE(tilt);
+            QMatrix4x4 rotation;
+            rotation.rotate(float(qRadiansToDegrees(tilt)), 0, 0, 1);
+            layer->setTransform(rotation);
+            // The caption's corners in the tilted layer's own space, boxed.
+            const QRectF caption = layer->convertRectFromLayer(captionBox->bounds(), captionBox);
+            ASSERT_EQ(layer->captionRect(), caption);
+            const QRectF frame = layer->frameRect();
+            ASSERT_FALSE(frame.isEmpty());
+            EXPECT_FALSE(frame.intersects(caption.adjusted(-16, -16, 16, 16)))
+                << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            EXPECT_TRUE(area.contains(frame));
+            EXPECT_NEAR(frame.width() / frame.height(), double(c.picture.width()) / c.picture.height(), 0.01);
+            switch (c.place) {
+            case Case::Middle:
+                EXPECT_EQ(frame.center(), area.center());
+                break;
+            case Case::Below:
+                EXPECT_LE(frame.bottom(), caption.top() - SlideshowPictureLayer::kCaptionGap);
+                EXPECT_NEAR(frame.center().x(), area.center().x(), 0.5) << "centred across";
+                break;
+            case Case::Beside:
+                EXPECT_GE(frame.left(), caption.right() + SlideshowPictureLayer::kCaptionGap);
+                EXPECT_GT(frame.top() + frame.height(), caption.top()) << "beside, not below";
+                break;
+            }
+        }
+    }
+}
+
 TEST_F(SlideshowTest, FullScreenFadesToBlackAndBackAndEscapeEndsTheShow)
 {
     QPointer<SlideshowTestFile::ProbeSlideshowView> view = new SlideshowTestFile::ProbeSlideshowView(QRectF(0, 0, 1000, 1000));

@@ -23,7 +23,9 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <memory>
 
 #include "PaneInWindow.h"
@@ -250,6 +252,41 @@ TEST_F(SectionedPersonListTest, ColumnsGroupByLastNameOrDecadeAndNotOtherwise)
     EXPECT_EQ(rows(), (QStringList{"Anna", "Bert", "Cläre", "Dora"}));
     UserDefaults::standardUserDefaults()->setBool(true, SharedSubView_SectionedPersonList::UsesSectionsKey);
     EXPECT_EQ(rows().first(), QStringLiteral("Dora"));
+}
+
+// The name and birth columns share the list's width, beside the three icon
+// columns of 20 points, and follow it when the pane gives the list more or
+// less room.
+TEST_F(SectionedPersonListTest, ColumnsFitTheListAndFollowItsWidth)
+{
+    ASSERT_NE(open<PersonPane>("PersonPane"), nullptr);
+    AquaSelectionContextualOutlineView* outline = list->outlineView();
+    QHeaderView* header = outline->header();
+    const auto section = [&](const char* identifier) {
+        return header->sectionSize(outline->columnWithIdentifier(QString::fromLatin1(identifier)));
+    };
+    const auto expectColumnsFit = [&](const char* when) {
+        // To the point: a column wider by one would bring up a horizontal scroller.
+        EXPECT_EQ(section("genderIcon") + section("name") + section("birthDate") + section("hasMediaIcon") + 20,
+                  outline->viewport()->width())
+            << when;
+        EXPECT_EQ(section("hasMediaIcon"), 20) << when;
+        EXPECT_EQ(section("labelImage"), 20) << when;
+        EXPECT_FALSE(outline->horizontalScrollBar()->isVisible()) << when;
+    };
+    expectColumnsFit("set up");
+    const int birth = section("birthDate");
+    const int available = outline->viewport()->width();
+    EXPECT_GT(birth, 40);
+
+    for (const qreal width : {700.0, 301.0, 1200.0, 457.0, 458.0}) {
+        list->contentView()->setFrameSize(QSizeF(width, 300));
+        QApplication::processEvents();
+        expectColumnsFit(qPrintable(QStringLiteral("list %1 wide").arg(width)));
+    }
+    // Both share what the list gained.
+    EXPECT_NEAR(section("birthDate") - birth, (outline->viewport()->width() - available) / 2, 2);
+    EXPECT_GE(section("birthDate"), 80);
 }
 
 TEST_F(SectionedPersonListTest, FamilySearchColumnOnlyWhenThePaneAsks)

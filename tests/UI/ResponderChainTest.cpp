@@ -3,7 +3,14 @@
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/Window.h"
 
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Platform;
@@ -72,7 +79,7 @@ TEST(ResponderChain, ActionsWithoutTargetReachTheFirstObjectThatAnswers)
     EXPECT_TRUE(ResponderChain::sendAction(QStringLiteral("newDocument:"), nullptr, nullptr));
     // An explicit target that does not answer gets nothing; nobody answering: false.
     EXPECT_FALSE(ResponderChain::sendAction(QStringLiteral("newDocument:"), &controller, nullptr));
-    EXPECT_FALSE(ResponderChain::sendAction(QStringLiteral("paste:"), nullptr, nullptr));
+    EXPECT_FALSE(ResponderChain::sendAction(QStringLiteral("performZoom:"), nullptr, nullptr));
     EXPECT_EQ(log, (QStringList{QStringLiteral("controller:copy"), QStringLiteral("field:copy"), QStringLiteral("controller:saveDocument"),
                                 QStringLiteral("delegate:newDocument")}));
     // The chain in order.
@@ -103,6 +110,117 @@ TEST(ResponderChain, MenuItemsAreValidatedAndSentAlongTheChain)
     EXPECT_FALSE(refused->isEnabled()); // validateMenuItem said no
     EXPECT_FALSE(nobody->isEnabled());  // no one answers paste:
     EXPECT_TRUE(Menu::performActionForItem(copy));
+    EXPECT_EQ(log, QStringList{QStringLiteral("controller:copy")});
+    Menu::setValidationHook({});
+    Menu::setNilTargetActionHook({});
+}
+
+namespace ResponderChainTestFile {
+
+// The Edit menu's text commands, validated as the menu opens.
+struct EditMenu {
+    Menu menu{QStringLiteral("Edit")};
+    QStringList actions{QStringLiteral("cut:"), QStringLiteral("copy:"), QStringLiteral("paste:"), QStringLiteral("delete_:"),
+                        QStringLiteral("selectAll:")};
+    EditMenu()
+    {
+        for (const QString& action : actions) menu.addItemWithTitle(action, action);
+    }
+    MenuItem* item(const QString& action) { return menu.itemAtIndex(actions.indexOf(action)); }
+    // The enabled actions, as one line.
+    std::string enabled()
+    {
+        menu.update();
+        QStringList list;
+        for (const QString& action : actions)
+            if (item(action)->isEnabled()) list << action;
+        return list.join(u' ').toStdString();
+    }
+    bool perform(const char* action) { return Menu::performActionForItem(item(QString::fromLatin1(action))); }
+};
+
+} // namespace ResponderChainTestFile
+
+// A field being edited answers Cut, Copy, Paste, Delete and Select All before
+// anything further up the chain, also when it is a combo box or spin box
+// that edits through a line edit of its own; each item is enabled when it
+// applies to that field.
+TEST(ResponderChain, TheEditMenusTextCommandsActOnTheFieldBeingEdited)
+{
+    QStringList log;
+    ResponderChain::install();
+    Window window;
+    Handler controller(QStringLiteral("controller"), &log);
+    window.setWindowController(&controller);
+    auto* line = new QLineEdit(QStringLiteral("Lund"), &window);
+    auto* combo = new QComboBox(&window);
+    combo->setEditable(true);
+    combo->setEditText(QStringLiteral("Hans"));
+    auto* spin = new QSpinBox(&window);
+    spin->setValue(42);
+    auto* text = new QTextEdit(&window);
+    text->setPlainText(QStringLiteral("Notes"));
+    auto* choice = new QComboBox(&window);
+    choice->addItem(QStringLiteral("Male"));
+    window.makeKeyAndOrderFront();
+    EditMenu edit;
+    const QStringList all = edit.actions;
+    const QStringList none{QStringLiteral("paste:"), QStringLiteral("selectAll:")};
+
+    struct Case {
+        const char* name;
+        QWidget* focus;
+        std::function<void()> setUp;
+        QStringList enabled;
+    };
+    const QList<Case> cases = {
+        {"nothing selected", line, [&] { line->deselect(); }, none},
+        {"all selected", line, [&] { line->selectAll(); }, all},
+        {"read-only", line, [&] { line->setReadOnly(true); line->selectAll(); }, {QStringLiteral("copy:"), QStringLiteral("selectAll:")}},
+        {"password", line, [&] { line->setReadOnly(false); line->setEchoMode(QLineEdit::Password); line->selectAll(); },
+         {QStringLiteral("paste:"), QStringLiteral("delete_:"), QStringLiteral("selectAll:")}},
+        {"editable combo box", combo, [&] { combo->lineEdit()->selectAll(); }, all},
+        {"spin box", spin, [&] { spin->selectAll(); }, all},
+        {"text view", text, [&] { text->selectAll(); }, all},
+        // No text here: the chain goes on to the controller, which answers copy: alone.
+        {"pop-up combo box", choice, [] {}, {QStringLiteral("copy:")}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(window.makeFirstResponder(c.focus)) << c.name;
+        c.setUp();
+        EXPECT_EQ(edit.enabled(), c.enabled.join(u' ').toStdString()) << c.name;
+    }
+    line->setEchoMode(QLineEdit::Normal);
+
+    // The commands act on the combo box's text, as typing would.
+    QStringList edited;
+    QObject::connect(combo, &QComboBox::editTextChanged, [&](const QString& value) { edited << value; });
+    ASSERT_TRUE(window.makeFirstResponder(combo));
+    EXPECT_TRUE(edit.perform("selectAll:"));
+    EXPECT_EQ(combo->lineEdit()->selectedText(), QStringLiteral("Hans"));
+    EXPECT_TRUE(edit.perform("cut:"));
+    EXPECT_EQ(combo->currentText(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Hans"));
+    EXPECT_TRUE(edit.perform("paste:"));
+    EXPECT_TRUE(edit.perform("paste:"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("HansHans"));
+    EXPECT_EQ(edited.last(), QStringLiteral("HansHans"));
+
+    // Delete removes the selection only; copy leaves the text.
+    ASSERT_TRUE(window.makeFirstResponder(text));
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    text->setTextCursor(cursor);
+    EXPECT_TRUE(edit.perform("copy:"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Not"));
+    EXPECT_TRUE(edit.perform("delete_:"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("es"));
+
+    // Without a field the controller still gets its copy:.
+    EXPECT_TRUE(log.isEmpty());
+    ASSERT_TRUE(window.makeFirstResponder(choice));
+    EXPECT_TRUE(edit.perform("copy:"));
     EXPECT_EQ(log, QStringList{QStringLiteral("controller:copy")});
     Menu::setValidationHook({});
     Menu::setNilTargetActionHook({});

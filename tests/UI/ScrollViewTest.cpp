@@ -148,27 +148,46 @@ TEST(ScrollView, AutohidingScrollersAndDocumentChanges)
 
 TEST(ScrollView, WheelScrollsTowardsTheTopOrBottom)
 {
-    struct Case { bool flipped; int notches; qreal expectedY; };
-    // One notch is one line of 10 points; away from the user scrolls up.
-    const Case cases[] = {
-        {true, -1, 10},     // down a flipped document: away from its top
-        {true, 1, 0},       // already at the top
-        {false, 1, 10},     // up an unflipped document: away from its bottom
-        {false, -2, 0},     // already at the bottom
+    struct Case {
+        bool flipped;
+        QPoint angle;      // eighths of a degree, 120 a notch
+        QPoint pixels;     // a trackpad's precise delta, or none
+        int linesPerNotch; // the desktop's setting
+        qreal lineScroll;  // the view's own line
+        qreal expectedY;
     };
+    // A notch scrolls three lines of 16 points, as elsewhere on the desktop;
+    // away from the user scrolls up.
+    const Case cases[] = {
+        {true, {0, -120}, {}, 3, 10, 48},     // down a flipped document: away from its top
+        {true, {0, -360}, {}, 3, 10, 144},    // three notches at once
+        {true, {0, -60}, {}, 3, 10, 24},      // half a notch of a fine-stepped wheel
+        {true, {0, 120}, {}, 3, 10, 0},       // already at the top
+        {false, {0, 120}, {}, 3, 10, 48},     // up an unflipped document: away from its bottom
+        {false, {0, -240}, {}, 3, 10, 0},     // already at the bottom
+        {true, {0, -120}, {}, 1, 10, 16},     // the user's lines per notch
+        {true, {0, -120}, {}, 3, 30, 90},     // a view whose lines are taller scrolls by them
+        {true, {0, -120}, {0, -7}, 3, 10, 7}, // a trackpad's points stay exact
+        {false, {0, 120}, {0, 7}, 3, 10, 7},
+    };
+    const int desktopLines = QApplication::wheelScrollLines();
     for (const Case& c : cases) {
+        QApplication::setWheelScrollLines(c.linesPerNotch);
         ScrollView scrollView(QRectF(0, 0, 100, 100));
+        scrollView.setLineScroll(c.lineScroll);
         auto* document = new Document(QSizeF(100, 400), c.flipped);
         scrollView.setDocumentView(document);
         // Qt hands a real wheel event on from the document, which passes it
         // on, to the scroll view; a synthetic one is not propagated, so it goes there directly.
-        QWheelEvent wheel(QPointF(50, 50), scrollView.mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120 * c.notches),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(50, 50), scrollView.mapToGlobal(QPointF(50, 50)), c.pixels, c.angle, Qt::NoButton,
+                          Qt::NoModifier, c.pixels.isNull() ? Qt::NoScrollPhase : Qt::ScrollUpdate, false);
         QApplication::sendEvent(&scrollView, &wheel);
         EXPECT_TRUE(wheel.isAccepted());
         EXPECT_EQ(scrollView.contentView()->bounds().y(), c.expectedY)
-            << "flipped " << c.flipped << " notches " << c.notches;
+            << "flipped " << c.flipped << " angle " << c.angle.y() << " pixels " << c.pixels.y() << " lines "
+            << c.linesPerNotch << " line scroll " << c.lineScroll;
     }
+    QApplication::setWheelScrollLines(desktopLines);
 }
 
 } // namespace ScrollViewTestDetail
@@ -261,7 +280,7 @@ TEST(ScrollView, OverlayScrollersFlashThenHide)
     QWheelEvent wheel(QPointF(50, 50), scrollView->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(scrollView.get(), &wheel);
-    EXPECT_EQ(scrollView->contentView()->bounds().y(), 10);
+    EXPECT_GT(scrollView->contentView()->bounds().y(), 0);
     EXPECT_TRUE(scrollView->isVerticalScrollerShown());
     Testing::advance(Platform::ScrollView::flashDuration + 0.1);
     EXPECT_FALSE(scrollView->isVerticalScrollerShown());

@@ -308,6 +308,97 @@ TEST_F(TableColumnsTest, WidthsStayWithinLimitsAndSizeToFitSpreadsTheRest)
     EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
 }
 
+namespace TableColumnsTestFile {
+
+// name 120, age 80 (at most 100), group 60 (at most, and not resized to
+// fit), in a view of either kind that is shown 460 points wide. An outline
+// view stretches its last column to the edge until its columns are uniform.
+template <class View>
+void expectColumnsFollowTheWidth(View& view, QHeaderView* header, bool lastStretches)
+{
+    QList<TableColumn> columns = threeColumns();
+    columns[1].maxWidth = 100;
+    columns[2].maxWidth = 60;
+    columns[2].resizingMask = TableColumnUserResizingMask;
+    for (const TableColumn& c : columns) view.addTableColumn(c);
+    view.resize(460, 200);
+    view.show();
+    QApplication::processEvents();
+    bool uniform = false;
+    // name and age, and group unless it stretches.
+    const auto widths = [&] {
+        QList<int> list{header->sectionSize(0), header->sectionSize(1)};
+        if (!lastStretches || uniform) list << header->sectionSize(2);
+        return list;
+    };
+    const auto expected = [&](int name, int age) {
+        QList<int> list{name, age};
+        if (!lastStretches || uniform) list << 60;
+        return list;
+    };
+    // Grows the view by delta and answers how far its viewport grew.
+    const auto grow = [&](int delta) {
+        const int before = view.viewport()->width();
+        view.resize(view.width() + delta, 200);
+        QApplication::processEvents();
+        return view.viewport()->width() - before;
+    };
+
+    // Without a style the columns keep their widths.
+    ASSERT_EQ(grow(100), 100);
+    EXPECT_EQ(widths(), expected(120, 80));
+    ASSERT_EQ(grow(-100), -100);
+
+    // Uniform: the autoresizing columns share the change; age stops at its
+    // maximum and name takes what age could not; group keeps its width.
+    view.setColumnAutoresizingStyle(TableColumnAutoresizingStyle::Uniform);
+    uniform = true;
+    EXPECT_FALSE(header->stretchLastSection());
+    EXPECT_EQ(widths(), expected(120, 80));
+    ASSERT_EQ(grow(100), 100);
+    EXPECT_EQ(widths(), expected(200, 100));
+    ASSERT_EQ(grow(-100), -100);
+    EXPECT_EQ(widths(), expected(150, 50));
+    // A hidden column takes no share.
+    view.setColumnHidden(QStringLiteral("age"), true);
+    ASSERT_EQ(grow(40), 40);
+    EXPECT_EQ(header->sectionSize(0), 190);
+    view.setColumnHidden(QStringLiteral("age"), false);
+    EXPECT_EQ(header->sectionSize(1), 50);
+    // Narrowed past what the columns can give, they stop at their minimums.
+    grow(100 - view.width());
+    EXPECT_EQ(widths(), expected(10, 10));
+    // sizeToFit fits them to the width again (a stretched group counting at
+    // its 60), and they follow the width from there.
+    view.resize(460, 200);
+    QApplication::processEvents();
+    view.sizeToFit();
+    const int available = view.viewport()->width();
+    const int fitted = header->sectionSize(0) + header->sectionSize(1);
+    EXPECT_NEAR(fitted + 60, available, 1);
+    ASSERT_EQ(grow(30), 30);
+    EXPECT_NEAR(header->sectionSize(0) + header->sectionSize(1), fitted + 30, 1);
+    // Back to none, the header stretches as it did.
+    view.setColumnAutoresizingStyle(TableColumnAutoresizingStyle::None);
+    EXPECT_EQ(header->stretchLastSection(), lastStretches);
+}
+
+} // namespace TableColumnsTestFile
+
+TEST_F(TableColumnsTest, UniformAutoresizingSpreadsAChangeOfTheViewsWidthOverTheColumns)
+{
+    {
+        TableView table;
+        SCOPED_TRACE("table view");
+        TableColumnsTestFile::expectColumnsFollowTheWidth(table, table.horizontalHeader(), false);
+    }
+    {
+        OutlineView outline;
+        SCOPED_TRACE("outline view");
+        TableColumnsTestFile::expectColumnsFollowTheWidth(outline, outline.header(), true);
+    }
+}
+
 TEST_F(TableColumnsTest, AHeaderImageReplacesTheTitleWhichBecomesItsToolTip)
 {
     QList<TableColumn> columns = {TableColumnsTestFile::column(QStringLiteral("status"), 40),
