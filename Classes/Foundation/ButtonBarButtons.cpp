@@ -251,6 +251,36 @@ void ButtonBarButton::highlight(bool flag)
     setNeedsDisplay(true);
 }
 
+bool ButtonBarButton::containsEvent(const Event& event) const
+{
+    return bounds().contains(convertPointFromView(event.locationInWindow(), nullptr));
+}
+
+void ButtonBarButton::mouseDown(const Event& event)
+{
+    if (!isEnabled())
+        return;
+    tracking_ = true;
+    highlight(containsEvent(event));
+}
+
+void ButtonBarButton::mouseDragged(const Event& event)
+{
+    if (tracking_)
+        highlight(containsEvent(event));
+}
+
+void ButtonBarButton::mouseUp(const Event& event)
+{
+    if (!tracking_)
+        return;
+    tracking_ = false;
+    highlight(false);
+    // The action may close the pane that owns the button.
+    if (isEnabled() && containsEvent(event))
+        sendAction();
+}
+
 bool ButtonBarButton::sendAction()
 {
     if (action_.isEmpty())

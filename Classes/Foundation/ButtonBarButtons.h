@@ -100,6 +100,13 @@ public:
     // leaving stops the glow timer but keeps the glow.
     virtual void viewWillMoveToWindow(QWidget* window);
 
+    // A click as on any push button: pressed looks down while the pointer is
+    // over the button, and releasing over it sends the action. Disabled
+    // buttons ignore the mouse.
+    void mouseDown(const Platform::Event& event) override;
+    void mouseDragged(const Platform::Event& event) override;
+    void mouseUp(const Platform::Event& event) override;
+
 protected:
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
@@ -108,6 +115,7 @@ protected:
 
 private:
     void stopGlowTimer();
+    bool containsEvent(const Platform::Event& event) const;
 
     QString label_;
     QFont labelFont_;
@@ -125,6 +133,7 @@ private:
     QPointer<QObject> target_;
     QString action_;
     bool highlighted_ = false;
+    bool tracking_ = false;
     QPointer<Platform::Menu> menu_;
     QPointer<QWidget> lastWindow_;
 };
