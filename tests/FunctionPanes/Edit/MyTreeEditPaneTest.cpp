@@ -2,6 +2,7 @@
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
+#include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/Foundation/NSBeginEndSlider.h"
@@ -30,6 +31,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
 
@@ -945,4 +947,31 @@ TEST_F(MyTreeEditPaneTest, ADoubleClickOnABoxOpensThatPersonsPane)
                       QStringLiteral("personObject"))),
                   target);
     }
+}
+
+TEST_F(MyTreeEditPaneTest, TheQuickEditorOpensWithTheFirstNameReadyForTyping)
+{
+    MyDocument* document = openTree(QStringLiteral("QuickEditor"), {QStringLiteral("Anna")});
+    ASSERT_TRUE(document);
+    MyTreeEditPane* pane = openPane(document);
+    ASSERT_TRUE(pane);
+    PersonContextView* view = pane->personContextView();
+    ASSERT_TRUE(view && view->rootPerson());
+    pane->didClickEditButtonForPerson(view->rootPerson());
+    auto* widget = qobject_cast<MyTreeEditPanePersonEditWidget*>(pane->currentWidget());
+    ASSERT_TRUE(widget && widget->isOpen());
+    AutoCompletitionComboBox* firstName = widget->firstNameAutocompletitionComboBox();
+    ASSERT_TRUE(firstName);
+    QWidget* focus = firstName->window()->focusWidget();
+    EXPECT_TRUE(focus && (focus == firstName || focus == firstName->lineEdit()))
+        << (focus ? focus->metaObject()->className() : "no focus");
+
+    // What is typed goes into the person's first name, and the box follows.
+    firstName->lineEdit()->selectAll();
+    Testing::typeText(firstName->lineEdit(), QStringLiteral("Annabel"));
+    Testing::pressKey(firstName->lineEdit(), Qt::Key_Return);
+    Testing::advance(0.1);
+    Person* anna = personNamed(document, QStringLiteral("Annabel"));
+    ASSERT_TRUE(anna) << "the name is stored";
+    EXPECT_TRUE(view->textLinesForElement(view->personContextViewPersonForPerson(anna)).contains(anna->fullName()));
 }
