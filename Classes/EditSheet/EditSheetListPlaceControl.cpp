@@ -5,13 +5,17 @@
 #include "Classes/EditSheet/EditSheetListControls.h"
 #include "Classes/EditSheet/EditSheetView.h"
 #include "OrvantaCore/Drawing/VLDrawing_StringDrawingHelper.h"
+#include "OrvantaCore/Model/ContextAdditions.h"
+#include "OrvantaCore/Model/Place.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Drawing.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/KeyViewLoop.h"
+#include "Platform/Store/ManagedObjectContext.h"
 
 #include <QFocusEvent>
+#include <QSet>
 
 EditSheetListPlaceControl::EditSheetListPlaceControl(BaseEditSheetListContentSubViewRowView* rowView)
     : BaseEditSheetListControl(rowView), font_(Platform::Fonts::systemFontOfSize(12))
@@ -50,6 +54,7 @@ void EditSheetListPlaceControl::openWidget()
         editPlaceWidget_ = nullptr;
         old->close();
     }
+    placesMadeWhileEditing_.clear();
     BaseFloatingWidget::closeCurrentTopmostWidget();
     BaseEditSheetContentSubView* section = EditSheetListControlsSupport::sectionOfControl(this);
     auto* widget =
@@ -66,14 +71,47 @@ void EditSheetListPlaceControl::widgetWillClose(QObject* widget)
 {
     if (!widget || widget != editPlaceWidget_.data()) return;
     editPlaceWidget_ = nullptr;
-    controlValueDidChange();
+    storeEdit();
+    placesMadeWhileEditing_.clear();
 }
 
 void EditSheetListPlaceControl::editPlaceWidgetDidChangeValue(QObject* widget)
 {
     if (!widget || widget != editPlaceWidget_.data()) return;
     placeComponentsDictionary_ = editPlaceWidget_->placeComponentsDictionary();
+    storeEdit();
+}
+
+void EditSheetListPlaceControl::storeEdit()
+{
+    BaseEditSheetContentSubView* section = EditSheetListControlsSupport::sectionOfControl(this);
+    QPointer<Platform::ManagedObjectContext> context = section ? section->managedObjectContext() : nullptr;
+    // The places the store makes are the ones inserted during it.
+    const auto insertedPlaces = [&context] {
+        QSet<Platform::ManagedObject*> places;
+        if (context)
+            for (const Platform::ManagedObjectRef& object : context->insertedObjects())
+                if (dynamic_cast<Place*>(object.get())) places.insert(object.get());
+        return places;
+    };
+    const QSet<Platform::ManagedObject*> before = insertedPlaces();
+    QPointer<EditSheetListPlaceControl> self(this);
     controlValueDidChange();
+    if (!self || !context) return;
+    for (Platform::ManagedObject* place : insertedPlaces())
+        if (!before.contains(place)) placesMadeWhileEditing_.append(Platform::ManagedObjectRef(place));
+    removeAbandonedPlaces();
+}
+
+void EditSheetListPlaceControl::removeAbandonedPlaces()
+{
+    for (qsizetype i = placesMadeWhileEditing_.size() - 1; i >= 0; --i) {
+        auto* place = dynamic_cast<Place*>(placesMadeWhileEditing_.at(i).get());
+        Platform::ManagedObjectContext* context = place && !place->isDeleted() ? place->managedObjectContext() : nullptr;
+        if (context && !place->events().isEmpty()) continue;
+        placesMadeWhileEditing_.removeAt(i);
+        if (context) ContextAdditions::removePlace(*context, place);
+    }
 }
 
 void EditSheetListPlaceControl::editPlaceWidgetWantsToOpenEditMode(QObject* widget)

@@ -2,7 +2,10 @@
 
 #include "Classes/EditSheet/BaseEditSheetListControl.h"
 
+#include "Platform/Store/ManagedObject.h"
+
 #include <QFont>
+#include <QList>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -20,6 +23,12 @@ class QFocusEvent;
 // popover first. Every change the widget reports is handed to the row at
 // once, and the final dictionary again when the widget closes. Callbacks of
 // a widget that is not the cell's current one are ignored.
+//
+// Storing names that no place of the tree has makes a new place. While the
+// widget is open the cell remembers the places its own edits made; one of
+// them that no event refers to any more (the user went on typing after a
+// Return or a Tab) is removed, so an edit leaves only the place of the text
+// the user kept.
 class EditSheetListPlaceControl : public BaseEditSheetListControl {
     Q_OBJECT
 public:
@@ -55,8 +64,13 @@ protected:
 
 private:
     QString locationString() const;
+    // Hands the dictionary to the row and removes the places this editing
+    // made that the text kept no longer names.
+    void storeEdit();
+    void removeAbandonedPlaces();
 
     QPointer<EditPlaceWidget> editPlaceWidget_;
+    QList<Platform::ManagedObjectRef> placesMadeWhileEditing_;
     QVariantMap placeComponentsDictionary_;
     QFont font_;
 };

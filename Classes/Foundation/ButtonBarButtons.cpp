@@ -251,32 +251,41 @@ void ButtonBarButton::highlight(bool flag)
     setNeedsDisplay(true);
 }
 
+bool ButtonBarButton::containsEvent(const Event& event) const
+{
+    return bounds().contains(convertPointFromView(event.locationInWindow(), nullptr));
+}
+
+void ButtonBarButton::mouseDown(const Event& event)
+{
+    if (!isEnabled())
+        return;
+    tracking_ = true;
+    highlight(containsEvent(event));
+}
+
+void ButtonBarButton::mouseDragged(const Event& event)
+{
+    if (tracking_)
+        highlight(containsEvent(event));
+}
+
+void ButtonBarButton::mouseUp(const Event& event)
+{
+    if (!tracking_)
+        return;
+    tracking_ = false;
+    highlight(false);
+    // The action may close the pane that owns the button.
+    if (isEnabled() && containsEvent(event))
+        sendAction();
+}
+
 bool ButtonBarButton::sendAction()
 {
     if (action_.isEmpty())
         return false;
     return Menu::sendAction(action_, target_.data(), this);
-}
-
-void ButtonBarButton::mouseDown(const Event&)
-{
-    if (isEnabled())
-        highlight(true);
-}
-
-void ButtonBarButton::mouseDragged(const Event& event)
-{
-    if (isEnabled())
-        highlight(bounds().contains(convertPointFromView(event.locationInWindow(), nullptr)));
-}
-
-void ButtonBarButton::mouseUp(const Event& event)
-{
-    const bool inside = isHighlighted() && isEnabled()
-        && bounds().contains(convertPointFromView(event.locationInWindow(), nullptr));
-    highlight(false);
-    if (inside)
-        sendAction();
 }
 
 void ButtonBarButton::setMenu(Menu* menu)

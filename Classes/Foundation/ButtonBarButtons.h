@@ -100,9 +100,9 @@ public:
     // leaving stops the glow timer but keeps the glow.
     virtual void viewWillMoveToWindow(QWidget* window);
 
-    // A button's click: pressed looks down while the mouse stays inside, and
-    // a release inside sends the action (after the pressed look is gone, as
-    // the action may replace the bar and the button with it).
+    // A click as on any push button: pressed looks down while the pointer is
+    // over the button, and releasing over it sends the action. Disabled
+    // buttons ignore the mouse.
     void mouseDown(const Platform::Event& event) override;
     void mouseDragged(const Platform::Event& event) override;
     void mouseUp(const Platform::Event& event) override;
@@ -115,6 +115,7 @@ protected:
 
 private:
     void stopGlowTimer();
+    bool containsEvent(const Platform::Event& event) const;
 
     QString label_;
     QFont labelFont_;
@@ -132,6 +133,7 @@ private:
     QPointer<QObject> target_;
     QString action_;
     bool highlighted_ = false;
+    bool tracking_ = false;
     QPointer<Platform::Menu> menu_;
     QPointer<QWidget> lastWindow_;
 };

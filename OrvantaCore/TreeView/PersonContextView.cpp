@@ -39,6 +39,8 @@ constexpr double editButtonSize = 16;
 constexpr double familyButtonRadius = 7;
 constexpr double xSpacing = 16;
 constexpr double dragThreshold = 3;
+// How far from the view's edges a re-rooted tree is kept.
+constexpr double sightMargin = 10;
 
 QString text(const char* key)
 {
@@ -172,6 +174,13 @@ bool isRelevantEntity(const QString& name)
     return names.contains(name) || name.contains(QLatin1String("Event")) || name.startsWith(QLatin1String("Media"));
 }
 
+// What a person box shows of its person: the name, the gender's colour and
+// picture, and the dates.
+QStringList personBoxKeys()
+{
+    return QStringList{QStringLiteral("fullName"), QStringLiteral("isFemale")} + PersonDates::cachedDateKeys();
+}
+
 } // namespace PersonContextViewDetail
 
 using namespace PersonContextViewDetail;
@@ -260,7 +269,7 @@ PersonContextView::PersonContextView(const QRectF& frame, QWidget* parent) : Pla
 
 PersonContextView::~PersonContextView()
 {
-    if (contextObserverToken_) Platform::NotificationCenter::defaultCenter().removeObserver(contextObserverToken_);
+    stopObservingContext();
     dropTree();
 }
 
@@ -311,18 +320,20 @@ void PersonContextView::generate(const ManagedObjectRef& person, const QString& 
             setOrigin(origin_ + (*anchor - rootFrame.topLeft()), false);
         else
             centerOnTreeRect(root_->frame_);
+        bringTreeIntoSight();
     }
     setNeedsDisplay(true);
 }
 
 void PersonContextView::disposeAllContent()
 {
-    if (contextObserverToken_) Platform::NotificationCenter::defaultCenter().removeObserver(contextObserverToken_);
-    contextObserverToken_ = 0;
+    stopObservingContext();
     context_ = nullptr;
     Platform::RunLoop::main().cancelPreviousPerformRequests(this);
     updateScheduled_ = false;
     dropTree();
+    lastClicked_ = nullptr;
+    lastClickedPerson_ = nullptr;
     rootObject_ = nullptr;
     rootFamilySearchID_.clear();
     familySearch_.reset();
@@ -611,13 +622,36 @@ int PersonContextView::indexOf(const PersonContextViewElement* element) const
 void PersonContextView::observeContext(Platform::ManagedObjectContext* context)
 {
     if (context == context_.data() && contextObserverToken_) return;
-    if (contextObserverToken_) Platform::NotificationCenter::defaultCenter().removeObserver(contextObserverToken_);
-    contextObserverToken_ = 0;
+    stopObservingContext();
     context_ = context;
     if (!context) return;
     contextObserverToken_ = Platform::NotificationCenter::defaultCenter().addObserver(
         this, Platform::ManagedObjectContextObjectsDidChangeNotification, QVariant::fromValue<QObject*>(context),
         [this](const Platform::Notification& notification) { contextDidChange(notification.userInfo); });
+    // The context reports a person it has not saved yet only as inserted, not
+    // each time it changes afterwards; what a box shows is watched by key, so
+    // a person named in a quick editor right after a ghost made it follows too.
+    personObserverToken_ = context->addEntityObserver(
+        this, QStringLiteral("Person"), personBoxKeys(), [this](const Platform::EntityChanges& changes) {
+            shownPersonsDidChange(changes.objects, changes.allObjects);
+        });
+}
+
+void PersonContextView::stopObservingContext()
+{
+    if (contextObserverToken_) Platform::NotificationCenter::defaultCenter().removeObserver(contextObserverToken_);
+    contextObserverToken_ = 0;
+    if (personObserverToken_ && context_) context_->removeEntityObserver(personObserverToken_);
+    personObserverToken_ = 0;
+}
+
+void PersonContextView::shownPersonsDidChange(const QList<ManagedObjectRef>& persons, bool allPersons)
+{
+    if (!rootObject_) return;
+    bool shown = allPersons;
+    for (qsizetype i = 0; !shown && i < persons.size(); ++i)
+        shown = personContextViewPersonForPerson(dynamic_cast<const Person*>(persons[i].get())) != nullptr;
+    if (shown) scheduleUpdate();
 }
 
 void PersonContextView::contextDidChange(const QVariantMap& userInfo)
@@ -745,6 +779,34 @@ void PersonContextView::centerOnTreeRect(const QRectF& rect)
 {
     const QRectF inView = viewRectForTreeRect(rect);
     setOrigin(origin_ + (bounds().center() - inView.center()), false);
+}
+
+void PersonContextView::bringTreeIntoSight()
+{
+    if (!root_ || treeBounds_.isEmpty()) return;
+    const QRectF area = bounds().adjusted(sightMargin, sightMargin, -sightMargin, -sightMargin);
+    if (area.isEmpty()) return;
+    const QRectF tree = viewRectForTreeRect(treeBounds_);
+    const QRectF root = viewRectForTreeRect(root_->frame_);
+    // Along one axis: a tree that fits moves just far enough to be wholly
+    // seen; a larger one leaves no empty margin on one side while it runs
+    // out on the other, and keeps the root in sight.
+    auto shift = [](double lo, double hi, double rootLo, double rootHi, double areaLo, double areaHi) {
+        double d = 0;
+        if (hi - lo <= areaHi - areaLo) {
+            if (lo < areaLo) d = areaLo - lo;
+            else if (hi > areaHi) d = areaHi - hi;
+            return d;
+        }
+        if (lo > areaLo) d = areaLo - lo;
+        else if (hi < areaHi) d = areaHi - hi;
+        if (rootLo + d < areaLo) d = areaLo - rootLo;
+        else if (rootHi + d > areaHi) d = areaHi - rootHi;
+        return d;
+    };
+    const QPointF delta(shift(tree.left(), tree.right(), root.left(), root.right(), area.left(), area.right()),
+                        shift(tree.top(), tree.bottom(), root.top(), root.bottom(), area.top(), area.bottom()));
+    if (!delta.isNull()) setOrigin(origin_ + delta, false);
 }
 
 void PersonContextView::centerViewOnPersonIfPersonIsNotVisible(PersonContextViewElement* element)
@@ -912,6 +974,12 @@ void PersonContextView::mouseExited(const Platform::Event& event)
     setHovered(nullptr, false);
 }
 
+PersonContextViewElement* PersonContextView::elementOfLastClick() const
+{
+    if (lastClickedPerson_) return personContextViewPersonForPerson(static_cast<const Person*>(lastClickedPerson_.get()));
+    return lastClicked_ && lastClicked_->personContextView() == this ? lastClicked_.get() : nullptr;
+}
+
 void PersonContextView::mouseDown(const Platform::Event& event)
 {
     const QPointF point = convertPointFromView(event.locationInWindow(), nullptr);
@@ -920,6 +988,17 @@ void PersonContextView::mouseDown(const Platform::Event& event)
     pressed_ = index < 0 ? nullptr : elements_[index].get();
     pressedEditButton_ = onButton;
     pressClickCount_ = event.clickCount();
+    // The second click of a double click belongs to what the first one hit,
+    // also when that click re-rooted the tree and moved its box.
+    if (pressClickCount_ >= 2) {
+        if (PersonContextViewElement* first = elementOfLastClick()) {
+            pressed_ = first;
+            pressedEditButton_ = false;
+        }
+    } else {
+        lastClicked_ = nullptr;
+        lastClickedPerson_ = nullptr;
+    }
     pressPoint_ = lastDragPoint_ = point;
     dragged_ = false;
 }
@@ -940,6 +1019,10 @@ void PersonContextView::mouseUp(const Platform::Event& event)
     pressed_ = nullptr;
     if (dragged_ || !element || !delegate_ || element->personContextView() != this) return;
     const bool doubleClick = pressClickCount_ >= 2;
+    if (!doubleClick) {
+        lastClicked_ = element;
+        if (auto* local = dynamic_cast<PersonContextViewLocalPerson*>(element.get())) lastClickedPerson_ = ManagedObjectRef(local->person());
+    }
     if (auto* ghost = dynamic_cast<PersonContextViewGhostPerson*>(element.get())) {
         if (!doubleClick) delegate_->didClickOnGhost(ghost);
     } else if (auto* family = dynamic_cast<PersonContextViewFamilyConnection*>(element.get())) {

@@ -378,7 +378,9 @@ private:
     void changeLayoutSetting(T& setting, T value);
     void scheduleUpdate();
     void contextDidChange(const QVariantMap& userInfo);
+    void shownPersonsDidChange(const QList<Platform::ManagedObjectRef>& persons, bool allPersons);
     void observeContext(Platform::ManagedObjectContext* context);
+    void stopObservingContext();
     void refreshTexts();
     void refreshText(int index);
     QRectF personBoxFrame() const;
@@ -389,6 +391,8 @@ private:
     QRectF familyButtonFrameInView(int index) const;
     void setOrigin(const QPointF& origin, bool userAction);
     void centerOnTreeRect(const QRectF& rect);
+    void bringTreeIntoSight();
+    PersonContextViewElement* elementOfLastClick() const;
     int indexOf(const PersonContextViewElement* element) const;
     int indexAtPoint(const QPointF& point, bool* onEditButton) const;
     void setHovered(PersonContextViewElement* element, bool onEditButton);
@@ -426,6 +430,7 @@ private:
 
     QPointer<Platform::ManagedObjectContext> context_;
     quint64 contextObserverToken_ = 0;
+    quint64 personObserverToken_ = 0;
     bool updateScheduled_ = false;
 
     std::unique_ptr<PersonContextViewFamilySearchInterface> familySearch_;
@@ -438,6 +443,10 @@ private:
     Platform::Ref<PersonContextViewElement> pressed_;
     bool pressedEditButton_ = false;
     qint64 pressClickCount_ = 0;
+    // What the last single click hit (its person, when it was a person's box,
+    // as the click may have re-rooted the tree).
+    Platform::Ref<PersonContextViewElement> lastClicked_;
+    Platform::ManagedObjectRef lastClickedPerson_;
     QPointF pressPoint_;
     QPointF lastDragPoint_;
     bool dragged_ = false;

@@ -623,13 +623,14 @@ void View::cursorUpdate(const Event&) {}
 void View::keyDown(const Event&) { passOn(); }
 void View::keyUp(const Event&) { passOn(); }
 
-void View::handlePress(QMouseEvent* event)
+void View::handlePress(QMouseEvent* event, bool secondOfDouble)
 {
     const quint64 time = event->timestamp();
-    const bool repeated = event->button() == lastButton_ && clickCount_ > 0
-        && time - lastPressTime_ <= quint64(QApplication::doubleClickInterval())
+    const bool sameButton = event->button() == lastButton_ && clickCount_ > 0;
+    const bool repeated = sameButton && time - lastPressTime_ <= quint64(QApplication::doubleClickInterval())
         && (event->position() - lastPressPosition_).manhattanLength() <= QApplication::startDragDistance();
-    clickCount_ = repeated ? clickCount_ + 1 : 1;
+    // A press Qt reported as a double click repeats the last one, whatever our own timing says.
+    clickCount_ = repeated ? clickCount_ + 1 : (secondOfDouble ? (sameButton ? clickCount_ + 1 : 2) : 1);
     lastButton_ = event->button();
     lastPressTime_ = time;
     lastPressPosition_ = event->position();
@@ -651,8 +652,9 @@ void View::mousePressEvent(QMouseEvent* event)
 
 void View::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Qt follows the second press with this event; the press already counted it.
-    event->setAccepted(!passedOn_);
+    // Qt's widgets get this in place of the second press of a double click:
+    // it is that press, with its click count.
+    handlePress(event, true);
 }
 
 void View::mouseReleaseEvent(QMouseEvent* event)

@@ -356,7 +356,8 @@ private:
     void postFrameChanged();
     void trackingAreasNeedUpdate();
     void judgeTrackingAreas(bool afterUpdate);
-    void handlePress(QMouseEvent* event);
+    // secondOfDouble: Qt reported the press as the second of a double click.
+    void handlePress(QMouseEvent* event, bool secondOfDouble = false);
     void passOn() { passedOn_ = true; }
     static void dispatchToOwner(TrackingArea& area, const Event& event);
 

@@ -19,6 +19,8 @@
 #include "Platform/UI/Window.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -79,6 +81,19 @@ protected:
             nib.addTopLevelObject(content);
             nib.connectOutlet(nib.owner(), QStringLiteral("contentView"), content);
         });
+    }
+
+    // A click as the window system delivers it: a press and a release over
+    // the middle of the widget.
+    static void clickWithMouse(QWidget* widget)
+    {
+        ASSERT_TRUE(widget);
+        const QPointF at = QRectF(widget->rect()).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
     }
 
     static QString treePath(const QString& name)

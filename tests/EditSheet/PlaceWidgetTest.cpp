@@ -8,6 +8,7 @@
 #include "Classes/Foundation/ClassesFoundationRegistration.h"
 #include "Classes/Foundation/LightBorderedControls.h"
 #include "Classes/Foundation/NibCache.h"
+#include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/Model/OrvantaModel.h"
 #include "OrvantaCore/Model/Place.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -434,6 +436,9 @@ struct PlaceCellsModel {
     QVariantMap components;
     QVariantList edits;
     Platform::ManagedObjectContext* context = nullptr;
+    // When set, the row is this event: it shows and stores the event's place
+    // as the event lists do.
+    Platform::Ref<Event> event;
 };
 
 PlaceCellsModel& placeCellsModel()
@@ -457,11 +462,13 @@ public:
     float columnWidthPercentageOfColumn(qint64, qint64) const override { return 1.0f; }
     QVariant valueForRowWithRepresentedObject(const QVariant&, qint64) const override
     {
+        if (placeCellsModel().event) return placeCellsModel().event->placeComponentsDictionary();
         return placeCellsModel().components;
     }
     void setValueOfRowWithRepresentedObject(const QVariant& value, const QVariant&, qint64) override
     {
         placeCellsModel().edits.append(value);
+        if (placeCellsModel().event) placeCellsModel().event->setPlaceComponentsDictionary(value.toMap());
     }
     Platform::ManagedObjectContext* managedObjectContext() const override { return placeCellsModel().context; }
     void bindContentViews() override { reloadData(); }
@@ -550,6 +557,83 @@ TEST_F(PlaceCellTest, EveryChangeIsStoredAtOnceAndTheFinalStateAgainOnClose)
     ASSERT_GE(placeCellsModel().edits.size(), 2);
     EXPECT_EQ(placeCellsModel().edits.last().toMap(), closed) << "the text being typed is stored on close";
     EXPECT_EQ(cell->value().toMap(), closed);
+}
+
+TEST_F(PlaceCellTest, AnEditMakesOnlyThePlaceOfTheTextKept)
+{
+    // Each step ends as the user ends an entry: Return, Tab, or closing.
+    enum class Step { Place, TabToCountry, Country, Close };
+    struct Entry {
+        Step step;
+        const char* text;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* keptPlace;   // the event's place at the end; null: none
+        const char* keptCountry;
+        int newPlaces;
+    };
+    const Case cases[] = {
+        {"typed on after a Return", {{Step::Place, "Colleville-sur-Mer"}, {Step::Place, "Colleville-sur-Mer, France"}, {Step::Close, ""}},
+         "Colleville-sur-Mer, France", nullptr, 1},
+        {"tabbed to the country", {{Step::TabToCountry, "Vierville-sur-Mer"}, {Step::Country, "France"}, {Step::Close, ""}},
+         "Vierville-sur-Mer", "France", 1},
+        {"the country typed and left open until closing", {{Step::TabToCountry, "Saint-Laurent"}, {Step::Close, "France"}},
+         "Saint-Laurent", "France", 1},
+        {"cleared again", {{Step::Place, "Collevile"}, {Step::Place, ""}, {Step::Close, ""}}, nullptr, nullptr, 0},
+        {"an existing place, then a new one", {{Step::Place, "Rome"}, {Step::Place, "Paris"}, {Step::Close, ""}}, "Paris", "Italy", 1},
+        {"a new one, then an existing place", {{Step::Place, "Rom"}, {Step::Place, "Rome"}, {Step::Close, ""}}, "Rome", "Italy", 0},
+    };
+    // Completion would finish one case's names with an earlier case's place.
+    Platform::UserDefaults::standardUserDefaults()->setBool(false, QStringLiteral("AutoCompletitionEnabled"));
+    const auto placeCount = [this] { return context->countForFetchRequest(Platform::FetchRequest(QStringLiteral("Place"))); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseFloatingWidget::closeCurrentTopmostWidget();
+        PlaceWidgetTest::finishEvent();
+        placeCellsModel().event = Ref<Event>(dynamic_cast<Event*>(context->insertNewObject(QStringLiteral("PersonEvent")).get()));
+        ASSERT_TRUE(placeCellsModel().event);
+        const qint64 before = placeCount();
+        EditSheetListPlaceControl* cell = showCell();
+        ASSERT_TRUE(cell);
+        cell->openWidget();
+        QPointer<EditPlaceWidget> widget = cell->editPlaceWidget();
+        ASSERT_TRUE(widget);
+        QLineEdit* placeField = widget->placeAutoCompletitionComboBox()->lineEdit();
+        for (const Entry& entry : c.entries) {
+            const QString text = QString::fromUtf8(entry.text);
+            switch (entry.step) {
+            case Step::Place: PlaceWidgetTest::enter(placeField, text); break;
+            case Step::TabToCountry:
+                QApplication::setActiveWindow(placeField->window());
+                placeField->setFocus();
+                placeField->selectAll();
+                Testing::typeText(placeField, text);
+                Testing::pressKey(placeField, Qt::Key_Tab); // the place field's editing ends
+                ASSERT_TRUE(widget->countryTextField()->hasFocus() || widget->countyTextField()->hasFocus());
+                break;
+            case Step::Country: PlaceWidgetTest::enter(widget->countryTextField(), text); break;
+            case Step::Close:
+                if (!text.isEmpty()) Testing::typeText(widget->countryTextField(), text);
+                widget->close();
+                PlaceWidgetTest::finishEvent();
+                break;
+            }
+            PlaceWidgetTest::finishEvent();
+        }
+        ASSERT_FALSE(cell->editPlaceWidget());
+        EXPECT_EQ(placeCount() - before, c.newPlaces) << "no place is left for text given up";
+        Platform::Ref<Place> kept = placeCellsModel().event->assignedPlace();
+        if (!c.keptPlace) {
+            EXPECT_FALSE(kept);
+            continue;
+        }
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->place(), QString::fromUtf8(c.keptPlace));
+        EXPECT_EQ(kept->country(), c.keptCountry ? QString::fromUtf8(c.keptCountry) : QString());
+        EXPECT_FALSE(rome->isDeleted()) << "a place the edit did not make stays, used or not";
+    }
 }
 
 TEST_F(PlaceCellTest, OpeningClosesOtherPopoversAndAClickDoesNotOpenASecondWidget)

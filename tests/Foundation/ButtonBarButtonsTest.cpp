@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace Platform;
 
@@ -252,48 +255,6 @@ TEST_F(ButtonBarButtons, GlowRunsOneTimerAndPulses)
     EXPECT_EQ(plain->requiredWidth(), 24) << "the width argument is ignored";
 }
 
-// A plain bar button acts on a click, as any button does: pressed while the
-// mouse stays inside, the action on a release inside, nothing otherwise.
-TEST_F(ButtonBarButtons, AClickSendsTheActionOnAReleaseInside)
-{
-    struct Case {
-        const char* name;
-        bool enabled;
-        bool dragOutside;
-        bool releaseInside;
-        int expectedActions;
-    };
-    const Case cases[] = {
-        {"click", true, false, true, 1},
-        {"release outside", true, false, false, 0},
-        {"dragged out and back in", true, true, true, 1},
-        {"disabled", false, false, true, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        receiver.senders.clear();
-        auto* button = place(new ButtonBarButton(barMask(), QStringLiteral("Add"), QString(), &receiver, QStringLiteral("pressed:")),
-                             QRectF(10, 10, 30, 22));
-        button->setEnabled(c.enabled);
-        button->mouseDown(inside(EventType::LeftMouseDown, button));
-        EXPECT_EQ(button->isHighlighted(), c.enabled);
-        if (c.dragOutside) {
-            button->mouseDragged(mouseAt(EventType::LeftMouseDragged, button, QPointF(80, 5)));
-            EXPECT_FALSE(button->isHighlighted()) << "outside, it no longer looks pressed";
-            button->mouseDragged(inside(EventType::LeftMouseDragged, button));
-            EXPECT_TRUE(button->isHighlighted());
-        }
-        button->mouseUp(c.releaseInside ? inside(EventType::LeftMouseUp, button)
-                                        : mouseAt(EventType::LeftMouseUp, button, QPointF(80, 5)));
-        EXPECT_FALSE(button->isHighlighted());
-        EXPECT_EQ(receiver.senders.size(), c.expectedActions);
-        if (c.expectedActions) {
-            EXPECT_EQ(receiver.senders.first(), button);
-        }
-        delete button;
-    }
-}
-
 TEST_F(ButtonBarButtons, LongPressTimingDecidesBetweenActionAndMenu)
 {
     struct Case {
@@ -379,6 +340,61 @@ TEST_F(ButtonBarButtons, LongPressIgnoredWhileDisabledAndReleasedEarly)
     EXPECT_FALSE(button->isHighlighted());
     Testing::advance(1);
     EXPECT_EQ(delegate.asked, 1);
+}
+
+TEST_F(ButtonBarButtons, AClickSendsTheActionOnlyWhenReleasedOverTheEnabledButton)
+{
+    const QPointF outsidePoint(60, 5);
+    struct Case {
+        const char* name;
+        bool enabled;
+        std::vector<QPointF> drags; // button coordinates; empty: no drag
+        bool releaseInside;
+        bool highlightedBeforeRelease;
+        int expectedActions;
+    };
+    const Case cases[] = {
+        {"click", true, {}, true, true, 1},
+        {"released outside", true, {}, false, true, 0},
+        {"dragged out", true, {outsidePoint}, false, false, 0},
+        {"dragged out and back", true, {outsidePoint, QPointF(5, 5)}, true, true, 1},
+        {"disabled", false, {}, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        receiver.senders.clear();
+        auto* button = place(new ButtonBarButton(barMask(), QStringLiteral("Remove"), QString(), &receiver,
+                                                 QStringLiteral("pressed:")),
+                             QRectF(10, 10, 40, 30));
+        button->setEnabled(c.enabled);
+        button->mouseDown(inside(EventType::LeftMouseDown, button));
+        for (const QPointF& point : c.drags) button->mouseDragged(mouseAt(EventType::LeftMouseDragged, button, point));
+        EXPECT_EQ(button->isHighlighted(), c.highlightedBeforeRelease) << "pressed looks down only over the button";
+        button->mouseUp(c.releaseInside ? inside(EventType::LeftMouseUp, button)
+                                        : mouseAt(EventType::LeftMouseUp, button, outsidePoint));
+        EXPECT_FALSE(button->isHighlighted());
+        ASSERT_EQ(receiver.senders.size(), c.expectedActions);
+        if (c.expectedActions) EXPECT_EQ(receiver.senders.first(), button) << "the button is the sender";
+        delete button;
+    }
+}
+
+TEST_F(ButtonBarButtons, APressAndReleaseOfTheWindowSystemSendTheActionOnce)
+{
+    auto* button = place(new ButtonBarButton(barMask(), QStringLiteral("Edit"), QString(), &receiver,
+                                             QStringLiteral("pressed:")),
+                         QRectF(10, 10, 40, 30));
+    const QPointF local(20, 15);
+    QMouseEvent press(QEvent::MouseButtonPress, local, button->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    EXPECT_TRUE(button->isHighlighted());
+    EXPECT_TRUE(receiver.senders.isEmpty()) << "nothing happens before the release";
+    QMouseEvent release(QEvent::MouseButtonRelease, local, button->mapToGlobal(local), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_EQ(receiver.senders, QList<QObject*>{button});
 }
 
 TEST_F(ButtonBarButtons, PopUpButtonOpensTheDelegatesMenuElseItsOwn)

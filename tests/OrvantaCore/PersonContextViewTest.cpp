@@ -282,6 +282,118 @@ TEST_F(PersonContextViewTest, FollowsEditsOfTheTreeWithoutRegenerating)
     EXPECT_TRUE(view->elements().isEmpty());
 }
 
+TEST_F(PersonContextViewTest, ABoxFollowsItsPersonsNameAloneSavedOrNot)
+{
+    // Only the name changes: no event, family or other person comes along
+    // that would make the tree lay out again anyway.
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved person" : "person not saved yet");
+        auto father = person(QStringLiteral("Olaf"));
+        auto root = person(QStringLiteral("Rolf"));
+        family(father.get(), nullptr, {root.get()});
+        if (saved) ASSERT_TRUE(context->save());
+        settle();
+        view->generateForRootPerson(root.get());
+        auto* fatherBox = view->personContextViewPersonForPerson(father.get());
+        ASSERT_TRUE(fatherBox);
+        delegate.calls.clear();
+
+        father->setFirstName(QStringLiteral("Olav"));
+        settle();
+        EXPECT_EQ(view->personContextViewPersonForPerson(father.get()), fatherBox) << "the same box";
+        EXPECT_TRUE(view->textLinesForElement(fatherBox).contains(father->fullName()))
+            << view->textLinesForElement(fatherBox).join(QLatin1Char('|')).toStdString();
+        // The root's own box too, and a rename of someone not shown changes nothing.
+        root->setFirstName(QStringLiteral("Rolv"));
+        auto stranger = person(QStringLiteral("Sten"));
+        settle();
+        EXPECT_TRUE(view->textLinesForElement(view->rootPerson()).contains(root->fullName()));
+        EXPECT_TRUE(delegate.calls.filter(QStringLiteral("regenerate:")).isEmpty());
+    }
+}
+
+TEST_F(PersonContextViewTest, AReRootedTreeStaysInSightAndADoubleClickKeepsToTheFirstClicksPerson)
+{
+    // Rolf's wife Tove has parents and a child: re-rooted on her, the tree
+    // grows around her box.
+    auto rolf = person(QStringLiteral("Rolf"));
+    auto tove = person(QStringLiteral("Tove"), true);
+    auto father = person(QStringLiteral("Ulf"));
+    auto mother = person(QStringLiteral("Una"), true);
+    auto child = person(QStringLiteral("Vidar"));
+    family(rolf.get(), tove.get(), {child.get()});
+    family(father.get(), mother.get(), {tove.get()});
+    settle();
+    delegate.ghosts = false;
+    view->setMaxParentLevel(0);
+    view->generateForRootPerson(rolf.get());
+
+    struct Case {
+        const char* edge;
+        QPointF boxAt; // where Tove's box is moved before the click (its top left)
+    };
+    const Case cases[] = {
+        {"right", QPointF(1200 - 40, 300)},
+        {"left", QPointF(-60, 300)},
+        {"bottom", QPointF(500, 800 - 30)},
+        {"top", QPointF(500, -80)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edge);
+        view->setMaxParentLevel(0);
+        view->generateForRootPerson(rolf.get());
+        auto* toveBox = view->personContextViewPersonForPerson(tove.get());
+        ASSERT_TRUE(toveBox);
+        view->scrollTreeBy(c.boxAt - toveBox->frameInView().topLeft(), true);
+        ASSERT_TRUE(view->bounds().intersects(toveBox->frameInView())) << "partly visible, so re-rooting keeps its place";
+
+        view->setMaxParentLevel(1);
+        view->generateForRootPerson(tove.get());
+        QRectF tree;
+        for (const auto& element : view->elements())
+            if (!dynamic_cast<PersonContextViewFamilyConnection*>(element.get()))
+                tree = tree.isNull() ? element->frameInView() : tree.united(element->frameInView());
+        EXPECT_TRUE(view->bounds().contains(tree)) << "the whole tree is in sight";
+    }
+
+    // A double click whose first click re-roots the tree opens the person
+    // clicked, although her box moved away from under the pointer.
+    view->setMaxParentLevel(0);
+    view->generateForRootPerson(rolf.get());
+    auto* toveBox = view->personContextViewPersonForPerson(tove.get());
+    ASSERT_TRUE(toveBox);
+    view->scrollTreeBy(QPointF(1200 - 40, 300) - toveBox->frameInView().topLeft(), true);
+    const QPointF pointer = toveBox->frameInView().topLeft() + QPointF(20, 20);
+    view->setMaxParentLevel(1);
+    struct ReRootingDelegate : RecordingDelegate {
+        PersonContextView* view = nullptr;
+        void didClickOnPerson(PersonContextViewPerson* e) override
+        {
+            RecordingDelegate::didClickOnPerson(e);
+            if (auto* local = dynamic_cast<PersonContextViewLocalPerson*>(e)) view->generateForRootPerson(local->person());
+        }
+    } reRooting;
+    reRooting.ghosts = false;
+    reRooting.view = view.get();
+    view->setDelegate(&reRooting);
+    click(pointer, 1);
+    ASSERT_EQ(view->rootPerson()->personFullName(), tove->fullName());
+    EXPECT_FALSE(view->rootPerson()->frameInView().contains(pointer)) << "the box moved into sight";
+    click(pointer, 2);
+    EXPECT_EQ(reRooting.calls, (QStringList{QStringLiteral("click:") + tove->fullName(), QStringLiteral("regenerate:") + tove->fullName(),
+                                            QStringLiteral("double:") + tove->fullName()}));
+
+    // A new first click starts over: a double click elsewhere opens what is there.
+    reRooting.calls.clear();
+    auto* childBox = view->personContextViewPersonForPerson(child.get());
+    ASSERT_TRUE(childBox);
+    click(childBox->positionInView(), 1);
+    childBox = view->personContextViewPersonForPerson(child.get());
+    click(childBox->positionInView(), 2);
+    EXPECT_EQ(reRooting.calls.last(), QStringLiteral("double:") + child->fullName());
+    view->setDelegate(&delegate);
+}
+
 TEST_F(PersonContextViewTest, SettingsZoomAndRegenerationKeepTheTreeInPlace)
 {
     auto father = person(QStringLiteral("Ulf"));
@@ -318,7 +430,9 @@ TEST_F(PersonContextViewTest, SettingsZoomAndRegenerationKeepTheTreeInPlace)
     }
     view->setZoomScale(1.0);
 
-    // Re-rooting on a shown relative keeps that relative's box under the pointer.
+    // Re-rooting on a shown relative keeps that relative's box under the pointer
+    // (with room above it for the grandfather, the new tree is in sight there).
+    view->scrollTreeBy(QPointF(0, 120), false);
     const QPointF fatherAt = view->personContextViewPersonForPerson(father.get())->frameInView().topLeft();
     view->generateForRootPerson(father.get());
     EXPECT_EQ(view->rootPerson()->frameInView().topLeft(), fatherAt);

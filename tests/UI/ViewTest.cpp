@@ -636,6 +636,42 @@ TEST_F(ViewTracking, MouseAndKeyEventsTranslated)
     EXPECT_TRUE(tracker->log.first().startsWith("down 1 at 51,29"));
 }
 
+TEST_F(ViewTracking, TheDoubleClickEventIsTheSecondPress)
+{
+    // Qt's widgets get no second press of a double click, only the double
+    // click event in its place.
+    View window(QRectF(0, 0, 200, 100));
+    auto* tracker = new TrackingView(QRectF(50, 20, 40, 40));
+    window.addSubview(tracker);
+    window.show();
+    const QPointF local(5, 10);
+    struct Case {
+        const char* name;
+        quint64 gap; // milliseconds between the presses
+    };
+    const Case cases[] = {
+        {"quick", 100},
+        {"slower than our own interval, but Qt said double", quint64(QApplication::doubleClickInterval()) + 50},
+    };
+    quint64 time = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tracker->log.clear();
+        auto send = [&](QEvent::Type type, quint64 at) {
+            QMouseEvent event(type, local, tracker->mapToGlobal(local), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            event.setTimestamp(at);
+            QApplication::sendEvent(tracker, &event);
+        };
+        time += 10000; // a fresh click
+        send(QEvent::MouseButtonPress, time);
+        send(QEvent::MouseButtonRelease, time + 20);
+        send(QEvent::MouseButtonDblClick, time + c.gap);
+        send(QEvent::MouseButtonRelease, time + c.gap + 20);
+        EXPECT_EQ(tracker->log, (QStringList{QStringLiteral("down 1 at 55,50 flags 0"), QStringLiteral("down 2 at 55,50 flags 0")}));
+    }
+}
+
 } // namespace ViewTestDetail
 
 #include "ViewTest.moc"

@@ -247,6 +247,13 @@ void BaseTabbedEditWidget::nibDidLoad()
         tabViewWillSelectTabViewItem(tabView_.data(), tabView_->tabViewItemAtIndex(0));
 }
 
+void BaseTabbedEditWidget::widgetDidOpen()
+{
+    BaseFloatingWidget::widgetDidOpen();
+    // The user types at once into the field the nib names.
+    if (QWidget* view = viewToMakeFirstResponder_.data()) view->setFocus(Qt::OtherFocusReason);
+}
+
 void BaseTabbedEditWidget::registerNib()
 {
     if (Platform::Nib::hasNib(NibName)) return;

@@ -84,8 +84,10 @@ public:
     // without a recorded size.
     Q_INVOKABLE void tabViewWillSelectTabViewItem(Platform::TabView* tabView, Platform::TabViewItem* item);
 
-    Platform::View* viewToMakeFirstResponder() const { return viewToMakeFirstResponder_.data(); }
-    void setViewToMakeFirstResponder(Platform::View* view) { viewToMakeFirstResponder_ = view; }
+    // The field that has the keyboard when the widget opens (an outlet of
+    // the tabs nib); none leaves the focus where it is.
+    QWidget* viewToMakeFirstResponder() const { return viewToMakeFirstResponder_.data(); }
+    void setViewToMakeFirstResponder(QWidget* view) { viewToMakeFirstResponder_ = view; }
 
     // --- Hooks
     // The records a new to-do gets; none by default.
@@ -100,6 +102,7 @@ public:
 
     QString nibName() const override;
     void nibDidLoad() override;
+    void widgetDidOpen() override;
 
     // --- Events, notes and media (shared by the person and family widgets)
     // A new event of the edited object (its type from the settings), selected alone.
@@ -181,7 +184,7 @@ private:
     QPointer<Platform::TabView> tabView_;
     QList<QSizeF> tabViewItemOriginalSizes_;
     QList<Platform::QObjectPointer> topLevelObjectsForTabViewsNib_;
-    QPointer<Platform::View> viewToMakeFirstResponder_;
+    QPointer<QWidget> viewToMakeFirstResponder_;
     QPointer<QObject> baseTabbedEditWidgetDelegate_;
 
     EventKind eventKind_ = EventKind::Person;

@@ -342,6 +342,8 @@ void PersonEditWidget::registerNib()
             owner->*(nameRow.outlet) = box;
             ++row;
         }
+        // A quick edit usually starts with the first name.
+        owner->setViewToMakeFirstResponder(owner->firstName_.data());
         auto* gender = new Platform::PopUpButton(QRectF(0, 0, 140, 22), false, nameView);
         gender->setFont(Platform::Fonts::systemFontOfSize(11));
         gender->setMinimumSize(140, 22);

@@ -373,9 +373,9 @@ TEST_F(SavedDiagramsPaneTest, EditingOpensExactlyTheOneSelectedChart)
     EXPECT_EQ(RecordingEditorClass::calls[0].objectCount, 1);
     EXPECT_EQ(RecordingEditorClass::calls[0].firstText, QStringLiteral("Bravo"));
 
-    // The edit button does the same for the selection.
+    // A click on the edit button does the same for the selection.
     select(pane, {2});
-    Platform::Menu::sendAction(QStringLiteral("editChart:"), pane, pane->editButton());
+    clickWithMouse(pane->editButton());
     ASSERT_EQ(RecordingEditorClass::calls.size(), 2);
     EXPECT_EQ(RecordingEditorClass::calls[1].firstText, QStringLiteral("Charlie"));
 }

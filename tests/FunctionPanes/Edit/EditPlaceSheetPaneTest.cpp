@@ -381,7 +381,7 @@ TEST_F(EditPlaceSheetPaneTest, DeletingAsksUnlessSuppressedAndEveryAnswerStoresT
         select(pane, place);
         // The question names the place by its location.
         Support::runDeleteQuestionCase(c, EditPlaceSheetPane::SuppressDeleteAlertKey, place->locationString(),
-                                       [&] { return placeCount(document); }, [&] { pane->removePlace(pane->removeButton()); });
+                                       [&] { return placeCount(document); }, [&] { clickWithMouse(pane->removeButton()); });
         if (c.deleted) {
             EXPECT_TRUE(place->isDeleted() || !place->managedObjectContext());
             EXPECT_NE(rootOf(pane), place) << "the sheet let go of the deleted place";

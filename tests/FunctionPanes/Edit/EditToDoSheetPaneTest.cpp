@@ -208,7 +208,7 @@ TEST_F(EditToDoSheetPaneTest, AddingSelectsTheNewToDoWhichTheSheetEditsAndTheTit
     ASSERT_TRUE(pane->addButton() && pane->removeButton() && pane->showLargeToDoListButton() && pane->filterOptionsButton());
     EXPECT_TRUE(pane->removeButton()->isEnabled());
 
-    pane->addToDo(pane->addButton());
+    clickWithMouse(pane->addButton());
     Testing::advance(0.5);
     EXPECT_EQ(toDoCount(document), 2);
     ToDo* added = pane->selectedToDo();

@@ -2,10 +2,12 @@
 
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
+#include "Classes/Foundation/AutoCompletition.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/Foundation/NSBeginEndSlider.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
+#include "Classes/FunctionPanes/Edit/EditPersonSheetPane.h"
 #include "Classes/FunctionPanes/Edit/FamilyEditWidget.h"
 #include "Classes/FunctionPanes/Edit/MyTreeEditPane.h"
 #include "Classes/FunctionPanes/Edit/MyTreeEditPanePersonEditWidget.h"
@@ -27,7 +29,10 @@
 #include "Platform/UI/Popover.h"
 #include "Platform/UI/TextLayer.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QSpinBox>
 
 namespace MyTreeEditPaneTestFile {
@@ -904,4 +909,76 @@ TEST_F(MyTreeEditPaneTest, HandoffIsTakenOnlyForAPersonOfThisTree)
         EXPECT_EQ(pane->selectedPerson(), c.taken ? ben : before);
     }
     EXPECT_EQ(rootOf(pane), ben);
+}
+
+// ---------------------------------------------------------------- the mouse and the keyboard
+
+TEST_F(MyTreeEditPaneTest, ADoubleClickOnABoxOpensThatPersonsPane)
+{
+    // The clicks come as the window system delivers them to widgets: the
+    // second press of a double click arrives as the double click event alone.
+    for (const bool onRoot : {true, false}) {
+        SCOPED_TRACE(onRoot ? "the root" : "a relative");
+        MyDocument* document = openTree(onRoot ? QStringLiteral("DoubleRoot") : QStringLiteral("DoubleRelative"),
+                                        {QStringLiteral("Anna"), QStringLiteral("Ben")});
+        ASSERT_TRUE(document);
+        ManagedObjectContext* context = document->managedObjectContext();
+        Person* anna = personNamed(document, QStringLiteral("Anna"));
+        Person* ben = personNamed(document, QStringLiteral("Ben"));
+        anna->setIsFemale(true);
+        newFamily(context, ben, anna);
+        context->processPendingChanges();
+        MyTreeEditPane* pane = openPane(document);
+        ASSERT_TRUE(pane);
+        pane->sectionedPersonList()->setSelectedPerson(anna);
+        Testing::advance(0.5);
+        Person* target = onRoot ? anna : ben;
+        PersonContextView* view = pane->personContextView();
+        PersonContextViewLocalPerson* box = view->personContextViewPersonForPerson(target);
+        ASSERT_TRUE(box);
+        const QPointF at = view->widgetPointFromBounds(box->frameInView().center() + QPointF(0, 10));
+        auto send = [&](QEvent::Type type, quint64 time) {
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            event.setTimestamp(time);
+            QApplication::sendEvent(view, &event);
+        };
+        send(QEvent::MouseButtonPress, 5000);
+        send(QEvent::MouseButtonRelease, 5050);
+        send(QEvent::MouseButtonDblClick, 5150);
+        send(QEvent::MouseButtonRelease, 5200);
+        Testing::advance(0.5);
+        auto* personPane = qobject_cast<EditPersonSheetPane*>(document->pathPaneContainerController()->currentPaneController());
+        ASSERT_TRUE(personPane) << "the person's edit pane is on the path";
+        EXPECT_EQ(objectFromVariant<Person>(personPane->functionPaneDescription()->localFunctionPaneAttributes().value(
+                      QStringLiteral("personObject"))),
+                  target);
+    }
+}
+
+TEST_F(MyTreeEditPaneTest, TheQuickEditorOpensWithTheFirstNameReadyForTyping)
+{
+    MyDocument* document = openTree(QStringLiteral("QuickEditor"), {QStringLiteral("Anna")});
+    ASSERT_TRUE(document);
+    MyTreeEditPane* pane = openPane(document);
+    ASSERT_TRUE(pane);
+    PersonContextView* view = pane->personContextView();
+    ASSERT_TRUE(view && view->rootPerson());
+    pane->didClickEditButtonForPerson(view->rootPerson());
+    auto* widget = qobject_cast<MyTreeEditPanePersonEditWidget*>(pane->currentWidget());
+    ASSERT_TRUE(widget && widget->isOpen());
+    AutoCompletitionComboBox* firstName = widget->firstNameAutocompletitionComboBox();
+    ASSERT_TRUE(firstName);
+    QWidget* focus = firstName->window()->focusWidget();
+    EXPECT_TRUE(focus && (focus == firstName || focus == firstName->lineEdit()))
+        << (focus ? focus->metaObject()->className() : "no focus");
+
+    // What is typed goes into the person's first name, and the box follows.
+    firstName->lineEdit()->selectAll();
+    Testing::typeText(firstName->lineEdit(), QStringLiteral("Annabel"));
+    Testing::pressKey(firstName->lineEdit(), Qt::Key_Return);
+    Testing::advance(0.1);
+    Person* anna = personNamed(document, QStringLiteral("Annabel"));
+    ASSERT_TRUE(anna) << "the name is stored";
+    EXPECT_TRUE(view->textLinesForElement(view->personContextViewPersonForPerson(anna)).contains(anna->fullName()));
 }
