@@ -303,7 +303,15 @@ void ManagedObjectContext::scheduleProcessing()
 
 void ManagedObjectContext::objectWillChange(ManagedObject* object)
 {
-    if (object->isInserted() || object->isDeleted()) {
+    if (object->isDeleted()) {
+        scheduleProcessing();
+        return;
+    }
+    if (object->isInserted()) {
+        // Announced as updated once its insert was announced in an earlier
+        // pass (within the same pass the insert covers it): lists showing
+        // an object made and not yet saved follow its later changes.
+        pending_->updated.insert(object->objectID());
         scheduleProcessing();
         return;
     }

@@ -584,6 +584,13 @@ TEST_F(StoreTest, ChangeNotificationsOncePerPass)
     EXPECT_EQ(ids(notices[0].value(DeletedObjectsKey)), QList<Object*>{gone.get()});
     Testing::advance(0);
     EXPECT_EQ(notices.size(), 1);
+
+    // An object made and not saved yet is updated in a later pass.
+    fresh->setValueForKey(QStringLiteral("Newer"), QStringLiteral("firstName"));
+    Testing::advance(0);
+    ASSERT_EQ(notices.size(), 2);
+    EXPECT_EQ(ids(notices[1].value(UpdatedObjectsKey)), QList<Object*>{fresh.get()});
+    EXPECT_TRUE(ids(notices[1].value(InsertedObjectsKey)).isEmpty());
 }
 
 TEST_F(StoreTest, ObservationPerObjectAndPerEntity)
