@@ -404,6 +404,7 @@ private:
         Platform::UndoManager* undo = document_->undoManager();
         Platform::ManagedObjectContext* context = document_->managedObjectContext();
         if (!undo || !context) return;
+        if (AppDriver::visibleTextFields(document_).isEmpty() && AppDriver::bottomBarButtons(document_).isEmpty()) return;
         AppDriver::settle(0.1); // the automatic group of what came before closes
         const Fingerprint before = fingerprint(context);
         const int undoBefore = undo->undoCount();

@@ -521,7 +521,17 @@ QString difference(const Snapshot& a, const Snapshot& b)
 
 void dismissAll(MyDocument* document, const QList<QPointer<QWidget>>& keep)
 {
-    for (int round = 0; round < 4; ++round) {
+    auto somethingOpen = [&] {
+        if (BaseFloatingWidget::isAnyWidgetVisible() || Platform::ModalSession::isRunning()) return true;
+        Platform::Window* window = document ? document->mainWindowAsWindow() : nullptr;
+        if (window && window->attachedSheet()) return true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != window
+                && !std::any_of(keep.begin(), keep.end(), [w](const QPointer<QWidget>& k) { return k == w; }))
+                return true;
+        return false;
+    };
+    for (int round = 0; round < 4 && somethingOpen(); ++round) {
         while (BaseFloatingWidget::isAnyWidgetVisible()) {
             BaseFloatingWidget* before = BaseFloatingWidget::currentTopmostWidget();
             BaseFloatingWidget::closeCurrentTopmostWidget();

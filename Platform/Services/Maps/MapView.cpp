@@ -1096,6 +1096,12 @@ void MapView::drawOverlays(QPainter& painter)
     const QRectF visible = visibleMapRect();
     const double scale = d->scale();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // A crowded map (a large tree's life lines over all years) draws its
+    // lines hairline thin and without heads: each wide stroke has a fixed
+    // price in the raster engine that tens of thousands of lines turned into
+    // seconds a frame, while hairlines are drawn straight into the pixels,
+    // and at that density wide lines and heads would only cover the map.
+    const bool crowded = d->overlays.size() > CrowdedOverlayCount;
     for (const MapOverlayRef& overlay : std::as_const(d->overlays)) {
         auto* line = dynamic_cast<MapPolyline*>(overlay.get());
         if (!line || line->coordinates().size() < 2) continue;
@@ -1118,7 +1124,7 @@ void MapView::drawOverlays(QPainter& painter)
             polygon.reserve(qsizetype(mapPoints.size()));
             for (const QPointF& p : mapPoints)
                 polygon.append(QPointF((p.x() + turn * MKMapSizeWorld - visible.left()) * scale, (p.y() - visible.top()) * scale));
-            QPen pen(line->strokeColor(), line->lineWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            QPen pen(line->strokeColor(), crowded ? 0 : line->lineWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
             if (line->isDashed()) {
                 pen.setCapStyle(Qt::FlatCap);
                 pen.setDashPattern({3, 2});
@@ -1126,7 +1132,7 @@ void MapView::drawOverlays(QPainter& painter)
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             painter.drawPolyline(polygon);
-            if (!line->showsArrows()) continue;
+            if (!line->showsArrows() || crowded) continue;
             // A head at each later point, pointing along the way in.
             const double length = 6 + line->lineWidth() * 2.5;
             painter.setPen(Qt::NoPen);

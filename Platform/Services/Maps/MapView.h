@@ -252,6 +252,10 @@ public:
     explicit MapView(const QRectF& frame = QRectF(), QWidget* parent = nullptr, TileLoader* loader = nullptr);
     ~MapView() override;
 
+    // With more overlays than this the map is crowded: lines are drawn
+    // hairline thin, without arrow heads.
+    static constexpr int CrowdedOverlayCount = 2000;
+
     MapViewDelegate* delegate() const { return delegate_; }
     void setDelegate(MapViewDelegate* delegate) { delegate_ = delegate; }
 
