@@ -24,6 +24,7 @@
 #include "Classes/Application/MyDocumentController.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Gedcom/GedcomImporter.h"
 #include "OrvantaCore/Model/Label.h"
 #include "OrvantaCore/Services/CoreDataPackageController.h"
@@ -174,7 +175,10 @@ Fingerprint fingerprint(Platform::ManagedObjectContext* context)
         QVector<size_t> hashes;
         for (const Platform::EntityDescription::Property& p : object->entity()->properties()) {
             if (p.attribute) {
-                hashes.append(hashOf(object->primitiveValueForKey(p.attribute->name)));
+                // The change date follows every change of a record, an undo
+                // included (an undone change is a change of the record too).
+                const bool stamp = p.attribute->name == QLatin1String("changeDate");
+                hashes.append(stamp ? 0 : hashOf(object->primitiveValueForKey(p.attribute->name)));
             } else if (p.relationship && !p.relationship->toMany) {
                 const Platform::ManagedObjectRef target = object->objectForKey(p.relationship->name);
                 hashes.append(target ? size_t(target->objectID()) : 0);
@@ -225,6 +229,11 @@ public:
             return 2;
         }
         app_ = std::make_unique<AppDriver::Application>();
+        // Menus that open without a chosen item (pop-ups of the sheets) pick
+        // one at random, or none.
+        AppDriver::setMenuPicker([this](const QStringList& titles) {
+            return titles.isEmpty() || chance(0.2) ? QString() : titles.at(pick(int(titles.size())));
+        });
         if (!openTree()) return 2;
         int step = 1;
         for (; step <= steps && faults_ < 25; ++step) {
@@ -237,6 +246,7 @@ public:
             if (document_ && step % 250 == 0) checkAll();
         }
         app_.reset();
+        AppDriver::setMenuPicker({});
         changed_.clear();
         std::printf("steps: %d\nseed: %llu\nfaults: %d\nseconds: %.1f\n", step - 1, (unsigned long long)seed_, faults_,
                     clock.elapsed() / 1000.0);
@@ -302,16 +312,20 @@ private:
         Platform::ScriptedAnswerer* answerer = Platform::ScriptedAnswerer::current();
         answerer->reset();
         if (chance(0.5)) answerer->expectAlert(Platform::AlertFirstButtonReturn);
+        // Open panels (adding media, say) are given a portrait half of the time.
+        if (chance(0.5)) answerer->expectOpenPanel({QDir(input_.filePath(QStringLiteral("input"))).filePath(QStringLiteral("portrait-3.jpg"))});
         const int kind = pick(100);
-        if (kind < 14) switchFunction();
-        else if (kind < 34) clickRow();
-        else if (kind < 56) pressButton();
-        else if (kind < 64) typeIntoField();
+        if (kind < 12) switchFunction();
+        else if (kind < 28) clickRow();
+        else if (kind < 44) pressButton();
+        else if (kind < 54) clickControl();
+        else if (kind < 58) clickInPane();
+        else if (kind < 65) typeIntoField();
         else if (kind < 70) dismiss();
         else if (kind < 76) undoOrRedo();
-        else if (kind < 88) undoReturnsToTheStateBefore();
-        else if (kind < 92) save();
-        else if (kind < 96) optionOfWidget();
+        else if (kind < 87) undoReturnsToTheStateBefore();
+        else if (kind < 91) save();
+        else if (kind < 95) optionOfWidget();
         else if (kind < 99) mapsSlideshow();
         else closeAndReopen();
         AppDriver::settle(0.2);
@@ -356,6 +370,35 @@ private:
         }
         note(QStringLiteral("press %1%2").arg(AppDriver::describeButton(button), choice.isEmpty() ? QString() : QStringLiteral(" → ") + choice));
         AppDriver::press(button, choice);
+    }
+
+    // A button, pop-up or image button anywhere in the window: the sheet's
+    // sections (adding events, names, sources, media), the title, the bars.
+    void clickControl()
+    {
+        const QList<QWidget*> controls = AppDriver::visibleControls(document_);
+        if (controls.isEmpty()) return;
+        QWidget* control = controls.at(pick(int(controls.size())));
+        QString name = control->toolTip();
+        if (auto* button = qobject_cast<Platform::Button*>(control)) name = button->title();
+        note(QStringLiteral("click the %1 \"%2\"").arg(QString::fromLatin1(control->metaObject()->className()), name));
+        AppDriver::click(control);
+    }
+
+    // A click, sometimes a double click, at a random point of the pane:
+    // boxes of the tree (its quick editors), charts, pins of the map.
+    void clickInPane()
+    {
+        PathPaneContainerController* controller = document_->pathPaneContainerController();
+        QWidget* pane = controller ? controller->viewForCurrentPane() : nullptr;
+        if (!pane || !pane->isVisible() || pane->width() < 2 || pane->height() < 2) return;
+        QWidget* target = pane->childAt(QPoint(pick(pane->width()), pick(pane->height())));
+        if (!target) target = pane;
+        const QPoint point(pick(std::max(1, target->width())), pick(std::max(1, target->height())));
+        const int clicks = chance(0.3) ? 2 : 1;
+        note(QStringLiteral("click %1 times at (%2, %3) of a %4").arg(clicks).arg(point.x()).arg(point.y())
+                 .arg(QString::fromLatin1(target->metaObject()->className())));
+        AppDriver::clickAt(target, point, clicks);
     }
 
     QString randomText()

@@ -11,6 +11,7 @@
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
+#include "Classes/Foundation/ImagePopUpButtons.h"
 #include "Classes/FunctionPanes/BaseFunctionPaneController.h"
 #include "Classes/FunctionPanes/Charts/ClassesChartsRegistration.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
@@ -29,7 +30,9 @@
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/DocumentController.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/ResponderChain.h"
 #include "Platform/UI/ScriptedAnswerer.h"
 #include "Platform/UI/TableModels.h"
@@ -55,6 +58,7 @@ namespace AppDriverDetail {
 int workspaceOpens = 0;
 int menusShown = 0;
 QString menuChoice; // the title the next menu's chooser picks
+std::function<QString(const QStringList&)> menuPicker;
 QPointer<Platform::Menu> lastMenu;
 
 Platform::MenuItem* itemTitled(Platform::Menu* menu, const QString& title)
@@ -99,7 +103,12 @@ void installHooks()
     Platform::Menu::setChooserForTesting([](Platform::Menu* menu) -> Platform::MenuItem* {
         ++menusShown;
         lastMenu = menu;
-        const QString title = std::exchange(menuChoice, QString());
+        QString title = std::exchange(menuChoice, QString());
+        if (title.isEmpty() && menuPicker) {
+            QStringList titles;
+            collectTitles(menu, titles);
+            title = menuPicker(titles);
+        }
         return title.isEmpty() ? nullptr : itemTitled(menu, title);
     });
 }
@@ -384,7 +393,9 @@ QStringList menuItemTitles(ButtonBarButton* button)
     if (!isPopUpButton(button)) return titles;
     // Opened once with no choice: the menu fills itself (delegate, validation).
     AppDriverDetail::lastMenu = nullptr;
+    const auto picker = std::exchange(AppDriverDetail::menuPicker, {});
     press(button);
+    AppDriverDetail::menuPicker = picker;
     AppDriverDetail::collectTitles(AppDriverDetail::lastMenu.data(), titles);
     return titles;
 }
@@ -400,6 +411,30 @@ void click(QWidget* view, int clickCount)
 {
     if (!view) return;
     AppDriverDetail::sendClick(view, view->rect().center(), clickCount);
+}
+
+void clickAt(QWidget* view, const QPoint& point, int clickCount)
+{
+    AppDriverDetail::sendClick(view, point, clickCount);
+}
+
+QList<QWidget*> visibleControls(MyDocument* document)
+{
+    QList<QWidget*> controls;
+    QWidget* window = AppDriverDetail::documentWindow(document);
+    if (!window) return controls;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!AppDriverDetail::isShown(w) || !w->isEnabled()) continue;
+        if (qobject_cast<Platform::Button*>(w) || qobject_cast<Platform::PopUpButton*>(w)
+            || qobject_cast<BorderlessImageButton*>(w) || qobject_cast<ButtonBarButton*>(w))
+            controls.append(w);
+    }
+    return controls;
+}
+
+void setMenuPicker(std::function<QString(const QStringList&)> picker)
+{
+    AppDriverDetail::menuPicker = std::move(picker);
 }
 
 // ---------------------------------------------------------------- text fields

@@ -99,8 +99,15 @@ QStringList menuItemTitles(ButtonBarButton* button);
 // A click on the button; a pop-up button's menu opens and the item with the
 // given title is chosen (none when empty).
 void press(ButtonBarButton* button, const QString& menuItemTitle = QString());
-// A click on any view (its centre).
+// A click on any view (its centre), or at a point of it.
 void click(QWidget* view, int clickCount = 1);
+void clickAt(QWidget* view, const QPoint& point, int clickCount = 1);
+// The buttons, pop-up buttons and image buttons the document's window shows
+// (bottom bar included), enabled.
+QList<QWidget*> visibleControls(MyDocument* document);
+// What a menu shown without a chosen title picks: the title from the
+// items offered, or empty for none (the default picks none).
+void setMenuPicker(std::function<QString(const QStringList& titles)> picker);
 
 // ---- text fields
 // The editable one-line fields shown in the document's window and in the
