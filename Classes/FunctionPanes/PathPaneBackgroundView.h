@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Platform/UI/View.h"
 
 #include <QColor>
@@ -69,6 +70,7 @@ private:
     int mode_ = 0;
     int shadowMode_ = 0;
     QPointer<BlobsBackgroundView> blobsBackgroundView_;
-    QPointer<Platform::Window> observedWindow_;
+    // Read from the destructor, which may run while the window is torn down.
+    Platform::LivePointer<Platform::Window> observedWindow_;
     quint64 defaultsToken_ = 0;
 };

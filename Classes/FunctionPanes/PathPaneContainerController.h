@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
 #include "Classes/FunctionPanes/NibLoadingPaneController.h"
 #include "Classes/FunctionPanes/PathButtonBarView.h"
@@ -166,7 +167,7 @@ private:
     BaseFunctionPaneController* currentPaneController_ = nullptr;
     // Removed panes wait for the end of the event that removed them.
     QList<QPointer<BaseFunctionPaneController>> retiredPanes_;
-    PathPaneContainerControllerPlaceholderDelegateProtocol* placeholderDelegate_ = nullptr;
+    Platform::Guarded<PathPaneContainerControllerPlaceholderDelegateProtocol> placeholderDelegate_;
     QPointer<BasePathPaneContainerControllerPlaceholder> currentPlaceholder_;
     bool modifyingContainer_ = false;
     bool contentViewWantsLayer_ = false;

@@ -115,11 +115,14 @@ PathPaneContainerWindow::PathPaneContainerWindow(const QSizeF& contentSize, QWid
 
     mouseRouter_ = new MouseRouter(this);
     qApp->installEventFilter(mouseRouter_);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusDidChange(now); });
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusDidChange(now); });
 }
 
 PathPaneContainerWindow::~PathPaneContainerWindow()
 {
+    // Focus moves while the window's widgets are torn down, after this
+    // destructor: the window must no longer hear of it then.
+    disconnect(focusConnection_);
     deallocCustomBackground();
     Platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (qApp && mouseRouter_) qApp->removeEventFilter(mouseRouter_);

@@ -154,6 +154,7 @@ private:
     quint64 collectionBehavior_ = 0;
     QImage backgroundImage_;
     MouseRouter* mouseRouter_ = nullptr;
+    QMetaObject::Connection focusConnection_;
 };
 
 namespace Platform {

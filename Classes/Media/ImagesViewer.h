@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "OrvantaCore/Layers/BaseCALayerNSView.h"
 #include "OrvantaCore/Layers/ButtonLayers.h"
 #include "OrvantaCore/Layers/ContentLayers.h"
@@ -256,7 +257,7 @@ private:
     void build();
     static QStringList draggedFileNames(Platform::DraggingInfo& info);
 
-    ImagesViewerProtocol* dataSource_ = nullptr;
+    Platform::Guarded<ImagesViewerProtocol> dataSource_;
     int numberOfPictures_ = -1;
     int frontPictureIndex_ = 0;
     Platform::Ref<Platform::Layer> picturesContainerLayer_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Platform/UI/View.h"
 
 #include <QColor>
@@ -65,7 +66,7 @@ public:
 private:
     void tick();
 
-    RecordStatusViewDelegate* delegate_ = nullptr;
+    Platform::Guarded<RecordStatusViewDelegate> delegate_;
     QPointer<QLabel> textField_;
     std::shared_ptr<Platform::Timer> timer_;
     float timeLeft_ = 0;

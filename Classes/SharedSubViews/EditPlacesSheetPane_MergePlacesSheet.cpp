@@ -1,3 +1,4 @@
+#include "Platform/Base/Guarded.h"
 #include "Classes/SharedSubViews/EditPlacesSheetPane_MergePlacesSheet.h"
 
 #include "Classes/Foundation/AquaSelectionTableView.h"
@@ -50,7 +51,7 @@ protected:
     }
 
 private:
-    QPointer<EditPlacesSheetPane_MergePlacesSheet> sheet_;
+    Platform::LivePointer<EditPlacesSheetPane_MergePlacesSheet> sheet_; // null once the sheet is being torn down
 };
 
 } // namespace EditPlacesSheetPane_MergePlacesSheetFile

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Platform/Store/ManagedObject.h"
 
 #include <QList>
@@ -133,7 +134,7 @@ private:
     QList<Platform::ManagedObjectRef> personsToExclude_;
     qint64 minimumScore_ = 40;
     qint64 maximumBlockSize_ = 100;
-    PersonDuplicateSearchDelegateProtocol* delegate_ = nullptr;
+    Platform::Guarded<PersonDuplicateSearchDelegateProtocol> delegate_;
     std::atomic<bool> cancelled_{false};
     QList<PersonDuplicatePair> pairs_;
     qint64 comparisons_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "OrvantaCore/Model/BaseObject.h"
 #include "OrvantaCore/Model/Media.h"
 #include "Platform/UI/Layer.h"
@@ -195,7 +196,7 @@ private:
     QColor frameColor(const Tile& tile) const;
 
     QPointer<Platform::ManagedObjectContext> context_;
-    MediaGalleryLayerProtocol* delegate_ = nullptr;
+    Platform::Guarded<MediaGalleryLayerProtocol> delegate_;
     std::unique_ptr<QObject> guard_; // context of deferred calls and observations
     quint64 observation_ = 0;
     int configurationDepth_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Platform/Base/Error.h"
 
 #include <QImage>
@@ -141,5 +142,5 @@ private:
     std::unique_ptr<Platform::ManagedObjectContext> context_;
     std::unique_ptr<QLockFile> lock_;
     QString databaseID_;
-    CoreDataPackageControllerDelegateProtocol* delegate_ = nullptr;
+    Platform::Guarded<CoreDataPackageControllerDelegateProtocol> delegate_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "OrvantaCore/TreeView/PersonContextLayout.h"
 #include "Platform/Base/Object.h"
 #include "Platform/UI/Layer.h"
@@ -404,7 +405,7 @@ private:
     const QImage& pictureFor(int index);
     void layoutOverlay();
 
-    PersonContextViewDelegateProtocol* delegate_ = nullptr;
+    Platform::Guarded<PersonContextViewDelegateProtocol> delegate_;
     PersonContextLayoutOptions options_;
     int levelDividerForFamilySearchPersons_ = 1;
     bool showPictures_ = true;

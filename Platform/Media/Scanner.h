@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Platform/Base/Error.h"
 
 #include <QList>
@@ -86,7 +87,7 @@ public:
     virtual void requestScan() = 0;
 
 protected:
-    ScannerDeviceDelegate* delegate_ = nullptr;
+    Platform::Guarded<ScannerDeviceDelegate> delegate_;
     QString downloadsDirectory_;
     QString documentName_ = QStringLiteral("Scan");
 };
@@ -122,7 +123,7 @@ public:
     static bool isAvailable();
 
 protected:
-    ScannerDeviceBrowserDelegate* delegate_ = nullptr;
+    Platform::Guarded<ScannerDeviceBrowserDelegate> delegate_;
 };
 
 // The unit types for the names scanner drivers give their sources

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Platform/Base/KeyValueCoding.h"
 
 #include <QImage>
@@ -125,8 +126,8 @@ private:
     void selectionDidChange();
     void thumbnailArrived(const QString& uid, const QVariant& version, const QImage& image);
 
-    ImageBrowserDataSource* dataSource_ = nullptr;
-    ImageBrowserDelegate* delegate_ = nullptr;
+    Platform::Guarded<ImageBrowserDataSource> dataSource_;
+    Platform::Guarded<ImageBrowserDelegate> delegate_;
     QVariant content_;
     double zoomValue_ = 0.5;
     QList<qint64> selection_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -172,7 +173,7 @@ private:
     bool animates_ = true;
     QString appearance_;
     QPointer<QObject> delegate_;
-    QPointer<View> positioningView_;
+    LivePointer<View> positioningView_; // read by event filters while the view is torn down
     QRectF positioningRect_;
     RectEdge preferredEdge_ = RectEdge::MinY;
     RectEdge shownEdge_ = RectEdge::MinY;

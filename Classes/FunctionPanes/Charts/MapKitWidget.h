@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Classes/Application/ToolClassInterfaces.h"
 #include "Classes/Foundation/BaseFloatingWidget.h"
 #include "OrvantaCore/Model/Event.h"
@@ -124,7 +125,7 @@ public:
 private:
     QList<Platform::ManagedObjectRef> objectsForPlaces_;
     QPointer<Platform::ManagedObjectContext> context_;
-    MapKitWidgetDelegate* delegate_ = nullptr;
+    Platform::Guarded<MapKitWidgetDelegate> delegate_;
     // Set when the delegate is a QObject: null once it is gone.
     QPointer<QObject> delegateObject_;
     bool delegateIsQObject_ = false;

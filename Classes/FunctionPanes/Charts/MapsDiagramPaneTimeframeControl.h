@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Platform/UI/View.h"
 
 #include <QRectF>
@@ -115,6 +116,6 @@ private:
     bool didHitToControl_ = false;
     bool didHitJumpNextControl_ = false;
     bool didHitJumpBackControl_ = false;
-    MapsDiagramPaneTimeframeControlDelegate* delegate_ = nullptr;
+    Platform::Guarded<MapsDiagramPaneTimeframeControlDelegate> delegate_;
     std::shared_ptr<Platform::Timer> animationTimer_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Base/Guarded.h"
 #include "Platform/Base/Object.h"
 #include "Platform/UI/View.h"
 
@@ -387,7 +388,7 @@ private:
     void annotationDidChange(MapAnnotation* annotation, const QString& key);
 
     std::unique_ptr<Private> d;
-    MapViewDelegate* delegate_ = nullptr;
+    Platform::Guarded<MapViewDelegate> delegate_;
 };
 
 } // namespace Platform
