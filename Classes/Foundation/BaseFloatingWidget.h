@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+
+#include "Platform/Base/Guarded.h"
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -183,7 +185,8 @@ private:
     QList<Platform::QObjectPointer> topLevelObjects_;
     QVariant userData_;
     double contentViewSpacing_ = contentViewMargin;
-    QPointer<Platform::View> attachedToView_;
+    // Read while the anchor itself is being destroyed (its going closes us).
+    Platform::LivePointer<Platform::View> attachedToView_;
     bool alphaDidFadeInAttachedToView_ = false;
     bool shouldRestoreToLastAlpha_ = false;
     float lastAlpha_ = 0;

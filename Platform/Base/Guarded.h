@@ -50,6 +50,8 @@ public:
     }
 
     T* data() const { return qobject_cast<T*>(object_.data()); }
+    bool isNull() const { return data() == nullptr; }
+    void clear() { object_.clear(); }
     operator T*() const { return data(); }
     T* operator->() const { return data(); }
 

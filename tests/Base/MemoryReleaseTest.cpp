@@ -23,6 +23,9 @@ using namespace MemoryReleaseTestFile;
 
 TEST(MemoryReleaseTest, FreedSmallBlocksGoBackToTheSystem)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks in quarantine";
+#endif
     // Small blocks, as a tree's objects are: freed, the allocator keeps their
     // pages for reuse until it is asked to let them go.
     constexpr qint64 blocks = 400000, blockSize = 200;
