@@ -636,13 +636,16 @@ void View::handlePress(QMouseEvent* event, bool secondOfDouble)
     lastPressPosition_ = event->position();
 
     passedOn_ = false;
+    // The handler may destroy this view (an action that rebuilds the views
+    // around its button): nothing of it is read afterwards.
+    const QPointer<View> alive(this);
     if (event->button() == Qt::LeftButton)
         mouseDown(Event::fromMouseEvent(EventType::LeftMouseDown, *event, this, clickCount_));
     else if (event->button() == Qt::RightButton)
         rightMouseDown(Event::fromMouseEvent(EventType::RightMouseDown, *event, this, clickCount_));
     else
         passedOn_ = true;
-    event->setAccepted(!passedOn_);
+    event->setAccepted(alive.isNull() || !passedOn_);
 }
 
 void View::mousePressEvent(QMouseEvent* event)
@@ -660,35 +663,38 @@ void View::mouseDoubleClickEvent(QMouseEvent* event)
 void View::mouseReleaseEvent(QMouseEvent* event)
 {
     passedOn_ = false;
+    const QPointer<View> alive(this);
     if (event->button() == Qt::LeftButton)
         mouseUp(Event::fromMouseEvent(EventType::LeftMouseUp, *event, this, clickCount_));
     else if (event->button() == Qt::RightButton)
         rightMouseUp(Event::fromMouseEvent(EventType::RightMouseUp, *event, this, clickCount_));
     else
         passedOn_ = true;
-    event->setAccepted(!passedOn_);
+    event->setAccepted(alive.isNull() || !passedOn_);
 }
 
 void View::mouseMoveEvent(QMouseEvent* event)
 {
     passedOn_ = false;
+    const QPointer<View> alive(this);
     if (event->buttons() & Qt::LeftButton)
         mouseDragged(Event::fromMouseEvent(EventType::LeftMouseDragged, *event, this, clickCount_));
     else if (event->buttons() & Qt::RightButton)
         rightMouseDragged(Event::fromMouseEvent(EventType::RightMouseDragged, *event, this, clickCount_));
     else
         mouseMoved(Event::fromMouseEvent(EventType::MouseMoved, *event, this, 0));
-    event->setAccepted(!passedOn_);
+    event->setAccepted(alive.isNull() || !passedOn_);
 }
 
 void View::wheelEvent(QWheelEvent* event)
 {
     passedOn_ = false;
+    const QPointer<View> alive(this);
     if (magnifiesOnCommandScroll_ && (event->modifiers() & Qt::ControlModifier) && event->angleDelta().y() != 0)
         magnifyWithEvent(Event::magnifyEventFromWheel(*event, this));
     else
         scrollWheel(Event::fromWheelEvent(*event, this));
-    event->setAccepted(!passedOn_);
+    event->setAccepted(alive.isNull() || !passedOn_);
 }
 
 void View::magnifyWithEvent(const Event&) { passOn(); }
@@ -791,15 +797,17 @@ void View::applyCursorRectsAt(const QPointF& widgetPoint)
 void View::keyPressEvent(QKeyEvent* event)
 {
     passedOn_ = false;
+    const QPointer<View> alive(this);
     keyDown(Event::fromKeyEvent(EventType::KeyDown, *event, this));
-    event->setAccepted(!passedOn_);
+    event->setAccepted(alive.isNull() || !passedOn_);
 }
 
 void View::keyReleaseEvent(QKeyEvent* event)
 {
     passedOn_ = false;
+    const QPointer<View> alive(this);
     keyUp(Event::fromKeyEvent(EventType::KeyUp, *event, this));
-    event->setAccepted(!passedOn_);
+    event->setAccepted(alive.isNull() || !passedOn_);
 }
 
 void View::resizeEvent(QResizeEvent* event)

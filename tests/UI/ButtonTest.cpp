@@ -26,6 +26,15 @@ public:
     QList<QObject*> senders;
 };
 
+// Deletes the view that holds the button, as a sheet that rebuilds its
+// buttons from the button's own action does.
+class RebuildingReceiver : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void rebuild(QObject*) { delete holder.data(); }
+    QPointer<View> holder;
+};
+
 using ControllerTestObjects::ValuesObject;
 
 class ButtonContainer : public View {
@@ -112,6 +121,28 @@ TEST(Button, ActionIsSentOnReleaseInsideOnly)
     buttonMouse(button, QEvent::MouseButtonRelease, outside);
     EXPECT_FALSE(button->isHighlighted());
     EXPECT_EQ(receiver.senders.size(), 1);
+}
+
+TEST(Button, AnActionThatRemovesTheButtonEndsTheClickWithoutTouchingIt)
+{
+    Window window(QSizeF(200, 100));
+    giveContentView(window);
+    auto* holder = new View(QRectF(0, 0, 200, 100), window.contentView());
+    auto* button = new Button(QRectF(20, 20, 100, 32), holder);
+    RebuildingReceiver receiver;
+    receiver.holder = holder;
+    button->setTarget(&receiver);
+    button->setAction(QStringLiteral("rebuild:"));
+    const QPointer<Button> watched(button);
+
+    buttonMouse(button, QEvent::MouseButtonPress, QPointF(50, 16));
+    // The address sanitizer's build reports any read of the freed button here.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 16), button->mapToGlobal(QPointF(50, 16)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &release);
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(release.isAccepted());
+    EXPECT_EQ(window.contentView()->subviews().size(), 0);
 }
 
 TEST(Button, ActionWithoutTargetGoesAlongTheResponderChain)
