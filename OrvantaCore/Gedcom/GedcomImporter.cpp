@@ -38,6 +38,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <pthread.h>
@@ -48,28 +49,44 @@ using Platform::ManagedObjectRef;
 namespace GedcomImporterDetail {
 
 // The chain of tags above a line, kept on the stack while records are walked;
-// turned into a list only when a line is dropped.
+// made into a shared chain only when a line under it is dropped, and then
+// once: the dropped lines under one line share it.
 struct Where {
     const Where* up = nullptr;
     QStringView tag;
+    mutable std::optional<GedcomTagChain> chain = {};
 };
 
-QStringList superTagsOf(const Where* where)
+GedcomTagChain superTagsOf(const Where* where)
 {
-    QStringList tags;
-    for (; where; where = where->up)
-        if (!where->tag.isEmpty()) tags << where->tag.toString();
-    return tags;
+    if (!where) return {};
+    if (!where->chain) {
+        const GedcomTagChain up = superTagsOf(where->up);
+        where->chain = where->tag.isEmpty() ? up : GedcomTagChain(where->tag.toString(), up);
+    }
+    return *where->chain;
 }
 
+// The line as written, cut like the parser's dropped lines (a value joined
+// from continuation lines can be long).
 QString lineText(const GedcomNode& node)
 {
     QString text = QString::number(node.level());
-    if (!node.xrefView().isEmpty()) text += QLatin1String(" @") + node.xref() + QLatin1Char('@');
+    if (!node.xrefView().isEmpty()) {
+        text += QLatin1String(" @");
+        text += node.xrefView();
+        text += QLatin1Char('@');
+    }
     text += QLatin1Char(' ') + node.tag();
-    if (!node.pointerView().isEmpty()) text += QLatin1String(" @") + node.pointer() + QLatin1Char('@');
-    else if (!node.valueView().isEmpty()) text += QLatin1Char(' ') + node.value();
-    return text;
+    if (!node.pointerView().isEmpty()) {
+        text += QLatin1String(" @");
+        text += node.pointerView();
+        text += QLatin1Char('@');
+    } else if (!node.valueView().isEmpty()) {
+        text += QLatin1Char(' ');
+        text += node.valueView().first(std::min(node.valueView().size(), GedcomDroppedLine::maximumTextLength + 1));
+    }
+    return GedcomDroppedLine::shortened(text);
 }
 
 // A tag against an upper-case ASCII name, without a call per comparison:
@@ -1786,7 +1803,8 @@ bool parseInto(GedcomParser& parser, Job& job, Progress& progress)
         job.error = cancelledError();
         return false;
     }
-    job.dropped = parser.droppedLines();
+    // Moved, so that the builder's own dropped lines do not copy the list.
+    job.dropped = parser.takeDroppedLines();
     job.statistics.lines = parser.lineCount();
     return true;
 }

@@ -18,6 +18,13 @@ constexpr int maximumLevel = 99;
 constexpr qint64 chunkSize = 4 * 1024 * 1024;
 constexpr qint64 detectSize = 1024 * 1024;
 constexpr qsizetype segmentPieceSize = 1024 * 1024;
+// A line of more bytes than this is longer than GedcomParser::maximumLineLength
+// in any encoding (no character takes more than four bytes), so its bytes are
+// skipped without decoding them. Shorter ones are decoded and measured.
+constexpr qsizetype overlongLineBytes = 4 * GedcomParser::maximumLineLength;
+// The bytes of an over-long line decoded for its dropped line's text: enough
+// for GedcomDroppedLine::maximumTextLength characters in any encoding.
+constexpr qsizetype overlongStartBytes = 4 * GedcomDroppedLine::maximumTextLength + 4;
 
 inline bool isBlank(QChar c)
 {
@@ -55,6 +62,57 @@ qsizetype cutAfterLastLineEnd(const QByteArray& bytes, GedcomEncoding::Encoding 
 bool isUtf16(GedcomEncoding::Encoding encoding)
 {
     return encoding == GedcomEncoding::Encoding::UTF16LE || encoding == GedcomEncoding::Encoding::UTF16BE;
+}
+
+// The character of the line-end kind at byte offset i (a character start),
+// or 0 for any other character.
+inline char lineEndAt(const char* data, qsizetype i, qsizetype size, GedcomEncoding::Encoding encoding)
+{
+    if (isUtf16(encoding)) {
+        if (i + 1 >= size)
+            return 0;
+        const bool le = encoding == GedcomEncoding::Encoding::UTF16LE;
+        const char lo = le ? data[i] : data[i + 1];
+        const char hi = le ? data[i + 1] : data[i];
+        return hi == 0 && (lo == '\n' || lo == '\r') ? lo : 0;
+    }
+    return data[i] == '\n' || data[i] == '\r' ? data[i] : 0;
+}
+
+// The offset of the first line end in bytes [from, to), which start at a
+// character; `to` when there is none.
+qsizetype firstLineEnd(const char* data, qsizetype from, qsizetype to, GedcomEncoding::Encoding encoding)
+{
+    if (isUtf16(encoding)) {
+        for (qsizetype i = from; i + 1 < to; i += 2)
+            if (lineEndAt(data, i, to, encoding))
+                return i;
+        return to;
+    }
+    for (qsizetype i = from; i < to; ++i)
+        if (data[i] == '\n' || data[i] == '\r')
+            return i;
+    return to;
+}
+
+// The offset after the line end at `at` (CR LF counts as one); `crAtEnd`
+// tells that a CR ended the bytes, so that an LF starting the next ones
+// belongs to it.
+qsizetype afterLineEnd(const char* data, qsizetype at, qsizetype to, GedcomEncoding::Encoding encoding, bool* crAtEnd)
+{
+    const qsizetype unit = isUtf16(encoding) ? 2 : 1;
+    *crAtEnd = false;
+    if (at >= to)
+        return to;
+    const bool cr = lineEndAt(data, at, to, encoding) == '\r';
+    qsizetype next = at + unit;
+    if (cr) {
+        if (next < to && lineEndAt(data, next, to, encoding) == '\n')
+            next += unit;
+        else if (next >= to)
+            *crAtEnd = true;
+    }
+    return std::min(next, to);
 }
 
 // Where a serial parse decodes bytes held in memory: after a window of a few
@@ -338,11 +396,58 @@ QString unescaped(QStringView value)
 
 QString GedcomDroppedLine::context() const
 {
-    if (superTags.isEmpty())
+    const QStringList tags = superTags.toList();
+    if (tags.isEmpty())
         return {};
-    if (superTags.size() == 1)
-        return superTags.first();
-    return superTags.first() + QStringLiteral(" (") + superTags.mid(1).join(QStringLiteral(", ")) + u')';
+    if (tags.size() == 1)
+        return tags.first();
+    return tags.first() + QStringLiteral(" (") + tags.mid(1).join(QStringLiteral(", ")) + u')';
+}
+
+QString GedcomDroppedLine::shortened(QStringView text)
+{
+    if (text.size() <= maximumTextLength)
+        return text.toString();
+    qsizetype kept = maximumTextLength;
+    if (text[kept - 1].isHighSurrogate())
+        --kept; // no half character
+    return text.first(kept).toString() + QChar(0x2026);
+}
+
+// ---- GedcomTagChain -------------------------------------------------------
+
+GedcomTagChain::GedcomTagChain(const QString& tag, const GedcomTagChain& up)
+    : link_(std::make_shared<Link>(Link{tag, up.link_, up.size() + 1}))
+{
+}
+
+GedcomTagChain GedcomTagChain::fromList(const QStringList& innermostFirst)
+{
+    GedcomTagChain chain;
+    for (auto it = innermostFirst.crbegin(); it != innermostFirst.crend(); ++it)
+        chain = GedcomTagChain(*it, chain);
+    return chain;
+}
+
+QStringList GedcomTagChain::toList() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (const Link* link = link_.get(); link; link = link->up.get())
+        out.append(link->tag);
+    return out;
+}
+
+bool operator==(const GedcomTagChain& a, const GedcomTagChain& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const GedcomTagChain::Link* x = a.link_.get();
+    const GedcomTagChain::Link* y = b.link_.get();
+    for (; x && x != y; x = x->up.get(), y = y->up.get())
+        if (x->tag != y->tag)
+            return false;
+    return true;
 }
 
 // ---- GedcomNode -----------------------------------------------------------
@@ -461,6 +566,8 @@ void GedcomParser::reset()
 {
     slots_ = {};
     stack_.clear();
+    chains_.clear();
+    chainsValid_ = 0;
     pool_.clear();
     decoded_ = QString();
     tags_.clear();
@@ -531,6 +638,9 @@ bool GedcomParser::parse(QIODevice* device, const ProgressHandler& progress)
     }
     qint64 done = buffer.size();
     bool atEnd = false;
+    // Set while the bytes of an over-long line are skipped up to its end.
+    bool skipping = false;
+    const qsizetype unit = isUtf16(encoding) ? 2 : 1;
     while (!overflow_) {
         if (!atEnd) {
             // Read straight onto the end of what is left over.
@@ -562,6 +672,19 @@ bool GedcomParser::parse(QIODevice* device, const ProgressHandler& progress)
             parseWhole(buffer, encoding, true);
             break;
         }
+        if (skipping) {
+            const qsizetype end = firstLineEnd(buffer.constData(), 0, buffer.size(), encoding_);
+            if (end == buffer.size()) {
+                buffer.remove(0, buffer.size() & ~(unit - 1));
+                if (atEnd)
+                    break;
+                continue;
+            }
+            bool crAtEnd = false;
+            buffer.remove(0, afterLineEnd(buffer.constData(), end, buffer.size(), encoding_, &crAtEnd));
+            pendingCR_ = crAtEnd;
+            skipping = false;
+        }
         if (atEnd) {
             processText(GedcomEncoding::decode(buffer, encoding_));
             break;
@@ -569,8 +692,16 @@ bool GedcomParser::parse(QIODevice* device, const ProgressHandler& progress)
         // Decode only whole lines, so that no character is cut in two; an
         // over-long line waits for more bytes.
         const qsizetype cut = cutAfterLastLineEnd(buffer, encoding_);
-        if (cut == 0)
+        if (cut == 0) {
+            // A line without an end yet, too long to be read: dropped from
+            // its start, and the rest of it is skipped as it arrives.
+            if (buffer.size() > overlongLineBytes) {
+                dropOverlongLine(buffer.constData(), buffer.size());
+                buffer.remove(0, buffer.size() & ~(unit - 1));
+                skipping = true;
+            }
             continue;
+        }
         processText(GedcomEncoding::decode(buffer.first(cut), encoding_));
         buffer.remove(0, cut);
     }
@@ -627,8 +758,7 @@ void GedcomParser::parseRange(const char* data, qsizetype from, qsizetype to, co
             end = smaller;
         else if (atPiece)
             ++next;
-        GedcomEncoding::decode(QByteArray::fromRawData(data + pos, end - pos), encoding_, decoded_);
-        processText(decoded_);
+        processBytes(data, pos, end);
         pos = end;
     }
 }
@@ -708,11 +838,71 @@ bool GedcomParser::parseInSegments(const QByteArray& bytes, Encoding encoding, c
     dropped_.reserve(dropped);
     for (const auto& parser : parsers) {
         records_.append(parser->records_);
-        dropped_.append(parser->dropped_);
+        dropped_.append(std::move(parser->dropped_));
+        parser->dropped_ = {};
     }
     lineNumber_ = firstLines[count];
     segments_ = std::move(parsers);
     return true;
+}
+
+void GedcomParser::processBytes(const char* data, qsizetype from, qsizetype to)
+{
+    using namespace GedcomParserDetail;
+    auto decodeAndProcess = [&](qsizetype a, qsizetype b) {
+        GedcomEncoding::decode(QByteArray::fromRawData(data + a, b - a), encoding_, decoded_);
+        processText(decoded_);
+    };
+    if (to - from <= overlongLineBytes) {
+        decodeAndProcess(from, to);
+        return;
+    }
+    // Runs of ordinary lines are decoded together; an over-long line is
+    // dropped from its first bytes and skipped.
+    const qsizetype unit = isUtf16(encoding_) ? 2 : 1;
+    qsizetype run = from;
+    for (qsizetype pos = from; pos < to && !overflow_;) {
+        const qsizetype end = firstLineEnd(data, pos, to, encoding_);
+        if (end - pos <= overlongLineBytes) {
+            pos = end < to ? end + unit : to;
+            continue;
+        }
+        if (run < pos)
+            decodeAndProcess(run, pos);
+        dropOverlongLine(data + pos, end - pos);
+        bool crAtEnd = false;
+        pos = run = afterLineEnd(data, end, to, encoding_, &crAtEnd);
+        pendingCR_ = crAtEnd;
+    }
+    if (run < to && !overflow_)
+        decodeAndProcess(run, to);
+}
+
+void GedcomParser::dropOverlongLine(const char* data, qsizetype size)
+{
+    using namespace GedcomParserDetail;
+    QString start = GedcomEncoding::decode(QByteArray::fromRawData(data, std::min(size, overlongStartBytes)), encoding_);
+    if (firstText_) {
+        firstText_ = false;
+        if (start.startsWith(QChar(0xFEFF)))
+            start.remove(0, 1);
+    }
+    pendingCR_ = false;
+    ++lineNumber_;
+    dropOverlongLine(start);
+}
+
+void GedcomParser::dropOverlongLine(QStringView start)
+{
+    using namespace GedcomParserDetail;
+    // Only the line's start is read, the same however the line arrived.
+    const QStringView head = start.first(std::min(start.size(), GedcomDroppedLine::maximumTextLength));
+    qsizetype first = 0;
+    while (first < head.size() && isBlank(head[first]))
+        ++first;
+    Parts parts;
+    splitLine(head.mid(first), parts);
+    drop(start, QStringLiteral("line longer than %1 characters").arg(maximumLineLength), parts.level);
 }
 
 void GedcomParser::processText(QStringView text)
@@ -758,6 +948,10 @@ void GedcomParser::processText(QStringView text)
 void GedcomParser::handleLine(QStringView raw, bool hasControl)
 {
     using namespace GedcomParserDetail;
+    if (raw.size() > maximumLineLength) {
+        dropOverlongLine(raw);
+        return;
+    }
     qsizetype first = 0;
     while (first < raw.size() && isBlank(raw[first]))
         ++first;
@@ -854,17 +1048,31 @@ void GedcomParser::drop(QStringView raw, const QString& reason, int level)
 {
     GedcomDroppedLine line;
     line.lineNumber = lineNumber_;
-    line.text = raw.toString();
-    line.reason = reason;
+    line.text = GedcomDroppedLine::shortened(raw);
+    // Dropped lines come in runs with one reason: it is held once.
+    line.reason = !dropped_.isEmpty() && dropped_.last().reason == reason ? dropped_.last().reason : reason;
     // Lines under a dropped line keep the chain of the lines above it.
     qsizetype depth = level >= 0 ? std::min<qsizetype>(level, qsizetype(stack_.size())) : qsizetype(stack_.size());
     if (level == -2 && skipDeeperThan_ >= 0)
         depth = std::min<qsizetype>(skipDeeperThan_, qsizetype(stack_.size()));
-    for (qsizetype i = depth - 1; i >= 0; --i)
-        line.superTags.append(tags_[slots_[stack_[size_t(i)]].tag]);
-    dropped_.append(line);
+    line.superTags = chainAt(depth);
+    dropped_.append(std::move(line));
     if (level >= 0 && (skipDeeperThan_ < 0 || level < skipDeeperThan_))
         skipDeeperThan_ = level;
+}
+
+GedcomTagChain GedcomParser::chainAt(qsizetype depth)
+{
+    if (depth <= 0)
+        return {};
+    if (qsizetype(chains_.size()) < depth)
+        chains_.resize(size_t(depth));
+    for (; chainsValid_ < depth; ++chainsValid_) {
+        const QString& tag = tags_[slots_[stack_[size_t(chainsValid_)]].tag];
+        chains_[size_t(chainsValid_)] =
+            GedcomTagChain(tag, chainsValid_ > 0 ? chains_[size_t(chainsValid_ - 1)] : GedcomTagChain());
+    }
+    return chains_[size_t(depth - 1)];
 }
 
 void GedcomParser::closeTo(qsizetype depth)
@@ -873,6 +1081,7 @@ void GedcomParser::closeTo(qsizetype depth)
         slots_[stack_.back()].end = quint32(slots_.size());
         stack_.pop_back();
     }
+    chainsValid_ = std::min(chainsValid_, qsizetype(stack_.size()));
 }
 
 void GedcomParser::finish()

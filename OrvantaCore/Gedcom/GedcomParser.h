@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -28,18 +29,54 @@ struct GedcomLine {
     QString pointer;
 };
 
+// The tags of the lines above a line, innermost first. A chain is a handle
+// to immutable links, each holding one tag and the chain above it, so lines
+// under the same parents share them: a file of many dropped lines deep in a
+// record holds each parent's tag once, not once for every line.
+class GedcomTagChain {
+public:
+    GedcomTagChain() = default;
+    // The chain `up` with `tag` as its innermost line.
+    GedcomTagChain(const QString& tag, const GedcomTagChain& up);
+    static GedcomTagChain fromList(const QStringList& innermostFirst);
+
+    bool isEmpty() const { return !link_; }
+    qsizetype size() const { return link_ ? link_->size : 0; }
+    QStringList toList() const;
+    QString join(QStringView separator) const { return toList().join(separator); }
+
+    friend bool operator==(const GedcomTagChain& a, const GedcomTagChain& b);
+
+private:
+    struct Link {
+        QString tag;
+        std::shared_ptr<const Link> up;
+        qsizetype size = 0;
+    };
+    std::shared_ptr<const Link> link_;
+};
+
 // A line the parser could not place in the record tree. `superTags` are the
-// tags of the lines above it, innermost first.
+// tags of the lines above it, innermost first. `text` is the line's start:
+// a long line is cut after maximumTextLength characters and ends in "…".
 struct GedcomDroppedLine {
+    static constexpr qsizetype maximumTextLength = 256;
+
     qint64 lineNumber = 0;
     QString text;
     QString reason;
-    QStringList superTags;
+    GedcomTagChain superTags;
+
+    // The text kept of a dropped line.
+    static QString shortened(QStringView text);
 
     // The super tags for display: "NOTE (INDI)", "DATE (BIRT, INDI)"; empty
     // for a line outside any record.
     QString context() const;
 };
+// Moved in memory as bytes: a list of a million dropped lines grows in place.
+Q_DECLARE_TYPEINFO(GedcomTagChain, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(GedcomDroppedLine, Q_RELOCATABLE_TYPE);
 
 // A node of the record tree: a light handle into the parser that made it, and
 // valid while that parser lives and parses nothing else. CONT and CONC lines
@@ -157,6 +194,12 @@ public:
     static void setParallelSegmentSizeForTesting(qsizetype bytes, int maximumSegments = 0);
     static qsizetype parallelSegmentSize();
 
+    // The longest line read, in characters. The format allows 255, but
+    // programs write long notes on one line; a line longer than this is
+    // dropped (its bytes are skipped, never decoded whole), with the lines
+    // under it.
+    static constexpr qsizetype maximumLineLength = qsizetype(1) << 20;
+
     // Take one line apart (without its line end). Answers the reason it does
     // not parse, or an empty string.
     static QString parseLine(QStringView text, GedcomLine& line);
@@ -169,6 +212,8 @@ public:
     // Physical lines read, blank ones included.
     qint64 lineCount() const { return lineNumber_; }
     const QList<GedcomDroppedLine>& droppedLines() const { return dropped_; }
+    // The same, moved out: droppedLines() is empty after.
+    QList<GedcomDroppedLine> takeDroppedLines() { return std::exchange(dropped_, {}); }
     // The dropped lines as text for saving: "Line N: reason [context]: text".
     QString droppedLinesText() const;
     bool wasCancelled() const { return cancelled_; }
@@ -212,7 +257,16 @@ private:
     void processText(QStringView text);
     void finish();
     void handleLine(QStringView raw, bool hasControl);
+    // Decodes bytes [from, to) and parses their text. A piece longer than
+    // the longest line could be holds lines whose bytes are skipped.
+    void processBytes(const char* data, qsizetype from, qsizetype to);
+    // Drops a line longer than maximumLineLength, given the bytes of its start.
+    void dropOverlongLine(const char* data, qsizetype size);
+    void dropOverlongLine(QStringView start);
     void drop(QStringView raw, const QString& reason, int level);
+    // The chain of tags of the open lines above depth (the first `depth`
+    // lines of the stack).
+    GedcomTagChain chainAt(qsizetype depth);
     void closeTo(qsizetype depth);
     quint16 internTag(QStringView tag, bool* ok);
     bool store(QStringView text, TextRef& ref, bool unescape);
@@ -223,6 +277,11 @@ private:
     Encoding encoding_ = Encoding::UTF8;
     std::vector<Slot> slots_;
     std::vector<quint32> stack_;
+    // chains_[i] is the chain of the first i + 1 lines of the stack, made
+    // only when a dropped line needs it and valid for the first chainsValid_
+    // entries: a chain stays shared while the lines above it stay open.
+    std::vector<GedcomTagChain> chains_;
+    qsizetype chainsValid_ = 0;
     QString pool_;
     QString decoded_; // the piece of text being parsed (see parseRange)
     QList<QString> tags_;

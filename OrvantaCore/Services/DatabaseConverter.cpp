@@ -10,6 +10,7 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/PropertyList.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Services/Cloud/PackageFiles.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/SqliteStore.h"
@@ -22,10 +23,16 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
 
+#include <memory>
+
 #include <sqlite3.h>
+#include <zlib.h>
 
 // User-visible texts of this file live in the "CoreServices" table.
 namespace DatabaseConverterTexts {
@@ -38,8 +45,68 @@ QString text(const char* key)
 namespace DatabaseConverterDetail {
 
 const QByteArray CompressedMagic = QByteArrayLiteral("ORVZQVZ1");
-// A compressed tree is read whole; beyond this it is not one of ours.
+// Beyond this a compressed tree is not one of ours.
 constexpr qint64 MaximumCompressedSize = qint64(2) << 30;
+// The largest store a compressed tree may uncompress to: the stores of that
+// layout were far smaller, and a file declaring more (or producing more than
+// it declares) is refused before its bytes fill the disk.
+constexpr qint64 MaximumUncompressedSize = qint64(2) << 30;
+
+// When this process started: leftovers of no known owner made before it are
+// an earlier run's.
+const QDateTime ProcessStart = QDateTime::currentDateTimeUtc();
+
+// The items a process makes in the temporary folder carry its owner id in
+// their names; the owner holds a lock file named after the id while it runs,
+// so that a second running instance leaves them alone.
+const QRegularExpression& ownedItemPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.?(?:check|convert|Migration)-([0-9a-f]{32})-"));
+    return pattern;
+}
+
+QString ownerLockPath(const QString& folder, const QString& id)
+{
+    return QDir(folder).filePath(QStringLiteral(".owner-%1.lock").arg(id));
+}
+
+// This process's owner id, with its lock taken in folder (once per folder).
+QString ownerId(const QString& folder)
+{
+    static const QString id = QUuid::createUuid().toString(QUuid::Id128);
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<QLockFile>> locks;
+    const QMutexLocker locker(&mutex);
+    if (!locks.contains(folder)) {
+        auto lock = std::make_shared<QLockFile>(ownerLockPath(folder, id));
+        lock->setStaleLockTime(0); // only a lock of a process that is gone is stale
+        if (!lock->tryLock(0)) Platform::log(QStringLiteral("The temporary folder %1 could not be claimed").arg(folder));
+        locks.insert(folder, lock);
+    }
+    return id;
+}
+
+// A fresh name in the temporary folder for an item of this process.
+QString ownedItemPath(const QString& folder, const QString& kind, const QString& suffix)
+{
+    QString path;
+    do {
+        path = QDir(folder).filePath(QStringLiteral("%1-%2-%3%4")
+                                         .arg(kind, ownerId(folder), QUuid::createUuid().toString(QUuid::Id128), suffix));
+    } while (QFileInfo::exists(path));
+    return path;
+}
+
+// Whether the process that owns id still runs: its lock is held.
+bool ownerIsRunning(const QString& folder, const QString& id)
+{
+    QLockFile lock(ownerLockPath(folder, id));
+    lock.setStaleLockTime(0);
+    if (!QFileInfo::exists(ownerLockPath(folder, id))) return false;
+    if (!lock.tryLock(0)) return lock.error() == QLockFile::LockFailedError;
+    lock.unlock(); // removes the lock of the process that is gone
+    return false;
+}
 
 enum class Layout { Unknown, BareStore, CompressedStore, Package };
 
@@ -136,6 +203,73 @@ private:
     sqlite3* db_ = nullptr;
 };
 
+// Uncompresses a compressed tree (the magic, then qCompress's format: the
+// length as four big-endian bytes and a zlib stream) into the file at raw, a
+// piece at a time. Refused, with nothing left at raw: a length above
+// MaximumUncompressedSize, a stream producing more or fewer bytes than the
+// length, a damaged or cut stream.
+bool uncompressStore(const QString& path, const QString& raw, Platform::Error* e)
+{
+    auto fail = [&](const char* key) {
+        *e = converterError(Platform::format(DatabaseConverterTexts::text(key), path));
+        QFile::remove(raw);
+        return false;
+    };
+    QFile file;
+    QString why;
+    if (!Platform::SafeFile::open(file, path, {MaximumCompressedSize, {}, true}, &why)) {
+        Platform::log(why);
+        return fail("_DatabaseConverter_Error_NotRead");
+    }
+    if (file.read(CompressedMagic.size()) != CompressedMagic) return fail("_DatabaseConverter_Error_NotCompressed");
+    const QByteArray header = file.read(4);
+    if (header.size() != 4) return fail("_DatabaseConverter_Error_NotUncompressed");
+    const qint64 declared = qint64(quint8(header[0])) << 24 | qint64(quint8(header[1])) << 16 | qint64(quint8(header[2])) << 8
+                            | qint64(quint8(header[3]));
+    if (declared > MaximumUncompressedSize) return fail("_DatabaseConverter_Error_UncompressedTooLarge");
+    if (declared == 0) return fail("_DatabaseConverter_Error_NotUncompressed");
+
+    QFile out(raw);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotWritten"), raw));
+        return false;
+    }
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return fail("_DatabaseConverter_Error_NotUncompressed");
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, inflateEnd);
+    QByteArray input(64 * 1024, Qt::Uninitialized);
+    QByteArray output(256 * 1024, Qt::Uninitialized);
+    qint64 produced = 0;
+    for (int result = Z_OK; result != Z_STREAM_END;) {
+        if (stream.avail_in == 0) {
+            const qint64 got = file.read(input.data(), input.size());
+            if (got < 0) return fail("_DatabaseConverter_Error_NotRead");
+            if (got == 0) return fail("_DatabaseConverter_Error_NotUncompressed"); // the stream is cut
+            stream.next_in = reinterpret_cast<Bytef*>(input.data());
+            stream.avail_in = uInt(got);
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(output.data());
+        stream.avail_out = uInt(output.size());
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) return fail("_DatabaseConverter_Error_NotUncompressed");
+        const qint64 piece = output.size() - qint64(stream.avail_out);
+        produced += piece;
+        if (produced > declared) return fail("_DatabaseConverter_Error_UncompressedSizeWrong");
+        if (piece > 0 && out.write(output.constData(), piece) != piece) {
+            *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotWritten"), raw));
+            QFile::remove(raw);
+            return false;
+        }
+    }
+    if (produced != declared) return fail("_DatabaseConverter_Error_UncompressedSizeWrong");
+    if (!out.flush()) {
+        *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotWritten"), raw));
+        QFile::remove(raw);
+        return false;
+    }
+    return true;
+}
+
 // The store file of a tree in an earlier layout, written as a plain file
 // into workFolder (the original is only read).
 bool extractStore(const QString& path, Layout layout, const QString& destination, Platform::Error* e)
@@ -146,28 +280,10 @@ bool extractStore(const QString& path, Layout layout, const QString& destination
     case Layout::BareStore:
         return BackupManagerFiles::copyStore(path, destination, e);
     case Layout::CompressedStore: {
-        QFile file(path);
-        if (file.size() > MaximumCompressedSize || !file.open(QIODevice::ReadOnly)) {
-            *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotRead"), path));
-            return false;
-        }
-        if (file.read(CompressedMagic.size()) != CompressedMagic) {
-            *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotCompressed"), path));
-            return false;
-        }
-        const QByteArray store = qUncompress(file.readAll());
-        if (store.isEmpty()) {
-            *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotUncompressed"), path));
-            return false;
-        }
-        // Written beside the destination, then copied through SQLite so that
-        // the store is checked like the other layouts.
+        // Uncompressed beside the destination, then copied through SQLite so
+        // that the store is checked like the other layouts.
         const QString raw = destination + QStringLiteral(".raw");
-        QFile out(raw);
-        const bool written = out.open(QIODevice::WriteOnly) && out.write(store) == store.size() && out.flush();
-        out.close();
-        const bool ok = written && BackupManagerFiles::copyStore(raw, destination, e);
-        if (!written) *e = converterError(Platform::format(DatabaseConverterTexts::text("_DatabaseConverter_Error_NotWritten"), raw));
+        const bool ok = uncompressStore(path, raw, e) && BackupManagerFiles::copyStore(raw, destination, e);
         QFile::remove(raw);
         return ok;
     }
@@ -204,6 +320,40 @@ QString DatabaseConverter::temporaryFolder()
     return QDir(Platform::AppPaths::cacheDirectory()).filePath(QStringLiteral("orvanta-temp"));
 }
 
+void DatabaseConverter::removeLeftovers()
+{
+    namespace Detail = DatabaseConverterDetail;
+    const QString folder = temporaryFolder();
+    if (!QFileInfo(folder).isDir()) return;
+    QHash<QString, bool> running;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name.startsWith(QLatin1String(".owner-"))) continue;
+        const QRegularExpressionMatch match = Detail::ownedItemPattern().match(name);
+        bool leftover = false;
+        if (match.hasMatch()) {
+            const QString id = match.captured(1);
+            if (!running.contains(id)) running.insert(id, Detail::ownerIsRunning(folder, id));
+            leftover = !running.value(id);
+        } else {
+            // Of no known owner: an earlier version's, unless made since this process started.
+            leftover = entry.lastModified().toUTC() < Detail::ProcessStart;
+        }
+        if (!leftover) continue;
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath());
+        Platform::log(removed ? QStringLiteral("Removed the leftover %1").arg(entry.filePath())
+                              : QStringLiteral("The leftover %1 could not be removed").arg(entry.filePath()));
+    }
+    // The locks of owners that are gone.
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (!name.startsWith(QLatin1String(".owner-")) || !name.endsWith(QLatin1String(".lock"))) continue;
+        const QString id = name.mid(7, name.size() - 7 - 5);
+        if (!running.contains(id)) Detail::ownerIsRunning(folder, id);
+    }
+}
+
 int DatabaseConverter::checkIfDatabaseAtPathNeedsMigration(const QString& path)
 {
     const DatabaseConverterDetailNs::Layout layout = DatabaseConverterDetailNs::layoutOfPath(path);
@@ -226,7 +376,7 @@ int DatabaseConverter::checkIfDatabaseAtPathNeedsMigration(const QString& path)
         // Bare layouts always convert; their version is read from a copy.
         const QString work = Platform::AppPaths::ensureDirectory(temporaryFolder());
         if (work.isEmpty()) return 0;
-        const QString copy = QDir(work).filePath(QStringLiteral("check-%1.sqlite").arg(QUuid::createUuid().toString(QUuid::Id128)));
+        const QString copy = DatabaseConverterDetailNs::ownedItemPath(work, QStringLiteral("check"), QStringLiteral(".sqlite"));
         Platform::Error e;
         int version = 0;
         if (DatabaseConverterDetailNs::extractStore(path, layout, copy, &e)) version = qMax(0, versionOf(copy, 0));
@@ -248,11 +398,7 @@ QString DatabaseConverter::changesStringForConversionFromVersion(int version)
 QString DatabaseConverter::randomIntermediateTargetPathForMigration()
 {
     const QString folder = Platform::AppPaths::ensureDirectory(temporaryFolder());
-    QString path;
-    do {
-        path = QDir(folder).filePath(QStringLiteral("Migration-%1.qvzpkg").arg(QUuid::createUuid().toString(QUuid::Id128)));
-    } while (QFileInfo::exists(path));
-    return path;
+    return DatabaseConverterDetailNs::ownedItemPath(folder, QStringLiteral("Migration"), QStringLiteral(".qvzpkg"));
 }
 
 bool DatabaseConverter::isCancelled() const
@@ -274,8 +420,8 @@ Platform::Error DatabaseConverter::convertDatabaseAtPath(const QString& path, in
 
     const QString source = QDir::cleanPath(path);
     const QString target = QDir::cleanPath(targetPath);
-    const QString work = QDir(Platform::AppPaths::ensureDirectory(temporaryFolder()))
-                             .filePath(QStringLiteral("convert-%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    const QString work = DatabaseConverterDetailNs::ownedItemPath(Platform::AppPaths::ensureDirectory(temporaryFolder()),
+                                                                  QStringLiteral("convert"), QString());
     const QString building = QFileInfo(target).dir().filePath(
         QStringLiteral(".%1.converting-%2").arg(QFileInfo(target).fileName(), QUuid::createUuid().toString(QUuid::Id128)));
     bool madeBuilding = false;

@@ -10,7 +10,8 @@ class ProgressWindowProtocol;
 
 // Turns a tree of an earlier layout into a current package:
 //  - ".qvzsql": a bare store file;
-//  - ".qvz": the bare store compressed with qCompress after the bytes "ORVZQVZ1";
+//  - ".qvz": the bare store compressed with qCompress after the bytes "ORVZQVZ1"
+//    (uncompressed a piece at a time, to at most 2 GiB);
 //  - ".qvzpkg" packages whose store has an older database version.
 // The work is done on copies in the temporary folder; the new package is built
 // under a hidden name beside the target, checked (it opens with the current
@@ -34,6 +35,10 @@ public:
     static QString randomIntermediateTargetPathForMigration();
     // "<cache>/orvanta-temp".
     static QString temporaryFolder();
+    // Removes from the temporary folder what conversions of processes that
+    // are gone left there (a kill or a crash half-way). What a running
+    // instance is working on stays: its items carry the id of a lock it holds.
+    static void removeLeftovers();
 
     DatabaseConverter() = default;
 

@@ -1,6 +1,7 @@
 #include "OrvantaCore/Services/DatabasesManager.h"
 
 #include "OrvantaCore/Services/CoreDataPackageController.h"
+#include "OrvantaCore/Services/DatabaseConverter.h"
 #include "OrvantaCore/Services/StagedPackage.h"
 
 #include "OrvantaCore/OrvantaCoreConstants.h"
@@ -160,6 +161,9 @@ void DatabasesManager::startup()
     localDatabasesURL();
     pathToOrvantaTempFolder();
     removeAbandonedStagingFolders();
+    // A conversion killed half-way leaves its copies (gigabytes for a large
+    // tree) in the cache.
+    DatabaseConverter::removeLeftovers();
     lastCloudSignature_ = cloudStateSignature();
     // Infos of an earlier folder set-up are dropped when nothing is there any more.
     for (auto it = infos_.begin(); it != infos_.end();) {

@@ -238,7 +238,7 @@ QVariantMap GedcomImporterWarningSheet::entryForDroppedLine(const GedcomDroppedL
     splitLineText(line.text, &tag, &content);
     return QVariantMap{
         {QStringLiteral("tagString"), tag},
-        {QStringLiteral("allSuperTagsForUserDisplay"), line.superTags.join(QStringLiteral(", "))},
+        {QStringLiteral("allSuperTagsForUserDisplay"), line.superTags.join(u", ")},
         {QStringLiteral("content"), content.isNull() ? QVariant() : QVariant(content)},
     };
 }

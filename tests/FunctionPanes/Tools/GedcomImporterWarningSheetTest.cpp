@@ -191,7 +191,7 @@ TEST(GedcomImporterWarningSheetText, TakesTagAndContentFromTheLineText)
         SCOPED_TRACE(c.text);
         GedcomDroppedLine line;
         line.text = QString::fromUtf8(c.text);
-        line.superTags = {QStringLiteral("BIRT"), QStringLiteral("INDI")};
+        line.superTags = GedcomTagChain::fromList({QStringLiteral("BIRT"), QStringLiteral("INDI")});
         const QVariantMap entry = GedcomImporterWarningSheet::entryForDroppedLine(line);
         EXPECT_EQ(entry.value(QStringLiteral("tagString")).toString(), QString::fromUtf8(c.tag));
         EXPECT_EQ(entry.value(QStringLiteral("content")), c.content);

@@ -31,7 +31,7 @@ QString describe(const GedcomParser& parser)
     out.append(QStringLiteral("unknown look-up valid: %1").arg(int(parser.recordForXref(u"NOSUCH").isValid())));
     out.append(QStringLiteral("header at line %1").arg(parser.header().lineNumber()));
     for (const GedcomDroppedLine& line : parser.droppedLines())
-        out.append(QStringLiteral("dropped %1|%2|%3|%4").arg(line.lineNumber).arg(line.text, line.reason, line.superTags.join(u',')));
+        out.append(QStringLiteral("dropped %1|%2|%3|%4").arg(line.lineNumber).arg(line.text, line.reason, line.superTags.join(u",")));
     return out.join(u'\n');
 }
 
@@ -144,6 +144,23 @@ QByteArray duplicateNearTheEnd()
     return out;
 }
 
+// Records nested to the deepest level with dropped lines under them, and a
+// line too long to be read between them.
+QByteArray deepAndOverlong()
+{
+    QByteArray out = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int record = 1; record <= 3; ++record) {
+        out += "0 @I" + QByteArray::number(record) + "@ INDI\n";
+        for (int level = 1; level <= 99; ++level)
+            out += QByteArray::number(level) + " _T" + QByteArray::number(level) + "\n";
+        out += "100 X\n99 _Y\n100 Z\n";
+        if (record == 2)
+            out += "1 NOTE " + QByteArray(5 * GedcomParser::maximumLineLength, 'n') + "\r\n2 CONC x\n1 SEX M\n";
+    }
+    out += "0 TRLR\n";
+    return out;
+}
+
 TEST_F(GedcomParallelParse, SegmentsGiveTheSerialResult)
 {
     const QByteArray lf = generatedFile(300, "\n");
@@ -173,6 +190,7 @@ TEST_F(GedcomParallelParse, SegmentsGiveTheSerialResult)
         {"ASCII with high bytes stays serial",
          "0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n1 NAME \xC3\xA9\n0 @I2@ INDI\n1 NAME \xE9\n0 TRLR\n", 1000000, false},
         {"UTF-16 stays serial", toUtf16(generatedFile(40, "\r\n")), 1000000, false},
+        {"deep records and an over-long line", deepAndOverlong(), 1000000, true},
     };
     for (const ParallelCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -249,7 +249,7 @@ TEST(GedcomParserBadInput, DroppedLinesKeepTheirTextAndSaveAsText)
     ASSERT_EQ(parser.droppedLines().size(), 1);
     const GedcomDroppedLine& line = parser.droppedLines().first();
     EXPECT_EQ(line.text, QStringLiteral("3 BAD line here"));
-    EXPECT_EQ(line.superTags, QStringList({QStringLiteral("NOTE"), QStringLiteral("INDI")}));
+    EXPECT_EQ(line.superTags.toList(), QStringList({QStringLiteral("NOTE"), QStringLiteral("INDI")}));
     EXPECT_EQ(line.context(), QStringLiteral("NOTE (INDI)"));
     EXPECT_EQ(parser.droppedLinesText(), QStringLiteral("Line 3: level jumps from 1 to 3 [NOTE (INDI)]: 3 BAD line here\n"));
 }
@@ -321,9 +321,17 @@ TEST(GedcomParserDevice, CrLfSplitAcrossChunksIsOneLineEnd)
     // byte of the first piece.
     const qsizetype piece = 4 * 1024 * 1024;
     QByteArray file = "0 HEAD\r\n0 @N1@ NOTE ";
-    file += QByteArray(piece - 1 - file.size(), 'n');
+    qint64 lines = 2;
+    // Continuation lines of 64 KiB up to the piece's end.
+    while (file.size() + 3 < piece - 1) {
+        file += "\r\n1 CONC ";
+        file += QByteArray(std::min<qsizetype>(64 * 1024, piece - 1 - file.size()), 'n');
+        ++lines;
+    }
     file += "\r\n1 CONT more\r\n0 TRLR\r\n";
+    lines += 2;
     ASSERT_EQ(file[piece - 1], '\r');
+    ASSERT_EQ(file[piece], '\n');
     GedcomParser whole;
     ASSERT_TRUE(whole.parse(file));
     QBuffer buffer(&file);
@@ -331,22 +339,131 @@ TEST(GedcomParserDevice, CrLfSplitAcrossChunksIsOneLineEnd)
     GedcomParser chunked;
     ASSERT_TRUE(chunked.parse(&buffer));
     for (const GedcomParser* parser : {&whole, &chunked}) {
-        EXPECT_EQ(parser->lineCount(), 4);
+        EXPECT_EQ(parser->lineCount(), lines);
+        EXPECT_TRUE(parser->droppedLines().isEmpty());
         EXPECT_TRUE(parser->recordForXref(u"N1").valueView().endsWith(u"n\nmore"));
-        EXPECT_EQ(parser->records().last().lineNumber(), 4);
+        EXPECT_EQ(parser->records().last().lineNumber(), lines);
     }
 }
 
-TEST(GedcomParserDevice, OverLongLinesAreKeptWhole)
+struct LongLineCase {
+    const char* name;
+    QByteArray value;       // the value of the NOTE on line 5
+    QByteArray lineEnd;
+    bool utf16;
+    bool dropped;
+};
+
+TEST(GedcomParserBadInput, LinesLongerThanTheBoundAreDroppedWithTheirNumber)
 {
-    QByteArray longValue(9 * 1024 * 1024, 'x');
-    QByteArray file = "0 HEAD\n0 @N1@ NOTE " + longValue + "\n1 CONC y\n0 TRLR\n";
-    QBuffer buffer(&file);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    const qsizetype bound = GedcomParser::maximumLineLength;
+    const QByteArray prefix = "1 NOTE ";
+    const QByteArray multiByte = QByteArray("\xC3\xA9").repeated(bound / 2 + 10); // more bytes than the bound, fewer characters
+    const QList<LongLineCase> cases = {
+        {"exactly the bound, kept", QByteArray(bound - prefix.size(), 'a'), "\n", false, false},
+        {"one character more", QByteArray(bound - prefix.size() + 1, 'a'), "\n", false, true},
+        {"more bytes than the bound in fewer characters, kept", multiByte, "\n", false, false},
+        {"skipped unread, LF", QByteArray(5 * bound, 'a'), "\n", false, true},
+        {"skipped unread, CRLF", QByteArray(5 * bound, 'a'), "\r\n", false, true},
+        {"skipped unread, CR", QByteArray(5 * bound, 'a'), "\r", false, true},
+        {"skipped unread, UTF-16", QByteArray(5 * bound, 'a'), "\r\n", true, true},
+        {"one character more, UTF-16", QByteArray(bound - prefix.size() + 1, 'a'), "\n", true, true},
+    };
+    for (const LongLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file;
+        for (const QByteArray& line : {QByteArray("0 HEAD"), QByteArray("1 CHAR UTF-8"), QByteArray("0 @I1@ INDI"),
+                                       QByteArray("1 NAME Ann /Long/"), prefix + c.value, QByteArray("2 CONC more"),
+                                       QByteArray("1 SEX F"), QByteArray("0 TRLR")})
+            file += line + c.lineEnd;
+        if (c.utf16)
+            file = toUtf16(file, true);
+
+        GedcomParser whole;
+        ASSERT_TRUE(whole.parse(file));
+        QBuffer buffer(&file);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        GedcomParser chunked;
+        ASSERT_TRUE(chunked.parse(&buffer));
+        for (const GedcomParser* parser : {&whole, &chunked}) {
+            EXPECT_EQ(parser->lineCount(), 8);
+            const GedcomNode person = parser->recordForXref(u"I1");
+            // The lines around it are read either way.
+            EXPECT_EQ(person.childValue(u"NAME"), QStringLiteral("Ann /Long/"));
+            EXPECT_EQ(person.childValue(u"SEX"), QStringLiteral("F"));
+            EXPECT_EQ(parser->records().last().tag(), QStringLiteral("TRLR"));
+            EXPECT_EQ(parser->records().last().lineNumber(), 8);
+            if (!c.dropped) {
+                EXPECT_TRUE(parser->droppedLines().isEmpty()) << droppedSummary(*parser).toStdString();
+                EXPECT_EQ(person.childValue(u"NOTE"), QString::fromUtf8(c.value) + QStringLiteral("more"));
+                continue;
+            }
+            EXPECT_FALSE(person.child(u"NOTE").isValid());
+            EXPECT_EQ(droppedSummary(*parser).toStdString(),
+                      "5|line longer than 1048576 characters|INDI\n6|under a dropped line|INDI");
+            ASSERT_FALSE(parser->droppedLines().isEmpty());
+            // Only the start of the line is kept.
+            const QString text = parser->droppedLines().first().text;
+            EXPECT_EQ(text.size(), GedcomDroppedLine::maximumTextLength + 1);
+            EXPECT_TRUE(text.startsWith(QStringLiteral("1 NOTE aaa")));
+            EXPECT_TRUE(text.endsWith(QChar(0x2026)));
+        }
+    }
+}
+
+TEST(GedcomParserBadInput, OverLongLastLineAndFirstLine)
+{
+    const QByteArray huge(5 * GedcomParser::maximumLineLength, 'b');
+    const QList<QByteArray> files = {
+        "0 HEAD\n0 @I1@ INDI\n1 NOTE " + huge,                           // no line end
+        "\xEF\xBB\xBF" "0 @I1@ INDI " + huge + "\n1 NAME x\n0 @I2@ INDI\n", // first line, after a byte order mark
+    };
+    const QList<QByteArray> expected = {"3|line longer than 1048576 characters|INDI",
+                                        "1|line longer than 1048576 characters|\n2|under a dropped line|"};
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        QByteArray file = files[i];
+        GedcomParser whole;
+        ASSERT_TRUE(whole.parse(file));
+        QBuffer buffer(&file);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        GedcomParser chunked;
+        ASSERT_TRUE(chunked.parse(&buffer));
+        for (const GedcomParser* parser : {&whole, &chunked}) {
+            EXPECT_EQ(droppedSummary(*parser).toStdString(), expected[i].toStdString());
+            EXPECT_TRUE(parser->recordForXref(i == 0 ? u"I1" : u"I2").isValid());
+            EXPECT_FALSE(parser->droppedLines().first().text.startsWith(QChar(0xFEFF)));
+        }
+    }
+}
+
+TEST(GedcomParserBadInput, DroppedLinesDeepInARecordKeepTheirContext)
+{
+    QByteArray file = "0 HEAD\n0 @I1@ INDI\n";
+    QStringList above = {QStringLiteral("INDI")};
+    for (int level = 1; level <= 99; ++level) {
+        file += QByteArray::number(level) + " _T" + QByteArray::number(level) + "\n";
+        above.prepend(QStringLiteral("_T%1").arg(level));
+    }
+    file += "100 X\n100 X\n99 _Y\n100 Z\n1 BIRT\n3 Q\n1 DEAT\n3 R\n0 TRLR\n";
     GedcomParser parser;
-    ASSERT_TRUE(parser.parse(&buffer));
-    EXPECT_EQ(parser.recordForXref(u"N1").valueView().size(), longValue.size() + 1);
-    EXPECT_EQ(parser.records().size(), 3);
+    ASSERT_TRUE(parser.parse(file));
+    const QList<GedcomDroppedLine>& dropped = parser.droppedLines();
+    ASSERT_EQ(dropped.size(), 5) << droppedSummary(parser).toStdString();
+    EXPECT_EQ(dropped[0].superTags.toList(), above);
+    EXPECT_EQ(dropped[0].superTags.size(), 100);
+    EXPECT_EQ(dropped[0].superTags, dropped[1].superTags);
+    // A line that replaced the innermost one shows in later lines only.
+    QStringList underY = above;
+    underY.first() = QStringLiteral("_Y");
+    EXPECT_EQ(dropped[2].superTags.toList(), underY);
+    EXPECT_EQ(dropped[0].superTags.toList(), above);
+    EXPECT_FALSE(dropped[0].superTags == dropped[2].superTags);
+    EXPECT_EQ(dropped[3].context(), QStringLiteral("BIRT (INDI)"));
+    EXPECT_EQ(dropped[4].context(), QStringLiteral("DEAT (INDI)"));
+    EXPECT_EQ(dropped[4].superTags, GedcomTagChain::fromList({QStringLiteral("DEAT"), QStringLiteral("INDI")}));
+    EXPECT_TRUE(GedcomTagChain().isEmpty());
+    EXPECT_EQ(GedcomDroppedLine().context(), QString());
 }
 
 TEST(GedcomParserDevice, CancelStopsTheParse)

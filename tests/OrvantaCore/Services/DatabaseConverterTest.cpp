@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QCoreApplication>
 #include <atomic>
 #include <thread>
@@ -92,6 +93,29 @@ protected:
         return context.countForFetchRequest(Platform::FetchRequest(entity));
     }
 
+    // What is in the temporary folder besides this process's own lock.
+    static QStringList temporaryEntries()
+    {
+        QStringList entries = QDir(DatabaseConverter::temporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        entries.removeIf([](const QString& name) { return name.startsWith(QLatin1String(".owner-")); });
+        return entries;
+    }
+
+    // A compressed tree: the magic, the declared length, the zlib stream.
+    static QByteArray compressedTree(const QByteArray& stream, quint32 declared)
+    {
+        QByteArray out = QByteArrayLiteral("ORVZQVZ1");
+        for (int shift = 24; shift >= 0; shift -= 8) out += char((declared >> shift) & 0xFF);
+        return out + stream;
+    }
+
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
     QStringList databasesEntries() const
     {
         return QDir(root.filePath(QStringLiteral("Databases"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -156,7 +180,7 @@ TEST_F(DatabaseConverterTest, EarlierLayoutsBecomeCurrentPackagesAndTheOriginalS
     }
     EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("Databases/Older.qvzpkg/Media/scan.png"))).isFile());
     EXPECT_EQ(databasesEntries(), (QStringList{"Bare.qvzpkg", "Older.qvzpkg", "Packed.qvzpkg"}));
-    EXPECT_EQ(QDir(DatabaseConverter::temporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(temporaryEntries(), QStringList());
 }
 
 TEST_F(DatabaseConverterTest, FailureHalfWayLeavesTheOriginalAndNoTarget)
@@ -199,7 +223,7 @@ TEST_F(DatabaseConverterTest, FailureHalfWayLeavesTheOriginalAndNoTarget)
         EXPECT_EQ(error.code(), c.cancelAt >= 0 ? DatabaseConverter::CancelledErrorCode : DatabaseConverter::ErrorCode);
         EXPECT_EQ(snapshot(c.source), before);
         EXPECT_TRUE(databasesEntries().isEmpty()) << databasesEntries().join(", ").toStdString();
-        EXPECT_EQ(QDir(DatabaseConverter::temporaryFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        EXPECT_EQ(temporaryEntries(), QStringList());
     }
 
     // An existing target is never replaced.
@@ -208,6 +232,112 @@ TEST_F(DatabaseConverterTest, FailureHalfWayLeavesTheOriginalAndNoTarget)
     DatabaseConverter converter;
     EXPECT_TRUE(converter.convertDatabaseAtPath(good, 0, existing));
     EXPECT_TRUE(QDir(existing).isEmpty());
+}
+
+// A compressed tree is uncompressed a piece at a time up to a bound: a file
+// that declares more, produces more or fewer bytes than it declares, or is
+// cut, is refused with nothing left in the temporary folder.
+TEST_F(DatabaseConverterTest, CompressedTreesAreUncompressedWithinTheirDeclaredLength)
+{
+    const QString sources = root.filePath(QStringLiteral("sources"));
+    QByteArray store;
+    {
+        QFile file(makeStore(QDir(sources).filePath(QStringLiteral("plain.sqlite"))));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        store = file.readAll();
+    }
+    const QByteArray stream = qCompress(store).mid(4);
+    const QByteArray zeros = qCompress(QByteArray(8 * 1024 * 1024, '\0')).mid(4); // 8 MiB from a few kilobytes
+    const quint32 size = quint32(store.size());
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* message; // empty: converts
+    };
+    const QList<Case> cases = {
+        {"as written", compressedTree(stream, size), ""},
+        {"declares more than the bound", compressedTree(stream, 0xFFFFFFFFu),
+         "Case.qvz is not converted: uncompressed, it would be larger than 2 GB, more than a family tree of this layout holds."},
+        {"produces more than it declares", compressedTree(zeros, 4096),
+         "Case.qvz is damaged: uncompressed, it is not as long as it says."},
+        {"declares more than it produces", compressedTree(stream, size + 1),
+         "Case.qvz is damaged: uncompressed, it is not as long as it says."},
+        {"cut in the middle", compressedTree(stream.left(stream.size() / 2), size),
+         "Case.qvz is damaged: it could not be uncompressed."},
+        {"no stream", compressedTree({}, size), "Case.qvz is damaged: it could not be uncompressed."},
+        {"no length", QByteArrayLiteral("ORVZQVZ1\0\0"), "Case.qvz is damaged: it could not be uncompressed."},
+        {"not zlib", compressedTree(QByteArray(100, '\7'), size), "Case.qvz is damaged: it could not be uncompressed."},
+    };
+    const QString source = QDir(sources).filePath(QStringLiteral("Case.qvz"));
+    const QString target = root.filePath(QStringLiteral("Databases/Case.qvzpkg"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(source, c.bytes);
+        EXPECT_EQ(DatabaseConverter::checkIfDatabaseAtPathNeedsMigration(source), 0);
+        EXPECT_EQ(temporaryEntries(), QStringList());
+
+        DatabaseConverter converter;
+        const Platform::Error error = converter.convertDatabaseAtPath(source, 0, target);
+        if (*c.message) {
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error.code(), DatabaseConverter::ErrorCode);
+            EXPECT_EQ(error.localizedDescription().replace(sources + u'/', QString()).toStdString(), std::string(c.message));
+            EXPECT_TRUE(databasesEntries().isEmpty());
+        } else {
+            ASSERT_FALSE(error) << error.localizedDescription().toStdString();
+            EXPECT_EQ(count(target, QStringLiteral("Person")), 5);
+            ASSERT_TRUE(QDir(target).removeRecursively());
+        }
+        EXPECT_EQ(temporaryEntries(), QStringList());
+    }
+}
+
+// What conversions of processes that are gone left in the temporary folder
+// goes at the next start; what a running instance works on stays.
+TEST_F(DatabaseConverterTest, LeftoversOfEndedProcessesAreRemoved)
+{
+    const QString folder = DatabaseConverter::temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString ours = DatabaseConverter::randomIntermediateTargetPathForMigration();
+    ASSERT_TRUE(QDir().mkpath(ours));
+    const QString gone(32, u'a'), running(32, u'b');
+    QLockFile runningLock(QDir(folder).filePath(QStringLiteral(".owner-%1.lock").arg(running)));
+    ASSERT_TRUE(runningLock.tryLock(0)); // held by another instance
+    // Named as an earlier version named its copies, without an owner.
+    const QString earlierVersion = QStringLiteral("check-%1.sqlite").arg(QString(32, u'd'));
+    const QStringList items = {
+        QStringLiteral("convert-%1-1").arg(gone), QStringLiteral("check-%1-2.sqlite.raw").arg(gone),
+        QStringLiteral(".Migration-%1-3.qvzpkg.converting-4").arg(gone), QStringLiteral("convert-%1-5").arg(running),
+        QStringLiteral("Migration-%1-6.qvzpkg").arg(running), earlierVersion, QStringLiteral("new-unknown"),
+    };
+    for (const QString& item : items) {
+        if (item.contains(u"convert-")) {
+            ASSERT_TRUE(QDir(folder).mkpath(item + QStringLiteral("/Tree.sqlite.raw")));
+        } else {
+            write(QDir(folder).filePath(item), "x");
+        }
+    }
+    {
+        QFile old(QDir(folder).filePath(earlierVersion));
+        ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    // An owner that ended without removing its lock (a lock file of no running process is stale).
+    write(QDir(folder).filePath(QStringLiteral(".owner-%1.lock").arg(QString(32, u'c'))), "999999999\nother\n\n");
+
+    DatabaseConverter::removeLeftovers();
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QString ownId = QFileInfo(ours).fileName().mid(QStringLiteral("Migration-").size(), 32);
+    left.removeAll(QStringLiteral(".owner-%1.lock").arg(ownId));
+    left.sort();
+    QStringList expected{QStringLiteral(".owner-%1.lock").arg(running), QFileInfo(ours).fileName(),
+                         QStringLiteral("Migration-%1-6.qvzpkg").arg(running), QStringLiteral("convert-%1-5").arg(running),
+                         QStringLiteral("new-unknown")};
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(QFileInfo(ours).isDir());
+    EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".owner-%1.lock").arg(running))));
 }
 
 // A migration runs on a worker thread with its own connections; the progress
