@@ -1828,14 +1828,7 @@ bool GedcomImporter::anyDataImported() const
 
 QString GedcomImporter::droppedLinesText() const
 {
-    QString text;
-    for (const GedcomDroppedLine& line : droppedLines_) {
-        text += QStringLiteral("Line %1: %2").arg(line.lineNumber).arg(line.reason);
-        const QString context = line.context();
-        if (!context.isEmpty()) text += QStringLiteral(" [%1]").arg(context);
-        text += QStringLiteral(": ") + line.text + QLatin1Char('\n');
-    }
-    return text;
+    return GedcomDroppedLine::listText(droppedLines_);
 }
 
 Platform::Error GedcomImporter::importFileAtPath(const QString& path)

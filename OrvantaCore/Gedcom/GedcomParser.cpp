@@ -1228,13 +1228,29 @@ GedcomNode GedcomParser::header() const
 
 QString GedcomParser::droppedLinesText() const
 {
+    return GedcomDroppedLine::listText(dropped_);
+}
+
+QString GedcomDroppedLine::listText(const QList<GedcomDroppedLine>& lines)
+{
     QString out;
-    for (const GedcomDroppedLine& line : dropped_) {
+    for (qsizetype i = 0; i < lines.size() && i < maximumListed; ++i) {
+        const GedcomDroppedLine& line = lines.at(i);
         out += QStringLiteral("Line %1: %2").arg(line.lineNumber).arg(line.reason);
         const QString context = line.context();
         if (!context.isEmpty())
             out += QStringLiteral(" [%1]").arg(context);
         out += QStringLiteral(": ") + line.text + u'\n';
     }
+    const QString rest = notListedText(lines.size());
+    if (!rest.isEmpty())
+        out += rest + u'\n';
     return out;
+}
+
+QString GedcomDroppedLine::notListedText(qsizetype total)
+{
+    if (total <= maximumListed)
+        return {};
+    return QStringLiteral("… and %1 more lines were dropped").arg(total - maximumListed);
 }

@@ -61,6 +61,9 @@ private:
 // a long line is cut after maximumTextLength characters and ends in "…".
 struct GedcomDroppedLine {
     static constexpr qsizetype maximumTextLength = 256;
+    // Lists of dropped lines for people (the warnings, their text file) name
+    // this many and count the rest: a hostile file drops millions.
+    static constexpr qsizetype maximumListed = 10000;
 
     qint64 lineNumber = 0;
     QString text;
@@ -73,6 +76,12 @@ struct GedcomDroppedLine {
     // The super tags for display: "NOTE (INDI)", "DATE (BIRT, INDI)"; empty
     // for a line outside any record.
     QString context() const;
+
+    // "Line N: reason [context]: text" for each line, at most maximumListed,
+    // then how many more were dropped.
+    static QString listText(const QList<GedcomDroppedLine>& lines);
+    // "… and N more lines were dropped", or empty when none are left out.
+    static QString notListedText(qsizetype total);
 };
 // Moved in memory as bytes: a list of a million dropped lines grows in place.
 Q_DECLARE_TYPEINFO(GedcomTagChain, Q_RELOCATABLE_TYPE);

@@ -119,8 +119,7 @@ void GedcomImporterWarningSheet::prepareOpenWithManagedObjectContext(ManagedObje
 
     QVariantList dropped;
     if (importer_) {
-        dropped.reserve(importer_->droppedLines().size());
-        for (const GedcomDroppedLine& line : importer_->droppedLines()) dropped.append(entryForDroppedLine(line));
+        dropped = droppedLineEntries(importer_->droppedLines());
     }
     if (droppedLinesController_) droppedLinesController_->setContent(dropped);
     if (saveDroppedLinesAsTXTButton_) saveDroppedLinesAsTXTButton_->setEnabled(!dropped.isEmpty());
@@ -189,8 +188,7 @@ void GedcomImporterWarningSheet::saveDroppedLines(QObject*)
 void GedcomImporterWarningSheet::writeDroppedLinesToPath(const QString& path)
 {
     QVariantList dropped;
-    if (importer_)
-        for (const GedcomDroppedLine& line : importer_->droppedLines()) dropped.append(entryForDroppedLine(line));
+    if (importer_) dropped = droppedLineEntries(importer_->droppedLines());
     const QByteArray bytes = stringForDroppedLines(dropped).toUtf8();
 
     // Written whole or not at all, so a failed save leaves no truncated file
@@ -229,6 +227,22 @@ QString GedcomImporterWarningSheet::stringForDroppedLines(const QVariantList& dr
         out += QChar(13);
     }
     return out;
+}
+
+QVariantList GedcomImporterWarningSheet::droppedLineEntries(const QList<GedcomDroppedLine>& lines)
+{
+    // A hostile file drops millions of lines: the list names the first ones
+    // and says how many more there are.
+    QVariantList entries;
+    const qsizetype listed = std::min(lines.size(), GedcomDroppedLine::maximumListed);
+    entries.reserve(listed + 1);
+    for (qsizetype i = 0; i < listed; ++i) entries.append(entryForDroppedLine(lines.at(i)));
+    const QString rest = GedcomDroppedLine::notListedText(lines.size());
+    if (!rest.isEmpty())
+        entries.append(QVariantMap{{QStringLiteral("tagString"), QStringLiteral("…")},
+                                   {QStringLiteral("allSuperTagsForUserDisplay"), QString()},
+                                   {QStringLiteral("content"), rest}});
+    return entries;
 }
 
 QVariantMap GedcomImporterWarningSheet::entryForDroppedLine(const GedcomDroppedLine& line)

@@ -74,6 +74,7 @@ public:
     static QString stringForDroppedLines(const QVariantList& droppedLines);
     // The entry shown for a dropped line of the importer.
     static QVariantMap entryForDroppedLine(const GedcomDroppedLine& line);
+    static QVariantList droppedLineEntries(const QList<GedcomDroppedLine>& lines);
 
     // --- state
     GedcomImporter* importer() const { return importer_.get(); }

@@ -523,3 +523,18 @@ TEST(GedcomParserRealFiles, RecordCountsMatchTheFiles)
 }
 
 } // namespace GedcomParserTestSupport
+
+TEST(GedcomParserBadInput, TheListOfDroppedLinesNamesTheFirstOnesAndCountsTheRest)
+{
+    QByteArray input = "0 @I1@ INDI\n";
+    const qsizetype dropped = GedcomDroppedLine::maximumListed + 5;
+    for (qsizetype i = 0; i < dropped; ++i)
+        input += "3 _JUMP x\n";
+    GedcomParser parser;
+    ASSERT_TRUE(parser.parse(input));
+    ASSERT_EQ(parser.droppedLines().size(), dropped);
+    const QString text = parser.droppedLinesText();
+    EXPECT_EQ(text.count(QStringLiteral("Line ")), GedcomDroppedLine::maximumListed);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("… and 5 more lines were dropped\n"))) << text.right(200).toStdString();
+    EXPECT_TRUE(GedcomDroppedLine::notListedText(GedcomDroppedLine::maximumListed).isEmpty());
+}
