@@ -626,6 +626,8 @@ void AvailableTreeLayer::update()
                                        static_cast<Platform::Layer*>(familiesLayer_.get()), static_cast<Platform::Layer*>(renameButton_.get()),
                                        static_cast<Platform::Layer*>(deleteButton_.get())})
             layer->setHidden(false);
+        // The reason takes the place of the date and the counts.
+        lastOpenLayer_->setHidden(!refused.isNull());
         if (!manager->iCloudAvailable() || !refused.isNull()) {
             toICloudButton_->setHidden(true);
         } else {

@@ -393,6 +393,7 @@ TEST_F(AvailableTreesLayerTest, ATreeWhoseFilesMayNotBeReadIsListedWithTheReason
         const QString reason = card->notMigratedLayer()->string();
         EXPECT_TRUE(reason.contains(QString::fromLatin1(c.file)) && reason.contains(QString::fromLatin1(c.kind))) << reason.toStdString();
         EXPECT_TRUE(card->personsLayer()->string().isEmpty()) << "nothing is shown from a file that may not be read";
+        EXPECT_TRUE(card->lastOpenLayer()->isHidden()) << "the reason takes the date's place";
         EXPECT_DOUBLE_EQ(card->iconLayer()->opacity(), 0.5);
         EXPECT_FALSE(card->deleteButton()->isHidden());
     }
