@@ -500,6 +500,7 @@ UserDefaults::LoadResult UserDefaults::readFile(QVariantMap* values, QByteArray*
     bool ok = false;
     const QByteArray bytes = SafeFile::read(filePath_, {UserDefaultsDetail::maxFileBytes, QString(), true}, &ok, problem);
     if (!ok) {
+        if (problem->endsWith(QLatin1Char('.'))) problem->chop(1); // the log line puts it in parentheses
         // Distinct from every content digest, so an unreadable file is reported once, not on each synchronize.
         *digest = QByteArrayLiteral("unreadable");
         return LoadResult::Damaged;
