@@ -15,6 +15,7 @@
 #include "OrvantaCore/Services/DatabasesManager.h"
 #include "OrvantaCore/Services/FindCoordinatesWrapper.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/PlatformBaseRegistration.h"
 #include "Platform/Services/PlatformServicesRegistration.h"
@@ -110,14 +111,13 @@ void quitWhenNoWindowIsLeft(QApplication& app)
 QByteArray activityArgumentData(const QString& argument, QString* error)
 {
     if (argument.trimmed().startsWith(QLatin1Char('{'))) return argument.toUtf8();
-    QFile file(argument);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1 cannot be read").arg(argument);
-        return QByteArray();
-    }
-    const QByteArray data = file.read(Platform::UserActivityMessage::MaximumSize + 1);
-    if (data.size() > Platform::UserActivityMessage::MaximumSize) {
-        *error = QStringLiteral("%1 is larger than an activity may be").arg(argument);
+    bool ok = false;
+    QString why;
+    const QByteArray data = Platform::SafeFile::read(argument, {Platform::UserActivityMessage::MaximumSize, QString(), true}, &ok, &why);
+    if (!ok) {
+        *error = QFileInfo(argument).size() > Platform::UserActivityMessage::MaximumSize
+            ? QStringLiteral("%1 is larger than an activity may be").arg(argument)
+            : QStringLiteral("%1 cannot be read: %2").arg(argument, why);
         return QByteArray();
     }
     return data;

@@ -612,16 +612,23 @@ void AvailableTreeLayer::update()
         cloudTitle += Platform::format(QStringLiteral(" (%d%%)"), int(uploaded));
     toICloudButton_->setTitle(cloudTitle);
 
+    // A tree whose files may not be read stays in the list with the reason,
+    // so that the user can delete it; opening it is refused with an alert.
+    const Platform::Error refused = CoreDataPackageController::refusalForPackageAtURL(path);
+
     if (databaseInfo_->isInValidContainer()) {
         // 6. In the databases folder (local or cloud).
-        notMigratedLayer_->setHidden(true);
+        notMigratedLayer_->setHidden(refused.isNull());
+        if (!refused.isNull()) notMigratedLayer_->setString(refused.localizedDescription());
         openButton_->setTitle(atlcpp::text("_AvailableTreesLayer_OpenButton"));
-        iconLayer_->setOpacity(1);
+        iconLayer_->setOpacity(refused.isNull() ? 1 : 0.5);
         for (Platform::Layer* layer : {static_cast<Platform::Layer*>(lastOpenLayer_.get()), static_cast<Platform::Layer*>(personsLayer_.get()),
                                        static_cast<Platform::Layer*>(familiesLayer_.get()), static_cast<Platform::Layer*>(renameButton_.get()),
                                        static_cast<Platform::Layer*>(deleteButton_.get())})
             layer->setHidden(false);
-        if (!manager->iCloudAvailable()) {
+        // The reason takes the place of the date and the counts.
+        lastOpenLayer_->setHidden(!refused.isNull());
+        if (!manager->iCloudAvailable() || !refused.isNull()) {
             toICloudButton_->setHidden(true);
         } else {
             toICloudButton_->setIcon(Platform::Images::imageNamed(databaseInfo_->isICloudDatabase()

@@ -7,6 +7,7 @@
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Services/Cloud/PackageFiles.h"
 #include "Platform/Store/SortDescriptor.h"
 #include "Platform/UI/Alert.h"
@@ -263,9 +264,10 @@ QStringList BackupManagerSheet::treePathsForBackupURL(const QString& url)
     if (PackageFiles::isValidItemName(name))
         paths.append(QDir(BackupManager::localDatabasesFolder()).filePath(name + QLatin1Char('.') + PackageFiles::packageExtension));
     // The package the backup was made from, as the backup recorded it.
-    QFile info(QDir(url).filePath(QStringLiteral("Backup.json")));
-    if (info.size() <= 64 * 1024 && info.open(QIODevice::ReadOnly)) {
-        const QString original = QJsonDocument::fromJson(info.readAll()).object().value(QStringLiteral("originalPath")).toString();
+    bool readable = false;
+    const QByteArray info = Platform::SafeFile::read(QDir(url).filePath(QStringLiteral("Backup.json")), {64 * 1024, url, false}, &readable);
+    if (readable) {
+        const QString original = QJsonDocument::fromJson(info).object().value(QStringLiteral("originalPath")).toString();
         if (!original.isEmpty() && QDir::isAbsolutePath(original)) paths.append(QDir::cleanPath(original));
     }
     paths.removeDuplicates();

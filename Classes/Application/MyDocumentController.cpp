@@ -37,6 +37,7 @@
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Base/Workspace.h"
 #include "Platform/Services/Cloud/CloudFolder.h"
@@ -860,6 +861,20 @@ bool MyDocumentController::isDatabaseFile(const QString& path)
     return false;
 }
 
+Error MyDocumentController::checkDatabaseFromElsewhere(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return Error();
+    if (info.isDir() && !info.isSymLink()) return CoreDataPackageController::checkPackageAtURL(path);
+    // A database of an earlier layout is one plain file, read once copied.
+    const QString why = Platform::SafeFile::refusal(path, {-1, QString(), false});
+    if (why.isEmpty()) return Error();
+    return Error(OrvantaErrorDomain, CoreDataPackageControllerUnsafeFileError,
+                 Platform::format(Platform::localizedString(QStringLiteral("_CoreDataPackageController_Error_UnsafeFile"),
+                                                            QStringLiteral("CoreServices"), QStringLiteral("OrvantaCore")),
+                                  databaseNameForURL(QUrl::fromLocalFile(path)), why));
+}
+
 bool MyDocumentController::isPathInsideFolder(const QString& path, const QString& folder)
 {
     if (path.isEmpty() || folder.isEmpty()) return false;
@@ -917,12 +932,13 @@ bool MyDocumentController::bringDatabaseIntoContainer(QString* path)
 {
     DatabasesManager* manager = DatabasesManager::sharedDatabasesManager();
     const QString name = databaseNameForURL(QUrl::fromLocalFile(*path));
-    const bool copy = isPathInsideFolder(*path, manager->orvanta6DatabasesURL());
+    // Always a copy: the user's own file stays where they keep it, whatever
+    // becomes of the copy.
     Error failure;
     QString result;
     {
         auto progress = openProgressWindow(QStringLiteral("DocIcon.icns"), text("_MyDocumentController_CopyToContainerHeadline"), name);
-        result = copy ? manager->copyDatabaseAtURLtoContainer(*path, &failure) : manager->moveDatabaseAtURLtoContainer(*path, &failure);
+        result = manager->copyDatabaseAtURLtoContainer(*path, &failure);
         progress->close();
     }
     if (result.isEmpty()) {
@@ -943,10 +959,20 @@ std::unique_ptr<Document> MyDocumentController::makeDocumentWithQVZDatabaseAtPat
     DatabasesManager* manager = DatabasesManager::sharedDatabasesManager();
     QString path = url.toLocalFile();
 
+    // A refused tree leaves the user at the chooser, never with no window.
+    const auto refuse = [this, error](const Error& why) -> std::unique_ptr<Document> {
+        if (!why.isNull()) setError(error, why);
+        checkIfStartupWindowShouldBeOpened();
+        return nullptr;
+    };
+
     // 1. Trees are opened only inside the databases folders.
     const bool inside = isPathInsideFolder(path, manager->localDatabasesURL())
         || (manager->iCloudAvailable() && isPathInsideFolder(path, manager->urlToDatabasesFolderInUbiquityContainer()));
     if (!inside) {
+        // A tree from elsewhere is checked before anything of it is copied:
+        // one that would be refused stays where it is and never lands in the list.
+        if (const Error refused = checkDatabaseFromElsewhere(path); !refused.isNull()) return refuse(refused);
         const int response = runAlert(text("_MyDocument_DatabaseNotInContainerMessage"),
                                       text("_MyDocument_DatabaseNotInContainerInformative"),
                                       {commonText("_Common_OKButton"), commonText("_Common_CancelButton")});
@@ -956,7 +982,7 @@ std::unique_ptr<Document> MyDocumentController::makeDocumentWithQVZDatabaseAtPat
                                   text("_MyDocument_DatabaseCannotBeOpenedWhenOutsideContainerError")));
             return nullptr;
         }
-        if (!bringDatabaseIntoContainer(&path)) return nullptr;
+        if (!bringDatabaseIntoContainer(&path)) return refuse(Error());
     }
 
     // 2. Conflict versions are resolved first (the sheet follows).
@@ -967,26 +993,28 @@ std::unique_ptr<Document> MyDocumentController::makeDocumentWithQVZDatabaseAtPat
     if (info && info->isICloudDatabase() && !info->isDownloaded()) {
         runAlert(Platform::formatList(text("_MyDocumentController_DatabaseNotDownloadedMessage"), {databaseNameForURL(QUrl::fromLocalFile(path))}),
                  text("_MyDocumentController_DatabaseNotDownloadedInformative"), {commonText("_Common_OKButton")});
-        return nullptr;
+        return refuse(Error());
     }
+
+    // Reading the version opens the store: a package whose files may not be
+    // read (a pipe or a device where its store belongs) goes no further.
+    if (QFileInfo(path).isDir())
+        if (const Error refused = CoreDataPackageController::refusalForPackageAtURL(path); !refused.isNull()) return refuse(refused);
 
     // 4. and 5. The version.
     const int version = DatabaseConverter::checkIfDatabaseAtPathNeedsMigration(path);
     if (version != -1) {
-        if (version > CoreDataModelHelper::currentDatabaseVersion()) {
-            setError(error, Error(ProductErrorDomain, NewerVersionErrorCode,
-                                  text("_DatabaseMigration_CreatedWithNewerVersionInformativeText")));
-            return nullptr;
-        }
+        if (version > CoreDataModelHelper::currentDatabaseVersion())
+            return refuse(Error(ProductErrorDomain, NewerVersionErrorCode, text("_DatabaseMigration_CreatedWithNewerVersionInformativeText")));
         bool abandoned = false;
-        if (!migrateDatabase(&path, version, error, &abandoned)) {
-            if (abandoned) checkIfStartupWindowShouldBeOpened();
-            return nullptr;
-        }
+        if (!migrateDatabase(&path, version, error, &abandoned)) return refuse(Error());
     }
 
     // 6. The document reads the package.
-    return Platform::DocumentController::makeDocumentWithContentsOfURL(QUrl::fromLocalFile(path), DatabaseDocumentType, error);
+    std::unique_ptr<Document> document =
+        Platform::DocumentController::makeDocumentWithContentsOfURL(QUrl::fromLocalFile(path), DatabaseDocumentType, error);
+    if (!document) return refuse(Error());
+    return document;
 }
 
 bool MyDocumentController::migrateDatabase(QString* path, int version, Error* error, bool* abandoned)

@@ -224,6 +224,10 @@ public:
     static QString databaseNameForURL(const QUrl& url);
     // The first free "<name>.qvzpkg", "<name> 2.qvzpkg", ... beside the old database.
     static QString migrationTargetPathForDatabaseAtPath(const QString& oldPath);
+    // Why a database outside the databases folders may not be brought in
+    // (its files, its info file or its store would refuse it), read-only; a
+    // null error when it may, or when nothing is there (the copy says so).
+    static Platform::Error checkDatabaseFromElsewhere(const QString& path);
 
 private:
     void openStartupWindow();

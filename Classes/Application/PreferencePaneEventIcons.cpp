@@ -3,6 +3,7 @@
 #include "Classes/SharedSubViews/EventMenus.h"
 #include "Classes/Application/PreferencePaneNibs2.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/ArrayController.h"
@@ -12,6 +13,7 @@
 #include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/View.h"
 
+#include <QFile>
 #include <QImageReader>
 
 namespace PreferencePaneEventIconsCpp {
@@ -161,11 +163,18 @@ void PreferencePaneEventIcons::addPictureDidEnd(Platform::OpenPanel* panel, int 
 {
     if (returnCode != Platform::ModalResponseOK || !panel) return;
     const QString path = panel->URLs().value(0);
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    QFile file;
+    QString why;
+    QImage image;
+    QImageReader reader;
+    if (Platform::SafeFile::open(file, path, {Platform::SafeFile::MaxPictureBytes, QString(), true}, &why)) {
+        reader.setDevice(&file);
+        reader.setAutoTransform(true);
+        image = reader.read();
+        why = reader.errorString();
+    }
     if (image.isNull()) {
-        Platform::log(QStringLiteral("Event picture \"%1\" could not be read: %2").arg(path, reader.errorString()));
+        Platform::log(QStringLiteral("Event picture \"%1\" could not be read: %2").arg(path, why));
         auto* alert = new Platform::Alert;
         alert->setMessageText(PreferencePaneNibs2::text("_PreferencePaneEventIcons_UnreadablePicture",
                                                         "The picture could not be read."));

@@ -4,6 +4,7 @@
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "OrvantaCore/Services/HistoryDatabase.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/UI/ArrayController.h"
 
 #include <QDir>
@@ -104,17 +105,20 @@ void PreferencePaneHistory::update()
     textAsRead_.clear();
     QVariantList events;
     const QString path = HistoryDatabase::customEventsFilePath();
-    QFile file(path);
-    if (!QFileInfo::exists(path)) {
+    const bool present = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+    bool readable = false;
+    QString why;
+    // The same bound as the history database's reader: a list of events, never a pipe or a device.
+    const QByteArray data = present ? Platform::SafeFile::read(path, {32 * 1024 * 1024, QString(), true}, &readable, &why) : QByteArray();
+    if (!present) {
         readSucceeded_ = true;
-    } else if (!file.open(QIODevice::ReadOnly)) {
+    } else if (!readable) {
         Platform::log(QStringLiteral("The custom history events file \"%1\" could not be read: %2; it is left as it is")
-                          .arg(path, file.errorString()));
+                          .arg(path, why));
     } else {
-        const QByteArray data = file.readAll();
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decoder(data);
-        if (decoder.hasError() || file.error() != QFileDevice::NoError) {
+        if (decoder.hasError()) {
             Platform::log(QStringLiteral("The custom history events file \"%1\" is not UTF-8 text; it is left as it is").arg(path));
         } else {
             events = eventsFromText(text);

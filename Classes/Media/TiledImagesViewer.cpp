@@ -6,6 +6,7 @@
 #include "OrvantaCore/Services/DatabasesManager.h"
 #include "Platform/Base/KeyValueCoding.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/Object.h"
 #include "Platform/Base/Pasteboard.h"
@@ -93,8 +94,8 @@ QThreadPool& thumbnailPool()
 // against the bytes read: the file comes from outside.
 QImage exifThumbnail(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!Platform::SafeFile::open(file, path, {Platform::SafeFile::MaxPictureBytes, QString(), true}))
         return QImage();
     // The Exif block comes first after the start marker when there is one.
     const QByteArray head = file.read(4 + 4 + 65536);
@@ -176,7 +177,11 @@ QImage exifThumbnail(const QString& path)
 // reduced size directly. The full picture is never held.
 QImage readThumbnail(const QString& path, const QSize& size)
 {
-    QImageReader reader(path);
+    // A pipe or a device among the media is skipped, never waited on.
+    QFile file;
+    if (!Platform::SafeFile::open(file, path, {Platform::SafeFile::MaxPictureBytes, QString(), true}))
+        return QImage();
+    QImageReader reader(&file);
     if (reader.format() == "jpeg") {
         const QSize full = reader.size();
         const QImage embedded = exifThumbnail(path);
@@ -190,7 +195,10 @@ QImage readThumbnail(const QString& path, const QSize& size)
                 return embedded.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_RGB32);
         }
-        reader.setFileName(path); // read afresh after the probing
+        // Read afresh after the probing.
+        file.seek(0);
+        reader.setDevice(nullptr);
+        reader.setDevice(&file);
     }
     reader.setAutoTransform(true);
     const QSize full = reader.size();

@@ -5,6 +5,7 @@
 #include "OrvantaCore/Charts/DiagramObjectsContainer.h"
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/GraphicsContext.h"
 
@@ -60,7 +61,9 @@ void postChange()
 // being read, never decoded whole); SVG is drawn at the cap.
 QImage readPicture(const QString& path, QString* errorText)
 {
-    QImageReader reader(path);
+    QFile file;
+    if (!Platform::SafeFile::open(file, path, {Platform::SafeFile::MaxPictureBytes, QString(), true}, errorText)) return QImage();
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     QSize size = reader.size();
     const int cap = DiagramBackdropObject::maximumUserImageSide;

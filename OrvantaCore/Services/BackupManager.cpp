@@ -4,6 +4,7 @@
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/UserDefaults.h"
@@ -44,9 +45,11 @@ const QString StampFormat = QStringLiteral("yyyyMMdd-HHmmss-zzz");
 
 QJsonObject readJson(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(1 << 20));
+    // A backup's small summary: a plain file of at most 1 MiB, never a pipe or a device.
+    bool ok = false;
+    const QByteArray bytes = Platform::SafeFile::read(path, {1 << 20, QString(), false}, &ok);
+    if (!ok) return {};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
     return document.isObject() ? document.object() : QJsonObject();
 }
 

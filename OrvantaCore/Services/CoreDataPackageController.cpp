@@ -15,6 +15,7 @@
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/PropertyList.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/SqliteStore.h"
@@ -65,6 +66,49 @@ QString registryKey(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// Info.json is a small summary; a larger one is not ours.
+constexpr qint64 MaxInfoFileBytes = 1024 * 1024;
+// The lock file holds a process number, a host and an application name.
+constexpr qint64 MaxLockFileBytes = 64 * 1024;
+
+bool existsOrIsLink(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Why a file of the package may not be read: every one must be a plain file
+// of the package itself (a link is not followed), within its bound. Missing
+// files are not refused here.
+QString packageFileRefusal(const QString& packagePath)
+{
+    const QDir package(packagePath);
+    const QString store = CoreDataPackageController::storePathForPackage(packagePath);
+    const struct {
+        QString path;
+        qint64 maxBytes;
+    } files[] = {
+        {package.filePath(CoreDataPackageController::InfoFileName), MaxInfoFileBytes},
+        {store, -1},
+        {store + QStringLiteral("-wal"), -1},
+        {store + QStringLiteral("-shm"), -1},
+        {package.filePath(CoreDataPackageController::LockFileName), MaxLockFileBytes},
+    };
+    for (const auto& file : files) {
+        if (!existsOrIsLink(file.path)) continue;
+        const QString why = Platform::SafeFile::refusal(file.path, {file.maxBytes, packagePath, false});
+        if (!why.isEmpty()) return why;
+    }
+    return QString();
+}
+
+Error unsafeFileError(const QString& packagePath, const QString& why)
+{
+    return packageError(CoreDataPackageControllerUnsafeFileError,
+                        Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_UnsafeFile"),
+                                         CoreDataPackageController::displayNameForPackageAtURL(packagePath), why));
+}
+
 // What a read-only look at a store tells.
 struct StoreProbe {
     Error error;
@@ -78,6 +122,12 @@ StoreProbe probeStore(const QString& packagePath)
     StoreProbe probe;
     const QString storePath = CoreDataPackageController::storePathForPackage(packagePath);
     const QString name = CoreDataPackageController::displayNameForPackageAtURL(packagePath);
+    // SQLite would wait for good on a pipe and read a device without end:
+    // the store, its log and the lock are checked before any is opened.
+    if (const QString why = packageFileRefusal(packagePath); !why.isEmpty()) {
+        probe.error = unsafeFileError(packagePath, why);
+        return probe;
+    }
     if (!QFileInfo(storePath).isFile()) {
         probe.error = packageError(CoreDataPackageControllerNotAPackageError,
                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_DatabaseFileMissing"), name));
@@ -171,13 +221,21 @@ Error errorFromStore(const Error& storeError, const QString& name)
     }
 }
 
-// Info.json's values when it is a valid info file, else empty.
+// Info.json's values when it is a valid info file, else empty (logged when
+// the file may not be read at all).
 QVariantMap readInfoFile(const QString& packagePath)
 {
-    QFile file(QDir(packagePath).filePath(CoreDataPackageController::InfoFileName));
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024) return {};
+    const QString path = QDir(packagePath).filePath(CoreDataPackageController::InfoFileName);
+    if (!existsOrIsLink(path)) return {};
+    bool ok = false;
+    QString why;
+    const QByteArray bytes = Platform::SafeFile::read(path, {MaxInfoFileBytes, packagePath, false}, &ok, &why);
+    if (!ok) {
+        Platform::logf(QStringLiteral("Ignored the info file of %@: %@"), packagePath, why);
+        return {};
+    }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) return {};
     const QVariantMap info = document.object().toVariantMap();
     if (info.value(QStringLiteral("format")).toString() != InfoFormat) return {};
@@ -679,8 +737,32 @@ Error CoreDataPackageController::copyToURL(const QString& path, bool includingRe
 
 // ---------------------------------------------------------------- packages on disk
 
+Error CoreDataPackageController::refusalForPackageAtURL(const QString& path)
+{
+    const QString why = Detail::packageFileRefusal(path);
+    return why.isEmpty() ? Error() : Detail::unsafeFileError(path, why);
+}
+
+Error CoreDataPackageController::checkPackageAtURL(const QString& path)
+{
+    const QString name = displayNameForPackageAtURL(path);
+    const QFileInfo info(path);
+    if (!info.isDir() || info.isSymLink())
+        return Detail::packageError(CoreDataPackageControllerNotAPackageError,
+                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotATree"), name));
+    if (const Error refused = refusalForPackageAtURL(path); !refused.isNull()) return refused;
+    if (Detail::existsOrIsLink(QDir(path).filePath(InfoFileName)) && Detail::readInfoFile(path).isEmpty())
+        return Detail::packageError(CoreDataPackageControllerNotAPackageError,
+                                    Platform::format(CoreDataPackageControllerTexts::text("_CoreDataPackageController_Error_NotATree"), name));
+    const Detail::StoreProbe probe = Detail::probeStore(path);
+    if (probe.error.code() == CoreDataPackageControllerNeedsMigrationError) return Error();
+    return probe.error;
+}
+
 QVariantMap CoreDataPackageController::metadataForPackageAtURL(const QString& path)
 {
+    // A package whose files may not be read tells nothing, not even from an info file that may.
+    if (!Detail::packageFileRefusal(path).isEmpty()) return {};
     const QVariantMap info = Detail::readInfoFile(path);
     if (!info.isEmpty()) return info;
     const Detail::StoreProbe probe = Detail::probeStore(path);

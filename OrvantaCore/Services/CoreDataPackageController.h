@@ -23,6 +23,7 @@ enum CoreDataPackageControllerErrorCode {
     CoreDataPackageControllerInUseError = 1004,                // locked by another opener
     CoreDataPackageControllerFileError = 1005,                 // a file could not be written, copied or moved
     CoreDataPackageControllerNotOpenError = 1006,
+    CoreDataPackageControllerUnsafeFileError = 1007,           // a file of the package is no plain file, too large or leads out of it
 };
 
 // Optional calls a package controller makes on its owner (none are made yet;
@@ -113,6 +114,16 @@ public:
     // Info.json's values (falling back to the store, read-only, when it is
     // missing or damaged); empty when neither can be read. Never writes.
     static QVariantMap metadataForPackageAtURL(const QString& path);
+    // Why the files of the package may not be read (a package made elsewhere
+    // may hold a device, a pipe or a link where its metadata, store or lock
+    // file belongs, or an info file too large to be one): the error, or a
+    // null error when they may. Opens nothing, so it never blocks.
+    static Platform::Error refusalForPackageAtURL(const QString& path);
+    // What opening the package would refuse, found read-only before anything
+    // of it is copied or moved: its files (as above), an info file that is
+    // not one of ours, a store that is missing, damaged, not a tree's or of a
+    // newer version. A store that must be converted first passes.
+    static Platform::Error checkPackageAtURL(const QString& path);
     // A picture of the package. Mode 0: a card with the initial of the tree's
     // name. Mode 1: the same card with the tree's name and person count below.
     static QImage generateIconForPackageControllerAtURL(const QString& path, const QSize& size, int mode);

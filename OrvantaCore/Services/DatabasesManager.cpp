@@ -268,6 +268,14 @@ QString DatabasesManager::bringIntoContainer(const QString& url, bool move, Plat
     }
     const QString folder = localDatabasesURL();
     if (Platform::PackageFiles::isDirectChildOfFolder(path, folder)) return path;
+    // A package whose files may not be read is left where it is.
+    if (isPackage) {
+        if (const Platform::Error refused = CoreDataPackageController::refusalForPackageAtURL(path); !refused.isNull()) {
+            Platform::log(QStringLiteral("Did not bring %1 into the databases folder: %2").arg(path, refused.localizedDescription()));
+            if (error) *error = refused;
+            return QString();
+        }
+    }
     if (move && isPackage && DatabasesManagerDetail::isTreeInUse(path)) {
         if (error) *error = DatabasesManagerDetail::managerError(Platform::FileLockingError, Platform::format(DatabasesManagerTexts::text("_DatabasesManager_Error_OpenCannotMove"), Platform::PackageFiles::displayName(path)), path);
         return QString();

@@ -6,6 +6,7 @@
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/NotificationCenter.h"
 
 #include <QCryptographicHash>
@@ -213,14 +214,18 @@ void readCustomFile(const QByteArray& bytes, const QString& fileName, QList<Pars
 
 QByteArray readFileIfPresent(const QString& path, bool* present, QString* problem)
 {
-    QFile file(path);
-    *present = file.exists();
+    *present = QFileInfo::exists(path) || QFileInfo(path).isSymLink();
     if (!*present) return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        *problem = QStringLiteral("%1: cannot be read (%2)").arg(QFileInfo(path).fileName(), file.errorString());
+    // A list of events, far below this; anything but a plain file is refused, never waited on.
+    constexpr qint64 maxEventsFileBytes = 32 * 1024 * 1024;
+    bool ok = false;
+    QString why;
+    const QByteArray bytes = Platform::SafeFile::read(path, {maxEventsFileBytes, QString(), true}, &ok, &why);
+    if (!ok) {
+        *problem = QStringLiteral("%1: cannot be read (%2)").arg(QFileInfo(path).fileName(), why);
         return {};
     }
-    return file.readAll();
+    return bytes;
 }
 
 void removeStoreFiles(const QString& path)

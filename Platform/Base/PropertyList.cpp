@@ -1,6 +1,7 @@
 #include "Platform/Base/PropertyList.h"
 
 #include "Platform/Base/Error.h"
+#include "Platform/Base/SafeFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -658,13 +659,18 @@ QVariant readXmlFile(const QString& path, Error* error, const XmlLimits& limits)
     if (!info.exists() || info.isDir()) return fail(FileReadNoSuchFileError, QStringLiteral("there is no such file"));
     if (info.size() > limits.maxBytes)
         return fail(FileReadTooLargeError, QStringLiteral("it is larger than %1 bytes").arg(limits.maxBytes));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(FileReadNoPermissionError, QStringLiteral("it cannot be opened (%1)").arg(file.errorString()));
-    // The file may have grown since it was measured: read no more than the limit allows.
-    const QByteArray bytes = file.read(limits.maxBytes + 1);
-    if (bytes.size() > limits.maxBytes)
-        return fail(FileReadTooLargeError, QStringLiteral("it is larger than %1 bytes").arg(limits.maxBytes));
+    // Only a plain file is read (a pipe would block, a device never end), and
+    // no more than the limit allows should it have grown since it was measured.
+    bool ok = false;
+    QString why;
+    const QByteArray bytes = SafeFile::read(path, {limits.maxBytes, QString(), true}, &ok, &why);
+    if (!ok) {
+        if (why.endsWith(QLatin1Char('.'))) why.chop(1);
+        if (QFileInfo(path).size() > limits.maxBytes)
+            return fail(FileReadTooLargeError, QStringLiteral("it is larger than %1 bytes").arg(limits.maxBytes));
+        if (!SafeFile::refusal(path, {}).isEmpty()) return fail(FileReadUnknownError, why);
+        return fail(FileReadNoPermissionError, QStringLiteral("it cannot be opened (%1)").arg(why));
+    }
     QString problem;
     QVariant result = readXml(bytes, &problem, limits);
     if (!result.isValid()) return fail(PropertyListReadCorruptError, problem);

@@ -14,6 +14,10 @@ namespace Platform::SafeFile {
 // caller's bound, and, when `within` is set, only when its real path (links
 // resolved) lies inside that folder. The type and size are checked on the
 // opened descriptor, so a file swapped after the check is still caught.
+// The bound of a picture read from a file (a scan, a photo, an icon): far
+// above any real one, so that only a file that is not a picture is refused.
+inline constexpr qint64 MaxPictureBytes = qint64(1) << 30;
+
 struct Rules {
     qint64 maxBytes = -1; // refuse larger files; -1: no bound
     QString within;       // when set, the resolved file must lie inside this folder

@@ -14,6 +14,7 @@
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/PropertyList.h"
+#include "Platform/Base/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -35,6 +36,8 @@ namespace Platform {
 namespace UserDefaultsDetail {
 
 constexpr int fileVersion = 1;
+// Far above any settings file the application writes; a larger one is not ours.
+constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
 const QLatin1String formatName("orvanta-settings");
 
 // ---------------------------------------------------------------- values
@@ -492,20 +495,17 @@ UserDefaults::LoadResult UserDefaults::readFile(QVariantMap* values, QByteArray*
 {
     values->clear();
     digest->clear();
-    QFile file(filePath_);
-    if (!file.exists()) return LoadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *problem = file.errorString();
+    if (!QFile::exists(filePath_)) return LoadResult::Missing;
+    // A pipe or a device in the settings file's place must not hold up the start.
+    bool ok = false;
+    const QByteArray bytes = SafeFile::read(filePath_, {UserDefaultsDetail::maxFileBytes, QString(), true}, &ok, problem);
+    if (!ok) {
+        if (problem->endsWith(QLatin1Char('.'))) problem->chop(1); // the log line puts it in parentheses
         // Distinct from every content digest, so an unreadable file is reported once, not on each synchronize.
         *digest = QByteArrayLiteral("unreadable");
         return LoadResult::Damaged;
     }
-    const QByteArray bytes = file.readAll();
     *digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-    if (file.error() != QFileDevice::NoError) {
-        *problem = file.errorString();
-        return LoadResult::Damaged;
-    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -647,11 +647,12 @@ bool UserDefaults::synchronize()
 
 bool UserDefaults::keepDamagedCopy()
 {
-    if (!QFile::exists(filePath_)) return true;
+    if (!QFile::exists(filePath_) && !QFileInfo(filePath_).isSymLink()) return true;
     const QString copy = filePath_ + QStringLiteral(".damaged");
-    if (QFile::exists(copy)) QFile::remove(copy);
-    // Renaming needs no read permission, so an unreadable file is kept too.
-    if (QFile::copy(filePath_, copy) || QFile::rename(filePath_, copy)) return true;
+    if (QFile::exists(copy) || QFileInfo(copy).isSymLink()) QFile::remove(copy);
+    // Renaming needs no read permission, so an unreadable file is kept too; a
+    // pipe or a device is never read, only set aside.
+    if (SafeFile::copy(filePath_, copy, {}) || QFile::rename(filePath_, copy)) return true;
     log(QStringLiteral("UserDefaults: could not keep a copy of the damaged settings file %1 as %2; "
                            "not replacing it, settings changes are not saved")
                 .arg(filePath_, copy));

@@ -1,11 +1,13 @@
 #include "Platform/UI/ImageBrowserView.h"
 
 #include "Platform/Base/Object.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/UI/Bindings.h"
 
 #include <QAbstractListModel>
 #include <QContextMenuEvent>
 #include <QHash>
+#include <QFile>
 #include <QImageReader>
 #include <QMutex>
 #include <QPainter>
@@ -111,7 +113,10 @@ QImage makeThumbnail(const Source& source)
 {
     QImage image;
     if (!source.path.isEmpty()) {
-        QImageReader reader(source.path);
+        // A pipe or a device among the pictures is skipped, never waited on.
+        QFile file;
+        if (!SafeFile::open(file, source.path, {SafeFile::MaxPictureBytes, QString(), true})) return image;
+        QImageReader reader(&file);
         reader.setAutoTransform(true);
         const QSize size = reader.size();
         if (size.isValid() && (size.width() > thumbnailSide || size.height() > thumbnailSide))

@@ -35,6 +35,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -359,6 +360,47 @@ TEST_F(AvailableTreesLayerTest, CloudTitleShowsTheUploadAndTheStatusTheDownload)
         EXPECT_EQ(card->progressIndicatorLayer()->frame(), card->iconLayer()->frame());
         EXPECT_EQ(card->iconLayer()->frame(), QRectF(6, 128, 203, 106));
     }
+}
+
+// A tree from a stranger whose files may not be read (a pipe without a writer
+// would hold the list up for good, a device would be read without end) is
+// shown at once with the reason, so the user can delete it; the others are
+// listed as ever.
+TEST_F(AvailableTreesLayerTest, ATreeWhoseFilesMayNotBeReadIsListedWithTheReason)
+{
+    atl::makeTree(local, QStringLiteral("Good"), 12, 1, atl::day(2024, 1, 1));
+    const QString piped = atl::makeTree(local, QStringLiteral("Piped"), 5, 0, atl::day(2023, 1, 1));
+    const QString pipeInfo = piped + QStringLiteral("/Info.json");
+    QFile::remove(pipeInfo);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipeInfo).constData(), 0600), 0);
+    const QString zeroed = atl::makeTree(local, QStringLiteral("Zeroed"), 5, 0, atl::day(2022, 1, 1));
+    const QString store = zeroed + QStringLiteral("/Tree.sqlite");
+    QFile::remove(store);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), store));
+
+    strip->startUpdates();
+    EXPECT_TRUE(cardNames().contains(QStringLiteral("Good")));
+    const struct {
+        const char* name;
+        const char* file;
+        const char* kind;
+    } cases[] = {{"Piped", "Info.json", "a pipe"}, {"Zeroed", "Tree.sqlite", "a link"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AvailableTreeLayer* card = treeCard(QString::fromLatin1(c.name));
+        ASSERT_TRUE(card);
+        EXPECT_FALSE(card->notMigratedLayer()->isHidden());
+        const QString reason = card->notMigratedLayer()->string();
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(c.file)) && reason.contains(QString::fromLatin1(c.kind))) << reason.toStdString();
+        EXPECT_TRUE(card->personsLayer()->string().isEmpty()) << "nothing is shown from a file that may not be read";
+        EXPECT_TRUE(card->lastOpenLayer()->isHidden()) << "the reason takes the date's place";
+        EXPECT_DOUBLE_EQ(card->iconLayer()->opacity(), 0.5);
+        EXPECT_FALSE(card->deleteButton()->isHidden());
+    }
+    AvailableTreeLayer* good = treeCard(QStringLiteral("Good"));
+    ASSERT_TRUE(good);
+    EXPECT_TRUE(good->notMigratedLayer()->isHidden());
+    EXPECT_EQ(good->personsLayer()->string(), atl::text("_AvailableTreesLayer_PersonsCount") + QStringLiteral(": 12"));
 }
 
 TEST_F(AvailableTreesLayerTest, DatabaseOutsideTheFoldersShowsOneWideMigrateButton)

@@ -40,7 +40,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUuid>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sqlite3.h>
 
@@ -464,7 +466,7 @@ TEST_F(MyDocumentControllerTest, NamingRules)
               folder + QStringLiteral("/Family.qvzpkg"));
 }
 
-TEST_F(MyDocumentControllerTest, ADatabaseOutsideTheFolderIsCopiedMovedOrRefused)
+TEST_F(MyDocumentControllerTest, ADatabaseOutsideTheFolderIsCopiedNeverMovedOrRefused)
 {
     DatabasesManager* manager = DatabasesManager::sharedDatabasesManager();
     manager->startup();
@@ -481,13 +483,14 @@ TEST_F(MyDocumentControllerTest, ADatabaseOutsideTheFolderIsCopiedMovedOrRefused
     EXPECT_TRUE(MyDocumentController::isPathInsideFolder(copied->fileURL().toLocalFile(), localFolder()));
     copied->close();
 
+    // Never moved: the user's own file stays where they keep it.
     mdc::scripted().expectAlert(Platform::AlertFirstButtonReturn, mdc::text("_MyDocument_DatabaseNotInContainerMessage"));
-    auto moved = open(desktop, &error);
-    ASSERT_TRUE(moved) << error.description().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(desktop));
-    EXPECT_EQ(moved->fileURL().toLocalFile(), localPath(QStringLiteral("Loose.qvzpkg")));
-    EXPECT_EQ(mdc::personCount(qobject_cast<MyDocument*>(moved.get())->managedObjectContext()), 3);
-    moved->close();
+    auto brought = open(desktop, &error);
+    ASSERT_TRUE(brought) << error.description().toStdString();
+    EXPECT_TRUE(QFileInfo(CoreDataPackageController::storePathForPackage(desktop)).isFile());
+    EXPECT_EQ(brought->fileURL().toLocalFile(), localPath(QStringLiteral("Loose.qvzpkg")));
+    EXPECT_EQ(mdc::personCount(qobject_cast<MyDocument*>(brought.get())->managedObjectContext()), 3);
+    brought->close();
 
     mdc::scripted().expectAlert(Platform::AlertSecondButtonReturn, mdc::text("_MyDocument_DatabaseNotInContainerMessage"));
     EXPECT_FALSE(open(lookalike, &error));
@@ -507,6 +510,96 @@ TEST_F(MyDocumentControllerTest, ADatabaseOutsideTheFolderIsCopiedMovedOrRefused
     EXPECT_EQ(mdc::scripted().shownAlerts().last().messageText,
               Platform::formatList(mdc::text("_MyDocumentController_CopyToContainerFailedMessage"), {QStringLiteral("Gone")}));
     EXPECT_FALSE(mdc::scripted().shownAlerts().last().informativeText.isEmpty());
+}
+
+// A tree from a stranger is checked where it is before anything of it is
+// copied: one that would be refused is neither copied nor moved, the user is
+// not asked to bring it in, and the chooser is there after the refusal. A
+// pipe here has no writer: anything that opened it would wait for good.
+TEST_F(MyDocumentControllerTest, AHostileTreeFromElsewhereIsRefusedWhereItIsAndTheChooserShows)
+{
+    DatabasesManager* manager = DatabasesManager::sharedDatabasesManager();
+    manager->startup();
+    mdc::makePackage(localPath(QStringLiteral("Kept.qvzpkg")));
+    const auto pipe = [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+    const auto zero = [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); };
+    const auto large = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(4 * 1024 * 1024);
+    };
+    const auto folder = [](const QString& path) { return QDir().mkdir(path); };
+    const auto foreign = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(R"({"format": "another program"})") > 0;
+    };
+    const struct {
+        const char* name;
+        const char* file;
+        std::function<bool(const QString&)> make;
+        qint64 code;
+    } cases[] = {
+        {"InfoPipe", "Info.json", pipe, CoreDataPackageControllerUnsafeFileError},
+        {"InfoDevice", "Info.json", zero, CoreDataPackageControllerUnsafeFileError},
+        {"InfoTooLarge", "Info.json", large, CoreDataPackageControllerUnsafeFileError},
+        {"InfoFolder", "Info.json", folder, CoreDataPackageControllerUnsafeFileError},
+        {"InfoForeign", "Info.json", foreign, CoreDataPackageControllerNotAPackageError},
+        {"StorePipe", "Tree.sqlite", pipe, CoreDataPackageControllerUnsafeFileError},
+    };
+    const QStringList listed = manager->localDatabaseNames();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString package = mdc::makePackage(root.filePath(QStringLiteral("Desktop/%1.qvzpkg").arg(QString::fromLatin1(c.name))));
+        const QString hostile = QDir(package).filePath(QString::fromLatin1(c.file));
+        QFile::remove(hostile);
+        ASSERT_TRUE(c.make(hostile));
+        const int alertsBefore = int(mdc::scripted().shownAlerts().size());
+        startup->close(nullptr);
+
+        // As "--open" does it.
+        bool answered = false;
+        Error error;
+        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(package), true,
+                                                  [&](Platform::Document* document, bool, const Error* failure) {
+                                                      answered = true;
+                                                      EXPECT_FALSE(document);
+                                                      if (failure) error = *failure;
+                                                  });
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(error.domain(), QStringLiteral("Orvanta"));
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_TRUE(error.localizedDescription().contains(QString::fromLatin1(c.name))) << error.localizedDescription().toStdString();
+        EXPECT_EQ(mdc::scripted().shownAlerts().size(), alertsBefore) << "not asked to bring in what would be refused";
+        EXPECT_TRUE(chooserIsOpen());
+        EXPECT_TRUE(controller->documents().isEmpty());
+        // Still where the user had it, as it was; nothing new in the list.
+        EXPECT_TRUE(QFileInfo(hostile).exists() || QFileInfo(hostile).isSymLink());
+        EXPECT_TRUE(QFileInfo(CoreDataPackageController::storePathForPackage(package)).exists());
+        EXPECT_EQ(manager->localDatabaseNames(), listed);
+    }
+}
+
+// A tree in the folder whose files may not be read is refused when opened,
+// with the chooser back and the other trees still there.
+TEST_F(MyDocumentControllerTest, AHostileTreeInTheFolderIsRefusedAndTheChooserComesBack)
+{
+    DatabasesManager* manager = DatabasesManager::sharedDatabasesManager();
+    manager->startup();
+    mdc::makePackage(localPath(QStringLiteral("Kept.qvzpkg")));
+    const QString hostile = mdc::makePackage(localPath(QStringLiteral("Hostile.qvzpkg")));
+    const QString store = CoreDataPackageController::storePathForPackage(hostile);
+    QFile::remove(store);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0);
+    startup->close(nullptr);
+
+    Error error;
+    EXPECT_FALSE(open(hostile, &error));
+    EXPECT_EQ(error.code(), CoreDataPackageControllerUnsafeFileError);
+    EXPECT_TRUE(error.localizedDescription().contains(QStringLiteral("Tree.sqlite")));
+    EXPECT_TRUE(chooserIsOpen());
+    EXPECT_EQ(manager->localDatabaseNames(), (QStringList{QStringLiteral("Hostile"), QStringLiteral("Kept")}));
+    auto kept = open(localPath(QStringLiteral("Kept.qvzpkg")), &error);
+    ASSERT_TRUE(kept) << error.description().toStdString();
+    kept->close();
 }
 
 TEST_F(MyDocumentControllerTest, ADatabaseOfANewerVersionIsRefused)

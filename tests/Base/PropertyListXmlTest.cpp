@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <limits>
 
 using namespace Platform;
@@ -185,12 +186,19 @@ TEST(PropertyListXml, ReadingAFileGivesAnErrorNamingTheFile)
     };
     PropertyList::XmlLimits small;
     small.maxBytes = 16;
+    const QString pipe = QDir(Testing::testRoot()).filePath("Pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = QDir(Testing::testRoot()).filePath("Zero.xml");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
     const Case cases[] = {
         {"missing", QDir(Testing::testRoot()).filePath("Missing.xml"), {}, FileReadNoSuchFileError, "no such file"},
         {"a folder", Testing::testRoot(), {}, FileReadNoSuchFileError, "no such file"},
         {"oversized", good, small, FileReadTooLargeError, "larger than 16 bytes"},
         {"malformed", writeFile("Broken.xml", plist("<dict><key>a</key></dict>")), {}, PropertyListReadCorruptError,
          "a key without a value"},
+        // Neither waited on (the pipe has no writer) nor read without end.
+        {"a pipe", pipe, {}, FileReadUnknownError, "is a pipe"},
+        {"a link to a device", device, {}, FileReadUnknownError, "is a device"},
     };
     for (const Case& c : cases) {
         Error failure;

@@ -15,7 +15,9 @@
 #include <QUrl>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <iomanip>
 #include <limits>
 #include <memory>
@@ -208,6 +210,43 @@ TEST_F(UserDefaultsTest, DamagedFileIsLoggedKeptAndOnlyReplacedAfterACopy)
         UserDefaults reread(path());
         EXPECT_TRUE(reread.hasPersistentValueForKey(QStringLiteral("AutoSaveActive")));
         EXPECT_EQ(reread.persistentDomain().size(), c.readableKeys.size() + 1);
+    }
+}
+
+// A pipe (with no writer) or a device in the settings file's place would hold
+// up every start: it is refused at once, never read, and set aside whole when
+// a setting changes.
+TEST_F(UserDefaultsTest, ASettingsFileThatIsAPipeOrADeviceIsRefusedAtOnceAndSetAside)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+        const char* kind;
+    } cases[] = {
+        {"pipe", [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }, "is a pipe"},
+        {"link to a device", [](const QString& p) { return QFile::link(QStringLiteral("/dev/zero"), p); }, "is a device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(QFileInfo(path()).absolutePath());
+        QFile::remove(path());
+        QFile::remove(path() + QStringLiteral(".damaged"));
+        ASSERT_TRUE(c.make(path()));
+        Testing::clearCapturedLog();
+        {
+            UserDefaults defaults(path());
+            EXPECT_TRUE(Testing::logContains(QStringLiteral("the settings file %1 is damaged").arg(path())));
+            EXPECT_TRUE(Testing::logContains(QString::fromLatin1(c.kind))) << qPrintable(Testing::capturedLog().join(u'\n'));
+            EXPECT_TRUE(defaults.persistentDomain().isEmpty());
+            defaults.setInteger(7, QStringLiteral("AutoSaveInterval"));
+            EXPECT_TRUE(defaults.synchronize());
+        }
+        // The odd file is kept as it was, beside a settings file of ours.
+        const QFileInfo aside(path() + QStringLiteral(".damaged"));
+        EXPECT_TRUE(aside.exists() || aside.isSymLink());
+        EXPECT_FALSE(aside.isFile() && !aside.isSymLink()) << "it was moved aside, not read into a copy";
+        UserDefaults reread(path());
+        EXPECT_EQ(reread.integerForKey(QStringLiteral("AutoSaveInterval")), 7);
     }
 }
 

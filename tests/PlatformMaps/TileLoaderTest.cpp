@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -432,18 +434,25 @@ TEST_F(TileLoaderTest, ADamagedCacheFileIsRemovedAndFetchedAgain)
         QByteArray("OrvantaTile 1\nexpires soon\n\n") + picture,                       // a date that is none
         QByteArray("OrvantaTile 1\nexpires 99999999999999\n\n") + picture.left(40),    // picture cut short
     };
+    std::vector<std::function<bool(const QString&)>> makers;
+    for (const QByteArray& damage : damages)
+        makers.push_back([damage](const QString& file) {
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(damage) == damage.size();
+        });
+    // In a tile's place, a pipe without a writer is never waited on, a device never read.
+    makers.push_back([](const QString& file) { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; });
+    makers.push_back([](const QString& file) { return QFile::link(QStringLiteral("/dev/zero"), file); });
     int row = 0;
-    for (const QByteArray& damage : damages) {
+    for (const auto& make : makers) {
         SCOPED_TRACE(row);
         Testing::clearCapturedLog();
         auto loader = makeLoader(configuration());
         const TileAddress address = at(1, 0, row++ % 2);
         const QString file = loader->cacheFilePath(address);
         QDir().mkpath(QFileInfo(file).path());
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(damage);
-        out.close();
+        QFile::remove(file);
+        ASSERT_TRUE(make(file));
 
         EXPECT_TRUE(loader->tile(address).isNull());
         EXPECT_TRUE(Testing::logContains(QStringLiteral("removed the damaged cache file")));

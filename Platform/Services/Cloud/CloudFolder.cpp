@@ -4,6 +4,7 @@
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Services/Cloud/PackageFiles.h"
@@ -65,14 +66,16 @@ bool statusFromName(const QString& name, CloudItemStatus* status)
 // A small JSON object from a file; empty (and logged) when missing, too big or damaged.
 QJsonObject readSmallJson(const QString& path)
 {
-    QFile file(path);
-    if (!file.exists()) return {};
-    if (file.size() > maximumStateFileSize || !file.open(QIODevice::ReadOnly)) {
-        log(QStringLiteral("Ignored the cloud state file %1 (unreadable or too large)").arg(path));
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return {};
+    bool ok = false;
+    QString why;
+    const QByteArray bytes = SafeFile::read(path, {maximumStateFileSize, QString(), false}, &ok, &why);
+    if (!ok) {
+        log(QStringLiteral("Ignored the cloud state file %1: %2").arg(path, why));
         return {};
     }
     QJsonParseError problem;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &problem);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &problem);
     if (problem.error != QJsonParseError::NoError || !document.isObject()) {
         log(QStringLiteral("Ignored the damaged cloud state file %1").arg(path));
         return {};

@@ -3,6 +3,7 @@
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -41,11 +42,12 @@ QString hiddenSiblingPath(const QString& path, const QString& purpose)
 
 bool copyFileKeepingDate(const QString& source, const QString& destination, Error* error)
 {
-    QFile in(source);
-    if (!in.copy(destination)) {
+    // Only plain files are copied: a pipe would wait for good, a device never end.
+    QString why;
+    if (!SafeFile::copy(source, destination, {-1, QString(), false}, &why)) {
         if (error)
             *error = fileError(FileWriteUnknownError,
-                               Platform::format(PackageFilesTexts::text("_PackageFiles_Error_FileNotCopied"), QFileInfo(source).fileName(), in.errorString()),
+                               Platform::format(PackageFilesTexts::text("_PackageFiles_Error_FileNotCopied"), QFileInfo(source).fileName(), why),
                                source);
         return false;
     }
@@ -286,6 +288,9 @@ bool isPackageInUse(const QString& packagePath)
 {
     const QString lockPath = packagePath + QStringLiteral("/.orvanta-lock");
     if (!QFileInfo::exists(lockPath)) return false;
+    // Reading the lock of a package made elsewhere must not block: anything
+    // but a small plain file is no lock of ours.
+    if (!SafeFile::refusal(lockPath, {64 * 1024, packagePath, false}).isEmpty()) return false;
     qint64 pid = 0;
     QString host, application;
     QLockFile lock(lockPath);
@@ -303,9 +308,10 @@ QDateTime modificationDate(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isDir()) {
-        QFile file(path + QStringLiteral("/Info.json"));
-        if (file.size() < 64 * 1024 && file.open(QIODevice::ReadOnly)) {
-            const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+        bool ok = false;
+        const QByteArray bytes = SafeFile::read(path + QStringLiteral("/Info.json"), {64 * 1024, path, false}, &ok);
+        if (ok) {
+            const QJsonObject object = QJsonDocument::fromJson(bytes).object();
             const QDateTime date = QDateTime::fromString(object.value(QStringLiteral("modificationDate")).toString(), Qt::ISODate);
             if (date.isValid()) return date.toUTC();
         }

@@ -2,6 +2,7 @@
 
 #include "Platform/Base/AppPaths.h"
 #include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -131,10 +132,13 @@ enum class ReadOutcome { Missing, Damaged, Read };
 
 ReadOutcome readCacheFile(const QString& path, CacheMeta* meta, QByteArray* body, bool markUsed)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return file.exists() ? ReadOutcome::Damaged : ReadOutcome::Missing;
-    if (file.size() > maxTileBytes + maxHeaderBytes) return ReadOutcome::Damaged;
-    const QByteArray data = file.readAll();
+    // Only a plain file of the cache within its bound: a pipe or a device put
+    // in a tile's place is damage, never waited on or read without end.
+    QFile file;
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return ReadOutcome::Missing;
+    if (!SafeFile::open(file, path, {maxTileBytes + maxHeaderBytes, QString(), false})) return ReadOutcome::Damaged;
+    const QByteArray data = file.read(maxTileBytes + maxHeaderBytes + 1);
+    if (data.size() > maxTileBytes + maxHeaderBytes) return ReadOutcome::Damaged;
     if (markUsed) file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     if (!data.startsWith(fileMagic)) return ReadOutcome::Damaged;
     const qsizetype start = qsizetype(sizeof(fileMagic) - 1);

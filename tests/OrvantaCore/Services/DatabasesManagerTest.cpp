@@ -14,6 +14,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace DatabasesManagerTestSupport {
 
@@ -415,6 +416,57 @@ TEST_F(DatabasesManagerTest, CloudMovesFailClearly)
     EXPECT_TRUE(QFileInfo(outside).isDir());
     EXPECT_TRUE(QFileInfo(miller).isDir());
     EXPECT_TRUE(CloudFolder::sharedCloudFolder().items().isEmpty());
+}
+
+// Trees from strangers may hold pipes and devices where their files belong:
+// the list shows them at once (nothing waits on a pipe without a writer), and
+// such a tree is never brought into the folder.
+TEST_F(DatabasesManagerTest, TreesHoldingPipesOrDevicesAreListedAtOnceAndNeverBroughtIn)
+{
+    const auto pipe = [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+    const QString good = makeTree(local + QStringLiteral("/Good.qvzpkg"), "good", QStringLiteral("2024-05-01T10:00:00Z"));
+    const QString infoPipe = makeTree(local + QStringLiteral("/InfoPipe.qvzpkg"));
+    ASSERT_TRUE(pipe(infoPipe + QStringLiteral("/Info.json")));
+    const QString infoDevice = makeTree(local + QStringLiteral("/InfoDevice.qvzpkg"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), infoDevice + QStringLiteral("/Info.json")));
+    const QString lockPipe = makeTree(local + QStringLiteral("/LockPipe.qvzpkg"));
+    ASSERT_TRUE(pipe(lockPipe + QStringLiteral("/.orvanta-lock")));
+
+    EXPECT_EQ(manager->localDatabaseNames(),
+              (QStringList{QStringLiteral("Good"), QStringLiteral("InfoDevice"), QStringLiteral("InfoPipe"), QStringLiteral("LockPipe")}));
+    for (const QString& path : {infoPipe, infoDevice, lockPipe}) {
+        const DatabasesManagerDatabaseInfoRef info = manager->databaseInfoForDatabaseURL(path);
+        ASSERT_TRUE(info) << qPrintable(path);
+        EXPECT_TRUE(info->modificationDate().isValid()) << "the store's date stands in for the info file's";
+    }
+    EXPECT_EQ(manager->databaseInfoForDatabaseURL(good)->modificationDate(), QDateTime::fromString(QStringLiteral("2024-05-01T10:00:00Z"), Qt::ISODate));
+    // A lock that is no plain file is no lock: the tree can still be deleted.
+    EXPECT_TRUE(manager->deleteDatabaseAtURL(lockPipe));
+
+    // From elsewhere: refused where it is, nothing lands in the folder.
+    const QString desktop = Testing::testRoot() + QStringLiteral("/Desktop");
+    const QString strangerInfo = makeTree(desktop + QStringLiteral("/Stranger.qvzpkg"), "stranger");
+    ASSERT_TRUE(pipe(strangerInfo + QStringLiteral("/Info.json")));
+    const QString strangerMedia = makeTree(desktop + QStringLiteral("/Media.qvzpkg"), "media");
+    ASSERT_TRUE(pipe(strangerMedia + QStringLiteral("/Media/photo.jpg")));
+    const QStringList before = entriesOf(local);
+    // A pipe among the media is never read, so only a copy meets it.
+    const struct {
+        QString path;
+        bool move;
+    } strangers[] = {{strangerInfo, false}, {strangerInfo, true}, {strangerMedia, false}};
+    for (const auto& [stranger, move] : strangers) {
+        {
+            Error error;
+            const QString brought = move ? manager->moveDatabaseAtURLtoContainer(stranger, &error)
+                                         : manager->copyDatabaseAtURLtoContainer(stranger, &error);
+            EXPECT_TRUE(brought.isEmpty()) << qPrintable(stranger);
+            EXPECT_FALSE(error.localizedDescription().isEmpty());
+            EXPECT_EQ(entriesOf(local), before) << "no copy and no half-made copy is left";
+        }
+    }
+    EXPECT_EQ(storeOf(strangerInfo), "stranger");
+    EXPECT_EQ(storeOf(strangerMedia), "media");
 }
 
 } // namespace DatabasesManagerTestSupport

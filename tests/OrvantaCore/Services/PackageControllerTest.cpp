@@ -21,8 +21,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace PackageControllerTestSupport {
 
@@ -510,4 +512,106 @@ TEST_F(PackageControllerTest, RecompressorShrinksOversizedStoredPictures)
     }
     controller.close();
     EXPECT_EQ(DatabaseMediaRecompressor(packagePath(QStringLiteral("Absent"))).recompressMedia(), -1);
+}
+
+// A package made elsewhere may hold a device, a pipe or a link where its own
+// files belong. Each is refused at once (a pipe has no writer here: a reader
+// that opened it would wait for good), the tree is left as it was, and the
+// good tree beside it opens.
+TEST_F(PackageControllerTest, APackageWhoseFilesAreNoPlainFilesIsRefusedAtOnceAndLeftAsItWas)
+{
+    const QString root = Testing::testRoot();
+    const QString elsewhere = QDir(root).filePath(QStringLiteral("elsewhere.json"));
+    const QString good = packagePath(QStringLiteral("Good"));
+    makePackage(good, {QStringLiteral("Anna")});
+    ASSERT_TRUE(QFile::copy(QDir(good).filePath(QStringLiteral("Info.json")), elsewhere));
+
+    const auto pipe = [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; };
+    const auto zero = [](const QString& path) { return QFile::link(QStringLiteral("/dev/zero"), path); };
+    const auto large = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("{\"format\": \"orvanta-tree\", ") > 0 && file.resize(2 * 1024 * 1024);
+    };
+    const auto folder = [](const QString& path) { return QDir().mkdir(path); };
+    const auto outside = [&elsewhere](const QString& path) { return QFile::link(elsewhere, path); };
+    const struct {
+        const char* name;
+        QString file;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"InfoDevice", QStringLiteral("Info.json"), zero},
+        {"InfoPipe", QStringLiteral("Info.json"), pipe},
+        {"InfoTooLarge", QStringLiteral("Info.json"), large},
+        {"InfoFolder", QStringLiteral("Info.json"), folder},
+        {"InfoOutside", QStringLiteral("Info.json"), outside},
+        {"StorePipe", QStringLiteral("Tree.sqlite"), pipe},
+        {"StoreDevice", QStringLiteral("Tree.sqlite"), zero},
+        {"StoreLogPipe", QStringLiteral("Tree.sqlite-wal"), pipe},
+        {"LockPipe", QStringLiteral(".orvanta-lock"), pipe},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = packagePath(QString::fromLatin1(c.name));
+        makePackage(path, {QStringLiteral("Berta")});
+        const QString target = QDir(path).filePath(c.file);
+        QFile::remove(target);
+        ASSERT_TRUE(c.make(target));
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &before), 0);
+
+        const Platform::Error refused = CoreDataPackageController::refusalForPackageAtURL(path);
+        EXPECT_EQ(refused.domain(), QStringLiteral("Orvanta"));
+        EXPECT_EQ(refused.code(), CoreDataPackageControllerUnsafeFileError);
+        EXPECT_TRUE(refused.localizedDescription().contains(QString::fromLatin1(c.name))) << refused.localizedDescription().toStdString();
+        EXPECT_TRUE(refused.localizedDescription().contains(c.file)) << refused.localizedDescription().toStdString();
+        EXPECT_EQ(CoreDataPackageController::checkPackageAtURL(path).code(), CoreDataPackageControllerUnsafeFileError);
+        EXPECT_TRUE(CoreDataPackageController::metadataForPackageAtURL(path).isEmpty());
+        EXPECT_FALSE(CoreDataPackageController::generateIconForPackageControllerAtURL(path).isNull());
+
+        CoreDataPackageController controller(path);
+        const Platform::Error error = controller.open();
+        EXPECT_EQ(error.code(), CoreDataPackageControllerUnsafeFileError);
+        EXPECT_FALSE(controller.isOpen());
+
+        struct stat after;
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+
+    EXPECT_TRUE(CoreDataPackageController::refusalForPackageAtURL(good).isNull());
+    EXPECT_TRUE(CoreDataPackageController::checkPackageAtURL(good).isNull());
+    EXPECT_EQ(CoreDataPackageController::metadataForPackageAtURL(good).value(coreDataPackageController_MetadataPersonCount).toLongLong(), 1);
+    CoreDataPackageController controller(good);
+    EXPECT_TRUE(controller.open().isNull());
+}
+
+// What opening would refuse is found before anything of a package is copied;
+// a store that must be converted first is no reason to refuse it.
+TEST_F(PackageControllerTest, CheckingAPackageFindsWhatOpeningWouldRefuse)
+{
+    const QString notOurs = packagePath(QStringLiteral("NotOurs"));
+    makePackage(notOurs, {QStringLiteral("Carl")});
+    {
+        QFile info(QDir(notOurs).filePath(QStringLiteral("Info.json")));
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        info.write(R"({"format": "something else"})");
+    }
+    const QString older = packagePath(QStringLiteral("Older"));
+    makePackage(older, {QStringLiteral("Dora")});
+    execInStore(older, QStringLiteral("INSERT OR REPLACE INTO orvanta_metadata (key, value) VALUES ('databaseVersion', ?)"),
+                Platform::PropertyList::encodeDocument(qint64(CoreDataModelHelper::currentDatabaseVersion() - 1)));
+    const QString newer = packagePath(QStringLiteral("Newer"));
+    makePackage(newer, {QStringLiteral("Ede")});
+    execInStore(newer, QStringLiteral("INSERT OR REPLACE INTO orvanta_metadata (key, value) VALUES ('databaseVersion', ?)"),
+                Platform::PropertyList::encodeDocument(qint64(CoreDataModelHelper::currentDatabaseVersion() + 1)));
+    const QString noStore = packagePath(QStringLiteral("NoStore"));
+    QDir().mkpath(noStore);
+
+    EXPECT_EQ(CoreDataPackageController::checkPackageAtURL(notOurs).code(), CoreDataPackageControllerNotAPackageError);
+    EXPECT_TRUE(CoreDataPackageController::checkPackageAtURL(older).isNull());
+    EXPECT_EQ(CoreDataPackageController::checkPackageAtURL(newer).code(), CoreDataPackageControllerNewerDatabaseVersionError);
+    EXPECT_EQ(CoreDataPackageController::checkPackageAtURL(noStore).code(), CoreDataPackageControllerNotAPackageError);
+    EXPECT_EQ(CoreDataPackageController::checkPackageAtURL(packagePath(QStringLiteral("Nowhere"))).code(),
+              CoreDataPackageControllerNotAPackageError);
 }
