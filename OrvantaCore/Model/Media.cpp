@@ -238,6 +238,17 @@ QString displayName(const QString& path)
     return name.isEmpty() ? path : name;
 }
 
+// Opens a medium's file for reading as a regular file of at most maxBytes
+// inside the tree's package (the folder holding the media folder), so that a
+// link placed in a package made elsewhere reads nothing from outside it.
+bool openInsideTree(QFile& file, const BaseMedia* media, qint64 maxBytes)
+{
+    const QString path = media->filePath();
+    if (path.isEmpty()) return false;
+    const QString package = QFileInfo(MediaStorage::mediaFolder(media->managedObjectContext())).absolutePath();
+    return Platform::SafeFile::open(file, path, Platform::SafeFile::Rules{maxBytes, package, true});
+}
+
 void setReason(QString* reason, const QString& text)
 {
     if (reason) *reason = text;
@@ -595,8 +606,8 @@ bool pictureCoordinate(const MediaPicture* picture, double* latitude, double* lo
 {
     QByteArray bytes = picture->pictureData();
     if (bytes.isEmpty()) {
-        QFile file(picture->filePath());
-        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+        QFile file;
+        if (!MediaFile::openInsideTree(file, picture, MediaStorage::maximumPictureBytes)) return false;
         bytes = file.read(fileHeadLimit);
     }
     return MediaPicture::coordinateFromExifData(bytes, latitude, longitude);
@@ -626,8 +637,8 @@ double MediaPicture::longitudeFromExifData() const
 
 QByteArray MediaPDF::pdfData() const
 {
-    QFile file(pdfFilePath());
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return QByteArray();
+    QFile file;
+    if (!MediaFile::openInsideTree(file, this, MediaStorage::maximumPDFBytes)) return QByteArray();
     return file.readAll();
 }
 

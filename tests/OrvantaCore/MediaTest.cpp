@@ -761,3 +761,21 @@ TEST_F(MediaTest, APictureMustDecodeToBeTaken)
     EXPECT_FALSE(MediaStorage::contentReason(QDir(folder).filePath(QStringLiteral("house.jpg")), QStringLiteral("MediaAudio")).isEmpty());
     EXPECT_EQ(mediaCount(), 0);
 }
+
+// A medium's file is read only inside the tree: a link put in its place
+// (as a package made elsewhere may hold) reads as no file.
+TEST_F(MediaTest, AMediumsFileIsReadOnlyInsideTheTree)
+{
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("in/inside"));
+    HostileMediaFiles::make(folder);
+    const QString secret = QDir(folder).filePath(QStringLiteral("../secret/id_rsa"));
+    // The tree's package is a folder of its own that does not hold the secret.
+    MediaStorage::setMediaFolder(context.get(), QDir(Testing::testRoot()).filePath(QStringLiteral("tree/Media")));
+    BaseObjectRef person = insert("Person");
+    BaseMediaRef pdf = MediaContainer::createNewMediaWithPath(person.get(), QDir(folder).filePath(QStringLiteral("register.pdf")));
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(dynamic_cast<MediaPDF*>(pdf.get())->pdfData(), HostileMediaFiles::pdf());
+    ASSERT_TRUE(QFile::remove(pdf->filePath()));
+    ASSERT_TRUE(QFile::link(secret, QDir(mediaFolder()).filePath(pdf->fileIdentifier())));
+    EXPECT_TRUE(dynamic_cast<MediaPDF*>(pdf.get())->pdfData().isEmpty());
+}
