@@ -28,5 +28,7 @@ int main(int argc, char** argv)
     controller->close();
     CoreDataPackageController::removePackageController(controller);
     if (!ok) return ToolSupport::fail(QStringLiteral("orvanta-export: %1").arg(error.localizedDescription()));
+    // What was left out (media that are no plain files inside the tree).
+    for (const QString& warning : exporter.warnings()) ToolSupport::report("warning", warning);
     return 0;
 }

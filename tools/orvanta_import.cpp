@@ -1,6 +1,8 @@
 // orvanta-import FILE.ged NEW.qvzpkg: imports a GEDCOM file into a new tree
 // package and prints what it brought in, one "name: value" per line.
 // With "--dropped-lines OUT.txt" the lines it could not place are written there.
+// Media files taken from outside the GEDCOM file's folder are named, one
+// "media-from-outside: PATH" line each.
 // The package is built beside its place under a hidden name and appears there
 // only when complete: a run killed at any moment leaves no tree or a whole one.
 
@@ -69,5 +71,7 @@ int main(int argc, char** argv)
     ToolSupport::report("dropped-lines", qint64(importer.droppedLines().size()));
     ToolSupport::report("invalid-dates", s.invalidDates);
     ToolSupport::report("seconds", QString::number(s.seconds, 'f', 3));
+    // What came in from beyond the GEDCOM file's folder, for the user to see.
+    for (const QString& path : importer.mediaFilesFromOutside()) ToolSupport::report("media-from-outside", path);
     return 0;
 }

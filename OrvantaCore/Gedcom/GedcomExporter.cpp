@@ -4,6 +4,8 @@
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/Services/ProgressWindowProtocol.h"
+#include "Platform/Base/Log.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
 #include <QBuffer>
@@ -691,8 +693,14 @@ bool GedcomExporter::run(QIODevice& device, const QString& gedPath, Platform::Er
 {
     GedcomExporterDetail::Writer writer(context_, options_, progressWindow_);
     bool ok = writer.run(device, gedPath, error);
+    warnings_.clear();
     if (ok && options_.copyMediaFiles && !gedPath.isEmpty()) {
         const QDir folder = QFileInfo(gedPath).absoluteDir();
+        // Media are read only as regular files inside the package: a link in
+        // the media folder, or a media folder that is itself a link, leading
+        // out of it is left out (and named), never followed.
+        const QString mediaFolder = MediaStorage::mediaFolder(&context_);
+        const QString package = QFileInfo(mediaFolder).absolutePath();
         QStringList copied;
         for (const auto& [source, relative] : writer.mediaFiles) {
             if (writer.isCancelled()) {
@@ -702,12 +710,24 @@ bool GedcomExporter::run(QIODevice& device, const QString& gedPath, Platform::Er
             }
             const QString target = folder.filePath(relative);
             if (QFileInfo(target).absoluteFilePath() == QFileInfo(source).absoluteFilePath()) continue;
+            qint64 bound = MediaStorage::maximumBytesForEntity(MediaStorage::mediaEntityForPath(source));
+            if (bound < 0) bound = MediaStorage::maximumRecordingBytes;
+            const Platform::SafeFile::Rules rules{bound, package, true};
+            const QString refused = mediaFolder.isEmpty() ? QStringLiteral("The tree has no media folder.")
+                                                          : Platform::SafeFile::refusal(source, rules);
+            if (!refused.isEmpty()) {
+                const QString warning = QStringLiteral("The media file “%1” was left out: %2").arg(source, refused);
+                Platform::log(warning);
+                warnings_ << warning;
+                continue;
+            }
             folder.mkpath(QFileInfo(relative).path());
             QFile::remove(target);
-            if (!QFile::copy(source, target)) {
+            QString why;
+            if (!Platform::SafeFile::copy(source, target, rules, &why)) {
                 if (error)
                     *error = Platform::Error(GedcomExportErrorDomain, GedcomExportMediaCopyError,
-                                             QStringLiteral("The media file “%1” could not be copied to “%2”.").arg(source, target));
+                                             QStringLiteral("The media file “%1” could not be copied to “%2”.").arg(source, target), why);
                 ok = false;
                 break;
             }

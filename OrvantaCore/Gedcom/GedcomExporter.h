@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 class ProgressWindowProtocol;
@@ -77,6 +78,11 @@ public:
     // held before (media files copied so far are removed again).
     bool exportToPath(const QString& path, Platform::Error* error = nullptr);
 
+    // The media files the last export left out, one sentence each naming the
+    // file and why: a file that is not a regular file inside the tree's
+    // package (a link leading out of it, a device, a pipe) or is too large.
+    const QStringList& warnings() const { return warnings_; }
+
     // The whole export as text (for tests and small trees).
     QString exportToString(Platform::Error* error = nullptr);
 
@@ -97,4 +103,5 @@ private:
     Platform::ManagedObjectContext& context_;
     Options options_;
     ProgressWindowProtocol* progressWindow_ = nullptr;
+    QStringList warnings_;
 };

@@ -16,6 +16,7 @@
 #include "OrvantaCore/Services/ProgressWindowProtocol.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Store/SqliteStore.h"
@@ -221,9 +222,9 @@ public:
     // With rows, events, citations and notes are written as rows through it.
     Builder(Platform::ManagedObjectContext& context, const GedcomParser& parser, Settings settings, QList<GedcomDroppedLine>& dropped,
             QList<GedcomInvalidDate>& invalid, GedcomImportStatistics& statistics, QStringList& copiedMediaFiles,
-            GedcomRowWriter* rows = nullptr)
+            QStringList& outsideMediaFiles, GedcomRowWriter* rows = nullptr)
         : context_(context), settings_(std::move(settings)), dropped_(dropped), invalid_(invalid), stats_(statistics),
-          copiedMediaFiles_(copiedMediaFiles), rows_(rows)
+          copiedMediaFiles_(copiedMediaFiles), outsideMediaFiles_(outsideMediaFiles), rows_(rows)
     {
         records_ = parser.records();
         lineCount_ = parser.lineCount();
@@ -382,6 +383,7 @@ private:
     // One medium per FILE of an OBJE structure.
     QList<BaseMediaRef> makeMedia(const GedcomNode& node, const Where& where, bool isRecord);
     QString resolveMediaFile(const QString& file) const;
+    bool isInsideImportFolders(const QString& path) const;
     QString addressText(const GedcomNode& node, QList<QPair<QString, QString>>* extras) const;
     QString noteRecordText(QStringView xref);
     ManagedObjectRef inlineSource(const QString& text);
@@ -393,6 +395,7 @@ private:
     QList<GedcomInvalidDate>& invalid_;
     GedcomImportStatistics& stats_;
     QStringList& copiedMediaFiles_;   // paths in the tree's media folder, removed again when the import is abandoned
+    QStringList& outsideMediaFiles_;  // real paths of media taken from outside the GEDCOM's (and the media) folder
     QList<GedcomNode> records_;
     Phase phase_ = Phase::Create;
     qsizetype index_ = 0;
@@ -1581,6 +1584,12 @@ Platform::Ref<Place> Builder::placeFor(const QStringList& components)
     return place;
 }
 
+bool Builder::isInsideImportFolders(const QString& path) const
+{
+    return (!settings_.gedFolder.isEmpty() && Platform::SafeFile::isInside(path, settings_.gedFolder))
+           || (!settings_.mediaFolder.isEmpty() && Platform::SafeFile::isInside(path, settings_.mediaFolder));
+}
+
 QString Builder::resolveMediaFile(const QString& file) const
 {
     QString name = file.trimmed();
@@ -1598,8 +1607,10 @@ QString Builder::resolveMediaFile(const QString& file) const
         candidates << QDir(settings_.mediaFolder).filePath(base);
     }
     if (QFileInfo(name).isAbsolute()) candidates << name;
+    // Anything there but a folder is taken, so that the copy's checks can say
+    // what it is (a pipe, a device) rather than that nothing was found.
     for (const QString& candidate : candidates)
-        if (QFileInfo(candidate).isFile()) return QFileInfo(candidate).absoluteFilePath();
+        if (QFileInfo(candidate).exists() && !QFileInfo(candidate).isDir()) return QFileInfo(candidate).absoluteFilePath();
     return QString();
 }
 
@@ -1658,12 +1669,18 @@ QList<BaseMediaRef> Builder::makeMedia(const GedcomNode& node, const Where& wher
                 drop(fileNode, QStringLiteral("not a picture, PDF, audio or video file"), &here);
                 continue;
             }
-            const QString identifier = MediaStorage::copyFileIntoMediaFolder(&context_, path);
+            // Copied only when its content is of its kind, whichever folder it lies in.
+            QString why;
+            const QString identifier = MediaStorage::copyFileIntoMediaFolder(&context_, path, entity, &why);
             if (identifier.isEmpty()) {
-                drop(fileNode, QStringLiteral("the media file could not be copied into the tree"), &here);
+                drop(fileNode, why.isEmpty() ? QStringLiteral("the media file could not be copied into the tree") : why, &here);
                 continue;
             }
             copiedMediaFiles_ << MediaStorage::pathForFileIdentifier(&context_, identifier);
+            // A file from elsewhere on the disk (an absolute path, "../", or a
+            // link beside the GEDCOM leading away) is named in the warnings.
+            const QString real = Platform::SafeFile::resolvedPath(path);
+            if (!isInsideImportFolders(real)) outsideMediaFiles_ << (real.isEmpty() ? path : real);
             media = Platform::ref_cast<BaseMedia>(insert(entity.toLatin1().constData()));
             if (!media) continue;
             media->setValueForKey(identifier, media->fileIdentifierKey());
@@ -1759,6 +1776,7 @@ struct Job {
     QList<GedcomInvalidDate> invalid;
     GedcomImportStatistics statistics;
     QStringList copiedMediaFiles;
+    QStringList outsideMediaFiles;
     Platform::Error error;
 
     void removeCopiedMediaFiles()
@@ -1848,6 +1866,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
     timer.start();
     droppedLines_.clear();
     invalidDates_.clear();
+    mediaFilesFromOutside_.clear();
     statistics_ = GedcomImportStatistics();
 
     Job job;
@@ -1903,7 +1922,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                     // The parsed file is let go before the save, which needs memory of its own.
                     GedcomParser parser;
                     if (parseInto(parser, job, progress)) {
-                        Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles, &rows);
+                        Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles, job.outsideMediaFiles, &rows);
                         builder.prepare();
                         built = true;
                         // Indexes are made again at the end only where that costs less than keeping them.
@@ -1979,7 +1998,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
             Platform::UndoManager* undo = context_.undoManager();
             if (undo) undo->beginUndoGrouping();
             Platform::RunLoop::main().enterModal();
-            Builder builder(context_, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles);
+            Builder builder(context_, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles, job.outsideMediaFiles);
             builder.prepare();
             while (!builder.step(job.chunkSize)) {
                 progress.set(30 + 65 * builder.fraction());
@@ -2012,6 +2031,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
 
     droppedLines_ = std::move(job.dropped);
     invalidDates_ = std::move(job.invalid);
+    mediaFilesFromOutside_ = std::move(job.outsideMediaFiles);
     statistics_ = job.statistics;
     statistics_.seconds = double(timer.nsecsElapsed()) / 1e9;
     if (!job.error.isNull()) {

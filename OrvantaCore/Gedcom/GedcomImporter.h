@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -102,6 +103,10 @@ public:
     // The dropped lines as text for saving, one per line.
     QString droppedLinesText() const;
     const QList<GedcomInvalidDate>& invalidDates() const { return invalidDates_; }
+    // The real paths (links resolved) of the media files copied into the tree
+    // from outside the GEDCOM file's folder and the media folder, for the
+    // warnings: a file that came in from elsewhere on the disk is shown.
+    const QStringList& mediaFilesFromOutside() const { return mediaFilesFromOutside_; }
     const GedcomImportStatistics& statistics() const { return statistics_; }
 
     // "N52.5", "S33.9", "-33.9", "52,5" → degrees; false when it does not read.
@@ -128,5 +133,6 @@ private:
     int chunkSize_ = 500;
     QList<GedcomDroppedLine> droppedLines_;
     QList<GedcomInvalidDate> invalidDates_;
+    QStringList mediaFilesFromOutside_;
     GedcomImportStatistics statistics_;
 };

@@ -2,6 +2,7 @@
 
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/ModelClasses.h"
+#include "Platform/Base/SafeFile.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
@@ -138,12 +139,22 @@ QString localPath(const QString& path)
 // What the first bytes of a sound or film file show of its container format.
 enum class RecordingContent { Unknown, Sound, Film, SoundOrFilm };
 
+// An MPEG audio frame header (layers I-III) or an ADTS header: eleven set
+// bits, then fields none of which has its reserved value.
+bool isAudioFrameHeader(uchar b1, uchar b2)
+{
+    if ((b1 & 0xE0) != 0xE0) return false;
+    if ((b1 & 0xF6) == 0xF0) return true;                   // ADTS: twelve set bits, layer 0
+    if (((b1 >> 3) & 3) == 1 || ((b1 >> 1) & 3) == 0) return false; // reserved version or layer
+    return (b2 >> 4) != 15 && ((b2 >> 2) & 3) != 3;          // bad bit rate, reserved sample rate
+}
+
 RecordingContent recordingContent(const QByteArray& head)
 {
     const auto at = [&head](qsizetype offset, const QByteArray& magic) { return head.mid(offset, magic.size()) == magic; };
     const auto byte = [&head](qsizetype i) { return i < head.size() ? uchar(head.at(i)) : uchar(0); };
-    // MPEG audio and ADTS frames begin with eleven set bits; a JPEG's FF D8 does not.
-    if (at(0, "ID3") || (byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0)) return RecordingContent::Sound;
+    // A JPEG's FF D8 is no frame header.
+    if (at(0, "ID3") || (byte(0) == 0xFF && isAudioFrameHeader(byte(1), byte(2)))) return RecordingContent::Sound;
     if (at(0, "RIFF") && at(8, "WAVE")) return RecordingContent::Sound;
     if (at(0, "RIFF") && at(8, "AVI ")) return RecordingContent::Film;
     if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) return RecordingContent::Sound;
@@ -161,28 +172,54 @@ RecordingContent recordingContent(const QByteArray& head)
     return RecordingContent::Unknown;
 }
 
-// Why the file cannot be taken as a medium of the entity; empty when it can:
-// it exists, is a readable regular file, and its content is of the kind (a
-// picture this program reads, a PDF document, a sound or film container).
-QString unfitReason(const QString& path, const QString& entity)
+// How much of a picture is decoded to tell that it is one: enough to run
+// every decoder over the whole file, little enough to be quick.
+constexpr int pictureCheckSide = 64;
+
+// How thoroughly a file is looked at: the first bytes only (before copying,
+// and while a drag hovers), or whole pictures decoded (the copy that stays).
+enum class Depth { Head, Decode };
+
+// Why the file cannot be taken as a medium of the entity; empty when it can.
+// name is the file's name as the user knows it.
+QString unfitReason(const QString& path, const QString& entity, const QString& name, Depth depth)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName().isEmpty() ? path : info.fileName();
-    if (!info.exists()) return QStringLiteral("The file “%1” does not exist.").arg(name);
-    if (!info.isFile()) return QStringLiteral("“%1” is not a file.").arg(name);
-    QFile file(path);
-    if (!info.isReadable() || !file.open(QIODevice::ReadOnly))
-        return QStringLiteral("The file “%1” cannot be read.").arg(name);
+    const qint64 bound = MediaStorage::maximumBytesForEntity(entity);
+    if (bound < 0)
+        return QStringLiteral("“%1” is neither a picture, a PDF document, a sound or film file nor a web address.").arg(name);
+    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink())
+        return QStringLiteral("The file “%1” does not exist.").arg(name);
+    QFile file;
+    QString why;
+    if (!Platform::SafeFile::open(file, path, Platform::SafeFile::Rules{bound, QString(), true}, &why)) {
+        // The opener names the file by the path's own name.
+        const QString own = QFileInfo(path).fileName();
+        if (!own.isEmpty() && own != name) why.replace(QStringLiteral("“%1”").arg(own), QStringLiteral("“%1”").arg(name));
+        return why;
+    }
     if (file.size() == 0) return QStringLiteral("The file “%1” is empty.").arg(name);
-    const QByteArray head = file.read(1024);
     if (entity == QLatin1String("MediaPicture")) {
-        QImageReader reader(path);
-        if (!reader.canRead()) return QStringLiteral("The file “%1” is not a picture that can be read.").arg(name);
+        const QString notPicture = QStringLiteral("The file “%1” is not a picture that can be read.").arg(name);
+        // The decoder reads the opened file, never the path again; the
+        // reader's allocation limit refuses pictures too large to show.
+        QImageReader reader(&file);
+        reader.setAutoTransform(false);
+        if (!reader.canRead()) return notPicture;
+        if (depth == Depth::Head) return QString();
+        const QSize full = reader.size();
+        if (full.isValid() && (full.width() > pictureCheckSide || full.height() > pictureCheckSide))
+            reader.setScaledSize(full.scaled(pictureCheckSide, pictureCheckSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        if (reader.read().isNull()) return notPicture;
         return QString();
     }
+    const QByteArray head = file.read(1024);
     if (entity == QLatin1String("MediaPDF")) {
-        // Some writers put a few bytes before the header; readers look within the first kilobyte.
-        if (!head.contains("%PDF-")) return QStringLiteral("The file “%1” is not a PDF document.").arg(name);
+        // Some writers put a few bytes before the header or after the end
+        // marker; readers look within the first and the last kilobyte.
+        const QString notPDF = QStringLiteral("The file “%1” is not a PDF document.").arg(name);
+        if (!head.contains("%PDF-")) return notPDF;
+        if (!file.seek(std::max<qint64>(0, file.size() - 1024))) return notPDF;
+        if (!file.read(1024).contains("%%EOF")) return notPDF;
         return QString();
     }
     const RecordingContent content = recordingContent(head);
@@ -195,9 +232,21 @@ QString unfitReason(const QString& path, const QString& entity)
     return QString();
 }
 
-bool fileFitsEntity(const QString& path, const QString& entity)
+QString displayName(const QString& path)
 {
-    return unfitReason(path, entity).isEmpty();
+    const QString name = QFileInfo(path).fileName();
+    return name.isEmpty() ? path : name;
+}
+
+// Opens a medium's file for reading as a regular file of at most maxBytes
+// inside the tree's package (the folder holding the media folder), so that a
+// link placed in a package made elsewhere reads nothing from outside it.
+bool openInsideTree(QFile& file, const BaseMedia* media, qint64 maxBytes)
+{
+    const QString path = media->filePath();
+    if (path.isEmpty()) return false;
+    const QString package = QFileInfo(MediaStorage::mediaFolder(media->managedObjectContext())).absolutePath();
+    return Platform::SafeFile::open(file, path, Platform::SafeFile::Rules{maxBytes, package, true});
 }
 
 void setReason(QString* reason, const QString& text)
@@ -557,8 +606,8 @@ bool pictureCoordinate(const MediaPicture* picture, double* latitude, double* lo
 {
     QByteArray bytes = picture->pictureData();
     if (bytes.isEmpty()) {
-        QFile file(picture->filePath());
-        if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+        QFile file;
+        if (!MediaFile::openInsideTree(file, picture, MediaStorage::maximumPictureBytes)) return false;
         bytes = file.read(fileHeadLimit);
     }
     return MediaPicture::coordinateFromExifData(bytes, latitude, longitude);
@@ -588,8 +637,8 @@ double MediaPicture::longitudeFromExifData() const
 
 QByteArray MediaPDF::pdfData() const
 {
-    QFile file(pdfFilePath());
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return QByteArray();
+    QFile file;
+    if (!MediaFile::openInsideTree(file, this, MediaStorage::maximumPDFBytes)) return QByteArray();
     return file.readAll();
 }
 
@@ -817,7 +866,9 @@ bool canCreateNewMediaWithPath(const BaseObject* container, const QString& path,
         return false;
     }
     if (entity == QLatin1String("MediaURL")) return true;
-    const QString why = MediaFile::unfitReason(MediaFile::localPath(path), entity);
+    // Pictures are decoded once they are copied; a hovering drag asks often.
+    const QString local = MediaFile::localPath(path);
+    const QString why = MediaFile::unfitReason(local, entity, MediaFile::displayName(local), MediaFile::Depth::Head);
     MediaFile::setReason(reason, why);
     return why.isEmpty();
 }
@@ -845,16 +896,13 @@ Platform::Ref<T> createFromFile(BaseObject* container, const QString& path, cons
         return {};
     }
     const QString local = localPath(path);
-    const QString why = unfitReason(local, entity);
-    if (!why.isEmpty()) {
-        setReason(reason, why);
-        return {};
-    }
     Platform::ManagedObjectContext* context = container->managedObjectContext();
-    const QString identifier = MediaStorage::copyFileIntoMediaFolder(context, local);
+    QString why;
+    const QString identifier = MediaStorage::copyFileIntoMediaFolder(context, local, entity, &why);
     if (identifier.isEmpty()) {
-        setReason(reason, QStringLiteral("The file “%1” could not be copied into the tree's media folder.")
-                              .arg(QFileInfo(local).fileName()));
+        setReason(reason, !why.isEmpty() ? why
+                                         : QStringLiteral("The file “%1” could not be copied into the tree's media folder.")
+                                               .arg(displayName(local)));
         return {};
     }
     UndoGroup group(context);
@@ -975,24 +1023,62 @@ QString pathForFileIdentifier(const Platform::ManagedObjectContext* context, con
     return folder.isEmpty() ? QString() : QDir(folder).filePath(identifier);
 }
 
-QString copyFileIntoMediaFolder(const Platform::ManagedObjectContext* context, const QString& sourcePath)
+qint64 maximumBytesForEntity(const QString& entity)
 {
+    if (entity == QLatin1String("MediaPicture")) return maximumPictureBytes;
+    if (entity == QLatin1String("MediaPDF")) return maximumPDFBytes;
+    if (entity == QLatin1String("MediaAudio") || entity == QLatin1String("MediaVideo")) return maximumRecordingBytes;
+    return -1;
+}
+
+QString contentReason(const QString& path, const QString& entity)
+{
+    return MediaFile::unfitReason(path, entity, MediaFile::displayName(path), MediaFile::Depth::Decode);
+}
+
+QString copyFileIntoMediaFolder(const Platform::ManagedObjectContext* context, const QString& sourcePath,
+                                const QString& entity, QString* reason)
+{
+    const QString kind = entity.isEmpty() ? mediaEntityForPath(sourcePath) : entity;
+    const QString shown = MediaFile::displayName(sourcePath);
+    // The first bytes first, so that a file of another kind is not copied at all.
+    const QString unfit = MediaFile::unfitReason(sourcePath, kind, shown, MediaFile::Depth::Head);
+    if (!unfit.isEmpty()) {
+        MediaFile::setReason(reason, unfit);
+        return QString();
+    }
     const QString folder = mediaFolder(context);
     const QFileInfo source(sourcePath);
-    if (folder.isEmpty() || !source.isFile() || !QDir().mkpath(folder)) return QString();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        MediaFile::setReason(reason, QStringLiteral("The tree's media folder cannot be written."));
+        return QString();
+    }
     QString base = MediaFile::safeFileName(source.completeBaseName()).left(100);
     const QString suffix = MediaFile::safeFileName(source.suffix()).left(16);
     if (base.isEmpty()) base = QStringLiteral("Media");
     const QDir dir(folder);
+    const Platform::SafeFile::Rules rules{maximumBytesForEntity(kind), QString(), true};
     for (int n = 1; n < 10000; ++n) {
         QString name = n == 1 ? base : QStringLiteral("%1 %2").arg(base).arg(n);
         if (!suffix.isEmpty()) name += QLatin1Char('.') + suffix;
         const QString target = dir.filePath(name);
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
-        // QFile::copy never replaces an existing file.
-        if (QFile::copy(source.absoluteFilePath(), target)) return name;
-        if (!QFileInfo::exists(target)) return QString(); // a failure of its own, not a taken name
+        QString why;
+        if (Platform::SafeFile::copy(source.absoluteFilePath(), target, rules, &why)) {
+            // The copy is what stays, so the copy is what must be of the kind,
+            // whatever the source became since it was looked at.
+            const QString copied = MediaFile::unfitReason(target, kind, shown, MediaFile::Depth::Decode);
+            if (copied.isEmpty()) return name;
+            QFile::remove(target);
+            MediaFile::setReason(reason, copied);
+            return QString();
+        }
+        // A name taken meanwhile is skipped; any other failure is the source's or the folder's.
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) continue;
+        MediaFile::setReason(reason, why);
+        return QString();
     }
+    MediaFile::setReason(reason, QStringLiteral("The file “%1” could not be copied into the tree's media folder.").arg(shown));
     return QString();
 }
 

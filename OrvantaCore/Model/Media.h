@@ -229,8 +229,22 @@ namespace MediaStorage {
 
 // The entity a path would make ("MediaPicture", "MediaPDF", "MediaAudio",
 // "MediaVideo", "MediaURL"), judged by its extension or its form alone; empty
-// when unknown.
+// when unknown. The file's content must then agree (contentReason).
 QString mediaEntityForPath(const QString& path);
+
+// The largest file taken as a medium of each kind.
+inline constexpr qint64 maximumPictureBytes = qint64(256) << 20;
+inline constexpr qint64 maximumPDFBytes = qint64(1) << 30;
+inline constexpr qint64 maximumRecordingBytes = qint64(8) << 30; // sound and film
+// The bound for the entity's files; -1 for an entity that has no file.
+qint64 maximumBytesForEntity(const QString& entity);
+
+// Why the file at path may not become a medium of the entity, in a sentence
+// naming the file; empty when it may. The file is opened as a regular file
+// within the kind's bound (links followed), and its content must be of the
+// kind: a picture decodes, a PDF has its header and its end marker, a sound
+// or film carries its container's signature.
+QString contentReason(const QString& path, const QString& entity);
 
 // The media folder: the one set for the context, else "Media" beside the
 // store file; empty for a context without a store.
@@ -241,9 +255,14 @@ void setMediaFolder(Platform::ManagedObjectContext* context, const QString& path
 // identifier that is not a plain file name.
 QString pathForFileIdentifier(const Platform::ManagedObjectContext* context, const QString& identifier);
 
-// Copies a file into the folder under a name no file there has (the file's
-// own name where free); answers the new file's name, empty on failure.
-QString copyFileIntoMediaFolder(const Platform::ManagedObjectContext* context, const QString& sourcePath);
+// Copies a file that is a medium of the entity (empty: the one its extension
+// names) into the folder under a name no file there has (the file's own name
+// where free); answers the new file's name. The content is checked before and
+// again on the copy, which is removed when it does not pass: empty, with
+// reason (if given) saying why, when the file is no such medium or cannot be
+// copied.
+QString copyFileIntoMediaFolder(const Platform::ManagedObjectContext* context, const QString& sourcePath,
+                                const QString& entity = QString(), QString* reason = nullptr);
 
 // The absolute paths of the folder's files that no medium of the context
 // names, sorted. Files of deleted media stay until a clean-up removes them,

@@ -40,6 +40,8 @@ const QString& PackageExtension = Platform::PackageFiles::packageExtension;
 const QString StoreFileName = QStringLiteral("Tree.sqlite");
 const QString MediaFolderName = QStringLiteral("Media");
 const QString InfoFileName = QStringLiteral("Info.json");
+// Info.json is a few hundred bytes; a larger one is left out of a copy.
+constexpr qint64 InfoFileMaximumBytes = 1 << 20;
 const QString BackupInfoFileName = QStringLiteral("Backup.json");
 const QString StampFormat = QStringLiteral("yyyyMMdd-HHmmss-zzz");
 
@@ -269,7 +271,9 @@ QString BackupManager::copyDatabaseAtURLToBackupSynchronously(const QString& url
         return fail(e);
     }
     const QString info = QDir(package).filePath(BackupManagerDetailNs::InfoFileName);
-    if (QFileInfo(info).isFile() && !QFile::copy(info, QDir(partial).filePath(BackupManagerDetailNs::InfoFileName))) {
+    if (QFileInfo::exists(info)
+        && !Platform::PackageFiles::copyPackageFile(info, QDir(partial).filePath(BackupManagerDetailNs::InfoFileName),
+                                                    BackupManagerDetailNs::InfoFileMaximumBytes)) {
         discard();
         return fail(BackupManagerFiles::makeError(Platform::format(BackupManagerTexts::text("_BackupManager_Error_NotCopied"), info)));
     }
@@ -444,7 +448,9 @@ QString BackupManager::restoreBackupFromDatabaseURL(const QString& url, Platform
               && BackupManagerFiles::copyStore(QDir(backup).filePath(BackupManagerDetailNs::StoreFileName), QDir(partial).filePath(BackupManagerDetailNs::StoreFileName), &e)
               && Platform::PackageFiles::copyFolderContents(QDir(backup).filePath(BackupManagerDetailNs::MediaFolderName), QDir(partial).filePath(BackupManagerDetailNs::MediaFolderName), &e);
     const QString info = QDir(backup).filePath(BackupManagerDetailNs::InfoFileName);
-    if (ok && QFileInfo(info).isFile()) ok = QFile::copy(info, QDir(partial).filePath(BackupManagerDetailNs::InfoFileName));
+    if (ok && QFileInfo::exists(info))
+        ok = Platform::PackageFiles::copyPackageFile(info, QDir(partial).filePath(BackupManagerDetailNs::InfoFileName),
+                                                     BackupManagerDetailNs::InfoFileMaximumBytes, &e);
     if (ok) ok = QDir().rename(partial, target);
     if (!ok) {
         QDir(partial).removeRecursively();

@@ -722,7 +722,8 @@ Error CoreDataPackageController::copyToURL(const QString& path, bool includingRe
     ok = ok && Detail::backupDatabase(source, storePathForPackage(partial), &why);
     if (ownConnection) sqlite3_close_v2(ownConnection);
     const QString info = QDir(path_).filePath(InfoFileName);
-    if (ok && QFileInfo::exists(info)) ok = QFile::copy(info, QDir(partial).filePath(InfoFileName));
+    // Info.json only as a small regular file of the package; the store holds the same facts.
+    if (ok && QFileInfo::exists(info)) ok = Platform::PackageFiles::copyPackageFile(info, QDir(partial).filePath(InfoFileName), 1 << 20);
     const QString media = QDir(path_).filePath(MediaFolderName);
     if (ok) ok = includingResources ? Platform::PackageFiles::copyFolderContents(media, QDir(partial).filePath(MediaFolderName))
                                     : QDir(partial).mkdir(MediaFolderName);

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "HostileMediaFiles.h"
 #include "TreeFixture.h"
 
 using namespace Platform;
@@ -84,7 +85,7 @@ TEST_F(MediaTest, KindIsChosenFromTheFileAndTheFileIsCopied)
         QString path;
         QString identifierKey;
     };
-    const QString pdfPath = writeFile(QStringLiteral("k"), QStringLiteral("Register.PDF"), "%PDF-1.4\n%fake\n");
+    const QString pdfPath = writeFile(QStringLiteral("k"), QStringLiteral("Register.PDF"), "%PDF-1.4\n%fake\n%%EOF\n");
     const QList<Case> cases{
         {"MediaPicture", writePicture(QStringLiteral("k"), QStringLiteral("Grandma.png"), QSize(600, 300), Qt::red, "PNG"),
          QStringLiteral("pictureFileIdentifier")},
@@ -126,7 +127,7 @@ TEST_F(MediaTest, KindIsChosenFromTheFileAndTheFileIsCopied)
     EXPECT_EQ(media[1]->thumbnail().size(), QSize(40, 80));
     EXPECT_EQ(media[0]->picture().size(), QSize(600, 300));
     EXPECT_TRUE(media[2]->picture().isNull());
-    EXPECT_EQ(dynamic_cast<MediaPDF*>(media[2].get())->pdfData(), QByteArray("%PDF-1.4\n%fake\n"));
+    EXPECT_EQ(dynamic_cast<MediaPDF*>(media[2].get())->pdfData(), QByteArray("%PDF-1.4\n%fake\n%%EOF\n"));
     EXPECT_TRUE(media[3]->thumbnail().isNull());
     // A web address makes a link.
     BaseMediaRef link = MediaContainer::createNewMediaWithPath(person.get(), QStringLiteral("https://example.org/records/1"));
@@ -152,7 +153,7 @@ TEST_F(MediaTest, UnknownMissingAndFalseFilesAreRefused)
          "is neither a picture"},
         {"no extension", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("README"), "text"), "is neither"},
         {"missing file", person.get(), QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/gone.png")), "does not exist"},
-        {"a folder", person.get(), QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/folder.png")), "is not a file"},
+        {"a folder", person.get(), QDir(Testing::testRoot()).filePath(QStringLiteral("in/r/folder.png")), "is a folder"},
         {"no picture inside", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("fake.png"), "not a picture"),
          "not a picture that can be read"},
         {"no PDF inside", person.get(), writeFile(QStringLiteral("r"), QStringLiteral("fake.pdf"), "plain text"),
@@ -296,7 +297,7 @@ TEST_F(MediaTest, OrderFrontMediumAndBestPicture)
 
     // The best picture is the first picture: a PDF in front is passed over.
     BaseMediaRef pdf = MediaContainer::createNewMediaWithPath(
-        person.get(), writeFile(QStringLiteral("o"), QStringLiteral("doc.pdf"), "%PDF-1.7"));
+        person.get(), writeFile(QStringLiteral("o"), QStringLiteral("doc.pdf"), "%PDF-1.7\n%%EOF\n"));
     ASSERT_TRUE(pdf);
     MediaContainer::orderMediaToFront(person.get(), pdf.get());
     EXPECT_TRUE(MediaContainer::isMediaFrontMedia(person.get(), pdf.get()));
@@ -385,7 +386,7 @@ TEST_F(MediaTest, RegionsOnlyForPictures)
     BaseMediaRef picture = MediaContainer::createNewMediaWithPath(
         person.get(), writePicture(QStringLiteral("g"), QStringLiteral("g.png"), QSize(4, 4), Qt::red, "PNG"));
     BaseMediaRef pdf = MediaContainer::createNewMediaWithPath(
-        person.get(), writeFile(QStringLiteral("g"), QStringLiteral("g.pdf"), "%PDF-1.3"));
+        person.get(), writeFile(QStringLiteral("g"), QStringLiteral("g.pdf"), "%PDF-1.3\n%%EOF\n"));
     ASSERT_TRUE(picture && pdf);
     MediaRelationRef relation = MediaContainer::relationForMedia(person.get(), picture.get());
     EXPECT_FALSE(relation->hasMediaRelationAssignment());
@@ -703,4 +704,78 @@ TEST_F(MediaTest, PictureAnswersThePositionOfItsFileOrStoredData)
     EXPECT_FALSE(picture->hasCoordinateFromExif());
     EXPECT_EQ(picture->latitudeFromExifData(), 0.0);
     EXPECT_EQ(picture->longitudeFromExifData(), 0.0);
+}
+
+// A file becomes a medium only when its content is of the kind its name
+// claims, read as a regular file within the kind's bound: text, a link to a
+// secret, a device, a pipe and a huge sparse file named as media are refused
+// with a reason, quickly, and leave nothing in the media folder.
+TEST_F(MediaTest, FilesAreTakenOnlyByTheirContent)
+{
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("in/hostile"));
+    const QList<HostileMediaFiles::File> files = HostileMediaFiles::make(folder);
+    BaseObjectRef person = insert("Person");
+    qint64 taken = 0;
+    for (const HostileMediaFiles::File& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = QDir(folder).filePath(QString::fromLatin1(f.name));
+        QString reason;
+        const BaseMediaRef media = MediaContainer::createNewMediaWithPath(person.get(), path, &reason);
+        EXPECT_EQ(bool(media), f.taken) << reason.toStdString();
+        if (f.taken) {
+            ++taken;
+            continue;
+        }
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(f.reason))) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(f.name))) << "names the file as the user chose it";
+        // The one-call check agrees, whether or not it decodes.
+        EXPECT_FALSE(MediaStorage::contentReason(path, MediaStorage::mediaEntityForPath(path)).isEmpty());
+    }
+    EXPECT_EQ(mediaCount(), taken);
+    EXPECT_EQ(QDir(mediaFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), taken)
+        << "nothing of a refused file, not even a half-made copy, stays";
+    EXPECT_FALSE(HostileMediaFiles::anyFileHoldsTheSecret(mediaFolder()));
+    // A kind asked for explicitly is checked the same way.
+    QString reason;
+    EXPECT_FALSE(MediaContainer::createNewMediaPictureWithPath(person.get(), QDir(folder).filePath(QStringLiteral("face.jpg")), &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("not a picture"))) << reason.toStdString();
+    EXPECT_FALSE(MediaContainer::createNewMediaAudioWithPath(person.get(), QDir(folder).filePath(QStringLiteral("song.mp3")), &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("is a pipe"))) << reason.toStdString();
+}
+
+// The picture check decodes the picture: a file with only a picture's
+// signature passes a look at its first bytes (as a hovering drag asks) but is
+// never copied in.
+TEST_F(MediaTest, APictureMustDecodeToBeTaken)
+{
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("in/decode"));
+    HostileMediaFiles::make(folder);
+    BaseObjectRef person = insert("Person");
+    const QString broken = QDir(folder).filePath(QStringLiteral("broken.png"));
+    EXPECT_TRUE(MediaContainer::canCreateNewMediaWithPath(person.get(), broken));
+    EXPECT_TRUE(MediaStorage::contentReason(broken, QStringLiteral("MediaPicture")).contains(QStringLiteral("not a picture")));
+    EXPECT_FALSE(MediaContainer::createNewMediaWithPath(person.get(), broken));
+    EXPECT_TRUE(MediaStorage::contentReason(QDir(folder).filePath(QStringLiteral("portrait.png")), QStringLiteral("MediaPicture")).isEmpty());
+    // A picture under another picture extension is still a picture; under a sound's it is not a sound.
+    EXPECT_TRUE(MediaStorage::contentReason(QDir(folder).filePath(QStringLiteral("house.jpg")), QStringLiteral("MediaPicture")).isEmpty());
+    EXPECT_FALSE(MediaStorage::contentReason(QDir(folder).filePath(QStringLiteral("house.jpg")), QStringLiteral("MediaAudio")).isEmpty());
+    EXPECT_EQ(mediaCount(), 0);
+}
+
+// A medium's file is read only inside the tree: a link put in its place
+// (as a package made elsewhere may hold) reads as no file.
+TEST_F(MediaTest, AMediumsFileIsReadOnlyInsideTheTree)
+{
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("in/inside"));
+    HostileMediaFiles::make(folder);
+    const QString secret = QDir(folder).filePath(QStringLiteral("../secret/id_rsa"));
+    // The tree's package is a folder of its own that does not hold the secret.
+    MediaStorage::setMediaFolder(context.get(), QDir(Testing::testRoot()).filePath(QStringLiteral("tree/Media")));
+    BaseObjectRef person = insert("Person");
+    BaseMediaRef pdf = MediaContainer::createNewMediaWithPath(person.get(), QDir(folder).filePath(QStringLiteral("register.pdf")));
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(dynamic_cast<MediaPDF*>(pdf.get())->pdfData(), HostileMediaFiles::pdf());
+    ASSERT_TRUE(QFile::remove(pdf->filePath()));
+    ASSERT_TRUE(QFile::link(secret, QDir(mediaFolder()).filePath(pdf->fileIdentifier())));
+    EXPECT_TRUE(dynamic_cast<MediaPDF*>(pdf.get())->pdfData().isEmpty());
 }

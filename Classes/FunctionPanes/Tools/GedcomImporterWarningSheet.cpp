@@ -123,6 +123,13 @@ void GedcomImporterWarningSheet::prepareOpenWithManagedObjectContext(ManagedObje
     }
     if (droppedLinesController_) droppedLinesController_->setContent(dropped);
     if (saveDroppedLinesAsTXTButton_) saveDroppedLinesAsTXTButton_->setEnabled(!dropped.isEmpty());
+
+    QVariantList outside;
+    if (importer_)
+        for (const QString& path : importer_->mediaFilesFromOutside())
+            outside.append(QVariantMap{{QStringLiteral("path"), QDir::toNativeSeparators(path)}});
+    if (mediaFromOutsideController_) mediaFromOutsideController_->setContent(outside);
+    if (mediaFromOutsideView_) mediaFromOutsideView_->setHidden(outside.isEmpty());
 }
 
 void GedcomImporterWarningSheet::collectDates(ManagedObjectContext* context)
@@ -159,7 +166,8 @@ bool GedcomImporterWarningSheet::openSheetIfNeccessary()
 {
     const bool hasDroppedLines = droppedLinesController_ && !droppedLinesController_->contentArray().isEmpty();
     const bool hasInvalidDates = invalidDatesController_ && !invalidDatesController_->contentArray().isEmpty();
-    if (!hasDroppedLines && !hasInvalidDates && !moreThanOneFormatUsed_) return false;
+    const bool hasMediaFromOutside = mediaFromOutsideController_ && !mediaFromOutsideController_->contentArray().isEmpty();
+    if (!hasDroppedLines && !hasInvalidDates && !moreThanOneFormatUsed_ && !hasMediaFromOutside) return false;
     openAsSheetModalForWindow(windowForSheet());
     return true;
 }
@@ -281,6 +289,9 @@ void GedcomImporterWarningSheet::registerNib()
         auto* datesController = new ArrayController(QVariantList(), content);
         datesController->setAvoidsEmptySelection(false);
         nib.add(datesController);
+        auto* outsideController = new ArrayController(QVariantList(), content);
+        outsideController->setAvoidsEmptySelection(false);
+        nib.add(outsideController);
 
         layout->addWidget(makeLabel(text("_GedcomImporterWarningSheet_DroppedLinesTitle",
                                          "Lines of the file that were not imported:"),
@@ -313,6 +324,25 @@ void GedcomImporterWarningSheet::registerNib()
                                      QStringLiteral("invalidDatesTableView"));
         datesTable->setColumnWidth(0, 180);
         layout->addWidget(datesTable, 2);
+
+        // Shown only when media came in from outside the GEDCOM file's folder.
+        View* outside = nib.make<View>(QRectF(0, 0, width - 40, 120));
+        outside->setObjectName(QStringLiteral("mediaFromOutsideView"));
+        auto* outsideLayout = new QVBoxLayout(outside);
+        outsideLayout->setContentsMargins(0, 8, 0, 0);
+        outsideLayout->setSpacing(6);
+        outsideLayout->addWidget(makeLabel(text("_GedcomImporterWarningSheet_MediaFromOutsideTitle",
+                                                "Media files taken from outside the GEDCOM file's folder:"),
+                                           outside, true));
+        QList<TableColumn> outsideColumns{
+            TableColumn(QStringLiteral("path"), text("_GedcomImporterWarningSheet_FileColumn", "File"),
+                        QStringLiteral("path")),
+        };
+        auto* outsideTable = makeTable(nib, outside, outsideController, outsideColumns,
+                                       QStringLiteral("mediaFromOutsideTableView"));
+        outsideLayout->addWidget(outsideTable);
+        layout->addWidget(outside, 1);
+        outside->setHidden(true);
 
         // Shown only when the file's dates use more than one format.
         View* warning = nib.make<View>(QRectF(0, 0, width - 40, 44));
@@ -354,6 +384,8 @@ void GedcomImporterWarningSheet::registerNib()
         if (owner) {
             owner->setDroppedLinesController(droppedController);
             owner->setInvalidDatesController(datesController);
+            owner->setMediaFromOutsideController(outsideController);
+            owner->setMediaFromOutsideView(outside);
             owner->setDroppedLinesTableView(droppedTable);
             owner->setInvalidDatesTableView(datesTable);
             owner->setMoreThanOneDateUsedWarningView(warning);

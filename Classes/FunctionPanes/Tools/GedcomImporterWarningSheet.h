@@ -34,7 +34,9 @@ class Window;
 //
 // A dropped-line entry is a map with "tagString", "allSuperTagsForUserDisplay"
 // and "content" (null when the line had no value); an unreadable-date entry a
-// map with "date" and "objectDescription".
+// map with "date" and "objectDescription". Media files the import took from
+// outside the GEDCOM file's folder are listed as well (entries with "path"),
+// so that the user sees what came in from elsewhere on the disk.
 class GedcomImporterWarningSheet : public BaseSheet, public GedcomImporterWarningSheetInterface {
     Q_OBJECT
 public:
@@ -81,6 +83,8 @@ public:
     bool moreThanOneFormatUsed() const { return moreThanOneFormatUsed_; }
     Platform::ArrayController* droppedLinesController() const { return droppedLinesController_.data(); }
     Platform::ArrayController* invalidDatesController() const { return invalidDatesController_.data(); }
+    Platform::ArrayController* mediaFromOutsideController() const { return mediaFromOutsideController_.data(); }
+    Platform::View* mediaFromOutsideView() const { return mediaFromOutsideView_.data(); }
     AquaSelectionInfoTableView* droppedLinesTableView() const { return droppedLinesTableView_.data(); }
     AquaSelectionInfoTableView* invalidDatesTableView() const { return invalidDatesTableView_.data(); }
     Platform::View* moreThanOneDateUsedWarningView() const { return moreThanOneDateUsedWarningView_.data(); }
@@ -89,6 +93,8 @@ public:
     // --- outlets (set by the nib builder)
     void setDroppedLinesController(Platform::ArrayController* c) { droppedLinesController_ = c; }
     void setInvalidDatesController(Platform::ArrayController* c) { invalidDatesController_ = c; }
+    void setMediaFromOutsideController(Platform::ArrayController* c) { mediaFromOutsideController_ = c; }
+    void setMediaFromOutsideView(Platform::View* v) { mediaFromOutsideView_ = v; }
     void setDroppedLinesTableView(AquaSelectionInfoTableView* v) { droppedLinesTableView_ = v; }
     void setInvalidDatesTableView(AquaSelectionInfoTableView* v) { invalidDatesTableView_ = v; }
     void setMoreThanOneDateUsedWarningView(Platform::View* v) { moreThanOneDateUsedWarningView_ = v; }
@@ -100,6 +106,8 @@ private:
 
     QPointer<Platform::ArrayController> droppedLinesController_;
     QPointer<Platform::ArrayController> invalidDatesController_;
+    QPointer<Platform::ArrayController> mediaFromOutsideController_;
+    QPointer<Platform::View> mediaFromOutsideView_;
     bool moreThanOneFormatUsed_ = false;
     QPointer<AquaSelectionInfoTableView> droppedLinesTableView_;
     QPointer<AquaSelectionInfoTableView> invalidDatesTableView_;

@@ -40,11 +40,12 @@ QString hiddenSiblingPath(const QString& path, const QString& purpose)
            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
 }
 
-bool copyFileKeepingDate(const QString& source, const QString& destination, Error* error)
+// Copies one regular file lying inside root, read through the safe opener on
+// the path itself (a link is never followed) and written without replacing.
+bool copyFileKeepingDate(const QString& source, const QString& destination, const QString& root, Error* error)
 {
-    // Only plain files are copied: a pipe would wait for good, a device never end.
     QString why;
-    if (!SafeFile::copy(source, destination, {-1, QString(), false}, &why)) {
+    if (!SafeFile::copy(source, destination, SafeFile::Rules{-1, root, false}, &why)) {
         if (error)
             *error = fileError(FileWriteUnknownError,
                                Platform::format(PackageFilesTexts::text("_PackageFiles_Error_FileNotCopied"), QFileInfo(source).fileName(), why),
@@ -59,10 +60,10 @@ bool copyFileKeepingDate(const QString& source, const QString& destination, Erro
     return true;
 }
 
-bool copyTree(const QString& source, const QString& destination, Error* error);
+bool copyTree(const QString& source, const QString& destination, const QString& root, Error* error);
 
 // Copies the entries of the folder source into the existing folder destination.
-bool copyEntries(const QString& source, const QString& destination, Error* error)
+bool copyEntries(const QString& source, const QString& destination, const QString& root, Error* error)
 {
     const QFileInfoList entries =
         QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -72,20 +73,25 @@ bool copyEntries(const QString& source, const QString& destination, Error* error
             log(QStringLiteral("Skipped the symbolic link %1 while copying %2").arg(entry.filePath(), source));
             continue;
         }
-        if (!copyTree(entry.filePath(), destination + QLatin1Char('/') + entry.fileName(), error)) return false;
+        if (!entry.isDir() && !entry.isFile()) {
+            // A device reads without end and a pipe blocks; neither belongs in a package.
+            log(QStringLiteral("Skipped %1, which is not a regular file, while copying %2").arg(entry.filePath(), source));
+            continue;
+        }
+        if (!copyTree(entry.filePath(), destination + QLatin1Char('/') + entry.fileName(), root, error)) return false;
     }
     return true;
 }
 
-bool copyTree(const QString& source, const QString& destination, Error* error)
+bool copyTree(const QString& source, const QString& destination, const QString& root, Error* error)
 {
     const QFileInfo info(source);
-    if (!info.isDir()) return copyFileKeepingDate(source, destination, error);
+    if (!info.isDir()) return copyFileKeepingDate(source, destination, root, error);
     if (!QDir().mkdir(destination)) {
         if (error) *error = fileError(FileWriteUnknownError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_FolderNotCreated"), destination), destination);
         return false;
     }
-    return copyEntries(source, destination, error);
+    return copyEntries(source, destination, root, error);
 }
 
 // A copy or move needs a real source and a free destination.
@@ -219,7 +225,9 @@ bool copyItem(const QString& source, const QString& destination, Error* error)
     }
     const QString partial = PackageFilesDetail::hiddenSiblingPath(destination, QStringLiteral("partial"));
     Error copyError;
-    if (!PackageFilesDetail::copyTree(source, partial, &copyError) || !QDir().rename(partial, destination)) {
+    // What is copied must stay inside the item copied (or, for a file, its folder).
+    const QString root = from.isDir() ? source : from.absolutePath();
+    if (!PackageFilesDetail::copyTree(source, partial, root, &copyError) || !QDir().rename(partial, destination)) {
         if (copyError.isNull())
             copyError = fileError(FileWriteUnknownError, Platform::format(PackageFilesTexts::text("_PackageFiles_Error_CopyNotPlaced"), destination), destination);
         removeItem(partial, false);
@@ -237,7 +245,24 @@ bool copyFolderContents(const QString& source, const QString& destination, Error
     }
     const QFileInfo from(source);
     if (!from.isDir() || from.isSymLink()) return true;
-    return PackageFilesDetail::copyEntries(source, destination, error);
+    return PackageFilesDetail::copyEntries(source, destination, source, error);
+}
+
+bool copyPackageFile(const QString& source, const QString& destination, qint64 maxBytes, Error* error)
+{
+    const QString folder = QFileInfo(source).absolutePath();
+    const QString refused = SafeFile::refusal(source, SafeFile::Rules{maxBytes, folder, false});
+    if (!refused.isEmpty()) {
+        log(QStringLiteral("Left out %1 while copying %2: %3").arg(source, folder, refused));
+        return true;
+    }
+    QString why;
+    if (SafeFile::copy(source, destination, SafeFile::Rules{maxBytes, folder, false}, &why)) return true;
+    if (error)
+        *error = fileError(FileWriteUnknownError,
+                           Platform::format(PackageFilesTexts::text("_PackageFiles_Error_FileNotCopied"), QFileInfo(source).fileName(), why),
+                           source);
+    return false;
 }
 
 bool moveItem(const QString& source, const QString& destination, Error* error)

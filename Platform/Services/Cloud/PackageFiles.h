@@ -54,6 +54,12 @@ bool copyItem(const QString& source, const QString& destination, Error* error = 
 // nothing. For copies into a folder that is itself still being built under a
 // hidden name, so no hidden name of its own is needed.
 bool copyFolderContents(const QString& source, const QString& destination, Error* error = nullptr);
+// Copies one file of a package (Info.json and the like) to destination, which
+// must not exist: only a regular file of at most maxBytes (-1: any size)
+// lying inside its folder, never through a link. A file that is not so is
+// left out with a log line naming it, and the answer is still true; false
+// only when such a file could not be copied.
+bool copyPackageFile(const QString& source, const QString& destination, qint64 maxBytes = -1, Error* error = nullptr);
 // Renames, or copies and then removes the source when the two lie on different
 // file systems. destination must not exist.
 bool moveItem(const QString& source, const QString& destination, Error* error = nullptr);

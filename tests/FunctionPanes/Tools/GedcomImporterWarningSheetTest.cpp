@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 using namespace Platform;
@@ -276,4 +277,27 @@ TEST_F(WarningSheetTest, RendersTheOpenSheet)
     EXPECT_EQ(image.size(), QSize(650, 600));
     EXPECT_TRUE(image.save(QDir(Testing::testRoot()).filePath(QStringLiteral("GedcomImporterWarningSheet.png"))));
     if (const QByteArray keep = qgetenv("WARNINGSHEET_TEST_PNG"); !keep.isEmpty()) image.save(QString::fromLocal8Bit(keep));
+}
+
+// Media files the import took from elsewhere on the disk are listed by their
+// real paths, and are reason enough to show the sheet.
+TEST_F(WarningSheetTest, ListsTheMediaTakenFromOutsideTheFilesFolder)
+{
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString picture = QDir(folder).filePath(QStringLiteral("portrait.png"));
+    QImage image(12, 9, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    importAndPrepare(gedcom("03.04.1850", "06.05.1910", "1 OBJE\n2 FILE " + picture.toUtf8() + "\n"));
+
+    const QVariantList outside = sheet->mediaFromOutsideController()->contentArray();
+    ASSERT_EQ(outside.size(), 1);
+    EXPECT_EQ(outside.first().toMap().value(QStringLiteral("path")).toString(), QFileInfo(picture).canonicalFilePath());
+    EXPECT_FALSE(sheet->mediaFromOutsideView()->isHidden());
+    EXPECT_TRUE(sheet->droppedLinesController()->contentArray().isEmpty());
+    ASSERT_TRUE(sheet->openSheetIfNeccessary());
+    Testing::advance(1);
+    const QImage shown = sheet->sheet()->grab().toImage();
+    if (const QByteArray keep = qgetenv("WARNINGSHEET_OUTSIDE_TEST_PNG"); !keep.isEmpty()) shown.save(QString::fromLocal8Bit(keep));
 }

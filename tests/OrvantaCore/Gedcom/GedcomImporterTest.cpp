@@ -13,6 +13,7 @@
 #include "OrvantaCore/Model/Source.h"
 #include "OrvantaCore/Services/ProgressWindowProtocol.h"
 #include "Platform/Base/UndoManager.h"
+#include "../HostileMediaFiles.h"
 #include "../TreeFixture.h"
 
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QUrl>
 
 #include <algorithm>
 #include <set>
@@ -912,4 +914,59 @@ TEST_F(GedcomImporterTest, ProgressWindowSeesOpenRisingValuesAndClose)
     EXPECT_GT(std::set<float>(values.begin(), values.end()).size(), size_t(2));
     for (const RecordingProgressWindow::Call& call : window.calls()) EXPECT_TRUE(call.onMainThread) << call.name.toStdString();
     EXPECT_FALSE(window.isOpen());
+}
+
+// ---- media from strangers ------------------------------------------------------------
+
+// A medium's file comes in only when its content is of its kind; a file from
+// elsewhere on the disk (an absolute path, a "file:" address, a "../" chain,
+// a link beside the GEDCOM leading away) comes in only so too, and is named
+// with its real path for the warnings. A link named face.jpg to a secret key
+// brings nothing of the key in.
+TEST_F(GedcomImporterTest, MediaFilesAreTakenByContentAndOutsideOnesAreListed)
+{
+    const QDir root(Testing::testRoot());
+    const QString folder = root.filePath(QStringLiteral("stranger/gedcom"));
+    const QList<HostileMediaFiles::File> files = HostileMediaFiles::make(folder);
+    const QString elsewhere = root.filePath(QStringLiteral("stranger/elsewhere"));
+    for (const char* name : {"far.png", "near.png", "address.png", "target.png"})
+        ASSERT_TRUE(importerTestWritePicture(QDir(elsewhere).filePath(QLatin1String(name)), Qt::yellow));
+    ASSERT_TRUE(QFile::link(QDir(elsewhere).filePath(QStringLiteral("target.png")), QDir(folder).filePath(QStringLiteral("away.png"))));
+    ASSERT_TRUE(HostileMediaFiles::writeBytes(QDir(elsewhere).filePath(QStringLiteral("far.jpg")), HostileMediaFiles::secretBytes));
+
+    QString text = QStringLiteral("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ola /Stranger/\n");
+    for (const HostileMediaFiles::File& f : files) text += QStringLiteral("1 OBJE\n2 FILE %1\n").arg(QLatin1String(f.name));
+    const QStringList outside{QDir(elsewhere).filePath(QStringLiteral("far.png")), QStringLiteral("../elsewhere/near.png"),
+                              QUrl::fromLocalFile(QDir(elsewhere).filePath(QStringLiteral("address.png"))).toString(),
+                              QStringLiteral("away.png"), QDir(elsewhere).filePath(QStringLiteral("far.jpg"))};
+    for (const QString& file : outside) text += QStringLiteral("1 OBJE\n2 FILE %1\n").arg(file);
+    text += QStringLiteral("0 TRLR\n");
+    const QString gedPath = QDir(folder).filePath(QStringLiteral("tree.ged"));
+    ASSERT_TRUE(HostileMediaFiles::writeBytes(gedPath, text.toUtf8()));
+
+    GedcomImporter importer(*context);
+    const Platform::Error error = importer.importFileAtPath(gedPath);
+    ASSERT_TRUE(error.isNull()) << error.localizedDescription().toStdString();
+
+    QMap<QString, QString> reasons; // the FILE value → why it was dropped
+    for (const GedcomDroppedLine& line : importer.droppedLines())
+        reasons.insert(line.text.section(QLatin1Char(' '), 2), line.reason);
+    qint64 taken = 0;
+    for (const HostileMediaFiles::File& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString name = QLatin1String(f.name);
+        EXPECT_EQ(!reasons.contains(name), f.taken) << reasons.value(name).toStdString();
+        if (f.taken) ++taken;
+        else EXPECT_TRUE(reasons.value(name).contains(QLatin1String(f.reason))) << reasons.value(name).toStdString();
+    }
+    EXPECT_TRUE(reasons.value(outside.last()).contains(QStringLiteral("not a picture"))) << reasons.value(outside.last()).toStdString();
+    EXPECT_EQ(importer.statistics().media, taken + 4);
+
+    // Only the four good files from elsewhere are listed, by their real paths.
+    const QString real = QFileInfo(elsewhere).canonicalFilePath();
+    QStringList expected;
+    for (const char* name : {"far.png", "near.png", "address.png", "target.png"}) expected << real + QLatin1Char('/') + QLatin1String(name);
+    EXPECT_EQ(importer.mediaFilesFromOutside(), expected);
+    EXPECT_FALSE(HostileMediaFiles::anyFileHoldsTheSecret(MediaStorage::mediaFolder(context.get())));
+    EXPECT_EQ(importerTestMediaFiles(*context).size(), taken + 4);
 }

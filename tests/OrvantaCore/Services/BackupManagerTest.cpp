@@ -15,7 +15,11 @@
 #include <QLockFile>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
+
+#include "../HostileMediaFiles.h"
 
 class BackupManagerTest : public ::testing::Test {
 protected:
@@ -179,4 +183,48 @@ TEST_F(BackupManagerTest, BadInputIsRefusedAndNothingOutsideTheBackupsFolderIsRe
     EXPECT_TRUE(manager.deleteBackupAtURL(backup, &error));
     EXPECT_FALSE(QFileInfo::exists(backup));
     EXPECT_TRUE(manager.allBackupTreeNames().isEmpty());
+}
+
+// A backup, and a restore of it, read a package's media and Info.json only as
+// regular files inside the package: a link to a secret, a media folder that is
+// a link and a pipe are left out, and the backup is still made.
+TEST_F(BackupManagerTest, BackupCarriesNothingFromOutsideThePackage)
+{
+    const QString secret = HostileMediaFiles::writeSecret(Testing::testRoot());
+    const QString media = QDir(package).filePath(QStringLiteral("Media"));
+    const QString info = QDir(package).filePath(QStringLiteral("Info.json"));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool keepsPortrait;
+    };
+    const QList<Case> cases{
+        {"a link and a pipe in the media folder, Info.json a link",
+         [&] {
+             ASSERT_TRUE(QFile::link(secret, QDir(media).filePath(QStringLiteral("pic.jpg"))));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(QDir(media).filePath(QStringLiteral("pipe.mp3"))).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::remove(info));
+             ASSERT_TRUE(QFile::link(secret, info));
+         },
+         true},
+        {"the media folder a link",
+         [&] {
+             ASSERT_TRUE(QDir(media).removeRecursively());
+             ASSERT_TRUE(QFile::link(QFileInfo(secret).absolutePath(), media));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        Platform::Error error;
+        const QString backup = manager.copyDatabaseAtURLToBackupSynchronously(package, false, &error);
+        ASSERT_FALSE(backup.isEmpty()) << error.localizedDescription().toStdString();
+        EXPECT_EQ(QFileInfo::exists(QDir(backup).filePath(QStringLiteral("Media/portrait.jpg"))), c.keepsPortrait);
+        EXPECT_FALSE(HostileMediaFiles::anyFileHoldsTheSecret(backup));
+        const QString restored = manager.restoreBackupFromDatabaseURL(backup, &error);
+        ASSERT_FALSE(restored.isEmpty()) << error.localizedDescription().toStdString();
+        EXPECT_FALSE(HostileMediaFiles::anyFileHoldsTheSecret(restored));
+        EXPECT_EQ(personsIn(restored), 3);
+    }
 }

@@ -450,11 +450,10 @@ TEST_F(DatabasesManagerTest, TreesHoldingPipesOrDevicesAreListedAtOnceAndNeverBr
     const QString strangerMedia = makeTree(desktop + QStringLiteral("/Media.qvzpkg"), "media");
     ASSERT_TRUE(pipe(strangerMedia + QStringLiteral("/Media/photo.jpg")));
     const QStringList before = entriesOf(local);
-    // A pipe among the media is never read, so only a copy meets it.
     const struct {
         QString path;
         bool move;
-    } strangers[] = {{strangerInfo, false}, {strangerInfo, true}, {strangerMedia, false}};
+    } strangers[] = {{strangerInfo, false}, {strangerInfo, true}};
     for (const auto& [stranger, move] : strangers) {
         {
             Error error;
@@ -466,6 +465,13 @@ TEST_F(DatabasesManagerTest, TreesHoldingPipesOrDevicesAreListedAtOnceAndNeverBr
         }
     }
     EXPECT_EQ(storeOf(strangerInfo), "stranger");
+
+    // A pipe among the media is never read: the copy comes in without it.
+    Error error;
+    const QString brought = manager->copyDatabaseAtURLtoContainer(strangerMedia, &error);
+    ASSERT_FALSE(brought.isEmpty()) << qPrintable(error.localizedDescription());
+    EXPECT_EQ(storeOf(brought), "media");
+    EXPECT_FALSE(QFileInfo::exists(brought + QStringLiteral("/Media/photo.jpg")));
     EXPECT_EQ(storeOf(strangerMedia), "media");
 }
 

@@ -1,3 +1,4 @@
+#include "OrvantaCore/Gedcom/GedcomExporter.h"
 #include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/Model/ModelClasses.h"
 #include "OrvantaCore/Model/Person.h"
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+#include "../HostileMediaFiles.h"
 
 namespace PackageControllerTestSupport {
 
@@ -614,4 +617,75 @@ TEST_F(PackageControllerTest, CheckingAPackageFindsWhatOpeningWouldRefuse)
     EXPECT_EQ(CoreDataPackageController::checkPackageAtURL(noStore).code(), CoreDataPackageControllerNotAPackageError);
     EXPECT_EQ(CoreDataPackageController::checkPackageAtURL(packagePath(QStringLiteral("Nowhere"))).code(),
               CoreDataPackageControllerNotAPackageError);
+}
+
+// A package made elsewhere may hold links out of itself: a medium's file that
+// is a link to a secret, a media folder that is itself a link, a pipe, an
+// Info.json that is a link. Export and copy read media only as regular files
+// inside the package: the secret goes nowhere, a refused medium is left out
+// of the export with a warning naming it, and the jobs still finish.
+TEST_F(PackageControllerTest, ExportAndCopyReadMediaOnlyInsideThePackage)
+{
+    enum class Hostility { LinkInMedia, MediaIsALink };
+    const struct {
+        const char* what;
+        Hostility hostility;
+    } cases[] = {{"a link in the media folder", Hostility::LinkInMedia}, {"the media folder a link", Hostility::MediaIsALink}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDir root(QDir(Testing::testRoot()).filePath(QStringLiteral("hostile%1").arg(++n)));
+        ASSERT_TRUE(root.mkpath(QStringLiteral("elsewhere")));
+        const QString secret = HostileMediaFiles::writeSecret(root.path());
+        const QString path = root.filePath(QStringLiteral("Stranger.qvzpkg"));
+        CoreDataPackageController controller(path);
+        ASSERT_TRUE(controller.open().isNull());
+        QDir media(QDir(path).filePath(QStringLiteral("Media")));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        if (c.hostility == Hostility::LinkInMedia) {
+            ASSERT_TRUE(picture.save(media.filePath(QStringLiteral("good.png")), "PNG"));
+            ASSERT_TRUE(QFile::link(secret, media.filePath(QStringLiteral("pic.jpg"))));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(media.filePath(QStringLiteral("pipe.mp3"))).constData(), 0600), 0);
+            ASSERT_TRUE(QFile::remove(QDir(path).filePath(QStringLiteral("Info.json"))));
+            ASSERT_TRUE(QFile::link(secret, QDir(path).filePath(QStringLiteral("Info.json"))));
+        } else {
+            const QDir elsewhere(root.filePath(QStringLiteral("elsewhere")));
+            ASSERT_TRUE(picture.save(elsewhere.filePath(QStringLiteral("good.png")), "PNG"));
+            ASSERT_TRUE(QFile::copy(secret, elsewhere.filePath(QStringLiteral("pic.jpg"))));
+            ASSERT_TRUE(media.removeRecursively());
+            ASSERT_TRUE(QFile::link(elsewhere.path(), media.path()));
+        }
+        Platform::ManagedObjectContext* context = controller.managedObjectContext();
+        for (const char* file : {"good.png", "pic.jpg"})
+            context->insertNewObject(QStringLiteral("MediaPicture"))->setValueForKey(QLatin1String(file), QStringLiteral("pictureFileIdentifier"));
+        ASSERT_TRUE(controller.save().isNull());
+
+        // Export: the GEDCOM is written; what lies outside is named and left out.
+        const QString ged = root.filePath(QStringLiteral("out/tree.ged"));
+        ASSERT_TRUE(root.mkpath(QStringLiteral("out")));
+        GedcomExporter::Options options;
+        options.copyMediaFiles = true;
+        GedcomExporter exporter(*context, options);
+        Platform::Error error;
+        ASSERT_TRUE(exporter.exportToPath(ged, &error)) << error.localizedDescription().toStdString();
+        const QString warnings = exporter.warnings().join(u'\n');
+        EXPECT_TRUE(warnings.contains(QStringLiteral("pic.jpg"))) << warnings.toStdString();
+        EXPECT_EQ(QFileInfo::exists(root.filePath(QStringLiteral("out/media/good.png"))), c.hostility == Hostility::LinkInMedia)
+            << warnings.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("out/media/pic.jpg"))));
+        EXPECT_FALSE(HostileMediaFiles::anyFileHoldsTheSecret(root.filePath(QStringLiteral("out"))));
+
+        // Copy: finished, with the regular files only and no link.
+        const QString copy = root.filePath(QStringLiteral("Copy.qvzpkg"));
+        ASSERT_TRUE(controller.copyToURL(copy, true).isNull());
+        EXPECT_EQ(QFileInfo::exists(QDir(copy).filePath(QStringLiteral("Media/good.png"))), c.hostility == Hostility::LinkInMedia);
+        EXPECT_FALSE(HostileMediaFiles::anyFileHoldsTheSecret(copy));
+        QDirIterator it(copy, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            EXPECT_TRUE(!entry.isSymLink() && (entry.isFile() || entry.isDir())) << entry.filePath().toStdString();
+        }
+        controller.close();
+    }
 }
