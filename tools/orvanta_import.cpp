@@ -12,6 +12,7 @@
 #include "OrvantaCore/Model/Label.h"
 #include "OrvantaCore/Services/CoreDataPackageController.h"
 #include "OrvantaCore/Services/StagedPackage.h"
+#include "Platform/Base/SafeFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,7 +31,10 @@ int main(int argc, char** argv)
         return ToolSupport::fail(QStringLiteral("usage: orvanta-import FILE.ged NEW.qvzpkg [--dropped-lines OUT.txt]"));
     const QString gedcom = arguments.at(1);
     const QString package = QFileInfo(arguments.at(2)).absoluteFilePath();
-    if (!QFileInfo(gedcom).isFile()) return ToolSupport::fail(QStringLiteral("orvanta-import: no such file: %1").arg(gedcom));
+    if (!QFileInfo::exists(gedcom) && !QFileInfo(gedcom).isSymLink())
+        return ToolSupport::fail(QStringLiteral("orvanta-import: no such file: %1").arg(gedcom));
+    if (const QString refused = Platform::SafeFile::refusal(gedcom, {}); !refused.isEmpty())
+        return ToolSupport::fail(QStringLiteral("orvanta-import: %1").arg(refused));
     if (QFileInfo::exists(package))
         return ToolSupport::fail(QStringLiteral("orvanta-import: %1 exists already; the import makes a new tree").arg(package));
     ToolSupport::prepare();

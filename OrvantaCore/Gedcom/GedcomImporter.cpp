@@ -1803,9 +1803,11 @@ bool parseInto(GedcomParser& parser, Job& job, Progress& progress)
     if (job.bytes) {
         parser.parse(*job.bytes);
     } else {
-        QFile file(job.path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            job.error = readError(job.path, file.errorString());
+        // Only a plain file: a pipe named .ged would wait for good, a device never end.
+        QFile file;
+        QString why;
+        if (!Platform::SafeFile::open(file, job.path, {}, &why)) {
+            job.error = readError(job.path, why);
             return false;
         }
         const bool ok = parser.parse(&file, [&](qint64 read, qint64 total) {

@@ -274,6 +274,17 @@ QList<Case> cases()
         return gedcomWithMedia(work, {QStringLiteral("wedding.mp4")});
     }, 0, QStringLiteral("wedding.mp4"));
 
+    // The GEDCOM file itself a pipe: refused at once, nothing made.
+    Case pipeFile = importOf(QStringLiteral("gedcom: the file a pipe"), [](const QString& work) {
+        const QString path = sub(work, "in/pipe.ged");
+        return makeFifo(path) ? path : QString();
+    }, 0, QStringLiteral("is a pipe, not a file"));
+    pipeFile.succeeds = false;
+    pipeFile.check = [](const QString& work) {
+        return QFileInfo::exists(sub(work, "out/Tree.qvzpkg")) ? QStringLiteral("a tree was made") : QString();
+    };
+    list << pipeFile;
+
     // Files built to exhaust memory.
     list << importOf(QStringLiteral("gedcom: nesting past level 99"), [](const QString& work) {
         QByteArray text = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n";
