@@ -22,6 +22,13 @@ QString dump(const GedcomParser& parser)
     return out.join(u'\n');
 }
 
+// Parses file whole and through a device read in chunks, which must agree.
+bool parseBothWays(QByteArray& file, GedcomParser& whole, GedcomParser& chunked)
+{
+    QBuffer buffer(&file);
+    return whole.parse(file) && buffer.open(QIODevice::ReadOnly) && chunked.parse(&buffer);
+}
+
 // Dropped lines as "line|reason|context".
 QString droppedSummary(const GedcomParser& parser)
 {
@@ -332,12 +339,8 @@ TEST(GedcomParserDevice, CrLfSplitAcrossChunksIsOneLineEnd)
     lines += 2;
     ASSERT_EQ(file[piece - 1], '\r');
     ASSERT_EQ(file[piece], '\n');
-    GedcomParser whole;
-    ASSERT_TRUE(whole.parse(file));
-    QBuffer buffer(&file);
-    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-    GedcomParser chunked;
-    ASSERT_TRUE(chunked.parse(&buffer));
+    GedcomParser whole, chunked;
+    ASSERT_TRUE(parseBothWays(file, whole, chunked));
     for (const GedcomParser* parser : {&whole, &chunked}) {
         EXPECT_EQ(parser->lineCount(), lines);
         EXPECT_TRUE(parser->droppedLines().isEmpty());
@@ -379,12 +382,8 @@ TEST(GedcomParserBadInput, LinesLongerThanTheBoundAreDroppedWithTheirNumber)
         if (c.utf16)
             file = toUtf16(file, true);
 
-        GedcomParser whole;
-        ASSERT_TRUE(whole.parse(file));
-        QBuffer buffer(&file);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        GedcomParser chunked;
-        ASSERT_TRUE(chunked.parse(&buffer));
+        GedcomParser whole, chunked;
+        ASSERT_TRUE(parseBothWays(file, whole, chunked));
         for (const GedcomParser* parser : {&whole, &chunked}) {
             EXPECT_EQ(parser->lineCount(), 8);
             const GedcomNode person = parser->recordForXref(u"I1");
@@ -423,12 +422,8 @@ TEST(GedcomParserBadInput, OverLongLastLineAndFirstLine)
     for (qsizetype i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(i);
         QByteArray file = files[i];
-        GedcomParser whole;
-        ASSERT_TRUE(whole.parse(file));
-        QBuffer buffer(&file);
-        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-        GedcomParser chunked;
-        ASSERT_TRUE(chunked.parse(&buffer));
+        GedcomParser whole, chunked;
+        ASSERT_TRUE(parseBothWays(file, whole, chunked));
         for (const GedcomParser* parser : {&whole, &chunked}) {
             EXPECT_EQ(droppedSummary(*parser).toStdString(), expected[i].toStdString());
             EXPECT_TRUE(parser->recordForXref(i == 0 ? u"I1" : u"I2").isValid());
