@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 using namespace Platform;
 
@@ -138,6 +139,35 @@ double plainSqlite(const QString& path)
     return seconds;
 }
 
+struct Usage {
+    double cpuSeconds = 0, systemSeconds = 0;
+    long minorFaults = 0, majorFaults = 0, involuntarySwitches = 0;
+    // The whole system's (other processes count too): huge pages given on a
+    // fault, faults that had to take small pages instead, and the times a
+    // fault waited for memory to be compacted.
+    qint64 hugePageFaults = 0, hugePageFallbacks = 0, compactionStalls = 0;
+};
+
+qint64 vmstat(const QByteArray& all, const char* name)
+{
+    const QByteArray key = QByteArray("\n") + name + ' ';
+    const qsizetype at = all.indexOf(key);
+    if (at < 0) return 0;
+    const qsizetype start = at + key.size();
+    return all.mid(start, all.indexOf('\n', start) - start).toLongLong();
+}
+
+Usage usage()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    QFile file(QStringLiteral("/proc/vmstat"));
+    const QByteArray all = file.open(QIODevice::ReadOnly) ? QByteArray("\n") + file.readAll() : QByteArray();
+    return {seconds(u.ru_utime) + seconds(u.ru_stime), seconds(u.ru_stime), u.ru_minflt, u.ru_majflt, u.ru_nivcsw,
+            vmstat(all, "thp_fault_alloc"), vmstat(all, "thp_fault_fallback"), vmstat(all, "compact_stall")};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -160,13 +190,29 @@ int main(int argc, char** argv)
 
     auto model = TestModel::makeModel();
     ManagedObjectContext context(model);
+    const Usage before = usage();
     auto start = std::chrono::steady_clock::now();
     if (!context.openStore(dir.filePath(QStringLiteral("store.sqlite")), ManagedObjectContext::OpenMode::OpenExisting)) qFatal("open failed");
+    const double opened = Bench::secondsSince(start);
     const QList<ManagedObjectRef> sorted = context.executeFetchRequest(FetchRequest(
         QStringLiteral("TPerson"), Predicate(),
         {SortDescriptor(QStringLiteral("lastName"), true, SortDescriptor::LocalizedCaseInsensitiveCompare),
          SortDescriptor(QStringLiteral("firstName"), true, SortDescriptor::LocalizedCaseInsensitiveCompare)}));
     Bench::report(QStringLiteral("open-and-sort-seconds"), Bench::secondsSince(start));
+    if (verbose) {
+        // Where a slow run's time went: waiting for the processor (switches),
+        // for fresh memory (faults) or for the disk (major faults).
+        const Usage after = usage();
+        Bench::report(QStringLiteral("open-seconds"), opened);
+        Bench::report(QStringLiteral("open-and-sort-cpu-seconds"), after.cpuSeconds - before.cpuSeconds);
+        Bench::report(QStringLiteral("open-and-sort-system-cpu-seconds"), after.systemSeconds - before.systemSeconds);
+        Bench::report(QStringLiteral("open-and-sort-minor-faults"), double(after.minorFaults - before.minorFaults), 0);
+        Bench::report(QStringLiteral("open-and-sort-major-faults"), double(after.majorFaults - before.majorFaults), 0);
+        Bench::report(QStringLiteral("open-and-sort-involuntary-switches"), double(after.involuntarySwitches - before.involuntarySwitches), 0);
+        Bench::report(QStringLiteral("open-and-sort-system-huge-page-faults"), double(after.hugePageFaults - before.hugePageFaults), 0);
+        Bench::report(QStringLiteral("open-and-sort-system-huge-page-fallbacks"), double(after.hugePageFallbacks - before.hugePageFallbacks), 0);
+        Bench::report(QStringLiteral("open-and-sort-system-compaction-stalls"), double(after.compactionStalls - before.compactionStalls), 0);
+    }
     if (sorted.size() != Persons) qFatal("fetched %d persons", int(sorted.size()));
 
     start = std::chrono::steady_clock::now();

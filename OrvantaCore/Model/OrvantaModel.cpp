@@ -24,6 +24,18 @@ EntityDescription& searchable(EntityDescription& e, const QString& name)
     return e.addAttribute(name, Text, QVariant(), true);
 }
 
+// A string the lists search by any part of it (names, identifiers): the
+// store also keeps a trigram index of its folded copy.
+EntityDescription& textIndexed(EntityDescription& e, const QString& name, bool indexed = false)
+{
+    Platform::AttributeDescription a;
+    a.name = name;
+    a.type = Text;
+    a.textIndexed = true;
+    a.indexed = indexed;
+    return e.addAttribute(std::move(a));
+}
+
 EntityDescription& indexed(EntityDescription& e, const QString& name, AttributeType type)
 {
     Platform::AttributeDescription a;
@@ -69,13 +81,16 @@ void addRecords(ManagedObjectModel& m)
     person.addAttribute("isFemale", Bool, false)
         .addAttribute("kekule", Int)
         .addAttribute("isStartPerson", Bool, false);
-    indexed(person, "gedcomID", Text);
-    indexed(person, "familySearchID", Text);
-    person.addAttribute("ancestralFileNumberID", Text)
-        .addAttribute("referenceNumberID", Text)
+    // The person list searches the identifiers by their beginning, with
+    // the names: without their index every search would read every row.
+    textIndexed(person, "gedcomID", true);
+    textIndexed(person, "familySearchID", true);
+    textIndexed(person, "ancestralFileNumberID");
+    textIndexed(person, "referenceNumberID");
+    person
         // FamilySearch person IDs the user rejected as matches of this person.
         .addAttribute("knownBadFamilySearchPersonMatches", PropertyList);
-    searchable(person, "cached_fullName");
+    textIndexed(person, "cached_fullName");
     searchable(person, "cached_fullNameForSorting");
     person.addAttribute("cached_birthDate", Text)
         .addAttribute("cached_deathDate", Text)
@@ -133,8 +148,8 @@ void addRecords(ManagedObjectModel& m)
 
     auto& name = m.addEntity("AdditionalName", "BaseObject");
     name.addAttribute("type", Int, 0);
-    searchable(name, "firstName");
-    searchable(name, "lastName");
+    textIndexed(name, "firstName");
+    textIndexed(name, "lastName");
     searchable(name, "nameMiddle");
     searchable(name, "namePrefix");
     searchable(name, "nameSuffix");

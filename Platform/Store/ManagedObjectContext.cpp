@@ -1029,17 +1029,38 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
         SqlTranslation translation;
         if (hasPredicate) translation = translatePredicateToSql(request.predicate, *resolverForFetch(c));
         const bool exact = !hasPredicate || translation.exact;
+        auto fill = [&](qint64 id, const SqliteStore::Row& row) {
+            ManagedObject* object = registered_.value(id);
+            if (object) {
+                if (object->isFault()) fillFromRow(object, row);
+                return ManagedObjectRef(object);
+            }
+            ManagedObjectRef ref = makeObject(c, id);
+            fillFromRow(ref.get(), row);
+            return ref;
+        };
+        if (exact && translation.textIndexed) {
+            // The index names the rows: their IDs first, then the rows of
+            // only those objects that are not in memory yet. A search of a
+            // tree whose list is open reads no row at all.
+            QList<qint64> ids;
+            if (!store_->selectIDs(c, translation.where, translation.bindings, &ids, error)) return {};
+            ids.removeIf([this](qint64 id) { return deleted_.contains(id) || updated_.contains(id); });
+            QList<qint64> missing;
+            for (qint64 id : std::as_const(ids)) {
+                const ManagedObject* object = registered_.value(id);
+                if (!object || object->isFault()) missing.append(id);
+            }
+            if (!missing.isEmpty() && !store_->loadRows(c, missing, [&](qint64 id, const SqliteStore::Row& row) { fill(id, row); }, error))
+                return {};
+            results.reserve(results.size() + ids.size());
+            for (qint64 id : std::as_const(ids))
+                if (ManagedObject* object = registered_.value(id)) results.append(ManagedObjectRef(object));
+            continue;
+        }
         const bool ok = store_->selectRows(c, translation.where, translation.bindings, [&](qint64 id, const SqliteStore::Row& row) {
             if (deleted_.contains(id) || updated_.contains(id)) return; // changed objects are judged in memory below
-            ManagedObject* object = registered_.value(id);
-            ManagedObjectRef ref;
-            if (object) {
-                ref = ManagedObjectRef(object);
-                if (object->isFault()) fillFromRow(object, row);
-            } else {
-                ref = makeObject(c, id);
-                fillFromRow(ref.get(), row);
-            }
+            ManagedObjectRef ref = fill(id, row);
             if (!exact && !request.predicate.evaluateWithObject(static_cast<const KeyValueCoding*>(ref.get()))) return;
             results.append(std::move(ref));
         }, error);

@@ -22,6 +22,8 @@ EntityDescription::EntityDescription(QString name, QString superentityName, bool
 
 EntityDescription& EntityDescription::addAttribute(AttributeDescription attribute)
 {
+    attribute.textIndexed = attribute.textIndexed && attribute.type == AttributeType::String;
+    attribute.searchable = attribute.searchable || attribute.textIndexed;
     ownAttributes_.push_back(std::make_unique<AttributeDescription>(std::move(attribute)));
     return *this;
 }

@@ -23,6 +23,10 @@ struct AttributeDescription {
     AttributeType type = AttributeType::String;
     QVariant defaultValue;          // invalid: none (nil)
     bool searchable = false;        // strings: keep a folded copy for case- and diacritic-insensitive search and sorting
+    // Searchable strings that lists search by substring: the store also keeps a
+    // trigram index of the folded copy, so that CONTAINS and BEGINSWITH of
+    // three characters or more find their rows without reading every row.
+    bool textIndexed = false;
     bool indexed = false;
     QString valueTransformerName;   // transformable: empty means "PropertyListJSONTransformer"
 };

@@ -54,6 +54,7 @@ bool isNaN(const QVariant& v)
 struct Piece {
     bool valid = false;
     bool exact = false;
+    bool textIndexed = false; // some part is found through a text index
     QString sql;
     QVariantList bindings;
 };
@@ -120,6 +121,7 @@ public:
                     continue;
                 }
                 out.exact = out.exact && p.exact;
+                out.textIndexed = out.textIndexed || p.textIndexed;
                 parts.append(p.sql);
                 out.bindings += p.bindings;
             }
@@ -137,6 +139,7 @@ public:
                 Piece p = node(*sub);
                 if (!p.valid) return Piece();
                 out.exact = out.exact && p.exact;
+                out.textIndexed = out.textIndexed || p.textIndexed;
                 parts.append(p.sql);
                 out.bindings += p.bindings;
             }
@@ -234,6 +237,7 @@ private:
             if (!p.valid || !p.exact) return Piece();
             parts << QStringLiteral("id IN (%1(%2))").arg(rows.selectOwnerIDs, p.sql);
             out.bindings += p.bindings;
+            out.textIndexed = out.textIndexed || p.textIndexed;
         }
         out.sql = QLatin1Char('(') + parts.join(QLatin1String(" OR ")) + QLatin1Char(')');
         return out;
@@ -324,23 +328,8 @@ private:
             if (!isText || kind != StringValue) return constant(false);
             const QString needle = folded(value.toString(), options);
             if (needle.isEmpty()) return constant(false);
-            if (op == PredicateOperator::Contains) return exactPiece(QStringLiteral("instr(%1, ?) > 0").arg(x), {needle});
-            const qint64 length = qint64(needle.toUcs4().size());
-            if (op == PredicateOperator::BeginsWith) {
-                const QChar first = needle.at(0);
-                if (x == column.expression || x == column.foldedExpression || first.unicode() >= 128)
-                    return exactPiece(QStringLiteral("substr(%1, 1, ?) = ?").arg(x), {length, needle});
-                // Folding runs for every row; it cannot change the first
-                // character of a text that begins with an ASCII character
-                // other than by case, so only those rows that begin with the
-                // needle's first character (either case under [c]) or with
-                // any other character are folded.
-                const QChar other = (options & FoldCase) ? first.toUpper() : first;
-                return exactPiece(QStringLiteral("((unicode(%1) > 127 OR substr(%1, 1, 1) IN (?, ?)) AND substr(%2, 1, ?) = ?)")
-                                      .arg(column.expression, x),
-                                  {QString(first), QString(other), length, needle});
-            }
-            return exactPiece(QStringLiteral("substr(%1, ?) = ?").arg(x), {-length, needle});
+            Piece piece = textComparison(column, op, options, x, needle);
+            return withTextIndex(column, value.toString(), std::move(piece));
         }
         case PredicateOperator::Like:
             if (reversed || !isText || kind != StringValue) return reversed ? Piece() : constant(false);
@@ -354,6 +343,53 @@ private:
         }
         }
         return Piece();
+    }
+
+    // CONTAINS, BEGINSWITH or ENDSWITH of a non-empty folded needle.
+    static Piece textComparison(const SqlColumn& column, PredicateOperator op, unsigned options, const QString& x,
+                                const QString& needle)
+    {
+        if (op == PredicateOperator::Contains) return exactPiece(QStringLiteral("instr(%1, ?) > 0").arg(x), {needle});
+        const qint64 length = qint64(needle.toUcs4().size());
+        if (op == PredicateOperator::BeginsWith) {
+            const QChar first = needle.at(0);
+            if (x == column.expression || x == column.foldedExpression || first.unicode() >= 128)
+                return exactPiece(QStringLiteral("substr(%1, 1, ?) = ?").arg(x), {length, needle});
+            // Folding runs for every row; it cannot change the first
+            // character of a text that begins with an ASCII character
+            // other than by case, so only those rows that begin with the
+            // needle's first character (either case under [c]) or with
+            // any other character are folded.
+            const QChar other = (options & FoldCase) ? first.toUpper() : first;
+            return exactPiece(QStringLiteral("((unicode(%1) > 127 OR substr(%1, 1, 1) IN (?, ?)) AND substr(%2, 1, ?) = ?)")
+                                  .arg(column.expression, x),
+                              {QString(first), QString(other), length, needle});
+        }
+        return exactPiece(QStringLiteral("substr(%1, ?) = ?").arg(x), {-length, needle});
+    }
+
+    // The comparison only on the rows whose folded value holds every trigram
+    // of the folded needle, as the column's text index names them. Whatever
+    // the options, a value that holds (begins or ends with) the needle once
+    // folded by them holds it once fully folded too (the fold is made of
+    // steps that map each character on its own), so the index loses no row;
+    // the comparison itself still decides. Shorter needles read every row.
+    static Piece withTextIndex(const SqlColumn& column, const QString& value, Piece piece)
+    {
+        if (column.textIndex.isEmpty() || !piece.valid || !piece.exact) return piece;
+        const QList<uint> points = foldString(value, FoldAll).toUcs4();
+        if (points.size() < 3) return piece;
+        QStringList trigrams;
+        for (qsizetype i = 0; i + 3 <= points.size(); ++i) {
+            QString trigram = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData() + i), 3);
+            trigram.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            trigram = QLatin1Char('"') + trigram + QLatin1Char('"');
+            if (!trigrams.contains(trigram)) trigrams << trigram;
+        }
+        piece.sql = QStringLiteral("(id IN (SELECT rowid FROM %1 WHERE %1 MATCH ?) AND %2)").arg(column.textIndex, piece.sql);
+        piece.bindings.prepend(trigrams.join(QLatin1String(" AND ")));
+        piece.textIndexed = true;
+        return piece;
     }
 
     static bool ordered(SqlColumn::Kind kind)
@@ -481,6 +517,7 @@ SqlTranslation translatePredicateToSql(const Predicate& predicate, const SqlColu
     translation.where = std::move(piece.sql);
     translation.bindings = std::move(piece.bindings);
     translation.exact = piece.exact;
+    translation.textIndexed = piece.textIndexed;
     return translation;
 }
 

@@ -25,6 +25,9 @@ struct SqlColumn {
         Binary,
         ObjectID, // a to-one foreign key (INTEGER id); SELF is the row's own id
     } kind = Text;
+    // A full-text table (trigram tokens, as they are) over the folded column,
+    // whose rowid is the row's id; empty when none.
+    QString textIndex;
 };
 
 class SqlColumnResolver;
@@ -68,6 +71,7 @@ struct SqlTranslation {
     QString where;         // an SQL condition over the row; empty for "no condition"
     QVariantList bindings; // for the ? in where, in order: QString, qint64, double, QByteArray or invalid (NULL)
     bool exact = false;    // where selects exactly the rows the predicate accepts
+    bool textIndexed = false; // where finds some of its rows through a text index
     bool empty() const { return where.isEmpty(); }
 };
 
@@ -86,7 +90,11 @@ struct SqlTranslation {
 // C++; a comparison with a constant of an unlike type is decided at once
 // (e.g. a text column never equals a number); NULL tests are IS NULL (for text
 // a NULL column only, never an empty string); CONTAINS/BEGINSWITH/ENDSWITH use
-// instr() and substr(); LIKE and MATCHES call orvanta_like() and
+// instr() and substr(), and where the column has a text index and the
+// folded needle has three characters or more, only on the rows the index
+// names (those holding every trigram of the needle; CONTAINS, BEGINSWITH and
+// ENDSWITH under any options imply that the folded value holds the folded
+// needle); LIKE and MATCHES call orvanta_like() and
 // orvanta_regexp(), the same code as in memory; large IN lists travel as one
 // JSON array. Every value is bound, never spliced into the SQL text.
 //

@@ -602,8 +602,16 @@ bool SqliteStore::migrate(Error* error)
                 if (columns.contains(name)) continue;
                 if (!exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(quoted(e->tableName()), quoted(name), w.section(QLatin1Char(' '), 1)), error))
                     return false;
+                // A string that became searchable: the folded copy of what the rows hold.
+                if (name.startsWith(QLatin1String("f_")) && columns.contains(QStringLiteral("a_") + name.mid(2))
+                    && !exec(QStringLiteral("UPDATE %1 SET %2 = orvanta_fold(%3, %4) WHERE %3 IS NOT NULL")
+                                 .arg(quoted(e->tableName()), quoted(name), quoted(QStringLiteral("a_") + name.mid(2)))
+                                 .arg(int(FoldAll)),
+                             error))
+                    return false;
             }
         }
+        if (!migrateTextIndexes(e, error)) return false;
         for (const QString& column : indexes) {
             if (!exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                           .arg(quoted(QStringLiteral("i_") + e->name() + QLatin1Char('_') + column), quoted(e->tableName()), quoted(column)),
@@ -622,6 +630,103 @@ bool SqliteStore::migrate(Error* error)
             if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (a INTEGER NOT NULL, b INTEGER NOT NULL, pos INTEGER NOT NULL)").arg(quoted(table)), error)
                 || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (a)").arg(quoted(table + QStringLiteral("_a")), quoted(table)), error)
                 || !exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (b)").arg(quoted(table + QStringLiteral("_b")), quoted(table)), error))
+                return false;
+        }
+    }
+    return true;
+}
+
+QString SqliteStore::textIndexTable(const EntityDescription* concrete, const AttributeDescription& attribute)
+{
+    return QStringLiteral("s_") + concrete->name() + QLatin1Char('_') + attribute.name;
+}
+
+// The trigram index of a text-indexed attribute is a full-text table over the
+// folded column of the entity's table (it keeps no copy of the text), kept in
+// step by triggers on that table: every insert, update and delete of a row,
+// whichever path writes it (a save, an undo, a bulk load), updates the index
+// in the same transaction. A missing index is made and filled from the rows.
+bool SqliteStore::migrateTextIndexes(const EntityDescription* e, Error* error)
+{
+    QStringList folded; // the folded columns that have an index
+    for (const auto& p : e->properties()) {
+        if (p.kind != EntityDescription::PropertyKind::Attribute || !p.attribute->textIndexed) continue;
+        const QString table = textIndexTable(e, *p.attribute);
+        const QString column = QStringLiteral("f_") + p.attribute->name;
+        folded << column;
+        sqlite3_stmt* probe = nullptr;
+        const QByteArray exists = QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = '%1'").arg(table).toUtf8();
+        const bool missing = sqlite3_prepare_v2(db_, exists.constData(), -1, &probe, nullptr) != SQLITE_OK
+                             || sqlite3_step(probe) != SQLITE_ROW;
+        sqlite3_finalize(probe);
+        if (!missing) continue;
+        // Folded text is compared as it is (case_sensitive); detail=none and
+        // columnsize=0 keep only which rows hold a trigram, the smallest
+        // form: a search asks for every trigram of the needle and checks the
+        // rows it finds.
+        if (!exec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content=%3, content_rowid=id, "
+                                 "tokenize='trigram case_sensitive 1', detail=none, columnsize=0)")
+                      .arg(quoted(table), quoted(column), quoted(e->tableName())),
+                  error)
+            || !exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(quoted(table)), error))
+            return false;
+    }
+    // The triggers name every index of the entity; made again when the set changes.
+    const QString name = e->tableName();
+    QStringList inserts, deletes, changed;
+    for (const EntityDescription::Property& p : e->properties()) {
+        if (p.kind != EntityDescription::PropertyKind::Attribute || !p.attribute->textIndexed) continue;
+        const QString table = quoted(textIndexTable(e, *p.attribute));
+        const QString column = quoted(QStringLiteral("f_") + p.attribute->name);
+        inserts << QStringLiteral("INSERT INTO %1(rowid, %2) SELECT new.id, new.%2 WHERE new.%2 IS NOT NULL;").arg(table, column);
+        deletes << QStringLiteral("INSERT INTO %1(%1, rowid, %2) SELECT 'delete', old.id, old.%2 WHERE old.%2 IS NOT NULL;").arg(table, column);
+        changed << QStringLiteral("old.%1 IS NOT new.%1").arg(column);
+    }
+    struct Trigger {
+        QString name;
+        QString sql;
+    };
+    QList<Trigger> triggers;
+    if (!folded.isEmpty()) {
+        const QString prefix = QStringLiteral("t_") + e->name() + QStringLiteral("_text_");
+        triggers << Trigger{prefix + QStringLiteral("insert"),
+                            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+                                .arg(quoted(prefix + QStringLiteral("insert")), quoted(name), inserts.join(QLatin1Char(' ')))};
+        triggers << Trigger{prefix + QStringLiteral("delete"),
+                            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+                                .arg(quoted(prefix + QStringLiteral("delete")), quoted(name), deletes.join(QLatin1Char(' ')))};
+        QStringList quotedColumns;
+        for (const QString& c : std::as_const(folded)) quotedColumns << quoted(c);
+        // Saves write whole rows: only a change of a folded value touches the index.
+        triggers << Trigger{prefix + QStringLiteral("update"),
+                            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 %6 END")
+                                .arg(quoted(prefix + QStringLiteral("update")), quotedColumns.join(QStringLiteral(", ")),
+                                     quoted(name), changed.join(QStringLiteral(" OR ")), deletes.join(QLatin1Char(' ')),
+                                     inserts.join(QLatin1Char(' ')))};
+    }
+    QHash<QString, QString> existing; // trigger name -> its SQL
+    sqlite3_stmt* list = nullptr;
+    const QByteArray listSql = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '%1'").arg(name).toUtf8();
+    if (sqlite3_prepare_v2(db_, listSql.constData(), -1, &list, nullptr) == SQLITE_OK)
+        while (sqlite3_step(list) == SQLITE_ROW)
+            existing.insert(readColumn(list, 0).toString(), readColumn(list, 1).toString());
+    sqlite3_finalize(list);
+    // Triggers that went missing (a bulk load that never ended) leave
+    // indexes that may lack rows: those are built again from the rows.
+    const bool rebuild = !triggers.isEmpty() && !existing.contains(triggers.first().name);
+    for (const Trigger& t : std::as_const(triggers)) {
+        if (existing.value(t.name) == t.sql) {
+            existing.remove(t.name);
+            continue;
+        }
+        if (existing.contains(t.name) && !exec(QStringLiteral("DROP TRIGGER %1").arg(quoted(t.name)), error)) return false;
+        existing.remove(t.name);
+        if (!exec(t.sql, error)) return false;
+    }
+    if (rebuild) {
+        for (const auto& p : e->properties()) {
+            if (p.kind != EntityDescription::PropertyKind::Attribute || !p.attribute->textIndexed) continue;
+            if (!exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(quoted(textIndexTable(e, *p.attribute))), error))
                 return false;
         }
     }
@@ -909,6 +1014,32 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
             if (empty.value(table) && sqlite3_exec(db_, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) keep << deferredIndexes_.at(i);
         }
         deferredIndexes_ = keep;
+        // The text indexes of empty tables likewise: their triggers go for
+        // the load, and each index is built once at its end from the rows.
+        for (const EntityDescription* e : model_->concreteEntities()) {
+            QStringList tables;
+            for (const auto& p : e->properties())
+                if (p.kind == EntityDescription::PropertyKind::Attribute && p.attribute->textIndexed)
+                    tables << textIndexTable(e, *p.attribute);
+            if (tables.isEmpty() || !tableIsEmpty(e->tableName())) continue;
+            sqlite3_stmt* triggers = nullptr;
+            const QByteArray sql = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '%1'")
+                                       .arg(e->tableName())
+                                       .toUtf8();
+            QList<QPair<QString, QString>> found;
+            if (sqlite3_prepare_v2(db_, sql.constData(), -1, &triggers, nullptr) == SQLITE_OK)
+                while (sqlite3_step(triggers) == SQLITE_ROW)
+                    found.append({readColumn(triggers, 0).toString(), readColumn(triggers, 1).toString()});
+            sqlite3_finalize(triggers);
+            const QString prefix = QStringLiteral("t_") + e->name() + QStringLiteral("_text_");
+            for (const auto& [name, create] : std::as_const(found)) {
+                if (!name.startsWith(prefix)) continue;
+                const QByteArray drop = QStringLiteral("DROP TRIGGER %1").arg(quoted(name)).toUtf8();
+                if (sqlite3_exec(db_, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) deferredIndexes_ << create;
+            }
+            for (const QString& table : std::as_const(tables))
+                deferredIndexes_ << QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(quoted(table));
+        }
     } else if (!on) {
         // Each index reads its whole table: mapped, not copied page by page;
         // all in one transaction, still with the bulk load's large cache.
@@ -1534,6 +1665,7 @@ public:
         if (p->kind == EntityDescription::PropertyKind::Attribute) {
             column.expression = quoted(QStringLiteral("a_") + p->attribute->name);
             if (p->attribute->searchable) column.foldedExpression = quoted(QStringLiteral("f_") + p->attribute->name);
+            if (p->attribute->textIndexed) column.textIndex = quoted(SqliteStore::textIndexTable(entity_, *p->attribute));
             switch (p->attribute->type) {
             case AttributeType::String: column.kind = SqlColumn::Text; break;
             case AttributeType::Integer: column.kind = SqlColumn::Integer; break;

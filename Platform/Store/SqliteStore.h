@@ -83,6 +83,8 @@ public:
     std::unique_ptr<SqlColumnResolver> resolverForEntity(const EntityDescription* concrete) const;
     // The table of a many-to-many relationship, named after its owning side.
     QString joinTable(const EntityDescription::Property& property) const;
+    // The trigram index of a text-indexed attribute's folded column.
+    static QString textIndexTable(const EntityDescription* concrete, const AttributeDescription& attribute);
 
     // --- writing (inside begin/commit)
     // Reads the metadata again after another connection wrote to the file (a
@@ -193,6 +195,7 @@ private:
     bool create(Error* error);
     bool load(Error* error);
     bool migrate(Error* error);
+    bool migrateTextIndexes(const EntityDescription* concrete, Error* error);
     bool exec(const QString& sql, Error* error);
     bool readMetadata(QVariantMap* metadata) const;
     sqlite3_stmt* prepare(const QString& sql, Error* error);    // cached
@@ -216,7 +219,7 @@ private:
     QHash<const EntityDescription*, sqlite3_stmt*> insertStatements_;
     QHash<const EntityDescription*, sqlite3_stmt*> updateStatements_;
     std::unique_ptr<BackgroundWriter> writer_;
-    QStringList deferredIndexes_;   // dropped for a bulk load, made again at its end
+    QStringList deferredIndexes_;   // indexes and text-index triggers dropped for a bulk load, made again at its end (SQL)
     bool exclusiveLoad_ = false;    // a bulk load without the log (see setBulkLoading)
 };
 
