@@ -1905,6 +1905,14 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
         std::thread worker([&] {
             // Named for profilers and debuggers.
             pthread_setname_np(pthread_self(), "gedcom-import");
+            GedcomImportStatistics::Phases& phases = job.statistics.phases;
+            QElapsedTimer phase;
+            phase.start();
+            const auto lap = [&phase] {
+                const double seconds = double(phase.nsecsElapsed()) / 1e9;
+                phase.restart();
+                return seconds;
+            };
             Platform::ManagedObjectContext context(orvantaModel());
             Platform::Error error;
             if (!context.openStore(storePath, Platform::ManagedObjectContext::OpenMode::OpenExisting, &error)) {
@@ -1923,16 +1931,24 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 {
                     // The parsed file is let go before the save, which needs memory of its own.
                     GedcomParser parser;
-                    if (parseInto(parser, job, progress)) {
+                    const bool parsed = parseInto(parser, job, progress);
+                    phases.parse = lap();
+                    if (parsed) {
                         Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles, job.outsideMediaFiles, &rows);
                         builder.prepare();
+                        phases.prepare = lap();
                         built = true;
                         // Indexes are made again at the end only where that costs less than keeping them.
                         context.store()->setBulkLoading(true, parser.records().size() >= 20000);
                         // Rows go to the file on the store's thread while the next ones are built.
                         context.store()->beginBackgroundWriting();
                         int chunks = 0;
+                        bool filling = false;
                         while (!builder.step(job.chunkSize)) {
+                            if (!filling && builder.isFilling()) {
+                                filling = true;
+                                phases.makeAndLink = lap();
+                            }
                             progress.set(30 + 65 * builder.fraction());
                             if (progress.isCancelled()) {
                                 job.error = cancelledError();
@@ -1952,15 +1968,19 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                                 }
                             }
                         }
+                        phases.fill = lap();
                     }
                 }
+                phases.release = lap();
                 if (built) {
                     progress.set(95);
                     // The rows commit apart from the objects: a failure removes both.
                     savedSome = true;
                     const bool saved = save() && context.store()->endBackgroundWriting(&error);
                     context.store()->endBackgroundWriting(nullptr);
+                    phases.save = lap();
                     context.store()->setBulkLoading(false);
+                    phases.indexesAndSync = lap();
                     if (!saved)
                         job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
                                                     QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
@@ -1976,6 +1996,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                     job.removeCopiedMediaFiles();
                 }
                 context.closeStore();
+                phases.close = lap();
             }
             done.store(true);
         });
