@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -252,6 +253,8 @@ public:
     // Records are only made and linked before the fill pass: saving then would
     // write rows that the fill rewrites.
     bool isFilling() const { return phase_ >= Phase::Fill; }
+    // When the fill pass began (for the import's phases); unset before.
+    std::optional<std::chrono::steady_clock::time_point> fillStarted() const { return fillStarted_; }
 
 private:
     enum class Phase { Create = 0, Link = 1, Fill = 2, Done = 3 };
@@ -399,6 +402,7 @@ private:
     QList<GedcomNode> records_;
     Phase phase_ = Phase::Create;
     qsizetype index_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> fillStarted_;
 
     // Keyed by views into the parser's text, which outlives the builder: no
     // string is made per record or per lookup.
@@ -629,6 +633,7 @@ bool Builder::step(int budget)
         if (index_ >= records_.size()) {
             index_ = 0;
             phase_ = Phase(int(phase_) + 1);
+            if (phase_ == Phase::Fill) fillStarted_ = std::chrono::steady_clock::now();
             if (phase_ == Phase::Done) finish();
             continue;
         }
@@ -1916,11 +1921,13 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
             // Named for profilers and debuggers.
             pthread_setname_np(pthread_self(), "gedcom-import");
             GedcomImportStatistics::Phases& phases = job.statistics.phases;
-            QElapsedTimer phase;
-            phase.start();
-            const auto lap = [&phase] {
-                const double seconds = double(phase.nsecsElapsed()) / 1e9;
-                phase.restart();
+            using Clock = std::chrono::steady_clock;
+            Clock::time_point phaseStart = Clock::now();
+            // The time since the last phase ended (or since `from`).
+            const auto lap = [&phaseStart](std::optional<Clock::time_point> from = {}) {
+                const Clock::time_point now = Clock::now();
+                const double seconds = std::chrono::duration<double>(now - from.value_or(phaseStart)).count();
+                phaseStart = now;
                 return seconds;
             };
             Platform::ManagedObjectContext context(orvantaModel());
@@ -1953,12 +1960,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                         // Rows go to the file on the store's thread while the next ones are built.
                         context.store()->beginBackgroundWriting();
                         int chunks = 0;
-                        bool filling = false;
                         while (!builder.step(job.chunkSize)) {
-                            if (!filling && builder.isFilling()) {
-                                filling = true;
-                                phases.makeAndLink = lap();
-                            }
                             progress.set(30 + 65 * builder.fraction());
                             if (progress.isCancelled()) {
                                 job.error = cancelledError();
@@ -1978,7 +1980,10 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                                 }
                             }
                         }
-                        phases.fill = lap();
+                        const Clock::time_point filled = Clock::now();
+                        const Clock::time_point fillStarted = builder.fillStarted().value_or(filled);
+                        phases.makeAndLink = std::chrono::duration<double>(fillStarted - phaseStart).count();
+                        phases.fill = lap(fillStarted);
                     }
                 }
                 phases.release = lap();
