@@ -20,6 +20,7 @@ struct ImportRun {
     double seconds = 0;
     qint64 persons = 0;
     double peakRssMb = 0;
+    QList<QPair<QString, double>> phases; // "parse-seconds" and the rest, in the import's order
 };
 
 bool runImport(const QString& tool, const QString& gedcom, const QString& package, ImportRun* run)
@@ -34,6 +35,8 @@ bool runImport(const QString& tool, const QString& gedcom, const QString& packag
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
         if (line.startsWith("seconds: ")) run->seconds = line.mid(9).toDouble();
         else if (line.startsWith("persons: ")) run->persons = line.mid(9).toLongLong();
+        else if (const qsizetype colon = line.indexOf(": "); colon > 0 && line.left(colon).endsWith("-seconds"))
+            run->phases.append({QString::fromLatin1(line.left(colon)), line.mid(colon + 2).toDouble()});
     }
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
@@ -61,6 +64,8 @@ int main(int argc, char** argv)
     Bench::report(QStringLiteral("persons-per-second"), rate, 0);
     Bench::report(QStringLiteral("seconds"), synthetic.seconds);
     Bench::report(QStringLiteral("peak-rss-mb"), synthetic.peakRssMb, 1);
+    // Where the time went (docs/gedcom.md keeps a table of them).
+    for (const auto& [phase, seconds] : std::as_const(synthetic.phases)) Bench::report(QStringLiteral("phase-") + phase, seconds);
 
     // The largest real file, imported a few times: small files take
     // milliseconds, so the best of several runs is the rate.

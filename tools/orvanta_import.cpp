@@ -75,6 +75,12 @@ int main(int argc, char** argv)
     ToolSupport::report("dropped-lines", qint64(importer.droppedLines().size()));
     ToolSupport::report("invalid-dates", s.invalidDates);
     ToolSupport::report("seconds", QString::number(s.seconds, 'f', 3));
+    // Where the time went, phase by phase (docs/gedcom.md).
+    const std::pair<const char*, double> phases[] = {
+        {"parse-seconds", s.phases.parse},   {"prepare-seconds", s.phases.prepare}, {"make-and-link-seconds", s.phases.makeAndLink},
+        {"fill-seconds", s.phases.fill},     {"release-seconds", s.phases.release}, {"save-seconds", s.phases.save},
+        {"indexes-and-sync-seconds", s.phases.indexesAndSync}, {"close-seconds", s.phases.close}};
+    for (const auto& [name, seconds] : phases) ToolSupport::report(name, QString::number(seconds, 'f', 3));
     // What came in from beyond the GEDCOM file's folder, for the user to see.
     for (const QString& path : importer.mediaFilesFromOutside()) ToolSupport::report("media-from-outside", path);
     return 0;

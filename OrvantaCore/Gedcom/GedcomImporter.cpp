@@ -36,6 +36,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -252,6 +253,8 @@ public:
     // Records are only made and linked before the fill pass: saving then would
     // write rows that the fill rewrites.
     bool isFilling() const { return phase_ >= Phase::Fill; }
+    // When the fill pass began (for the import's phases); unset before.
+    std::optional<std::chrono::steady_clock::time_point> fillStarted() const { return fillStarted_; }
 
 private:
     enum class Phase { Create = 0, Link = 1, Fill = 2, Done = 3 };
@@ -329,9 +332,9 @@ private:
     }
     void notImported(const GedcomNode& node, const Where* where) { dropSubtree(node, QStringLiteral("not imported"), where); }
 
-    void create(const GedcomNode& record);
+    void create(const GedcomNode& record, qsizetype index);
     void link(const GedcomNode& record);
-    void fill(const GedcomNode& record);
+    void fill(const GedcomNode& record, qsizetype index);
     void finish();
 
     void fillPerson(const Target& person, const GedcomNode& record);
@@ -379,7 +382,7 @@ private:
         QList<QVariant> eventValues;   // the place's text as event rows take it; made on first use
         bool hasCoordinate = false;    // known to have one (false: not known)
     };
-    PlaceEntry* placeEntryFor(const QString& text);
+    PlaceEntry* placeEntryFor(QStringView text);
     // One medium per FILE of an OBJE structure.
     QList<BaseMediaRef> makeMedia(const GedcomNode& node, const Where& where, bool isRecord);
     QString resolveMediaFile(const QString& file) const;
@@ -399,12 +402,16 @@ private:
     QList<GedcomNode> records_;
     Phase phase_ = Phase::Create;
     qsizetype index_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> fillStarted_;
 
     // Keyed by views into the parser's text, which outlives the builder: no
     // string is made per record or per lookup.
     QHash<QStringView, RecordRef> persons_;
     QHash<qint64, RecordRef> unnamedPersons_; // by line number
     QHash<QStringView, RecordRef> families_;
+    // The person or family each record made, by the record's place in the
+    // file: the fill finds it without a lookup by cross-reference.
+    std::vector<RecordRef> recordTargets_;
     // New trees: the persons (by xref, or line number when unnamed) and families that must be objects.
     QSet<QStringView> objectPersons_;
     QSet<qint64> objectUnnamedPersons_;
@@ -416,7 +423,8 @@ private:
     QHash<QStringView, GedcomNode> noteRecords_;
     QSet<QStringView> usedNoteRecords_;
     QHash<QString, Platform::Ref<Place>> places_;
-    QHash<QString, PlaceEntry> placesByText_;
+    // Keyed by views into the parser's text, like the records.
+    QHash<QStringView, PlaceEntry> placesByText_;
     QHash<QString, LabelRef> labels_;
     QHash<QString, ManagedObjectRef> toDos_;
     QHash<QString, ManagedObjectRef> inlineSources_;
@@ -601,6 +609,7 @@ void Builder::prepare()
     startReadingDates();
     // Room for every record at once instead of growing step by step.
     persons_.reserve(records_.size());
+    recordTargets_.resize(size_t(records_.size()));
     families_.reserve(records_.size() / 3);
     if (rows_) markRecordsNeedingObjects();
     // Places and labels of an open tree are reused, looked up in memory: one
@@ -624,21 +633,23 @@ bool Builder::step(int budget)
         if (index_ >= records_.size()) {
             index_ = 0;
             phase_ = Phase(int(phase_) + 1);
+            if (phase_ == Phase::Fill) fillStarted_ = std::chrono::steady_clock::now();
             if (phase_ == Phase::Done) finish();
             continue;
         }
-        const GedcomNode& record = records_.at(index_++);
+        const qsizetype index = index_++;
+        const GedcomNode& record = records_.at(index);
         switch (phase_) {
-        case Phase::Create: create(record); break;
+        case Phase::Create: create(record, index); break;
         case Phase::Link: link(record); break;
-        case Phase::Fill: fill(record); break;
+        case Phase::Fill: fill(record, index); break;
         case Phase::Done: break;
         }
     }
     return phase_ == Phase::Done;
 }
 
-void Builder::create(const GedcomNode& record)
+void Builder::create(const GedcomNode& record, qsizetype index)
 {
     const QStringView xref = record.xrefView();
     const Where where{nullptr, QStringView()};
@@ -647,6 +658,7 @@ void Builder::create(const GedcomNode& record)
         const bool asObject = !rows_ || (xref.isEmpty() ? objectUnnamedPersons_.contains(record.lineNumber()) : objectPersons_.contains(xref));
         if (asObject) person.object = Platform::ref_cast<Person>(insert("Person"));
         else person.row = rows_->makeRow(QStringLiteral("Person"), true); // filled (and given memory) in its turn
+        recordTargets_[size_t(index)] = person;
         if (!xref.isEmpty()) {
             if (person.object) setValue(person.target(), QStringLiteral("gedcomID"), xref.toString());
             persons_.insert(xref, person);
@@ -663,6 +675,7 @@ void Builder::create(const GedcomNode& record)
             familyRows_.append(family.row);
         }
         families_.insert(xref, family);
+        recordTargets_[size_t(index)] = family;
         ++stats_.families;
     } else if (is(record, "SOUR")) {
         sources_.insert(xref, insert("Source"));
@@ -738,15 +751,16 @@ Builder::ChildLink Builder::childRelation(const Target& family, const Target& ch
     return relation;
 }
 
-void Builder::fill(const GedcomNode& record)
+void Builder::fill(const GedcomNode& record, qsizetype index)
 {
     const QStringView xref = record.xrefView();
     if (is(record, "INDI")) {
-        const Target person = (xref.isEmpty() ? unnamedPersons_.value(record.lineNumber()) : persons_.value(xref)).target();
+        const Target person = recordTargets_[size_t(index)].target();
         if (person.row && !xref.isEmpty()) rows_->setValue(person.row, QStringLiteral("gedcomID"), xref.toString());
         if (!person.isNull()) fillPerson(person, record);
     } else if (is(record, "FAM")) {
-        const Target family = families_.value(xref).target();
+        // Families without a cross-reference share one entry, as in the link pass.
+        const Target family = (xref.isEmpty() ? families_.value(xref) : recordTargets_[size_t(index)]).target();
         if (!family.isNull()) fillFamily(family, record);
     } else if (is(record, "SOUR")) {
         if (ManagedObject* source = sources_.value(xref).get()) fillSource(source, record);
@@ -1315,7 +1329,7 @@ void Builder::addEvent(const Target& owner, EventKind kind, qint64 type, const G
             date = stripCalendarEscape(sub.value());
             dateLine = sub.lineNumber();
         } else if (tagIs(tag, "PLAC")) {
-            PlaceEntry* entry = placeEntryFor(sub.value());
+            PlaceEntry* entry = placeEntryFor(sub.valueView());
             const Platform::Ref<Place> place = entry->place;
             const Where plac{&here, sub.tag()};
             double latitude = 0, longitude = 0;
@@ -1558,10 +1572,11 @@ void Builder::addSpouseOf(const Target& person, const GedcomNode& node, const Wh
 
 // ---- places, media, addresses ----------------------------------------------------
 
-Builder::PlaceEntry* Builder::placeEntryFor(const QString& text)
+Builder::PlaceEntry* Builder::placeEntryFor(QStringView text)
 {
     auto it = placesByText_.find(text);
-    if (it == placesByText_.end()) it = placesByText_.insert(text, PlaceEntry{placeFor(GedcomImporter::placeComponents(text)), {}, false});
+    if (it == placesByText_.end())
+        it = placesByText_.insert(text, PlaceEntry{placeFor(GedcomImporter::placeComponents(text.toString())), {}, false});
     return &it.value();
 }
 
@@ -1905,6 +1920,16 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
         std::thread worker([&] {
             // Named for profilers and debuggers.
             pthread_setname_np(pthread_self(), "gedcom-import");
+            GedcomImportStatistics::Phases& phases = job.statistics.phases;
+            using Clock = std::chrono::steady_clock;
+            Clock::time_point phaseStart = Clock::now();
+            // The time since the last phase ended (or since `from`).
+            const auto lap = [&phaseStart](std::optional<Clock::time_point> from = {}) {
+                const Clock::time_point now = Clock::now();
+                const double seconds = std::chrono::duration<double>(now - from.value_or(phaseStart)).count();
+                phaseStart = now;
+                return seconds;
+            };
             Platform::ManagedObjectContext context(orvantaModel());
             Platform::Error error;
             if (!context.openStore(storePath, Platform::ManagedObjectContext::OpenMode::OpenExisting, &error)) {
@@ -1923,9 +1948,12 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 {
                     // The parsed file is let go before the save, which needs memory of its own.
                     GedcomParser parser;
-                    if (parseInto(parser, job, progress)) {
+                    const bool parsed = parseInto(parser, job, progress);
+                    phases.parse = lap();
+                    if (parsed) {
                         Builder builder(context, parser, job.settings, job.dropped, job.invalid, job.statistics, job.copiedMediaFiles, job.outsideMediaFiles, &rows);
                         builder.prepare();
+                        phases.prepare = lap();
                         built = true;
                         // Indexes are made again at the end only where that costs less than keeping them.
                         context.store()->setBulkLoading(true, parser.records().size() >= 20000);
@@ -1952,15 +1980,22 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                                 }
                             }
                         }
+                        const Clock::time_point filled = Clock::now();
+                        const Clock::time_point fillStarted = builder.fillStarted().value_or(filled);
+                        phases.makeAndLink = std::chrono::duration<double>(fillStarted - phaseStart).count();
+                        phases.fill = lap(fillStarted);
                     }
                 }
+                phases.release = lap();
                 if (built) {
                     progress.set(95);
                     // The rows commit apart from the objects: a failure removes both.
                     savedSome = true;
                     const bool saved = save() && context.store()->endBackgroundWriting(&error);
                     context.store()->endBackgroundWriting(nullptr);
+                    phases.save = lap();
                     context.store()->setBulkLoading(false);
+                    phases.indexesAndSync = lap();
                     if (!saved)
                         job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
                                                     QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
@@ -1976,6 +2011,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                     job.removeCopiedMediaFiles();
                 }
                 context.closeStore();
+                phases.close = lap();
             }
             done.store(true);
         });

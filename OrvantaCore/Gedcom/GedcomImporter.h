@@ -37,6 +37,22 @@ struct GedcomImportStatistics {
     qint64 invalidDates = 0;  // events whose date text does not read as a date
     qint64 lines = 0;         // physical lines of the file
     double seconds = 0;
+    // Where the time of an import into a new tree went, in its order (zero
+    // for an import into an open tree): opening the store, reading and
+    // parsing the file, preparing (which records need objects, the tree's
+    // places), making and linking records, filling them (rows written
+    // meanwhile), letting the parsed file and the builder go, the last save,
+    // the indexes and sync at the end of the bulk load, closing the store.
+    struct Phases {
+        double parse = 0;
+        double prepare = 0;
+        double makeAndLink = 0;
+        double fill = 0;
+        double release = 0;
+        double save = 0;
+        double indexesAndSync = 0;
+        double close = 0;
+    } phases;
 };
 
 // An event whose date did not read, for the import's warnings.

@@ -96,6 +96,8 @@ struct ImportResult {
     QStringList dropped;
     QStringList invalidDates;
     QList<qint64> statistics;
+    double seconds = 0;
+    GedcomImportStatistics::Phases phases;
     TableRows tables;
     QStringList mediaFiles;
 };
@@ -122,6 +124,8 @@ ImportResult importInto(const QString& folder, const QString& gedcomPath, bool b
         const GedcomImportStatistics& s = importer.statistics();
         result.statistics = {s.persons, s.families, s.events,  s.facts, s.sources, s.citations, s.repositories,
                              s.places,  s.media,    s.notes,   s.toDos, s.invalidDates, s.lines};
+        result.seconds = s.seconds;
+        result.phases = s.phases;
         context.closeStore();
     }
     result.tables = readTables(storePath);
@@ -391,6 +395,34 @@ TEST_F(GedcomBulkImportTest, GeneratedFileGivesTheSameRowsAsTheObjectPath)
     // Read ahead on other threads or not, each date that is no date is reported once.
     EXPECT_EQ(rows.invalidDates.size(), 4800 / 401);
     for (const QString& invalid : rows.invalidDates) EXPECT_TRUE(invalid.contains(QStringLiteral("32 FOO 99999"))) << invalid.toStdString();
+}
+
+TEST_F(GedcomBulkImportTest, ANewTreesImportTimesItsPhasesAndAnOpenTreesDoesNot)
+{
+    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("phases"));
+    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("picture.png")), Qt::green));
+    QFile file(QDir(folder).filePath(QStringLiteral("phases.ged")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(generatedFile(60));
+    file.close();
+    const auto list = [](const GedcomImportStatistics::Phases& p) {
+        return QList<double>{p.parse, p.prepare, p.makeAndLink, p.fill, p.release, p.save, p.indexesAndSync, p.close};
+    };
+    const ImportResult bulk = importInto(QDir(folder).filePath(QStringLiteral("bulk")), file.fileName(), true);
+    ASSERT_TRUE(bulk.error.isNull());
+    double sum = 0;
+    for (const double seconds : list(bulk.phases)) {
+        EXPECT_GE(seconds, 0);
+        sum += seconds;
+    }
+    // The phases follow one another inside the whole, which also waits for the worker to start and end.
+    EXPECT_LE(sum, bulk.seconds + 1e-6);
+    EXPECT_GT(bulk.phases.parse, 0);
+    EXPECT_GT(bulk.phases.fill, 0);
+    EXPECT_GT(bulk.phases.indexesAndSync, 0);
+    const ImportResult objects = importInto(QDir(folder).filePath(QStringLiteral("objects")), file.fileName(), false);
+    ASSERT_TRUE(objects.error.isNull());
+    for (const double seconds : list(objects.phases)) EXPECT_EQ(seconds, 0);
 }
 
 TEST_F(GedcomBulkImportTest, RowAndObjectEventsMixedGiveTheSameRowsAsTheObjectPath)
