@@ -252,10 +252,13 @@ void SectionedFetchController::reloadOutlineViewAndPreserveSelection(const QStri
     isInitialTableViewReload_ = isInitialFetchRequest_;
     isReloadingTableView_ = true;
     if (onlySections) {
-        for (const QString& name : *onlySections) outlineView_->reloadItem(QVariant(name), true);
+        QVariantList sections;
+        for (const QString& name : *onlySections) sections << QVariant(name);
+        outlineView_->reloadItems(sections, true);
     } else {
         outlineView_->reloadData();
-        outlineView_->expandItem(QVariant(), true);
+        // Sections are the only items with children.
+        outlineView_->expandItem(QVariant());
     }
     isReloadingTableView_ = false;
 
@@ -631,7 +634,7 @@ void SectionedFetchController::contextDidChange(const Notification& notification
     if (changed) {
         touchedSections.removeDuplicates();
         reloadOutlineViewAndPreserveSelection(wholeOutline ? nullptr : &touchedSections);
-        if (wholeOutline && outlineView_) outlineView_->expandItem(QVariant(), true);
+        if (wholeOutline && outlineView_) outlineView_->expandItem(QVariant());
     }
     if (selectedDeleted) outlineViewSelectionDidChange(outlineView_);
 }
