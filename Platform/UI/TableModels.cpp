@@ -672,6 +672,7 @@ void OutlineItemsModel::ensureNodeIndex() const
     if (nodeIndexValid_) return;
     nodeOfItem_.clear();
     otherNodesOfItem_.clear();
+    nodeOfItem_.reserve(qsizetype(rows_.size()));
     nodeIndexValid_ = true;
     std::vector<Node*> queue{root_.get()};
     for (size_t i = 0; i < queue.size(); ++i)
@@ -973,6 +974,29 @@ void OutlineItemsModel::setExpanded(const QVariant& item, bool expanded, bool re
     std::vector<Node*> fresh;
     if (showsChildren(node)) appendShownRows(node, fresh);
     replaceSubtreeRows(node, std::move(fresh));
+}
+
+void OutlineItemsModel::reverseChildren()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<Node*> stack{root_.get()};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        auto& children = node->children;
+        std::reverse(children.begin(), children.end());
+        for (size_t k = 0; k < children.size(); ++k) {
+            children[k]->row = int(k);
+            if (children[k]->loaded) stack.push_back(children[k].get());
+        }
+    }
+    rebuildRows();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) after << indexOfNode(nodeFor(index), index.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 bool OutlineItemsModel::isExpanded(const QVariant& item) const

@@ -342,6 +342,10 @@ public:
     // runs; a change of very many runs (every section of a long list at
     // once) as a reset, which costs the view only the rows it then shows.
     void setExpanded(const QVariant& item, bool expanded, bool recursively = false);
+    // Every item read so far has its children in the opposite order, as a
+    // source turned to descending order answers them: the rows follow as one
+    // layout change, without reading any item again.
+    void reverseChildren();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -759,6 +763,10 @@ public:
     void reloadItem(const QVariant& item, bool reloadChildren = false);
     // reloadItem for each item, with the selection kept once for all.
     void reloadItems(const QVariantList& items, bool reloadChildren = false);
+    // The data source now answers every item's children in the opposite
+    // order (a list turned to descending order): the rows follow without
+    // asking it again; what is expanded and selected stays so.
+    void reverseItemOrder();
 
     // --- items (a null item stands for the root)
     // Expands the item (every top-level item for a null item), and with

@@ -613,6 +613,12 @@ void OutlineView::reloadItems(const QVariantList& items, bool reloadChildren)
     });
 }
 
+void OutlineView::reverseItemOrder()
+{
+    if (!itemsModel_ || reloading_) return;
+    keepingSelectedItems([this] { itemsModel_->reverseChildren(); });
+}
+
 // --- items
 
 void OutlineView::expandItem(const QVariant& item, bool expandChildren)
