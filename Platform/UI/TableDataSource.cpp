@@ -280,18 +280,23 @@ void OutlineDataSourceModel::reloadData()
     }
     std::vector<ChildrenChange> changes;
     readChildrenAgain(root_.get(), changes);
+    if (announcementsOf(changes) > MostAnnouncementsOfAChange) {
+        resetAll();
+        return;
+    }
     // Most rows going (another sort's sections) cost less read anew as well.
-    const std::function<qsizetype(const Node*)> subtreeSize = [&](const Node* node) {
-        qsizetype size = 1;
-        for (const auto& child : node->children) size += subtreeSize(child.get());
-        return size;
-    };
     qsizetype removed = 0;
+    std::vector<const Node*> stack;
     for (const ChildrenChange& change : changes)
         for (size_t i = 0; i < change.remains.size(); ++i)
-            if (!change.remains[i]) removed += subtreeSize(change.node->children[i].get());
-    if (announcementsOf(changes) > MostAnnouncementsOfAChange
-        || (removed > 4096 && removed * 2 > qsizetype(rows_.size()))) {
+            if (!change.remains[i]) stack.push_back(change.node->children[i].get());
+    while (!stack.empty()) {
+        const Node* node = stack.back();
+        stack.pop_back();
+        ++removed;
+        for (const auto& child : node->children) stack.push_back(child.get());
+    }
+    if (removed > 4096 && removed * 2 > qsizetype(rows_.size())) {
         resetAll();
         return;
     }
