@@ -248,15 +248,31 @@ void SectionedFetchController::clearOutlineSelection()
 
 void SectionedFetchController::reloadOutlineViewAndPreserveSelection(const QStringList* onlySections)
 {
+    reloadOutlineView([this, onlySections] {
+        if (onlySections) {
+            QVariantList sections;
+            for (const QString& name : *onlySections) sections << QVariant(name);
+            outlineView_->reloadItems(sections, true);
+        } else {
+            outlineView_->reloadData();
+            // Sections are the only items with children.
+            outlineView_->expandItem(QVariant());
+        }
+    });
+}
+
+void SectionedFetchController::reverseOutlineViewAndPreserveSelection()
+{
+    // outlineViewChild mirrors every index, so the rows mirror as they are.
+    reloadOutlineView([this] { outlineView_->reverseItemOrder(); });
+}
+
+void SectionedFetchController::reloadOutlineView(const std::function<void()>& reload)
+{
     if (!outlineView_) return;
     isInitialTableViewReload_ = isInitialFetchRequest_;
     isReloadingTableView_ = true;
-    if (onlySections) {
-        for (const QString& name : *onlySections) outlineView_->reloadItem(QVariant(name), true);
-    } else {
-        outlineView_->reloadData();
-        outlineView_->expandItem(QVariant(), true);
-    }
+    reload();
     isReloadingTableView_ = false;
 
     bool selected = false;
@@ -536,6 +552,7 @@ void SectionedFetchController::handleKeyChanges(const QList<QPair<ManagedObject*
     // section came or went or a row without a section changed.
     QStringList touchedSections;
     bool wholeOutline = resortUnsectioned;
+    bool sectionAdded = false;
     for (ManagedObject* object : std::as_const(regroup)) {
         // Moved into its new section; the section it left stays sorted.
         const ManagedObjectRef keep(object);
@@ -545,6 +562,7 @@ void SectionedFetchController::handleKeyChanges(const QList<QPair<ManagedObject*
         deleteObjectFromTree(object, false);
         const size_t afterDelete = sections_.size();
         insertObjectIntoTree(object, true);
+        sectionAdded = sectionAdded || sections_.size() > afterDelete;
         const Section* to = placeOfObject_.value(object, nullptr);
         if (!from || !to || afterDelete != before || sections_.size() != afterDelete)
             wholeOutline = true;
@@ -561,7 +579,8 @@ void SectionedFetchController::handleKeyChanges(const QList<QPair<ManagedObject*
                 touchedSections << section->name;
             }
         resortTouchedGroupItems(alive, resortUnsectioned);
-        if (!regroup.isEmpty()) resortGroups();
+        // Sections stay in order when one goes; a new one joined at the end.
+        if (sectionAdded) resortGroups();
         reload = true;
     }
     if (reload) {
@@ -631,7 +650,7 @@ void SectionedFetchController::contextDidChange(const Notification& notification
     if (changed) {
         touchedSections.removeDuplicates();
         reloadOutlineViewAndPreserveSelection(wholeOutline ? nullptr : &touchedSections);
-        if (wholeOutline && outlineView_) outlineView_->expandItem(QVariant(), true);
+        if (wholeOutline && outlineView_) outlineView_->expandItem(QVariant());
     }
     if (selectedDeleted) outlineViewSelectionDidChange(outlineView_);
 }
@@ -784,11 +803,14 @@ void SectionedFetchController::performDelayedInitialFetchRequest()
 void SectionedFetchController::setSortColumn(const ColumnInformation& column, bool reversed, bool refetch)
 {
     const bool changed = column != sortColumn_;
+    const bool mirrored = !changed && reversed != sortingOrderReversed_;
     sortColumn_ = column;
     sortingOrderReversed_ = reversed;
     if (refetch) {
         if (changed)
             performInitialFetchRequest();
+        else if (mirrored && !isInitialFetchRequest_)
+            reverseOutlineViewAndPreserveSelection();
         else
             reloadOutlineViewAndPreserveSelection();
     }

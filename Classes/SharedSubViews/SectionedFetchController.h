@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,9 @@ public:
     // With onlySections, the outline reads again only those sections' rows
     // (the section rows themselves stay where they are).
     void reloadOutlineViewAndPreserveSelection(const QStringList* onlySections = nullptr);
+    // The same after only the direction changed: the outline mirrors its
+    // rows without reading them again.
+    void reverseOutlineViewAndPreserveSelection();
     // "<keyForPreferences>_SortTableColumnIdentifier" and
     // "<keyForPreferences>_SortReverseOrder"; nothing without a key.
     void savePreferences();
@@ -257,6 +261,9 @@ private:
     // result equals resortAllGroupItems, since no other section changed.
     void resortTouchedGroupItems(const QSet<Section*>& touched, bool unsectionedTouched);
     void selectRow(int row);
+    // The reload's steps: the outline's rows made new by reload, then the
+    // selection as reloadOutlineViewAndPreserveSelection keeps it.
+    void reloadOutlineView(const std::function<void()>& reload);
     void clearOutlineSelection();
     void setFetchFailed(bool failed, const QString& description);
     void applySearchPredicate(const Platform::Predicate& predicate);

@@ -178,7 +178,33 @@ void TableCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
         option->features &= ~QStyleOptionViewItem::HasCheckIndicator;
 }
 
+QStyleOptionViewItem TableCellDelegate::insetOption(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int inset = insetOf(index);
+    if (inset <= 0) return option;
+    QStyleOptionViewItem inner = option;
+    if (inner.direction == Qt::RightToLeft)
+        inner.rect.setRight(inner.rect.right() - inset);
+    else
+        inner.rect.setLeft(inner.rect.left() + inset);
+    return inner;
+}
+
 void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (insetOf(index) > 0)
+        paintCell(painter, insetOption(option, index), index);
+    else
+        paintCell(painter, option, index);
+}
+
+void TableCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex& index) const
+{
+    QStyledItemDelegate::updateEditorGeometry(editor, insetOption(option, index), index);
+}
+
+void TableCellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     using namespace TableCellsDetail;
     const bool group = index.data(IsGroupRowRole).toBool();
@@ -267,17 +293,19 @@ QSize TableCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
 {
     const QVariant size = index.data(Qt::SizeHintRole);
     if (size.isValid()) return size.toSize();
+    const int inset = insetOf(index);
     const QVariant value = index.data(Qt::DisplayRole);
     if (TableCellsDetail::isAttributedString(value)) {
         const QSizeF text = TableCellsDetail::attributedString(value).size();
-        return QSize(qCeil(text.width()) + 6, qCeil(text.height()) + 2);
+        return QSize(qCeil(text.width()) + 6 + inset, qCeil(text.height()) + 2);
     }
-    return QStyledItemDelegate::sizeHint(option, index);
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(inset, 0);
 }
 
-bool TableCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+bool TableCellDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& cellOption,
                                     const QModelIndex& index)
 {
+    const QStyleOptionViewItem option = insetOption(cellOption, index);
     const TableColumn* column = TableCellsDetail::columnOf(index);
     if (!column || column->dataCellKind != TableCellKind::CheckBox)
         return QStyledItemDelegate::editorEvent(event, model, option, index);

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QStyledItemDelegate>
+#include <functional>
 
 namespace Platform {
 
@@ -46,13 +47,27 @@ class TableCellDelegate : public QStyledItemDelegate {
 public:
     explicit TableCellDelegate(QObject* parent = nullptr);
 
+    // Points left free at the leading edge of a cell (an outline's
+    // indentation and triangle); the cell draws, edits and hits after them.
+    using LeadingInset = std::function<int(const QModelIndex& index)>;
+    void setLeadingInset(LeadingInset inset) { leadingInset_ = std::move(inset); }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    int insetOf(const QModelIndex& index) const { return leadingInset_ ? leadingInset_(index) : 0; }
+    QStyleOptionViewItem insetOption(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    LeadingInset leadingInset_;
 };
 
 } // namespace Platform

@@ -238,11 +238,7 @@ void OutlineDataSourceModel::setDataSource(OutlineViewDataSource* dataSource)
 
 void OutlineDataSourceModel::resetAll()
 {
-    beginResetModel();
-    root_ = std::make_unique<Node>();
-    nodeOfItem_.clear();
-    nodeIndexValid_ = true;
-    endResetModel();
+    resetTree({});
 }
 
 struct OutlineDataSourceModel::ChildrenChange {
@@ -265,11 +261,15 @@ int runsOf(const std::vector<bool>& flags, bool value)
     return runs;
 }
 
-// More announcements than this cost the view more than reading everything
-// anew: each one walks the view's rows and persistent indexes.
-constexpr int MostAnnouncementsOfAReload = 64;
-
 } // namespace TableDataSourceDetail
+
+int OutlineDataSourceModel::announcementsOf(const std::vector<ChildrenChange>& changes)
+{
+    int announcements = 0;
+    for (const ChildrenChange& change : changes)
+        announcements += TableDataSourceDetail::runsOf(change.remains, false) + TableDataSourceDetail::runsOf(change.isNew, true);
+    return announcements;
+}
 
 void OutlineDataSourceModel::reloadData()
 {
@@ -278,24 +278,25 @@ void OutlineDataSourceModel::reloadData()
         resetAll();
         return;
     }
-    ensureNodeIndex();
     std::vector<ChildrenChange> changes;
     readChildrenAgain(root_.get(), changes);
-    int announcements = 0;
-    for (const ChildrenChange& change : changes)
-        announcements += TableDataSourceDetail::runsOf(change.remains, false) + TableDataSourceDetail::runsOf(change.isNew, true);
+    if (announcementsOf(changes) > MostAnnouncementsOfAChange) {
+        resetAll();
+        return;
+    }
     // Most rows going (another sort's sections) cost less read anew as well.
-    const std::function<qsizetype(const Node*)> subtreeSize = [&](const Node* node) {
-        qsizetype size = 1;
-        for (const auto& child : node->children) size += subtreeSize(child.get());
-        return size;
-    };
     qsizetype removed = 0;
+    std::vector<const Node*> stack;
     for (const ChildrenChange& change : changes)
         for (size_t i = 0; i < change.remains.size(); ++i)
-            if (!change.remains[i]) removed += subtreeSize(change.node->children[i].get());
-    if (announcements > TableDataSourceDetail::MostAnnouncementsOfAReload
-        || (removed > 4096 && removed * 2 > nodeOfItem_.size())) {
+            if (!change.remains[i]) stack.push_back(change.node->children[i].get());
+    while (!stack.empty()) {
+        const Node* node = stack.back();
+        stack.pop_back();
+        ++removed;
+        for (const auto& child : node->children) stack.push_back(child.get());
+    }
+    if (removed > 4096 && removed * 2 > qsizetype(rows_.size())) {
         resetAll();
         return;
     }
@@ -307,40 +308,21 @@ void OutlineDataSourceModel::reloadData()
     if (rows > 0 && !columns_.isEmpty()) emit dataChanged(index(0, 0), index(rows - 1, int(columns_.size()) - 1));
 }
 
-void OutlineDataSourceModel::ensureNodeIndex() const
+QVariantList OutlineDataSourceModel::childrenOf(const Node* node) const
 {
-    if (nodeIndexValid_) return;
-    nodeOfItem_.clear();
-    std::vector<const Node*> queue{root_.get()};
-    for (size_t i = 0; i < queue.size(); ++i)
-        for (const auto& child : queue[i]->children) {
-            const ItemIdentity key(child->item);
-            if (!nodeOfItem_.contains(key)) nodeOfItem_.insert(key, child.get());
-            if (child->loaded) queue.push_back(child.get());
-        }
-    nodeIndexValid_ = true;
-}
-
-QModelIndex OutlineDataSourceModel::indexOfNode(Node* node) const
-{
-    return !node || node == root_.get() ? QModelIndex() : createIndex(node->row, 0, node);
-}
-
-void OutlineDataSourceModel::forgetSubtree(const Node* node)
-{
-    auto it = nodeOfItem_.find(ItemIdentity(node->item));
-    if (it != nodeOfItem_.end() && it.value() == node) nodeOfItem_.erase(it);
-    for (const auto& child : node->children) forgetSubtree(child.get());
+    const bool expandable = node == root_.get() || dataSource_->outlineViewIsItemExpandable(view_, node->item);
+    const int count = expandable ? std::max(0, dataSource_->outlineViewNumberOfChildrenOfItem(view_, node->item)) : 0;
+    QVariantList items;
+    items.reserve(count);
+    for (int i = 0; i < count; ++i) items << dataSource_->outlineViewChild(view_, i, node->item);
+    return items;
 }
 
 void OutlineDataSourceModel::readChildrenAgain(Node* node, std::vector<ChildrenChange>& changes)
 {
     if (!node->loaded) return; // read when first asked
-    const bool expandable = node == root_.get() || dataSource_->outlineViewIsItemExpandable(view_, node->item);
-    const int count = expandable ? std::max(0, dataSource_->outlineViewNumberOfChildrenOfItem(view_, node->item)) : 0;
-    QVariantList fresh;
-    fresh.reserve(count);
-    for (int i = 0; i < count; ++i) fresh << dataSource_->outlineViewChild(view_, i, node->item);
+    QVariantList fresh = childrenOf(node);
+    const int count = int(fresh.size());
     auto& children = node->children;
 
     bool same = int(children.size()) == count;
@@ -360,9 +342,7 @@ void OutlineDataSourceModel::readChildrenAgain(Node* node, std::vector<ChildrenC
         change.node = node;
         change.isNew.assign(size_t(count), false);
         change.remains.assign(size_t(count), true);
-        for (int i = 0; i < count; ++i) {
-            change.kept.push_back(children[size_t(count - 1 - i)].get());
-        }
+        for (int i = 0; i < count; ++i) change.kept.push_back(children[size_t(count - 1 - i)].get());
         change.reordered = true;
         change.fresh = std::move(fresh);
         const std::vector<Node*> keptNodes = change.kept;
@@ -409,59 +389,32 @@ void OutlineDataSourceModel::readChildrenAgain(Node* node, std::vector<ChildrenC
 
 void OutlineDataSourceModel::applyRemovals(std::vector<ChildrenChange>& changes)
 {
-    // Parents first, so that a parent's row is current when its rows go.
     for (ChildrenChange& change : changes) {
-        auto& children = change.node->children;
         const std::vector<bool>& remains = change.remains;
-        const QModelIndex parent = indexOfNode(change.node);
-        for (int i = int(children.size()) - 1; i >= 0;) {
+        // From the last run back, so that the earlier rows keep their places.
+        for (int i = int(remains.size()) - 1; i >= 0;) {
             if (remains[size_t(i)]) {
                 --i;
                 continue;
             }
             const int last = i;
             while (i >= 0 && !remains[size_t(i)]) --i;
-            const int first = i + 1;
-            beginRemoveRows(parent, first, last);
-            for (int k = first; k <= last; ++k) forgetSubtree(children[size_t(k)].get());
-            children.erase(children.begin() + first, children.begin() + last + 1);
-            for (size_t k = size_t(first); k < children.size(); ++k) children[k]->row = int(k);
-            endRemoveRows();
+            removeChildren(change.node, i + 1, last);
         }
     }
 }
 
 void OutlineDataSourceModel::applyNewOrder(std::vector<ChildrenChange>& changes)
 {
-    const bool any = std::any_of(changes.begin(), changes.end(), [](const ChildrenChange& c) { return c.reordered; });
-    if (!any) return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList before = persistentIndexList();
-    for (ChildrenChange& change : changes) {
-        if (!change.reordered) continue;
-        auto& children = change.node->children;
-        std::vector<std::unique_ptr<Node>> ordered;
-        ordered.reserve(children.size());
-        for (Node* node : change.kept) ordered.push_back(std::move(children[size_t(node->row)]));
-        children = std::move(ordered);
-        for (size_t k = 0; k < children.size(); ++k) children[k]->row = int(k);
-    }
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& index : before) {
-        Node* node = nodeFor(index);
-        after << createIndex(node->row, index.column(), node);
-    }
-    changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<std::pair<Node*, std::vector<Node*>>> orders;
+    for (ChildrenChange& change : changes)
+        if (change.reordered) orders.emplace_back(change.node, change.kept);
+    if (!orders.empty()) reorderChildren(orders);
 }
 
 void OutlineDataSourceModel::applyInsertions(std::vector<ChildrenChange>& changes)
 {
     for (ChildrenChange& change : changes) {
-        Node* node = change.node;
-        const QModelIndex parent = indexOfNode(node);
-        auto& children = node->children;
         const int count = int(change.fresh.size());
         for (int j = 0; j < count;) {
             if (!change.isNew[size_t(j)]) {
@@ -470,21 +423,14 @@ void OutlineDataSourceModel::applyInsertions(std::vector<ChildrenChange>& change
             }
             const int first = j;
             while (j < count && change.isNew[size_t(j)]) ++j;
-            beginInsertRows(parent, first, j - 1);
             std::vector<std::unique_ptr<Node>> added;
             added.reserve(size_t(j - first));
             for (int k = first; k < j; ++k) {
                 auto child = std::make_unique<Node>();
                 child->item = change.fresh[k];
-                child->parent = node;
-                const ItemIdentity key(child->item);
-                if (!nodeOfItem_.contains(key)) nodeOfItem_.insert(key, child.get());
                 added.push_back(std::move(child));
             }
-            children.insert(children.begin() + first, std::make_move_iterator(added.begin()),
-                            std::make_move_iterator(added.end()));
-            for (size_t k = size_t(first); k < children.size(); ++k) children[k]->row = int(k);
-            endInsertRows();
+            insertChildren(change.node, first, std::move(added));
         }
     }
 }
@@ -495,43 +441,29 @@ void OutlineDataSourceModel::reloadItem(const QVariant& item, bool reloadChildre
         if (reloadChildren) reloadData();
         return;
     }
-    const QModelIndex first = indexForItem(item, 0);
-    if (!first.isValid()) return;
-    Node* node = nodeFor(first);
+    Node* node = nodeForItem(item);
+    if (!node) return;
     if (reloadChildren && node->loaded && dataSource_) {
         // As reloadData, for this item's rows only.
-        ensureNodeIndex();
         std::vector<ChildrenChange> changes;
         readChildrenAgain(node, changes);
-        int announcements = 0;
-        for (const ChildrenChange& change : changes)
-            announcements += TableDataSourceDetail::runsOf(change.remains, false) + TableDataSourceDetail::runsOf(change.isNew, true);
-        if (announcements <= TableDataSourceDetail::MostAnnouncementsOfAReload) {
+        if (announcementsOf(changes) <= MostAnnouncementsOfAChange) {
             applyRemovals(changes);
             applyNewOrder(changes);
             applyInsertions(changes);
-            if (!columns_.isEmpty()) emit dataChanged(first, first.siblingAtColumn(int(columns_.size()) - 1));
-            return;
+        } else {
+            // Read anew as a whole: its rows go, the fresh ones come.
+            if (!node->children.empty()) removeChildren(node, 0, int(node->children.size()) - 1);
+            std::vector<std::unique_ptr<Node>> fresh;
+            for (const QVariant& child : childrenOf(node)) {
+                fresh.push_back(std::make_unique<Node>());
+                fresh.back()->item = child;
+            }
+            insertChildren(node, 0, std::move(fresh));
         }
     }
-    if (reloadChildren && node->loaded) {
-        if (!node->children.empty()) {
-            beginRemoveRows(first, 0, int(node->children.size()) - 1);
-            node->children.clear();
-            nodeIndexValid_ = false;
-            endRemoveRows();
-        }
-        // Read now, inside the insert, so that the view never sees children
-        // it was not told of.
-        const int count = dataSource_ ? std::max(0, dataSource_->outlineViewNumberOfChildrenOfItem(view_, item)) : 0;
-        if (count > 0) {
-            beginInsertRows(first, 0, count - 1);
-            node->loaded = false;
-            loadChildren(node);
-            endInsertRows();
-        }
-    }
-    if (!columns_.isEmpty()) emit dataChanged(first, first.siblingAtColumn(int(columns_.size()) - 1));
+    const QModelIndex first = indexOfNode(node, 0);
+    if (first.isValid() && !columns_.isEmpty()) emit dataChanged(first, first.siblingAtColumn(int(columns_.size()) - 1));
 }
 
 void OutlineDataSourceModel::loadChildren(Node* node) const
@@ -540,28 +472,22 @@ void OutlineDataSourceModel::loadChildren(Node* node) const
     node->loaded = true;
     node->children.clear();
     if (!dataSource_) return;
-    if (node != root_.get() && !dataSource_->outlineViewIsItemExpandable(view_, node->item)) return;
-    const int count = std::max(0, dataSource_->outlineViewNumberOfChildrenOfItem(view_, node->item));
-    node->children.reserve(size_t(count));
-    for (int i = 0; i < count; ++i) {
+    const QVariantList items = childrenOf(node);
+    node->children.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
         auto child = std::make_unique<Node>();
-        child->item = dataSource_->outlineViewChild(view_, i, node->item);
+        child->item = items[i];
         child->parent = node;
-        child->row = i;
-        if (nodeIndexValid_) {
-            const ItemIdentity key(child->item);
-            if (!nodeOfItem_.contains(key)) nodeOfItem_.insert(key, child.get());
-        }
+        child->row = int(i);
         node->children.push_back(std::move(child));
     }
 }
 
-QModelIndex OutlineDataSourceModel::indexForItem(const QVariant& item, int column) const
+bool OutlineDataSourceModel::canHaveChildren(const Node* node) const
 {
-    if (!item.isValid()) return QModelIndex();
-    ensureNodeIndex();
-    Node* node = nodeOfItem_.value(ItemIdentity(item), nullptr);
-    return node ? createIndex(node->row, column, node) : QModelIndex();
+    if (node->loaded || node == root_.get()) return OutlineItemsModel::canHaveChildren(node);
+    // Whether an item can expand is asked without reading its children.
+    return dataSource_ && dataSource_->outlineViewIsItemExpandable(view_, node->item);
 }
 
 bool OutlineDataSourceModel::isGroupItem(const QModelIndex& index) const
@@ -573,16 +499,6 @@ bool OutlineDataSourceModel::showsOutlineCell(const QModelIndex& index) const
 {
     return !dataSource_ || !index.isValid()
         || dataSource_->outlineViewShouldShowOutlineCellForItem(view_, nodeFor(index)->item);
-}
-
-bool OutlineDataSourceModel::hasChildren(const QModelIndex& parent) const
-{
-    if (parent.isValid() && parent.column() != 0) return false;
-    Node* node = nodeFor(parent);
-    if (node->loaded) return !node->children.empty();
-    // Whether an item can expand is asked without reading its children.
-    if (node != root_.get()) return dataSource_ && dataSource_->outlineViewIsItemExpandable(view_, node->item);
-    return rowCount(parent) > 0;
 }
 
 QVariant OutlineDataSourceModel::cellValue(const Node* node, int column) const
@@ -649,7 +565,7 @@ bool OutlineDataSourceModel::setData(const QModelIndex& index, const QVariant& v
 Qt::ItemFlags OutlineDataSourceModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (dataSource_ && dataSource_->outlineViewShouldSelectItem(view_, nodeFor(index)->item)) f |= Qt::ItemIsSelectable;
     if (index.column() < columns_.size()) f |= TableCells::cellFlags(columns_[index.column()]);
     return f;

@@ -105,9 +105,10 @@ private:
     int rows_ = 0;
 };
 
-// The model of an OutlineView fed by a data source. Children are asked when
-// an item is first expanded (or counted) and kept until reloadData() or
-// reloadItem() with its children.
+// The model of an OutlineView fed by a data source: its flat rows (see
+// OutlineItemsModel). Children are asked when an item first shows them (or is
+// asked whether it has any) and kept until reloadData() or reloadItem() with
+// its children.
 class OutlineDataSourceModel : public OutlineItemsModel {
 public:
     OutlineDataSourceModel(OutlineView* view, QList<TableColumn> columns, QObject* parent = nullptr);
@@ -129,13 +130,12 @@ public:
     // read anew (announced as removed and inserted rows).
     void reloadItem(const QVariant& item, bool reloadChildren);
 
-    QModelIndex indexForItem(const QVariant& item, int column = 0) const override;
     bool isGroupItem(const QModelIndex& index) const override;
     bool showsOutlineCell(const QModelIndex& index) const override;
     bool mayHaveGroupRows() const override { return dataSource_ != nullptr; }
+    bool isGroupRow(int row) const override { return isGroupItem(index(row, 0)); }
     bool hasRowHeightProvider() const override { return dataSource_ != nullptr; }
 
-    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -143,11 +143,11 @@ public:
 private:
     struct ChildrenChange;
     void loadChildren(Node* node) const override;
+    bool canHaveChildren(const Node* node) const override;
+    QVariantList childrenOf(const Node* node) const;
     QVariant cellValue(const Node* node, int column) const;
     void resetAll();
-    void ensureNodeIndex() const;
-    QModelIndex indexOfNode(Node* node) const;
-    void forgetSubtree(const Node* node);
+    static int announcementsOf(const std::vector<ChildrenChange>& changes);
     // The three steps of reloadData: removals (done at once), then the new
     // order and the insertions of every changed parent, parents first.
     void readChildrenAgain(Node* node, std::vector<ChildrenChange>& changes);
@@ -157,9 +157,6 @@ private:
 
     QPointer<OutlineView> view_;
     OutlineViewDataSource* dataSource_ = nullptr;
-    // The first node read for each item identity; rebuilt when stale.
-    mutable QHash<ItemIdentity, Node*> nodeOfItem_;
-    mutable bool nodeIndexValid_ = true;
 };
 
 } // namespace Platform

@@ -595,6 +595,14 @@ QVariant GroupedTableModel::groupRowData(int row, int column, int role) const
 
 // ================================================================ OutlineItemsModel
 
+OutlineItemsModel::OutlineItemsModel(QList<TableColumn> columns, QObject* parent)
+    : TableColumnsModel(std::move(columns), parent)
+{
+    root_->expanded = true;
+}
+
+OutlineItemsModel::~OutlineItemsModel() = default;
+
 bool OutlineItemsModel::isGroupItem(const QModelIndex& index) const
 {
     Q_UNUSED(index);
@@ -605,22 +613,6 @@ bool OutlineItemsModel::showsOutlineCell(const QModelIndex& index) const
 {
     Q_UNUSED(index);
     return true;
-}
-
-bool OutlineItemsModel::isExpanded(const QVariant& item) const
-{
-    const ItemIdentity key(item);
-    return !key.isNull() && expanded_.contains(key);
-}
-
-void OutlineItemsModel::setExpanded(const QVariant& item, bool expanded)
-{
-    const ItemIdentity key(item);
-    if (key.isNull()) return;
-    if (expanded)
-        expanded_.insert(key, item);
-    else
-        expanded_.remove(key);
 }
 
 void OutlineItemsModel::Node::setChildren(const QVariantList& items)
@@ -637,54 +629,462 @@ void OutlineItemsModel::Node::setChildren(const QVariantList& items)
     loaded = true;
 }
 
-void OutlineItemsModel::noteViewRow(const QModelIndex& index, int row, quint64 stamp) const
-{
-    if (!index.isValid() || index.model() != this) return;
-    const Node* node = nodeFor(index);
-    node->viewRow = row;
-    node->viewRowStamp = stamp;
-}
-
-int OutlineItemsModel::viewRow(const QModelIndex& index, quint64 stamp) const
-{
-    if (!index.isValid() || index.model() != this) return -1;
-    const Node* node = nodeFor(index);
-    return node->viewRowStamp == stamp ? node->viewRow : -1;
-}
-
 OutlineItemsModel::Node* OutlineItemsModel::nodeFor(const QModelIndex& index) const
 {
     return index.isValid() ? static_cast<Node*>(index.internalPointer()) : root_.get();
 }
 
+void OutlineItemsModel::ensureLoaded(Node* node) const
+{
+    if (node->loaded) return;
+    loadChildren(node);
+    for (const auto& child : node->children) {
+        prepareNode(child.get());
+        noteNode(child.get());
+    }
+}
+
+bool OutlineItemsModel::canHaveChildren(const Node* node) const
+{
+    ensureLoaded(const_cast<Node*>(node));
+    return !node->children.empty();
+}
+
+void OutlineItemsModel::prepareNode(Node* node) const
+{
+    node->level = node->parent ? node->parent->level + 1 : 0;
+    node->expanded = !expanded_.isEmpty() && expanded_.contains(ItemIdentity(node->item));
+}
+
+void OutlineItemsModel::noteNode(Node* node) const
+{
+    if (!nodeIndexValid_) return;
+    const ItemIdentity key(node->item);
+    auto it = nodeOfItem_.constFind(key);
+    if (it == nodeOfItem_.constEnd())
+        nodeOfItem_.insert(key, node);
+    else if (it.value() != node)
+        otherNodesOfItem_.insert(key, node);
+}
+
+void OutlineItemsModel::ensureNodeIndex() const
+{
+    if (nodeIndexValid_) return;
+    nodeOfItem_.clear();
+    otherNodesOfItem_.clear();
+    nodeOfItem_.reserve(qsizetype(rows_.size()));
+    nodeIndexValid_ = true;
+    std::vector<Node*> queue{root_.get()};
+    for (size_t i = 0; i < queue.size(); ++i)
+        for (const auto& child : queue[i]->children) {
+            noteNode(child.get());
+            if (child->loaded) queue.push_back(child.get());
+        }
+}
+
+void OutlineItemsModel::forgetSubtree(const Node* node)
+{
+    if (nodeIndexValid_) {
+        const ItemIdentity key(node->item);
+        auto it = nodeOfItem_.find(key);
+        if (it != nodeOfItem_.end() && it.value() == node) {
+            auto other = otherNodesOfItem_.find(key);
+            if (other == otherNodesOfItem_.end()) {
+                nodeOfItem_.erase(it);
+            } else {
+                it.value() = other.value();
+                otherNodesOfItem_.erase(other);
+            }
+        } else if (!otherNodesOfItem_.isEmpty()) {
+            otherNodesOfItem_.remove(key, const_cast<Node*>(node));
+        }
+    }
+    for (const auto& child : node->children) forgetSubtree(child.get());
+}
+
+OutlineItemsModel::Node* OutlineItemsModel::nodeForItem(const QVariant& item) const
+{
+    if (!item.isValid()) return nullptr;
+    ensureNodeIndex();
+    return nodeOfItem_.value(ItemIdentity(item), nullptr);
+}
+
+int OutlineItemsModel::rowOfNode(const Node* node) const
+{
+    if (!node || node == root_.get()) return -1;
+    for (const Node* parent = node->parent; parent && parent != root_.get(); parent = parent->parent)
+        if (!parent->expanded) return -1;
+    const int known = node->viewRow;
+    if (known >= 0 && size_t(known) < numbered_ && rows_[size_t(known)] == node) return known;
+    // Rows below numbered_ are numbered and the node is not among them:
+    // number on until it is found.
+    for (size_t i = numbered_; i < rows_.size(); ++i) {
+        rows_[i]->viewRow = int(i);
+        if (rows_[i] == node) {
+            numbered_ = i + 1;
+            return int(i);
+        }
+    }
+    numbered_ = rows_.size();
+    return -1;
+}
+
+int OutlineItemsModel::endOfSubtree(const Node* node) const
+{
+    // The row of the next sibling of node or of its nearest ancestor that has one.
+    for (const Node* n = node; n && n != root_.get(); n = n->parent) {
+        const auto& siblings = n->parent->children;
+        if (size_t(n->row) + 1 < siblings.size()) return rowOfNode(siblings[size_t(n->row) + 1].get());
+    }
+    return int(rows_.size());
+}
+
+bool OutlineItemsModel::showsChildren(const Node* node) const
+{
+    return node == root_.get() || (node->expanded && rowOfNode(node) >= 0);
+}
+
+void OutlineItemsModel::appendShownRows(Node* node, std::vector<Node*>& rows) const
+{
+    ensureLoaded(node);
+    for (const auto& child : node->children) {
+        rows.push_back(child.get());
+        if (child->expanded) appendShownRows(child.get(), rows);
+    }
+}
+
+void OutlineItemsModel::rebuildRows()
+{
+    rows_.clear();
+    appendShownRows(root_.get(), rows_);
+    numbered_ = 0;
+}
+
+QModelIndex OutlineItemsModel::indexOfNode(const Node* node, int column) const
+{
+    const int row = rowOfNode(node);
+    return row < 0 ? QModelIndex() : createIndex(row, column, const_cast<Node*>(node));
+}
+
+void OutlineItemsModel::resetTree(const std::function<void()>& build)
+{
+    beginResetModel();
+    if (build) build();
+    root_->children.clear();
+    root_->loaded = false;
+    nodeOfItem_.clear();
+    otherNodesOfItem_.clear();
+    nodeIndexValid_ = false;
+    rebuildRows();
+    endResetModel();
+}
+
+void OutlineItemsModel::removeChildren(Node* parent, int first, int last)
+{
+    auto& children = parent->children;
+    if (first < 0 || last >= int(children.size()) || first > last) return;
+    const bool shown = showsChildren(parent);
+    int from = 0;
+    int to = 0;
+    if (shown) {
+        from = rowOfNode(children[size_t(first)].get());
+        to = endOfSubtree(children[size_t(last)].get());
+        beginRemoveRows(QModelIndex(), from, to - 1);
+    }
+    for (int k = first; k <= last; ++k) forgetSubtree(children[size_t(k)].get());
+    if (shown) {
+        rows_.erase(rows_.begin() + from, rows_.begin() + to);
+        markRowsChanged(size_t(from));
+    }
+    children.erase(children.begin() + first, children.begin() + last + 1);
+    for (size_t k = size_t(first); k < children.size(); ++k) children[k]->row = int(k);
+    if (shown) endRemoveRows();
+}
+
+void OutlineItemsModel::insertChildren(Node* parent, int at, std::vector<std::unique_ptr<Node>> nodes)
+{
+    auto& children = parent->children;
+    at = std::clamp(at, 0, int(children.size()));
+    if (nodes.empty()) return;
+    const bool shown = showsChildren(parent);
+    // Where the rows go: before the sibling that will follow them.
+    const int position = !shown ? 0
+        : at < int(children.size()) ? rowOfNode(children[size_t(at)].get())
+                                    : endOfSubtree(parent == root_.get() ? nullptr : parent);
+    std::vector<Node*> added;
+    for (auto& node : nodes) {
+        node->parent = parent;
+        prepareNode(node.get());
+        if (!shown) continue;
+        added.push_back(node.get());
+        if (node->expanded) appendShownRows(node.get(), added);
+    }
+    if (shown) beginInsertRows(QModelIndex(), position, position + int(added.size()) - 1);
+    for (auto& node : nodes) noteNode(node.get());
+    children.insert(children.begin() + at, std::make_move_iterator(nodes.begin()), std::make_move_iterator(nodes.end()));
+    for (size_t k = size_t(at); k < children.size(); ++k) children[k]->row = int(k);
+    if (shown) {
+        rows_.insert(rows_.begin() + position, added.begin(), added.end());
+        markRowsChanged(size_t(position));
+        endInsertRows();
+    }
+}
+
+void OutlineItemsModel::reorderChildren(const std::vector<std::pair<Node*, std::vector<Node*>>>& orders)
+{
+    // The rows of each shown parent not inside another reordered one: the
+    // same rows in a new order, found before the order changes.
+    QSet<const Node*> reordered;
+    for (const auto& order : orders) reordered.insert(order.first);
+    std::vector<std::pair<Node*, int>> blocks;
+    for (const auto& order : orders) {
+        Node* parent = order.first;
+        bool inner = false;
+        for (const Node* up = parent->parent; up && !inner; up = up->parent) inner = reordered.contains(up);
+        if (inner || !showsChildren(parent)) continue;
+        blocks.emplace_back(parent, parent == root_.get() ? 0 : rowOfNode(parent) + 1);
+    }
+    QModelIndexList before;
+    if (!blocks.empty()) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        before = persistentIndexList();
+    }
+    for (const auto& [parent, order] : orders) {
+        auto& children = parent->children;
+        std::vector<std::unique_ptr<Node>> ordered;
+        ordered.reserve(children.size());
+        for (Node* node : order) ordered.push_back(std::move(children[size_t(node->row)]));
+        children = std::move(ordered);
+        for (size_t k = 0; k < children.size(); ++k) children[k]->row = int(k);
+    }
+    if (blocks.empty()) return;
+    std::vector<Node*> block;
+    for (const auto& [parent, start] : blocks) {
+        block.clear();
+        appendShownRows(parent, block);
+        std::copy(block.begin(), block.end(), rows_.begin() + start);
+        markRowsChanged(size_t(start));
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : std::as_const(before)) after << indexOfNode(nodeFor(index), index.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void OutlineItemsModel::replaceSubtreeRows(const Node* node, std::vector<Node*> fresh)
+{
+    const int start = node == root_.get() ? 0 : rowOfNode(node) + 1;
+    if (start < 0 || (node != root_.get() && start == 0)) return; // the node does not show
+    const int end = endOfSubtree(node == root_.get() ? nullptr : node);
+    const std::vector<Node*> old(rows_.begin() + start, rows_.begin() + end);
+    // An expansion only adds rows and a collapse only takes them away: the
+    // shorter list is the longer one with runs left out.
+    const bool adds = fresh.size() >= old.size();
+    const std::vector<Node*>& longer = adds ? fresh : old;
+    const std::vector<Node*>& shorter = adds ? old : fresh;
+    std::vector<std::pair<size_t, size_t>> runs; // in the longer list: first, end
+    size_t j = 0;
+    for (size_t i = 0; i < longer.size();) {
+        if (j < shorter.size() && longer[i] == shorter[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        const size_t first = i;
+        while (i < longer.size() && !(j < shorter.size() && longer[i] == shorter[j])) ++i;
+        runs.emplace_back(first, i);
+    }
+    if (runs.empty()) return;
+    if (j != shorter.size() || int(runs.size()) > MostAnnouncementsOfAChange) {
+        beginResetModel();
+        rows_.erase(rows_.begin() + start, rows_.begin() + end);
+        rows_.insert(rows_.begin() + start, fresh.begin(), fresh.end());
+        markRowsChanged(size_t(start));
+        endResetModel();
+        return;
+    }
+    if (adds) {
+        // Positions in the longer list are rows once the runs before are in.
+        for (const auto& [first, last] : runs) {
+            beginInsertRows(QModelIndex(), start + int(first), start + int(last) - 1);
+            rows_.insert(rows_.begin() + start + qsizetype(first), fresh.begin() + qsizetype(first),
+                         fresh.begin() + qsizetype(last));
+            markRowsChanged(size_t(start) + first);
+            endInsertRows();
+        }
+        return;
+    }
+    // From the last run back, so that earlier rows keep their numbers.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        beginRemoveRows(QModelIndex(), start + int(run->first), start + int(run->second) - 1);
+        rows_.erase(rows_.begin() + start + qsizetype(run->first), rows_.begin() + start + qsizetype(run->second));
+        markRowsChanged(size_t(start) + run->first);
+        endRemoveRows();
+    }
+}
+
+bool OutlineItemsModel::setNodeExpanded(Node* node, bool expanded, bool recursively)
+{
+    bool changed = false;
+    if (expanded) {
+        // Items that cannot have children stay as they are; so do their rows.
+        if (!canHaveChildren(node)) return false;
+        if (!node->expanded) {
+            node->expanded = true;
+            expanded_.insert(ItemIdentity(node->item), node->item);
+            changed = true;
+        }
+        if (recursively) {
+            ensureLoaded(node);
+            for (const auto& child : node->children) changed = setNodeExpanded(child.get(), true, true) || changed;
+        }
+        return changed;
+    }
+    if (node->expanded) {
+        node->expanded = false;
+        changed = true;
+    }
+    expanded_.remove(ItemIdentity(node->item));
+    if (recursively)
+        for (const auto& child : node->children) changed = setNodeExpanded(child.get(), false, true) || changed;
+    return changed;
+}
+
+void OutlineItemsModel::setExpanded(const QVariant& item, bool expanded, bool recursively)
+{
+    Node* node = item.isValid() ? nodeForItem(item) : root_.get();
+    if (!node) {
+        const ItemIdentity key(item);
+        if (key.isNull()) return;
+        if (expanded)
+            expanded_.insert(key, item);
+        else
+            expanded_.remove(key);
+        return;
+    }
+    bool changed = false;
+    if (node == root_.get()) {
+        ensureLoaded(node);
+        for (const auto& child : node->children) changed = setNodeExpanded(child.get(), expanded, recursively) || changed;
+    } else {
+        changed = setNodeExpanded(node, expanded, recursively);
+    }
+    if (!changed || (node != root_.get() && rowOfNode(node) < 0)) return; // nothing shows differently
+    std::vector<Node*> fresh;
+    if (showsChildren(node)) appendShownRows(node, fresh);
+    replaceSubtreeRows(node, std::move(fresh));
+}
+
+void OutlineItemsModel::reverseChildren()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<Node*> stack{root_.get()};
+    while (!stack.empty()) {
+        Node* node = stack.back();
+        stack.pop_back();
+        auto& children = node->children;
+        std::reverse(children.begin(), children.end());
+        for (size_t k = 0; k < children.size(); ++k) {
+            children[k]->row = int(k);
+            if (children[k]->loaded) stack.push_back(children[k].get());
+        }
+    }
+    rebuildRows();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& index : before) after << indexOfNode(nodeFor(index), index.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool OutlineItemsModel::isExpanded(const QVariant& item) const
+{
+    if (const Node* node = nodeForItem(item)) return node->expanded;
+    const ItemIdentity key(item);
+    return !key.isNull() && expanded_.contains(key);
+}
+
 QVariant OutlineItemsModel::itemForIndex(const QModelIndex& index) const
 {
-    return index.isValid() ? nodeFor(index)->item : QVariant();
+    return index.isValid() && index.model() == this ? nodeFor(index)->item : QVariant();
+}
+
+QModelIndex OutlineItemsModel::indexForItem(const QVariant& item, int column) const
+{
+    if (column < 0 || column >= columns_.size()) return QModelIndex();
+    return indexOfNode(nodeForItem(item), column);
+}
+
+QVariant OutlineItemsModel::itemAtRow(int row) const
+{
+    const Node* node = nodeAtRow(row);
+    return node ? node->item : QVariant();
+}
+
+int OutlineItemsModel::rowForItem(const QVariant& item) const
+{
+    return rowOfNode(nodeForItem(item));
+}
+
+int OutlineItemsModel::levelForRow(int row) const
+{
+    const Node* node = nodeAtRow(row);
+    return node ? node->level : -1;
+}
+
+bool OutlineItemsModel::isRowExpandable(int row) const
+{
+    const Node* node = nodeAtRow(row);
+    return node && canHaveChildren(node);
+}
+
+bool OutlineItemsModel::isRowExpanded(int row) const
+{
+    const Node* node = nodeAtRow(row);
+    return node && node->expanded;
+}
+
+int OutlineItemsModel::levelForItem(const QVariant& item) const
+{
+    const Node* node = nodeForItem(item);
+    return node ? node->level : -1;
+}
+
+QVariant OutlineItemsModel::parentForItem(const QVariant& item) const
+{
+    const Node* node = nodeForItem(item);
+    return node && node->parent != root_.get() ? node->parent->item : QVariant();
 }
 
 QModelIndex OutlineItemsModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (column < 0 || column >= columns_.size() || (parent.isValid() && parent.column() != 0)) return QModelIndex();
-    Node* node = nodeFor(parent);
-    loadChildren(node);
-    if (row < 0 || row >= int(node->children.size())) return QModelIndex();
-    return createIndex(row, column, node->children[size_t(row)].get());
+    if (parent.isValid() || row < 0 || row >= int(rows_.size()) || column < 0 || column >= columns_.size())
+        return QModelIndex();
+    return createIndex(row, column, rows_[size_t(row)]);
 }
 
 QModelIndex OutlineItemsModel::parent(const QModelIndex& child) const
 {
-    if (!child.isValid()) return QModelIndex();
-    Node* parent = nodeFor(child)->parent;
-    if (!parent || parent == root_.get()) return QModelIndex();
-    return createIndex(parent->row, 0, parent);
+    Q_UNUSED(child);
+    return QModelIndex();
+}
+
+QModelIndex OutlineItemsModel::sibling(int row, int column, const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    return this->index(row, column);
 }
 
 int OutlineItemsModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() && parent.column() != 0) return 0;
-    Node* node = nodeFor(parent);
-    loadChildren(node);
-    return int(node->children.size());
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+bool OutlineItemsModel::hasChildren(const QModelIndex& parent) const
+{
+    return !parent.isValid() && !rows_.empty();
 }
 
 // ================================================================ OutlineModel
@@ -693,49 +1093,30 @@ OutlineModel::OutlineModel(QVariantList roots, QString childrenKeyPath, QList<Ta
     : OutlineItemsModel(std::move(columns), parent), roots_(std::move(roots)),
       childrenKeyPath_(std::move(childrenKeyPath))
 {
-    root_->setChildren(roots_);
+    resetTree({});
 }
 
 OutlineModel::~OutlineModel() = default;
 
 void OutlineModel::setRoots(const QVariantList& roots)
 {
-    beginResetModel();
-    roots_ = roots;
-    root_ = std::make_unique<Node>();
-    root_->setChildren(roots_);
-    endResetModel();
+    resetTree([&] { roots_ = roots; });
 }
 
 void OutlineModel::reloadData()
 {
-    setRoots(roots_);
+    resetTree({});
 }
-
 
 void OutlineModel::loadChildren(Node* node) const
 {
     if (node->loaded) return;
+    if (node == root_.get()) {
+        node->setChildren(roots_);
+        return;
+    }
     bool isList = false;
     node->setChildren(listFromVariant(TableModels::readKeyPath(node->item, childrenKeyPath_), &isList));
-}
-
-QModelIndex OutlineModel::indexForItem(const QVariant& object, int column) const
-{
-    // Breadth-first over the loaded nodes only: asking never reads new children.
-    std::vector<Node*> queue{root_.get()};
-    for (size_t i = 0; i < queue.size(); ++i) {
-        for (const auto& child : queue[i]->children) {
-            if (isSameObject(child->item, object)) return createIndex(child->row, column, child.get());
-            if (child->loaded) queue.push_back(child.get());
-        }
-    }
-    return QModelIndex();
-}
-
-bool OutlineModel::hasChildren(const QModelIndex& parent) const
-{
-    return rowCount(parent) > 0;
 }
 
 QVariant OutlineModel::data(const QModelIndex& index, int role) const
@@ -779,7 +1160,7 @@ bool OutlineModel::setData(const QModelIndex& index, const QVariant& value, int 
 Qt::ItemFlags OutlineModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid()) return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     if (index.column() < columns_.size()) f |= TableCells::cellFlags(columns_[index.column()]);
     return f;
 }

@@ -291,34 +291,70 @@ private:
     QVariantList groupValues_;
 };
 
-// What OutlineView asks of its models: items by index and back, the items
-// the user expanded (kept by item identity, so that they come back expanded
-// after a reload), group items and hidden disclosure triangles.
+// What OutlineView shows: the items of a tree as one flat list of rows, the
+// visible rows (every item whose ancestors are all expanded) from the top,
+// group rows and their children alike, one row each.
+//
+// The tree behind the rows is read lazily (a node's children when it first
+// shows them) and kept by item identity; the rows are one array of its
+// nodes. Every change is announced on the flat rows as ranges: an expansion
+// or collapse, or children read again, as the runs of rows inserted and
+// removed, a new order of remaining rows as one layout change. A change of
+// rows costs the array's move of pointers and the rows in it, never a walk of
+// the whole tree: the row of a node is numbered again only from the first
+// changed row up to where it is asked. Expansion lives here (by item
+// identity, so that it outlives reloads), not in the view.
 class OutlineItemsModel : public TableColumnsModel {
 public:
-    using TableColumnsModel::TableColumnsModel;
+    explicit OutlineItemsModel(QList<TableColumn> columns, QObject* parent = nullptr);
+    ~OutlineItemsModel() override;
 
     virtual QVariant itemForIndex(const QModelIndex& index) const;
-    // The index of item among the items read so far (invalid when not read):
-    // asking never reads new children.
-    virtual QModelIndex indexForItem(const QVariant& item, int column = 0) const = 0;
+    // The index of item's row while it shows (invalid when it is not read,
+    // or under a collapsed item): asking never reads new children.
+    QModelIndex indexForItem(const QVariant& item, int column = 0) const;
     // Reads every item anew; expanded items stay expanded.
     virtual void reloadData() = 0;
     virtual bool isGroupItem(const QModelIndex& index) const;
     virtual bool showsOutlineCell(const QModelIndex& index) const;
 
+    // --- rows
+    int numberOfRows() const { return int(rows_.size()); }
+    QVariant itemAtRow(int row) const;
+    // -1 when item is not read or does not show.
+    int rowForItem(const QVariant& item) const;
+    int levelForRow(int row) const;
+    // Whether a row's item can show children (asked without reading them),
+    // and whether it does.
+    bool isRowExpandable(int row) const;
+    bool isRowExpanded(int row) const;
+
+    // --- the tree read so far
+    // 0 for a top-level item, -1 for an item not read.
+    int levelForItem(const QVariant& item) const;
+    QVariant parentForItem(const QVariant& item) const;
+
+    // --- expansion
     bool isExpanded(const QVariant& item) const;
-    void setExpanded(const QVariant& item, bool expanded);
+    // Expands or collapses item (every top-level item for a null item), with
+    // recursively every item below it too. An item not read yet is
+    // remembered for when it shows. Rows that come or go are announced as
+    // runs; a change of very many runs (every section of a long list at
+    // once) as a reset, which costs the view only the rows it then shows.
+    void setExpanded(const QVariant& item, bool expanded, bool recursively = false);
+    // Every item read so far has its children in the opposite order, as a
+    // source turned to descending order answers them: the rows follow as one
+    // layout change, without reading any item again.
+    void reverseChildren();
 
-    // The row a view shows an index's item in, noted by the view with a stamp
-    // of its list of rows: answered only while the stamp is the same (-1 else).
-    void noteViewRow(const QModelIndex& index, int row, quint64 stamp) const;
-    int viewRow(const QModelIndex& index, quint64 stamp) const;
-
-    // The rows below a parent are its node's children, read when first asked.
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
+    QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+
+    // More announcements than this make one reset instead.
+    static constexpr int MostAnnouncementsOfAChange = 64;
 
 protected:
     // An item with the children read for it so far; the root node stands for
@@ -326,23 +362,79 @@ protected:
     struct Node {
         QVariant item;
         Node* parent = nullptr;
-        int row = 0;
-        bool loaded = false;
         std::vector<std::unique_ptr<Node>> children;
-        mutable int viewRow = -1;
-        mutable quint64 viewRowStamp = 0;
+        int row = 0;              // among its siblings
+        mutable int viewRow = -1; // its flat row, when numbered (see rowOfNode)
+        int level = -1;           // the root's is -1
+        bool loaded = false;
+        bool expanded = false;    // shows its children (the root always does)
 
         // Makes children of items, in their order, and marks them read.
         void setChildren(const QVariantList& items);
     };
 
+    // The node of a row's index (the root for an invalid one).
     Node* nodeFor(const QModelIndex& index) const;
+    Node* nodeAtRow(int row) const { return row >= 0 && row < int(rows_.size()) ? rows_[size_t(row)] : nullptr; }
+    // The first node read for item, or null.
+    Node* nodeForItem(const QVariant& item) const;
     // Reads node's children (and marks them read) unless they are read.
     virtual void loadChildren(Node* node) const = 0;
+    // Whether node can show children, asked without reading them.
+    virtual bool canHaveChildren(const Node* node) const;
+    // Reads node's children unless they are read, and prepares them.
+    void ensureLoaded(Node* node) const;
+    // A node made by a subclass: its level and expanded state from the
+    // remembered expansion.
+    void prepareNode(Node* node) const;
+
+    // The flat row of a shown node, or -1.
+    int rowOfNode(const Node* node) const;
+    // The flat row after node's shown descendants (node shows).
+    int endOfSubtree(const Node* node) const;
+    // Appends the rows node's children show (node expanded), reading
+    // children of expanded nodes as needed.
+    void appendShownRows(Node* node, std::vector<Node*>& rows) const;
+    bool showsChildren(const Node* node) const;
+    QModelIndex indexOfNode(const Node* node, int column = 0) const;
+
+    // Announced changes of the tree, for subclasses: children removed
+    // (first ... last of parent), inserted (at, already prepared), new
+    // orders of children (one layout change for all), everything anew.
+    void removeChildren(Node* parent, int first, int last);
+    void insertChildren(Node* parent, int at, std::vector<std::unique_ptr<Node>> nodes);
+    void reorderChildren(const std::vector<std::pair<Node*, std::vector<Node*>>>& orders);
+    // Runs build (which sets the root's children) inside a reset.
+    void resetTree(const std::function<void()>& build);
+    // The node and the nodes below it leave the identity index.
+    void forgetSubtree(const Node* node);
+    void noteNode(Node* node) const;
 
     std::unique_ptr<Node> root_ = std::make_unique<Node>();
+    std::vector<Node*> rows_;
 
 private:
+    void rebuildRows();
+    void ensureNodeIndex() const;
+    // Rows of node's subtree after an expansion change, announced as runs
+    // (or a reset).
+    void replaceSubtreeRows(const Node* node, std::vector<Node*> fresh);
+    // Whether any node's state changed.
+    bool setNodeExpanded(Node* node, bool expanded, bool recursively);
+    void markRowsChanged(size_t from) const
+    {
+        if (from < numbered_) numbered_ = from;
+    }
+
+    // Rows below numbered_ know their row (Node::viewRow).
+    mutable size_t numbered_ = 0;
+    // The first node read for each item identity; rebuilt when stale. An
+    // item read under two parents for a moment (moved from one section to
+    // another, the new one read first) keeps its other nodes aside, so that
+    // one of them answers when the first goes.
+    mutable QHash<ItemIdentity, Node*> nodeOfItem_;
+    mutable QMultiHash<ItemIdentity, Node*> otherNodesOfItem_;
+    mutable bool nodeIndexValid_ = false;
     QHash<ItemIdentity, QVariant> expanded_; // the value holds the item
 };
 
@@ -363,11 +455,9 @@ public:
     void reloadData() override;
 
     QVariant objectForIndex(const QModelIndex& index) const { return itemForIndex(index); }
-    // The index of object among the loaded nodes (invalid when not loaded).
+    // The index of object's row while it shows.
     QModelIndex indexForObject(const QVariant& object, int column = 0) const { return indexForItem(object, column); }
-    QModelIndex indexForItem(const QVariant& item, int column = 0) const override;
 
-    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -633,10 +723,15 @@ private:
     bool reloading_ = false;
 };
 
-// A tree view over an OutlineModel, or over a data source
-// (OutlineViewDataSource) that answers items and values itself. It keeps the
-// model's expanded items expanded after resets and tells the model what the
-// user expands.
+// An outline over an OutlineModel, or over a data source
+// (OutlineViewDataSource) that answers items and values itself.
+//
+// The view shows its model's flat rows (OutlineItemsModel): Qt's tree view
+// sees a list, every row at the top level, and the outline draws each row's
+// indentation and disclosure triangle in the first column itself and toggles
+// expansion on a click in the triangle's place, a double click and the arrow
+// keys. The model keeps what is expanded. So a change of rows costs the view
+// the rows announced and one walk of its list, never the tree's expansions.
 //
 // Rows are the visible rows from the top (items under a collapsed item have
 // none). A group item spans every column and draws as a group header; the
@@ -646,7 +741,9 @@ private:
 // the data source, as TableView does.
 //
 // Columns, autosave, header images, double action and clicked row and column
-// work as in TableView (the tree column is the first one).
+// work as in TableView (the tree column is the first one). Indentation and
+// triangles are drawn by the view's TableCellDelegate (a caller's delegate
+// for the first column draws neither).
 class OutlineView : public QTreeView, public TableColumnsSupport, public TableSelectionSupport {
 public:
     explicit OutlineView(QWidget* parent = nullptr);
@@ -664,6 +761,12 @@ public:
     // Repaints the item's row; with reloadChildren its children are read
     // anew. A null item with reloadChildren reloads everything.
     void reloadItem(const QVariant& item, bool reloadChildren = false);
+    // reloadItem for each item, with the selection kept once for all.
+    void reloadItems(const QVariantList& items, bool reloadChildren = false);
+    // The data source now answers every item's children in the opposite
+    // order (a list turned to descending order): the rows follow without
+    // asking it again; what is expanded and selected stays so.
+    void reverseItemOrder();
 
     // --- items (a null item stands for the root)
     // Expands the item (every top-level item for a null item), and with
@@ -676,8 +779,7 @@ public:
     // The visible row of item, or -1 (not read yet, or under a collapsed item).
     int rowForItem(const QVariant& item) const;
     // The first column's index of a visible row, and the visible row of an
-    // index (any column); invalid and -1 when there is none. Both are answered
-    // from one list of the visible rows, made again after the rows change.
+    // index (any column); invalid and -1 when there is none.
     QModelIndex indexOfRow(int row) const;
     int rowForIndex(const QModelIndex& index) const;
     QVariant itemAtRow(int row) const;
@@ -685,8 +787,18 @@ public:
     int levelForItem(const QVariant& item) const;
     int levelForRow(int row) const;
     QVariant parentForItem(const QVariant& item) const;
-    double indentationPerLevel() const { return indentation(); }
-    void setIndentationPerLevel(double points) { setIndentation(qRound(points)); }
+    double indentationPerLevel() const { return indentation_; }
+    void setIndentationPerLevel(double points);
+    // Qt's names for the same, for rows of the model: an index's row shows
+    // its children; group rows span the row.
+    bool isExpanded(const QModelIndex& index) const;
+    void expand(const QModelIndex& index);
+    void collapse(const QModelIndex& index);
+    bool isFirstColumnSpanned(int row, const QModelIndex& parent) const;
+    // Where the first column's content starts in its cell (indentation and
+    // the triangle's place), and the triangle's place in the viewport.
+    int contentInset(const QModelIndex& index) const;
+    QRect disclosureRect(const QModelIndex& index) const;
 
     // --- columns and autosave: TableColumnsSupport's; these names are Qt's
     // view's as well, and the support's calls are the ones that answer
@@ -712,6 +824,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
@@ -720,27 +833,19 @@ private:
     OutlineDataSourceModel* ownModel();
     void makeOwnColumnsModel() override { ownModel(); }
     void tableColumnsDidChange() override;
-    // Rows first to last of parent (every row when last is negative).
-    void restoreExpansion(const QModelIndex& parent, int first = 0, int last = -1);
-    void applyGroupSpans(const QModelIndex& parent, int first = 0, int last = -1);
-    // expandItem and collapseItem.
-    void setItemExpanded(const QVariant& item, bool expanded, bool recursively);
-    void expandIndexes(const std::vector<QModelIndex>& indexes);
-    void collapseIndex(const QModelIndex& index, bool recursively);
     void headerSortDidChange(int section, Qt::SortOrder order);
     void headerClicked(int section);
     void updateSortIndicator();
     void selectionDidChange();
     QVariantList selectedItems() const;
     QVariantList selectedItemsInAnyOrder() const;
-    // Under expanded items only, and not hidden.
-    bool isShownIndex(const QModelIndex& index) const;
     void selectItems(const QVariantList& items);
     // Runs change keeping the selected items selected; the data source hears
     // of a change only when the selected items differ afterwards.
     void keepingSelectedItems(const std::function<void()>& change);
-    const std::vector<QModelIndex>& visibleRows() const;
-    void invalidateVisibleRows() { visibleRowsValid_ = false; }
+    void setRowExpanded(const QModelIndex& index, bool expanded);
+    // Whether the row shows a triangle the user may click.
+    bool showsDisclosure(const QModelIndex& index) const;
     void recordClick(const QPoint& position);
 
     QPointer<OutlineModel> model_;
@@ -749,12 +854,7 @@ private:
     OutlineViewDataSource* dataSource_ = nullptr;
     QMetaObject::Connection dataSourceGuard_;
     QList<SortDescriptor> sortDescriptors_;
-    mutable std::vector<QModelIndex> visibleRows_;
-    mutable quint64 visibleRowsStamp_ = 0; // a fresh one for each list of rows
-    int noteOfRow(const QModelIndex& index) const;
-    mutable bool visibleRowsValid_ = false;
-    QSet<const void*> spannedNodes_; // rows made to span here since the last reset
-    bool restoring_ = false;
+    double indentation_ = 20;
     bool reloading_ = false;
 };
 

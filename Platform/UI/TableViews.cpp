@@ -15,7 +15,9 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <QStyleOption>
 #include <algorithm>
+#include <climits>
 
 namespace Platform {
 
@@ -462,20 +464,17 @@ OutlineView::OutlineView(QWidget* parent) : QTreeView(parent), TableSelectionSup
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
-    setItemDelegate(new TableCellDelegate(this));
+    // Qt's tree sees a list: indentation and triangles are the outline's own.
+    indentation_ = indentation();
+    setIndentation(0);
+    setItemsExpandable(false);
+    auto* delegate = new TableCellDelegate(this);
+    delegate->setLeadingInset([this](const QModelIndex& index) { return contentInset(index); });
+    setItemDelegate(delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int section, Qt::SortOrder order) { headerSortDidChange(section, order); });
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) { headerClicked(section); });
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        invalidateVisibleRows();
-        if (itemsModel_ && !restoring_) itemsModel_->setExpanded(itemsModel_->itemForIndex(index), true);
-        applyGroupSpans(index);
-    });
-    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        invalidateVisibleRows();
-        if (itemsModel_ && !restoring_) itemsModel_->setExpanded(itemsModel_->itemForIndex(index), false);
-    });
     setUpColumnsHeader(this, header);
 }
 
@@ -486,33 +485,15 @@ void OutlineView::attachModel(OutlineItemsModel* model)
     if (itemsModel_) disconnect(itemsModel_, nullptr, this, nullptr);
     itemsModel_ = model;
     TableViewsDetail::showModel(this, model, ownModel_);
-    invalidateVisibleRows();
     setColumnsModel(model);
     if (!model) return;
-    connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        invalidateVisibleRows();
-        spannedNodes_.clear();
-        restoreExpansion(QModelIndex());
-        applyGroupSpans(QModelIndex());
-        updateSortIndicator();
-    });
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
-        invalidateVisibleRows();
-        applyGroupSpans(parent, first, last);
-        restoreExpansion(parent, first, last);
-    });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { invalidateVisibleRows(); });
-    connect(model, &QAbstractItemModel::rowsMoved, this, [this] { invalidateVisibleRows(); });
-    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { invalidateVisibleRows(); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { updateSortIndicator(); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
-    restoreExpansion(QModelIndex());
-    applyGroupSpans(QModelIndex());
     updateSortIndicator();
 }
 
 void OutlineView::tableColumnsDidChange()
 {
-    invalidateVisibleRows();
     updateSortIndicator();
 }
 
@@ -556,18 +537,31 @@ void OutlineView::keepingSelectedItems(const std::function<void()>& change)
     // scroll to it) when its row goes; the selection sets it again, and
     // without one the former current row returns when it is still there.
     const QPersistentModelIndex current = currentIndex();
+    const QVariant currentItem = itemsModel_ ? itemsModel_->itemForIndex(current) : QVariant();
     if (selectionModel()) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     change();
-    selectItems(selected);
-    if (selectionModel() && !currentIndex().isValid() && current.isValid())
-        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    const auto identities = [](const QVariantList& items) {
+        QSet<ItemIdentity> set;
+        for (const QVariant& item : items) set.insert(ItemIdentity(item));
+        return set;
+    };
+    const QSet<ItemIdentity> before = identities(selected);
+    // The selection model follows announced rows itself: a selection it kept
+    // whole is not set again (which would lay every row out once more).
+    if (identities(selectedItemsInAnyOrder()) != before) selectItems(selected);
+    if (selectionModel() && !currentIndex().isValid() && itemsModel_) {
+        QModelIndex again;
+        if (currentItem.isValid()) again = itemsModel_->indexForItem(currentItem, std::max(0, current.column()));
+        if (!again.isValid()) {
+            // The current row went: the first selected row takes its place.
+            for (const QModelIndex& index : selectionModel()->selectedRows())
+                if (!again.isValid() || index.row() < again.row()) again = index;
+        }
+        if (again.isValid()) selectionModel()->setCurrentIndex(again, QItemSelectionModel::NoUpdate);
+    }
     reloading_ = wasReloading;
-    const QVariantList now = selectedItemsInAnyOrder();
-    QSet<ItemIdentity> before;
-    for (const QVariant& item : selected) before.insert(ItemIdentity(item));
-    QSet<ItemIdentity> after;
-    for (const QVariant& item : now) after.insert(ItemIdentity(item));
-    if (before != after && dataSource_ && !reloading_) dataSource_->outlineViewSelectionDidChange(this);
+    if (identities(selectedItemsInAnyOrder()) != before && dataSource_ && !reloading_)
+        dataSource_->outlineViewSelectionDidChange(this);
 }
 
 QVariantList OutlineView::selectedItemsInAnyOrder() const
@@ -575,15 +569,8 @@ QVariantList OutlineView::selectedItemsInAnyOrder() const
     QVariantList items;
     if (!selectionModel() || !itemsModel_) return items;
     for (const QModelIndex& index : selectionModel()->selectedRows())
-        if (TableViewsDetail::isSelectable(index) && isShownIndex(index)) items << itemsModel_->itemForIndex(index);
+        if (TableViewsDetail::isSelectable(index)) items << itemsModel_->itemForIndex(index);
     return items;
-}
-
-bool OutlineView::isShownIndex(const QModelIndex& index) const
-{
-    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent())
-        if (!isExpanded(parent) || isRowHidden(parent.row(), parent.parent())) return false;
-    return index.isValid() && !isRowHidden(index.row(), index.parent());
 }
 
 void OutlineView::reloadData()
@@ -596,10 +583,12 @@ void OutlineView::reloadItem(const QVariant& item, bool reloadChildren)
 {
     if (!itemsModel_) return;
     if (!reloadChildren) {
-        if (ownModel_)
+        if (ownModel_) {
             ownModel_->reloadItem(item, false);
-        else
-            viewport()->update();
+        } else {
+            const QModelIndex index = itemsModel_->indexForItem(item);
+            if (index.isValid()) update(index);
+        }
         return;
     }
     if (!ownModel_ || !item.isValid()) {
@@ -610,210 +599,145 @@ void OutlineView::reloadItem(const QVariant& item, bool reloadChildren)
     keepingSelectedItems([this, &item] { ownModel_->reloadItem(item, true); });
 }
 
-void OutlineView::restoreExpansion(const QModelIndex& parent, int first, int last)
+void OutlineView::reloadItems(const QVariantList& items, bool reloadChildren)
 {
     if (!itemsModel_) return;
-    std::vector<QModelIndex> toExpand;
-    const std::function<void(const QModelIndex&, int, int)> gather = [&](const QModelIndex& under, int from, int to) {
-        const int rows = to < 0 ? itemsModel_->rowCount(under) : std::min(to + 1, itemsModel_->rowCount(under));
-        for (int row = std::max(0, from); row < rows; ++row) {
-            const QModelIndex index = itemsModel_->index(row, 0, under);
-            if (!itemsModel_->isExpanded(itemsModel_->itemForIndex(index))) continue;
-            if (!isExpanded(index)) toExpand.push_back(index);
-            gather(index, 0, -1);
-        }
-    };
-    gather(parent, first, last);
-    const bool wasRestoring = restoring_;
-    restoring_ = true;
-    expandIndexes(toExpand);
-    restoring_ = wasRestoring;
-}
-
-void OutlineView::expandIndexes(const std::vector<QModelIndex>& indexes)
-{
-    // Qt lays the rows out again after each expansion of a shown tree; many
-    // at once are laid out once, when next needed.
-    if (indexes.size() > 8) scheduleDelayedItemsLayout();
-    for (const QModelIndex& index : indexes) expand(index);
-}
-
-void OutlineView::applyGroupSpans(const QModelIndex& parent, int first, int last)
-{
-    if (!itemsModel_ || !itemsModel_->mayHaveGroupRows()) return;
-    const int rows = last < 0 ? itemsModel_->rowCount(parent) : std::min(last + 1, itemsModel_->rowCount(parent));
-    for (int row = std::max(0, first); row < rows; ++row) {
-        const QModelIndex index = itemsModel_->index(row, 0, parent);
-        const bool group = itemsModel_->isGroupItem(index);
-        // Qt answers whether a row spans through a persistent index made for
-        // the question; rows never spanned here are not asked.
-        if (!group && !spannedNodes_.contains(index.internalPointer())) continue;
-        if (group != isFirstColumnSpanned(row, parent)) setFirstColumnSpanned(row, parent, group);
-        if (group)
-            spannedNodes_.insert(index.internalPointer());
-        else
-            spannedNodes_.remove(index.internalPointer());
+    const bool whole = std::any_of(items.begin(), items.end(), [](const QVariant& item) { return !item.isValid(); });
+    if (!reloadChildren || !ownModel_ || whole) {
+        for (const QVariant& item : items) reloadItem(item, reloadChildren);
+        return;
     }
+    if (reloading_) return;
+    keepingSelectedItems([this, &items] {
+        for (const QVariant& item : items) ownModel_->reloadItem(item, true);
+    });
+}
+
+void OutlineView::reverseItemOrder()
+{
+    if (!itemsModel_ || reloading_) return;
+    keepingSelectedItems([this] { itemsModel_->reverseChildren(); });
 }
 
 // --- items
 
-void OutlineView::collapseIndex(const QModelIndex& index, bool recursively)
-{
-    if (!index.isValid()) return;
-    if (recursively) {
-        const int rows = itemsModel_->rowCount(index);
-        for (int row = 0; row < rows; ++row) collapseIndex(itemsModel_->index(row, 0, index), true);
-    }
-    if (isExpanded(index)) collapse(index);
-}
-
 void OutlineView::expandItem(const QVariant& item, bool expandChildren)
 {
-    setItemExpanded(item, true, expandChildren);
+    if (!itemsModel_) return;
+    keepingSelectedItems([&] { itemsModel_->setExpanded(item, true, expandChildren); });
 }
 
 void OutlineView::collapseItem(const QVariant& item, bool collapseChildren)
 {
-    setItemExpanded(item, false, collapseChildren);
-}
-
-void OutlineView::setItemExpanded(const QVariant& item, bool expanded, bool recursively)
-{
     if (!itemsModel_) return;
-    std::vector<QModelIndex> toExpand;
-    const std::function<void(const QModelIndex&)> gather = [&](const QModelIndex& index) {
-        if (!index.isValid() || !itemsModel_->hasChildren(index)) return;
-        if (!isExpanded(index)) toExpand.push_back(index);
-        if (!recursively) return;
-        const int rows = itemsModel_->rowCount(index);
-        for (int row = 0; row < rows; ++row) gather(itemsModel_->index(row, 0, index));
-    };
-    const auto apply = [&](const QModelIndex& index) {
-        if (expanded)
-            gather(index);
-        else
-            collapseIndex(index, recursively);
-    };
-    if (!item.isValid()) {
-        const int rows = itemsModel_->rowCount();
-        for (int row = 0; row < rows; ++row) apply(itemsModel_->index(row, 0));
-        expandIndexes(toExpand);
-        return;
-    }
-    const QModelIndex index = itemsModel_->indexForItem(item);
-    if (!index.isValid()) {
-        itemsModel_->setExpanded(item, expanded);
-        return;
-    }
-    apply(index);
-    expandIndexes(toExpand);
+    keepingSelectedItems([&] { itemsModel_->setExpanded(item, false, collapseChildren); });
 }
 
 bool OutlineView::isItemExpanded(const QVariant& item) const
 {
-    if (!itemsModel_) return false;
-    const QModelIndex index = itemsModel_->indexForItem(item);
-    return index.isValid() ? isExpanded(index) : itemsModel_->isExpanded(item);
+    return itemsModel_ && itemsModel_->isExpanded(item);
 }
 
-const std::vector<QModelIndex>& OutlineView::visibleRows() const
+void OutlineView::setRowExpanded(const QModelIndex& index, bool expanded)
 {
-    if (visibleRowsValid_) return visibleRows_;
-    const size_t before = visibleRows_.size();
-    visibleRows_.clear();
-    visibleRows_.reserve(before);
-    // Every list of rows has a stamp of its own; notes of an older one say nothing.
-    static quint64 lastStamp = 0;
-    visibleRowsStamp_ = ++lastStamp;
-    if (itemsModel_) {
-        std::vector<QModelIndex> stack; // depth first, in row order
-        const int top = itemsModel_->rowCount();
-        for (int row = top - 1; row >= 0; --row) stack.push_back(itemsModel_->index(row, 0));
-        while (!stack.empty()) {
-            const QModelIndex index = stack.back();
-            stack.pop_back();
-            if (isRowHidden(index.row(), index.parent())) continue;
-            itemsModel_->noteViewRow(index, int(visibleRows_.size()), visibleRowsStamp_);
-            visibleRows_.push_back(index);
-            if (!isExpanded(index)) continue;
-            const int rows = itemsModel_->rowCount(index);
-            for (int row = rows - 1; row >= 0; --row) stack.push_back(itemsModel_->index(row, 0, index));
-        }
-    }
-    visibleRowsValid_ = true;
-    return visibleRows_;
+    if (!itemsModel_ || !index.isValid() || index.model() != itemsModel_) return;
+    const QVariant item = itemsModel_->itemForIndex(index);
+    if (item.isValid()) expanded ? expandItem(item) : collapseItem(item);
+}
+
+bool OutlineView::isExpanded(const QModelIndex& index) const
+{
+    return itemsModel_ && index.isValid() && index.model() == itemsModel_ && itemsModel_->isRowExpanded(index.row());
+}
+
+void OutlineView::expand(const QModelIndex& index)
+{
+    setRowExpanded(index, true);
+}
+
+void OutlineView::collapse(const QModelIndex& index)
+{
+    setRowExpanded(index, false);
+}
+
+bool OutlineView::isFirstColumnSpanned(int row, const QModelIndex& parent) const
+{
+    return itemsModel_ && !parent.isValid() && itemsModel_->mayHaveGroupRows()
+        && itemsModel_->isGroupItem(itemsModel_->index(row, 0));
 }
 
 int OutlineView::numberOfRows() const
 {
-    return int(visibleRows().size());
+    return itemsModel_ ? itemsModel_->numberOfRows() : 0;
 }
 
 int OutlineView::rowForItem(const QVariant& item) const
 {
-    if (!itemsModel_) return -1;
-    const QModelIndex index = itemsModel_->indexForItem(item);
-    if (!index.isValid()) return -1;
-    visibleRows();
-    return noteOfRow(index);
-}
-
-int OutlineView::noteOfRow(const QModelIndex& index) const
-{
-    if (!itemsModel_) return -1;
-    const int row = itemsModel_->viewRow(index, visibleRowsStamp_);
-    if (row >= 0 || !index.isValid()) return row;
-    // Not noted with this list: hidden, or another view of the model noted
-    // its own rows since. Searching settles it.
-    const auto found = std::find(visibleRows_.begin(), visibleRows_.end(), index.siblingAtColumn(0));
-    return found == visibleRows_.end() ? -1 : int(found - visibleRows_.begin());
+    return itemsModel_ ? itemsModel_->rowForItem(item) : -1;
 }
 
 QModelIndex OutlineView::indexOfRow(int row) const
 {
-    const auto& rows = visibleRows();
-    return row >= 0 && row < int(rows.size()) ? rows[size_t(row)] : QModelIndex();
+    return itemsModel_ ? itemsModel_->index(row, 0) : QModelIndex();
 }
 
 int OutlineView::rowForIndex(const QModelIndex& index) const
 {
-    if (!index.isValid() || index.model() != itemsModel_) return -1;
-    visibleRows();
-    return noteOfRow(index.siblingAtColumn(0));
+    return itemsModel_ && index.isValid() && index.model() == itemsModel_ ? index.row() : -1;
 }
 
 QVariant OutlineView::itemAtRow(int row) const
 {
-    const auto& rows = visibleRows();
-    if (!itemsModel_ || row < 0 || row >= int(rows.size())) return QVariant();
-    return itemsModel_->itemForIndex(rows[size_t(row)]);
+    return itemsModel_ ? itemsModel_->itemAtRow(row) : QVariant();
 }
 
 int OutlineView::levelForItem(const QVariant& item) const
 {
-    if (!itemsModel_) return -1;
-    QModelIndex index = itemsModel_->indexForItem(item);
-    if (!index.isValid()) return -1;
-    int level = 0;
-    for (index = index.parent(); index.isValid(); index = index.parent()) ++level;
-    return level;
+    return itemsModel_ ? itemsModel_->levelForItem(item) : -1;
 }
 
 int OutlineView::levelForRow(int row) const
 {
-    const auto& rows = visibleRows();
-    if (row < 0 || row >= int(rows.size())) return -1;
-    int level = 0;
-    for (QModelIndex index = rows[size_t(row)].parent(); index.isValid(); index = index.parent()) ++level;
-    return level;
+    return itemsModel_ ? itemsModel_->levelForRow(row) : -1;
 }
 
 QVariant OutlineView::parentForItem(const QVariant& item) const
 {
-    if (!itemsModel_) return QVariant();
-    const QModelIndex index = itemsModel_->indexForItem(item);
-    return index.isValid() ? itemsModel_->itemForIndex(index.parent()) : QVariant();
+    return itemsModel_ ? itemsModel_->parentForItem(item) : QVariant();
+}
+
+void OutlineView::setIndentationPerLevel(double points)
+{
+    indentation_ = std::max(0.0, points);
+    viewport()->update();
+}
+
+int OutlineView::contentInset(const QModelIndex& index) const
+{
+    if (!itemsModel_ || index.column() != 0 || index.model() != itemsModel_ || indentation_ <= 0) return 0;
+    const int level = itemsModel_->levelForRow(index.row());
+    if (level < 0) return 0;
+    return qRound((level + (rootIsDecorated() ? 1 : 0)) * indentation_);
+}
+
+bool OutlineView::showsDisclosure(const QModelIndex& index) const
+{
+    if (!itemsModel_ || !index.isValid() || index.model() != itemsModel_) return false;
+    const QModelIndex first = index.siblingAtColumn(0);
+    return contentInset(first) >= qRound(indentation_) && itemsModel_->showsOutlineCell(first)
+        && itemsModel_->isRowExpandable(first.row());
+}
+
+QRect OutlineView::disclosureRect(const QModelIndex& index) const
+{
+    if (!itemsModel_ || !index.isValid() || index.model() != itemsModel_) return QRect();
+    const QModelIndex first = index.siblingAtColumn(0);
+    const int inset = contentInset(first);
+    const int width = qRound(indentation_);
+    if (width <= 0 || inset < width || isColumnHidden(0)) return QRect();
+    const QRect cell = visualRect(first);
+    const int x = isRightToLeft() ? cell.right() + 1 - inset : cell.x() + inset - width;
+    return QRect(x, cell.y(), width, cell.height());
 }
 
 // --- sorting
@@ -859,19 +783,7 @@ void OutlineView::headerClicked(int section)
 
 QList<int> OutlineView::selectedRowIndexes() const
 {
-    QList<int> rows;
-    if (!selectionModel() || !itemsModel_) return rows;
-    visibleRows();
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            const QModelIndex index = itemsModel_->index(row, 0, range.parent());
-            if (!TableViewsDetail::isSelectable(index)) continue;
-            const int visible = noteOfRow(index);
-            if (visible >= 0) rows << visible;
-        }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
+    return TableViewsDetail::selectedRows(selectionModel());
 }
 
 int OutlineView::selectedRow() const
@@ -883,12 +795,11 @@ int OutlineView::selectedRow() const
 void OutlineView::selectRowIndexes(const QList<int>& rows, bool byExtendingSelection)
 {
     if (!selectionModel() || !itemsModel_) return;
-    const auto& visible = visibleRows();
+    const int count = itemsModel_->numberOfRows();
     const int last = itemsModel_->columnCount() - 1;
     QItemSelection selection;
     for (int row : rows)
-        if (row >= 0 && row < int(visible.size()) && last >= 0)
-            selection.select(visible[size_t(row)], visible[size_t(row)].siblingAtColumn(last));
+        if (row >= 0 && row < count && last >= 0) selection.select(itemsModel_->index(row, 0), itemsModel_->index(row, last));
     selectionModel()->select(selection, byExtendingSelection ? QItemSelectionModel::Select
                                                              : QItemSelectionModel::ClearAndSelect);
     if (!selection.isEmpty()) selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
@@ -896,8 +807,8 @@ void OutlineView::selectRowIndexes(const QList<int>& rows, bool byExtendingSelec
 
 void OutlineView::scrollRowToVisible(int row)
 {
-    const auto& rows = visibleRows();
-    if (row >= 0 && row < int(rows.size())) scrollTo(rows[size_t(row)]);
+    const QModelIndex index = indexOfRow(row);
+    if (index.isValid()) scrollTo(index);
 }
 
 QVariantList OutlineView::selectedItems() const
@@ -915,9 +826,9 @@ void OutlineView::selectItems(const QVariantList& items)
     QModelIndex first;
     for (const QVariant& item : items) {
         const QModelIndex index = itemsModel_->indexForItem(item);
-        if (!index.isValid() || !isShownIndex(index) || last < 0) continue;
+        if (!index.isValid() || last < 0) continue;
         selection.select(index, index.siblingAtColumn(last));
-        if (!first.isValid() || rowForIndex(index) < rowForIndex(first)) first = index;
+        if (!first.isValid() || index.row() < first.row()) first = index;
     }
     if (selection.isEmpty()) {
         selectionModel()->clearSelection();
@@ -937,46 +848,88 @@ QItemSelectionModel::SelectionFlags OutlineView::selectionCommand(const QModelIn
     return selectionCommandFor(index, [&] { return QTreeView::selectionCommand(index, event); });
 }
 
+// --- drawing
+
 void OutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    // A group row's band runs under its indentation too.
-    if (itemsModel_ && itemsModel_->mayHaveGroupRows() && itemsModel_->isGroupItem(index))
+    const bool group = itemsModel_ && itemsModel_->mayHaveGroupRows() && itemsModel_->isGroupItem(index);
+    if (!group) {
+        QTreeView::drawRow(painter, option, index);
+    } else {
+        // A group row's band runs under its indentation too; its title spans
+        // the visible columns from the first one on.
         painter->fillRect(QRect(0, option.rect.y(), viewport()->width(), option.rect.height()), TableCells::groupRowColor());
-    QTreeView::drawRow(painter, option, index);
+        const QHeaderView* columns = header();
+        int left = INT_MAX;
+        int right = INT_MIN;
+        for (int logical = 0; logical < columns->count(); ++logical) {
+            if (columns->isSectionHidden(logical)) continue;
+            const int x = columns->sectionViewportPosition(logical);
+            left = std::min(left, x);
+            right = std::max(right, x + columns->sectionSize(logical));
+        }
+        if (left < right) {
+            const QModelIndex first = index.siblingAtColumn(0);
+            QStyleOptionViewItem cell = option;
+            cell.rect = QRect(left, option.rect.y(), right - left, option.rect.height());
+            cell.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+            if (selectionModel() && selectionModel()->isSelected(first)) cell.state |= QStyle::State_Selected;
+            if (currentIndex().row() == index.row() && hasFocus()) cell.state |= QStyle::State_HasFocus;
+            itemDelegateForIndex(first)->paint(painter, cell, first);
+        }
+    }
+    // The first column's indentation: the selection reaches into it, and an
+    // item that can open shows its triangle in the last step of it.
+    const QModelIndex first = index.siblingAtColumn(0);
+    const int inset = contentInset(first);
+    const int step = qRound(indentation_);
+    if (inset <= 0 || isColumnHidden(0)) return;
+    const int x = header()->sectionViewportPosition(0);
+    const QRect place = isRightToLeft() ? QRect(x + header()->sectionSize(0) - inset, option.rect.y(), inset, option.rect.height())
+                                        : QRect(x, option.rect.y(), inset, option.rect.height());
+    const bool selected = selectionModel() && selectionModel()->isSelected(first);
+    if (selected && !group) {
+        QStyleOptionViewItem panel = option;
+        panel.rect = place;
+        panel.state |= QStyle::State_Selected;
+        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &panel, painter, this);
+    }
+    if (inset < step || !itemsModel_->showsOutlineCell(first) || !itemsModel_->isRowExpandable(first.row())) return;
+    QStyleOption branch;
+    branch.initFrom(this);
+    branch.rect = isRightToLeft() ? QRect(place.x(), place.y(), step, place.height())
+                                  : QRect(place.right() + 1 - step, place.y(), step, place.height());
+    branch.state = QStyle::State_Item | QStyle::State_Children;
+    if (itemsModel_->isRowExpanded(first.row())) branch.state |= QStyle::State_Open;
+    if (selected) branch.state |= QStyle::State_Selected;
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
 }
 
 void OutlineView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
 {
-    if (itemsModel_ && !itemsModel_->showsOutlineCell(index)) {
-        // No disclosure triangle: only the selection reaches into its place.
-        if (selectionModel() && selectionModel()->isSelected(index))
-            painter->fillRect(rect, palette().brush(QPalette::Highlight));
-        return;
-    }
-    QTreeView::drawBranches(painter, rect, index);
+    // Qt's tree has no branches of its own here (drawRow draws the triangles).
+    Q_UNUSED(painter);
+    Q_UNUSED(rect);
+    Q_UNUSED(index);
 }
 
 void OutlineView::recordClick(const QPoint& position)
 {
     const QModelIndex index = indexAt(position);
-    int row = -1;
-    if (index.isValid()) {
-        visibleRows();
-        row = noteOfRow(index.siblingAtColumn(0));
-    }
-    noteClick(row, columnAt(position.x()));
+    noteClick(index.isValid() ? index.row() : -1, columnAt(position.x()));
 }
 
 void OutlineView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     recordClick(position);
-    // A row without its disclosure triangle does not toggle from a click in
-    // the triangle's place.
+    // A click on a triangle opens or closes its row and selects nothing; a
+    // row without its triangle takes the click as any other.
     const QModelIndex index = indexAt(position);
-    if (index.isValid() && itemsModel_ && !itemsModel_->showsOutlineCell(index.siblingAtColumn(0))
-        && position.x() < visualRect(index.siblingAtColumn(0)).x()) {
-        QAbstractItemView::mousePressEvent(event);
+    if (index.isValid() && event->button() == Qt::LeftButton && showsDisclosure(index)
+        && disclosureRect(index).contains(position)) {
+        setRowExpanded(index, !isExpanded(index.siblingAtColumn(0)));
+        event->accept();
         return;
     }
     QTreeView::mousePressEvent(event);
@@ -993,12 +946,37 @@ void OutlineView::mouseDoubleClickEvent(QMouseEvent* event)
     const QPoint position = event->position().toPoint();
     recordClick(position);
     const QModelIndex index = indexAt(position);
-    const bool hidesCell = index.isValid() && itemsModel_ && !itemsModel_->showsOutlineCell(index.siblingAtColumn(0));
-    const bool expands = expandsOnDoubleClick();
-    if (hidesCell) setExpandsOnDoubleClick(false);
     QTreeView::mouseDoubleClickEvent(event);
-    if (hidesCell) setExpandsOnDoubleClick(expands);
-    if (event->button() == Qt::LeftButton) sendDoubleAction();
+    if (event->button() != Qt::LeftButton) return;
+    if (index.isValid() && expandsOnDoubleClick() && showsDisclosure(index)
+        && !disclosureRect(index).contains(position)) {
+        const QModelIndex first = index.siblingAtColumn(0);
+        setRowExpanded(first, !isExpanded(first));
+    }
+    sendDoubleAction();
+}
+
+QModelIndex OutlineView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if (!itemsModel_ || !current.isValid() || (cursorAction != MoveLeft && cursorAction != MoveRight))
+        return QTreeView::moveCursor(cursorAction, modifiers);
+    // Right opens a closed row, left closes an open one or goes to the parent.
+    const QModelIndex first = current.siblingAtColumn(0);
+    if (cursorAction == MoveRight) {
+        if (showsDisclosure(first) && !isExpanded(first)) {
+            setRowExpanded(first, true);
+            return currentIndex();
+        }
+        return QTreeView::moveCursor(cursorAction, modifiers);
+    }
+    if (showsDisclosure(first) && isExpanded(first)) {
+        setRowExpanded(first, false);
+        return currentIndex();
+    }
+    const QModelIndex parent = itemsModel_->indexForItem(itemsModel_->parentForItem(itemsModel_->itemForIndex(first)),
+                                                         current.column());
+    return parent.isValid() ? parent : QTreeView::moveCursor(cursorAction, modifiers);
 }
 
 } // namespace Platform

@@ -204,7 +204,17 @@ TEST_F(SectionedFetchControllerTest, SectionTreeFollowsInsertsDeletesRenamesAndR
             context->processPendingChanges();
         }
         EXPECT_EQ(rows(), c.ascending);
+        // The other direction mirrors the outline's rows in place: one
+        // layout change, no reset and no rows read again.
+        int resets = 0, layouts = 0;
+        QAbstractItemModel* shown = controller->outlineView()->model();
+        const auto resetWatch = QObject::connect(shown, &QAbstractItemModel::modelReset, [&] { ++resets; });
+        const auto layoutWatch = QObject::connect(shown, &QAbstractItemModel::layoutChanged, [&] { ++layouts; });
         clickHeader(controller->sortColumn()->tableViewColumnIdentifier());
+        QObject::disconnect(resetWatch);
+        QObject::disconnect(layoutWatch);
+        EXPECT_EQ(resets, 0);
+        EXPECT_EQ(layouts, 1);
         EXPECT_TRUE(controller->sortingOrderReversed());
         EXPECT_EQ(rows(), c.descending);
         clickHeader(controller->sortColumn()->tableViewColumnIdentifier());

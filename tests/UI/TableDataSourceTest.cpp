@@ -389,13 +389,14 @@ TEST_F(TableDataSourceTest, OutlineGroupItemsHideTheirTrianglesCannotBeSelectedA
     EXPECT_FALSE(view.isFirstColumnSpanned(0, familyA));
     EXPECT_EQ(familyA.data().toString(), "Family A");
     EXPECT_EQ(view.visualRect(familyA).height(), 18);
-    EXPECT_EQ(view.visualRect(view.model()->index(0, 0, familyA)).height(), 14);
+    EXPECT_EQ(view.model()->parent(view.indexOfRow(1)), QModelIndex()) << "flat rows";
+    EXPECT_EQ(view.visualRect(view.indexOfRow(1)).height(), 14);
 
     // Sections cannot be selected, people can.
     EXPECT_FALSE(view.model()->flags(familyA) & Qt::ItemIsSelectable);
     TableDataSourceTestFile::click(view.viewport(), view.visualRect(familyA).center());
     EXPECT_EQ(view.selectedRow(), -1);
-    TableDataSourceTestFile::click(view.viewport(), view.visualRect(view.model()->index(1, 1, familyA)).center());
+    TableDataSourceTestFile::click(view.viewport(), view.visualRect(view.indexOfRow(2).siblingAtColumn(1)).center());
     EXPECT_EQ(view.selectedRow(), 2);
     EXPECT_EQ(source.selectionChanges, 1);
 

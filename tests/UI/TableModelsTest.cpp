@@ -291,41 +291,51 @@ TEST_F(TableModelsTest, RowHeightsReachSizeHintsAndTheView)
     EXPECT_EQ(view.rowHeight(3), 23);
 }
 
-TEST_F(TableModelsTest, OutlineShowsChildrenAndKeepsExpansionByObject)
+TEST_F(TableModelsTest, OutlineShowsChildrenAsRowsAndKeepsExpansionByObject)
 {
+    // B holds D and C, C holds G; A stands alone.
     rows[0]->addChild(rows[1]);
     rows[0]->addChild(rows[3]);
     rows[3]->addChild(make<Person>(QStringLiteral("g"), 1));
     OutlineModel model({toVariant(rows[0]), toVariant(rows[2])}, QStringLiteral("children"), nameAndAgeColumns());
 
-    ASSERT_EQ(model.rowCount(), 2);
-    const QModelIndex b = model.index(0, 0);
-    EXPECT_TRUE(model.hasChildren(b));
-    EXPECT_FALSE(model.hasChildren(model.index(1, 0)));
-    ASSERT_EQ(model.rowCount(b), 2);
-    const QModelIndex c = model.index(1, 0, b);
-    EXPECT_EQ(c.data().toString(), "C");
-    EXPECT_EQ(model.index(1, 1, b).data().toLongLong(), 20);
-    EXPECT_EQ(model.parent(c), b);
-    EXPECT_EQ(model.index(0, 0, c).data().toString(), "G");
-    EXPECT_EQ(model.parent(model.index(0, 0, c)), c);
-
+    // Collapsed, the rows are the roots; an expanded item's children follow it.
+    EXPECT_EQ(shown(model), QStringList({"B", "A"}));
+    EXPECT_TRUE(model.isRowExpandable(0));
+    EXPECT_FALSE(model.isRowExpandable(1));
     OutlineView view;
     view.setOutlineModel(&model);
-    view.expand(b);
-    view.expand(c);
+    view.expand(model.index(0, 0));
+    EXPECT_EQ(shown(model), QStringList({"B", "D", "C", "A"}));
+    EXPECT_EQ(model.index(2, 1).data().toLongLong(), 20);
+    EXPECT_EQ(model.parent(model.index(2, 0)), QModelIndex()) << "the rows are flat";
+    EXPECT_EQ(view.levelForRow(2), 1);
+    EXPECT_EQ(view.parentForItem(toVariant(rows[3])), toVariant(rows[0]));
+    view.expand(model.index(2, 0));
+    EXPECT_EQ(shown(model), QStringList({"B", "D", "C", "G", "A"}));
+    EXPECT_EQ(view.levelForRow(3), 2);
     EXPECT_TRUE(model.isExpanded(toVariant(rows[0])));
     EXPECT_TRUE(model.isExpanded(toVariant(rows[3])));
-    view.collapse(view.model()->index(1, 0, b));
+    view.collapse(model.index(2, 0));
     EXPECT_FALSE(model.isExpanded(toVariant(rows[3])));
-    view.expand(model.index(1, 0, b));
+    EXPECT_EQ(shown(model), QStringList({"B", "D", "C", "A"}));
+    view.expand(model.indexForObject(toVariant(rows[3])));
 
     // New roots in another order: the same objects come back expanded.
     model.setRoots({toVariant(rows[2]), toVariant(rows[0])});
+    EXPECT_EQ(shown(model), QStringList({"A", "B", "D", "C", "G"}));
     const QModelIndex movedB = model.indexForObject(toVariant(rows[0]));
     ASSERT_TRUE(movedB.isValid());
     EXPECT_EQ(movedB.row(), 1);
     EXPECT_TRUE(view.isExpanded(movedB));
     EXPECT_TRUE(view.isExpanded(model.indexForObject(toVariant(rows[3]))));
     EXPECT_FALSE(view.isExpanded(model.index(0, 0)));
+
+    // A collapsed parent hides its rows; what was open below it opens with it.
+    view.collapseItem(toVariant(rows[0]));
+    EXPECT_EQ(shown(model), QStringList({"A", "B"}));
+    EXPECT_FALSE(model.indexForObject(toVariant(rows[3])).isValid());
+    EXPECT_TRUE(view.isItemExpanded(toVariant(rows[3])));
+    view.expandItem(toVariant(rows[0]));
+    EXPECT_EQ(shown(model), QStringList({"A", "B", "D", "C", "G"}));
 }
