@@ -160,6 +160,7 @@ int main(int argc, char** argv)
 
     auto model = TestModel::makeModel();
     ManagedObjectContext context(model);
+    const double heapBeforeOpen = Bench::heapAllocatedBytes();
     auto start = std::chrono::steady_clock::now();
     if (!context.openStore(dir.filePath(QStringLiteral("store.sqlite")), ManagedObjectContext::OpenMode::OpenExisting)) qFatal("open failed");
     const QList<ManagedObjectRef> sorted = context.executeFetchRequest(FetchRequest(
@@ -168,6 +169,8 @@ int main(int argc, char** argv)
          SortDescriptor(QStringLiteral("firstName"), true, SortDescriptor::LocalizedCaseInsensitiveCompare)}));
     Bench::report(QStringLiteral("open-and-sort-seconds"), Bench::secondsSince(start));
     if (sorted.size() != Persons) qFatal("fetched %d persons", int(sorted.size()));
+    // What the open store and its fetched persons (objects, slots, texts, the identity map) hold, per person.
+    if (verbose) Bench::report(QStringLiteral("heap-bytes-per-person"), (Bench::heapAllocatedBytes() - heapBeforeOpen) / Persons, 0);
 
     start = std::chrono::steady_clock::now();
     const QList<ManagedObjectRef> found = context.executeFetchRequest(FetchRequest(
