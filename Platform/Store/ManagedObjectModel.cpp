@@ -225,8 +225,8 @@ bool ManagedObjectModel::finalize(QString* problem)
         for (EntityDescription* s = e.get(); s; s = const_cast<EntityDescription*>(s->superentity_))
             s->selfAndSubentities_.append(e.get());
     }
-    // Slot buffers: a bitmap of nils for the 8-byte scalars, then every value in
-    // its own type's size, 8-byte aligned.
+    // Slot buffers: a bitmap of nils for the scalars (and of to-many lists not
+    // loaded), then one 8-byte cell per property (see ObjectSlots).
     using Storage = EntityDescription::Storage;
     for (auto& e : ordered_) {
         int scalars = 0;
@@ -256,12 +256,7 @@ bool ManagedObjectModel::finalize(QString* problem)
         for (int bit = 0; bit < scalars; ++bit) e->initialNilBitmap_[bit >> 3] = char(e->initialNilBitmap_[bit >> 3] | (1 << (bit & 7)));
         for (auto& p : e->properties_) {
             p.offset = offset;
-            int size = 8;
-            if (p.storage == Storage::String) size = int(sizeof(QString));
-            else if (p.storage == Storage::Bytes) size = int(sizeof(QByteArray));
-            else if (p.storage == Storage::Variant) size = int(sizeof(QVariant));
-            else if (p.storage == Storage::ToManyList) size = int(sizeof(QList<qint64>));
-            offset += align(size);
+            offset += 8;
         }
         e->slotBufferSize_ = offset;
     }

@@ -45,14 +45,15 @@ class ManagedObjectModel;
 class EntityDescription {
 public:
     enum class PropertyKind { Attribute, ToOne, ToMany };
-    // How a property's value is kept in an object's slot buffer.
+    // How a property's value is kept in its 8-byte cell of an object's slot
+    // buffer (ObjectSlots).
     enum class Storage : quint8 { String, Int64, Double, Bool, DateMs, Bytes, Variant, ToOneID, ToManyList };
     struct Property {
         PropertyKind kind;
         int slot;
         Storage storage = Storage::Variant;
-        int offset = 0;    // in the slot buffer
-        int nullBit = -1;  // for 8-byte scalars: the bit that says "nil"
+        int offset = 0;    // of its cell in the slot buffer
+        int nullBit = -1;  // for scalars: the bit that says "nil"; for to-many lists: "not loaded"
         const AttributeDescription* attribute = nullptr;        // for attributes
         const RelationshipDescription* relationship = nullptr;  // for relationships
         const EntityDescription* destination = nullptr;

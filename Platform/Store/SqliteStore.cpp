@@ -659,7 +659,7 @@ QString SqliteStore::selectColumns(const EntityDescription* concrete) const
     return columns.join(QStringLiteral(", "));
 }
 
-void SqliteStore::Row::fill(char* buffer) const
+void SqliteStore::Row::fill(char* buffer, StringPool* pool) const
 {
     using Storage = EntityDescription::Storage;
     int column = 1;
@@ -674,7 +674,7 @@ void SqliteStore::Row::fill(char* buffer) const
             } else {
                 const void* text = sqlite3_column_text16(statement_, c);
                 const int bytes = sqlite3_column_bytes16(statement_, c);
-                ObjectSlots::setString(buffer, p, reinterpret_cast<const QChar*>(text), bytes / 2);
+                ObjectSlots::setString(buffer, p, reinterpret_cast<const QChar*>(text), bytes / 2, pool);
             }
             break;
         case Storage::Int64:
@@ -1171,7 +1171,7 @@ void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, con
         }
         switch (p.storage) {
         case Storage::String: {
-            const QString& text = *reinterpret_cast<const QString*>(buffer + p.offset);
+            const QString text = ObjectSlots::string(buffer, p);
             encodeText(out, text, false);
             if (searchable) encodeText(out, text, true);
             continue;
