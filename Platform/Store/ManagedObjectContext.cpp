@@ -525,7 +525,7 @@ ManagedObjectRef ManagedObjectContext::insertNewObject(const QString& entityName
         if (p.kind == PropertyKind::Attribute && p.attribute->defaultValue.isValid())
             object->setSlotValue(p, p.attribute->defaultValue);
         else if (p.kind == PropertyKind::ToMany)
-            ObjectSlots::ensureToMany(object->slots_, p);
+            ObjectSlots::setToMany(object->slots_, p, {}); // loaded, and empty
     }
     object->state_ |= ManagedObject::Inserted;
     inserted_.insert(object->objectID(), object);

@@ -52,7 +52,9 @@ public:
         PropertyKind kind;
         int slot;
         Storage storage = Storage::Variant;
-        int offset = 0;    // of its cell in the slot buffer
+        // Of its cell in the slot buffer; for a boolean, its value bit; for
+        // a to-many list, of its cell in the buffer's block of lists.
+        int offset = 0;
         int nullBit = -1;  // for scalars: the bit that says "nil"; for to-many lists: "not loaded"
         const AttributeDescription* attribute = nullptr;        // for attributes
         const RelationshipDescription* relationship = nullptr;  // for relationships
@@ -97,7 +99,8 @@ public:
     // This entity and every entity below it.
     const QList<const EntityDescription*>& selfAndSubentities() const { return selfAndSubentities_; }
     int slotBufferSize() const { return slotBufferSize_; }
-    // The leading bytes of a new slot buffer: the bitmap of nils, every scalar nil.
+    // The leading bytes of a new slot buffer: its first word (no lists yet)
+    // and the bitmap, every scalar nil and every to-many list not loaded.
     const QByteArray& initialNilBitmap() const { return initialNilBitmap_; }
     bool isKindOfEntity(const EntityDescription* other) const;
     const QString& tableName() const { return tableName_; }

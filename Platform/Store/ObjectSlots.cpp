@@ -19,6 +19,37 @@ inline void setNilBit(char* buffer, int bit, bool nil)
         buffer[bit >> 3] = char(buffer[bit >> 3] & ~(1 << (bit & 7)));
 }
 inline quint64& cell(const char* buffer, const Property& p) { return *reinterpret_cast<quint64*>(const_cast<char*>(buffer) + p.offset); }
+
+// The first word: the address of the block of to-many lists (0 until a list
+// is not empty) and, in the top 16 bits, how many cells the block has.
+constexpr int ListCountShift = 48;
+constexpr quint64 ListBlockMask = (quint64(1) << ListCountShift) - 1;
+inline quint64& firstWord(const char* buffer) { return *reinterpret_cast<quint64*>(const_cast<char*>(buffer)); }
+inline quint64* listBlock(const char* buffer) { return reinterpret_cast<quint64*>(quintptr(firstWord(buffer) & ListBlockMask)); }
+// A list's cell, null while the block is not made.
+inline quint64* listCell(const char* buffer, const Property& p)
+{
+    quint64* block = listBlock(buffer);
+    return block ? block + p.offset / 8 : nullptr;
+}
+inline QList<qint64>* listOf(const char* buffer, const Property& p)
+{
+    const quint64* c = listCell(buffer, p);
+    return c ? reinterpret_cast<QList<qint64>*>(quintptr(*c)) : nullptr;
+}
+// The list's cell, making the block first.
+quint64& makeListCell(char* buffer, const Property& p)
+{
+    quint64& first = firstWord(buffer);
+    if (!(first & ListBlockMask)) {
+        const size_t cells = size_t(first >> ListCountShift);
+        auto* block = static_cast<quint64*>(::operator new(cells * sizeof(quint64)));
+        std::memset(block, 0, cells * sizeof(quint64));
+        if (quintptr(block) & ~ListBlockMask) qFatal("a block of lists above the 48-bit addresses");
+        first |= quintptr(block);
+    }
+    return listBlock(buffer)[p.offset / 8];
+}
 // Values kept apart: the cell holds their address (every cell is read and
 // written as a 64-bit number only).
 template <class T>
@@ -130,10 +161,11 @@ void destroy(const EntityDescription* entity, char* buffer)
         case Storage::String: releaseText(cell(buffer, p)); break;
         case Storage::Bytes: delete boxed<QByteArray>(buffer, p); break;
         case Storage::Variant: delete boxed<QVariant>(buffer, p); break;
-        case Storage::ToManyList: delete boxed<QList<qint64>>(buffer, p); break;
+        case Storage::ToManyList: delete listOf(buffer, p); break;
         default: break;
         }
     }
+    ::operator delete(listBlock(buffer));
     ::operator delete(buffer);
 }
 
@@ -159,7 +191,7 @@ QVariant value(const char* buffer, const Property& p)
         std::memcpy(&d, &cell(buffer, p), sizeof d);
         return QVariant(d);
     }
-    case Storage::Bool: return nilBit(buffer, p.nullBit) ? QVariant() : QVariant(cell(buffer, p) != 0);
+    case Storage::Bool: return nilBit(buffer, p.nullBit) ? QVariant() : QVariant(nilBit(buffer, p.offset));
     case Storage::DateMs:
         return nilBit(buffer, p.nullBit) ? QVariant() : QVariant(QDateTime::fromMSecsSinceEpoch(qint64(cell(buffer, p)), Qt::UTC));
     case Storage::ToOneID: {
@@ -255,8 +287,17 @@ void setString(char* buffer, const Property& p, const QString& text, StringPool*
 
 void setScalar(char* buffer, const Property& p, bool nil, qint64 value)
 {
-    cell(buffer, p) = nil ? 0 : quint64(value);
+    if (p.storage == Storage::Bool)
+        setNilBit(buffer, p.offset, !nil && value != 0); // the value bit
+    else
+        cell(buffer, p) = nil ? 0 : quint64(value);
     if (p.nullBit >= 0) setNilBit(buffer, p.nullBit, nil);
+}
+
+qint64 scalar(const char* buffer, const Property& p)
+{
+    if (p.storage == Storage::Bool) return nilBit(buffer, p.offset) ? 1 : 0;
+    return qint64(cell(buffer, p));
 }
 
 void setDouble(char* buffer, const Property& p, bool nil, double value)
@@ -283,31 +324,31 @@ bool isToManyLoaded(const char* buffer, const Property& p)
 
 const QList<qint64>& toManyIDs(const char* buffer, const Property& p)
 {
-    const QList<qint64>* ids = boxed<QList<qint64>>(buffer, p);
+    const QList<qint64>* ids = listOf(buffer, p);
     return ids ? *ids : noIDs();
 }
 
 QList<qint64>& ensureToMany(char* buffer, const Property& p)
 {
     setNilBit(buffer, p.nullBit, false);
-    QList<qint64>* box = boxed<QList<qint64>>(buffer, p);
-    if (!box) setBoxed(buffer, p, box = new QList<qint64>());
-    return *box;
+    quint64& c = makeListCell(buffer, p);
+    if (!c) c = quintptr(new QList<qint64>());
+    return *reinterpret_cast<QList<qint64>*>(quintptr(c));
 }
 
 void setToMany(char* buffer, const Property& p, QList<qint64> ids)
 {
     setNilBit(buffer, p.nullBit, false);
-    QList<qint64>* box = boxed<QList<qint64>>(buffer, p);
     // Most relationships of most objects are empty: those keep nothing apart.
     if (ids.isEmpty()) {
-        setBoxed<QList<qint64>>(buffer, p, nullptr);
-        delete box;
-    } else if (box) {
-        *box = std::move(ids);
-    } else {
-        setBoxed(buffer, p, new QList<qint64>(std::move(ids)));
+        if (quint64* c = listCell(buffer, p)) delete reinterpret_cast<QList<qint64>*>(quintptr(std::exchange(*c, 0)));
+        return;
     }
+    quint64& c = makeListCell(buffer, p);
+    if (c)
+        *reinterpret_cast<QList<qint64>*>(quintptr(c)) = std::move(ids);
+    else
+        c = quintptr(new QList<qint64>(std::move(ids)));
 }
 
 } // namespace Platform::ObjectSlots

@@ -11,13 +11,16 @@ class StringPool;
 
 namespace ObjectSlots {
 
-// The slot buffer of one object: laid out by its entity (see
-// EntityDescription::Property::storage and offset): a bitmap of nils, then
-// one 8-byte cell per property. Scalars and to-one IDs sit in their cell;
-// a text's cell holds its characters' shared block and length (nil and the
-// empty string take none); data, transformable values and loaded to-many
-// lists that are not empty are kept apart and pointed at. Every value starts
-// nil and every to-many relationship not loaded.
+// The slot buffer of one object, laid out by its entity (see
+// EntityDescription::Property::storage and offset): a word that points at
+// the block of to-many lists, a bitmap (nils, lists not loaded, booleans'
+// values), then one 8-byte cell per other attribute and per to-one.
+// Integers, doubles, dates and to-one IDs sit in their cell; a text's cell
+// holds its characters' shared block and length (nil and the empty string
+// take none); data and transformable values are kept apart and pointed at.
+// The block of lists, one cell per to-many relationship, is made when a
+// list is first not empty; a loaded empty list is only its bit. Every value
+// starts nil and every to-many relationship not loaded.
 char* allocate(const EntityDescription* entity);
 void destroy(const EntityDescription* entity, char* buffer);
 
@@ -38,6 +41,8 @@ void setString(char* buffer, const Property& p, const QChar* text, qsizetype len
 void setString(char* buffer, const Property& p, const QString& text, StringPool* pool = nullptr);
 // Straight from a column: integers, booleans, dates (UTC milliseconds) and to-one IDs; doubles.
 void setScalar(char* buffer, const Property& p, bool nil, qint64 value);
+// Integers, booleans (0 or 1), dates (UTC milliseconds) and to-one IDs as a number: 0 for nil.
+qint64 scalar(const char* buffer, const Property& p);
 void setDouble(char* buffer, const Property& p, bool nil, double value);
 
 qint64 toOneID(const char* buffer, const Property& p); // 0 for nil

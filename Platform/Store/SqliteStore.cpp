@@ -1177,8 +1177,8 @@ void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, con
             continue;
         }
         case Storage::Int64:
-        case Storage::DateMs: encodeInteger(out, *reinterpret_cast<const qint64*>(buffer + p.offset)); break;
-        case Storage::Bool: encodeInteger(out, *reinterpret_cast<const qint64*>(buffer + p.offset) != 0 ? 1 : 0); break;
+        case Storage::DateMs:
+        case Storage::Bool: encodeInteger(out, ObjectSlots::scalar(buffer, p)); break;
         default: encodeVariant(out, SqliteStore::columnValue(*p.attribute, ObjectSlots::value(buffer, p))); break;
         }
         if (searchable) out.push_back(EncodedNull); // only texts are folded

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace Platform;
 using namespace TestModel;
@@ -158,6 +159,77 @@ TEST(ObjectSlots, TextsOfEveryShapeReadBackAsSet)
     }
     EXPECT_EQ(roomy, QStringLiteral("spare"));
     EXPECT_EQ(whole, QStringLiteral("Anna Maria Lund"));
+}
+
+// Numbers, flags, dates and relationships of one buffer: each keeps its own
+// value and nil through changes of its neighbours (flags and "not loaded"
+// marks share bytes), and lists are loaded apart from being empty.
+TEST(ObjectSlots, ScalarsAndListsKeepTheirOwnValues)
+{
+    auto model = makeModel();
+    const EntityDescription* entity = model->entity(QStringLiteral("TPerson"));
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(-1234567890123LL, QTimeZone::utc());
+    const QList<std::pair<QString, QVariant>> values = {
+        {QStringLiteral("isPrivate"), true},
+        {QStringLiteral("isLiving"), false},
+        {QStringLiteral("gender"), qint64(-1)},
+        {QStringLiteral("birthYear"), std::numeric_limits<qint64>::min()},
+        {QStringLiteral("kekule"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("height"), -0.5},
+        {QStringLiteral("changeDate"), date},
+        {QStringLiteral("birthDate"), QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc())},
+        {QStringLiteral("childOf"), qint64(42)},
+    };
+    char* buffer = ObjectSlots::allocate(entity);
+    auto read = [&] {
+        QStringList out;
+        for (const auto& [key, value] : values) out << key + QLatin1Char('=') + describe(ObjectSlots::value(buffer, *entity->property(key)));
+        return out;
+    };
+    QStringList expected;
+    for (const auto& [key, value] : values) expected << key + QStringLiteral("=nil");
+    EXPECT_EQ(read(), expected);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const auto& [key, value] = values[i];
+        const auto& p = *entity->property(key);
+        if (p.kind == EntityDescription::PropertyKind::ToOne)
+            ObjectSlots::setToOneID(buffer, p, value.toLongLong());
+        else
+            ObjectSlots::setValue(buffer, p, value);
+        expected[i] = key + QLatin1Char('=') + describe(value);
+        ASSERT_EQ(read(), expected) << "after setting " << qPrintable(key);
+    }
+    // Flags flipped and set nil one at a time; the others stay.
+    for (const QString key : {QStringLiteral("isPrivate"), QStringLiteral("isLiving")}) {
+        const auto& p = *entity->property(key);
+        const qsizetype i = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == key; }) - values.begin();
+        const bool was = values[i].second.toBool();
+        ObjectSlots::setValue(buffer, p, !was);
+        expected[i] = key + QLatin1Char('=') + describe(!was);
+        EXPECT_EQ(read(), expected);
+        ObjectSlots::setScalar(buffer, p, true, 0);
+        expected[i] = key + QStringLiteral("=nil");
+        EXPECT_EQ(read(), expected);
+        EXPECT_EQ(ObjectSlots::scalar(buffer, p), 0);
+    }
+
+    const auto& events = *entity->property(QStringLiteral("events"));
+    const auto& media = *entity->property(QStringLiteral("media"));
+    EXPECT_FALSE(ObjectSlots::isToManyLoaded(buffer, events));
+    ObjectSlots::setToMany(buffer, events, {});
+    EXPECT_TRUE(ObjectSlots::isToManyLoaded(buffer, events));
+    EXPECT_FALSE(ObjectSlots::isToManyLoaded(buffer, media));
+    EXPECT_TRUE(ObjectSlots::toManyIDs(buffer, events).isEmpty());
+    ObjectSlots::setToMany(buffer, media, {7, 8});
+    ObjectSlots::ensureToMany(buffer, events).append(9);
+    EXPECT_EQ(ObjectSlots::toManyIDs(buffer, events), QList<qint64>{9});
+    EXPECT_EQ(ObjectSlots::toManyIDs(buffer, media), (QList<qint64>{7, 8}));
+    ObjectSlots::setToMany(buffer, media, {});
+    EXPECT_TRUE(ObjectSlots::isToManyLoaded(buffer, media));
+    EXPECT_TRUE(ObjectSlots::toManyIDs(buffer, media).isEmpty());
+    EXPECT_EQ(ObjectSlots::toManyIDs(buffer, events), QList<qint64>{9});
+    EXPECT_EQ(read(), expected); // the lists left every value alone
+    ObjectSlots::destroy(entity, buffer);
 }
 
 // Repeated values of an attribute share one copy; an attribute whose values
