@@ -9,8 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
+
+// jemalloc's control call, present when the program runs on it (docs/memory.md).
+extern "C" int mallctl(const char* name, void* oldp, size_t* oldlenp, void* newp, size_t newlen) __attribute__((weak));
 
 namespace Bench {
 
@@ -106,6 +111,24 @@ double residentMegabytes()
     if (!statm.open(QIODevice::ReadOnly)) return 0;
     const QList<QByteArray> fields = statm.readAll().simplified().split(' ');
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double heapAllocatedBytes()
+{
+    if (mallctl) {
+        // The statistics are a snapshot, refreshed by advancing the epoch.
+        uint64_t epoch = 1;
+        size_t length = sizeof epoch;
+        mallctl("epoch", &epoch, &length, &epoch, length);
+        size_t allocated = 0;
+        length = sizeof allocated;
+        if (mallctl("stats.allocated", &allocated, &length, nullptr, 0) == 0) return double(allocated);
+    }
+#ifdef __GLIBC__
+    return double(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
 }
 
 double median(std::vector<double> values)

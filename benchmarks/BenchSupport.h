@@ -24,6 +24,10 @@ double millisecondsSince(std::chrono::steady_clock::time_point start);
 // The current resident set size (not the peak), in megabytes.
 double residentMegabytes();
 
+// The bytes of the blocks the program holds from its allocator now (what it
+// asked for, rounded to the allocator's sizes); 0 when unknown.
+double heapAllocatedBytes();
+
 // The median of values (the mean of the middle two for an even count); 0 for none.
 double median(std::vector<double> values);
 

@@ -74,10 +74,13 @@ int main(int argc, char** argv)
 
     ManagedObjectContext context(orvantaModel());
     ModelBench::openSavedTree(context, path);
+    const double heapBeforeFetch = Bench::heapAllocatedBytes();
     start = std::chrono::steady_clock::now();
     const QList<ManagedObjectRef> fetched = context.executeFetchRequest(FetchRequest(QStringLiteral("Person")));
     if (fetched.size() != Persons) qFatal("fetched %lld persons", qint64(fetched.size()));
     if (verbose) Bench::report(QStringLiteral("fetch-seconds"), Bench::secondsSince(start));
+    // The fetched persons' objects, slots, texts and identity map, per person.
+    if (verbose) Bench::report(QStringLiteral("person-heap-bytes"), (Bench::heapAllocatedBytes() - heapBeforeFetch) / Persons, 0);
 
     // Every full name, then the list in the order of the sorting names.
     start = std::chrono::steady_clock::now();
@@ -103,6 +106,8 @@ int main(int argc, char** argv)
     }
     Bench::report(QStringLiteral("ages-seconds"), Bench::secondsSince(start));
     if (verbose) {
+        // The persons with their events read and the caches the model keeps, per person.
+        Bench::report(QStringLiteral("tree-heap-bytes-per-person"), (Bench::heapAllocatedBytes() - heapBeforeFetch) / Persons, 0);
         Bench::report(QStringLiteral("living"), double(living), 0);
         Bench::report(QStringLiteral("with-age"), double(aged), 0);
         Bench::report(QStringLiteral("name-chars"), double(nameLength), 0);

@@ -191,6 +191,7 @@ int main(int argc, char** argv)
     auto model = TestModel::makeModel();
     ManagedObjectContext context(model);
     const Usage before = usage();
+    const double heapBeforeOpen = Bench::heapAllocatedBytes();
     auto start = std::chrono::steady_clock::now();
     if (!context.openStore(dir.filePath(QStringLiteral("store.sqlite")), ManagedObjectContext::OpenMode::OpenExisting)) qFatal("open failed");
     const double opened = Bench::secondsSince(start);
@@ -214,6 +215,8 @@ int main(int argc, char** argv)
         Bench::report(QStringLiteral("open-and-sort-system-compaction-stalls"), double(after.compactionStalls - before.compactionStalls), 0);
     }
     if (sorted.size() != Persons) qFatal("fetched %d persons", int(sorted.size()));
+    // What the open store and its fetched persons (objects, slots, texts, the identity map) hold, per person.
+    if (verbose) Bench::report(QStringLiteral("heap-bytes-per-person"), (Bench::heapAllocatedBytes() - heapBeforeOpen) / Persons, 0);
 
     start = std::chrono::steady_clock::now();
     const QList<ManagedObjectRef> found = context.executeFetchRequest(FetchRequest(

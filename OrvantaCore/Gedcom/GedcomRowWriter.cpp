@@ -41,7 +41,7 @@ QVariant storedValue(const Platform::AttributeDescription& attribute, const QVar
 // (the empty one), as for objects.
 void setText(char* buffer, const Platform::EntityDescription::Property& p, const QString& text)
 {
-    *reinterpret_cast<QString*>(buffer + p.offset) = text.isNull() ? QString(QLatin1String("")) : text;
+    Platform::ObjectSlots::setString(buffer, p, text);
 }
 
 } // namespace GedcomRowWriterDetail

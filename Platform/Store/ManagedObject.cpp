@@ -96,11 +96,23 @@ void ManagedObject::fireFault() const
     allocateSlots();
 }
 
+void ManagedObject::setSlotValue(const Property& p, const QVariant& v)
+{
+    ObjectSlots::setValue(slots_, p, v, context_ ? context_->stringPool() : nullptr);
+}
+
 QList<qint64>& ManagedObject::toManyIDs(const Property& property) const
 {
     fireFault();
-    if (!ObjectSlots::toMany(slots_, property) && context_) context_->loadToMany(const_cast<ManagedObject*>(this), property);
+    if (!ObjectSlots::isToManyLoaded(slots_, property) && context_) context_->loadToMany(const_cast<ManagedObject*>(this), property);
     return ObjectSlots::ensureToMany(slots_, property);
+}
+
+const QList<qint64>& ManagedObject::readToManyIDs(const Property& property) const
+{
+    fireFault();
+    if (!ObjectSlots::isToManyLoaded(slots_, property) && context_) context_->loadToMany(const_cast<ManagedObject*>(this), property);
+    return ObjectSlots::toManyIDs(slots_, property);
 }
 
 QVariant ManagedObject::valueForKey(const QString& key) const
@@ -138,7 +150,7 @@ QList<ManagedObjectRef> ManagedObject::objectsForKey(const QString& key) const
 {
     const EntityDescription::Property* p = entity_ ? entity_->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::ToMany || !context_) return {};
-    const QList<qint64> ids = toManyIDs(*p);
+    const QList<qint64> ids = readToManyIDs(*p);
     QList<ManagedObjectRef> objects;
     objects.reserve(ids.size());
     for (qint64 id : ids)
@@ -150,7 +162,7 @@ qint64 ManagedObject::countForKey(const QString& key) const
 {
     const EntityDescription::Property* p = entity_ ? entity_->property(key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::ToMany) return 0;
-    return toManyIDs(*p).size();
+    return readToManyIDs(*p).size();
 }
 
 void ManagedObject::setObjectForKey(ManagedObject* object, const QString& key)

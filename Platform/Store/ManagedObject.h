@@ -88,11 +88,14 @@ private:
     void allocateSlots() const;
     void discardSlots();
     QVariant slotValue(const Property& p) const { return ObjectSlots::value(slots_, p); }
-    void setSlotValue(const Property& p, const QVariant& v) { ObjectSlots::setValue(slots_, p, v); }
+    // Texts are shared through the context's pool.
+    void setSlotValue(const Property& p, const QVariant& v);
     qint64 toOneID(const Property& p) const { return ObjectSlots::toOneID(slots_, p); }
     void setToOneID(const Property& p, qint64 id) { ObjectSlots::setToOneID(slots_, p, id); }
-    // The IDs of a to-many relationship, loaded first when needed.
+    // The IDs of a to-many relationship, loaded first when needed, to change in place.
     QList<qint64>& toManyIDs(const Property& property) const;
+    // The same to read only (an empty list keeps nothing apart).
+    const QList<qint64>& readToManyIDs(const Property& property) const;
 
     ManagedObjectContext* context_ = nullptr;
     const EntityDescription* entity_ = nullptr;

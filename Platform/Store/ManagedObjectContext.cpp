@@ -9,6 +9,7 @@
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/PredicateSql.h"
 #include "Platform/Store/SqliteStore.h"
+#include "Platform/Store/StringPool.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -69,12 +70,12 @@ void ManagedObjectContext::fillFromRow(ManagedObject* object, const SqliteStore:
 {
     if (!faults_.isEmpty()) faults_[object->entity()].remove(object->objectID());
     object->allocateSlots();
-    row.fill(object->slots_);
+    row.fill(object->slots_, strings_.get());
     object->awakeFromFetch();
 }
 
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<const ManagedObjectModel> model, QObject* parent)
-    : QObject(parent), model_(std::move(model)), pending_(std::make_unique<Pending>())
+    : QObject(parent), model_(std::move(model)), strings_(std::make_unique<StringPool>()), pending_(std::make_unique<Pending>())
 {
 }
 
@@ -114,6 +115,7 @@ void ManagedObjectContext::closeStore()
     if (!store_) return;
     rollback();
     releaseRegisteredObjects();
+    strings_->clear();
     store_.reset();
 }
 
@@ -523,7 +525,7 @@ ManagedObjectRef ManagedObjectContext::insertNewObject(const QString& entityName
         if (p.kind == PropertyKind::Attribute && p.attribute->defaultValue.isValid())
             object->setSlotValue(p, p.attribute->defaultValue);
         else if (p.kind == PropertyKind::ToMany)
-            ObjectSlots::ensureToMany(object->slots_, p);
+            ObjectSlots::setToMany(object->slots_, p, {}); // loaded, and empty
     }
     object->state_ |= ManagedObject::Inserted;
     inserted_.insert(object->objectID(), object);
@@ -867,7 +869,7 @@ bool ManagedObjectContext::save(Error* error)
         if (!owner || owner->isDeleted()) continue;
         for (int slot : it.value()) {
             const EntityDescription::Property& p = owner->entity()->propertyAt(slot);
-            const QList<qint64> members = owner->toManyIDs(p);
+            const QList<qint64> members = owner->readToManyIDs(p);
             if (p.ownsJoinTable)
                 ok = ok && store_->rewriteJoinRows(p, owner->objectID(), members, error);
             else if (p.relationship->ordered)
@@ -1095,7 +1097,7 @@ QList<ManagedObjectRef> ManagedObjectContext::executeFetchRequest(const FetchReq
             if (!store_->allToManyIDs(*p, &byOwner, error)) return {};
             for (const ManagedObjectRef& o : std::as_const(results)) {
                 const EntityDescription::Property& own = *o->entity()->property(key);
-                if (ObjectSlots::toMany(o->slots_, own)) continue;
+                if (ObjectSlots::isToManyLoaded(o->slots_, own)) continue;
                 QList<qint64> ids = byOwner.value(o->objectID());
                 if (!deleted_.isEmpty()) ids.removeIf([this](qint64 id) { return deleted_.contains(id); });
                 ObjectSlots::setToMany(o->slots_, own, std::move(ids));

@@ -67,6 +67,8 @@ using EntityObserver = std::function<void(const EntityChanges&)>;
 
 // The objects of one store, their changes, undo and notifications. Belongs to
 // the thread that made it and owns its own SQLite connection.
+class StringPool;
+
 class ManagedObjectContext : public QObject {
 public:
     explicit ManagedObjectContext(std::shared_ptr<const ManagedObjectModel> model, QObject* parent = nullptr);
@@ -137,6 +139,7 @@ public:
 
 private:
     friend class ManagedObject;
+    StringPool* stringPool() const { return strings_.get(); }
     friend class SqliteStore;
     struct EntityObservation;
     struct Pending;
@@ -184,6 +187,8 @@ private:
     qsizetype mostRegistered_ = 0;
     std::shared_ptr<const ManagedObjectModel> model_;
     std::unique_ptr<SqliteStore> store_;
+    // The texts its objects share (ObjectSlots); cleared when the store closes.
+    std::unique_ptr<StringPool> strings_;
     QPointer<UndoManager> undoManager_;
     // The identity map, holding a reference to each object (taken in
     // registerObject, given back when the context closes): an object handed

@@ -4,6 +4,7 @@
 #include "Platform/Store/ManagedObject.h"
 
 #include <QRegularExpression>
+#include <cstring>
 
 namespace Platform {
 
@@ -227,11 +228,16 @@ bool ManagedObjectModel::finalize(QString* problem)
         for (EntityDescription* s = e.get(); s; s = const_cast<EntityDescription*>(s->superentity_))
             s->selfAndSubentities_.append(e.get());
     }
-    // Slot buffers: a bitmap of nils for the 8-byte scalars, then every value in
-    // its own type's size, 8-byte aligned.
+    // Slot buffers (see ObjectSlots): the first word addresses the block of
+    // to-many lists (none until one is not empty) and counts its cells in
+    // its top 16 bits; then a bitmap: a nil bit per scalar, a "not loaded"
+    // bit per to-many list and a value bit per boolean; then one 8-byte cell
+    // per attribute that is not a boolean and per to-one. A to-many list's
+    // offset is that of its cell in the block.
     using Storage = EntityDescription::Storage;
     for (auto& e : ordered_) {
-        int scalars = 0;
+        int bits = 64; // after the first word
+        int lists = 0;
         for (auto& p : e->properties_) {
             if (p.kind == EntityDescription::PropertyKind::ToOne) {
                 p.storage = Storage::ToOneID;
@@ -250,20 +256,21 @@ bool ManagedObjectModel::finalize(QString* problem)
             }
             const bool scalar = p.storage == Storage::Int64 || p.storage == Storage::Double || p.storage == Storage::Bool
                 || p.storage == Storage::DateMs || p.storage == Storage::ToManyList; // for lists: "not loaded"
-            p.nullBit = scalar ? scalars++ : -1;
+            p.nullBit = scalar ? bits++ : -1;
+            if (p.storage == Storage::Bool) p.offset = bits++; // the value bit
+            else if (p.storage == Storage::ToManyList) p.offset = 8 * lists++;
         }
         auto align = [](int n) { return (n + 7) & ~7; };
-        int offset = align((scalars + 7) / 8);
+        int offset = align((bits + 7) / 8);
         e->initialNilBitmap_ = QByteArray(offset, '\0');
-        for (int bit = 0; bit < scalars; ++bit) e->initialNilBitmap_[bit >> 3] = char(e->initialNilBitmap_[bit >> 3] | (1 << (bit & 7)));
+        const quint64 first = quint64(lists) << 48;
+        std::memcpy(e->initialNilBitmap_.data(), &first, sizeof first);
+        for (const auto& p : e->properties_)
+            if (p.nullBit >= 0) e->initialNilBitmap_[p.nullBit >> 3] = char(e->initialNilBitmap_[p.nullBit >> 3] | (1 << (p.nullBit & 7)));
         for (auto& p : e->properties_) {
+            if (p.storage == Storage::Bool || p.storage == Storage::ToManyList) continue;
             p.offset = offset;
-            int size = 8;
-            if (p.storage == Storage::String) size = int(sizeof(QString));
-            else if (p.storage == Storage::Bytes) size = int(sizeof(QByteArray));
-            else if (p.storage == Storage::Variant) size = int(sizeof(QVariant));
-            else if (p.storage == Storage::ToManyList) size = int(sizeof(QList<qint64>));
-            offset += align(size);
+            offset += 8;
         }
         e->slotBufferSize_ = offset;
     }

@@ -49,14 +49,17 @@ class ManagedObjectModel;
 class EntityDescription {
 public:
     enum class PropertyKind { Attribute, ToOne, ToMany };
-    // How a property's value is kept in an object's slot buffer.
+    // How a property's value is kept in its 8-byte cell of an object's slot
+    // buffer (ObjectSlots).
     enum class Storage : quint8 { String, Int64, Double, Bool, DateMs, Bytes, Variant, ToOneID, ToManyList };
     struct Property {
         PropertyKind kind;
         int slot;
         Storage storage = Storage::Variant;
-        int offset = 0;    // in the slot buffer
-        int nullBit = -1;  // for 8-byte scalars: the bit that says "nil"
+        // Of its cell in the slot buffer; for a boolean, its value bit; for
+        // a to-many list, of its cell in the buffer's block of lists.
+        int offset = 0;
+        int nullBit = -1;  // for scalars: the bit that says "nil"; for to-many lists: "not loaded"
         const AttributeDescription* attribute = nullptr;        // for attributes
         const RelationshipDescription* relationship = nullptr;  // for relationships
         const EntityDescription* destination = nullptr;
@@ -100,7 +103,8 @@ public:
     // This entity and every entity below it.
     const QList<const EntityDescription*>& selfAndSubentities() const { return selfAndSubentities_; }
     int slotBufferSize() const { return slotBufferSize_; }
-    // The leading bytes of a new slot buffer: the bitmap of nils, every scalar nil.
+    // The leading bytes of a new slot buffer: its first word (no lists yet)
+    // and the bitmap, every scalar nil and every to-many list not loaded.
     const QByteArray& initialNilBitmap() const { return initialNilBitmap_; }
     bool isKindOfEntity(const EntityDescription* other) const;
     const QString& tableName() const { return tableName_; }

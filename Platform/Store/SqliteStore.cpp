@@ -764,7 +764,7 @@ QString SqliteStore::selectColumns(const EntityDescription* concrete) const
     return columns.join(QStringLiteral(", "));
 }
 
-void SqliteStore::Row::fill(char* buffer) const
+void SqliteStore::Row::fill(char* buffer, StringPool* pool) const
 {
     using Storage = EntityDescription::Storage;
     int column = 1;
@@ -779,7 +779,7 @@ void SqliteStore::Row::fill(char* buffer) const
             } else {
                 const void* text = sqlite3_column_text16(statement_, c);
                 const int bytes = sqlite3_column_bytes16(statement_, c);
-                ObjectSlots::setString(buffer, p, reinterpret_cast<const QChar*>(text), bytes / 2);
+                ObjectSlots::setString(buffer, p, reinterpret_cast<const QChar*>(text), bytes / 2, pool);
             }
             break;
         case Storage::Int64:
@@ -1302,14 +1302,14 @@ void SqliteStore::EncodedRows::append(const EntityDescription* e, qint64 id, con
         }
         switch (p.storage) {
         case Storage::String: {
-            const QString& text = *reinterpret_cast<const QString*>(buffer + p.offset);
+            const QString text = ObjectSlots::string(buffer, p);
             encodeText(out, text, false);
             if (searchable) encodeText(out, text, true);
             continue;
         }
         case Storage::Int64:
-        case Storage::DateMs: encodeInteger(out, *reinterpret_cast<const qint64*>(buffer + p.offset)); break;
-        case Storage::Bool: encodeInteger(out, *reinterpret_cast<const qint64*>(buffer + p.offset) != 0 ? 1 : 0); break;
+        case Storage::DateMs:
+        case Storage::Bool: encodeInteger(out, ObjectSlots::scalar(buffer, p)); break;
         default: encodeVariant(out, SqliteStore::columnValue(*p.attribute, ObjectSlots::value(buffer, p))); break;
         }
         if (searchable) out.push_back(EncodedNull); // only texts are folded

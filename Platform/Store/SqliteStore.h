@@ -17,6 +17,7 @@ struct sqlite3_stmt;
 namespace Platform {
 
 class ManagedObject;
+class StringPool;
 class SqlColumnResolver;
 
 // The SQLite file of a store: one table per concrete entity ("e_<Entity>",
@@ -60,7 +61,8 @@ public:
     class Row {
     public:
         Row(sqlite3_stmt* statement, const EntityDescription* entity) : statement_(statement), entity_(entity) {}
-        void fill(char* buffer) const;
+        // Texts are shared through pool where one is given.
+        void fill(char* buffer, StringPool* pool = nullptr) const;
     private:
         sqlite3_stmt* statement_;
         const EntityDescription* entity_;
