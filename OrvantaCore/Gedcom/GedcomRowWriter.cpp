@@ -198,7 +198,7 @@ QString GedcomRowWriter::text(const Row* row, const QString& key) const
 {
     const EntityDescription::Property* p = row ? propertyFor(row->entity, key) : nullptr;
     if (!p || p->kind != EntityDescription::PropertyKind::Attribute) return QString();
-    if (p->storage == EntityDescription::Storage::String) return *reinterpret_cast<const QString*>(bufferOf(row) + p->offset);
+    if (p->storage == EntityDescription::Storage::String) return Platform::ObjectSlots::string(bufferOf(row), *p);
     return Platform::ObjectSlots::value(bufferOf(row), *p).toString();
 }
 
