@@ -688,7 +688,7 @@ bool SqliteStore::migrateTextIndexes(const EntityDescription* e, Error* error)
     };
     QList<Trigger> triggers;
     if (!folded.isEmpty()) {
-        const QString prefix = QStringLiteral("t_") + e->name() + QStringLiteral("_text_");
+        const QString prefix = QStringLiteral("t_%1_text_").arg(e->name());
         triggers << Trigger{prefix + QStringLiteral("insert"),
                             QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
                                 .arg(quoted(prefix + QStringLiteral("insert")), quoted(name), inserts.join(QLatin1Char(' ')))};
@@ -1031,7 +1031,7 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
                 while (sqlite3_step(triggers) == SQLITE_ROW)
                     found.append({readColumn(triggers, 0).toString(), readColumn(triggers, 1).toString()});
             sqlite3_finalize(triggers);
-            const QString prefix = QStringLiteral("t_") + e->name() + QStringLiteral("_text_");
+            const QString prefix = QStringLiteral("t_%1_text_").arg(e->name());
             for (const auto& [name, create] : std::as_const(found)) {
                 if (!name.startsWith(prefix)) continue;
                 const QByteArray drop = QStringLiteral("DROP TRIGGER %1").arg(quoted(name)).toUtf8();
