@@ -107,17 +107,23 @@ void SectionedFetchController::resortAllGroupItems()
     unsectionedUnsorted_ = false;
 }
 
-void SectionedFetchController::resortTouchedGroupItems(const QSet<Section*>& touched, bool unsectionedTouched)
+QStringList SectionedFetchController::resortTouchedGroupItems(const QSet<Section*>& touched, bool unsectionedTouched,
+                                                             bool* unsectionedSorted)
 {
+    QStringList sorted;
     for (const auto& section : sections_)
         if (section->unsorted || touched.contains(section.get())) {
             resortSectionItems(section->objects);
             section->unsorted = false;
+            sorted << section->name;
         }
-    if (unsectionedUnsorted_ || unsectionedTouched) {
+    const bool unsectioned = unsectionedUnsorted_ || unsectionedTouched;
+    if (unsectioned) {
         resortSectionItems(objectsWithoutSection_);
         unsectionedUnsorted_ = false;
     }
+    if (unsectionedSorted) *unsectionedSorted = unsectioned;
+    return sorted;
 }
 
 // ---------------------------------------------------------------- the tree
@@ -574,11 +580,13 @@ void SectionedFetchController::handleKeyChanges(const QList<QPair<ManagedObject*
         // Sections may have gone since they were noted.
         QSet<Section*> alive;
         for (const auto& section : sections_)
-            if (resortSections.contains(section.get())) {
-                alive.insert(section.get());
-                touchedSections << section->name;
-            }
-        resortTouchedGroupItems(alive, resortUnsectioned);
+            if (resortSections.contains(section.get())) alive.insert(section.get());
+        // Sections that gained rows earlier are sorted too: the outline
+        // reads every section whose order changed, or it would show (and
+        // mirror on a reverse) an order the controller no longer has.
+        bool unsectionedSorted = false;
+        touchedSections << resortTouchedGroupItems(alive, resortUnsectioned, &unsectionedSorted);
+        wholeOutline = wholeOutline || unsectionedSorted;
         // Sections stay in order when one goes; a new one joined at the end.
         if (sectionAdded) resortGroups();
         reload = true;

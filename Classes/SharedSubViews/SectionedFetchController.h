@@ -259,7 +259,10 @@ private:
     void handleKeyChanges(const QList<QPair<Platform::ManagedObject*, QSet<QString>>>& changes);
     // Sorts the sections touched and those holding appended objects; the
     // result equals resortAllGroupItems, since no other section changed.
-    void resortTouchedGroupItems(const QSet<Section*>& touched, bool unsectionedTouched);
+    // Sorts the touched sections and those that gained rows since their last
+    // sort; answers the names of the sections it sorted and whether it sorted
+    // the rows without a section, so that the outline reads them again.
+    QStringList resortTouchedGroupItems(const QSet<Section*>& touched, bool unsectionedTouched, bool* unsectionedSorted = nullptr);
     void selectRow(int row);
     // The reload's steps: the outline's rows made new by reload, then the
     // selection as reloadOutlineViewAndPreserveSelection keeps it.

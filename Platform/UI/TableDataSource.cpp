@@ -463,7 +463,11 @@ void OutlineDataSourceModel::reloadItem(const QVariant& item, bool reloadChildre
         }
     }
     const QModelIndex first = indexOfNode(node, 0);
-    if (first.isValid() && !columns_.isEmpty()) emit dataChanged(first, first.siblingAtColumn(int(columns_.size()) - 1));
+    if (!first.isValid() || columns_.isEmpty()) return;
+    // Rows that stayed in place may still show changed values: the whole
+    // subtree is drawn again, which costs only its own rows.
+    const int last = reloadChildren ? std::max(first.row(), endOfSubtree(node) - 1) : first.row();
+    emit dataChanged(first, index(last, int(columns_.size()) - 1));
 }
 
 void OutlineDataSourceModel::loadChildren(Node* node) const

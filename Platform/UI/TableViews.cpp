@@ -945,9 +945,11 @@ void OutlineView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     recordClick(position);
-    const QModelIndex index = indexAt(position);
+    // Held across the base handler: what it announces may reload the rows.
+    const QPersistentModelIndex clicked(indexAt(position));
     QTreeView::mouseDoubleClickEvent(event);
     if (event->button() != Qt::LeftButton) return;
+    const QModelIndex index = clicked;
     if (index.isValid() && expandsOnDoubleClick() && showsDisclosure(index)
         && !disclosureRect(index).contains(position)) {
         const QModelIndex first = index.siblingAtColumn(0);

@@ -318,3 +318,31 @@ TEST(OutlineRowsTest, ManyRunsAtOnceBecomeOneResetThatKeepsExpansionAndSelection
     EXPECT_EQ(view.itemAtRow(view.selectedRow()), QVariant(QStringLiteral("T150 b")));
     EXPECT_TRUE(mirror.inStep());
 }
+
+// A section read again whose rows all stay in place still draws them again
+// (their values may have changed), and only them.
+TEST(OutlineRowsTest, ASectionReadAgainInPlaceRedrawsItsRowsOnly)
+{
+    SectionSource source;
+    source.tree = twelveSections();
+    OutlineView view;
+    view.addTableColumn(TableColumn(QStringLiteral("name"), QStringLiteral("Name"), QString()));
+    view.setDataSource(&source);
+    view.expandItem(QVariant(), true);
+    int top = -1, bottom = -1, announced = 0;
+    QObject::connect(view.model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+        ++announced;
+        top = from.row();
+        bottom = to.row();
+    });
+    view.reloadItem(QStringLiteral("S04"), true);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(top, view.rowForItem(QStringLiteral("S04")));
+    EXPECT_EQ(bottom, view.rowForItem(QStringLiteral("S04 p5")));
+    // The last section reaches the last row; an item alone only its own row.
+    view.reloadItem(QStringLiteral("S11"), true);
+    EXPECT_EQ(bottom, view.numberOfRows() - 1);
+    view.reloadItem(QStringLiteral("S02 p1"), false);
+    EXPECT_EQ(top, view.rowForItem(QStringLiteral("S02 p1")));
+    EXPECT_EQ(bottom, top);
+}
