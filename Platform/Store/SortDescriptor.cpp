@@ -435,6 +435,89 @@ void rankKeys(const std::vector<SortKey>& keys, qsizetype n, qsizetype d, qsizet
     for (qsizetype i = 0; i < n; ++i) ranks[size_t(i * d + j)] = rankOfGroup[group[size_t(i)]];
 }
 
+// From this many rows on, sorts go by the ranks of distinct values.
+constexpr qsizetype rankedSortFrom = 4096;
+
+// Ranks of one descriptor's values straight from the rows (see rankKeys):
+// a key is made only for each distinct value, so that a text is folded
+// once, not once per row. Answers false as soon as there are more than
+// mostDistinct distinct values.
+template <class Value>
+bool rankValues(const QList<Value>& items, QVariant (*read)(const Value&, const QString&), const SortDescriptor& descriptor,
+                qsizetype d, qsizetype j, qsizetype mostDistinct, std::vector<quint32>& full, std::vector<quint32>& primary)
+{
+    const qsizetype n = items.size();
+    const SortDescriptor::Comparison comparison = descriptor.comparison();
+    std::vector<SortKey> distinct;
+    std::vector<quint32> group(static_cast<size_t>(n));
+    QHash<QString, quint32> strings;
+    std::unordered_map<quint64, quint32> others[3]; // integers, other numbers (by their bits), instants
+    quint32 nullGroup = UINT32_MAX, otherGroup = UINT32_MAX;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant v = read(items[i], descriptor.key());
+        quint32 g = 0;
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString& text = *static_cast<const QString*>(v.constData());
+            auto it = strings.constFind(text);
+            if (it == strings.constEnd()) {
+                it = strings.insert(text, quint32(distinct.size()));
+                distinct.push_back(makeKey(v, comparison));
+            }
+            g = *it;
+        } else {
+            SortKey key = makeKey(v, comparison);
+            if (key.rank == NullRank || key.rank == OtherRank || key.rank == StringRank) {
+                quint32& shared = key.rank == NullRank ? nullGroup : otherGroup;
+                if (key.rank == StringRank) {
+                    // A text of another type (never for the model's strings): its own group.
+                    g = quint32(distinct.size());
+                    distinct.push_back(std::move(key));
+                } else {
+                    if (shared == UINT32_MAX) {
+                        shared = quint32(distinct.size());
+                        distinct.push_back(std::move(key));
+                    }
+                    g = shared;
+                }
+            } else {
+                quint64 bits = quint64(key.i);
+                int table = key.rank == DateRank ? 2 : 0;
+                if (key.rank == NumberRank && !key.integral) {
+                    std::memcpy(&bits, &key.d, sizeof bits);
+                    table = 1;
+                }
+                const auto [it, inserted] = others[table].try_emplace(bits, quint32(distinct.size()));
+                if (inserted) distinct.push_back(std::move(key));
+                g = it->second;
+            }
+        }
+        if (qsizetype(distinct.size()) > mostDistinct) return false;
+        group[size_t(i)] = g;
+    }
+    std::vector<quint32> order(distinct.size());
+    for (size_t g = 0; g < order.size(); ++g) order[g] = quint32(g);
+    std::sort(order.begin(), order.end(),
+              [&](quint32 a, quint32 b) { return compareKeys(distinct[a], distinct[b], comparison) < 0; });
+    std::vector<quint32> rankOfGroup(distinct.size());
+    std::vector<quint32> primaryRankOfGroup(distinct.size());
+    quint32 rank = 0;
+    quint32 primaryRank = 0;
+    for (size_t r = 0; r < order.size(); ++r) {
+        // The full order refines the first comparison's: one sort serves both.
+        if (r > 0 && compareKeys(distinct[order[r - 1]], distinct[order[r]], comparison) != 0) {
+            ++rank;
+            if (comparePrimary(distinct[order[r - 1]], distinct[order[r]], comparison) != 0) ++primaryRank;
+        }
+        rankOfGroup[order[r]] = rank;
+        primaryRankOfGroup[order[r]] = primaryRank;
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        full[size_t(i * d + j)] = rankOfGroup[group[size_t(i)]];
+        primary[size_t(i * d + j)] = primaryRankOfGroup[group[size_t(i)]];
+    }
+    return true;
+}
+
 // Decorate, sort stably, undecorate.
 template <class Value>
 std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDescriptor>& descriptors,
@@ -447,6 +530,35 @@ std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDe
     for (const SortDescriptor& s : descriptors) {
         comparisons.push_back(s.comparison());
         ascending.push_back(s.ascending());
+    }
+    if (n >= rankedSortFrom && !eachDescriptorSettlesTies && d > 0) {
+        // Every descriptor's first comparison, then the tie-breaks (as
+        // below), on small integers: each descriptor's distinct values are
+        // sorted once (a tree's 100,000 persons have a few thousand last and
+        // first names) and every row gets their ranks under the first
+        // comparison and under the whole one. Values that hardly repeat
+        // (full names) sort better by their inline prefixes, below.
+        std::vector<quint32> primary(size_t(n * d));
+        std::vector<quint32> full(size_t(n * d));
+        bool ranked = true;
+        for (qsizetype j = 0; j < d && ranked; ++j)
+            ranked = rankValues(items, read, descriptors[j], d, j, n / 4, full, primary);
+        if (ranked) {
+            std::vector<SortEntry> entries(static_cast<size_t>(n));
+            for (qsizetype i = 0; i < n; ++i) entries[size_t(i)].index = quint32(i);
+            std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& x, const SortEntry& y) {
+                const quint32* px = &primary[size_t(x.index) * size_t(d)];
+                const quint32* py = &primary[size_t(y.index) * size_t(d)];
+                for (qsizetype j = 0; j < d; ++j)
+                    if (px[j] != py[j]) return ascending[size_t(j)] ? px[j] < py[j] : px[j] > py[j];
+                const quint32* fx = &full[size_t(x.index) * size_t(d)];
+                const quint32* fy = &full[size_t(y.index) * size_t(d)];
+                for (qsizetype j = 0; j < d; ++j)
+                    if (fx[j] != fy[j]) return ascending[size_t(j)] ? fx[j] < fy[j] : fx[j] > fy[j];
+                return false;
+            });
+            return entries;
+        }
     }
     std::vector<SortKey> keys(static_cast<size_t>(n * d));
     // One descriptor: its key takes both inline slots.

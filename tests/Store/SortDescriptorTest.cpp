@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <limits>
+#include <numeric>
 
 namespace SortDescriptorTests {
 
@@ -138,6 +139,45 @@ TEST(SortDescriptor, SortsObjectsByDescriptorsInTurnStably)
         QList<Ref<Object>> sorted = rows;
         sortObjects(sorted, c.descriptors);
         EXPECT_EQ(tagsOf(sorted), c.expected) << (c.descriptors.isEmpty() ? "" : c.descriptors.first().key().toStdString());
+
+        // The same rows many times over in a scrambled order (large sorts
+        // take another path): each copy goes where its original went, and
+        // copies of rows equal in every key keep their order among them.
+        const auto equalInEveryKey = [&](const Object* a, const Object* b) {
+            for (const SortDescriptor& d : c.descriptors)
+                if (d.compareObjects(a, b) != 0) return false;
+            return true;
+        };
+        QHash<int, int> placeOfOriginal; // tag → place of the first equal original in the expected order
+        for (int i = 0; i < int(c.expected.size()); ++i) {
+            const Object* row = rows[c.expected[i] - 1].get();
+            int place = i;
+            for (int k = 0; k < i; ++k)
+                if (equalInEveryKey(rows[c.expected[k] - 1].get(), row)) {
+                    place = placeOfOriginal.value(c.expected[k]);
+                    break;
+                }
+            placeOfOriginal.insert(c.expected[i], place);
+        }
+        QList<Ref<Object>> many;
+        QList<int> originals;
+        quint32 state = 12345;
+        for (int i = 0; i < 6000; ++i) {
+            state = state * 1103515245u + 12345u;
+            const int original = int((state >> 16) % 7);
+            const auto* row = static_cast<Row*>(rows[original].get());
+            many.append(make<Row>(i, QVariantMap{{"lastName", row->valueForKey("lastName")},
+                                                  {"firstName", row->valueForKey("firstName")},
+                                                  {"age", row->valueForKey("age")}}));
+            originals.append(row->tag);
+        }
+        QList<int> expectedMany(6000);
+        std::iota(expectedMany.begin(), expectedMany.end(), 0);
+        std::stable_sort(expectedMany.begin(), expectedMany.end(), [&](int a, int b) {
+            return placeOfOriginal.value(originals[a]) < placeOfOriginal.value(originals[b]);
+        });
+        sortObjects(many, c.descriptors);
+        EXPECT_EQ(tagsOf(many), expectedMany);
     }
 
     // compareObjects orders as the sort does.
