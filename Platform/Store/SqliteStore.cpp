@@ -12,6 +12,7 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
+#include <QVarLengthArray>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -764,6 +765,15 @@ QString SqliteStore::selectColumns(const EntityDescription* concrete) const
     return columns.join(QStringLiteral(", "));
 }
 
+namespace sqlite_store_detail {
+bool isAsciiUtf8(const char* text, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+} // namespace sqlite_store_detail
+
 void SqliteStore::Row::fill(char* buffer, StringPool* pool) const
 {
     using Storage = EntityDescription::Storage;
@@ -777,9 +787,17 @@ void SqliteStore::Row::fill(char* buffer, StringPool* pool) const
             if (null) {
                 ObjectSlots::setValue(buffer, p, QVariant());
             } else {
-                const void* text = sqlite3_column_text16(statement_, c);
-                const int bytes = sqlite3_column_bytes16(statement_, c);
-                ObjectSlots::setString(buffer, p, reinterpret_cast<const QChar*>(text), bytes / 2, pool);
+                // The file holds UTF-8: ASCII (most names, dates and IDs) is
+                // widened here, without the library's converted copy.
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, c));
+                const int bytes = sqlite3_column_bytes(statement_, c);
+                if (isAsciiUtf8(text, bytes)) {
+                    QVarLengthArray<QChar, 128> wide(bytes);
+                    for (int i = 0; i < bytes; ++i) wide[i] = QChar(char16_t(text[i]));
+                    ObjectSlots::setString(buffer, p, wide.constData(), bytes, pool);
+                } else {
+                    ObjectSlots::setString(buffer, p, QString::fromUtf8(text, bytes), pool);
+                }
             }
             break;
         case Storage::Int64:
