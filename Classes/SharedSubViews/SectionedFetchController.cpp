@@ -213,7 +213,27 @@ void SectionedFetchController::buildTreeAndFlatListFromObjects(const QList<Manag
     for (const ManagedObjectRef& object : objects) observe.insert(object.get());
     setObjectsToObserve(observe);
     resortGroups();
-    resortAllGroupItems();
+    if (sortColumn_ && !sortColumn_->sortDescriptorsForItems().isEmpty() && objects.size() >= 4096) {
+        // One sort of every row instead of one per section (a large tree
+        // has thousands): each section then takes its rows in that order,
+        // which is the order a stable sort of the section alone gives.
+        QList<ObjectRef> sorted;
+        sorted.reserve(objects.size());
+        for (const ManagedObjectRef& object : objects) sorted.append(ObjectRef(object.get()));
+        resortSectionItems(sorted);
+        for (const auto& section : sections_) {
+            section->objects.clear();
+            section->unsorted = false;
+        }
+        objectsWithoutSection_.clear();
+        for (const ObjectRef& object : std::as_const(sorted)) {
+            Section* section = placeOfObject_.value(static_cast<ManagedObject*>(object.get()), nullptr);
+            (section ? section->objects : objectsWithoutSection_).append(object);
+        }
+        unsectionedUnsorted_ = false;
+    } else {
+        resortAllGroupItems();
+    }
     isCurrentlyBuildingTree_ = false;
 }
 

@@ -508,3 +508,43 @@ TEST_F(SectionedFetchControllerTest, FailedFetchIsLoggedAndShownInTheEmptyList)
     EXPECT_NE(outline->emptyListInformativeString(), "No persons");
     EXPECT_FALSE(outline->emptyListInformativeString().isEmpty());
 }
+
+// A large list sorts all its rows at once: every section holds what sorting
+// it alone (in fetch order) gives, titled by its first spelling.
+TEST_F(SectionedFetchControllerTest, ALargeListsSectionsHoldWhatSortingEachAloneGives)
+{
+    const QStringList lasts = {"Berg", "berg", "Åberg", "Müller", "MULLER", "muller", "Dahl", ""};
+    const QStringList firsts = {"Anna", "anna", "Zoë", "Åsa", "Bob", "Carl"};
+    quint32 state = 7;
+    for (int i = 0; i < 5000; ++i) {
+        state = state * 1103515245u + 12345u;
+        person(firsts[(state >> 8) % firsts.size()], lasts[(state >> 16) % lasts.size()]);
+    }
+    auto& c = makeController();
+    c.performInitialFetchRequest();
+    const QList<ManagedObjectRef> fetched = context->executeFetchRequest(FetchRequest(QStringLiteral("Person")));
+    // Titles: the first spelling in fetch order of each name, in the groups' order.
+    QVariantList titles;
+    QSet<QString> seen;
+    for (const ManagedObjectRef& o : fetched) {
+        const QString last = o->valueForKey(QStringLiteral("lastName")).toString();
+        if (!last.isEmpty() && !seen.contains(last.toLower())) {
+            seen.insert(last.toLower());
+            titles << last;
+        }
+    }
+    sortVariants(titles, lastColumn->sortDescriptorsForGroups());
+    QStringList expectedTitles;
+    for (const QVariant& title : std::as_const(titles)) expectedTitles << title.toString();
+    EXPECT_EQ(c.sectionNames(), expectedTitles);
+    EXPECT_EQ(c.sectionNames().size(), 5);
+    for (const QString& name : c.sectionNames()) {
+        SCOPED_TRACE(name.toStdString());
+        QList<ObjectRef> alone;
+        for (const ManagedObjectRef& o : fetched)
+            if (o->valueForKey(QStringLiteral("lastName")).toString().toLower() == name.toLower()) alone.append(ObjectRef(o.get()));
+        ASSERT_LT(alone.size(), 4096);
+        sortObjects(alone, lastColumn->sortDescriptorsForItems());
+        EXPECT_EQ(c.objectsInSection(name), alone);
+    }
+}
