@@ -435,6 +435,14 @@ void rankKeys(const std::vector<SortKey>& keys, qsizetype n, qsizetype d, qsizet
     for (qsizetype i = 0; i < n; ++i) ranks[size_t(i * d + j)] = rankOfGroup[group[size_t(i)]];
 }
 
+// <0, 0 or >0: by the first of d ranks that differ, in its descriptor's direction.
+inline int compareRanks(const quint32* x, const quint32* y, qsizetype d, const std::vector<bool>& ascending)
+{
+    for (qsizetype j = 0; j < d; ++j)
+        if (x[j] != y[j]) return (x[j] < y[j]) == bool(ascending[size_t(j)]) ? -1 : 1;
+    return 0;
+}
+
 // From this many rows on, sorts go by the ranks of distinct values.
 constexpr qsizetype rankedSortFrom = 4096;
 
@@ -547,15 +555,10 @@ std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDe
             std::vector<SortEntry> entries(static_cast<size_t>(n));
             for (qsizetype i = 0; i < n; ++i) entries[size_t(i)].index = quint32(i);
             std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& x, const SortEntry& y) {
-                const quint32* px = &primary[size_t(x.index) * size_t(d)];
-                const quint32* py = &primary[size_t(y.index) * size_t(d)];
-                for (qsizetype j = 0; j < d; ++j)
-                    if (px[j] != py[j]) return ascending[size_t(j)] ? px[j] < py[j] : px[j] > py[j];
-                const quint32* fx = &full[size_t(x.index) * size_t(d)];
-                const quint32* fy = &full[size_t(y.index) * size_t(d)];
-                for (qsizetype j = 0; j < d; ++j)
-                    if (fx[j] != fy[j]) return ascending[size_t(j)] ? fx[j] < fy[j] : fx[j] > fy[j];
-                return false;
+                const size_t ix = size_t(x.index) * size_t(d);
+                const size_t iy = size_t(y.index) * size_t(d);
+                if (const int c = compareRanks(&primary[ix], &primary[iy], d, ascending)) return c < 0;
+                return compareRanks(&full[ix], &full[iy], d, ascending) < 0;
             });
             return entries;
         }
@@ -579,11 +582,7 @@ std::vector<SortEntry> sortedOrder(const QList<Value>& items, const QList<SortDe
         keys.clear();
         keys.shrink_to_fit();
         std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& x, const SortEntry& y) {
-            const quint32* rx = &ranks[size_t(x.index) * size_t(d)];
-            const quint32* ry = &ranks[size_t(y.index) * size_t(d)];
-            for (qsizetype j = 0; j < d; ++j)
-                if (rx[j] != ry[j]) return ascending[size_t(j)] ? rx[j] < ry[j] : rx[j] > ry[j];
-            return false;
+            return compareRanks(&ranks[size_t(x.index) * size_t(d)], &ranks[size_t(y.index) * size_t(d)], d, ascending) < 0;
         });
         return entries;
     }

@@ -165,6 +165,19 @@ Tree twelveSections()
     return tree;
 }
 
+// Twelve sections shown expanded in an outline of one column.
+struct ShownSections {
+    SectionSource source;
+    OutlineView view;
+    ShownSections()
+    {
+        source.tree = twelveSections();
+        view.addTableColumn(TableColumn(QStringLiteral("name"), QStringLiteral("Name"), QString()));
+        view.setDataSource(&source);
+        view.expandItem(QVariant(), true);
+    }
+};
+
 QStringList& peopleIn(Tree& tree, const QString& section)
 {
     for (auto& entry : tree)
@@ -255,12 +268,9 @@ TEST(OutlineRowsTest, ChangesOfTheTreeReachTheViewAsRangesOfRows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SectionSource source;
-        source.tree = twelveSections();
-        OutlineView view;
-        view.addTableColumn(TableColumn(QStringLiteral("name"), QStringLiteral("Name"), QString()));
-        view.setDataSource(&source);
-        view.expandItem(QVariant(), true);
+        ShownSections outline;
+        SectionSource& source = outline.source;
+        OutlineView& view = outline.view;
         ASSERT_EQ(outlineRows(view), referenceRows(source.tree, {}));
         view.selectRowIndexes({view.rowForItem(QStringLiteral("S05 p3"))}, false);
 
@@ -323,12 +333,8 @@ TEST(OutlineRowsTest, ManyRunsAtOnceBecomeOneResetThatKeepsExpansionAndSelection
 // (their values may have changed), and only them.
 TEST(OutlineRowsTest, ASectionReadAgainInPlaceRedrawsItsRowsOnly)
 {
-    SectionSource source;
-    source.tree = twelveSections();
-    OutlineView view;
-    view.addTableColumn(TableColumn(QStringLiteral("name"), QStringLiteral("Name"), QString()));
-    view.setDataSource(&source);
-    view.expandItem(QVariant(), true);
+    ShownSections shown;
+    OutlineView& view = shown.view;
     int top = -1, bottom = -1, announced = 0;
     QObject::connect(view.model(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
         ++announced;
