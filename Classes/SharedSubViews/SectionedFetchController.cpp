@@ -213,7 +213,7 @@ void SectionedFetchController::buildTreeAndFlatListFromObjects(const QList<Manag
     for (const ManagedObjectRef& object : objects) observe.insert(object.get());
     setObjectsToObserve(observe);
     resortGroups();
-    if (sortColumn_ && !sortColumn_->sortDescriptorsForItems().isEmpty() && objects.size() >= 4096) {
+    if (sortColumn_ && !sortColumn_->sortDescriptorsForItems().isEmpty()) {
         // One sort of every row instead of one per section (a large tree
         // has thousands): each section then takes its rows in that order,
         // which is the order a stable sort of the section alone gives.
@@ -231,8 +231,6 @@ void SectionedFetchController::buildTreeAndFlatListFromObjects(const QList<Manag
             (section ? section->objects : objectsWithoutSection_).append(object);
         }
         unsectionedUnsorted_ = false;
-    } else {
-        resortAllGroupItems();
     }
     isCurrentlyBuildingTree_ = false;
 }
@@ -677,8 +675,8 @@ void SectionedFetchController::contextDidChange(const Notification& notification
     }
     if (changed) {
         touchedSections.removeDuplicates();
+        // A whole reload expands every section itself.
         reloadOutlineViewAndPreserveSelection(wholeOutline ? nullptr : &touchedSections);
-        if (wholeOutline && outlineView_) outlineView_->expandItem(QVariant());
     }
     if (selectedDeleted) outlineViewSelectionDidChange(outlineView_);
 }

@@ -642,6 +642,32 @@ QString SqliteStore::textIndexTable(const EntityDescription* concrete, const Att
     return QStringLiteral("s_") + concrete->name() + QLatin1Char('_') + attribute.name;
 }
 
+QList<const AttributeDescription*> SqliteStore::textIndexedAttributes(const EntityDescription* concrete)
+{
+    QList<const AttributeDescription*> attributes;
+    for (const EntityDescription::Property& p : concrete->properties())
+        if (p.kind == EntityDescription::PropertyKind::Attribute && p.attribute->textIndexed) attributes << p.attribute;
+    return attributes;
+}
+
+QString SqliteStore::textTriggerPrefix(const EntityDescription* concrete)
+{
+    return QStringLiteral("t_%1_text_").arg(concrete->name());
+}
+
+QList<QPair<QString, QString>> SqliteStore::triggersOn(const QString& table) const
+{
+    QList<QPair<QString, QString>> triggers;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?", -1, &list, nullptr) == SQLITE_OK) {
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(list, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(list) == SQLITE_ROW) triggers.append({readColumn(list, 0).toString(), readColumn(list, 1).toString()});
+    }
+    sqlite3_finalize(list);
+    return triggers;
+}
+
 // The trigram index of a text-indexed attribute is a full-text table over the
 // folded column of the entity's table (it keeps no copy of the text), kept in
 // step by triggers on that table: every insert, update and delete of a row,
@@ -649,12 +675,11 @@ QString SqliteStore::textIndexTable(const EntityDescription* concrete, const Att
 // in the same transaction. A missing index is made and filled from the rows.
 bool SqliteStore::migrateTextIndexes(const EntityDescription* e, Error* error)
 {
-    QStringList folded; // the folded columns that have an index
-    for (const auto& p : e->properties()) {
-        if (p.kind != EntityDescription::PropertyKind::Attribute || !p.attribute->textIndexed) continue;
-        const QString table = textIndexTable(e, *p.attribute);
-        const QString column = QStringLiteral("f_") + p.attribute->name;
-        folded << column;
+    const QList<const AttributeDescription*> indexed = textIndexedAttributes(e);
+    if (indexed.isEmpty()) return true;
+    for (const AttributeDescription* attribute : indexed) {
+        const QString table = textIndexTable(e, *attribute);
+        const QString column = QStringLiteral("f_") + attribute->name;
         sqlite3_stmt* probe = nullptr;
         const QByteArray exists = QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = '%1'").arg(table).toUtf8();
         const bool missing = sqlite3_prepare_v2(db_, exists.constData(), -1, &probe, nullptr) != SQLITE_OK
@@ -674,11 +699,11 @@ bool SqliteStore::migrateTextIndexes(const EntityDescription* e, Error* error)
     }
     // The triggers name every index of the entity; made again when the set changes.
     const QString name = e->tableName();
-    QStringList inserts, deletes, changed;
-    for (const EntityDescription::Property& p : e->properties()) {
-        if (p.kind != EntityDescription::PropertyKind::Attribute || !p.attribute->textIndexed) continue;
-        const QString table = quoted(textIndexTable(e, *p.attribute));
-        const QString column = quoted(QStringLiteral("f_") + p.attribute->name);
+    QStringList inserts, deletes, changed, quotedColumns;
+    for (const AttributeDescription* attribute : indexed) {
+        const QString table = quoted(textIndexTable(e, *attribute));
+        const QString column = quoted(QStringLiteral("f_") + attribute->name);
+        quotedColumns << column;
         inserts << QStringLiteral("INSERT INTO %1(rowid, %2) SELECT new.id, new.%2 WHERE new.%2 IS NOT NULL;").arg(table, column);
         deletes << QStringLiteral("INSERT INTO %1(%1, rowid, %2) SELECT 'delete', old.id, old.%2 WHERE old.%2 IS NOT NULL;").arg(table, column);
         changed << QStringLiteral("old.%1 IS NOT new.%1").arg(column);
@@ -687,34 +712,25 @@ bool SqliteStore::migrateTextIndexes(const EntityDescription* e, Error* error)
         QString name;
         QString sql;
     };
-    QList<Trigger> triggers;
-    if (!folded.isEmpty()) {
-        const QString prefix = QStringLiteral("t_%1_text_").arg(e->name());
-        triggers << Trigger{prefix + QStringLiteral("insert"),
-                            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
-                                .arg(quoted(prefix + QStringLiteral("insert")), quoted(name), inserts.join(QLatin1Char(' ')))};
-        triggers << Trigger{prefix + QStringLiteral("delete"),
-                            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
-                                .arg(quoted(prefix + QStringLiteral("delete")), quoted(name), deletes.join(QLatin1Char(' ')))};
-        QStringList quotedColumns;
-        for (const QString& c : std::as_const(folded)) quotedColumns << quoted(c);
+    const QString prefix = textTriggerPrefix(e);
+    const QList<Trigger> triggers = {
+        {prefix + QStringLiteral("insert"),
+         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+             .arg(quoted(prefix + QStringLiteral("insert")), quoted(name), inserts.join(QLatin1Char(' ')))},
+        {prefix + QStringLiteral("delete"),
+         QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+             .arg(quoted(prefix + QStringLiteral("delete")), quoted(name), deletes.join(QLatin1Char(' ')))},
         // Saves write whole rows: only a change of a folded value touches the index.
-        triggers << Trigger{prefix + QStringLiteral("update"),
-                            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 %6 END")
-                                .arg(quoted(prefix + QStringLiteral("update")), quotedColumns.join(QStringLiteral(", ")),
-                                     quoted(name), changed.join(QStringLiteral(" OR ")), deletes.join(QLatin1Char(' ')),
-                                     inserts.join(QLatin1Char(' ')))};
-    }
+        {prefix + QStringLiteral("update"),
+         QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 %6 END")
+             .arg(quoted(prefix + QStringLiteral("update")), quotedColumns.join(QStringLiteral(", ")), quoted(name),
+                  changed.join(QStringLiteral(" OR ")), deletes.join(QLatin1Char(' ')), inserts.join(QLatin1Char(' ')))},
+    };
     QHash<QString, QString> existing; // trigger name -> its SQL
-    sqlite3_stmt* list = nullptr;
-    const QByteArray listSql = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '%1'").arg(name).toUtf8();
-    if (sqlite3_prepare_v2(db_, listSql.constData(), -1, &list, nullptr) == SQLITE_OK)
-        while (sqlite3_step(list) == SQLITE_ROW)
-            existing.insert(readColumn(list, 0).toString(), readColumn(list, 1).toString());
-    sqlite3_finalize(list);
+    for (const auto& [triggerName, sql] : triggersOn(name)) existing.insert(triggerName, sql);
     // Triggers that went missing (a bulk load that never ended) leave
     // indexes that may lack rows: those are built again from the rows.
-    const bool rebuild = !triggers.isEmpty() && !existing.contains(triggers.first().name);
+    const bool rebuild = !existing.contains(triggers.first().name);
     for (const Trigger& t : std::as_const(triggers)) {
         if (existing.value(t.name) == t.sql) {
             existing.remove(t.name);
@@ -724,13 +740,10 @@ bool SqliteStore::migrateTextIndexes(const EntityDescription* e, Error* error)
         existing.remove(t.name);
         if (!exec(t.sql, error)) return false;
     }
-    if (rebuild) {
-        for (const auto& p : e->properties()) {
-            if (p.kind != EntityDescription::PropertyKind::Attribute || !p.attribute->textIndexed) continue;
-            if (!exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(quoted(textIndexTable(e, *p.attribute))), error))
+    if (rebuild)
+        for (const AttributeDescription* attribute : indexed)
+            if (!exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(quoted(textIndexTable(e, *attribute))), error))
                 return false;
-        }
-    }
     return true;
 }
 
@@ -1035,28 +1048,16 @@ void SqliteStore::setBulkLoading(bool on, bool deferIndexes)
         // The text indexes of empty tables likewise: their triggers go for
         // the load, and each index is built once at its end from the rows.
         for (const EntityDescription* e : model_->concreteEntities()) {
-            QStringList tables;
-            for (const auto& p : e->properties())
-                if (p.kind == EntityDescription::PropertyKind::Attribute && p.attribute->textIndexed)
-                    tables << textIndexTable(e, *p.attribute);
-            if (tables.isEmpty() || !tableIsEmpty(e->tableName())) continue;
-            sqlite3_stmt* triggers = nullptr;
-            const QByteArray sql = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND tbl_name = '%1'")
-                                       .arg(e->tableName())
-                                       .toUtf8();
-            QList<QPair<QString, QString>> found;
-            if (sqlite3_prepare_v2(db_, sql.constData(), -1, &triggers, nullptr) == SQLITE_OK)
-                while (sqlite3_step(triggers) == SQLITE_ROW)
-                    found.append({readColumn(triggers, 0).toString(), readColumn(triggers, 1).toString()});
-            sqlite3_finalize(triggers);
-            const QString prefix = QStringLiteral("t_%1_text_").arg(e->name());
-            for (const auto& [name, create] : std::as_const(found)) {
+            const QList<const AttributeDescription*> indexed = textIndexedAttributes(e);
+            if (indexed.isEmpty() || !tableIsEmpty(e->tableName())) continue;
+            const QString prefix = textTriggerPrefix(e);
+            for (const auto& [name, create] : triggersOn(e->tableName())) {
                 if (!name.startsWith(prefix)) continue;
                 const QByteArray drop = QStringLiteral("DROP TRIGGER %1").arg(quoted(name)).toUtf8();
                 if (sqlite3_exec(db_, drop.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) deferredIndexes_ << create;
             }
-            for (const QString& table : std::as_const(tables))
-                deferredIndexes_ << QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(quoted(table));
+            for (const AttributeDescription* attribute : indexed)
+                deferredIndexes_ << QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(quoted(textIndexTable(e, *attribute)));
         }
     } else if (!on) {
         // Each index reads its whole table: mapped, not copied page by page;

@@ -198,6 +198,12 @@ private:
     bool load(Error* error);
     bool migrate(Error* error);
     bool migrateTextIndexes(const EntityDescription* concrete, Error* error);
+    // The attributes of an entity that have a trigram index, in property order.
+    static QList<const AttributeDescription*> textIndexedAttributes(const EntityDescription* concrete);
+    // The names of the triggers that keep an entity's trigram indexes begin with this.
+    static QString textTriggerPrefix(const EntityDescription* concrete);
+    // The triggers on a table: name and the statement that made it.
+    QList<QPair<QString, QString>> triggersOn(const QString& table) const;
     bool exec(const QString& sql, Error* error);
     bool readMetadata(QVariantMap* metadata) const;
     sqlite3_stmt* prepare(const QString& sql, Error* error);    // cached

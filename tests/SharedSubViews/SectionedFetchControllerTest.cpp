@@ -509,8 +509,8 @@ TEST_F(SectionedFetchControllerTest, FailedFetchIsLoggedAndShownInTheEmptyList)
     EXPECT_FALSE(outline->emptyListInformativeString().isEmpty());
 }
 
-// A large list sorts all its rows at once: every section holds what sorting
-// it alone (in fetch order) gives, titled by its first spelling.
+// A list sorts all its rows at once (a large one by ranks): every section
+// holds what sorting it alone (in fetch order) gives, titled by its first spelling.
 TEST_F(SectionedFetchControllerTest, ALargeListsSectionsHoldWhatSortingEachAloneGives)
 {
     const QStringList lasts = {"Berg", "berg", "Åberg", "Müller", "MULLER", "muller", "Dahl", ""};

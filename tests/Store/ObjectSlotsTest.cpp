@@ -200,7 +200,7 @@ TEST(ObjectSlots, ScalarsAndListsKeepTheirOwnValues)
         ASSERT_EQ(read(), expected) << "after setting " << qPrintable(key);
     }
     // Flags flipped and set nil one at a time; the others stay.
-    for (const QString key : {QStringLiteral("isPrivate"), QStringLiteral("isLiving")}) {
+    for (const QString& key : {QStringLiteral("isPrivate"), QStringLiteral("isLiving")}) {
         const auto& p = *entity->property(key);
         const qsizetype i = std::find_if(values.begin(), values.end(), [&](const auto& v) { return v.first == key; }) - values.begin();
         const bool was = values[i].second.toBool();

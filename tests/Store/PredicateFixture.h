@@ -473,7 +473,7 @@ public:
     FixtureResolver(const Fixture& fixture, QString entity) : fixture_(fixture), entity_(std::move(entity)) {}
     std::optional<SqlColumn> columnForKeyPath(const QString& keyPath) const override
     {
-        if (keyPath == QLatin1String("SELF")) return SqlColumn{QStringLiteral("id"), QString(), SqlColumn::ObjectID};
+        if (keyPath == QLatin1String("SELF")) return SqlColumn{QStringLiteral("id"), QString(), SqlColumn::ObjectID, QString()};
         for (const AttributeSpec& a : storedAttributes(entity_)) {
             if (a.key != keyPath) continue;
             SqlColumn c;

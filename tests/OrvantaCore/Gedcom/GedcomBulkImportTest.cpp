@@ -40,6 +40,18 @@ bool bulkWritePicture(const QString& path, Qt::GlobalColor color)
     return image.save(path, "PNG");
 }
 
+// A folder of the test root holding picture.png in color and NAME.ged with
+// contents; answers the GEDCOM file's path, or an empty one when either
+// could not be written.
+QString writeImportFolder(const QString& name, const QByteArray& contents, Qt::GlobalColor color)
+{
+    const QDir folder(QDir(Testing::testRoot()).filePath(name));
+    if (!bulkWritePicture(folder.filePath(QStringLiteral("picture.png")), color)) return {};
+    QFile file(folder.filePath(name + QStringLiteral(".ged")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) return {};
+    return file.fileName();
+}
+
 // Every row of every entity and join table, as text, keyed by table; the
 // creation and change dates are left out (they say when, not what).
 using TableRows = QMap<QString, QStringList>;
@@ -385,13 +397,9 @@ TEST_F(GedcomBulkImportTest, FixturesGiveTheSameRowsAsTheObjectPath)
 TEST_F(GedcomBulkImportTest, GeneratedFileGivesTheSameRowsAsTheObjectPath)
 {
     // Large enough for several saves while filling, with a shared medium and citations.
-    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("generated"));
-    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("picture.png")), Qt::green));
-    QFile file(QDir(folder).filePath(QStringLiteral("generated.ged")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(generatedFile(1200));
-    file.close();
-    const ImportResult rows = expectSameTree(QStringLiteral("generated"), file.fileName());
+    const QString gedcom = writeImportFolder(QStringLiteral("generated"), generatedFile(1200), Qt::green);
+    ASSERT_FALSE(gedcom.isEmpty());
+    const ImportResult rows = expectSameTree(QStringLiteral("generated"), gedcom);
     // Read ahead on other threads or not, each date that is no date is reported once.
     EXPECT_EQ(rows.invalidDates.size(), 4800 / 401);
     for (const QString& invalid : rows.invalidDates) EXPECT_TRUE(invalid.contains(QStringLiteral("32 FOO 99999"))) << invalid.toStdString();
@@ -399,16 +407,13 @@ TEST_F(GedcomBulkImportTest, GeneratedFileGivesTheSameRowsAsTheObjectPath)
 
 TEST_F(GedcomBulkImportTest, ANewTreesImportTimesItsPhasesAndAnOpenTreesDoesNot)
 {
-    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("phases"));
-    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("picture.png")), Qt::green));
-    QFile file(QDir(folder).filePath(QStringLiteral("phases.ged")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(generatedFile(60));
-    file.close();
+    const QString gedcom = writeImportFolder(QStringLiteral("phases"), generatedFile(60), Qt::green);
+    ASSERT_FALSE(gedcom.isEmpty());
+    const QString folder = QFileInfo(gedcom).absolutePath();
     const auto list = [](const GedcomImportStatistics::Phases& p) {
         return QList<double>{p.parse, p.prepare, p.makeAndLink, p.fill, p.release, p.save, p.indexesAndSync, p.close};
     };
-    const ImportResult bulk = importInto(QDir(folder).filePath(QStringLiteral("bulk")), file.fileName(), true);
+    const ImportResult bulk = importInto(QDir(folder).filePath(QStringLiteral("bulk")), gedcom, true);
     ASSERT_TRUE(bulk.error.isNull());
     double sum = 0;
     for (const double seconds : list(bulk.phases)) {
@@ -420,20 +425,17 @@ TEST_F(GedcomBulkImportTest, ANewTreesImportTimesItsPhasesAndAnOpenTreesDoesNot)
     EXPECT_GT(bulk.phases.parse, 0);
     EXPECT_GT(bulk.phases.fill, 0);
     EXPECT_GT(bulk.phases.indexesAndSync, 0);
-    const ImportResult objects = importInto(QDir(folder).filePath(QStringLiteral("objects")), file.fileName(), false);
+    const ImportResult objects = importInto(QDir(folder).filePath(QStringLiteral("objects")), gedcom, false);
     ASSERT_TRUE(objects.error.isNull());
     for (const double seconds : list(objects.phases)) EXPECT_EQ(seconds, 0);
 }
 
 TEST_F(GedcomBulkImportTest, RowAndObjectEventsMixedGiveTheSameRowsAsTheObjectPath)
 {
-    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("mixed"));
-    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("picture.png")), Qt::yellow));
-    QFile file(QDir(folder).filePath(QStringLiteral("mixed.ged")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(mixedEventsFile);
-    file.close();
-    expectSameTree(QStringLiteral("mixed"), file.fileName());
+    const QString gedcom = writeImportFolder(QStringLiteral("mixed"), mixedEventsFile, Qt::yellow);
+    ASSERT_FALSE(gedcom.isEmpty());
+    const QString folder = QFileInfo(gedcom).absolutePath();
+    expectSameTree(QStringLiteral("mixed"), gedcom);
 
     // The caches are really there (the birth comes from an event made as an
     // object, the marriage from one written as a row), and the indexes the
@@ -459,13 +461,10 @@ TEST_F(GedcomBulkImportTest, PersonsAndFamiliesAsRowsAndObjectsGiveTheSameRowsAs
     defaults->setInteger(5, coreDataPackageController_NameFormatUserDefaultsKey);
     defaults->setInteger(6, coreDataPackageController_NameFormatForSortingUserDefaultsKey);
     defaults->setBool(false, coreDataPackageController_NameFormatForSortingIncludesNamePrefixUserDefaultsKey);
-    const QString folder = QDir(Testing::testRoot()).filePath(QStringLiteral("records"));
-    ASSERT_TRUE(bulkWritePicture(QDir(folder).filePath(QStringLiteral("picture.png")), Qt::cyan));
-    QFile file(QDir(folder).filePath(QStringLiteral("records.ged")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(mixedRecordsFile);
-    file.close();
-    expectSameTree(QStringLiteral("records"), file.fileName());
+    const QString gedcom = writeImportFolder(QStringLiteral("records"), mixedRecordsFile, Qt::cyan);
+    ASSERT_FALSE(gedcom.isEmpty());
+    const QString folder = QFileInfo(gedcom).absolutePath();
+    expectSameTree(QStringLiteral("records"), gedcom);
 
     const TableRows tables = readTables(QDir(folder).filePath(QStringLiteral("../records/bulk/tree.sqlite")));
     defaults->removeObjectForKey(coreDataPackageController_NameFormatUserDefaultsKey);
