@@ -4,10 +4,10 @@
 #include "OrvantaCore/Reports/ReportPageFormat.h"
 
 #include "Platform/Base/Error.h"
+#include "Platform/Base/Guarded.h"
 
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QRectF>
 
 #include <memory>
@@ -52,7 +52,7 @@ public:
     int startPageNumber() const { return startPageNumber_; }
     void setStartPageNumber(int number) { startPageNumber_ = number; }
 
-    ReportControllerDelegate* reportControllerDelegate() const { return delegate_; }
+    ReportControllerDelegate* reportControllerDelegate() const { return delegate_.get(); }
     // Not owned; a QObject delegate is dropped when it is destroyed.
     void setReportControllerDelegate(ReportControllerDelegate* delegate);
 
@@ -93,8 +93,7 @@ private:
     ReportElementList elements_;
     Platform::Ref<BaseReportGeneratorBaseStyle> style_;
     Platform::Ref<ReportPageBackgroundRenderer> renderer_;
-    ReportControllerDelegate* delegate_ = nullptr;
-    QPointer<QObject> delegateObject_;
+    Platform::Guarded<ReportControllerDelegate> delegate_;
     std::unique_ptr<Layout> layout_;
     int startPageNumber_ = 1;
     bool needsLayout_ = true;
