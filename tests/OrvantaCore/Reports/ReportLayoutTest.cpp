@@ -421,3 +421,79 @@ TEST(ReportLayoutTest, LineAndParagraphSpacing)
     controller.pageOfElement(second.get(), &frame);
     EXPECT_NEAR(frame.top(), 20 + 4 * lh + 2 * 2 + 8 + 8, 0.05);
 }
+
+namespace ReportLayoutTestFile {
+
+// "See page " and a reference run showing placeholder until laid out.
+Platform::Ref<ReportTextElement> reference(const QString& before, const QString& anchor, const QString& placeholder = QStringLiteral("0"))
+{
+    Platform::MutableAttributedString string(before, attributes());
+    string.append(placeholder, attributes(font(), {{ReportControllerPageReferenceAttribute, anchor}}));
+    return ReportTextElement::create(string);
+}
+
+// The longest text of m's and i's that leaves room on a line of width for
+// `fits` after it but not for `wraps`.
+QString prefixBetween(double width, const QString& fits, const QString& wraps)
+{
+    const QFontMetricsF metrics(font());
+    QString prefix;
+    while (metrics.horizontalAdvance(prefix + QLatin1Char('m') + fits) <= width - 1) prefix += QLatin1Char('m');
+    while (metrics.horizontalAdvance(prefix + QLatin1Char('i') + fits) <= width - 1) prefix += QLatin1Char('i');
+    EXPECT_GE(metrics.horizontalAdvance(prefix + wraps), width + 1) << "no such prefix";
+    return prefix;
+}
+
+} // namespace ReportLayoutTestFile
+
+TEST(ReportLayoutTest, PageReferencesShowTheirAnchorsPage)
+{
+    struct Case {
+        const char* name;
+        int startPageNumber;
+        QString anchor;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"an anchor on the twelfth page", 1, QStringLiteral("target"), QStringLiteral("12")},
+        {"counted from the start page number", 5, QStringLiteral("target"), QStringLiteral("16")},
+        {"an unknown anchor", 1, QStringLiteral("nowhere"), QStringLiteral("?")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReportController controller;
+        controller.setStartPageNumber(c.startPageNumber);
+        ReportElementList elements{reference(QStringLiteral("See page "), c.anchor)};
+        for (int page = 1; page <= 11; ++page) elements << text(QStringLiteral("page %1").arg(page)) << ReportPageBreakElement::create();
+        // The anchor of a section is where its first piece lies.
+        auto target = ReportSectionElement::create();
+        target->setAnchorName(QStringLiteral("target"));
+        target->addChild(text(QStringLiteral("Target")));
+        elements << target;
+        laidOut(controller, elements, tenLinePages());
+
+        ASSERT_EQ(controller.pageOfElement(target.get()), 11);
+        const DescribedPiece first = describedPieces(controller).first();
+        EXPECT_EQ(first.lines, QStringList{QStringLiteral("See page ") + c.shown});
+        EXPECT_EQ(first.links, QStringList{QStringLiteral("link \"%1\": REPORTCONTROLLER_PAGE_REFERENCE_ATTRIBUTE=%2").arg(c.shown, c.anchor)});
+        EXPECT_TRUE(controller.layoutDescription().startsWith(QStringLiteral("page 1 (number %1)").arg(c.startPageNumber)));
+    }
+}
+
+// A reference that grows wider than its placeholder wraps; the line it
+// pushes down moves the anchor a page on, and the reference follows it.
+TEST(ReportLayoutTest, PageReferenceGrowingWiderIsLaidOutAgain)
+{
+    ReportController controller;
+    const QString prefix = prefixBetween(ContentWidth, QStringLiteral(" ."), QStringLiteral(" 12"));
+    auto target = text(QStringLiteral("Target"));
+    target->setAnchorName(QStringLiteral("target"));
+    // One line of reference, then 118 more: the anchor is the last line of page 12.
+    laidOut(controller, {reference(prefix + QLatin1Char(' '), QStringLiteral("target"), QStringLiteral(".")), shortParagraphs(118), target},
+            tenLinePages());
+
+    const int anchorPage = controller.pageOfElement(target.get());
+    EXPECT_EQ(anchorPage, 12) << "the wrapped reference pushes the anchor to page 13";
+    const DescribedPiece first = describedPieces(controller).first();
+    EXPECT_EQ(first.lines, (QStringList{prefix, QString::number(anchorPage + 1)}));
+}
