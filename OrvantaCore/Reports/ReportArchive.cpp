@@ -328,81 +328,95 @@ QString scanProblem(const QByteArray& body)
     return {};
 }
 
-double number(const QCborValue& value, const QString& what, double minimum, double maximum)
+// Names a value in an error message; the text is made only when one is needed.
+struct Where {
+    const QList<qsizetype>* path = nullptr; // of an element, each index from 1
+    const char* name = nullptr;
+    QString text() const
+    {
+        if (!path) return QString::fromLatin1(name);
+        QStringList indices;
+        for (qsizetype index : *path) indices.append(QString::number(index));
+        const QString element = QStringLiteral("Element ") + indices.join(QLatin1Char('.'));
+        return name ? element + QStringLiteral(": ") + QLatin1String(name) : element;
+    }
+};
+
+double number(const QCborValue& value, const Where& what, double minimum, double maximum)
 {
-    if (!value.isInteger() && !value.isDouble()) damaged(QStringLiteral("%1 is not a number.").arg(what));
+    if (!value.isInteger() && !value.isDouble()) damaged(QStringLiteral("%1 is not a number.").arg(what.text()));
     const double result = value.toDouble();
-    if (!std::isfinite(result) || result < minimum || result > maximum) damaged(QStringLiteral("%1 is out of range.").arg(what));
+    if (!std::isfinite(result) || result < minimum || result > maximum) damaged(QStringLiteral("%1 is out of range.").arg(what.text()));
     return result;
 }
 
-qint64 integer(const QCborValue& value, const QString& what, qint64 minimum, qint64 maximum)
+qint64 integer(const QCborValue& value, const Where& what, qint64 minimum, qint64 maximum)
 {
-    if (!value.isInteger()) damaged(QStringLiteral("%1 is not a whole number.").arg(what));
+    if (!value.isInteger()) damaged(QStringLiteral("%1 is not a whole number.").arg(what.text()));
     const qint64 result = value.toInteger();
-    if (result < minimum || result > maximum) damaged(QStringLiteral("%1 is out of range.").arg(what));
+    if (result < minimum || result > maximum) damaged(QStringLiteral("%1 is out of range.").arg(what.text()));
     return result;
 }
 
-bool boolean(const QCborValue& value, const QString& what)
+bool boolean(const QCborValue& value, const Where& what)
 {
     if (value.isUndefined()) return false;
-    if (!value.isBool()) damaged(QStringLiteral("%1 is not true or false.").arg(what));
+    if (!value.isBool()) damaged(QStringLiteral("%1 is not true or false.").arg(what.text()));
     return value.toBool();
 }
 
-QString string(const QCborValue& value, const QString& what)
+QString string(const QCborValue& value, const Where& what)
 {
-    if (!value.isString()) damaged(QStringLiteral("%1 is not text.").arg(what));
+    if (!value.isString()) damaged(QStringLiteral("%1 is not text.").arg(what.text()));
     return value.toString();
 }
 
-QColor color(const QCborValue& value, const QString& what)
+QColor color(const QCborValue& value, const Where& what)
 {
     if (value.isNull() || value.isUndefined()) return {};
     const QCborArray parts = value.toArray();
-    if (!value.isArray() || parts.size() != 4) damaged(QStringLiteral("%1 is not a colour.").arg(what));
+    if (!value.isArray() || parts.size() != 4) damaged(QStringLiteral("%1 is not a colour.").arg(what.text()));
     double channels[4];
     for (int i = 0; i < 4; ++i) channels[i] = number(parts.at(i), what, 0, 1);
     return QColor::fromRgbF(float(channels[0]), float(channels[1]), float(channels[2]), float(channels[3]));
 }
 
-QList<double> numberList(const QCborValue& value, const QString& what, qsizetype exactCount, double maximum)
+QList<double> numberList(const QCborValue& value, const Where& what, qsizetype exactCount, double maximum)
 {
-    if (!value.isArray()) damaged(QStringLiteral("%1 is not a list of numbers.").arg(what));
+    if (!value.isArray()) damaged(QStringLiteral("%1 is not a list of numbers.").arg(what.text()));
     const QCborArray array = value.toArray();
     if ((exactCount >= 0 && array.size() != exactCount) || array.size() > MaximumListLength)
-        damaged(QStringLiteral("%1 has %2 numbers.").arg(what).arg(array.size()));
+        damaged(QStringLiteral("%1 has %2 numbers.").arg(what.text()).arg(array.size()));
     QList<double> result;
     for (const QCborValue& item : array) result.append(number(item, what, 0, maximum));
     return result;
 }
 
-QMarginsF margins(const QCborValue& value, const QString& what)
+QMarginsF margins(const QCborValue& value, const Where& what)
 {
     const QList<double> sides = numberList(value, what, 4, MaximumLength);
     return QMarginsF(sides.at(3), sides.at(0), sides.at(1), sides.at(2));
 }
 
 // Plain values only (what the writer writes), into variants.
-QVariantMap plainAttributes(const QCborValue& value, const QString& what)
+QVariantMap plainAttributes(const QCborValue& value, const Where& what)
 {
-    if (!value.isMap()) damaged(QStringLiteral("%1 is not a map.").arg(what));
+    if (!value.isMap()) damaged(QStringLiteral("%1 is not a map.").arg(what.text()));
     QVariantMap result;
     const QCborMap map = value.toMap();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
-        if (!it.key().isString()) damaged(QStringLiteral("%1 has a key that is not text.").arg(what));
+        if (!it.key().isString()) damaged(QStringLiteral("%1 has a key that is not text.").arg(what.text()));
         const QCborValue& v = it.value();
         if (v.isString() || v.isBool() || v.isInteger()) result.insert(it.key().toString(), v.toVariant());
         else if (v.isDouble() && std::isfinite(v.toDouble())) result.insert(it.key().toString(), v.toDouble());
-        else damaged(QStringLiteral("%1 holds a value that is not plain.").arg(what));
+        else damaged(QStringLiteral("%1 holds a value that is not plain.").arg(what.text()));
     }
     return result;
 }
 
-QFont font(const QCborValue& value, const QString& what)
+QFont font(const QCborValue& value, const Where& what)
 {
-    if (!value.isMap()) damaged(QStringLiteral("%1 is not a font.").arg(what));
+    if (!value.isMap()) damaged(QStringLiteral("%1 is not a font.").arg(what.text()));
     const QCborMap map = value.toMap();
     QFont font(string(map.value(QStringLiteral("family")), what).left(200));
     const double size = number(map.value(QStringLiteral("size")), what, 0.1, 1000);
@@ -415,12 +429,12 @@ QFont font(const QCborValue& value, const QString& what)
     return font;
 }
 
-AttributedString text(const QCborValue& value, const QString& what)
+AttributedString text(const QCborValue& value, const Where& what)
 {
-    if (!value.isArray()) damaged(QStringLiteral("%1 is not a list of runs.").arg(what));
+    if (!value.isArray()) damaged(QStringLiteral("%1 is not a list of runs.").arg(what.text()));
     MutableAttributedString result;
     for (const QCborValue& runValue : value.toArray()) {
-        if (!runValue.isMap()) damaged(QStringLiteral("A run of %1 is not a map.").arg(what));
+        if (!runValue.isMap()) damaged(QStringLiteral("A run of %1 is not a map.").arg(what.text()));
         const QCborMap run = runValue.toMap();
         QVariantMap attributes;
         const QCborValue others = run.value(QStringLiteral("attributes"));
@@ -433,7 +447,7 @@ AttributedString text(const QCborValue& value, const QString& what)
         }
         const QCborValue paragraph = run.value(QStringLiteral("paragraph"));
         if (!paragraph.isUndefined()) {
-            if (!paragraph.isMap()) damaged(QStringLiteral("A paragraph style of %1 is not a map.").arg(what));
+            if (!paragraph.isMap()) damaged(QStringLiteral("A paragraph style of %1 is not a map.").arg(what.text()));
             const QCborMap p = paragraph.toMap();
             Platform::ParagraphStyle style;
             const auto optionalNumber = [&](const char* key, double maximum) {
@@ -463,37 +477,39 @@ AttributedString text(const QCborValue& value, const QString& what)
     return result;
 }
 
-QImage image(const QCborValue& value, const QString& what)
+QImage image(const QCborValue& value, const Where& what)
 {
-    if (!value.isByteArray()) damaged(QStringLiteral("%1 is not PNG data.").arg(what));
+    if (!value.isByteArray()) damaged(QStringLiteral("%1 is not PNG data.").arg(what.text()));
     QByteArray bytes = value.toByteArray();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
     if (!size.isValid() || qint64(size.width()) * size.height() > MaximumImagePixels)
-        damaged(QStringLiteral("%1 is not a picture this program reads.").arg(what));
+        damaged(QStringLiteral("%1 is not a picture this program reads.").arg(what.text()));
     QImage result = reader.read();
-    if (result.isNull()) damaged(QStringLiteral("%1 cannot be read: %2").arg(what, reader.errorString()));
+    if (result.isNull()) damaged(QStringLiteral("%1 cannot be read: %2").arg(what.text(), reader.errorString()));
     return result;
 }
 
 class Reader {
 public:
-    ReportElementRef element(const QCborValue& value, int depth, const QString& path)
+    // The element at index (from 1) of its container's children.
+    ReportElementRef element(const QCborValue& value, int depth, qsizetype index)
     {
+        path_.append(index);
         if (depth > MaximumDepth) damaged(QStringLiteral("The elements are nested more than %1 deep.").arg(MaximumDepth));
         if (++count_ > MaximumElements) damaged(QStringLiteral("The report has more than %1 elements.").arg(MaximumElements));
-        const QString what = QStringLiteral("Element %1").arg(path);
-        if (!value.isMap()) damaged(QStringLiteral("%1 is not a map.").arg(what));
+        const Where what{&path_, nullptr};
+        if (!value.isMap()) damaged(QStringLiteral("%1 is not a map.").arg(what.text()));
         const QCborMap map = value.toMap();
-        const QString kindName = string(map.value(KindKey), what + QStringLiteral(": its kind"));
+        const QString kindName = string(map.value(KindKey), Where{&path_, "kind"});
         std::optional<ReportElementKind> kind;
         for (const KindName& entry : KindNames)
             if (kindName == QLatin1String(entry.name)) kind = entry.kind;
-        if (!kind) damaged(QStringLiteral("%1 is of the unknown kind \u201c%2\u201d.").arg(what, kindName.left(100)));
+        if (!kind) damaged(QStringLiteral("%1 is of the unknown kind \u201c%2\u201d.").arg(what.text(), kindName.left(100)));
         const auto field = [&](const char* key) { return map.value(QLatin1String(key)); };
-        const auto label = [&](const char* key) { return QStringLiteral("%1: %2").arg(what, QLatin1String(key)); };
+        const auto label = [this](const char* key) { return Where{&path_, key}; };
 
         ReportElementRef element;
         switch (*kind) {
@@ -526,7 +542,7 @@ public:
             if (!field("borderWidths").isUndefined()) cell->setBorderWidths(numberList(field("borderWidths"), label("borderWidths"), 4, 1000));
             const QCborValue colors = field("borderColors");
             if (!colors.isUndefined()) {
-                if (!colors.isArray() || colors.toArray().size() != 4) damaged(QStringLiteral("%1 are not four colours.").arg(label("borderColors")));
+                if (!colors.isArray() || colors.toArray().size() != 4) damaged(QStringLiteral("%1 are not four colours.").arg(label("borderColors").text()));
                 const ReportSide sides[] = {ReportSide::Top, ReportSide::Right, ReportSide::Bottom, ReportSide::Left};
                 for (int i = 0; i < 4; ++i) cell->setBorderColor(sides[i], color(colors.toArray().at(i), label("borderColors")));
             }
@@ -561,7 +577,7 @@ public:
 
         const QCborValue links = field("links");
         if (!links.isUndefined()) {
-            if (!links.isArray() || links.toArray().size() > MaximumListLength) damaged(QStringLiteral("%1 are not a list.").arg(label("links")));
+            if (!links.isArray() || links.toArray().size() > MaximumListLength) damaged(QStringLiteral("%1 are not a list.").arg(label("links").text()));
             QList<QVariantMap> list;
             for (const QCborValue& link : links.toArray()) list.append(plainAttributes(link, label("links")));
             element->setLinkAttributes(list);
@@ -571,19 +587,20 @@ public:
 
         const QCborValue children = field("children");
         if (!children.isUndefined()) {
-            if (!children.isArray()) damaged(QStringLiteral("%1 are not a list.").arg(label("children")));
+            if (!children.isArray()) damaged(QStringLiteral("%1 are not a list.").arg(label("children").text()));
             const QCborArray list = children.toArray();
             for (qsizetype i = 0; i < list.size(); ++i) {
-                const ReportElementRef child = this->element(list.at(i), depth + 1, QStringLiteral("%1.%2").arg(path).arg(i + 1));
-                adopt(element.get(), child, path);
+                const ReportElementRef child = this->element(list.at(i), depth + 1, i + 1);
+                adopt(element.get(), child, what);
             }
         }
+        path_.removeLast();
         return element;
     }
 
 private:
     // Children of the kinds their container holds.
-    static void adopt(ReportBaseElement* container, const ReportElementRef& child, const QString& path)
+    static void adopt(ReportBaseElement* container, const ReportElementRef& child, const Where& what)
     {
         const ReportElementKind kind = child->kind();
         switch (container->kind()) {
@@ -602,11 +619,24 @@ private:
             return;
         default: break;
         }
-        damaged(QStringLiteral("Element %1 holds a %2, which it cannot hold.").arg(path, nameOfKind(kind)));
+        damaged(QStringLiteral("%1 holds a %2, which it cannot hold.").arg(what.text(), nameOfKind(kind)));
     }
 
+    QList<qsizetype> path_;
     qint64 count_ = 0;
 };
+
+// Elements counted before any is made, so that a report of too many is
+// refused without building them; depth is bounded by the scan already.
+qint64 countElements(const QCborArray& elements, qint64 limit)
+{
+    qint64 count = elements.size();
+    for (qsizetype i = 0; i < elements.size() && count <= limit; ++i) {
+        const QCborValue children = elements.at(i).toMap().value(ChildrenKey);
+        if (children.isArray()) count += countElements(children.toArray(), limit - count);
+    }
+    return count;
+}
 
 Platform::Error makeError(qint64 code, const QString& description, const QString& reason = {})
 {
@@ -685,10 +715,10 @@ std::unique_ptr<ReportController> decode(const QByteArray& data, Platform::Error
             const QCborMap map = styleValue.toMap();
             // An unknown style (one this version has not) falls back to the default look.
             const ReportStyleClass* styleClass =
-                BaseReportGeneratorBaseStyle::styleClassForIdentifier(string(map.value(QStringLiteral("identifier")), QStringLiteral("The style")));
+                BaseReportGeneratorBaseStyle::styleClassForIdentifier(string(map.value(QStringLiteral("identifier")), Where{nullptr, "The style"}));
             style = styleClass ? styleClass->create() : BaseReportGeneratorBaseStyle::defaultStyle();
             const QCborValue scaling = map.value(QStringLiteral("fontScaling"));
-            if (style && !scaling.isUndefined()) style->setFontScaling(number(scaling, QStringLiteral("The font scaling"), 0.01, 100));
+            if (style && !scaling.isUndefined()) style->setFontScaling(number(scaling, Where{nullptr, "The font scaling"}, 0.01, 100));
         }
         Platform::Ref<ReportPageBackgroundRenderer> renderer;
         const QCborValue background = root.value(QStringLiteral("background"));
@@ -702,8 +732,10 @@ std::unique_ptr<ReportController> decode(const QByteArray& data, Platform::Error
         Reader reader;
         ReportElementList elements;
         const QCborArray list = elementsValue.toArray();
+        if (countElements(list, MaximumElements) > MaximumElements)
+            damaged(QStringLiteral("The report has more than %1 elements.").arg(MaximumElements));
         for (qsizetype i = 0; i < list.size(); ++i) {
-            const ReportElementRef element = reader.element(list.at(i), 1, QString::number(i + 1));
+            const ReportElementRef element = reader.element(list.at(i), 1, i + 1);
             if (element->kind() == ReportElementKind::TableRow || element->kind() == ReportElementKind::TableCell)
                 damaged(QStringLiteral("Element %1 is a %2 outside a table.").arg(i + 1).arg(nameOfKind(element->kind())));
             elements.append(element);
