@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -42,38 +43,53 @@ bool isContent(BoxKind kind)
 
 struct RowLayout;
 
-struct Box {
-    BoxKind kind = BoxKind::Lines;
-    int breakLevel = 0; // before this box
-    double gapBefore = 0; // dropped at the top of a page
-    double height = 0;
-    double x = 0; // from the column's left edge
-    double width = 0;
-    ReportBaseElement* element = nullptr;
-    int order = 0;
-    int depth = 0;
-    // Lines: one line of text.
-    std::shared_ptr<const Block> text;
-    int line = 0;
+// What only pictures, rules, rows, section starts and table starts carry.
+struct BoxDetails {
+    // Row: its cells.
+    std::shared_ptr<const RowLayout> row;
     // Image: the picture's rectangle from the box's top left, the caption below it.
     QRectF imageRect;
     std::shared_ptr<const Block> caption;
     double captionTop = 0;
-    // Sections: background, the padding at this end, a page break before.
+    // Section start: its background; rule: its colour and line width.
     QColor color;
     double lineWidth = 0;
-    bool pageBreakBefore = false;
-    // Rows (and the table of a row: the index of its TableStart).
-    std::shared_ptr<const RowLayout> row;
-    bool header = false;
-    int table = -1;
-    // TableStart: the indices of its header rows, and their height.
+    // Table start: the indices of its header rows, and their height.
     QList<int> headerRows;
     double headerHeight = 0;
 };
 
+// Lines of text make most boxes; they are kept small.
+struct Box {
+    BoxKind kind = BoxKind::Lines;
+    qint8 breakLevel = 0; // before this box
+    bool header = false;  // a table's header row
+    bool pageBreakBefore = false; // section start
+    int line = 0;         // Lines: the line of text
+    int order = 0;
+    int depth = 0;
+    int table = -1;       // Rows: the index of their TableStart
+    int block = -1;       // Lines: the text, in the list's blocks
+    double gapBefore = 0; // dropped at the top of a page
+    double height = 0;    // for section starts and ends their padding
+    double x = 0;         // from the column's left edge
+    double width = 0;
+    ReportBaseElement* element = nullptr;
+    std::shared_ptr<BoxDetails> details;
+
+    const RowLayout& row() const { return *details->row; }
+
+    BoxDetails& detailsToFill()
+    {
+        if (!details) details = std::make_shared<BoxDetails>();
+        return *details;
+    }
+};
+
+// A deque: a long report's boxes are never moved as the list grows.
 struct BoxList {
-    std::vector<Box> boxes;
+    std::deque<Box> boxes;
+    std::vector<std::shared_ptr<const Block>> blocks; // of the lines
 };
 
 struct CellLayout {
@@ -168,9 +184,9 @@ public:
         case ReportElementKind::Rule: {
             const auto* rule = static_cast<ReportRuleElement*>(element);
             Box box = boxFor(BoxKind::Rule, element, x, width, order, depth);
-            box.lineWidth = std::min(length(rule->lineWidth()), 100.0);
-            box.height = box.lineWidth + 2 * RuleMargin;
-            box.color = rule->color();
+            box.detailsToFill().lineWidth = std::min(length(rule->lineWidth()), 100.0);
+            box.height = box.details->lineWidth + 2 * RuleMargin;
+            box.details->color = rule->color();
             append(box, minimumLevel, list);
             break;
         }
@@ -194,6 +210,11 @@ public:
     }
 
 private:
+    std::shared_ptr<const Block> block(const AttributedString& text, double width)
+    {
+        return Block::create(text, width, options_.defaultFont, options_.resolver);
+    }
+
     Box boxFor(BoxKind kind, ReportBaseElement* element, double x, double width, int order, int depth)
     {
         Box box;
@@ -211,7 +232,7 @@ private:
     // The box's break level is the most any reason asks for.
     void append(Box box, int level, BoxList& list)
     {
-        box.breakLevel = std::max(level, pendingLevel_);
+        box.breakLevel = qint8(std::max(level, pendingLevel_));
         pendingLevel_ = 0;
         list.boxes.push_back(std::move(box));
     }
@@ -227,13 +248,14 @@ private:
 
     void flattenText(ReportTextElement* element, double x, double width, int order, int depth, int minimumLevel, BoxList& list)
     {
-        const std::shared_ptr<const Block> block = Block::create(element->text(), width, options_.defaultFont, options_.resolver);
+        const std::shared_ptr<const Block> block = this->block(element->text(), width);
         references_.append(block->pageReferences());
         const QList<ReportText::Line>& lines = block->lines();
+        if (!lines.isEmpty()) list.blocks.push_back(block);
         for (int i = 0; i < lines.size(); ++i) {
             Box box = boxFor(BoxKind::Lines, element, x, width, order, depth);
             if (i > 0) box.gapBefore = lines.at(i).gapBefore;
-            box.text = block;
+            box.block = int(list.blocks.size()) - 1;
             box.line = i;
             box.height = lines.at(i).height;
             append(box, lines.at(i).breakAllowedBefore ? minimumLevel : std::max(minimumLevel, WidowLevel), list);
@@ -247,7 +269,7 @@ private:
         const QMarginsF padding = section->padding();
         const double left = length(padding.left()), right = length(padding.right());
         Box start = boxFor(BoxKind::SectionStart, section, x, width, order, depth);
-        start.color = section->backgroundColor();
+        if (section->backgroundColor().isValid()) start.detailsToFill().color = section->backgroundColor();
         start.height = length(padding.top());
         start.pageBreakBefore = section->pageBreakBefore();
         append(start, minimumLevel, list);
@@ -266,7 +288,7 @@ private:
             for (size_t i = first; i < list.boxes.size(); ++i) height += list.boxes[i].gapBefore + list.boxes[i].height;
             if (height <= pageContentHeight_)
                 for (size_t i = first; i < list.boxes.size(); ++i)
-                    list.boxes[i].breakLevel = std::max(list.boxes[i].breakLevel, KeepWithNextLevel);
+                    list.boxes[i].breakLevel = qint8(std::max<int>(list.boxes[i].breakLevel, KeepWithNextLevel));
         }
     }
 
@@ -318,7 +340,7 @@ private:
                 row->cells.append(std::move(layout));
             }
             Box box = boxFor(BoxKind::Row, rowElement, x, columnX.last(), rowOrder, depth + 1);
-            box.row = row;
+            box.detailsToFill().row = row;
             box.height = row->height;
             box.header = r < headerRows;
             box.table = startIndex;
@@ -328,8 +350,9 @@ private:
             else if (r > 0 && r == headerRows) level = std::max(level, KeepWithNextLevel);
             append(box, level, list);
             if (box.header) {
-                list.boxes[startIndex].headerRows.append(int(list.boxes.size()) - 1);
-                list.boxes[startIndex].headerHeight += row->height;
+                BoxDetails& details = list.boxes[size_t(startIndex)].detailsToFill();
+                details.headerRows.append(int(list.boxes.size()) - 1);
+                details.headerHeight += row->height;
             }
         }
         Box end = boxFor(BoxKind::TableEnd, table, x, columnX.last(), order, depth);
@@ -370,7 +393,7 @@ private:
         std::shared_ptr<const Block> caption;
         double captionHeight = 0;
         if (!image->title().isEmpty()) {
-            caption = Block::create(image->title(), width, options_.defaultFont, options_.resolver);
+            caption = block(image->title(), width);
             references_.append(caption->pageReferences());
             captionHeight = CaptionGap + caption->height();
         }
@@ -388,9 +411,10 @@ private:
         default: break;
         }
         Box box = boxFor(BoxKind::Image, image, x, width, order, depth);
-        box.imageRect = QRectF(QPointF(left, 0), shown);
-        box.caption = caption;
-        box.captionTop = shown.height() + (caption ? CaptionGap : 0);
+        BoxDetails& details = box.detailsToFill();
+        details.imageRect = QRectF(QPointF(left, 0), shown);
+        details.caption = caption;
+        details.captionTop = shown.height() + (caption ? CaptionGap : 0);
         box.height = shown.height() + captionHeight;
         append(box, minimumLevel, list);
         if (caption) pendingGap_ = caption->trailingGap();
@@ -408,7 +432,8 @@ private:
 
 double headerHeightOfTable(const BoxList& list, int table)
 {
-    return table >= 0 ? list.boxes[size_t(table)].headerHeight : 0;
+    const Box& start = list.boxes[size_t(std::max(table, 0))];
+    return table >= 0 && start.details ? start.details->headerHeight : 0;
 }
 
 RegionFill fillRegion(const BoxList& list, FlowState& state, const Region& region);
@@ -423,8 +448,8 @@ std::shared_ptr<RowSliceFill> fillRowSlice(const Box& box, const RowSplit& split
     next->box = split.box;
     bool finished = true;
     double height = 0;
-    for (qsizetype c = 0; c < box.row->cells.size(); ++c) {
-        const CellLayout& cell = box.row->cells.at(c);
+    for (qsizetype c = 0; c < box.row().cells.size(); ++c) {
+        const CellLayout& cell = box.row().cells.at(c);
         FlowState state = split.cells.at(c);
         const Region region{left + box.x + cell.x + cell.insets.left(), top + cell.insets.top(),
                             std::max(0.0, room - cell.insets.top() - cell.insets.bottom())};
@@ -448,7 +473,7 @@ std::shared_ptr<RowSliceFill> fillRowSlice(const Box& box, const RowSplit& split
 
 RegionFill fillRegion(const BoxList& list, FlowState& state, const Region& region)
 {
-    const std::vector<Box>& boxes = list.boxes;
+    const std::deque<Box>& boxes = list.boxes;
     const int count = int(boxes.size());
     const bool continuous = !std::isfinite(region.height);
     const double bottom = region.top + region.height;
@@ -465,7 +490,8 @@ RegionFill fillRegion(const BoxList& list, FlowState& state, const Region& regio
     if (state.openTable >= 0 && k < count) {
         const Box& next = boxes[size_t(k)];
         if ((state.split && !boxes[size_t(state.split->box)].header) || (next.kind == BoxKind::Row && !next.header && next.table == state.openTable)) {
-            for (int header : boxes[size_t(state.openTable)].headerRows) {
+            const std::shared_ptr<BoxDetails>& table = boxes[size_t(state.openTable)].details;
+            for (int header : table ? table->headerRows : QList<int>()) {
                 placements.append({header, y, boxes[size_t(header)].height, true, nullptr});
                 y += boxes[size_t(header)].height;
             }
@@ -542,10 +568,10 @@ RegionFill fillRegion(const BoxList& list, FlowState& state, const Region& regio
             if (box.kind == BoxKind::Row && box.height > region.height - headerHeightOfTable(list, box.table) + Tolerance) {
                 // Taller than any page: split where it starts, when a first line of every cell fits.
                 const double room = bottom - y - gap;
-                if (!hasContent || room >= box.row->minimumSlice) {
+                if (!hasContent || room >= box.row().minimumSlice) {
                     RowSplit split;
                     split.box = k;
-                    for (qsizetype c = 0; c < box.row->cells.size(); ++c) split.cells.append(FlowState());
+                    for (qsizetype c = 0; c < box.row().cells.size(); ++c) split.cells.append(FlowState());
                     std::shared_ptr<const RowSplit> rest;
                     auto slice = fillRowSlice(box, split, region.left, y + gap, room, &rest);
                     placements.append({k, y + gap, slice->height, false, slice});
@@ -586,7 +612,7 @@ public:
 
     void addPieces(const BoxList& list, const RegionFill& fill)
     {
-        const std::vector<Box>& boxes = list.boxes;
+        const std::deque<Box>& boxes = list.boxes;
         struct Open {
             int box;
             double top;
@@ -602,7 +628,7 @@ public:
             const Box& start = boxes[size_t(open.box)];
             if (bottom <= open.top) return;
             ReportLayout::Piece piece = pieceFor(ReportLayout::PieceKind::Section, start, QRectF(left + start.x, open.top, start.width, bottom - open.top));
-            piece.color = start.color;
+            if (start.details) piece.color = start.details->color;
             pieces_.append(piece);
         };
         const auto closeTable = [&](const Open& open, double bottom) {
@@ -636,13 +662,13 @@ public:
                 while (last + 1 < placements.size()) {
                     const Placement& n = placements.at(last + 1);
                     const Box& nb = boxes[size_t(n.box)];
-                    if (n.repeated || nb.kind != BoxKind::Lines || nb.text != box.text) break;
+                    if (n.repeated || nb.kind != BoxKind::Lines || nb.block != box.block) break;
                     ++last;
                 }
                 const Placement& end = placements.at(last);
                 ReportLayout::Piece piece = pieceFor(ReportLayout::PieceKind::Text, box,
                                                      QRectF(left + box.x, p.y, box.width, end.y + end.height - p.y));
-                piece.text = box.text;
+                piece.text = list.blocks[size_t(box.block)];
                 piece.firstLine = box.line;
                 piece.lineCount = int(last - i + 1);
                 pieces_.append(piece);
@@ -651,21 +677,22 @@ public:
                 break;
             }
             case BoxKind::Image: {
-                ReportLayout::Piece piece = pieceFor(ReportLayout::PieceKind::Image, box, box.imageRect.translated(left + box.x, p.y));
+                const BoxDetails& details = *box.details;
+                ReportLayout::Piece piece = pieceFor(ReportLayout::PieceKind::Image, box, details.imageRect.translated(left + box.x, p.y));
                 pieces_.append(piece);
-                if (box.caption && !box.caption->lines().isEmpty()) {
+                if (details.caption && !details.caption->lines().isEmpty()) {
                     ReportLayout::Piece caption = pieceFor(ReportLayout::PieceKind::Caption, box,
-                                                           QRectF(left + box.x, p.y + box.captionTop, box.width, box.caption->height()));
-                    caption.text = box.caption;
-                    caption.lineCount = int(box.caption->lines().size());
+                                                           QRectF(left + box.x, p.y + details.captionTop, box.width, details.caption->height()));
+                    caption.text = details.caption;
+                    caption.lineCount = int(details.caption->lines().size());
                     pieces_.append(caption);
                 }
                 break;
             }
             case BoxKind::Rule: {
                 ReportLayout::Piece piece = pieceFor(ReportLayout::PieceKind::Rule, box, QRectF(left + box.x, p.y, box.width, p.height));
-                piece.color = box.color;
-                piece.lineWidth = box.lineWidth;
+                piece.color = box.details->color;
+                piece.lineWidth = box.details->lineWidth;
                 pieces_.append(piece);
                 break;
             }
@@ -707,8 +734,8 @@ private:
         rowPiece.header = box.header;
         rowPiece.repeated = p.repeated;
         pieces_.append(rowPiece);
-        for (qsizetype c = 0; c < box.row->cells.size(); ++c) {
-            const CellLayout& cell = box.row->cells.at(c);
+        for (qsizetype c = 0; c < box.row().cells.size(); ++c) {
+            const CellLayout& cell = box.row().cells.at(c);
             const QRectF frame(left + box.x + cell.x, p.y, cell.width, p.height);
             ReportLayout::Piece piece;
             piece.kind = ReportLayout::PieceKind::Cell;
@@ -787,6 +814,7 @@ Result layout(const ReportElementList& elements, QList<ReportPageFormat>& format
         if (element) flattener.flatten(element.get(), 0, width, 0, 0, list);
 
     FlowState state;
+    QList<Piece> scratch;
     for (int page = 0;; ++page) {
         if (page >= formats.size()) formats.append(formats.last());
         const ReportPageFormat& format = formats.at(page);
@@ -801,11 +829,14 @@ Result layout(const ReportElementList& elements, QList<ReportPageFormat>& format
         Page out;
         out.format = format;
         if (continuous) out.format.setPageSize(QSizeF(format.pageSize().width(), fill.bottom + borders.at(2)));
-        Emitter(out.pieces).addPieces(list, fill);
-        std::stable_sort(out.pieces.begin(), out.pieces.end(), [](const Piece& a, const Piece& b) {
+        // Made in a list that is used again for every page, kept in one of the exact size.
+        scratch.clear();
+        Emitter(scratch).addPieces(list, fill);
+        std::stable_sort(scratch.begin(), scratch.end(), [](const Piece& a, const Piece& b) {
             const int la = layerOf(a.kind), lb = layerOf(b.kind);
             return la != lb ? la < lb : a.order < b.order;
         });
+        out.pieces = QList<Piece>(scratch.cbegin(), scratch.cend());
         result.pages.append(std::move(out));
 
         if (continuous || (state.next >= int(list.boxes.size()) && !state.split)) break;

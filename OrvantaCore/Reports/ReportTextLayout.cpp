@@ -45,7 +45,7 @@ namespace ReportText {
 
 using namespace ReportTextLayoutFile;
 
-RunFormat runFormat(const QVariantMap& attributes, const QFont& defaultFont)
+RunFormat runFormat(const QVariantMap& attributes, const QFont& defaultFont, const RunFormat* sameFont)
 {
     RunFormat format;
     const QVariant font = attributes.value(AttributeName::Font);
@@ -59,13 +59,22 @@ RunFormat runFormat(const QVariantMap& attributes, const QFont& defaultFont)
     format.baselineOffset = std::clamp(finiteOr(attributes.value(AttributeName::BaselineOffset).toDouble(), 0), -1000.0, 1000.0);
     const double kern = finiteOr(attributes.value(AttributeName::Kern).toDouble(), 0);
     if (kern != 0) format.font.setLetterSpacing(QFont::AbsoluteSpacing, std::clamp(kern, -100.0, 100.0));
-    // Decorations are drawn by drawLines, the same way at every scale.
-    format.font.setUnderline(false);
-    format.font.setStrikeOut(false);
-    const QFontMetricsF metrics(format.font);
-    format.ascent = metrics.ascent() + std::max(0.0, format.baselineOffset);
-    format.descent = metrics.descent() + std::max(0.0, -format.baselineOffset);
-    format.leading = std::max<qreal>(0, metrics.leading());
+    // Decorations are drawn by drawLines, the same way at every scale
+    // (a font is changed only when it must be: a copy keeps Qt's caches).
+    if (format.font.underline()) format.font.setUnderline(false);
+    if (format.font.strikeOut()) format.font.setStrikeOut(false);
+    if (sameFont && sameFont->font == format.font) {
+        format.fontAscent = sameFont->fontAscent;
+        format.fontDescent = sameFont->fontDescent;
+        format.leading = sameFont->leading;
+    } else {
+        const QFontMetricsF metrics(format.font);
+        format.fontAscent = metrics.ascent();
+        format.fontDescent = metrics.descent();
+        format.leading = std::max<qreal>(0, metrics.leading());
+    }
+    format.ascent = format.fontAscent + std::max(0.0, format.baselineOffset);
+    format.descent = format.fontDescent + std::max(0.0, -format.baselineOffset);
     return format;
 }
 
@@ -85,8 +94,9 @@ QVariantMap linkAttributesOfRun(const QVariantMap& attributes)
 std::shared_ptr<const Block> Block::create(const AttributedString& text, double width, const QFont& defaultFont,
                                            const PageReferenceResolver& resolver)
 {
-    auto block = std::shared_ptr<Block>(new Block);
+    auto block = std::make_shared<Block>(Block());
     block->width_ = std::max(1.0, finiteOr(width, 1));
+    block->defaultFont_ = defaultFont;
 
     // Page references show their page numbers; the runs are replaced from
     // the end so that earlier positions stay put.
@@ -105,13 +115,13 @@ std::shared_ptr<const Block> Block::create(const AttributedString& text, double 
         block->references_.prepend({anchor.toString(), shownText});
     }
     block->displayed_ = displayed;
-
     const QString& string = block->displayed_.string();
-    for (const AttributedString::Run& run : block->displayed_.runs()) block->formats_.append(runFormat(run.attributes, defaultFont));
     if (string.isEmpty()) return block;
+    const QList<RunFormat> formats = block->formats();
 
     // Paragraphs without their separators; each run cut at their bounds.
     const QList<AttributedString::Run>& shownRuns = block->displayed_.runs();
+    QList<Platform::ParagraphStyle> styles;
     qsizetype runIndex = 0;
     qint64 start = 0;
     const auto addParagraph = [&](qint64 end) {
@@ -127,7 +137,10 @@ std::shared_ptr<const Block> Block::create(const AttributedString& text, double 
                 paragraph.runs.append({int(from - start), int(std::max<qint64>(0, to - from)), int(r)});
         }
         // The paragraph's look is its first character's (or its separator's).
-        paragraph.style = paragraphStyleOf(shownRuns.at(paragraph.runs.isEmpty() ? 0 : paragraph.runs.first().format).attributes);
+        const Platform::ParagraphStyle style = paragraphStyleOf(shownRuns.at(paragraph.runs.first().run).attributes);
+        paragraph.alignment = style.alignment;
+        paragraph.lineBreakMode = style.lineBreakMode;
+        styles.append(style);
         block->paragraphs_.append(paragraph);
     };
     for (qint64 i = 0; i < string.size(); ++i) {
@@ -138,45 +151,78 @@ std::shared_ptr<const Block> Block::create(const AttributedString& text, double 
     }
     if (start < string.size()) addParagraph(string.size());
 
+    // Lines are gathered here and kept in a list of their exact size.
+    thread_local std::vector<Line> lines;
+    lines.clear();
     double y = 0;
     double gap = 0;
-    for (Paragraph& paragraph : block->paragraphs_) {
-        block->layoutParagraph(paragraph, y, gap);
-        gap = spacing(paragraph.style.paragraphSpacing);
+    for (qsizetype p = 0; p < block->paragraphs_.size(); ++p) {
+        block->layoutParagraph(block->paragraphs_[p], styles.at(p), formats, lines, y, gap);
+        gap = spacing(styles.at(p).paragraphSpacing);
     }
+    block->lines_ = QList<Line>(lines.begin(), lines.end());
     block->height_ = y;
     block->trailingGap_ = gap;
     return block;
 }
 
-std::unique_ptr<QTextLayout> Block::makeLayout(const Paragraph& paragraph) const
+QList<RunFormat> Block::formats() const
 {
+    QList<RunFormat> formats;
+    formats.reserve(displayed_.runs().size());
+    for (const AttributedString::Run& run : displayed_.runs())
+        formats.append(runFormat(run.attributes, defaultFont_, formats.isEmpty() ? nullptr : &formats.last()));
+    return formats;
+}
+
+std::unique_ptr<QTextLayout> Block::makeLayout(const Paragraph& paragraph, const QList<RunFormat>& formats) const
+{
+    const QFont& base = formats.at(paragraph.runs.first().run).font;
+    // Runs of one font (most paragraphs) need no format ranges, which Qt lays out faster.
     QList<QTextLayout::FormatRange> ranges;
-    ranges.reserve(paragraph.runs.size());
-    for (const Run& run : paragraph.runs) {
-        if (run.length == 0) continue;
-        QTextLayout::FormatRange range;
-        range.start = run.start;
-        range.length = run.length;
-        range.format.setFont(formats_.at(run.format).font);
-        ranges.append(range);
+    const bool oneFont = std::all_of(paragraph.runs.begin(), paragraph.runs.end(),
+                                     [&](const Run& run) { return formats.at(run.run).font == base; });
+    if (!oneFont) {
+        ranges.reserve(paragraph.runs.size());
+        for (const Run& run : paragraph.runs) {
+            if (run.length == 0) continue;
+            QTextLayout::FormatRange range;
+            range.start = run.start;
+            range.length = run.length;
+            range.format.setFont(formats.at(run.run).font);
+            ranges.append(range);
+        }
     }
-    auto layout = std::make_unique<QTextLayout>(paragraph.text, formats_.at(paragraph.runs.first().format).font);
+    auto layout = std::make_unique<QTextLayout>(paragraph.text, base);
     QTextOption option;
     option.setUseDesignMetrics(true);
-    option.setWrapMode(paragraph.style.lineBreakMode == Platform::LineBreakMode::CharWrapping ? QTextOption::WrapAnywhere
-                                                                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(paragraph.lineBreakMode == Platform::LineBreakMode::CharWrapping ? QTextOption::WrapAnywhere
+                                                                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
     // Qt fills justified lines to the width and leaves a paragraph's last line natural.
-    if (paragraph.style.alignment == Platform::TextAlignment::Justified) option.setAlignment(Qt::AlignJustify);
+    if (paragraph.alignment == Platform::TextAlignment::Justified) option.setAlignment(Qt::AlignJustify);
     layout->setTextOption(option);
-    layout->setFormats(ranges);
+    if (!ranges.isEmpty()) layout->setFormats(ranges);
     return layout;
 }
 
-void Block::layoutParagraph(Paragraph& paragraph, double& y, double gapBefore)
+std::unique_ptr<QTextLayout> Block::linesOf(const Paragraph& paragraph, const QList<RunFormat>& formats) const
 {
-    paragraph.firstLine = int(lines_.size());
-    const Platform::ParagraphStyle& style = paragraph.style;
+    std::unique_ptr<QTextLayout> layout = makeLayout(paragraph, formats);
+    layout->beginLayout();
+    for (int i = 0; i < paragraph.lineCount; ++i) {
+        QTextLine textLine = layout->createLine();
+        textLine.setLineWidth(width_);
+        textLine.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    return layout;
+}
+
+void Block::layoutParagraph(Paragraph& paragraph, const Platform::ParagraphStyle& style, const QList<RunFormat>& formats,
+                            std::vector<Line>& lines, double& y, double gapBefore) const
+{
+    paragraph.firstLine = int(lines.size());
+    const int index = int(&paragraph - paragraphs_.data());
     const double lineSpacing = spacing(style.lineSpacing);
     const auto metricsOf = [&](int from, int to, Line& line) {
         double ascent = 0, descent = 0, leading = 0;
@@ -188,34 +234,34 @@ void Block::layoutParagraph(Paragraph& paragraph, double& y, double gapBefore)
             any = true;
         };
         for (const Run& run : paragraph.runs)
-            if (run.length > 0 && run.start < to && run.start + run.length > from) account(formats_.at(run.format));
-        if (!any) account(formats_.at(paragraph.runs.first().format));
+            if (run.length > 0 && run.start < to && run.start + run.length > from) account(formats.at(run.run));
+        if (!any) account(formats.at(paragraph.runs.first().run));
         double height = ascent + descent + leading;
         if (style.minimumLineHeight > 0) height = std::max(height, std::min(style.minimumLineHeight, 1000.0));
         if (style.maximumLineHeight > 0) height = std::min(height, style.maximumLineHeight);
-        line.height = height;
-        line.ascent = height - descent - leading;
+        line.height = float(height);
+        line.ascent = float(height - descent - leading);
     };
     const auto place = [&](Line& line) {
-        line.gapBefore = line.start == 0 ? gapBefore : lineSpacing;
+        line.paragraph = index;
+        line.gapBefore = float(line.start == 0 ? gapBefore : lineSpacing);
         y += line.gapBefore;
-        line.top = y;
+        line.top = float(y);
         y += line.height;
-        if (style.alignment == Platform::TextAlignment::Right) line.x = width_ - line.width;
-        else if (style.alignment == Platform::TextAlignment::Center) line.x = (width_ - line.width) / 2;
-        lines_.append(line);
+        if (paragraph.alignment == Platform::TextAlignment::Right) line.x = float(width_ - line.width);
+        else if (paragraph.alignment == Platform::TextAlignment::Center) line.x = float((width_ - line.width) / 2);
+        lines.push_back(line);
     };
 
     if (paragraph.text.isEmpty()) {
         Line line;
         metricsOf(0, 1, line);
-        line.paragraph = int(&paragraph - paragraphs_.data());
         place(line);
         paragraph.lineCount = 1;
         return;
     }
 
-    const std::unique_ptr<QTextLayout> layout = makeLayout(paragraph);
+    const std::unique_ptr<QTextLayout> layout = makeLayout(paragraph, formats);
     layout->beginLayout();
     for (;;) {
         QTextLine textLine = layout->createLine();
@@ -223,18 +269,17 @@ void Block::layoutParagraph(Paragraph& paragraph, double& y, double gapBefore)
         textLine.setLineWidth(width_);
         textLine.setPosition(QPointF(0, 0));
         Line line;
-        line.paragraph = int(&paragraph - paragraphs_.data());
         line.start = textLine.textStart();
         line.length = textLine.textLength();
-        line.width = textLine.naturalTextWidth();
+        line.width = float(textLine.naturalTextWidth());
         metricsOf(line.start, line.start + std::max(1, line.length), line);
         place(line);
     }
     layout->endLayout();
-    paragraph.lineCount = int(lines_.size()) - paragraph.firstLine;
+    paragraph.lineCount = int(lines.size()) - paragraph.firstLine;
     // Never one line of the paragraph alone at a page's foot or head.
     for (int i = 1; i < paragraph.lineCount; ++i)
-        lines_[paragraph.firstLine + i].breakAllowedBefore = i >= 2 && paragraph.lineCount - i >= 2;
+        lines[size_t(paragraph.firstLine + i)].breakAllowedBefore = i >= 2 && paragraph.lineCount - i >= 2;
 }
 
 QString Block::lineText(int line) const
@@ -254,54 +299,44 @@ void Block::drawLines(QPainter* painter, int first, int count, const QPointF& or
     if (first < 0 || count <= 0 || first >= lines_.size()) return;
     const int end = std::min<int>(int(lines_.size()), first + count);
     const double top0 = lines_.at(first).top;
-    int paragraphIndex = lines_.at(first).paragraph;
-    while (paragraphIndex < paragraphs_.size()) {
-        const Paragraph& paragraph = paragraphs_.at(paragraphIndex);
+    const QList<RunFormat> formats = this->formats();
+    for (int p = lines_.at(first).paragraph; p < paragraphs_.size(); ++p) {
+        const Paragraph& paragraph = paragraphs_.at(p);
         if (paragraph.firstLine >= end) break;
-        if (!paragraph.text.isEmpty()) {
-            // The same layout as measured, line by line, so the breaks are the same.
-            const std::unique_ptr<QTextLayout> layout = makeLayout(paragraph);
-            layout->beginLayout();
-            for (int i = 0; i < paragraph.lineCount; ++i) {
-                QTextLine textLine = layout->createLine();
-                textLine.setLineWidth(width_);
-                textLine.setPosition(QPointF(0, 0));
-            }
-            layout->endLayout();
-            for (int i = std::max(first, paragraph.firstLine); i < std::min(end, paragraph.firstLine + paragraph.lineCount); ++i) {
-                const Line& info = lines_.at(i);
-                const QTextLine textLine = layout->lineAt(i - paragraph.firstLine);
-                const QPointF lineOrigin = origin + QPointF(info.x, info.top - top0);
-                const double baseline = lineOrigin.y() + info.ascent;
-                const int lineEnd = info.start + info.length;
-                for (const Run& run : paragraph.runs) {
-                    const int from = std::max(run.start, info.start);
-                    const int to = std::min(run.start + run.length, lineEnd);
-                    if (from >= to) continue;
-                    const RunFormat& format = formats_.at(run.format);
-                    const double x0 = textLine.cursorToX(from), x1 = textLine.cursorToX(to);
-                    if (format.background.isValid())
-                        painter->fillRect(QRectF(lineOrigin.x() + std::min(x0, x1), lineOrigin.y(), std::abs(x1 - x0), info.height),
-                                          format.background);
-                    // Glyph positions are relative to the QTextLine's own baseline.
-                    const QPointF shift(lineOrigin.x(), baseline - textLine.ascent() - textLine.y() - format.baselineOffset);
-                    painter->setPen(format.color);
-                    for (const QGlyphRun& glyphs : textLine.glyphRuns(from, to - from)) painter->drawGlyphRun(shift, glyphs);
-                    if (format.underline || format.strikethrough) {
-                        const QFontMetricsF metrics(format.font);
-                        const double thickness = std::max<qreal>(0.5, metrics.lineWidth());
-                        const double runBaseline = baseline - format.baselineOffset;
-                        const auto rule = [&](double ruleY) {
-                            painter->fillRect(QRectF(lineOrigin.x() + std::min(x0, x1), ruleY - thickness / 2, std::abs(x1 - x0), thickness),
-                                              format.color);
-                        };
-                        if (format.underline) rule(runBaseline + std::max<qreal>(1, metrics.underlinePos()));
-                        if (format.strikethrough) rule(runBaseline - metrics.strikeOutPos());
-                    }
+        if (paragraph.text.isEmpty()) continue;
+        const std::unique_ptr<QTextLayout> layout = linesOf(paragraph, formats);
+        for (int i = std::max(first, paragraph.firstLine); i < std::min(end, paragraph.firstLine + paragraph.lineCount); ++i) {
+            const Line& info = lines_.at(i);
+            const QTextLine textLine = layout->lineAt(i - paragraph.firstLine);
+            const QPointF lineOrigin = origin + QPointF(info.x, info.top - top0);
+            const double baseline = lineOrigin.y() + info.ascent;
+            const int lineEnd = info.start + info.length;
+            for (const Run& run : paragraph.runs) {
+                const int from = std::max(run.start, info.start);
+                const int to = std::min(run.start + run.length, lineEnd);
+                if (from >= to) continue;
+                const RunFormat& format = formats.at(run.run);
+                const double x0 = textLine.cursorToX(from), x1 = textLine.cursorToX(to);
+                if (format.background.isValid())
+                    painter->fillRect(QRectF(lineOrigin.x() + std::min(x0, x1), lineOrigin.y(), std::abs(x1 - x0), info.height),
+                                      format.background);
+                // Glyph positions are relative to the QTextLine's own baseline.
+                const QPointF shift(lineOrigin.x(), baseline - textLine.ascent() - textLine.y() - format.baselineOffset);
+                painter->setPen(format.color);
+                for (const QGlyphRun& glyphs : textLine.glyphRuns(from, to - from)) painter->drawGlyphRun(shift, glyphs);
+                if (format.underline || format.strikethrough) {
+                    const QFontMetricsF metrics(format.font);
+                    const double thickness = std::max<qreal>(0.5, metrics.lineWidth());
+                    const double runBaseline = baseline - format.baselineOffset;
+                    const auto rule = [&](double ruleY) {
+                        painter->fillRect(QRectF(lineOrigin.x() + std::min(x0, x1), ruleY - thickness / 2, std::abs(x1 - x0), thickness),
+                                          format.color);
+                    };
+                    if (format.underline) rule(runBaseline + std::max<qreal>(1, metrics.underlinePos()));
+                    if (format.strikethrough) rule(runBaseline - metrics.strikeOutPos());
                 }
             }
         }
-        ++paragraphIndex;
     }
 }
 
@@ -310,11 +345,8 @@ qint64 Block::characterAt(int line, double x) const
     if (line < 0 || line >= lines_.size()) return -1;
     const Line& info = lines_.at(line);
     const Paragraph& paragraph = paragraphs_.at(info.paragraph);
-    if (paragraph.text.isEmpty() || x < info.x || x > info.x + std::max(info.width, 0.0)) return -1;
-    const std::unique_ptr<QTextLayout> layout = makeLayout(paragraph);
-    layout->beginLayout();
-    for (int i = 0; i < paragraph.lineCount; ++i) layout->createLine().setLineWidth(width_);
-    layout->endLayout();
+    if (paragraph.text.isEmpty() || x < info.x || x > info.x + std::max(info.width, 0.0f)) return -1;
+    const std::unique_ptr<QTextLayout> layout = linesOf(paragraph, formats());
     const QTextLine textLine = layout->lineAt(line - paragraph.firstLine);
     int cursor = textLine.xToCursor(x - info.x, QTextLine::CursorOnCharacter);
     cursor = std::clamp(cursor, info.start, std::max(info.start, info.start + info.length - 1));

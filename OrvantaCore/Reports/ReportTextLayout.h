@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 class QTextLayout;
@@ -31,15 +32,18 @@ struct RunFormat {
     bool underline = false;
     bool strikethrough = false;
     double baselineOffset = 0;
-    // Metrics of font, in points.
+    // Metrics, in points: the font's, and with the baseline offset.
+    double fontAscent = 0;
+    double fontDescent = 0;
     double ascent = 0;
     double descent = 0;
     double leading = 0;
 };
 
 // The one conversion of a run's attributes (a run without a font takes
-// defaultFont, without a colour black).
-RunFormat runFormat(const QVariantMap& attributes, const QFont& defaultFont);
+// defaultFont, without a colour black). sameFont, when given, is a format
+// whose metrics are reused if its font is the same.
+RunFormat runFormat(const QVariantMap& attributes, const QFont& defaultFont, const RunFormat* sameFont = nullptr);
 
 // The link dictionary of a run: its attributes less those that only say how
 // the text looks (font, colours, paragraph style, ...); empty when none is left.
@@ -48,19 +52,21 @@ QVariantMap linkAttributesOfRun(const QVariantMap& attributes);
 // A page reference's text for an anchor name, or nothing to keep the run's own text.
 using PageReferenceResolver = std::function<std::optional<QString>(const QString& anchorName)>;
 
+// Geometry in single precision: a long report holds some hundred thousand
+// lines, and a tenth of a point is all that is asked of them.
 struct Line {
     int paragraph = 0;
     int start = 0;       // in the paragraph's text
     int length = 0;
-    double top = 0;      // from the block's top, gaps included
-    double height = 0;
-    double ascent = 0;   // baseline = top + ascent
-    double x = 0;        // offset of the alignment
-    double width = 0;    // natural width
-    double gapBefore = 0;
     // Whether a page may break before the line without leaving a single
     // line of its paragraph alone (always true for a paragraph's first line).
     bool breakAllowedBefore = true;
+    float top = 0;       // from the block's top, gaps included
+    float height = 0;
+    float ascent = 0;    // baseline = top + ascent
+    float x = 0;         // offset of the alignment
+    float width = 0;     // natural width
+    float gapBefore = 0;
 };
 
 class Block {
@@ -94,21 +100,27 @@ private:
     struct Run {
         int start = 0; // in the paragraph's text
         int length = 0;
-        int format = 0;
+        int run = 0;   // of displayed_
     };
     struct Paragraph {
         qint64 start = 0; // in displayed_
         QString text;
         QList<Run> runs;
-        Platform::ParagraphStyle style;
+        Platform::TextAlignment alignment = Platform::TextAlignment::Natural;
+        Platform::LineBreakMode lineBreakMode = Platform::LineBreakMode::WordWrapping;
         int firstLine = 0;
         int lineCount = 0;
     };
-    std::unique_ptr<QTextLayout> makeLayout(const Paragraph& paragraph) const;
-    void layoutParagraph(Paragraph& paragraph, double& y, double gapBefore);
+    // The formats of displayed_'s runs; made again to draw rather than kept.
+    QList<RunFormat> formats() const;
+    std::unique_ptr<QTextLayout> makeLayout(const Paragraph& paragraph, const QList<RunFormat>& formats) const;
+    // The paragraph's lines laid out again as measured.
+    std::unique_ptr<QTextLayout> linesOf(const Paragraph& paragraph, const QList<RunFormat>& formats) const;
+    void layoutParagraph(Paragraph& paragraph, const Platform::ParagraphStyle& style, const QList<RunFormat>& formats,
+                         std::vector<Line>& lines, double& y, double gapBefore) const;
 
     Platform::AttributedString displayed_;
-    QList<RunFormat> formats_;
+    QFont defaultFont_;
     QList<Paragraph> paragraphs_;
     QList<Line> lines_;
     QList<std::pair<QString, QString>> references_;
