@@ -166,12 +166,13 @@ std::shared_ptr<const Block> Block::create(const AttributedString& text, double 
     return block;
 }
 
-QList<RunFormat> Block::formats() const
+QList<RunFormat> Block::formats(int firstRun, int lastRun) const
 {
-    QList<RunFormat> formats;
-    formats.reserve(displayed_.runs().size());
-    for (const AttributedString::Run& run : displayed_.runs())
-        formats.append(runFormat(run.attributes, defaultFont_, formats.isEmpty() ? nullptr : &formats.last()));
+    const QList<AttributedString::Run>& runs = displayed_.runs();
+    if (lastRun < 0) lastRun = int(runs.size()) - 1;
+    QList<RunFormat> formats(runs.size());
+    for (int r = std::max(0, firstRun); r <= lastRun && r < runs.size(); ++r)
+        formats[r] = runFormat(runs.at(r).attributes, defaultFont_, r > firstRun ? &formats.at(r - 1) : nullptr);
     return formats;
 }
 
@@ -299,7 +300,10 @@ void Block::drawLines(QPainter* painter, int first, int count, const QPointF& or
     if (first < 0 || count <= 0 || first >= lines_.size()) return;
     const int end = std::min<int>(int(lines_.size()), first + count);
     const double top0 = lines_.at(first).top;
-    const QList<RunFormat> formats = this->formats();
+    // The formats of the runs of the paragraphs drawn only.
+    const int lastParagraph = lines_.at(end - 1).paragraph;
+    const QList<RunFormat> formats =
+        this->formats(paragraphs_.at(lines_.at(first).paragraph).runs.first().run, paragraphs_.at(lastParagraph).runs.last().run);
     for (int p = lines_.at(first).paragraph; p < paragraphs_.size(); ++p) {
         const Paragraph& paragraph = paragraphs_.at(p);
         if (paragraph.firstLine >= end) break;
@@ -346,7 +350,7 @@ qint64 Block::characterAt(int line, double x) const
     const Line& info = lines_.at(line);
     const Paragraph& paragraph = paragraphs_.at(info.paragraph);
     if (paragraph.text.isEmpty() || x < info.x || x > info.x + std::max(info.width, 0.0f)) return -1;
-    const std::unique_ptr<QTextLayout> layout = linesOf(paragraph, formats());
+    const std::unique_ptr<QTextLayout> layout = linesOf(paragraph, formats(paragraph.runs.first().run, paragraph.runs.last().run));
     const QTextLine textLine = layout->lineAt(line - paragraph.firstLine);
     int cursor = textLine.xToCursor(x - info.x, QTextLine::CursorOnCharacter);
     cursor = std::clamp(cursor, info.start, std::max(info.start, info.start + info.length - 1));

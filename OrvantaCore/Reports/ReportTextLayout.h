@@ -111,8 +111,9 @@ private:
         int firstLine = 0;
         int lineCount = 0;
     };
-    // The formats of displayed_'s runs; made again to draw rather than kept.
-    QList<RunFormat> formats() const;
+    // The formats of displayed_'s runs from firstRun to lastRun (all by
+    // default; the others left empty), made again to draw rather than kept.
+    QList<RunFormat> formats(int firstRun = 0, int lastRun = -1) const;
     std::unique_ptr<QTextLayout> makeLayout(const Paragraph& paragraph, const QList<RunFormat>& formats) const;
     // The paragraph's lines laid out again as measured.
     std::unique_ptr<QTextLayout> linesOf(const Paragraph& paragraph, const QList<RunFormat>& formats) const;
