@@ -11,28 +11,63 @@ namespace ReportOrnamentDrawingsDetail {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Boolean operations flatten curves to a tolerance in the path's units; the
-// drawings are small in theirs and printed large, so they are combined at
-// eight times their size.
-constexpr double kPrecision = 8;
-
-QPainterPath combined(const QPainterPath& a, const QPainterPath& b, bool subtract)
+// A drawing is made of pieces added to one path filled with the winding
+// rule, every closed outline turned the same way first, so that pieces
+// overlapping each other stay filled. Only outlines that are no holes are
+// added so (a hole is made by addRing). No boolean operations: they flatten
+// curves into hundreds of points, which every page of a PDF would carry.
+double signedArea(const QPainterPath& subpath)
 {
-    const QTransform up = QTransform::fromScale(kPrecision, kPrecision);
-    const QTransform down = QTransform::fromScale(1 / kPrecision, 1 / kPrecision);
-    const QPainterPath large = up.map(a);
-    return down.map(subtract ? large.subtracted(up.map(b)) : large.united(up.map(b)));
+    const QPolygonF polygon = subpath.toFillPolygon();
+    double twice = 0;
+    for (qsizetype i = 0; i < polygon.size(); ++i) {
+        const QPointF a = polygon.at(i), b = polygon.at((i + 1) % polygon.size());
+        twice += a.x() * b.y() - b.x() * a.y();
+    }
+    return twice / 2;
 }
 
-// Adds other to into; overlaps stay filled whatever the directions of their outlines.
-void unite(QPainterPath& into, const QPainterPath& other)
+QList<QPainterPath> subpaths(const QPainterPath& path)
 {
-    into = into.isEmpty() ? other : combined(into, other, false);
+    QList<QPainterPath> list;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        if (element.isMoveTo() || list.isEmpty()) {
+            list.append(QPainterPath(QPointF(element)));
+        } else if (element.isLineTo()) {
+            list.last().lineTo(element);
+        } else if (element.isCurveTo() && i + 2 < path.elementCount()) {
+            list.last().cubicTo(element, path.elementAt(i + 1), path.elementAt(i + 2));
+            i += 2;
+        }
+    }
+    return list;
 }
 
-QPainterPath without(const QPainterPath& path, const QPainterPath& hole)
+QPainterPath sameWay(const QPainterPath& subpath)
 {
-    return combined(path, hole, true);
+    return signedArea(subpath) < 0 ? subpath.toReversed() : subpath;
+}
+
+void add(QPainterPath& into, const QPainterPath& outline)
+{
+    into.setFillRule(Qt::WindingFill);
+    for (const QPainterPath& subpath : subpaths(outline)) into.addPath(sameWay(subpath));
+}
+
+QPainterPath piece(const QPainterPath& outline)
+{
+    QPainterPath path;
+    add(path, outline);
+    return path;
+}
+
+// The outer outline with the inner one cut out of it.
+void addRing(QPainterPath& into, const QPainterPath& outer, const QPainterPath& inner)
+{
+    into.setFillRule(Qt::WindingFill);
+    into.addPath(sameWay(outer));
+    into.addPath(sameWay(inner).toReversed());
 }
 
 // A line as the outline of its stroke, so that every drawing is one path to fill.
@@ -46,6 +81,23 @@ QPainterPath stroked(const QPainterPath& line, double width)
     return stroker.createStroke(line);
 }
 
+// A smooth curve through the points (a Catmull-Rom spline as cubic
+// Béziers): few elements where sampling a formula would give hundreds.
+QPainterPath smoothThrough(const QList<QPointF>& points)
+{
+    QPainterPath path;
+    if (points.isEmpty()) return path;
+    path.moveTo(points.first());
+    const qsizetype last = points.size() - 1;
+    for (qsizetype i = 0; i < last; ++i) {
+        const QPointF before = points.at(std::max<qsizetype>(i - 1, 0));
+        const QPointF from = points.at(i), to = points.at(i + 1);
+        const QPointF after = points.at(std::min(i + 2, last));
+        path.cubicTo(from + (to - before) / 6, to - (after - from) / 6, to);
+    }
+    return path;
+}
+
 QPainterPath mirroredX(const QPainterPath& path)
 {
     return QTransform::fromScale(-1, 1).map(path);
@@ -53,8 +105,9 @@ QPainterPath mirroredX(const QPainterPath& path)
 
 QPainterPath withMirror(const QPainterPath& rightHalf)
 {
-    QPainterPath both = rightHalf;
-    unite(both, mirroredX(rightHalf));
+    QPainterPath both;
+    add(both, rightHalf);
+    add(both, mirroredX(rightHalf));
     return both;
 }
 
@@ -135,11 +188,11 @@ QPainterPath flourish()
     QPainterPath tendril;
     tendril.moveTo(27, -6.7);
     tendril.cubicTo(28, -12, 35, -13, 36, -9);
-    QPainterPath right = stroked(scroll, 1.5);
-    unite(right, stroked(tendril, 1.0));
-    unite(right, circle(QPointF(36.5, -8.5), 1.3));
+    QPainterPath right = piece(stroked(scroll, 1.5));
+    add(right, stroked(tendril, 1.0));
+    add(right, circle(QPointF(36.5, -8.5), 1.3));
     QPainterPath path = withMirror(right);
-    unite(path, diamond(QPointF(0, 0), 4, 5));
+    add(path, diamond(QPointF(0, 0), 4, 5));
     return path;
 }
 
@@ -149,102 +202,105 @@ QPainterPath vine()
     constexpr double halfWidth = 80;
     constexpr double amplitude = 4.5;
     constexpr double period = 40;
-    QPainterPath stem;
-    for (int i = 0; i <= 160; ++i) {
-        const double x = -halfWidth + i;
-        const QPointF point(x, amplitude * std::sin(2 * kPi * x / period));
-        if (i == 0)
-            stem.moveTo(point);
-        else
-            stem.lineTo(point);
-    }
-    QPainterPath path = stroked(stem, 1.2);
+    QList<QPointF> wave;
+    for (double x = -halfWidth; x <= halfWidth + 0.01; x += period / 8)
+        wave.append(QPointF(x, amplitude * std::sin(2 * kPi * x / period)));
+    const QPainterPath stem = smoothThrough(wave);
+    QPainterPath path = piece(stroked(stem, 1.2));
     // Crests at x = period / 4 + k * period / 2, alternately above and below.
     for (int k = -4; k < 4; ++k) {
         const double x = period / 4 + k * period / 2;
         const bool up = std::sin(2 * kPi * x / period) < 0;
         const QPointF crest(x, amplitude * std::sin(2 * kPi * x / period));
-        unite(path, placed(leaf(9, 3.2), crest, up ? -60 : 60));
-        unite(path, placed(leaf(6, 2.4), crest, up ? -130 : 130));
+        add(path, placed(leaf(9, 3.2), crest, up ? -60 : 60));
+        add(path, placed(leaf(6, 2.4), crest, up ? -130 : 130));
     }
-    unite(path, circle(QPointF(-halfWidth, 0), 1.6));
-    unite(path, circle(QPointF(halfWidth, 0), 1.6));
+    add(path, circle(QPointF(-halfWidth, 0), 1.6));
+    add(path, circle(QPointF(halfWidth, 0), 1.6));
     return path;
 }
 
 // A fine rule broken by a diamond between two beads.
 QPainterPath diamondRule()
 {
-    QPainterPath right = taperedLine(11, 100, 0.9);
-    unite(right, circle(QPointF(9, 0), 1.4));
+    QPainterPath right = piece(taperedLine(11, 100, 0.9));
+    add(right, circle(QPointF(9, 0), 1.4));
     QPainterPath path = withMirror(right);
-    unite(path, diamond(QPointF(0, 0), 5, 5));
-    QPainterPath hollow = diamond(QPointF(0, 0), 2.2, 2.2);
-    return without(path, hollow);
+    addRing(path, diamond(QPointF(0, 0), 5, 5), diamond(QPointF(0, 0), 2.2, 2.2));
+    return path;
 }
 
 // One lobed oak leaf from its base at the origin along +x, its midrib cut out.
 QPainterPath oakLeaf(double length, double width)
 {
-    QPolygonF outline;
-    constexpr int steps = 72;
+    constexpr int steps = 36;
     auto halfWidth = [&](double t) {
         // Widest two thirds of the way out, in rounded lobes.
         const double envelope = std::pow(std::sin(kPi * std::pow(t, 0.8)), 0.8);
         return width * envelope * (0.68 + 0.32 * std::abs(std::cos(4.5 * kPi * t)));
     };
-    for (int i = 0; i <= steps; ++i) {
-        const double t = double(i) / steps;
-        outline << QPointF(length * t, -halfWidth(t));
-    }
-    for (int i = steps; i >= 0; --i) {
-        const double t = double(i) / steps;
-        outline << QPointF(length * t, halfWidth(t));
-    }
-    QPainterPath blade;
-    blade.addPolygon(outline);
-    blade.closeSubpath();
-    QPainterPath rib;
-    rib.moveTo(length * 0.08, 0);
-    rib.quadTo(length * 0.4, -width * 0.08, length * 0.72, 0);
-    QPainterPath path = without(blade, stroked(rib, width * 0.08));
+    // Each half of the blade runs out along its edge and back along the
+    // midrib, which the two halves leave open from the stalk to two thirds
+    // of the way out; beyond, they overlap, so no seam shows.
+    auto half = [&](double side) {
+        QList<QPointF> edge;
+        for (int i = 0; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            edge.append(QPointF(length * t, side * halfWidth(t)));
+        }
+        QPainterPath path = smoothThrough(edge);
+        const double gap = width * 0.05;
+        path.lineTo(length * 0.8, -side * gap);
+        path.lineTo(length * 0.68, side * gap);
+        path.lineTo(length * 0.02, side * gap);
+        path.closeSubpath();
+        return path;
+    };
+    QPainterPath path;
+    add(path, half(-1));
+    add(path, half(1));
     QPainterPath stalk;
     stalk.moveTo(-length * 0.12, 0);
-    stalk.lineTo(length * 0.06, 0);
-    unite(path, stroked(stalk, width * 0.16));
+    stalk.lineTo(length * 0.03, 0);
+    add(path, stroked(stalk, width * 0.16));
     return path;
 }
 
 // Two oak leaves spreading from an acorn.
 QPainterPath oakLeaves()
 {
-    QPainterPath right = placed(oakLeaf(42, 7.5), QPointF(7, 3), -12);
+    QPainterPath right = piece(placed(oakLeaf(42, 7.5), QPointF(7, 3), -12));
     QPainterPath path = withMirror(right);
-    QPainterPath nut;
-    nut.addEllipse(QPointF(0, 4), 3.6, 4.8);
+    // The acorn: its cup, and below a thin gap the nut.
     QPainterPath cup;
-    cup.addEllipse(QPointF(0, 0), 4.6, 2.6);
-    QPainterPath acorn = nut.united(cup);
-    // A thin line between cup and nut keeps them told apart when filled.
-    QPainterPath seam;
-    seam.moveTo(-4.5, 1.6);
-    seam.quadTo(0, 3.2, 4.5, 1.6);
-    acorn = without(acorn, stroked(seam, 0.7));
+    cup.moveTo(-4.6, 0.6);
+    cup.cubicTo(-4.6, -3.2, 4.6, -3.2, 4.6, 0.6);
+    cup.quadTo(0, 2.4, -4.6, 0.6);
+    cup.closeSubpath();
+    QPainterPath nut;
+    nut.moveTo(-3.4, 1.6);
+    nut.quadTo(0, 3.6, 3.4, 1.6);
+    nut.cubicTo(3.6, 6, 1.5, 9, 0, 9.2);
+    nut.cubicTo(-1.5, 9, -3.6, 6, -3.4, 1.6);
+    nut.closeSubpath();
+    QPainterPath acorn;
+    add(acorn, cup);
+    add(acorn, nut);
     QPainterPath stalk;
     stalk.moveTo(0, -2.2);
     stalk.quadTo(0.4, -4.5, 1.8, -5.5);
-    unite(acorn, stroked(stalk, 1.0));
-    unite(path, acorn);
+    add(acorn, stroked(stalk, 1.0));
+    add(path, acorn);
     return path;
 }
 
 // Three stars, the middle one larger, between short rules.
 QPainterPath stars()
 {
-    QPainterPath path = star(QPointF(0, 0), 8, 3.3);
-    unite(path, star(QPointF(20, 0.8), 5.2, 2.1));
-    unite(path, star(QPointF(-20, 0.8), 5.2, 2.1));
-    unite(path, withMirror(taperedLine(29, 60, 0.8)));
+    QPainterPath path = piece(star(QPointF(0, 0), 8, 3.3));
+    add(path, star(QPointF(20, 0.8), 5.2, 2.1));
+    add(path, star(QPointF(-20, 0.8), 5.2, 2.1));
+    add(path, withMirror(taperedLine(29, 60, 0.8)));
     return path;
 }
 
@@ -252,30 +308,32 @@ QPainterPath stars()
 QPainterPath scrollwork()
 {
     constexpr double centreX = 38;
-    QPainterPath spiral;
-    spiral.moveTo(5, 0);
-    spiral.lineTo(centreX - 13, 0);
-    constexpr int steps = 120;
-    for (int i = 0; i <= steps; ++i) {
+    QList<QPointF> turns = {QPointF(5, 0), QPointF(centreX - 13, 0)};
+    constexpr int steps = 42; // 16 to a turn
+    for (int i = 1; i <= steps; ++i) {
         const double t = double(i) / steps;
         const double angle = kPi + t * 2.6 * kPi;
         const double radius = 13 - 10 * t;
-        spiral.lineTo(centreX + radius * std::cos(angle), radius * std::sin(angle));
+        turns.append(QPointF(centreX + radius * std::cos(angle), radius * std::sin(angle)));
     }
-    QPainterPath right = stroked(spiral, 1.4);
-    unite(right, circle(QPointF(centreX + 3 * std::cos(3.6 * kPi), 3 * std::sin(3.6 * kPi)), 1.5));
+    QPainterPath spiral;
+    spiral.moveTo(turns.at(0));
+    spiral.lineTo(turns.at(1));
+    spiral.connectPath(smoothThrough(turns.mid(1)));
+    QPainterPath right = piece(stroked(spiral, 1.4));
+    add(right, circle(QPointF(centreX + 3 * std::cos(3.6 * kPi), 3 * std::sin(3.6 * kPi)), 1.5));
     QPainterPath path = withMirror(right);
-    unite(path, circle(QPointF(0, 0), 2.6));
+    add(path, circle(QPointF(0, 0), 2.6));
     return path;
 }
 
 // A fine rule strung with beads, a larger one at the centre.
 QPainterPath beadedRule()
 {
-    QPainterPath right = taperedLine(4, 100, 0.5);
-    for (int i = 1; i <= 7; ++i) unite(right, circle(QPointF(12.0 * i, 0), 1.9 - 0.15 * i));
+    QPainterPath right = piece(taperedLine(4, 100, 0.5));
+    for (int i = 1; i <= 7; ++i) add(right, circle(QPointF(12.0 * i, 0), 1.9 - 0.15 * i));
     QPainterPath path = withMirror(right);
-    unite(path, circle(QPointF(0, 0), 3.2));
+    add(path, circle(QPointF(0, 0), 3.2));
     return path;
 }
 
@@ -293,17 +351,17 @@ QPainterPath laurel()
     QPainterPath stem;
     stem.moveTo(start);
     stem.quadTo(control, end);
-    QPainterPath right = stroked(stem, 1.1);
+    QPainterPath right = piece(stroked(stem, 1.1));
     for (int i = 0; i < 6; ++i) {
         const double t = 0.12 + i * 0.155;
         const double size = 1.0 - 0.09 * i;
         const double direction = tangentDegrees(t);
-        unite(right, placed(leaf(11 * size, 3.4 * size), at(t), direction - 38));
-        unite(right, placed(leaf(11 * size, 3.4 * size), at(t), direction + 38));
+        add(right, placed(leaf(11 * size, 3.4 * size), at(t), direction - 38));
+        add(right, placed(leaf(11 * size, 3.4 * size), at(t), direction + 38));
     }
-    unite(right, placed(leaf(9, 2.8), end, tangentDegrees(1)));
+    add(right, placed(leaf(9, 2.8), end, tangentDegrees(1)));
     QPainterPath path = withMirror(right);
-    unite(path, circle(QPointF(0, 5), 2.4));
+    add(path, circle(QPointF(0, 5), 2.4));
     return path;
 }
 
@@ -320,9 +378,9 @@ QPainterPath hedera()
     QPainterPath stalk;
     stalk.moveTo(0, -5.5);
     stalk.cubicTo(1.5, -10.5, 6.5, -12, 9, -9);
-    QPainterPath path = heart;
-    unite(path, stroked(stalk, 1.1));
-    unite(path, withMirror(taperedLine(15, 62, 0.8)));
+    QPainterPath path = piece(heart);
+    add(path, stroked(stalk, 1.1));
+    add(path, withMirror(taperedLine(15, 62, 0.8)));
     return path;
 }
 

@@ -111,7 +111,8 @@ TEST(ReportPDFWriterTest, EachReportStartsOnANewPageAndPageNumbersRunOn)
         EXPECT_TRUE(text.contains(texts.at(page))) << page << ": " << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Page %1").arg(page + 1))) << page << ": " << text.toStdString();
         for (int other = 0; other < 3; ++other) {
-            if (other != page) EXPECT_FALSE(text.contains(texts.at(other))) << page << ": " << text.toStdString();
+            if (other == page) continue;
+            EXPECT_FALSE(text.contains(texts.at(other))) << page << ": " << text.toStdString();
         }
     }
     EXPECT_EQ(pdf.document.qtDocument()->metaData(QPdfDocument::MetaDataField::Title).toString(), QStringLiteral("Family Book"));
