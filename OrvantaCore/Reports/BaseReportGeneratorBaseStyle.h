@@ -8,9 +8,12 @@
 #include <QString>
 #include <QVariantMap>
 
-#include <functional>
+#include <memory>
 
 class BaseReportGeneratorBaseStyle;
+namespace Platform {
+enum class TextAlignment;
+}
 
 // The text roles a style gives a font, a colour and spacing to.
 enum class ReportTextRole {
@@ -48,6 +51,8 @@ public:
     static void registerStyleClass(std::unique_ptr<ReportStyleClass> styleClass);
     // A new light style (the fallback of an unknown identifier).
     static Platform::Ref<BaseReportGeneratorBaseStyle> defaultStyle();
+    // A new style of the identifier's class; the light style for an unknown one.
+    static Platform::Ref<BaseReportGeneratorBaseStyle> styleForIdentifier(const QString& identifier);
 
     virtual QString identifier() const = 0;
 
@@ -75,6 +80,15 @@ protected:
     // Unscaled: family, point size, weight, italic, small caps.
     virtual QFont baseFontForRole(ReportTextRole role) const = 0;
     virtual QColor baseTextColorForRole(ReportTextRole role) const;
+    // The role's paragraph alignment (titles and captions centred, the rest natural).
+    virtual Platform::TextAlignment alignmentForRole(ReportTextRole role) const;
+    // Unscaled space after a paragraph of the role, and between its lines.
+    virtual double baseSpacingAfterRole(ReportTextRole role) const;
+    virtual double baseLineSpacingForRole(ReportTextRole role) const;
+    // A font of the report's families ("Liberation Sans", "Liberation
+    // Serif") at size points, unhinted so that it measures alike at every
+    // zoom and in print.
+    static QFont reportFont(const QString& family, int size, bool bold = false, bool italic = false, bool smallCaps = false);
 
 private:
     double fontScaling_ = 1.0;

@@ -10,8 +10,9 @@
 class ReportController;
 class ReportPDFWriter;
 
-// One report of a PDF: its laid-out controller (not owned). Books hand
-// several, each starting on a new page, page numbers running on.
+// One report of a PDF: its controller (not owned), which the writer lays
+// out in its page formats. Books hand several, each starting on a new page,
+// page numbers running on.
 struct ReportPDFContainer {
     ReportController* controller = nullptr;
     // The title of the container's entry in the PDF's outline; empty for none.
@@ -32,9 +33,12 @@ public:
 };
 
 // Lays the containers out in the page formats and writes their pages as one
-// PDF (docs/reports.md), with the title, author and creator, an outline and
-// links from page references and anchors. Synchronous, main thread.
+// PDF (docs/reports.md). The document information carries the title and the
+// creator; the author and outline() (a bookmark per container) are kept for
+// the page output to write. Synchronous, main thread.
 class ReportPDFWriter : public QObject {
+    Q_OBJECT
+
 public:
     ReportPDFWriter(const QList<ReportPDFContainer>& containers, const QList<ReportPageFormat>& pageFormats);
     ~ReportPDFWriter() override;
@@ -52,7 +56,24 @@ public:
     Q_INVOKABLE void cancelPDFGeneration(QObject* sender = nullptr);
     QString errorString() const { return errorString_; }
 
+    // The PDF's outline as written by the last generatePDFData: one entry
+    // per container with a title, at the page (from 0) the container starts on.
+    struct OutlineEntry {
+        QString title;
+        int level = 0;
+        int pageIndex = 0;
+        bool operator==(const OutlineEntry& other) const = default;
+    };
+    QList<OutlineEntry> outline() const { return outline_; }
+    // The pages written by the last generatePDFData.
+    int pageCount() const { return pageCount_; }
+
 private:
+    // Lays every container out, appending its page count; false when
+    // cancelled or (with errorString) when there is nothing to write.
+    bool layOut(QList<int>* pageCounts);
+    bool checkpoint(double progress, int containerIndex);
+
     QList<ReportPDFContainer> containers_;
     QList<ReportPageFormat> pageFormats_;
     ReportPDFWriterDelegate* delegate_ = nullptr;
@@ -61,5 +82,7 @@ private:
     QString author_;
     QString creator_;
     QString errorString_;
+    QList<OutlineEntry> outline_;
+    int pageCount_ = 0;
     bool cancelled_ = false;
 };

@@ -63,8 +63,12 @@ public:
     void setPageNumberAlignment(int alignment) { pageNumberAlignment_ = alignment; }
 
     // Draws into the current Platform::GraphicsContext, in page space (top
-    // left origin, y down). pageNumber is the number shown.
+    // left origin, y down; an unflipped context is drawn on as the same
+    // page). pageNumber is the number shown; borderWidths are the page's
+    // margins (top, right, bottom, left).
     void drawBackgroundOfPage(int pageNumber, const QSizeF& pageSize, const QList<double>& borderWidths) const;
+    // The page number as shown, in the renderer's language ("Page 3").
+    QString pageNumberString(int pageNumber) const;
 
     // The settings as plain values (the archive) and back; unknown keys and
     // ill-typed values are ignored.
