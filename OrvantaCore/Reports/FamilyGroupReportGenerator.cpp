@@ -295,7 +295,7 @@ private:
     void partner(ReportElementList& out, Person* person, const QString& headingKey)
     {
         if (!person) return;
-        const QVariantMap space = b.style().attributesForRole(ReportTextRole::Body);
+        const QVariantMap space = b.attributes(ReportTextRole::Body);
         out.append(b.heading(b.text(headingKey)));
         MutableAttributedString paragraph;
         if (person->isPrivate()) {
@@ -343,7 +343,7 @@ private:
     void marriage(ReportElementList& out)
     {
         if (s.family->isPrivate()) return;
-        const QVariantMap space = b.style().attributesForRole(ReportTextRole::Body);
+        const QVariantMap space = b.attributes(ReportTextRole::Body);
         const QList<EventRef> events = sheetFamilyEvents(s);
         const EventRef wedding = firstOfType(events, QStringLiteral("_FamilyEvent_Marriage"));
         MutableAttributedString paragraph;
@@ -408,7 +408,7 @@ private:
                         fragment = female ? QStringLiteral("_Report_Fragment_Buried_Female") : QStringLiteral("_Report_Fragment_Buried_Male");
                     else
                         fragment = female ? QStringLiteral("_Report_Fragment_Christened_Female") : QStringLiteral("_Report_Fragment_Christened_Male");
-                    item.append(QStringLiteral(", "), b.style().attributesForRole(ReportTextRole::Body));
+                    item.append(QStringLiteral(", "), b.attributes(ReportTextRole::Body));
                     item.appendAttributedString(b.filled(b.text(fragment), {b.plain(b.datePhrase(e->date())), placePhrase(b, e.get())}));
                     item.appendAttributedString(b.citationMarks(e.get()));
                 }
@@ -416,7 +416,7 @@ private:
                 if (!partners.isEmpty()) {
                     QList<AttributedString> names;
                     for (const Platform::Ref<Person>& partner : partners) names.append(personName(b, partner.get(), true));
-                    item.append(QStringLiteral("; "), b.style().attributesForRole(ReportTextRole::Body));
+                    item.append(QStringLiteral("; "), b.attributes(ReportTextRole::Body));
                     item.appendAttributedString(b.filled(b.text(QStringLiteral("_Report_Fragment_Partners")), {b.joined(names)}));
                 }
             }

@@ -307,7 +307,7 @@ private:
     void append(MutableAttributedString& paragraph, const AttributedString& sentence)
     {
         if (sentence.isEmpty()) return;
-        if (!paragraph.isEmpty()) paragraph.append(QStringLiteral(" "), b.style().attributesForRole(ReportTextRole::Body));
+        if (!paragraph.isEmpty()) paragraph.append(QStringLiteral(" "), b.attributes(ReportTextRole::Body));
         paragraph.appendAttributedString(sentence);
     }
 
@@ -427,10 +427,10 @@ private:
         for (const HistoryLine& line : lines) {
             MutableAttributedString item(b.plain(line.date + QStringLiteral(": ")));
             item.appendAttributedString(b.bold(line.title));
-            if (!line.description.isEmpty()) item.append(QStringLiteral(". ") + line.description, b.style().attributesForRole(ReportTextRole::Body));
+            if (!line.description.isEmpty()) item.append(QStringLiteral(". ") + line.description, b.attributes(ReportTextRole::Body));
             if (!line.age.isEmpty())
                 item.append(QLatin1Char(' ') + b.text(QStringLiteral("_Report_HistoryAge")).arg(line.age),
-                            b.style().attributesForRole(ReportTextRole::Body));
+                            b.attributes(ReportTextRole::Body));
             items.append(item);
         }
         out.append(b.heading(b.text(QStringLiteral("_Report_Heading_History"))));

@@ -119,6 +119,13 @@ ReportBuilder::ReportBuilder(const BaseReportGenerator& generator)
 
 ReportBuilder::~ReportBuilder() = default;
 
+const QVariantMap& ReportBuilder::attributes(ReportTextRole role) const
+{
+    auto it = attributes_.find(int(role));
+    if (it == attributes_.end()) it = attributes_.insert(int(role), style_->attributesForRole(role));
+    return it.value();
+}
+
 QString ReportBuilder::text(const QString& key) const
 {
     return generator_.localizedString(key);
@@ -175,12 +182,12 @@ QString ReportBuilder::datePhrase(const QString& dateText) const
 
 AttributedString ReportBuilder::plain(const QString& text, ReportTextRole role) const
 {
-    return AttributedString(text, style_->attributesForRole(role));
+    return AttributedString(text, attributes(role));
 }
 
 AttributedString ReportBuilder::bold(const QString& text, ReportTextRole role) const
 {
-    QVariantMap attributes = style_->attributesForRole(role);
+    QVariantMap attributes = this->attributes(role);
     QFont font = style_->fontForRole(role);
     font.setBold(true);
     attributes.insert(Platform::AttributeName::Font, font);
@@ -189,7 +196,7 @@ AttributedString ReportBuilder::bold(const QString& text, ReportTextRole role) c
 
 AttributedString ReportBuilder::link(const QString& text, const Platform::ManagedObject* object, ReportTextRole role) const
 {
-    QVariantMap attributes = style_->attributesForRole(role);
+    QVariantMap attributes = this->attributes(role);
     if (object) {
         const QString id = object->objectIDString();
         if (!id.isEmpty()) {
@@ -232,12 +239,12 @@ AttributedString ReportBuilder::citationMarks(const BaseObject* record, ReportTe
             }
             if (!page.isEmpty()) parts.append(plain(page, ReportTextRole::Endnote));
             MutableAttributedString note(QString::number(number) + QStringLiteral(". "),
-                                         style_->attributesForRole(ReportTextRole::Endnote));
+                                         attributes(ReportTextRole::Endnote));
             for (qsizetype i = 0; i < parts.size(); ++i) {
-                if (i > 0) note.append(QStringLiteral(", "), style_->attributesForRole(ReportTextRole::Endnote));
+                if (i > 0) note.append(QStringLiteral(", "), attributes(ReportTextRole::Endnote));
                 note.appendAttributedString(parts.at(i));
             }
-            note.append(QStringLiteral("."), style_->attributesForRole(ReportTextRole::Endnote));
+            note.append(QStringLiteral("."), attributes(ReportTextRole::Endnote));
             ReportBuilderDetail::tidy(note, false);
             endnoteTexts_.append(note);
         }
@@ -247,7 +254,7 @@ AttributedString ReportBuilder::citationMarks(const BaseObject* record, ReportTe
     std::sort(numbers.begin(), numbers.end());
     QStringList texts;
     for (int number : numbers) texts.append(QString::number(number));
-    QVariantMap attributes = style_->attributesForRole(role);
+    QVariantMap attributes = this->attributes(role);
     QFont font = style_->fontForRole(role);
     const int size = font.pixelSize() > 0 ? font.pixelSize() : int(std::lround(font.pointSizeF()));
     font.setPixelSize(std::max(5, int(std::lround(size * ReportBuilderDetail::kMarkScale))));
@@ -258,7 +265,7 @@ AttributedString ReportBuilder::citationMarks(const BaseObject* record, ReportTe
 
 AttributedString ReportBuilder::filled(const QString& pattern, const QList<AttributedString>& pieces, ReportTextRole role) const
 {
-    const QVariantMap attributes = style_->attributesForRole(role);
+    const QVariantMap attributes = this->attributes(role);
     MutableAttributedString result;
     QString literal;
     auto flush = [&]() {
@@ -300,7 +307,7 @@ AttributedString ReportBuilder::sentence(const QString& pattern, const QList<Att
 AttributedString ReportBuilder::joined(const QList<AttributedString>& pieces, ReportTextRole role) const
 {
     MutableAttributedString result;
-    const QVariantMap attributes = style_->attributesForRole(role);
+    const QVariantMap attributes = this->attributes(role);
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         if (i > 0)
             result.append(i == pieces.size() - 1 ? text(QStringLiteral("_Report_LastSeparator")) : QStringLiteral(", "),
@@ -373,7 +380,7 @@ ReportElementRef ReportBuilder::list(const QList<AttributedString>& items) const
 {
     Platform::Ref<ReportSectionElement> section = ReportSectionElement::create();
     for (const AttributedString& item : items) {
-        MutableAttributedString line(QStringLiteral("\u2022 "), style_->attributesForRole(ReportTextRole::Body));
+        MutableAttributedString line(QStringLiteral("\u2022 "), attributes(ReportTextRole::Body));
         line.appendAttributedString(item);
         section->addChild(ReportTextElement::create(line));
     }

@@ -32,6 +32,8 @@ public:
     ReportBuilder& operator=(const ReportBuilder&) = delete;
 
     const BaseReportGeneratorBaseStyle& style() const { return *style_; }
+    // The style's run attributes of a role, asked of the style once per report.
+    const QVariantMap& attributes(ReportTextRole role) const;
     // A report text in the report's language.
     QString text(const QString& key) const;
     // A date of the tree as the report shows it (in its language when dates
@@ -119,6 +121,7 @@ private:
     const BaseReportGenerator& generator_;
     Platform::Ref<BaseReportGeneratorBaseStyle> style_;
     bool includeCitations_ = false;
+    mutable QHash<int, QVariantMap> attributes_;
     QHash<QString, int> citationNumbers_;
     QList<Platform::AttributedString> endnoteTexts_;
 };
