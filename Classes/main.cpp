@@ -4,6 +4,7 @@
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 #include "Classes/Media/ScanPictureSheet.h"
 #include "Classes/SharedSubViews/QuickAccess/ClassesQuickAccessRegistration.h"
+#include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
 
 #include <QCoreApplication>
 
@@ -26,6 +27,8 @@ int main(int argc, char* argv[])
         registerClassesEditClasses();
         registerClassesChartsClasses();
         registerClassesQuickAccessClasses();
+        // Books list and make report generators by name from launch on.
+        registerOrvantaCoreReportsClasses();
         // The add-media chooser offers scanning once a scanner is found; the
         // search runs in the background from launch on.
         ScanPictureSheet::startScannerSearch();

@@ -17,6 +17,7 @@ class BaseReportGeneratorBaseStyle;
 class Family;
 class Person;
 namespace Platform {
+class ManagedObject;
 class ManagedObjectContext;
 }
 
@@ -43,6 +44,9 @@ public:
     virtual bool supportsGraphicalStyle() const = 0;
     // "Person", "Family" for generators of a list of objects; empty otherwise.
     virtual QStringList entityNamesOfSupportedBaseObjects() const = 0;
+    // The entity of the one object a report is about ("Person" for setPerson,
+    // "Family" for setFamily); empty for reports of a list or of nothing.
+    virtual QString subjectEntityName() const = 0;
     virtual Platform::Ref<BaseReportGenerator> create(Platform::ManagedObjectContext* context) const = 0;
 };
 
@@ -56,6 +60,7 @@ public:
     bool supportsTextualStyle() const override { return G::supportsTextualStyle(); }
     bool supportsGraphicalStyle() const override { return G::supportsGraphicalStyle(); }
     QStringList entityNamesOfSupportedBaseObjects() const override { return G::entityNamesOfSupportedBaseObjects(); }
+    QString subjectEntityName() const override { return G::subjectEntityName(); }
     Platform::Ref<BaseReportGenerator> create(Platform::ManagedObjectContext* context) const override
     {
         return Platform::Ref<BaseReportGenerator>(new G(context));
@@ -87,7 +92,10 @@ public:
     static bool supportsTextualStyle() { return true; }
     static bool supportsGraphicalStyle() { return true; }
     static QStringList entityNamesOfSupportedBaseObjects() { return {}; }
+    static QString subjectEntityName() { return {}; }
 
+    // The context given, else the subject's (a generator a book made from
+    // its stored options has none of its own).
     Platform::ManagedObjectContext* managedObjectContext() const;
 
     // --- appearance and language
@@ -111,12 +119,19 @@ public:
     // (reformatted only with shouldReformatAllDatesToLocalized).
     QString localizedString(const QString& key) const;
     QString localizedDateString(const QString& dateText) const;
+    // A report text in a language: the report tables of the language, then
+    // the English ones, then the chart texts (months, event names).
+    static QString localizedStringInLanguage(const QString& key, const QString& identifier);
 
     // --- options: optionKeys() are read from the controller (a value it
     // holds replaces the generator's; invalid values are ignored) and
     // written by it through key-value coding.
     virtual QStringList optionKeys() const;
     void configureWithOptionsController(BaseOptionsController* optionsController);
+    // The option values as data a book keeps with its item, and back
+    // (values a key does not take are ignored; damaged data changes nothing).
+    QByteArray optionsData() const;
+    void applyOptionsData(const QByteArray& data);
 
     // --- subject (each generator uses the one it needs)
     Person* person() const;
@@ -140,6 +155,19 @@ public:
 protected:
     // The subclass's elements; called after canGenerate answered true.
     virtual ReportElementList generateElements(Platform::Error* error) = 0;
+    // The object the report is about (checked by canGenerate); the base
+    // answers the person, else the family.
+    virtual Platform::ManagedObject* subjectObject() const;
+    // The error text key of a report without its subject.
+    virtual QString missingSubjectErrorKey() const;
+    // The value to keep for an option key, or an invalid QVariant for one
+    // the key does not take. Subclasses check their keys and call the base.
+    virtual QVariant validatedOptionValue(const QString& key, const QVariant& value) const;
+    // Options kept as plain values (read back by key).
+    QVariantMap& optionValues();
+    const QVariantMap& optionValues() const;
+    // Writes by key: "useTextualStyle", "includeCitations" and the option keys.
+    void applyValueForKey(const QVariant& value, const QString& key) override;
 
 private:
     struct Private;

@@ -18,7 +18,7 @@
 
 #include <functional>
 
-namespace ReportTestSupport {
+namespace ReportDrawingSupport {
 
 // String tables written for the test (bundle -> table -> key -> text); the
 // normal resources come back when it ends.
@@ -106,4 +106,4 @@ inline int maximumAlpha(const QImage& image)
     return best;
 }
 
-} // namespace ReportTestSupport
+} // namespace ReportDrawingSupport

@@ -6,9 +6,9 @@
 
 namespace PageBackgroundTestDetail {
 
-using ReportTestSupport::drawPage;
-using ReportTestSupport::hasInk;
-using ReportTestSupport::inkBounds;
+using ReportDrawingSupport::drawPage;
+using ReportDrawingSupport::hasInk;
+using ReportDrawingSupport::inkBounds;
 
 // A page of 300 by 400 points with margins of 60 at top and bottom and 40
 // at the sides: the text lies in (40, 60) to (260, 340), the border runs
@@ -125,7 +125,7 @@ TEST(ReportPageBackgroundRendererTest, EveryOrnamentIsCentredInItsMarginAtItsOpa
         EXPECT_LE(ink.height(), 0.36 * 60 + 1) << name;
         EXPECT_LE(ink.width(), 0.45 * 220 + 1) << name;
         // Drawn, not just outlined: the fill reaches full opacity.
-        EXPECT_EQ(ReportTestSupport::maximumAlpha(top), 255) << name;
+        EXPECT_EQ(ReportDrawingSupport::maximumAlpha(top), 255) << name;
         drawings.append(top);
         // A narrow margin makes the ornament smaller, not taller than the margin.
         const QImage narrow = drawPage(kPage, [&] { renderer.drawBackgroundOfPage(1, kPage, {20, 40, 60, 40}); });
@@ -141,7 +141,7 @@ TEST(ReportPageBackgroundRendererTest, EveryOrnamentIsCentredInItsMarginAtItsOpa
         EXPECT_GE(bottomInk.top(), 340) << name << " " << text(bottomInk).toStdString();
         EXPECT_NEAR(bottomInk.center().x(), 150, 1.5) << name;
         EXPECT_NEAR(bottomInk.center().y(), 370, 1.5) << name;
-        EXPECT_NEAR(ReportTestSupport::maximumAlpha(bottom), 128, 2) << name;
+        EXPECT_NEAR(ReportDrawingSupport::maximumAlpha(bottom), 128, 2) << name;
     }
     // Each its own drawing.
     for (qsizetype i = 0; i < drawings.size(); ++i)
@@ -192,7 +192,7 @@ TEST(ReportPageBackgroundRendererTest, TheWatermarkTakesItsPositionSizeAndOpacit
         EXPECT_NEAR(ink.top(), c.origin.y(), 1) << "position " << c.position << " " << text(ink).toStdString();
         EXPECT_NEAR(ink.width(), 90, 1) << "position " << c.position;
         EXPECT_NEAR(ink.height(), 45, 1) << "position " << c.position;
-        EXPECT_NEAR(ReportTestSupport::maximumAlpha(image), 102, 2) << "position " << c.position;
+        EXPECT_NEAR(ReportDrawingSupport::maximumAlpha(image), 102, 2) << "position " << c.position;
     }
     ReportPageBackgroundRenderer invisible;
     invisible.setWatermarkImage(solidImage(QSize(10, 10), Qt::red));
@@ -240,7 +240,7 @@ TEST(ReportPageBackgroundRendererTest, ThePageNumberTakesItsAlignmentInTheBottom
 
 TEST(ReportPageBackgroundRendererTest, ThePageNumberIsInTheRenderersLanguage)
 {
-    ReportTestSupport::ScopedStringTables tables(
+    ReportDrawingSupport::ScopedStringTables tables(
         {{QStringLiteral("OrvantaCore"), {{QStringLiteral("ChartTexts_de"), {{QStringLiteral("Page %1"), QStringLiteral("Seite %1")}}}}}});
     ReportPageBackgroundRenderer renderer;
     EXPECT_EQ(renderer.pageNumberString(3), QStringLiteral("Page 3"));
@@ -268,7 +268,7 @@ TEST(ReportPageBackgroundRendererTest, AnUnflippedContextGetsTheSamePage)
 
 TEST(ReportPageBackgroundRendererTest, OrnamentsAnswerTheirIdentifierAndLocalisedNameByKey)
 {
-    ReportTestSupport::ScopedStringTables tables(
+    ReportDrawingSupport::ScopedStringTables tables(
         {{QStringLiteral("OrvantaCore"), {{QStringLiteral("CoreReports"), {{QStringLiteral("_ReportOrnament_Vine"), QStringLiteral("Ranke")}}}}}});
     bool sawVine = false;
     for (const auto& ornament : ReportPageBackgroundRenderer::allAvailableOrnaments()) {

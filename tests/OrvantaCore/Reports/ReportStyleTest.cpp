@@ -77,7 +77,7 @@ TEST(ReportStyleTest, AnUnknownIdentifierHasNoClassAndTheLightStyleStandsIn)
 
 TEST(ReportStyleTest, DisplayNamesComeFromTheFrameworksReportTable)
 {
-    ReportTestSupport::ScopedStringTables tables({{QStringLiteral("OrvantaCore"),
+    ReportDrawingSupport::ScopedStringTables tables({{QStringLiteral("OrvantaCore"),
                                                    {{QStringLiteral("CoreReports"),
                                                      {{QStringLiteral("_ReportStyle_Light"), QStringLiteral("Hell")},
                                                       {QStringLiteral("_ReportStyle_Classic"), QStringLiteral("Klassisch")}}}}}});
