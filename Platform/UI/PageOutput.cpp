@@ -638,6 +638,10 @@ bool PageOutput::print(QPrinter& printer, const PrintInfo& printInfo, Error* err
 bool PageOutput::runPrint(const PrintInfo& printInfo, QWidget* parent, Error* error) const
 {
     if (!checkPages(error)) return false;
+    if (printInfo.savesJobToFile()) {
+        QPrinter printer(QPrinter::HighResolution);
+        return print(printer, printInfo, error);
+    }
     if (ScriptedAnswerer* answerer = ScriptedAnswerer::current()) {
         answerer->notePrintPanel(title(), parent != nullptr);
         log(QStringLiteral("Print panel not shown under the scripted answerer; answered Cancel"));

@@ -144,8 +144,10 @@ public:
     // otherwise, and centred or put at the top left as printInfo says.
     bool print(QPrinter& printer, const PrintInfo& printInfo, Error* error = nullptr) const;
     // The standard print panel (modal over parent) for printInfo's setup,
-    // then print(). Cancel answers false with userCancelledError(). Under an
-    // installed ScriptedAnswerer the panel is not shown and answers Cancel.
+    // then print(); a job saved to a file (PrintInfo::savesJobToFile) is
+    // printed at once, with no panel. Cancel answers false with
+    // userCancelledError(). Under an installed ScriptedAnswerer the panel is
+    // not shown and answers Cancel.
     bool runPrint(const PrintInfo& printInfo, QWidget* parent = nullptr, Error* error = nullptr) const;
 
     // Where the page lands on a sheet in print(): the page's corner and the

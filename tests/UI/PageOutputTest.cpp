@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -697,7 +698,72 @@ TEST(PageOutput, PanelsAreNotShownUnderTheScriptedAnswerer)
     EXPECT_TRUE(drawn.pages.isEmpty());
 }
 
+TEST(PageOutput, AJobSavedToAFilePrintsWithoutAPanel)
+{
+    PrintInfo info;
+    info.setPaperName(QStringLiteral("iso-a5"));
+    const QString path = Testing::testRoot() + QStringLiteral("/saved-job.pdf");
+    info.setJobDisposition(Platform::PrintJobDisposition::Save);
+    info.setJobSavingURL(QUrl::fromLocalFile(path));
+    Drawn drawn;
+    PageOutput output(info, 2, recorder(&drawn));
+    Error error;
+    ASSERT_TRUE(output.runPrint(info, nullptr, &error)) << error.description().toStdString();
+    const QByteArray pdf = readAll(path);
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(mediaBoxes(pdf), (QList<QSizeF>{QSizeF(420, 595), QSizeF(420, 595)}));
+    EXPECT_EQ(drawn.pages, (QList<int>{0, 1}));
+}
+
 // ---- PrintInfo -------------------------------------------------------------
+
+TEST(PrintInfo, TheJobGoesToItsFileAndIsNotPartOfTheStoredSetup)
+{
+    const QString path = Testing::testRoot() + QStringLiteral("/job.pdf");
+    struct Case {
+        const char* name;
+        Platform::PrintJobDisposition disposition;
+        QUrl url;
+        bool savesToFile;
+    };
+    const Case cases[] = {
+        {"saved to a file", Platform::PrintJobDisposition::Save, QUrl::fromLocalFile(path), true},
+        {"saved to no place", Platform::PrintJobDisposition::Save, QUrl(), false},
+        {"saved to a web address", Platform::PrintJobDisposition::Save, QUrl(QStringLiteral("http://127.0.0.1/a.pdf")),
+         false},
+        {"printed", Platform::PrintJobDisposition::Spool, QUrl::fromLocalFile(path), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintInfo info;
+        info.setPaperName(QStringLiteral("iso-a5"));
+        info.setJobDisposition(c.disposition);
+        info.setJobSavingURL(c.url);
+        EXPECT_EQ(info.savesJobToFile(), c.savesToFile);
+
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        info.configurePrinter(printer);
+        if (c.savesToFile) {
+            EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+            EXPECT_EQ(printer.outputFileName(), path);
+        } else {
+            EXPECT_TRUE(printer.outputFileName().isEmpty());
+        }
+        EXPECT_EQ(printer.pageLayout().fullRectPoints().size(), QSize(420, 595));
+
+        // The stored form keeps the page setup only.
+        PrintInfo setupOnly = info;
+        setupOnly.setJobDisposition(Platform::PrintJobDisposition::Spool);
+        setupOnly.setJobSavingURL(QUrl());
+        EXPECT_EQ(PrintInfo::fromDictionary(info.dictionary()), setupOnly);
+        if (c.disposition == Platform::PrintJobDisposition::Save) EXPECT_NE(setupOnly, info);
+    }
+    PrintInfo named;
+    named.setPrinterName(QStringLiteral("Office"));
+    EXPECT_NE(named, PrintInfo());
+    EXPECT_EQ(PrintInfo::fromDictionary(named.dictionary()), PrintInfo());
+}
 
 TEST(PrintInfo, PaperOrientationAndDefaults)
 {
