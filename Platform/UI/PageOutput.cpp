@@ -14,6 +14,10 @@
 #include <QTemporaryFile>
 #include <QtMath>
 
+// The PDF library's old smart pointer is not used here.
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+// The PDF library's old smart pointer is not used here.
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -757,7 +761,9 @@ TEST(PrintInfo, TheJobGoesToItsFileAndIsNotPartOfTheStoredSetup)
         setupOnly.setJobDisposition(Platform::PrintJobDisposition::Spool);
         setupOnly.setJobSavingURL(QUrl());
         EXPECT_EQ(PrintInfo::fromDictionary(info.dictionary()), setupOnly);
-        if (c.disposition == Platform::PrintJobDisposition::Save) EXPECT_NE(setupOnly, info);
+        if (c.disposition == Platform::PrintJobDisposition::Save) {
+            EXPECT_NE(setupOnly, info);
+        }
     }
     PrintInfo named;
     named.setPrinterName(QStringLiteral("Office"));
