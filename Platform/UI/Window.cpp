@@ -4,8 +4,10 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UndoManager.h"
+#include "Platform/UI/Animation.h"
 #include "Platform/UI/Document.h"
 #include "Platform/UI/KeyViewLoop.h"
+#include "Platform/UI/Layer.h"
 #include "Platform/UI/Toolbar.h"
 #include "Platform/UI/View.h"
 
@@ -15,8 +17,12 @@
 #include <QEventLoop>
 #include <QMetaMethod>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScreen>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace Platform {
@@ -67,7 +73,25 @@ std::vector<Session*>& sessions()
     return stack;
 }
 
+// AppKit's screen space has its origin at the bottom left of the primary screen.
+qreal primaryScreenHeight()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
+}
+
+constexpr double frameAnimationTick = 1.0 / 60.0;
+
 } // namespace WindowFile
+
+struct Window::FrameAnimation {
+    QRectF from;
+    QRectF to;
+    double start = 0;
+    double duration = 0;
+    MediaTimingFunction timing;
+    std::shared_ptr<Timer> timer;
+};
 
 Window::Window(const QSizeF& contentSize, QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -78,6 +102,7 @@ Window::Window(const QSizeF& contentSize, QWidget* parent)
 
 Window::~Window()
 {
+    if (frameAnimation_ && frameAnimation_->timer) frameAnimation_->timer->invalidate();
     WindowFile::Registry& r = WindowFile::registry();
     if (r.key == this || r.main == this) resignStatus();
     r.all.removeAll(this);
@@ -215,6 +240,88 @@ void Window::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     layoutContent();
     if (attachedSheet_) placeSheet(attachedSheet_);
+    WindowFile::post(WindowDidResizeNotification, this);
+}
+
+void Window::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (attachedSheet_) placeSheet(attachedSheet_);
+    WindowFile::post(WindowDidMoveNotification, this);
+}
+
+// ---- frame ------------------------------------------------------------------------
+
+QRectF Window::frame() const
+{
+    const QRect g = geometry();
+    return QRectF(g.x(), WindowFile::primaryScreenHeight() - (g.y() + g.height()), g.width(), g.height());
+}
+
+void Window::applyFrame(const QRectF& frame)
+{
+    const qreal top = WindowFile::primaryScreenHeight() - (frame.y() + frame.height());
+    const QRect target(qRound(frame.x()), qRound(top), qRound(frame.width()), qRound(frame.height()));
+    if (target != geometry()) setGeometry(target);
+}
+
+void Window::setFrame(const QRectF& frame, bool display)
+{
+    setFrame(frame, display, false);
+}
+
+void Window::setFrame(const QRectF& frame, bool /*display*/, bool animate)
+{
+    if (frameAnimation_) {
+        if (frameAnimation_->timer) frameAnimation_->timer->invalidate();
+        frameAnimation_.reset();
+    }
+    const double duration = animate ? animationResizeTime(frame) : 0;
+    if (duration <= 0 || Layer::animationsCompleteImmediately()) {
+        applyFrame(frame);
+        return;
+    }
+    auto animation = std::make_unique<FrameAnimation>();
+    animation->from = this->frame();
+    animation->to = frame;
+    animation->start = RunLoop::main().now();
+    animation->duration = duration;
+    animation->timing = MediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
+    animation->timer = RunLoop::main().scheduleTimer(this, WindowFile::frameAnimationTick, true,
+                                                     [this](Timer&) { stepFrameAnimation(); }, RunLoopMode::Common);
+    frameAnimation_ = std::move(animation);
+}
+
+void Window::stepFrameAnimation()
+{
+    if (!frameAnimation_) return;
+    FrameAnimation& a = *frameAnimation_;
+    const double fraction = a.duration > 0 ? (RunLoop::main().now() - a.start) / a.duration : 1;
+    if (fraction >= 1) {
+        const QRectF to = a.to;
+        if (a.timer) a.timer->invalidate();
+        frameAnimation_.reset();
+        applyFrame(to);
+        return;
+    }
+    const qreal t = a.timing.valueAt(fraction);
+    auto mix = [t](qreal from, qreal to) { return from + (to - from) * t; };
+    applyFrame(QRectF(mix(a.from.x(), a.to.x()), mix(a.from.y(), a.to.y()), mix(a.from.width(), a.to.width()),
+                      mix(a.from.height(), a.to.height())));
+}
+
+double Window::animationResizeTime(const QRectF& newFrame) const
+{
+    const QRectF now = frame();
+    const qreal farthest = std::max({std::abs(newFrame.left() - now.left()), std::abs(newFrame.right() - now.right()),
+                                     std::abs(newFrame.top() - now.top()),
+                                     std::abs(newFrame.bottom() - now.bottom())});
+    return 0.2 * farthest / 150.0;
+}
+
+bool Window::isAnimatingFrame() const
+{
+    return frameAnimation_ != nullptr;
 }
 
 void Window::orderFront()
@@ -604,6 +711,7 @@ QList<Window*> Window::windows()
     for (const QPointer<Window>& w : std::as_const(r.all)) list << w;
     return list;
 }
+
 
 // ---- modal sessions -----------------------------------------------------------
 

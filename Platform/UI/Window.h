@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCloseEvent;
 class QMenuBar;
@@ -33,6 +34,11 @@ inline const QString WindowDidResignKeyNotification = QStringLiteral("NSWindowDi
 inline const QString WindowDidBecomeMainNotification = QStringLiteral("NSWindowDidBecomeMainNotification");
 inline const QString WindowDidResignMainNotification = QStringLiteral("NSWindowDidResignMainNotification");
 inline const QString WindowWillCloseNotification = QStringLiteral("NSWindowWillCloseNotification");
+// After the window's size or position changed (by the user, setFrame or an
+// animation step), object = the window. A hidden window's change is announced
+// when it shows, as Qt delivers it then.
+inline const QString WindowDidResizeNotification = QStringLiteral("NSWindowDidResizeNotification");
+inline const QString WindowDidMoveNotification = QStringLiteral("NSWindowDidMoveNotification");
 
 // Return codes of modal sessions and sheets, as AppKit numbers them.
 constexpr int ModalResponseStop = -1000;
@@ -82,6 +88,25 @@ public:
     // --- level
     int level() const { return level_; }
     void setLevel(int level);
+
+    // --- frame
+    // The window's frame in AppKit's screen space: origin at the bottom left
+    // of the primary screen, y up; its size is the window's own (menu bar and
+    // toolbar included, as a frame includes the title bar). Whole pixels.
+    QRectF frame() const;
+    // Moves and resizes the window at once (ending a frame animation).
+    // display is kept for callers: Qt redraws a resized window itself.
+    void setFrame(const QRectF& frame, bool display = true);
+    // With animate, the frame goes from where it is to frame over
+    // animationResizeTime(frame), with ease-in-ease-out timing, on a
+    // common-mode run-loop timer (so it moves during modal sessions too);
+    // every step posts the resize and move notifications as a user's change
+    // does, and the last step is exactly frame. Under the tests' setting
+    // (Layer::animationsCompleteImmediately) it is set at once.
+    void setFrame(const QRectF& frame, bool display, bool animate);
+    // 0.2 seconds for every 150 points the farthest edge moves.
+    virtual double animationResizeTime(const QRectF& newFrame) const;
+    bool isAnimatingFrame() const;
 
     QString title() const { return windowTitle(); }
     void setTitle(const QString& title) { setWindowTitle(title); }
@@ -208,6 +233,7 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -250,6 +276,11 @@ private:
     QPointer<QWidget> initialFirstResponder_;
     bool autorecalculatesKeyViewLoop_ = false;
     bool madeKeyOnce_ = false;
+    // A running frame animation (Window.cpp).
+    struct FrameAnimation;
+    std::unique_ptr<FrameAnimation> frameAnimation_;
+    void applyFrame(const QRectF& frame);
+    void stepFrameAnimation();
 };
 
 // Application-modal sessions. runModalForWindow shows the window
