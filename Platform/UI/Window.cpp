@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QEventLoop>
 #include <QMetaMethod>
 #include <QMenuBar>
 #include <QMoveEvent>
@@ -23,7 +22,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace Platform {
 
@@ -58,19 +56,6 @@ void bringToFront(Window* window)
     prune(r.order);
     r.order.removeAll(window);
     r.order.prepend(window);
-}
-
-struct Session {
-    QPointer<Window> window;
-    QEventLoop* loop = nullptr;
-    int code = ModalResponseStop;
-    bool stopped = false;
-};
-
-std::vector<Session*>& sessions()
-{
-    static std::vector<Session*> stack;
-    return stack;
 }
 
 // AppKit's screen space has its origin at the bottom left of the primary screen.
@@ -712,66 +697,6 @@ QList<Window*> Window::windows()
     return list;
 }
 
-
-// ---- modal sessions -----------------------------------------------------------
-
-namespace ModalSession {
-
-int runModalForWindow(Window* window)
-{
-    if (!window) return ModalResponseAbort;
-    WindowFile::Session session;
-    session.window = window;
-    RunLoop::main().flushEndOfPass();
-    RunLoop::main().enterModal();
-    window->setWindowModality(Qt::ApplicationModal);
-    window->makeKeyAndOrderFront();
-    QEventLoop loop;
-    session.loop = &loop;
-    WindowFile::sessions().push_back(&session);
-    // A stop requested before the loop runs (from the window's own set-up) still counts.
-    if (!session.stopped) loop.exec();
-    WindowFile::sessions().pop_back();
-    if (window == session.window) {
-        window->orderOut();
-        window->setWindowModality(Qt::NonModal);
-    }
-    RunLoop::main().leaveModal();
-    return session.code;
-}
-
-void stopModalWithCode(int code)
-{
-    auto& stack = WindowFile::sessions();
-    if (stack.empty()) return;
-    WindowFile::Session* session = stack.back();
-    session->code = code;
-    session->stopped = true;
-    if (session->loop) session->loop->quit();
-}
-
-void stopModal()
-{
-    stopModalWithCode(ModalResponseStop);
-}
-
-void abortModal()
-{
-    stopModalWithCode(ModalResponseAbort);
-}
-
-bool isRunning()
-{
-    return !WindowFile::sessions().empty();
-}
-
-Window* modalWindow()
-{
-    auto& stack = WindowFile::sessions();
-    return stack.empty() ? nullptr : stack.back()->window.data();
-}
-
-} // namespace ModalSession
 
 } // namespace Platform
 

@@ -43,6 +43,7 @@ inline const QString WindowDidMoveNotification = QStringLiteral("NSWindowDidMove
 // Return codes of modal sessions and sheets, as AppKit numbers them.
 constexpr int ModalResponseStop = -1000;
 constexpr int ModalResponseAbort = -1001;
+constexpr int ModalResponseContinue = -1002;
 
 // A top-level window with AppKit's bookkeeping: key and main status, the
 // ordered list of windows (front to back), child windows, one attached sheet
@@ -287,8 +288,39 @@ private:
 // application-modal and returns the code stopModalWithCode gives (sessions
 // nest; the innermost stops). While it runs the main run loop's modal depth
 // is raised, so default-mode delays wait until it ends.
+//
+// Work that runs on the main thread under a progress sheet keeps the sheet
+// answering with a session of its own:
+//   Session session = beginModalSessionForWindow(sheet);
+//   while (more work && runModalSession(session) == ModalResponseContinue) work a little;
+//   endModalSession(session);
+// runModalSession dispatches what is queued (window updates included, so
+// every window keeps painting) and waits at most 0.01 seconds for each next
+// input event, then answers ModalResponseContinue, or the code of
+// stopModal/abortModal/stopModalWithCode once the session was stopped.
+// From begin to end, input reaches only the session's window and the
+// sheets, child dialogs and pop-up menus it opens: clicks and keys in other
+// windows, clicks in menu bars and shortcuts elsewhere are refused with
+// beep(). The modal depth is raised meanwhile. The window is made key and
+// brought to the front; ending leaves it shown (the caller closes it).
+//
+// Sessions of both kinds nest; stop and abort act on the innermost.
+// Running or ending a session that is not the innermost is an error that is
+// logged: running answers ModalResponseAbort without dispatching, ending
+// still ends it (the inner sessions go on).
 namespace ModalSession {
+
+// A session begun with beginModalSessionForWindow; a default one names none.
+struct Session {
+    quint64 id = 0;
+    bool isValid() const { return id != 0; }
+    friend bool operator==(const Session&, const Session&) = default;
+};
+
 int runModalForWindow(Window* window);
+Session beginModalSessionForWindow(Window* window);
+int runModalSession(Session session);
+void endModalSession(Session session);
 void stopModalWithCode(int code);
 void stopModal();   // ModalResponseStop
 void abortModal();  // ModalResponseAbort
