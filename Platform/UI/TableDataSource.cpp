@@ -1,6 +1,7 @@
 #include "Platform/UI/TableDataSource.h"
 
 #include "Platform/UI/TableCells.h"
+#include "Platform/UI/TableRowViews.h"
 
 #include <QSize>
 
@@ -47,6 +48,18 @@ void TableViewDataSource::tableViewSelectionDidChange(TableView*) {}
 void TableViewDataSource::tableViewSortDescriptorsDidChange(TableView*, const QList<SortDescriptor>&) {}
 
 void TableViewDataSource::tableViewDidClickTableColumn(TableView*, const TableColumn&) {}
+
+View* TableViewDataSource::tableViewViewForTableColumn(TableView*, const TableColumn&, int)
+{
+    TableRowViewsDefaults::noteDefaultAnswer();
+    return nullptr;
+}
+
+TableRowView* TableViewDataSource::tableViewRowViewForRow(TableView*, int)
+{
+    TableRowViewsDefaults::noteDefaultAnswer();
+    return nullptr;
+}
 
 // ================================================================ OutlineViewDataSource
 
@@ -110,6 +123,18 @@ void OutlineViewDataSource::outlineViewSelectionDidChange(OutlineView*) {}
 void OutlineViewDataSource::outlineViewSortDescriptorsDidChange(OutlineView*, const QList<SortDescriptor>&) {}
 
 void OutlineViewDataSource::outlineViewDidClickTableColumn(OutlineView*, const TableColumn&) {}
+
+View* OutlineViewDataSource::outlineViewViewForTableColumn(OutlineView*, const TableColumn&, const QVariant&)
+{
+    TableRowViewsDefaults::noteDefaultAnswer();
+    return nullptr;
+}
+
+TableRowView* OutlineViewDataSource::outlineViewRowViewForItem(OutlineView*, const QVariant&)
+{
+    TableRowViewsDefaults::noteDefaultAnswer();
+    return nullptr;
+}
 
 // ================================================================ TableDataSourceModel
 

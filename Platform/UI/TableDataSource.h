@@ -8,6 +8,9 @@
 
 namespace Platform {
 
+class TableRowView;
+class View;
+
 // What a table asks of the object that feeds it: its data source and its
 // delegate in one interface (the classic informal protocols). Every call has
 // a default, so a caller answers only what it needs. Main thread only.
@@ -34,6 +37,18 @@ public:
     // The table's sortDescriptors() changed (a header click, or set in code).
     virtual void tableViewSortDescriptorsDidChange(TableView* tableView, const QList<SortDescriptor>& oldDescriptors);
     virtual void tableViewDidClickTableColumn(TableView* tableView, const TableColumn& column);
+
+    // --- views in rows (see TableRowViewsSupport)
+    // The view of a cell: one the table gives back through
+    // makeViewWithIdentifier, or a new one whose identifier the delegate
+    // sets (the table owns it from then on); null draws the classic cell.
+    // For a group row one view spans the row: column is then an empty column
+    // (no identifier). An override answers null itself: the defaults tell
+    // the table that the delegate answers no views.
+    virtual View* tableViewViewForTableColumn(TableView* tableView, const TableColumn& column, int row);
+    // A row view of the delegate's own class (the table owns it); null for
+    // the table's own.
+    virtual TableRowView* tableViewRowViewForRow(TableView* tableView, int row);
 };
 
 // What an outline asks of its data source and delegate. Items are QVariants:
@@ -72,6 +87,11 @@ public:
     virtual void outlineViewSortDescriptorsDidChange(OutlineView* outlineView,
                                                      const QList<SortDescriptor>& oldDescriptors);
     virtual void outlineViewDidClickTableColumn(OutlineView* outlineView, const TableColumn& column);
+
+    // --- views in rows (as TableViewDataSource's)
+    virtual View* outlineViewViewForTableColumn(OutlineView* outlineView, const TableColumn& column,
+                                                const QVariant& item);
+    virtual TableRowView* outlineViewRowViewForItem(OutlineView* outlineView, const QVariant& item);
 };
 
 // The model of a TableView fed by a data source. The number of rows is asked

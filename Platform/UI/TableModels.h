@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Store/SortDescriptor.h"
+#include "Platform/UI/TableRowViews.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -650,7 +651,14 @@ private:
 // (by the user or in code) and are restored when the name (or the flag, or a
 // model) is set; see docs/ui-layers-controllers.md for the keys and format.
 // Stored values that do not parse are ignored.
-class TableView : public QTableView, public TableColumnsSupport, public TableSelectionSupport {
+//
+// View-based rows (TableRowViewsSupport): a data source that answers views
+// for cells (tableViewViewForTableColumn) or rows (tableViewRowViewForRow)
+// has its rows drawn by row views holding its cell views.
+class TableView : public QTableView,
+                  public TableColumnsSupport,
+                  public TableSelectionSupport,
+                  public TableRowViewsSupport {
 public:
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
@@ -693,10 +701,25 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
 private:
+    // TableRowViewsSupport
+    bool delegateMayAnswerViews() const override { return dataSource_ != nullptr; }
+    View* delegateViewForCell(int column, int row) override;
+    TableRowView* delegateRowView(int row) override;
+    bool rowIsGroupRow(int row) const override;
+    int rowAtViewportY(int y) const override { return rowAt(y); }
+    QRect rowRectInViewport(int row) const override;
+    QRect cellRectInViewport(int column, int row) const override;
+    void paintClassicParts(QPainter* painter, const TableRowView* rowView, int row) override;
+    QColor horizontalGridColor() const override;
+    QHeaderView* columnsHeader() const override;
+
     void setModel(QAbstractItemModel* model) override { QTableView::setModel(model); }
     void attachModel(TableColumnsModel* model);
     TableDataSourceModel* ownModel();
@@ -744,7 +767,12 @@ private:
 // work as in TableView (the tree column is the first one). Indentation and
 // triangles are drawn by the view's TableCellDelegate (a caller's delegate
 // for the first column draws neither).
-class OutlineView : public QTreeView, public TableColumnsSupport, public TableSelectionSupport {
+//
+// View-based rows work as in TableView, with items.
+class OutlineView : public QTreeView,
+                    public TableColumnsSupport,
+                    public TableSelectionSupport,
+                    public TableRowViewsSupport {
 public:
     explicit OutlineView(QWidget* parent = nullptr);
     ~OutlineView() override;
@@ -824,11 +852,28 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
 private:
+    // TableRowViewsSupport
+    bool delegateMayAnswerViews() const override { return dataSource_ != nullptr; }
+    View* delegateViewForCell(int column, int row) override;
+    TableRowView* delegateRowView(int row) override;
+    bool rowIsGroupRow(int row) const override;
+    int rowAtViewportY(int y) const override;
+    QRect rowRectInViewport(int row) const override;
+    QRect cellRectInViewport(int column, int row) const override;
+    void paintClassicParts(QPainter* painter, const TableRowView* rowView, int row) override;
+    QHeaderView* columnsHeader() const override;
+    // The group row's title across the visible columns, from the first one.
+    void paintGroupTitle(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                         int top, int height, int dx) const;
+
     void attachModel(OutlineItemsModel* model);
     OutlineDataSourceModel* ownModel();
     void makeOwnColumnsModel() override { ownModel(); }

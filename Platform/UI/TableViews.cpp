@@ -9,6 +9,7 @@
 #include "Platform/UI/TableColumnsSupport.h"
 #include "Platform/UI/TableDataSource.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -109,6 +110,22 @@ void holdDataSource(QObject* view, DataSource* dataSource, DataSource*& held, Ow
     }
 }
 
+// A cell drawn the classic way inside a row view: the row view has drawn the
+// selection, so the cell draws none and takes the row's text colour.
+void paintClassicCell(QPainter* painter, QAbstractItemView* view, QStyleOptionViewItem option,
+                      const QModelIndex& index, const QRect& rect, const TableRowView* rowView)
+{
+    option.rect = rect;
+    option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    option.state |= QStyle::State_Enabled;
+    if (rowView->interiorBackgroundStyle() == BackgroundStyle::Dark) {
+        const QColor text = option.palette.color(QPalette::Active, QPalette::HighlightedText);
+        option.palette.setColor(QPalette::Text, text);
+        option.palette.setColor(QPalette::WindowText, text);
+    }
+    if (QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index)) delegate->paint(painter, option, index);
+}
+
 } // namespace TableViewsDetail
 
 // ================================================================ TableSelectionSupport
@@ -150,7 +167,8 @@ void TableSelectionSupport::sendDoubleAction()
 
 // ================================================================ TableView
 
-TableView::TableView(QWidget* parent) : QTableView(parent), TableSelectionSupport(this)
+TableView::TableView(QWidget* parent)
+    : QTableView(parent), TableSelectionSupport(this), TableRowViewsSupport(this)
 {
     auto* header = new TableHeaderView(Qt::Horizontal, this);
     header->setSectionsClickable(true);
@@ -186,6 +204,7 @@ void TableView::attachModel(TableColumnsModel* model)
     columnsModel_ = model;
     TableViewsDetail::showModel(this, model, ownModel_);
     setColumnsModel(model);
+    rowViewsModelDidChange();
     if (!model) return;
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionDidChange(); });
 }
@@ -250,6 +269,7 @@ void TableView::setDataSource(TableViewDataSource* dataSource)
     reloading_ = true;
     own->setDataSource(dataSource);
     reloading_ = false;
+    rowViewsDelegateDidChange();
 }
 
 void TableView::reloadData()
@@ -439,11 +459,102 @@ void TableView::mousePressEvent(QMouseEvent* event)
     QTableView::mousePressEvent(event);
 }
 
+void TableView::paintEvent(QPaintEvent* event)
+{
+    layoutRowViewsIfNeeded();
+    if (drawsRowsWithRowViews()) return; // the row views draw every row on screen
+    QTableView::paintEvent(event);
+}
+
+void TableView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    rowViewsFocusDidChange();
+}
+
+void TableView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    rowViewsFocusDidChange();
+}
+
 void TableView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     viewportDidResize();
+    setNeedsRowViewsLayout();
 }
+
+// --- views in rows
+
+View* TableView::delegateViewForCell(int column, int row)
+{
+    if (!dataSource_ || !columnsModel_) return nullptr;
+    const QList<TableColumn>& columns = columnsModel_->columns();
+    const TableColumn spanning;
+    const TableColumn& shown = column >= 0 && column < columns.size() ? columns[column] : spanning;
+    return dataSource_->tableViewViewForTableColumn(this, shown, row);
+}
+
+TableRowView* TableView::delegateRowView(int row)
+{
+    return dataSource_ ? dataSource_->tableViewRowViewForRow(this, row) : nullptr;
+}
+
+bool TableView::rowIsGroupRow(int row) const
+{
+    return columnsModel_ && columnsModel_->mayHaveGroupRows() && columnsModel_->isGroupRow(row);
+}
+
+QRect TableView::rowRectInViewport(int row) const
+{
+    const int offset = horizontalOffset();
+    const int width = std::max(viewport()->width() + offset, horizontalHeader()->length());
+    return QRect(-offset, rowViewportPosition(row), width, rowHeight(row));
+}
+
+QRect TableView::cellRectInViewport(int column, int row) const
+{
+    if (isColumnHidden(column)) return QRect();
+    return QRect(columnViewportPosition(column), rowViewportPosition(row), columnWidth(column), rowHeight(row));
+}
+
+void TableView::paintClassicParts(QPainter* painter, const TableRowView* rowView, int row)
+{
+    if (!model()) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QPoint origin = rowView->geometry().topLeft();
+    const int columns = model()->columnCount();
+    if (rowIsGroupRow(row)) {
+        // The group title spans the row unless a view does.
+        if (!rowView->viewAtColumn(0) && columns > 0)
+            TableViewsDetail::paintClassicCell(painter, this, option, model()->index(row, 0),
+                                               QRect(QPoint(0, 0), rowView->geometry().size()), rowView);
+        return;
+    }
+    for (int column = 0; column < columns; ++column) {
+        if (rowView->viewAtColumn(column)) continue;
+        const QRect cell = cellRectInViewport(column, row);
+        if (cell.width() <= 0) continue;
+        TableViewsDetail::paintClassicCell(painter, this, option, model()->index(row, column), cell.translated(-origin),
+                                           rowView);
+    }
+}
+
+QColor TableView::horizontalGridColor() const
+{
+    if (!showGrid()) return QColor();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+}
+
+QHeaderView* TableView::columnsHeader() const
+{
+    return horizontalHeader();
+}
+
 
 void TableView::mouseDoubleClickEvent(QMouseEvent* event)
 {
@@ -454,7 +565,8 @@ void TableView::mouseDoubleClickEvent(QMouseEvent* event)
 
 // ================================================================ OutlineView
 
-OutlineView::OutlineView(QWidget* parent) : QTreeView(parent), TableSelectionSupport(this)
+OutlineView::OutlineView(QWidget* parent)
+    : QTreeView(parent), TableSelectionSupport(this), TableRowViewsSupport(this)
 {
     auto* header = new TableHeaderView(Qt::Horizontal, this);
     header->setStretchLastSection(true);
@@ -486,6 +598,7 @@ void OutlineView::attachModel(OutlineItemsModel* model)
     itemsModel_ = model;
     TableViewsDetail::showModel(this, model, ownModel_);
     setColumnsModel(model);
+    rowViewsModelDidChange();
     if (!model) return;
     connect(model, &QAbstractItemModel::modelReset, this, [this] { updateSortIndicator(); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
@@ -524,6 +637,7 @@ void OutlineView::setDataSource(OutlineViewDataSource* dataSource)
     reloading_ = true;
     own->setDataSource(dataSource);
     reloading_ = false;
+    rowViewsDelegateDidChange();
 }
 
 void OutlineView::keepingSelectedItems(const std::function<void()>& change)
@@ -632,6 +746,123 @@ void OutlineView::collapseItem(const QVariant& item, bool collapseChildren)
     if (!itemsModel_) return;
     keepingSelectedItems([&] { itemsModel_->setExpanded(item, false, collapseChildren); });
 }
+
+// --- views in rows
+
+View* OutlineView::delegateViewForCell(int column, int row)
+{
+    if (!dataSource_ || !itemsModel_) return nullptr;
+    const QList<TableColumn>& columns = itemsModel_->columns();
+    const TableColumn spanning;
+    const TableColumn& shown = column >= 0 && column < columns.size() ? columns[column] : spanning;
+    return dataSource_->outlineViewViewForTableColumn(this, shown, itemsModel_->itemAtRow(row));
+}
+
+TableRowView* OutlineView::delegateRowView(int row)
+{
+    if (!dataSource_ || !itemsModel_) return nullptr;
+    return dataSource_->outlineViewRowViewForItem(this, itemsModel_->itemAtRow(row));
+}
+
+bool OutlineView::rowIsGroupRow(int row) const
+{
+    return itemsModel_ && itemsModel_->mayHaveGroupRows() && itemsModel_->isGroupRow(row);
+}
+
+int OutlineView::rowAtViewportY(int y) const
+{
+    // Qt's tree finds a row only inside a column: the first one showing.
+    const QHeaderView* columns = header();
+    for (int logical = 0; logical < columns->count(); ++logical) {
+        if (columns->isSectionHidden(logical) || columns->sectionSize(logical) <= 0) continue;
+        const QModelIndex index = indexAt(QPoint(columns->sectionViewportPosition(logical), y));
+        return index.isValid() ? index.row() : -1;
+    }
+    return -1;
+}
+
+QRect OutlineView::rowRectInViewport(int row) const
+{
+    const QRect cell = visualRect(indexOfRow(row));
+    const int offset = header()->offset();
+    const int width = std::max(viewport()->width() + offset, header()->length());
+    return QRect(-offset, cell.y(), width, cell.height());
+}
+
+QRect OutlineView::cellRectInViewport(int column, int row) const
+{
+    if (!itemsModel_ || header()->isSectionHidden(column)) return QRect();
+    const QRect rowRect = rowRectInViewport(row);
+    QRect cell(header()->sectionViewportPosition(column), rowRect.y(), header()->sectionSize(column), rowRect.height());
+    if (column == 0) {
+        // The indentation and the triangle's place stay free.
+        const int inset = std::min(cell.width(), contentInset(itemsModel_->index(row, 0)));
+        if (isRightToLeft())
+            cell.setWidth(cell.width() - inset);
+        else
+            cell.setLeft(cell.left() + inset);
+    }
+    return cell;
+}
+
+void OutlineView::paintGroupTitle(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                  int top, int height, int dx) const
+{
+    const QHeaderView* columns = header();
+    int left = INT_MAX;
+    int right = INT_MIN;
+    for (int logical = 0; logical < columns->count(); ++logical) {
+        if (columns->isSectionHidden(logical)) continue;
+        const int x = columns->sectionViewportPosition(logical);
+        left = std::min(left, x);
+        right = std::max(right, x + columns->sectionSize(logical));
+    }
+    if (left >= right) return;
+    const QModelIndex first = index.siblingAtColumn(0);
+    QStyleOptionViewItem cell = option;
+    cell.rect = QRect(left + dx, top, right - left, height);
+    cell.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+    itemDelegateForIndex(first)->paint(painter, cell, first);
+}
+
+void OutlineView::paintClassicParts(QPainter* painter, const TableRowView* rowView, int row)
+{
+    if (!itemsModel_) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QPoint origin = rowView->geometry().topLeft();
+    const QModelIndex first = itemsModel_->index(row, 0);
+    if (rowIsGroupRow(row)) {
+        if (!rowView->viewAtColumn(0)) {
+            option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+            paintGroupTitle(painter, option, first, 0, rowView->geometry().height(), -origin.x());
+        }
+    } else {
+        for (int column = 0; column < itemsModel_->columnCount(); ++column) {
+            if (rowView->viewAtColumn(column) || header()->isSectionHidden(column)) continue;
+            // The whole cell: the delegate leaves the indentation free itself.
+            QRect cell(header()->sectionViewportPosition(column), 0, header()->sectionSize(column),
+                       rowView->geometry().height());
+            cell.translate(-origin.x(), 0);
+            TableViewsDetail::paintClassicCell(painter, this, option, itemsModel_->index(row, column), cell, rowView);
+        }
+    }
+    // The disclosure triangle in the last step of the indentation.
+    if (!showsDisclosure(first)) return;
+    QStyleOption branch;
+    branch.initFrom(this);
+    branch.rect = disclosureRect(first).translated(-origin);
+    branch.state = QStyle::State_Item | QStyle::State_Children;
+    if (itemsModel_->isRowExpanded(row)) branch.state |= QStyle::State_Open;
+    if (rowView->interiorBackgroundStyle() == BackgroundStyle::Dark) branch.state |= QStyle::State_Selected;
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
+}
+
+QHeaderView* OutlineView::columnsHeader() const
+{
+    return header();
+}
+
 
 bool OutlineView::isItemExpanded(const QVariant& item) const
 {
@@ -859,24 +1090,10 @@ void OutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
         // A group row's band runs under its indentation too; its title spans
         // the visible columns from the first one on.
         painter->fillRect(QRect(0, option.rect.y(), viewport()->width(), option.rect.height()), TableCells::groupRowColor());
-        const QHeaderView* columns = header();
-        int left = INT_MAX;
-        int right = INT_MIN;
-        for (int logical = 0; logical < columns->count(); ++logical) {
-            if (columns->isSectionHidden(logical)) continue;
-            const int x = columns->sectionViewportPosition(logical);
-            left = std::min(left, x);
-            right = std::max(right, x + columns->sectionSize(logical));
-        }
-        if (left < right) {
-            const QModelIndex first = index.siblingAtColumn(0);
-            QStyleOptionViewItem cell = option;
-            cell.rect = QRect(left, option.rect.y(), right - left, option.rect.height());
-            cell.viewItemPosition = QStyleOptionViewItem::OnlyOne;
-            if (selectionModel() && selectionModel()->isSelected(first)) cell.state |= QStyle::State_Selected;
-            if (currentIndex().row() == index.row() && hasFocus()) cell.state |= QStyle::State_HasFocus;
-            itemDelegateForIndex(first)->paint(painter, cell, first);
-        }
+        QStyleOptionViewItem cell = option;
+        if (selectionModel() && selectionModel()->isSelected(index.siblingAtColumn(0))) cell.state |= QStyle::State_Selected;
+        if (currentIndex().row() == index.row() && hasFocus()) cell.state |= QStyle::State_HasFocus;
+        paintGroupTitle(painter, cell, index, option.rect.y(), option.rect.height(), 0);
     }
     // The first column's indentation: the selection reaches into it, and an
     // item that can open shows its triangle in the last step of it.
@@ -935,10 +1152,30 @@ void OutlineView::mousePressEvent(QMouseEvent* event)
     QTreeView::mousePressEvent(event);
 }
 
+void OutlineView::paintEvent(QPaintEvent* event)
+{
+    layoutRowViewsIfNeeded();
+    if (drawsRowsWithRowViews()) return; // the row views draw every row on screen
+    QTreeView::paintEvent(event);
+}
+
+void OutlineView::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    rowViewsFocusDidChange();
+}
+
+void OutlineView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    rowViewsFocusDidChange();
+}
+
 void OutlineView::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
     viewportDidResize();
+    setNeedsRowViewsLayout();
 }
 
 void OutlineView::mouseDoubleClickEvent(QMouseEvent* event)

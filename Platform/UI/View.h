@@ -326,6 +326,12 @@ public:
     SubviewsTransition subviewsTransition() const { return subviewsTransition_; }
     void setSubviewsTransition(SubviewsTransition transition) { subviewsTransition_ = transition; }
 
+    // --- Identification ---------------------------------------------------
+    // A name the view's user gives it; tables keep the views of their rows
+    // for reuse under it (TableView::makeViewWithIdentifier).
+    QString identifier() const { return identifier_; }
+    void setIdentifier(const QString& identifier) { identifier_ = identifier; }
+
     // --- Key-view loop (Platform/UI/KeyViewLoop.h) -------------------------
     // By default: accepts the focus by Tab, enabled, not hidden, no focus proxy.
     virtual bool canBecomeKeyView() const;
@@ -410,6 +416,7 @@ private:
     friend class DraggingDispatcher;
     QStringList draggedTypes_;
     QPointer<QObject> draggingDestinationDelegate_;
+    QString identifier_;
 };
 
 } // namespace Platform
