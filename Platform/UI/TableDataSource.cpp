@@ -124,6 +124,16 @@ void OutlineViewDataSource::outlineViewSortDescriptorsDidChange(OutlineView*, co
 
 void OutlineViewDataSource::outlineViewDidClickTableColumn(OutlineView*, const TableColumn&) {}
 
+bool OutlineViewDataSource::outlineViewShouldExpandItem(OutlineView*, const QVariant&)
+{
+    return true;
+}
+
+bool OutlineViewDataSource::outlineViewShouldCollapseItem(OutlineView*, const QVariant&)
+{
+    return true;
+}
+
 View* OutlineViewDataSource::outlineViewViewForTableColumn(OutlineView*, const TableColumn&, const QVariant&)
 {
     TableRowViewsDefaults::noteDefaultAnswer();
@@ -163,6 +173,44 @@ void TableDataSourceModel::reloadData()
     beginResetModel();
     rows_ = dataSource_ ? std::max(0, dataSource_->numberOfRowsInTableView(view_)) : 0;
     endResetModel();
+}
+
+void TableDataSourceModel::insertRowsAtIndexes(const QList<int>& indexes)
+{
+    // Indexes of the new state: each run of them is inserted where it ends up.
+    const QList<int> sorted = sortedIndexesWithin(indexes, rows_ + int(indexes.size()));
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype j = i + 1;
+        while (j < sorted.size() && sorted[j] == sorted[j - 1] + 1) ++j;
+        const int first = std::min(sorted[i], rows_);
+        const int count = int(j - i);
+        beginInsertRows(QModelIndex(), first, first + count - 1);
+        rows_ += count;
+        endInsertRows();
+        i = j;
+    }
+}
+
+void TableDataSourceModel::removeRowsAtIndexes(const QList<int>& indexes)
+{
+    // Indexes of the old state: runs go from the last back.
+    const QList<int> sorted = sortedIndexesWithin(indexes, rows_);
+    for (qsizetype j = sorted.size(); j > 0;) {
+        qsizetype i = j - 1;
+        while (i > 0 && sorted[i - 1] == sorted[i] - 1) --i;
+        beginRemoveRows(QModelIndex(), sorted[i], sorted[j - 1]);
+        rows_ -= int(j - i);
+        endRemoveRows();
+        j = i;
+    }
+}
+
+void TableDataSourceModel::moveRowAtIndex(int from, int to)
+{
+    if (from < 0 || from >= rows_ || to < 0 || to >= rows_ || from == to) return;
+    // Qt names the row the moved one goes before, counted before the move.
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+    endMoveRows();
 }
 
 bool TableDataSourceModel::isGroupRow(int row) const
@@ -510,6 +558,12 @@ void OutlineDataSourceModel::loadChildren(Node* node) const
         child->row = int(i);
         node->children.push_back(std::move(child));
     }
+}
+
+QVariant OutlineDataSourceModel::readChild(const Node* node, int index) const
+{
+    if (!dataSource_) return QVariant();
+    return dataSource_->outlineViewChild(view_, index, node == root_.get() ? QVariant() : node->item);
 }
 
 bool OutlineDataSourceModel::canHaveChildren(const Node* node) const

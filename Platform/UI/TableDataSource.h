@@ -87,6 +87,10 @@ public:
     virtual void outlineViewSortDescriptorsDidChange(OutlineView* outlineView,
                                                      const QList<SortDescriptor>& oldDescriptors);
     virtual void outlineViewDidClickTableColumn(OutlineView* outlineView, const TableColumn& column);
+    // Asked before an item expands or collapses, by the user or through
+    // expandItem and collapseItem; false leaves it as it is.
+    virtual bool outlineViewShouldExpandItem(OutlineView* outlineView, const QVariant& item);
+    virtual bool outlineViewShouldCollapseItem(OutlineView* outlineView, const QVariant& item);
 
     // --- views in rows (as TableViewDataSource's)
     virtual View* outlineViewViewForTableColumn(OutlineView* outlineView, const TableColumn& column,
@@ -105,6 +109,12 @@ public:
     // Sets the source and reloads.
     void setDataSource(TableViewDataSource* dataSource);
     void reloadData();
+    // The data source already answers the new rows: rows come at the
+    // indexes of the new state, go from those of the old one, or one row
+    // moves (to its index in the new state); announced as such.
+    void insertRowsAtIndexes(const QList<int>& indexes);
+    void removeRowsAtIndexes(const QList<int>& indexes);
+    void moveRowAtIndex(int from, int to);
 
     bool mayHaveGroupRows() const override { return dataSource_ != nullptr; }
     bool isGroupRow(int row) const override;
@@ -163,6 +173,7 @@ public:
 private:
     struct ChildrenChange;
     void loadChildren(Node* node) const override;
+    QVariant readChild(const Node* node, int index) const override;
     bool canHaveChildren(const Node* node) const override;
     QVariantList childrenOf(const Node* node) const;
     QVariant cellValue(const Node* node, int column) const;

@@ -226,6 +226,13 @@ TableDataSourceModel* TableView::ownModel()
         attachModel(own);
         ownModel_ = own;
         connect(own, &QAbstractItemModel::modelReset, this, [this] { modelDidReset(); });
+        // Rows changed in place take their spans and heights; the others keep theirs.
+        connect(own, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { applySpansAndHeights(first, last); });
+        connect(own, &QAbstractItemModel::rowsMoved, this,
+                [this](const QModelIndex&, int start, int end, const QModelIndex&, int destination) {
+                    applySpansAndHeights(std::min(start, destination), std::max(end, destination));
+                });
     }
     return ownModel_;
 }
@@ -296,6 +303,30 @@ void TableView::modelDidReset()
     applySpansAndHeights();
     updateSortIndicator();
     syncFromController();
+}
+
+void TableView::applySpansAndHeights(int first, int last)
+{
+    TableColumnsModel* model = columnsModel_;
+    if (!model) return;
+    const bool groups = model->mayHaveGroupRows();
+    const bool heights = model->hasRowHeightProvider();
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
+    first = std::max(0, first);
+    last = std::min(rows - 1, last);
+    for (int row = first; row <= last; ++row) {
+        if (groups) {
+            // Spans do not move with moved rows: each row gets its own again.
+            const int span = columns > 1 && model->isGroupRow(row) ? columns : 1;
+            if (columnSpan(row, 0) != span) setSpan(row, 0, 1, span);
+        }
+        if (heights) {
+            const QSize size = model->index(row, 0).data(Qt::SizeHintRole).toSize();
+            setRowHeight(row, size.height() > 0 ? size.height() : verticalHeader()->defaultSectionSize());
+        }
+    }
+    setNeedsRowViewsLayout();
 }
 
 void TableView::applySpansAndHeights()
@@ -482,6 +513,53 @@ void TableView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     viewportDidResize();
+    setNeedsRowViewsLayout();
+}
+
+// --- changes of rows
+
+void TableView::beginUpdates()
+{
+    beginRowViewsUpdates();
+}
+
+void TableView::endUpdates()
+{
+    endRowViewsUpdates();
+}
+
+void TableView::insertRowsAtIndexes(const QList<int>& indexes, TableViewAnimationOptions animation)
+{
+    Q_UNUSED(animation);
+    if (!ownModel_ || model_) return;
+    ownModel_->insertRowsAtIndexes(indexes);
+}
+
+void TableView::removeRowsAtIndexes(const QList<int>& indexes, TableViewAnimationOptions animation)
+{
+    Q_UNUSED(animation);
+    if (!ownModel_ || model_) return;
+    ownModel_->removeRowsAtIndexes(indexes);
+}
+
+void TableView::moveRowAtIndex(int from, int to)
+{
+    if (!ownModel_ || model_) return;
+    ownModel_->moveRowAtIndex(from, to);
+}
+
+void TableView::reloadDataForRowIndexes(const QList<int>& rows, const QList<int>& columns)
+{
+    if (columnsModel_ && !rows.isEmpty()) columnsModel_->noteCellsChanged(rows, columns);
+}
+
+void TableView::noteHeightOfRowsWithIndexesChanged(const QList<int>& rows)
+{
+    if (!columnsModel_ || !columnsModel_->hasRowHeightProvider()) return;
+    for (int row : sortedIndexesWithin(rows, columnsModel_->rowCount())) {
+        const QSize size = columnsModel_->index(row, 0).data(Qt::SizeHintRole).toSize();
+        setRowHeight(row, size.height() > 0 ? size.height() : verticalHeader()->defaultSectionSize());
+    }
     setNeedsRowViewsLayout();
 }
 
@@ -735,16 +813,107 @@ void OutlineView::reverseItemOrder()
 
 // --- items
 
+std::function<bool(const QVariant&)> OutlineView::expansionQuestion(bool expand)
+{
+    if (!dataSource_) return {};
+    return [this, expand](const QVariant& item) {
+        if (!dataSource_) return true;
+        return expand ? dataSource_->outlineViewShouldExpandItem(this, item)
+                      : dataSource_->outlineViewShouldCollapseItem(this, item);
+    };
+}
+
 void OutlineView::expandItem(const QVariant& item, bool expandChildren)
 {
     if (!itemsModel_) return;
-    keepingSelectedItems([&] { itemsModel_->setExpanded(item, true, expandChildren); });
+    const auto shouldExpand = expansionQuestion(true);
+    keepingSelectedItems([&] { itemsModel_->setExpanded(item, true, expandChildren, shouldExpand); });
+    redisplayItem(item);
 }
 
 void OutlineView::collapseItem(const QVariant& item, bool collapseChildren)
 {
     if (!itemsModel_) return;
-    keepingSelectedItems([&] { itemsModel_->setExpanded(item, false, collapseChildren); });
+    const auto shouldCollapse = expansionQuestion(false);
+    keepingSelectedItems([&] { itemsModel_->setExpanded(item, false, collapseChildren, shouldCollapse); });
+    redisplayItem(item);
+}
+
+void OutlineView::redisplayItem(const QVariant& item)
+{
+    // Cheap and coalesced: the rows are not laid out for it.
+    if (!itemsModel_ || !item.isValid()) return;
+    viewport()->update();
+    setNeedsRowViewsDisplay();
+}
+
+// --- changes of items
+
+void OutlineView::beginUpdates()
+{
+    beginRowViewsUpdates();
+}
+
+void OutlineView::endUpdates()
+{
+    endRowViewsUpdates();
+}
+
+void OutlineView::insertItemsAtIndexes(const QList<int>& indexes, const QVariant& parent,
+                                       TableViewAnimationOptions animation)
+{
+    Q_UNUSED(animation);
+    if (!itemsModel_) return;
+    keepingSelectedItems([&] { itemsModel_->insertItemsAtIndexes(indexes, parent); });
+    redisplayItem(parent);
+}
+
+void OutlineView::removeItemsAtIndexes(const QList<int>& indexes, const QVariant& parent,
+                                       TableViewAnimationOptions animation)
+{
+    Q_UNUSED(animation);
+    if (!itemsModel_) return;
+    keepingSelectedItems([&] { itemsModel_->removeItemsAtIndexes(indexes, parent); });
+    redisplayItem(parent);
+}
+
+void OutlineView::moveItemAtIndex(int from, const QVariant& oldParent, int to, const QVariant& newParent)
+{
+    if (!itemsModel_) return;
+    keepingSelectedItems([&] { itemsModel_->moveItemAtIndex(from, oldParent, to, newParent); });
+    redisplayItem(oldParent);
+    redisplayItem(newParent);
+}
+
+void OutlineView::reloadDataForRowIndexes(const QList<int>& rows, const QList<int>& columns)
+{
+    if (itemsModel_ && !rows.isEmpty()) itemsModel_->noteCellsChanged(rows, columns);
+}
+
+void OutlineView::noteHeightOfRowsWithIndexesChanged(const QList<int>& rows)
+{
+    if (!itemsModel_ || uniformRowHeights()) return;
+    // Qt's tree keeps each row's height until its data changes.
+    for (int row : sortedIndexesWithin(rows, itemsModel_->numberOfRows())) {
+        const QModelIndex index = itemsModel_->index(row, 0);
+        QTreeView::dataChanged(index, index, {Qt::SizeHintRole});
+    }
+    setNeedsRowViewsLayout();
+}
+
+int OutlineView::numberOfChildrenOfItem(const QVariant& item) const
+{
+    return itemsModel_ ? itemsModel_->numberOfChildrenOfItem(item) : -1;
+}
+
+QVariant OutlineView::childOfItem(int index, const QVariant& item) const
+{
+    return itemsModel_ ? itemsModel_->childOfItem(index, item) : QVariant();
+}
+
+int OutlineView::childIndexForItem(const QVariant& item) const
+{
+    return itemsModel_ ? itemsModel_->childIndexForItem(item) : -1;
 }
 
 // --- views in rows

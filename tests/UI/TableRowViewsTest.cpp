@@ -1,4 +1,5 @@
-// Views in the rows of tables and outlines.
+// Views in the rows of tables and outlines, changes of rows in place, row
+// heights asked again, and the delegate's say over expanding items.
 
 #include "Platform/UI/TableDataSource.h"
 #include "Platform/UI/TableModels.h"
@@ -57,12 +58,17 @@ public:
 
 // A book's contents: chapters (expandable, top level) holding sections. Each
 // row's cell is a view reused by kind ("chapter", "section"); the source
-// counts the views it had to make.
+// counts the views it had to make, and may refuse to expand or collapse.
 class BookSource : public OutlineViewDataSource {
 public:
     QList<QPair<QString, QStringList>> chapters;
     QHash<QString, int> made;
+    QStringList refusedExpansions;
+    QStringList refusedCollapses;
+    QStringList askedToExpand;
+    QStringList askedToCollapse;
     QHash<QString, double> heights;
+    QStringList heightsAsked;
 
     bool isChapter(const QVariant& item) const
     {
@@ -75,6 +81,13 @@ public:
         for (const auto& chapter : chapters)
             if (chapter.first == item.toString()) return chapter.second;
         return {};
+    }
+    QStringList& sectionsOf(const QString& chapterName)
+    {
+        for (auto& chapter : chapters)
+            if (chapter.first == chapterName) return chapter.second;
+        static QStringList none;
+        return none;
     }
 
     int outlineViewNumberOfChildrenOfItem(OutlineView*, const QVariant& item) override
@@ -89,6 +102,7 @@ public:
     QVariant outlineViewObjectValue(OutlineView*, const TableColumn&, const QVariant& item) override { return item; }
     double outlineViewHeightOfRowByItem(OutlineView*, const QVariant& item) override
     {
+        heightsAsked << item.toString();
         return heights.value(item.toString(), 20);
     }
     View* outlineViewViewForTableColumn(OutlineView* outline, const TableColumn&, const QVariant& item) override
@@ -97,6 +111,16 @@ public:
         if (View* reused = outline->makeViewWithIdentifier(kind, nullptr)) return reused;
         ++made[kind];
         return new ItemView(kind);
+    }
+    bool outlineViewShouldExpandItem(OutlineView*, const QVariant& item) override
+    {
+        askedToExpand << item.toString();
+        return !refusedExpansions.contains(item.toString());
+    }
+    bool outlineViewShouldCollapseItem(OutlineView*, const QVariant& item) override
+    {
+        askedToCollapse << item.toString();
+        return !refusedCollapses.contains(item.toString());
     }
 };
 
@@ -111,6 +135,13 @@ QVariant cellValue(OutlineView& outline, int row)
 {
     auto* cell = qobject_cast<TableCellView*>(outline.viewAtColumn(0, row, false));
     return cell ? cell->objectValue() : QVariant();
+}
+
+QStringList selectedItems(const OutlineView& outline)
+{
+    QStringList items;
+    for (int row : outline.selectedRowIndexes()) items << outline.itemAtRow(row).toString();
+    return items;
 }
 
 // A list of names in a table whose cells are views: a label-less cell view
@@ -171,6 +202,59 @@ QPushButton* buttonInRow(TableView& table, int row)
     return cell ? cell->findChild<QPushButton*>(QStringLiteral("go")) : nullptr;
 }
 
+
+TEST(TableRowViews, AnOutlineChangedInOneUpdateBlockKeepsSelectionAndExpansionAndReusesCellViews)
+{
+    BookSource source;
+    source.chapters = {{"A", {"A1", "A2"}}, {"B", {"B1"}}, {"C", {"C1", "C2"}}};
+    OutlineView outline;
+    outline.resize(300, 400);
+    outline.addTableColumn(column(QStringLiteral("title"), 200));
+    outline.setDataSource(&source);
+    outline.expandItem(QVariant(), true);
+    outline.show();
+    settle();
+
+    ASSERT_EQ(rowsOf(outline), QStringList({"A", "A1", "A2", "B", "B1", "C", "C1", "C2"}));
+    ASSERT_TRUE(outline.usesViewBasedRows());
+    EXPECT_EQ(source.made.value("chapter"), 3);
+    EXPECT_EQ(source.made.value("section"), 5);
+    outline.selectRowIndexes({outline.rowForItem("B1"), outline.rowForItem("C2")}, false);
+
+    // The source changes step by step; each call tells the outline of one step.
+    outline.beginUpdates();
+    source.sectionsOf(QStringLiteral("A")).append("A3");
+    outline.insertItemsAtIndexes({2}, QStringLiteral("A"));
+    source.chapters.removeAt(1);
+    outline.removeItemsAtIndexes({1}, QVariant());
+    source.sectionsOf(QStringLiteral("C")).removeAt(1);
+    source.sectionsOf(QStringLiteral("A")).prepend("C2");
+    outline.moveItemAtIndex(1, QStringLiteral("C"), 0, QStringLiteral("A"));
+    outline.endUpdates();
+
+    EXPECT_EQ(rowsOf(outline), QStringList({"A", "C2", "A1", "A2", "A3", "C", "C1"}));
+    EXPECT_EQ(outline.levelForItem(QStringLiteral("C2")), 1);
+    EXPECT_EQ(outline.parentForItem(QStringLiteral("C2")), QVariant(QStringLiteral("A")));
+    EXPECT_EQ(selectedItems(outline), QStringList({"C2"})) << "the removed selected item leaves the selection";
+    EXPECT_TRUE(outline.isItemExpanded(QStringLiteral("A")));
+    EXPECT_TRUE(outline.isItemExpanded(QStringLiteral("C")));
+
+    // Every row shows its own item in a view; the removed rows' views were
+    // taken again for the new ones, so no new view was needed.
+    for (int row = 0; row < outline.numberOfRows(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(cellValue(outline, row), outline.itemAtRow(row));
+        EXPECT_EQ(outline.rowForView(outline.viewAtColumn(0, row, false)), row);
+    }
+    EXPECT_EQ(source.made.value("chapter"), 3);
+    EXPECT_EQ(source.made.value("section"), 5);
+
+    // Indexes outside the children change nothing.
+    outline.removeItemsAtIndexes({7}, QStringLiteral("A"));
+    EXPECT_EQ(outline.numberOfRows(), 7);
+    EXPECT_EQ(outline.childIndexForItem(QStringLiteral("A3")), 3);
+    EXPECT_EQ(outline.numberOfChildrenOfItem(QStringLiteral("A")), 4);
+}
 
 TEST(TableRowViews, OnlyRowsOnScreenHoldViewsAndViewsThatScrollOutAreReused)
 {
@@ -307,6 +391,204 @@ TEST(TableRowViews, APressOnAControlInARowGoesWhereTheTableLetsIt)
         ASSERT_NE(nameCell, nullptr);
         click(nameCell, QPoint(5, 5));
         EXPECT_EQ(table->selectedRowIndexes(), QList<int>({1}));
+    }
+}
+
+TEST(TableRowViews, TableRowsChangedInPlaceKeepTheirSelectionSpansAndHeights)
+{
+    // A classic table of names with headings: rows come, go and move while
+    // the data source already answers the new list.
+    class ListSource : public TableViewDataSource {
+    public:
+        QStringList rows;
+        int numberOfRowsInTableView(TableView*) override { return int(rows.size()); }
+        QVariant tableViewObjectValue(TableView*, const TableColumn&, int row) override { return rows.value(row); }
+        bool tableViewIsGroupRow(TableView*, int row) override { return rows.value(row).startsWith('#'); }
+        bool tableViewShouldSelectRow(TableView*, int row) override { return !rows.value(row).startsWith('#'); }
+        double tableViewHeightOfRow(TableView*, int row) override { return rows.value(row).startsWith('#') ? 14 : 22; }
+    } source;
+    source.rows = {"#1", "Anna", "Ben", "#2", "Cleo"};
+    TableView table;
+    table.resize(300, 240);
+    table.addTableColumn(column(QStringLiteral("name"), 120));
+    table.addTableColumn(column(QStringLiteral("note"), 80));
+    table.setDataSource(&source);
+    table.show();
+    settle();
+    ASSERT_FALSE(table.usesViewBasedRows());
+    table.selectRowIndexes({2}, false); // Ben
+
+    const auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(table.numberOfRows(), int(source.rows.size()));
+        for (int row = 0; row < table.numberOfRows(); ++row) {
+            SCOPED_TRACE(row);
+            const bool heading = source.rows[row].startsWith('#');
+            EXPECT_EQ(table.model()->index(row, 0).data().toString(), source.rows[row]);
+            EXPECT_EQ(table.columnSpan(row, 0), heading ? 2 : 1);
+            EXPECT_EQ(table.rowHeight(row), heading ? 14 : 22);
+        }
+        QStringList selected;
+        for (int row : table.selectedRowIndexes()) selected << source.rows[row];
+        EXPECT_EQ(selected, QStringList({"Ben"}));
+    };
+
+    table.beginUpdates();
+    source.rows.insert(0, "#0");
+    source.rows.insert(1, "Zoe");
+    table.insertRowsAtIndexes({0, 1}, TableViewAnimationEffectGap);
+    table.endUpdates();
+    check("inserted at the top");
+
+    source.rows.removeAt(5); // #2
+    source.rows.removeAt(1); // Zoe
+    table.removeRowsAtIndexes({1, 5});
+    check("removed around the selection");
+
+    source.rows.move(0, 3); // the heading #0 after Ben
+    table.moveRowAtIndex(0, 3);
+    check("a heading moved down");
+    source.rows.move(3, 1);
+    table.moveRowAtIndex(3, 1);
+    check("and up again");
+}
+
+TEST(TableRowViews, HeightsAreAskedAgainForTheNotedRowsOnly)
+{
+    // One shape for both views: a list of five items whose heights the
+    // source answers, and the rows' heights as the view lays them out.
+    class HeightSource : public TableViewDataSource {
+    public:
+        QHash<int, double> heights;
+        QList<int> asked;
+        int numberOfRowsInTableView(TableView*) override { return 5; }
+        QVariant tableViewObjectValue(TableView*, const TableColumn&, int row) override { return row; }
+        double tableViewHeightOfRow(TableView*, int row) override
+        {
+            asked << row;
+            return heights.value(row, 20);
+        }
+    };
+    struct Subject {
+        const char* what;
+        std::function<void()> show;
+        std::function<int(int row)> heightOf;
+        std::function<void(int row, double height)> setHeight;
+        std::function<void(const QList<int>& rows)> note;
+        std::function<QSet<int>()> askedRows;
+        std::function<void()> clearAsked;
+    };
+
+    HeightSource tableSource;
+    TableView table;
+    BookSource outlineSource;
+    outlineSource.chapters = {{"R0", {}}, {"R1", {}}, {"R2", {}}, {"R3", {}}, {"R4", {}}};
+    OutlineView outline;
+
+    const QList<Subject> subjects = {
+        {"table",
+         [&] {
+             table.resize(300, 240);
+             table.addTableColumn(column(QStringLiteral("n"), 100));
+             table.setDataSource(&tableSource);
+             table.show();
+         },
+         [&](int row) { return table.rowHeight(row); },
+         [&](int row, double height) { tableSource.heights[row] = height; },
+         [&](const QList<int>& rows) { table.noteHeightOfRowsWithIndexesChanged(rows); },
+         [&] { return QSet<int>(tableSource.asked.begin(), tableSource.asked.end()); },
+         [&] { tableSource.asked.clear(); }},
+        {"outline",
+         [&] {
+             outline.resize(300, 240);
+             outline.addTableColumn(column(QStringLiteral("n"), 100));
+             outline.setDataSource(&outlineSource);
+             outline.show();
+         },
+         [&](int row) { return outline.visualRect(outline.indexOfRow(row)).height(); },
+         [&](int row, double height) { outlineSource.heights[QStringLiteral("R%1").arg(row)] = height; },
+         [&](const QList<int>& rows) { outline.noteHeightOfRowsWithIndexesChanged(rows); },
+         [&] {
+             QSet<int> rows;
+             for (const QString& item : std::as_const(outlineSource.heightsAsked)) rows.insert(item.mid(1).toInt());
+             return rows;
+         },
+         [&] { outlineSource.heightsAsked.clear(); }},
+    };
+    for (const Subject& s : subjects) {
+        SCOPED_TRACE(s.what);
+        s.show();
+        settle();
+        ASSERT_EQ(s.heightOf(2), 20);
+        s.setHeight(2, 40);
+        s.setHeight(3, 35);
+        settle();
+        EXPECT_EQ(s.heightOf(2), 20) << "kept until noted";
+        s.clearAsked();
+        s.note({2});
+        settle();
+        EXPECT_EQ(s.heightOf(2), 40);
+        EXPECT_EQ(s.heightOf(3), 20) << "not noted";
+        EXPECT_EQ(s.askedRows(), QSet<int>({2}));
+    }
+}
+
+TEST(TableRowViews, TheDelegateMayRefuseToExpandOrCollapseAnItem)
+{
+    BookSource source;
+    source.chapters = {{"A", {"A1"}}, {"B", {"B1"}}, {"C", {"C1"}}};
+    source.refusedExpansions = {"B"};
+    source.refusedCollapses = {"A"};
+    OutlineView outline;
+    outline.resize(300, 300);
+    outline.addTableColumn(column(QStringLiteral("title"), 200));
+    outline.setDataSource(&source);
+    outline.expandItem(QStringLiteral("A"));
+    outline.show();
+    settle();
+    ASSERT_EQ(rowsOf(outline), QStringList({"A", "A1", "B", "C"}));
+
+    const auto triangle = [&](const QString& item) { return outline.disclosureRect(outline.indexOfRow(outline.rowForItem(item))).center(); };
+    const auto doubleClick = [&](const QString& item) {
+        const QPoint point = outline.visualRect(outline.indexOfRow(outline.rowForItem(item))).center();
+        click(outline.viewport(), point);
+        sendMouse(outline.viewport(), QEvent::MouseButtonDblClick, point);
+        sendMouse(outline.viewport(), QEvent::MouseButtonRelease, point);
+    };
+    const auto arrow = [&](const QString& item, int key) {
+        outline.setCurrentIndex(outline.indexOfRow(outline.rowForItem(item)));
+        Testing::pressKey(&outline, key);
+    };
+    struct Case {
+        const char* what;
+        QString item;
+        bool expand;
+        std::function<void(const QString&)> act;
+        bool changes;
+    };
+    const QList<Case> cases = {
+        {"expandItem, refused", "B", true, [&](const QString& i) { outline.expandItem(i); }, false},
+        {"triangle, refused", "B", true, [&](const QString& i) { click(outline.viewport(), triangle(i)); }, false},
+        {"double click, refused", "B", true, doubleClick, false},
+        {"right arrow, refused", "B", true, [&](const QString& i) { arrow(i, Qt::Key_Right); }, false},
+        {"collapseItem, refused", "A", false, [&](const QString& i) { outline.collapseItem(i); }, false},
+        {"triangle, refused", "A", false, [&](const QString& i) { click(outline.viewport(), triangle(i)); }, false},
+        {"left arrow, refused", "A", false, [&](const QString& i) { arrow(i, Qt::Key_Left); }, false},
+        {"triangle, allowed", "C", true, [&](const QString& i) { click(outline.viewport(), triangle(i)); }, true},
+        {"collapseItem, allowed", "C", false, [&](const QString& i) { outline.collapseItem(i); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.item.toStdString());
+        source.askedToExpand.clear();
+        source.askedToCollapse.clear();
+        const bool before = outline.isItemExpanded(c.item);
+        ASSERT_NE(before, c.expand);
+        const int rows = outline.numberOfRows();
+        c.act(c.item);
+        EXPECT_EQ(c.expand ? source.askedToExpand : source.askedToCollapse, QStringList({c.item}));
+        EXPECT_EQ(outline.isItemExpanded(c.item), c.changes ? c.expand : before);
+        EXPECT_EQ(outline.numberOfRows(), c.changes ? rows + (c.expand ? 1 : -1) : rows);
     }
 }
 
