@@ -61,6 +61,21 @@ TableRowView* TableViewDataSource::tableViewRowViewForRow(TableView*, int)
     return nullptr;
 }
 
+bool TableViewDataSource::tableViewWriteRowsWithIndexes(TableView*, const QList<int>&, Pasteboard&)
+{
+    return false;
+}
+
+DragOperation TableViewDataSource::tableViewValidateDrop(TableView*, DraggingInfo&, int, TableViewDropOperation)
+{
+    return DragOperationNone;
+}
+
+bool TableViewDataSource::tableViewAcceptDrop(TableView*, DraggingInfo&, int, TableViewDropOperation)
+{
+    return false;
+}
+
 // ================================================================ OutlineViewDataSource
 
 int OutlineViewDataSource::outlineViewNumberOfChildrenOfItem(OutlineView*, const QVariant&)
@@ -144,6 +159,21 @@ TableRowView* OutlineViewDataSource::outlineViewRowViewForItem(OutlineView*, con
 {
     TableRowViewsDefaults::noteDefaultAnswer();
     return nullptr;
+}
+
+bool OutlineViewDataSource::outlineViewWriteItems(OutlineView*, const QVariantList&, Pasteboard&)
+{
+    return false;
+}
+
+DragOperation OutlineViewDataSource::outlineViewValidateDrop(OutlineView*, DraggingInfo&, const QVariant&, int)
+{
+    return DragOperationNone;
+}
+
+bool OutlineViewDataSource::outlineViewAcceptDrop(OutlineView*, DraggingInfo&, const QVariant&, int)
+{
+    return false;
 }
 
 // ================================================================ TableDataSourceModel

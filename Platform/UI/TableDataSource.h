@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/DragAndDrop.h"
 #include "Platform/UI/TableModels.h"
 
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 namespace Platform {
 
+class Pasteboard;
 class TableRowView;
 class View;
 
@@ -49,6 +51,17 @@ public:
     // A row view of the delegate's own class (the table owns it); null for
     // the table's own.
     virtual TableRowView* tableViewRowViewForRow(TableView* tableView, int row);
+
+    // --- dragging rows
+    // Writes the rows on the pasteboard (already cleared); true starts a drag.
+    virtual bool tableViewWriteRowsWithIndexes(TableView* tableView, const QList<int>& rows, Pasteboard& pasteboard);
+    // The operation a drop at the proposed row would perform (none refuses);
+    // may retarget the drop with the table's setDropRow.
+    virtual DragOperation tableViewValidateDrop(TableView* tableView, DraggingInfo& info, int proposedRow,
+                                                TableViewDropOperation proposedDropOperation);
+    // Performs the drop validated last; false when it could not.
+    virtual bool tableViewAcceptDrop(TableView* tableView, DraggingInfo& info, int row,
+                                     TableViewDropOperation dropOperation);
 };
 
 // What an outline asks of its data source and delegate. Items are QVariants:
@@ -96,6 +109,18 @@ public:
     virtual View* outlineViewViewForTableColumn(OutlineView* outlineView, const TableColumn& column,
                                                 const QVariant& item);
     virtual TableRowView* outlineViewRowViewForItem(OutlineView* outlineView, const QVariant& item);
+
+    // --- dragging items
+    // Writes the items on the pasteboard (already cleared); true starts a drag.
+    virtual bool outlineViewWriteItems(OutlineView* outlineView, const QVariantList& items, Pasteboard& pasteboard);
+    // The operation a drop at the proposed place would perform: among
+    // proposedItem's children at proposedChildIndex, or on proposedItem
+    // itself for -1 (a null item is the root). May retarget the drop with
+    // the outline's setDropItem.
+    virtual DragOperation outlineViewValidateDrop(OutlineView* outlineView, DraggingInfo& info,
+                                                  const QVariant& proposedItem, int proposedChildIndex);
+    virtual bool outlineViewAcceptDrop(OutlineView* outlineView, DraggingInfo& info, const QVariant& item,
+                                       int childIndex);
 };
 
 // The model of a TableView fed by a data source. The number of rows is asked

@@ -1158,6 +1158,12 @@ int OutlineItemsModel::childIndexForItem(const QVariant& item) const
     return node ? node->row : -1;
 }
 
+int OutlineItemsModel::rowAfterItemAndChildren(const QVariant& item) const
+{
+    const Node* node = nodeForItem(item);
+    return node && rowOfNode(node) >= 0 ? endOfSubtree(node) : -1;
+}
+
 void OutlineItemsModel::reverseChildren()
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Store/SortDescriptor.h"
+#include "Platform/UI/TableDragging.h"
 #include "Platform/UI/TableRowViews.h"
 
 #include <QAbstractItemModel>
@@ -387,6 +388,9 @@ public:
     int numberOfChildrenOfItem(const QVariant& parent) const;
     QVariant childOfItem(int index, const QVariant& parent) const;
     int childIndexForItem(const QVariant& item) const;
+    // The row after a shown item's own rows and those of the items below it
+    // (-1 when it does not show).
+    int rowAfterItemAndChildren(const QVariant& item) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -704,13 +708,15 @@ private:
 // has its rows drawn by row views holding its cell views. Rows change in
 // place with insertRowsAtIndexes, removeRowsAtIndexes and moveRowAtIndex
 // (the data source already answers the new rows), grouped by beginUpdates
-// and endUpdates; the selected rows that remain stay selected. These
+// and endUpdates; the selected rows that remain stay selected. Rows are
+// dragged and dropped through the data source (TableDraggingSupport). These
 // changes apply to a data-source table; beside a controller model the rows
 // follow the controller.
 class TableView : public QTableView,
                   public TableColumnsSupport,
                   public TableSelectionSupport,
-                  public TableRowViewsSupport {
+                  public TableRowViewsSupport,
+                  public TableDraggingSupport {
 public:
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
@@ -766,13 +772,24 @@ public:
     // The rows' heights are asked again (only theirs).
     void noteHeightOfRowsWithIndexesChanged(const QList<int>& rows);
 
+    // --- dropping (during tableViewValidateDrop: retargets the drop)
+    void setDropRow(int row, TableViewDropOperation operation);
+    int dropRow() const { return dropRow_; }
+    TableViewDropOperation dropOperation() const { return dropOperation_; }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override { viewportDragEnterEvent(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { viewportDragMoveEvent(event); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override { viewportDragLeaveEvent(event); }
+    void dropEvent(QDropEvent* event) override { viewportDropEvent(event); }
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
@@ -788,6 +805,12 @@ private:
     void paintClassicParts(QPainter* painter, const TableRowView* rowView, int row) override;
     QColor horizontalGridColor() const override;
     QHeaderView* columnsHeader() const override;
+    void rowViewsDidLayOut() override { raiseDropFeedback(); }
+    // TableDraggingSupport
+    DragOperation validateDropAtPoint(DraggingInfo& info, const QPoint& point) override;
+    bool acceptValidatedDrop(DraggingInfo& info) override;
+    bool writeRowsForDrag(const QList<int>& rows, Pasteboard& pasteboard) override;
+    QRect dropTargetRect(int row, TableViewDropOperation operation) const;
 
     void setModel(QAbstractItemModel* model) override { QTableView::setModel(model); }
     // Spans and heights of rows first ... last only.
@@ -815,6 +838,8 @@ private:
     bool syncing_ = false;
     bool pushing_ = false;
     bool reloading_ = false;
+    int dropRow_ = -1;
+    TableViewDropOperation dropOperation_ = TableViewDropOperation::On;
 };
 
 // An outline over an OutlineModel, or over a data source
@@ -839,17 +864,19 @@ private:
 // triangles are drawn by the view's TableCellDelegate (a caller's delegate
 // for the first column draws neither).
 //
-// View-based rows and changes of items inside beginUpdates and endUpdates
-// work as in TableView, with items: insertItemsAtIndexes,
+// View-based rows, changes of items inside beginUpdates and endUpdates, and
+// dragging work as in TableView, with items: insertItemsAtIndexes,
 // removeItemsAtIndexes and moveItemAtIndex change the rows in place (the
 // data source already answers the new state), keeping the expansion and the
-// selection of the items that remain. The delegate is asked before an item
-// expands or collapses (outlineViewShouldExpandItem / ...ShouldCollapseItem),
-// by a click, a double click, the arrow keys or expandItem / collapseItem.
+// selection of the items that remain. A drop targets an item and a child
+// index (-1: onto the item). The delegate is asked before an item expands or
+// collapses (outlineViewShouldExpandItem / ...ShouldCollapseItem), by a
+// click, a double click, the arrow keys or expandItem / collapseItem.
 class OutlineView : public QTreeView,
                     public TableColumnsSupport,
                     public TableSelectionSupport,
-                    public TableRowViewsSupport {
+                    public TableRowViewsSupport,
+                    public TableDraggingSupport {
 public:
     explicit OutlineView(QWidget* parent = nullptr);
     ~OutlineView() override;
@@ -944,15 +971,26 @@ public:
     QVariant childOfItem(int index, const QVariant& item) const;
     int childIndexForItem(const QVariant& item) const;
 
+    // --- dropping (during outlineViewValidateDrop: retargets the drop)
+    void setDropItem(const QVariant& item, int childIndex);
+    QVariant dropItem() const { return dropItem_; }
+    int dropChildIndex() const { return dropChildIndex_; }
+
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override { viewportDragEnterEvent(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { viewportDragMoveEvent(event); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override { viewportDragLeaveEvent(event); }
+    void dropEvent(QDropEvent* event) override { viewportDropEvent(event); }
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
@@ -968,6 +1006,13 @@ private:
     QRect cellRectInViewport(int column, int row) const override;
     void paintClassicParts(QPainter* painter, const TableRowView* rowView, int row) override;
     QHeaderView* columnsHeader() const override;
+    void rowViewsDidLayOut() override { raiseDropFeedback(); }
+    // TableDraggingSupport
+    DragOperation validateDropAtPoint(DraggingInfo& info, const QPoint& point) override;
+    bool acceptValidatedDrop(DraggingInfo& info) override;
+    bool writeRowsForDrag(const QList<int>& rows, Pasteboard& pasteboard) override;
+    // Where a drop among item's children (or onto it) is shown, and whether as a line.
+    QRect dropTargetRect(const QVariant& item, int childIndex, bool* line) const;
     // Whether the data source lets item expand or collapse.
     std::function<bool(const QVariant&)> expansionQuestion(bool expand);
     // The item's row (and row view) is drawn again: its triangle may change.
@@ -1003,6 +1048,8 @@ private:
     QList<SortDescriptor> sortDescriptors_;
     double indentation_ = 20;
     bool reloading_ = false;
+    QVariant dropItem_;
+    int dropChildIndex_ = -1;
 };
 
 } // namespace Platform

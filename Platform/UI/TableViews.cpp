@@ -110,6 +110,17 @@ void holdDataSource(QObject* view, DataSource* dataSource, DataSource*& held, Ow
     }
 }
 
+// Where the pointer is over a row of height rows: onto it in the middle half,
+// the gap above it in the upper quarter, the gap below it in the lower one.
+enum class RowPart { Above, On, Below };
+RowPart rowPartAt(int y, int top, int height)
+{
+    const int quarter = height / 4;
+    if (y - top < quarter) return RowPart::Above;
+    if (top + height - y <= quarter) return RowPart::Below;
+    return RowPart::On;
+}
+
 // A cell drawn the classic way inside a row view: the row view has drawn the
 // selection, so the cell draws none and takes the row's text colour.
 void paintClassicCell(QPainter* painter, QAbstractItemView* view, QStyleOptionViewItem option,
@@ -168,7 +179,7 @@ void TableSelectionSupport::sendDoubleAction()
 // ================================================================ TableView
 
 TableView::TableView(QWidget* parent)
-    : QTableView(parent), TableSelectionSupport(this), TableRowViewsSupport(this)
+    : QTableView(parent), TableSelectionSupport(this), TableRowViewsSupport(this), TableDraggingSupport(this)
 {
     auto* header = new TableHeaderView(Qt::Horizontal, this);
     header->setSectionsClickable(true);
@@ -488,6 +499,24 @@ void TableView::mousePressEvent(QMouseEvent* event)
 {
     recordClick(event->position().toPoint());
     QTableView::mousePressEvent(event);
+    if (dataSource_) dragSourceMousePress(event, rowAt(event->position().toPoint().y()));
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dataSource_ && dragSourceMouseMove(event)) {
+        // The drag took the rest of the press.
+        setState(NoState);
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragSourceMouseRelease();
+    QTableView::mouseReleaseEvent(event);
 }
 
 void TableView::paintEvent(QPaintEvent* event)
@@ -633,6 +662,67 @@ QHeaderView* TableView::columnsHeader() const
     return horizontalHeader();
 }
 
+// --- dragging
+
+void TableView::setDropRow(int row, TableViewDropOperation operation)
+{
+    dropRow_ = row;
+    dropOperation_ = operation;
+}
+
+QRect TableView::dropTargetRect(int row, TableViewDropOperation operation) const
+{
+    const int rows = numberOfRows();
+    const int width = viewport()->width();
+    if (operation == TableViewDropOperation::On) {
+        if (row < 0 || row >= rows) return viewport()->rect();
+        return QRect(0, rowViewportPosition(row), width, rowHeight(row));
+    }
+    int y = 0;
+    if (row >= 0 && row < rows)
+        y = rowViewportPosition(row);
+    else if (rows > 0)
+        y = rowViewportPosition(rows - 1) + rowHeight(rows - 1);
+    return QRect(0, y - 3, width, 6);
+}
+
+DragOperation TableView::validateDropAtPoint(DraggingInfo& info, const QPoint& point)
+{
+    if (!dataSource_) {
+        hideDropFeedback();
+        return DragOperationNone;
+    }
+    // The proposal: onto a row, or the gap above or below it; the end below the rows.
+    const int rows = numberOfRows();
+    int row = rowAt(point.y());
+    TableViewDropOperation operation = TableViewDropOperation::Above;
+    if (row < 0) {
+        row = rows;
+    } else {
+        switch (TableViewsDetail::rowPartAt(point.y(), rowViewportPosition(row), rowHeight(row))) {
+        case TableViewsDetail::RowPart::Above: break;
+        case TableViewsDetail::RowPart::Below: ++row; break;
+        case TableViewsDetail::RowPart::On: operation = TableViewDropOperation::On; break;
+        }
+    }
+    setDropRow(row, operation);
+    const DragOperation answer = dataSource_->tableViewValidateDrop(this, info, row, operation);
+    if (answer == DragOperationNone)
+        hideDropFeedback();
+    else
+        showDropFeedback(dropTargetRect(dropRow_, dropOperation_), dropOperation_ == TableViewDropOperation::Above);
+    return answer;
+}
+
+bool TableView::acceptValidatedDrop(DraggingInfo& info)
+{
+    return dataSource_ && dataSource_->tableViewAcceptDrop(this, info, dropRow_, dropOperation_);
+}
+
+bool TableView::writeRowsForDrag(const QList<int>& rows, Pasteboard& pasteboard)
+{
+    return dataSource_ && dataSource_->tableViewWriteRowsWithIndexes(this, rows, pasteboard);
+}
 
 void TableView::mouseDoubleClickEvent(QMouseEvent* event)
 {
@@ -644,7 +734,7 @@ void TableView::mouseDoubleClickEvent(QMouseEvent* event)
 // ================================================================ OutlineView
 
 OutlineView::OutlineView(QWidget* parent)
-    : QTreeView(parent), TableSelectionSupport(this), TableRowViewsSupport(this)
+    : QTreeView(parent), TableSelectionSupport(this), TableRowViewsSupport(this), TableDraggingSupport(this)
 {
     auto* header = new TableHeaderView(Qt::Horizontal, this);
     header->setStretchLastSection(true);
@@ -1032,6 +1122,105 @@ QHeaderView* OutlineView::columnsHeader() const
     return header();
 }
 
+// --- dragging
+
+void OutlineView::setDropItem(const QVariant& item, int childIndex)
+{
+    dropItem_ = item;
+    dropChildIndex_ = childIndex;
+}
+
+QRect OutlineView::dropTargetRect(const QVariant& item, int childIndex, bool* line) const
+{
+    *line = false;
+    const int width = viewport()->width();
+    const int itemRow = item.isValid() ? rowForItem(item) : -1;
+    const QRect itemRect = itemRow >= 0 ? visualRect(indexOfRow(itemRow)) : QRect();
+    if (childIndex < 0) {
+        // Onto the item: a frame around its row, around everything for the root.
+        if (!item.isValid()) return viewport()->rect();
+        return itemRow >= 0 ? QRect(0, itemRect.y(), width, itemRect.height()) : QRect();
+    }
+    if (item.isValid() && (itemRow < 0 || !isItemExpanded(item))) {
+        // Among the children of a closed item: the item is the target.
+        return itemRow >= 0 ? QRect(0, itemRect.y(), width, itemRect.height()) : QRect();
+    }
+    int y = 0;
+    const int count = std::max(0, numberOfChildrenOfItem(item));
+    if (childIndex < count) {
+        y = visualRect(indexOfRow(rowForItem(childOfItem(childIndex, item)))).y();
+    } else if (count > 0) {
+        // After the last child and the rows below it.
+        const int after = itemsModel_->rowAfterItemAndChildren(childOfItem(count - 1, item));
+        const QRect last = visualRect(indexOfRow(after - 1));
+        y = last.y() + last.height();
+    } else if (itemRow >= 0) {
+        y = itemRect.y() + itemRect.height();
+    }
+    *line = true;
+    const int level = item.isValid() ? levelForItem(item) + 1 : 0;
+    const int x = header()->sectionViewportPosition(0) + qRound((level + (rootIsDecorated() ? 1 : 0)) * indentation_);
+    return QRect(x, y - 3, std::max(0, width - x), 6);
+}
+
+DragOperation OutlineView::validateDropAtPoint(DraggingInfo& info, const QPoint& point)
+{
+    if (!dataSource_ || !itemsModel_) {
+        hideDropFeedback();
+        return DragOperationNone;
+    }
+    // The proposal: onto an item, or among its parent's children before or
+    // after it (after an open item: its first child); the root's end below
+    // the rows.
+    const int row = rowAtViewportY(point.y());
+    QVariant item;
+    int childIndex = std::max(0, numberOfChildrenOfItem(QVariant()));
+    if (row >= 0) {
+        const QVariant atRow = itemAtRow(row);
+        const QRect rect = visualRect(indexOfRow(row));
+        switch (TableViewsDetail::rowPartAt(point.y(), rect.y(), rect.height())) {
+        case TableViewsDetail::RowPart::Above:
+            item = parentForItem(atRow);
+            childIndex = childIndexForItem(atRow);
+            break;
+        case TableViewsDetail::RowPart::Below:
+            if (isItemExpanded(atRow) && numberOfChildrenOfItem(atRow) > 0) {
+                item = atRow;
+                childIndex = 0;
+            } else {
+                item = parentForItem(atRow);
+                childIndex = childIndexForItem(atRow) + 1;
+            }
+            break;
+        case TableViewsDetail::RowPart::On:
+            item = atRow;
+            childIndex = -1;
+            break;
+        }
+    }
+    setDropItem(item, childIndex);
+    const DragOperation answer = dataSource_->outlineViewValidateDrop(this, info, item, childIndex);
+    bool line = false;
+    const QRect target = answer == DragOperationNone ? QRect() : dropTargetRect(dropItem_, dropChildIndex_, &line);
+    if (target.isEmpty())
+        hideDropFeedback();
+    else
+        showDropFeedback(target, line);
+    return answer;
+}
+
+bool OutlineView::acceptValidatedDrop(DraggingInfo& info)
+{
+    return dataSource_ && dataSource_->outlineViewAcceptDrop(this, info, dropItem_, dropChildIndex_);
+}
+
+bool OutlineView::writeRowsForDrag(const QList<int>& rows, Pasteboard& pasteboard)
+{
+    if (!dataSource_ || !itemsModel_) return false;
+    QVariantList items;
+    for (int row : rows) items << itemsModel_->itemAtRow(row);
+    return dataSource_->outlineViewWriteItems(this, items, pasteboard);
+}
 
 bool OutlineView::isItemExpanded(const QVariant& item) const
 {
@@ -1319,6 +1508,24 @@ void OutlineView::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTreeView::mousePressEvent(event);
+    if (dataSource_) dragSourceMousePress(event, rowAtViewportY(position.y()));
+}
+
+void OutlineView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dataSource_ && dragSourceMouseMove(event)) {
+        // The drag took the rest of the press.
+        setState(NoState);
+        event->accept();
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void OutlineView::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragSourceMouseRelease();
+    QTreeView::mouseReleaseEvent(event);
 }
 
 void OutlineView::paintEvent(QPaintEvent* event)
