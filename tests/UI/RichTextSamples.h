@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+#include <ostream>
+
 // Attributed text as reports carry it, for the round trips of the text view
 // and of the stored form.
 namespace RichTextSamples {
@@ -81,3 +83,15 @@ inline Platform::AttributedString richSample()
 }
 
 } // namespace RichTextSamples
+
+namespace Platform {
+
+// Runs and their attribute names in failure messages.
+inline void PrintTo(const AttributedString& text, std::ostream* os)
+{
+    *os << '"' << text.string().toStdString() << '"';
+    for (const AttributedString::Run& run : text.runs())
+        *os << "\n  [" << run.start << ", " << run.length << ") " << run.attributes.keys().join(QStringLiteral(", ")).toStdString();
+}
+
+} // namespace Platform
