@@ -418,6 +418,7 @@ TextRange TextView::targetRange() const
 
 void TextView::changeSelectionAttributes(const std::function<QVariantMap(const QVariantMap&)>& change)
 {
+    if (!editable_) return;
     const TextRange range = targetRange();
     if (range.length > 0) RichText::changeAttributes(editor_->document(), range.location, range.length, change);
     if (range.length == 0 || !richText_) setTypingAttributes(change(typingAttributes()));

@@ -57,13 +57,16 @@ struct TextRange {
 // the selection's fonts are converted by the panel (a new family keeps each
 // run's size and traits, a new size each run's family), the colour becomes
 // the selection's text colour; with an empty selection they change the
-// typing attributes. It tells the font panel the selection's font whenever
+// typing attributes; a view that is not editable ignores them. It tells
+// the font panel the selection's font whenever
 // the selection changes while it is first responder. A view that is not
 // rich text applies them, and the alignment, to all of its text.
 //
 // Main thread only.
 class TextView : public View {
     Q_OBJECT
+    // For nib outlets.
+    Q_PROPERTY(QObject* delegate READ delegate WRITE setDelegate)
 
 public:
     explicit TextView(const QRectF& frame = QRectF(), QWidget* parent = nullptr);

@@ -366,6 +366,12 @@ TEST(TextView, AColourChosenInThePanelColoursTheSelection)
     panel->chooseColor(QColor(0, 128, 0));
     EXPECT_EQ(editor.view->attributedString(), text);
     EXPECT_EQ(editor.view->typingAttributes().value(AttributeName::ForegroundColor), QVariant(QColor(0, 128, 0)));
+
+    // Text the user may only read keeps its colours.
+    editor.view->setEditable(false);
+    editor.view->selectAll(nullptr);
+    panel->chooseColor(QColor(1, 2, 3));
+    EXPECT_EQ(editor.view->attributedString(), text);
 }
 
 TEST(TextView, PlainTextTakesOneLookForAllOfIt)
