@@ -3,6 +3,8 @@
 #include "Platform/UI/Fonts.h"
 
 #include <QHash>
+#include <QImage>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,7 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <set>
+#include <optional>
 
 namespace Platform::RichText {
 
@@ -202,8 +204,10 @@ QVariantMap attributes(const QTextCharFormat& format, const QTextDocument* docum
     const QVariant recordedFont = recorded.value(AttributeName::Font);
     const bool fontShown = hasFont(format);
     const QFont font = fontShown ? shownFont(format, document) : QFont();
+    // A value that is no font was never shown: it stays while Qt shows no font either.
+    const bool recordedIsFont = recordedFont.metaType() == QMetaType::fromType<QFont>();
     settle(AttributeName::Font,
-           fontShown && recordedFont.metaType() == QMetaType::fromType<QFont>() && sameShownFont(recordedFont.value<QFont>(), font),
+           recordedIsFont ? fontShown && sameShownFont(recordedFont.value<QFont>(), font) : !fontShown,
            fontShown ? QVariant(font) : QVariant());
 
     for (const auto& [name, property] : {std::pair{AttributeName::ForegroundColor, int(QTextFormat::ForegroundBrush)},

@@ -92,20 +92,9 @@ TEST(AttributedStringData, EveryAttributeComesBackEqual)
 
 TEST(AttributedStringData, CellsOfOneTableShareItAgain)
 {
-    auto table = std::make_shared<TextTable>();
-    table->numberOfColumns = 2;
-    MutableAttributedString text;
-    for (int column = 0; column < 2; ++column) {
-        TextTableBlock block;
-        block.table = table;
-        block.startingColumn = column;
-        block.width = 40 + column;
-        block.borderWidth = 1;
-        block.backgroundColor = QColor(200, 220, 240);
-        ParagraphStyle style;
-        style.textBlocks = {block};
-        text.append(QStringLiteral("cell\n"), {{AttributeName::ParagraphStyle, QVariant::fromValue(style)}});
-    }
+    const AttributedString text = RichTextSamples::tableSample();
+    const std::shared_ptr<TextTable> table =
+        text.attribute(AttributeName::ParagraphStyle, 0).value<ParagraphStyle>().textBlocks.value(0).table;
     const std::optional<AttributedString> read = AttributedString::fromData(text.dataRepresentation());
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->runs().size(), 2);

@@ -82,6 +82,27 @@ inline Platform::AttributedString richSample()
     return text;
 }
 
+// Two cells of one two-column table, each a paragraph of its own.
+inline Platform::AttributedString tableSample()
+{
+    using namespace Platform;
+    auto table = std::make_shared<TextTable>();
+    table->numberOfColumns = 2;
+    MutableAttributedString text;
+    for (int column = 0; column < 2; ++column) {
+        TextTableBlock block;
+        block.table = table;
+        block.startingColumn = column;
+        block.width = 40 + column;
+        block.borderWidth = 1;
+        block.backgroundColor = QColor(200, 220, 240);
+        ParagraphStyle style;
+        style.textBlocks = {block};
+        text.append(QStringLiteral("cell\n"), {{AttributeName::ParagraphStyle, QVariant::fromValue(style)}});
+    }
+    return text;
+}
+
 } // namespace RichTextSamples
 
 namespace Platform {

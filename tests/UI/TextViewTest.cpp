@@ -114,6 +114,11 @@ TEST(TextView, AttributedTextComesBackExactlyAndShowsAsQtText)
     TextView view(QRectF(0, 0, 300, 200));
     const AttributedString samples[] = {
         RichTextSamples::richSample(),
+        RichTextSamples::tableSample(),
+        // Values of other types under the attributes' names are kept as they are.
+        AttributedString(QStringLiteral("odd"), {{AttributeName::Font, QStringLiteral("Helvetica")},
+                                                 {AttributeName::ForegroundColor, QStringLiteral("#ff0000")},
+                                                 {AttributeName::Underline, QStringLiteral("yes")}}),
         AttributedString(),
         AttributedString(QStringLiteral("two\nlines\n"), {{AttributeName::Font, font(serif, 9)}}),
     };
