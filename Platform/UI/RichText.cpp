@@ -24,18 +24,6 @@ constexpr int kRecordedAttributes = QTextFormat::UserProperty + 0x0A70;
 // none when its first character has none).
 constexpr int kRecordedParagraphStyle = QTextFormat::UserProperty + 0x0A71;
 
-Qt::Alignment qtAlignment(TextAlignment alignment)
-{
-    switch (alignment) {
-    case TextAlignment::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
-    case TextAlignment::Right: return Qt::AlignRight | Qt::AlignAbsolute;
-    case TextAlignment::Center: return Qt::AlignHCenter;
-    case TextAlignment::Justified: return Qt::AlignJustify;
-    case TextAlignment::Natural: break;
-    }
-    return {};
-}
-
 TextAlignment alignmentOf(Qt::Alignment alignment)
 {
     if (alignment & Qt::AlignJustify) return TextAlignment::Justified;
@@ -145,6 +133,18 @@ bool isNumber(const QVariant& value)
 } // namespace RichTextFile
 
 using namespace RichTextFile;
+
+Qt::Alignment qtAlignment(TextAlignment alignment)
+{
+    switch (alignment) {
+    case TextAlignment::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
+    case TextAlignment::Right: return Qt::AlignRight | Qt::AlignAbsolute;
+    case TextAlignment::Center: return Qt::AlignHCenter;
+    case TextAlignment::Justified: return Qt::AlignJustify;
+    case TextAlignment::Natural: break;
+    }
+    return {};
+}
 
 QTextCharFormat charFormat(const QVariantMap& attributes, QTextDocument* document)
 {

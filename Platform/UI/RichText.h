@@ -36,6 +36,9 @@ QVariantMap attributes(const QTextCharFormat& format, const QTextDocument* docum
 // The paragraph format of a paragraph whose first character has this style
 // (a ParagraphStyle, or none).
 QTextBlockFormat blockFormat(const QVariant& paragraphStyle);
+// Qt's horizontal alignment for an alignment; none for the natural one,
+// which follows the writing direction.
+Qt::Alignment qtAlignment(TextAlignment alignment);
 
 // Replaces the whole document.
 void setAttributedString(QTextDocument* document, const AttributedString& text);
