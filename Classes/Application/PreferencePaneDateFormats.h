@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include "Classes/Foundation/AquaSelectionTableView.h"
 #include "Platform/UI/DragAndDrop.h"
+#include "Platform/UI/TableDragging.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -26,7 +27,7 @@ class Pasteboard;
 // stay within the application, so the pasteboard types are the panes' own.
 
 // Where a drop falls: on a row, or between rows (above the row named).
-enum class TableViewDropOperation { On = 0, Above = 1 };
+using Platform::TableViewDropOperation;
 
 // Drag operations a drop allows (the classic mask: none, or every one).
 using Platform::DragOperationNone;

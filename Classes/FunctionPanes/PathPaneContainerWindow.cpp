@@ -32,13 +32,6 @@ QVariant senderOf(const QObject* object)
     return QVariant::fromValue<QObject*>(const_cast<QObject*>(object));
 }
 
-// Primary screen height: AppKit's screen space has its origin at the bottom left.
-qreal screenHeight()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
-}
-
 // The responder a focused widget stands for: the outermost widget whose focus
 // proxy (followed to its end) is the focused one, as a multi-line field is
 // for its editor; the widget itself otherwise.
@@ -195,13 +188,6 @@ void PathPaneContainerWindow::windowDidResize()
     pal.setBrush(QPalette::Window, QBrush(backgroundImage_));
     setPalette(pal);
     QWidget::update();
-}
-
-void PathPaneContainerWindow::resizeEvent(QResizeEvent* event)
-{
-    Platform::Window::resizeEvent(event);
-    Platform::NotificationCenter::defaultCenter().postNotificationName(WindowDidResizeNotification,
-                                                                       PathPaneContainerWindowCpp::senderOf(this));
 }
 
 void PathPaneContainerWindow::changeEvent(QEvent* event)
@@ -411,20 +397,6 @@ void PathPaneContainerWindow::willExitFullScreen()
 void PathPaneContainerWindow::didExitFullScreen()
 {
     isInFullScreenMode_ = false;
-}
-
-// --- frame --------------------------------------------------------------------
-
-QRectF PathPaneContainerWindow::frame() const
-{
-    const QRect g = geometry();
-    return QRectF(g.x(), PathPaneContainerWindowCpp::screenHeight() - (g.y() + g.height()), g.width(), g.height());
-}
-
-void PathPaneContainerWindow::setFrame(const QRectF& frame)
-{
-    const qreal top = PathPaneContainerWindowCpp::screenHeight() - (frame.y() + frame.height());
-    setGeometry(QRect(qRound(frame.x()), qRound(top), qRound(frame.width()), qRound(frame.height())));
 }
 
 // --- nib parts ----------------------------------------------------------------

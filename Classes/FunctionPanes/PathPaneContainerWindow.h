@@ -126,13 +126,7 @@ public:
     bool isMovableByWindowBackground() const { return movableByWindowBackground_; }
     quint64 collectionBehavior() const { return collectionBehavior_; }
 
-    // The window's frame in screen coordinates as AppKit counts them: origin
-    // at the bottom left of the primary screen, y up.
-    QRectF frame() const;
-    void setFrame(const QRectF& frame);
-
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     // Whether the painted strip takes the main window's grey.
     virtual bool paintsAsMainWindow() const { return isMainWindow(); }

@@ -2,6 +2,7 @@
 
 #include "Platform/Base/Log.h"
 #include "Platform/Base/UserDefaults.h"
+#include "Platform/UI/Colors.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -134,18 +135,24 @@ QColor VLDrawing_ColorsHelper::plattformColorFromCSSRGBAString(const QString& st
     return color;
 }
 
-void VLDrawing_ColorsHelper::getRGBAComponents(qreal components[4], const QColor& color)
+bool VLDrawing_ColorsHelper::getRGBAComponents(qreal components[4], const QColor& color)
 {
-    if (!components) return;
+    if (!components) return false;
     if (!color.isValid()) {
         for (int i = 0; i < 4; ++i) components[i] = 0;
-        return;
+        return false;
     }
     const QColor c = color.toRgb();
     components[0] = c.redF();
     components[1] = c.greenF();
     components[2] = c.blueF();
     components[3] = c.alphaF();
+    return true;
+}
+
+QColor VLDrawing_ColorsHelper::plattformColorBrightness(qreal brightness, qreal alpha)
+{
+    return Platform::Colors::colorWithCalibratedWhite(brightness, alpha);
 }
 
 QColor VLDrawing_ColorsHelper::plattformColorForNameFromPreferences(const QString& key)

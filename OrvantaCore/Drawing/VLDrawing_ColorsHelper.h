@@ -27,9 +27,11 @@ public:
     static QString CSSRGBAStringFromPlattformColor(const QColor& color);
     static QColor plattformColorFromCSSRGBAString(const QString& string, QString* problem = nullptr);
 
-    // Red, green, blue and alpha (0...1) into components[0...3]; all 0 for
-    // an invalid colour.
-    static void getRGBAComponents(qreal components[4], const QColor& color);
+    // Red, green, blue and alpha (0...1) into components[0...3]. False, and
+    // all 0, for a colour that has no such components (an invalid colour).
+    static bool getRGBAComponents(qreal components[4], const QColor& color);
+    // A grey of the given brightness and opacity (each clamped to 0...1).
+    static QColor plattformColorBrightness(qreal brightness, qreal alpha);
 
     // The colour stored as a string under key in the standard user
     // defaults; invalid when absent or unreadable (the latter is logged).

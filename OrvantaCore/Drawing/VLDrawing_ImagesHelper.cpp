@@ -36,3 +36,15 @@ QImage VLDrawing_ImagesHelper::platformImageFromDataFromPreferences(const QByteA
 {
     return Platform::Images::imageWithData(data);
 }
+
+QByteArray VLDrawing_ImagesHelper::pngDataFromPlatformImage(const QImage& image)
+{
+    return Platform::Images::pngRepresentation(image);
+}
+
+QImage VLDrawing_ImagesHelper::platformImageFromPNGData(const QByteArray& data)
+{
+    if (data.isEmpty()) return {};
+    // Only PNG: data of another kind is as unreadable here as damaged data.
+    return QImage::fromData(data, "PNG");
+}

@@ -23,4 +23,10 @@ public:
     // (a null image for data that is not an image).
     static QByteArray dataForPreferencesFromPlatformImage(const QImage& image);
     static QImage platformImageFromDataFromPreferences(const QByteArray& data);
+
+    // Images kept in documents are PNG whatever they were read from: the
+    // image as PNG (empty data for a null image), and PNG data read back (a
+    // null image for empty, damaged or other data).
+    static QByteArray pngDataFromPlatformImage(const QImage& image);
+    static QImage platformImageFromPNGData(const QByteArray& data);
 };

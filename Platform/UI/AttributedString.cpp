@@ -588,6 +588,25 @@ AttributedString AttributedString::attributedStringWithAttachment(const TextAtta
                             QVariantMap{{AttributeName::Attachment, QVariant::fromValue(attachment)}});
 }
 
+AttributedString AttributedString::attributedStringWithRuns(const QString& string, const QList<Run>& runs)
+{
+    AttributedString result;
+    result.string_ = string;
+    const qint64 length = string.size();
+    qint64 end = 0;
+    for (const Run& run : runs) {
+        const qint64 start = std::clamp<qint64>(run.start, end, length);
+        const qint64 stop = std::clamp<qint64>(run.start + run.length, start, length);
+        if (stop <= start) continue;
+        if (start > end) result.runs_.append(Run{end, start - end, {}});
+        result.runs_.append(Run{start, stop - start, run.attributes});
+        end = stop;
+    }
+    if (end < length) result.runs_.append(Run{end, length - end, {}});
+    result.normalise();
+    return result;
+}
+
 QVariantMap AttributedString::attributesAtIndex(qint64 index, qint64* effectiveStart, qint64* effectiveLength) const
 {
     for (const Run& run : runs_) {

@@ -13,10 +13,12 @@
 #include <QVariantMap>
 
 #include <functional>
-
 #include <memory>
+#include <optional>
 
 namespace Platform {
+
+class Error;
 
 // Attribute names, as AppKit spells them.
 namespace AttributeName {
@@ -32,6 +34,14 @@ inline const QString Link = QStringLiteral("NSLink");                        // 
 inline const QString Underline = QStringLiteral("NSUnderline");              // number (0 none)
 inline const QString StrikethroughStyle = QStringLiteral("NSStrikethrough"); // number (0 none)
 } // namespace AttributeName
+
+inline const QString AttributedStringDataErrorDomain = QStringLiteral("AttributedStringDataErrorDomain");
+// Codes of AttributedStringDataErrorDomain.
+enum AttributedStringDataError : qint64 {
+    AttributedStringDataNotTextError = 1,     // empty or foreign data (no magic)
+    AttributedStringDataNewerVersionError = 2, // a major version this build does not read
+    AttributedStringDataDamagedError = 3,     // anything else wrong, oversized included
+};
 
 // NSTextAlignment numbers.
 enum class TextAlignment { Left = 0, Right = 1, Center = 2, Justified = 3, Natural = 4 };
@@ -69,6 +79,8 @@ struct TextTableBlock {
     qreal borderWidth = 0;  // points
     QColor borderColor = Qt::black;
     QColor backgroundColor; // invalid = none
+    // The same cell of the same table (the table by identity, as blocks share it).
+    bool operator==(const TextTableBlock& other) const = default;
 };
 
 struct ParagraphStyle {
@@ -79,6 +91,8 @@ struct ParagraphStyle {
     qreal minimumLineHeight = 0;  // 0 = none
     qreal maximumLineHeight = 0;  // 0 = none
     QList<TextTableBlock> textBlocks;
+    // Equal styles make equal runs (and adjacent runs with equal styles one run).
+    bool operator==(const ParagraphStyle& other) const = default;
 };
 
 // An inline image (NSTextAttachment): drawn on the baseline (plus the
@@ -101,6 +115,7 @@ struct TextShadow {
     QSizeF offset;
     qreal blurRadius = 0;
     QColor color = QColor(0, 0, 0, 85);
+    bool operator==(const TextShadow& other) const = default;
 };
 
 // NSStringDrawingOptions.
@@ -137,8 +152,22 @@ public:
     };
     // Maximal runs of equal attributes covering the string in order.
     const QList<Run>& runs() const { return runs_; }
+    // The string with these runs, which must be in order and not overlap;
+    // they are clipped to the string, characters no run covers have no
+    // attributes, and neighbours with equal attributes become one run.
+    static AttributedString attributedStringWithRuns(const QString& string, const QList<Run>& runs);
 
     bool operator==(const AttributedString& other) const;
+
+    // The stored form that reports and books keep (docs/ui-text.md): a
+    // header with magic and version, then a CBOR body of the text, the
+    // distinct attribute sets and the runs. Attributes whose values the form
+    // cannot hold are left out (see the page).
+    QByteArray dataRepresentation() const;
+    // The string such data holds, or nothing with error set (of
+    // AttributedStringDataErrorDomain) for empty, foreign, newer, damaged or
+    // oversized data. Never changes anything else.
+    static std::optional<AttributedString> fromData(const QByteArray& data, Error* error = nullptr);
 
     // Measuring and drawing, as for plain strings (see StringDrawing.h).
     QSizeF size() const;

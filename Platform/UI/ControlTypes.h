@@ -31,4 +31,9 @@ enum class ImageAlignment : int {
     Right = 8,
 };
 
+// What a view draws on, so that it picks its colours: Light on a plain or
+// unemphasised background, Dark on an emphasised selection (text turns
+// white). Tables hand it from a row to the views in its cells.
+enum class BackgroundStyle : int { Light = 0, Dark = 1, Raised = 2, Lowered = 3 };
+
 } // namespace Platform

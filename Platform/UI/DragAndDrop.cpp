@@ -12,6 +12,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -76,7 +77,8 @@ Qt::DropAction qtActionForOperation(DragOperation operation, Qt::DropActions pos
 // A drag from this program, delivered through DragTesting instead of QDrag:
 // where it goes. Set by dragWithin while it moves the mouse.
 struct TestRoute {
-    QPointer<View> view;
+    QPointer<View> view;     // the point is in its bounds space, or
+    QPointer<QWidget> widget; // in this widget's pixels
     QPointF point;
     bool used = false;
     DragOperation result = DragOperationNone; // how the drag ended
@@ -117,6 +119,11 @@ QPointF DraggingInfo::draggingLocationInView(const View* view) const
     return view ? view->convertPointFromView(draggingLocation(), nullptr) : draggingLocation();
 }
 
+QPointF DraggingInfo::draggingLocationInWidget(const QWidget* widget) const
+{
+    return widget ? widget->mapFromGlobal(global_) : QPointF();
+}
+
 // --- DraggingDestination defaults ---------------------------------------------
 
 DragOperation DraggingDestination::draggingEntered(DraggingInfo&) { return DragOperationNone; }
@@ -132,11 +139,13 @@ void DraggingDestination::concludeDragOperation(DraggingInfo&) {}
 // them to the deepest widget accepting drops and moves between widgets with a
 // leave and an enter; one state for the whole program decides which view is
 // the destination, so that a change of Qt's receiver alone is no exit.
+// Destinations are Views that registered types, and widgets registered
+// through DraggingWidgets.
 class DraggingDispatcher {
 public:
     struct State {
         std::unique_ptr<DraggingInfo> info;
-        QPointer<View> target;
+        QPointer<QWidget> target;
         bool leavePending = false;
     };
     static State& state()
@@ -149,20 +158,51 @@ public:
         static DraggingSession* session = nullptr;
         return session;
     }
+    struct Registered {
+        DraggingDestination* destination = nullptr;
+        QStringList types;
+    };
+    static QHash<const QWidget*, Registered>& registered()
+    {
+        static QHash<const QWidget*, Registered> widgets;
+        return widgets;
+    }
 
     // Follows the pointer to event's position; answers whether a view takes
     // part (the drag then stays with Qt's receiver) and the operation.
-    static bool track(View* receiver, QDropEvent* event, bool updateSameTarget, DragOperation* operation);
-    static void drop(View* receiver, QDropEvent* event);
+    static bool track(QWidget* receiver, QDropEvent* event, bool updateSameTarget, DragOperation* operation);
+    static void drop(QWidget* receiver, QDropEvent* event);
     static void leave();
     static void flushPendingLeave();
+    static DragOperation runSession(QWidget* widget, const Pasteboard& pasteboard, const QImage& image,
+                                    const QRectF& imageFrame, const QPointF& pointer, DragOperation mask,
+                                    QObject* source);
+    // The destination calls of a View or a registered widget; null for others.
+    static DraggingDestination* destinationOf(QWidget* widget);
+    static const QStringList* typesOf(QWidget* widget);
 
 private:
-    static View* destinationAt(QWidget* window, const QPointF& global, const Pasteboard& pasteboard);
+    static QWidget* destinationAt(QWidget* window, const QPointF& global, const Pasteboard& pasteboard);
     static void endDrag(bool exit);
 };
 
-View* DraggingDispatcher::destinationAt(QWidget* window, const QPointF& global, const Pasteboard& pasteboard)
+DraggingDestination* DraggingDispatcher::destinationOf(QWidget* widget)
+{
+    if (!widget) return nullptr;
+    if (auto* view = qobject_cast<View*>(widget)) return view;
+    auto it = registered().constFind(widget);
+    return it == registered().constEnd() ? nullptr : it->destination;
+}
+
+const QStringList* DraggingDispatcher::typesOf(QWidget* widget)
+{
+    if (auto* view = qobject_cast<View*>(widget)) return &view->draggedTypes_;
+    if (registered().isEmpty()) return nullptr;
+    auto it = registered().constFind(widget);
+    return it == registered().constEnd() ? nullptr : &it->types;
+}
+
+QWidget* DraggingDispatcher::destinationAt(QWidget* window, const QPointF& global, const Pasteboard& pasteboard)
 {
     if (!window) return nullptr;
     QWidget* widget = window->childAt(window->mapFromGlobal(global).toPoint());
@@ -170,14 +210,14 @@ View* DraggingDispatcher::destinationAt(QWidget* window, const QPointF& global, 
     QStringList present;
     bool typesRead = false;
     for (; widget; widget = widget->parentWidget()) {
-        auto* view = qobject_cast<View*>(widget);
-        if (view && !view->draggedTypes_.isEmpty() && view->isEnabled()) {
+        const QStringList* types = typesOf(widget);
+        if (types && !types->isEmpty() && widget->isEnabled()) {
             if (!typesRead) {
                 present = pasteboard.types();
                 typesRead = true;
             }
-            for (const QString& type : std::as_const(view->draggedTypes_))
-                if (present.contains(type)) return view;
+            for (const QString& type : *types)
+                if (present.contains(type)) return widget;
         }
         if (widget->isWindow()) break;
     }
@@ -188,13 +228,13 @@ void DraggingDispatcher::endDrag(bool exit)
 {
     State& s = state();
     std::unique_ptr<DraggingInfo> info = std::move(s.info);
-    QPointer<View> target = s.target;
+    QPointer<QWidget> target = s.target;
     s.target = nullptr;
     s.leavePending = false;
-    if (exit && target && info) target->draggingExited(*info);
+    if (exit && target && info) destinationOf(target)->draggingExited(*info);
 }
 
-bool DraggingDispatcher::track(View* receiver, QDropEvent* event, bool updateSameTarget, DragOperation* operation)
+bool DraggingDispatcher::track(QWidget* receiver, QDropEvent* event, bool updateSameTarget, DragOperation* operation)
 {
     State& s = state();
     s.leavePending = false;
@@ -215,18 +255,18 @@ bool DraggingDispatcher::track(View* receiver, QDropEvent* event, bool updateSam
     info.global_ = receiver->mapToGlobal(event->position());
     info.window_ = receiver->window();
 
-    View* target = destinationAt(receiver->window(), info.global_, *info.pasteboard_);
+    QWidget* target = destinationAt(receiver->window(), info.global_, *info.pasteboard_);
     auto masked = [&info](DragOperation answer) { return answer & info.mask_; };
     if (target != s.target.data()) {
-        if (View* old = s.target.data()) {
+        if (QWidget* old = s.target.data()) {
             s.target = nullptr;
-            old->draggingExited(info);
+            destinationOf(old)->draggingExited(info);
         }
         info.operation_ = DragOperationNone;
         s.target = target;
-        if (target) info.operation_ = masked(target->draggingEntered(info));
+        if (target) info.operation_ = masked(destinationOf(target)->draggingEntered(info));
     } else if (target && updateSameTarget) {
-        info.operation_ = masked(target->draggingUpdated(info));
+        info.operation_ = masked(destinationOf(target)->draggingUpdated(info));
     }
     // A destination may have gone while it was called.
     if (!s.target || !s.info) {
@@ -238,7 +278,7 @@ bool DraggingDispatcher::track(View* receiver, QDropEvent* event, bool updateSam
     return true;
 }
 
-void DraggingDispatcher::drop(View* receiver, QDropEvent* event)
+void DraggingDispatcher::drop(QWidget* receiver, QDropEvent* event)
 {
     DragOperation operation = DragOperationNone;
     const bool tracked = track(receiver, event, false, &operation);
@@ -248,13 +288,14 @@ void DraggingDispatcher::drop(View* receiver, QDropEvent* event)
     if (tracked) {
         // The drag ends here whatever the destination does.
         std::unique_ptr<DraggingInfo> info = std::move(s.info);
-        QPointer<View> target = s.target;
+        QPointer<QWidget> target = s.target;
         s.target = nullptr;
         if (operation == DragOperationNone) {
-            target->draggingExited(*info);
-        } else if (target->prepareForDragOperation(*info) && target && target->performDragOperation(*info)) {
+            destinationOf(target)->draggingExited(*info);
+        } else if (destinationOf(target)->prepareForDragOperation(*info) && target
+                   && destinationOf(target)->performDragOperation(*info)) {
             performed = operation;
-            if (target) target->concludeDragOperation(*info);
+            if (target) destinationOf(target)->concludeDragOperation(*info);
         }
     }
     if (fromThisProgram && outgoing()) outgoing()->droppedHere_ = performed;
@@ -351,11 +392,64 @@ void View::concludeDragOperation(DraggingInfo& info)
 
 void View::dragEnterEvent(QDragEnterEvent* event)
 {
+    DraggingWidgets::dragEnterEvent(this, event);
+}
+
+void View::dragMoveEvent(QDragMoveEvent* event)
+{
+    DraggingWidgets::dragMoveEvent(this, event);
+}
+
+void View::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    DraggingWidgets::dragLeaveEvent(this, event);
+}
+
+void View::dropEvent(QDropEvent* event)
+{
+    DraggingWidgets::dropEvent(this, event);
+}
+
+// --- Widgets that are no View -------------------------------------------------
+
+namespace DraggingWidgets {
+
+void registerForDraggedTypes(QWidget* widget, DraggingDestination* destination, const QStringList& types)
+{
+    if (!widget) return;
+    QStringList kept;
+    for (const QString& type : types)
+        if (!type.isEmpty() && !kept.contains(type)) kept.append(type);
+    auto& registered = DraggingDispatcher::registered();
+    if (kept.isEmpty() || !destination) {
+        registered.remove(widget);
+        return;
+    }
+    const bool known = registered.contains(widget);
+    registered.insert(widget, DraggingDispatcher::Registered{destination, kept});
+    if (!known) {
+        const QWidget* key = widget;
+        QObject::connect(widget, &QObject::destroyed, qApp, [key] { DraggingDispatcher::registered().remove(key); });
+    }
+}
+
+void unregisterDraggedTypes(QWidget* widget)
+{
+    DraggingDispatcher::registered().remove(widget);
+}
+
+QStringList registeredDraggedTypes(const QWidget* widget)
+{
+    return DraggingDispatcher::registered().value(widget).types;
+}
+
+void dragEnterEvent(QWidget* receiver, QDragEnterEvent* event)
+{
     DragOperation operation = DragOperationNone;
     // Accepted while a destination takes part, even with no operation yet,
     // so that Qt keeps sending the moves it may change its mind on. Qt
     // follows every enter with a move, which brings the update.
-    if (DraggingDispatcher::track(this, event, false, &operation)) {
+    if (DraggingDispatcher::track(receiver, event, false, &operation)) {
         event->setDropAction(DragAndDropDetail::qtActionForOperation(operation, event->possibleActions()));
         event->accept();
     } else {
@@ -363,32 +457,51 @@ void View::dragEnterEvent(QDragEnterEvent* event)
     }
 }
 
-void View::dragMoveEvent(QDragMoveEvent* event)
+void dragMoveEvent(QWidget* receiver, QDragMoveEvent* event)
 {
     DragOperation operation = DragOperationNone;
-    const bool tracked = DraggingDispatcher::track(this, event, true, &operation);
+    const bool tracked = DraggingDispatcher::track(receiver, event, true, &operation);
     const Qt::DropAction action = DragAndDropDetail::qtActionForOperation(operation, event->possibleActions());
     event->setDropAction(action);
     event->setAccepted(tracked && action != Qt::IgnoreAction);
 }
 
-void View::dragLeaveEvent(QDragLeaveEvent* event)
+void dragLeaveEvent(QWidget*, QDragLeaveEvent* event)
 {
     DraggingDispatcher::leave();
     event->accept();
 }
 
-void View::dropEvent(QDropEvent* event)
+void dropEvent(QWidget* receiver, QDropEvent* event)
 {
-    DraggingDispatcher::drop(this, event);
+    DraggingDispatcher::drop(receiver, event);
 }
+
+DragOperation beginDraggingSession(QWidget* widget, const Pasteboard& pasteboard, const QImage& image,
+                                   const QRectF& imageFrame, const QPointF& pointer, DragOperation mask,
+                                   QObject* source)
+{
+    if (!widget) return DragOperationNone;
+    return DraggingDispatcher::runSession(widget, pasteboard, image, imageFrame, pointer, mask, source);
+}
+
+} // namespace DraggingWidgets
 
 // --- View: source -------------------------------------------------------------
 
 DragOperation View::beginDraggingSession(const Pasteboard& pasteboard, const QImage& image, const QRectF& imageFrame,
                                          const Event& event, DragOperation mask, QObject* source)
 {
-    if (DraggingDispatcher::outgoing()) {
+    const QPointF pointer = widgetPointFromBounds(convertPointFromView(event.locationInWindow(), nullptr));
+    const QRectF pixels = boundsToWidgetTransform().mapRect(imageFrame);
+    return DraggingDispatcher::runSession(this, pasteboard, image, pixels, pointer, mask, source);
+}
+
+DragOperation DraggingDispatcher::runSession(QWidget* widget, const Pasteboard& pasteboard, const QImage& image,
+                                             const QRectF& imageFrame, const QPointF& pointer, DragOperation mask,
+                                             QObject* source)
+{
+    if (outgoing()) {
         log(QStringLiteral("View: a drag is already running; another cannot begin"));
         return DragOperationNone;
     }
@@ -405,7 +518,11 @@ DragOperation View::beginDraggingSession(const Pasteboard& pasteboard, const QIm
     session.source_ = source;
     session.mask_ = mask;
     session.sequence_ = DragAndDropDetail::nextSequenceNumber();
-    DraggingDispatcher::outgoing() = &session;
+    outgoing() = &session;
+    // The widget may go while the drag runs (a drop that rebuilds the list).
+    const QPointer<QWidget> alive(widget);
+    QWidget* top = widget->window();
+    const QPointer<QWidget> topAlive(top);
 
     QPointF endGlobal;
     Qt::DropAction result = Qt::IgnoreAction;
@@ -415,34 +532,33 @@ DragOperation View::beginDraggingSession(const Pasteboard& pasteboard, const QIm
     const bool tested = route && !route->used;
     if (tested) {
         route->used = true;
-        const QList<DragTesting::Point> path{{route->view.data(), route->point}};
-        if (View* view = route->view.data()) {
-            endGlobal = view->mapToGlobal(view->widgetPointFromBounds(route->point));
-            const DragOperation performed = DragTesting::drag(*data, path, mask, DragTesting::End::Drop);
+        DragTesting::Point to{route->view.data(), route->point, route->view ? nullptr : route->widget.data()};
+        QWidget* toWidget = to.view ? static_cast<QWidget*>(to.view) : to.widget;
+        if (toWidget) {
+            endGlobal = to.view ? to.view->mapToGlobal(to.view->widgetPointFromBounds(to.point))
+                                : toWidget->mapToGlobal(to.point);
+            const DragOperation performed = DragTesting::drag(*data, {to}, mask, DragTesting::End::Drop);
             result = DragAndDropDetail::qtActionForOperation(performed, actions);
         }
     } else {
-        const QPointF pointer = convertPointFromView(event.locationInWindow(), nullptr);
-        auto* drag = new QDrag(source ? source : this); // Qt deletes it after exec
+        auto* drag = new QDrag(source ? source : widget); // Qt deletes it after exec
         drag->setMimeData(data.release());
         if (!image.isNull() && !imageFrame.isEmpty()) {
-            const QRectF pixels = boundsToWidgetTransform().mapRect(imageFrame);
-            drag->setPixmap(QPixmap::fromImage(image.scaled(pixels.size().toSize(), Qt::IgnoreAspectRatio,
+            drag->setPixmap(QPixmap::fromImage(image.scaled(imageFrame.size().toSize(), Qt::IgnoreAspectRatio,
                                                             Qt::SmoothTransformation)));
-            drag->setHotSpot((widgetPointFromBounds(pointer) - pixels.topLeft()).toPoint());
+            drag->setHotSpot((pointer - imageFrame.topLeft()).toPoint());
         }
         result = drag->exec(actions, actions & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
-        endGlobal = QPointF(cursorPosition());
+        endGlobal = QPointF(View::cursorPosition());
     }
     RunLoop::main().leaveModal();
-    DraggingDispatcher::outgoing() = nullptr;
+    outgoing() = nullptr;
 
     // A drop on one of our views tells the exact operation; elsewhere Qt's
     // action stands for it.
     const DragOperation operation =
         session.droppedHere_ ? *session.droppedHere_ : (DragAndDropDetail::operationForQtAction(result) & mask);
-    QWidget* top = QWidget::window();
-    const QPointF endPoint = Event::baseLocation(top, top->mapFromGlobal(endGlobal));
+    const QPointF endPoint = topAlive ? Event::baseLocation(top, top->mapFromGlobal(endGlobal)) : QPointF();
     if (tested && route) route->result = operation;
     if (auto* sourceObject = dynamic_cast<DraggingSource*>(source))
         sourceObject->draggingSessionEndedAtPoint(session, endPoint, operation);
@@ -463,12 +579,14 @@ DragOperation drag(const QMimeData& data, const QList<Point>& path, DragOperatio
     // does): an enter on reaching a window, then a move carrying the last
     // accepted action.
     for (const Point& step : path) {
-        if (!step.view) continue;
-        QWidget* top = step.view->window();
+        QWidget* stepWidget = step.view ? static_cast<QWidget*>(step.view) : step.widget;
+        if (!stepWidget) continue;
+        QWidget* top = stepWidget->window();
         top->winId(); // makes the window's handle
         QWindow* window = top->windowHandle();
         if (!window) continue;
-        const QPointF global = step.view->mapToGlobal(step.view->widgetPointFromBounds(step.point));
+        const QPointF global = step.view ? step.view->mapToGlobal(step.view->widgetPointFromBounds(step.point))
+                                         : step.widget->mapToGlobal(step.point);
         position = window->mapFromGlobal(global.toPoint());
         if (window != current) {
             lastAccepted = Qt::IgnoreAction;
@@ -515,30 +633,52 @@ DragOperation drop(View* view, const QMimeData& data, const QPointF& point, Drag
     return drag(data, {{view, point}}, mask, End::Drop);
 }
 
-std::optional<DragOperation> dragWithin(View* view, const QPointF& from, const QPointF& to)
-{
-    if (!view) return std::nullopt;
-    auto& route = DragAndDropDetail::testRoute();
-    route = DragAndDropDetail::TestRoute{view, to, false, DragOperationNone};
+namespace DragTestingDetail {
 
-    const QPointF fromWidget = view->widgetPointFromBounds(from);
-    const QPointF toWidget = view->widgetPointFromBounds(to);
-    QMouseEvent press(QEvent::MouseButtonPress, fromWidget, view->mapToGlobal(fromWidget), Qt::LeftButton,
+// Presses at from, moves to to (both in widget's pixels) and releases unless
+// a drag started meanwhile; the route tells the drag where it goes.
+std::optional<DragOperation> pressAndDrag(QWidget* widget, const QPointF& fromWidget, const QPointF& toWidget,
+                                          Platform::DragAndDropDetail::TestRoute route)
+{
+    auto& current = Platform::DragAndDropDetail::testRoute();
+    current = std::move(route);
+    QMouseEvent press(QEvent::MouseButtonPress, fromWidget, widget->mapToGlobal(fromWidget), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &press);
-    QMouseEvent move(QEvent::MouseMove, toWidget, view->mapToGlobal(toWidget), Qt::NoButton, Qt::LeftButton,
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent move(QEvent::MouseMove, toWidget, widget->mapToGlobal(toWidget), Qt::NoButton, Qt::LeftButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &move);
-    const bool started = route && route->used;
-    const DragOperation ended = route ? route->result : DragOperationNone;
-    route.reset();
+    QCoreApplication::sendEvent(widget, &move);
+    const bool started = current && current->used;
+    const DragOperation ended = current ? current->result : DragOperationNone;
+    current.reset();
     if (!started) {
-        QMouseEvent release(QEvent::MouseButtonRelease, toWidget, view->mapToGlobal(toWidget), Qt::LeftButton,
+        QMouseEvent release(QEvent::MouseButtonRelease, toWidget, widget->mapToGlobal(toWidget), Qt::LeftButton,
                             Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &release);
+        QCoreApplication::sendEvent(widget, &release);
         return std::nullopt;
     }
     return ended;
+}
+
+} // namespace DragTestingDetail
+
+std::optional<DragOperation> dragWithin(View* view, const QPointF& from, const QPointF& to)
+{
+    if (!view) return std::nullopt;
+    Platform::DragAndDropDetail::TestRoute route;
+    route.view = view;
+    route.point = to;
+    return DragTestingDetail::pressAndDrag(view, view->widgetPointFromBounds(from), view->widgetPointFromBounds(to),
+                                           std::move(route));
+}
+
+std::optional<DragOperation> dragWithinWidget(QWidget* widget, const QPointF& from, const QPointF& to)
+{
+    if (!widget) return std::nullopt;
+    Platform::DragAndDropDetail::TestRoute route;
+    route.widget = widget;
+    route.point = to;
+    return DragTestingDetail::pressAndDrag(widget, from, to, std::move(route));
 }
 
 } // namespace DragTesting

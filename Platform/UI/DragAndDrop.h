@@ -3,12 +3,19 @@
 #include <QList>
 #include <QPointF>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QImage;
 class QMimeData;
 class QObject;
+class QRectF;
 class QWidget;
 
 namespace Platform {
@@ -49,6 +56,9 @@ public:
     // The pointer in view's own bounds space, flipped or not: the same as
     // view->convertPointFromView(draggingLocation(), nullptr).
     QPointF draggingLocationInView(const View* view) const;
+    // The pointer in a widget's Qt pixels (origin at the top left, y down),
+    // for destinations that are no View (DraggingWidgets).
+    QPointF draggingLocationInWidget(const QWidget* widget) const;
     // The dragged data through the pasteboard's types (file names, TIFF,
     // strings, URLs, this program's own types). Read-only.
     const Pasteboard& draggingPasteboard() const { return *pasteboard_; }
@@ -111,7 +121,6 @@ public:
     const Pasteboard& draggingPasteboard() const { return *pasteboard_; }
 
 private:
-    friend class View;
     friend class DraggingDispatcher;
     DraggingSession() = default;
     std::unique_ptr<Pasteboard> pasteboard_;
@@ -134,17 +143,54 @@ public:
                                              DragOperation operation) = 0;
 };
 
+// Widgets that are no View (tables and outlines, which are Qt's item views)
+// take part in drags as a View does. A destination registers the types it
+// takes with the object that answers the destination calls for it (usually
+// itself), and hands the Qt drag events of the widget that receives them (an
+// item view's viewport) to the functions below; the dispatcher then treats
+// it exactly as a registered View: the deepest registered widget or view
+// under the pointer is the destination. A source starts its drags with
+// beginDraggingSession. Main thread only.
+namespace DraggingWidgets {
+
+// Registering again replaces the types; an empty list unregisters. The entry
+// goes with the widget.
+void registerForDraggedTypes(QWidget* widget, DraggingDestination* destination, const QStringList& types);
+void unregisterDraggedTypes(QWidget* widget);
+QStringList registeredDraggedTypes(const QWidget* widget);
+
+// Qt's drag events as received by receiver (the registered widget or one
+// inside it), with positions in receiver's pixels.
+void dragEnterEvent(QWidget* receiver, QDragEnterEvent* event);
+void dragMoveEvent(QWidget* receiver, QDragMoveEvent* event);
+void dragLeaveEvent(QWidget* receiver, QDragLeaveEvent* event);
+void dropEvent(QWidget* receiver, QDropEvent* event);
+
+// View::beginDraggingSession for any widget: the pointer where the drag
+// began and the image's frame are in widget's pixels.
+DragOperation beginDraggingSession(QWidget* widget, const Pasteboard& pasteboard, const QImage& image,
+                                   const QRectF& imageFrame, const QPointF& pointer, DragOperation mask,
+                                   QObject* source);
+
+} // namespace DraggingWidgets
+
 // Drives drags without a windowing system (the offscreen platform cannot run
 // QDrag): each call sends the window events that the platform sends during a
 // real drag (enter, move, leave, drop), so the views' destination calls come
 // exactly as they would. Main thread only; the views' windows must be shown.
 namespace DragTesting {
 
-// A point in a view's own bounds space.
+// A point in a view's own bounds space; or, with widget set instead of view,
+// in that widget's pixels (a table's viewport).
 struct Point {
     View* view = nullptr;
     QPointF point;
+    QWidget* widget = nullptr;
 };
+inline Point pointInWidget(QWidget* widget, const QPointF& pixels)
+{
+    return Point{nullptr, pixels, widget};
+}
 
 enum class End { Drop, Leave };
 
@@ -161,6 +207,8 @@ DragOperation drop(View* view, const QMimeData& data, const QPointF& point, Drag
 // of running QDrag, and no release follows (a real drag takes it). Answers
 // the operation the drag ended with, or nothing when no drag started.
 std::optional<DragOperation> dragWithin(View* view, const QPointF& from, const QPointF& to);
+// The same for a widget that is no View (a table's viewport), in its pixels.
+std::optional<DragOperation> dragWithinWidget(QWidget* widget, const QPointF& from, const QPointF& to);
 
 } // namespace DragTesting
 

@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Platform::Fonts {
@@ -134,6 +135,13 @@ QFont fontWithName(const QString& name, qreal size)
         }
     }
     return systemFontOfSize(size);
+}
+
+QFont fontWithFamily(const QString& family, qreal size, int weight, bool italic)
+{
+    QFont font = FontsFile::makeFont(family, size > 0 ? size : systemFontSize(), false, italic);
+    font.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
+    return font;
 }
 
 QFont convertFont(const QFont& font, unsigned traitMask)

@@ -37,6 +37,11 @@ bool hasFontNamed(const QString& name);
 // The named font; an unknown name falls back to the system font of the size.
 QFont fontWithName(const QString& name, qreal size);
 
+// A font of that family exactly (installed or not), made as the named fonts
+// are made; weight is Qt's (CSS) weight, 400 regular and 700 bold. For fonts
+// read back from stored text, whose family must survive a machine without it.
+QFont fontWithFamily(const QString& family, qreal size, int weight, bool italic);
+
 // NSFontManager: the font with a trait added or removed, and at another size.
 QFont convertFont(const QFont& font, unsigned traitMask);
 QFont convertFont(const QFont& font, qreal size);

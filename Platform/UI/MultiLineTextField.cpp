@@ -3,6 +3,7 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/ResponderChain.h"
+#include "Platform/UI/RichText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
@@ -27,14 +28,8 @@ constexpr qreal textInset = 2;
 
 Qt::Alignment qtAlignment(TextAlignment alignment)
 {
-    switch (alignment) {
-    case TextAlignment::Left: return Qt::AlignLeft | Qt::AlignAbsolute;
-    case TextAlignment::Right: return Qt::AlignRight | Qt::AlignAbsolute;
-    case TextAlignment::Center: return Qt::AlignHCenter;
-    case TextAlignment::Justified: return Qt::AlignJustify;
-    case TextAlignment::Natural: break;
-    }
-    return Qt::AlignLeading;
+    const Qt::Alignment shown = RichText::qtAlignment(alignment);
+    return shown ? shown : Qt::Alignment(Qt::AlignLeading);
 }
 
 bool isReturn(const QKeyEvent* event)

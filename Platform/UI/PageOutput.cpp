@@ -11,10 +11,25 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QtMath>
 
+// The PDF library's old smart pointer is not used here.
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace Platform {
@@ -64,6 +79,183 @@ QPageLayout layoutOfPage(const QSizeF& size)
                        QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
 
+// ---- PDF structure added to the Qt writer's output ----
+
+// Writes what the PDF library makes into a device (a QSaveFile or a buffer).
+class DevicePipeline : public Pipeline {
+public:
+    explicit DevicePipeline(QIODevice* device)
+        : Pipeline("page output", nullptr), device_(device)
+    {
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        while (length > 0) {
+            const qint64 written = device_->write(reinterpret_cast<const char*>(data), qint64(length));
+            if (written <= 0) throw std::runtime_error(device_->errorString().toStdString());
+            data += written;
+            length -= size_t(written);
+        }
+    }
+    void finish() override {}
+
+private:
+    QIODevice* device_;
+};
+
+// A PDF text string: plain bytes when the text is printable ASCII, which
+// reads the same in PDFDocEncoding, else UTF-16BE after a byte order mark.
+QPDFObjectHandle textString(const QString& text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0x7f) || u == '\t' || u == '\n' || u == '\r';
+    });
+    if (ascii) return QPDFObjectHandle::newString(text.toStdString());
+    std::string bytes("\xfe\xff");
+    bytes.reserve(2 + size_t(text.size()) * 2);
+    for (const QChar c : text) {
+        bytes.push_back(char(c.unicode() >> 8));
+        bytes.push_back(char(c.unicode() & 0xff));
+    }
+    return QPDFObjectHandle::newString(bytes);
+}
+
+// The pages' geometry in PDF space: what the page object says.
+struct PdfPage {
+    QPDFObjectHandle object;
+    QPDFObjectHandle::Rectangle mediaBox;
+    double userUnit = 1; // points per unit of a very large page's space
+};
+
+std::vector<PdfPage> pdfPages(QPDF& pdf)
+{
+    std::vector<PdfPage> pages;
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        PdfPage entry;
+        entry.object = page.getObjectHandle();
+        entry.mediaBox = page.getMediaBox().getArrayAsRectangle();
+        QPDFObjectHandle unit = entry.object.getKey("/UserUnit");
+        if (unit.isNumber() && unit.getNumericValue() > 0) entry.userUnit = unit.getNumericValue();
+        pages.push_back(entry);
+    }
+    return pages;
+}
+
+// Opens a page at its top left, keeping the viewer's zoom.
+QPDFObjectHandle destination(const PdfPage& page)
+{
+    return QPDFObjectHandle::newArray({page.object, QPDFObjectHandle::newName("/XYZ"),
+                                       QPDFObjectHandle::newReal(page.mediaBox.llx, 3),
+                                       QPDFObjectHandle::newReal(page.mediaBox.ury, 3), QPDFObjectHandle::newNull()});
+}
+
+void addAuthor(QPDF& pdf, const QString& author)
+{
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle info = trailer.getKey("/Info");
+    if (!info.isDictionary()) {
+        info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", info);
+    }
+    info.replaceKey("/Author", textString(author));
+}
+
+void addOutline(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOutput::Bookmark>& bookmarks)
+{
+    const qsizetype count = bookmarks.size();
+    // Parents from the levels (checked before: the first is a top entry and
+    // a level rises by one at a time); -1 is the outline itself.
+    std::vector<qsizetype> parent(size_t(count), -1);
+    std::vector<qsizetype> path; // the latest entry of each level so far
+    for (qsizetype i = 0; i < count; ++i) {
+        const size_t level = size_t(bookmarks[i].level);
+        path.resize(level);
+        parent[size_t(i)] = level == 0 ? -1 : path[level - 1];
+        path.push_back(i);
+    }
+    // Entries shown below each entry while it is open: later entries are
+    // deeper or siblings, so one pass from the end has every child's figure.
+    std::vector<qint64> below(size_t(count), 0);
+    qint64 topVisible = 0;
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        const qint64 shown = 1 + (bookmarks[i].open ? below[size_t(i)] : 0);
+        if (parent[size_t(i)] < 0) topVisible += shown;
+        else below[size_t(parent[size_t(i)])] += shown;
+    }
+
+    QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
+    std::vector<QPDFObjectHandle> items;
+    items.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const PageOutput::Bookmark& bookmark = bookmarks[i];
+        QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        item.replaceKey("/Title", textString(bookmark.title));
+        item.replaceKey("/Dest", destination(pages[size_t(bookmark.pageIndex)]));
+        if (below[size_t(i)] > 0)
+            item.replaceKey("/Count", QPDFObjectHandle::newInteger(bookmark.open ? below[size_t(i)] : -below[size_t(i)]));
+        items.push_back(item);
+    }
+    // Siblings in order; each parent knows its first and last child.
+    std::vector<qsizetype> lastChild(size_t(count), -1);
+    qsizetype lastTop = -1;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype up = parent[size_t(i)];
+        QPDFObjectHandle parentObject = up < 0 ? outlines : items[size_t(up)];
+        qsizetype& previous = up < 0 ? lastTop : lastChild[size_t(up)];
+        items[size_t(i)].replaceKey("/Parent", parentObject);
+        if (previous < 0) {
+            parentObject.replaceKey("/First", items[size_t(i)]);
+        } else {
+            items[size_t(previous)].replaceKey("/Next", items[size_t(i)]);
+            items[size_t(i)].replaceKey("/Prev", items[size_t(previous)]);
+        }
+        parentObject.replaceKey("/Last", items[size_t(i)]);
+        previous = i;
+    }
+    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(topVisible));
+    QPDFObjectHandle root = pdf.getRoot();
+    root.replaceKey("/Outlines", outlines);
+    // Viewers open with the bookmarks shown.
+    root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+}
+
+void addLinks(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOutput::Link>& links, bool flipped,
+              qreal pageHeight)
+{
+    for (const PageOutput::Link& link : links) {
+        const PdfPage& page = pages[size_t(link.pageIndex)];
+        // The rectangle where the routine's drawing lands: in Qt's space (y
+        // down from the page's top) as GraphicsContext maps it, then in the
+        // page's PDF space, whose y runs up from the media box's bottom.
+        const QRectF qt = flipped ? link.rect
+                                  : QRectF(link.rect.x(), pageHeight - link.rect.bottom(), link.rect.width(),
+                                           link.rect.height());
+        const double unit = page.userUnit;
+        const QPDFObjectHandle::Rectangle rect(page.mediaBox.llx + qt.left() / unit,
+                                               page.mediaBox.ury - qt.bottom() / unit,
+                                               page.mediaBox.llx + qt.right() / unit,
+                                               page.mediaBox.ury - qt.top() / unit);
+        QPDFObjectHandle annotation = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        annotation.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+        annotation.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
+        annotation.replaceKey("/Rect", QPDFObjectHandle::newFromRectangle(rect));
+        annotation.replaceKey("/Border", QPDFObjectHandle::newArray({QPDFObjectHandle::newInteger(0),
+                                                                     QPDFObjectHandle::newInteger(0),
+                                                                     QPDFObjectHandle::newInteger(0)}));
+        annotation.replaceKey("/P", page.object);
+        annotation.replaceKey("/Dest", destination(pages[size_t(link.targetPageIndex)]));
+        QPDFObjectHandle pageObject = page.object;
+        QPDFObjectHandle annotations = pageObject.getKey("/Annots");
+        if (!annotations.isArray()) {
+            annotations = QPDFObjectHandle::newArray();
+            pageObject.replaceKey("/Annots", annotations);
+        }
+        annotations.appendItem(annotation);
+    }
+}
+
 } // namespace PageOutputDetail
 
 
@@ -96,6 +288,87 @@ bool PageOutput::checkPages(Error* error) const
                     QStringLiteral("The pages cannot be output because their size (%1 × %2 points) is empty.")
                         .arg(width)
                         .arg(height));
+    return true;
+}
+
+bool PageOutput::checkBookmarksAndLinks(Error* error) const
+{
+    int previousLevel = -1;
+    for (const Bookmark& bookmark : bookmarks_) {
+        if (bookmark.pageIndex < 0 || bookmark.pageIndex >= pageCount_)
+            return PageOutputDetail::fail(error, PageOutputBadBookmarkError,
+                        QStringLiteral("The bookmark “%1” opens page %2; the output has %3 pages.")
+                            .arg(bookmark.title, QString::number(qint64(bookmark.pageIndex) + 1), QString::number(pageCount_)));
+        const QString level = QString::number(bookmark.level);
+        if (bookmark.level < 0)
+            return PageOutputDetail::fail(error, PageOutputBadBookmarkError,
+                        QStringLiteral("The bookmark “%1” is at level %2; levels start at 0.").arg(bookmark.title, level));
+        if (previousLevel < 0 && bookmark.level > 0)
+            return PageOutputDetail::fail(error, PageOutputBadBookmarkError,
+                        QStringLiteral("The bookmark “%1” is at level %2, but the first bookmark must be at level 0.")
+                            .arg(bookmark.title, level));
+        if (bookmark.level > previousLevel + 1)
+            return PageOutputDetail::fail(error, PageOutputBadBookmarkError,
+                        QStringLiteral("The bookmark “%1” is at level %2 after one at level %3; a level rises by one at a time.")
+                            .arg(bookmark.title, level, QString::number(previousLevel)));
+        previousLevel = bookmark.level;
+    }
+    for (const Link& link : links_) {
+        if (link.pageIndex < 0 || link.pageIndex >= pageCount_ || link.targetPageIndex < 0
+            || link.targetPageIndex >= pageCount_)
+            return PageOutputDetail::fail(error, PageOutputBadLinkError,
+                        QStringLiteral("A link from page %1 to page %2 cannot be made; the output has %3 pages.")
+                            .arg(qint64(link.pageIndex) + 1).arg(qint64(link.targetPageIndex) + 1).arg(pageCount_));
+        const QRectF& r = link.rect;
+        if (!std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width()) || !std::isfinite(r.height())
+            || r.width() <= 0 || r.height() <= 0)
+            return PageOutputDetail::fail(error, PageOutputBadLinkError,
+                        QStringLiteral("The link on page %1 has no area to click.").arg(link.pageIndex + 1));
+    }
+    return true;
+}
+
+void PageOutput::addBookmark(const QString& title, int pageIndex, int level, bool open)
+{
+    bookmarks_.append(Bookmark{title, pageIndex, level, open});
+}
+
+void PageOutput::addLink(int pageIndex, const QRectF& rect, int targetPageIndex)
+{
+    links_.append(Link{pageIndex, rect, targetPageIndex});
+}
+
+bool PageOutput::hasPdfAdditions() const
+{
+    return !author_.isEmpty() || !bookmarks_.isEmpty() || !links_.isEmpty();
+}
+
+bool PageOutput::addPdfAdditions(const QByteArray& pdf, const QString& pdfPath, QIODevice* device, Error* error) const
+{
+    try {
+        QPDF document;
+        document.setSuppressWarnings(true);
+        if (pdfPath.isEmpty())
+            document.processMemoryFile("page output", pdf.constData(), size_t(pdf.size()));
+        else
+            document.processFile(QFile::encodeName(pdfPath).constData());
+        const std::vector<PageOutputDetail::PdfPage> pages = PageOutputDetail::pdfPages(document);
+        if (pages.size() != size_t(pageCount_))
+            throw std::runtime_error("the PDF writer made " + std::to_string(pages.size()) + " pages");
+        if (!author_.isEmpty()) PageOutputDetail::addAuthor(document, author_);
+        if (!bookmarks_.isEmpty()) PageOutputDetail::addOutline(document, pages, bookmarks_);
+        if (!links_.isEmpty()) PageOutputDetail::addLinks(document, pages, links_, flipped_, pageSize_.height());
+        PageOutputDetail::DevicePipeline pipeline(device);
+        QPDFWriter writer(document);
+        writer.setOutputPipeline(&pipeline);
+        // The pages' streams are copied as the Qt writer made them.
+        writer.setStreamDataMode(qpdf_s_preserve);
+        writer.write();
+    } catch (const std::exception& exception) {
+        return PageOutputDetail::fail(error, PageOutputPdfStructureError,
+                    QStringLiteral("The PDF document could not be given its bookmarks, links and author (%1).")
+                        .arg(QString::fromLocal8Bit(exception.what())));
+    }
     return true;
 }
 
@@ -153,23 +426,48 @@ bool PageOutput::renderPDF(QIODevice* device, Error* error) const
 
 QByteArray PageOutput::pdfData(Error* error) const
 {
-    if (!checkPages(error)) return {};
+    if (!checkPages(error) || !checkBookmarksAndLinks(error)) return {};
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
     if (!renderPDF(&buffer, error)) return {};
     buffer.close();
-    return data;
+    if (!hasPdfAdditions()) return data;
+    QByteArray completed;
+    QBuffer output(&completed);
+    output.open(QIODevice::WriteOnly);
+    if (!addPdfAdditions(data, QString(), &output, error)) return {};
+    return completed;
 }
 
 bool PageOutput::writePDF(const QString& path, Error* error) const
 {
-    if (!checkPages(error)) return false;
+    if (!checkPages(error) || !checkBookmarksAndLinks(error)) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return PageOutputDetail::fileError(error, file, path);
-    if (!renderPDF(&file, error)) {
-        file.cancelWriting();
-        return false;
+    if (!hasPdfAdditions()) {
+        if (!renderPDF(&file, error)) {
+            file.cancelWriting();
+            return false;
+        }
+    } else {
+        // The Qt writer's document goes to a file of its own (a book may be
+        // large), which the additions read; the result goes to the target.
+        QTemporaryFile pages;
+        if (!pages.open()) return PageOutputDetail::fileError(error, pages, pages.fileTemplate());
+        if (!renderPDF(&pages, error)) {
+            file.cancelWriting();
+            return false;
+        }
+        if (!pages.flush()) {
+            file.cancelWriting();
+            return PageOutputDetail::fileError(error, pages, pages.fileName());
+        }
+        if (!addPdfAdditions(QByteArray(), pages.fileName(), &file, error)) {
+            const bool writeFailed = file.error() != QFileDevice::NoError;
+            file.cancelWriting();
+            return writeFailed ? PageOutputDetail::fileError(error, file, path) : false;
+        }
     }
     if (file.error() != QFileDevice::NoError || !file.commit()) return PageOutputDetail::fileError(error, file, path);
     return true;
@@ -344,6 +642,10 @@ bool PageOutput::print(QPrinter& printer, const PrintInfo& printInfo, Error* err
 bool PageOutput::runPrint(const PrintInfo& printInfo, QWidget* parent, Error* error) const
 {
     if (!checkPages(error)) return false;
+    if (printInfo.savesJobToFile()) {
+        QPrinter printer(QPrinter::HighResolution);
+        return print(printer, printInfo, error);
+    }
     if (ScriptedAnswerer* answerer = ScriptedAnswerer::current()) {
         answerer->notePrintPanel(title(), parent != nullptr);
         log(QStringLiteral("Print panel not shown under the scripted answerer; answered Cancel"));

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QMarginsF>
 #include <QRectF>
 #include <QSizeF>
@@ -28,6 +29,9 @@ constexpr qint64 PageOutputPageOutOfRangeError = 3; // page index outside 0 ..< 
 constexpr qint64 PageOutputImageTooLargeError = 4;  // an image beyond maximumImageSide pixels
 constexpr qint64 PageOutputBadScaleError = 5;       // image scale not positive and finite
 constexpr qint64 PageOutputPrintingError = 6;       // the printer refused to start or a page
+constexpr qint64 PageOutputBadBookmarkError = 7;    // a bookmark's page or level that cannot be
+constexpr qint64 PageOutputBadLinkError = 8;        // a link's page, target or rectangle that cannot be
+constexpr qint64 PageOutputPdfStructureError = 9;   // the outline, links or author could not be added
 
 // Pages drawn by one routine, written as PDF, as PNG images or to a printer.
 //
@@ -73,6 +77,36 @@ public:
     void setTitle(const QString& title) { title_ = title; }
     QString creator() const { return creator_; }
     void setCreator(const QString& creator) { creator_ = creator; }
+    QString author() const { return author_; }
+    void setAuthor(const QString& author) { author_ = author; }
+
+    // An entry of the PDF's outline (the bookmarks a viewer lists beside the
+    // pages). Entries are given in reading order; level 0 is the top, and an
+    // entry of level n + 1 is a child of the nearest earlier entry of level
+    // n, so a level may rise by one at a time and fall by any amount. The
+    // first entry is of level 0.
+    struct Bookmark {
+        QString title;
+        int pageIndex = 0; // the page it opens, at its top
+        int level = 0;
+        bool open = false; // its children shown when the document opens
+    };
+    QList<Bookmark> bookmarks() const { return bookmarks_; }
+    void setBookmarks(const QList<Bookmark>& bookmarks) { bookmarks_ = bookmarks; }
+    void addBookmark(const QString& title, int pageIndex, int level = 0, bool open = false);
+
+    // A rectangle of one page that, clicked in a viewer, opens another page
+    // at its top. rect is in the page's AppKit space, as the routine draws
+    // (flipped or not as the output is), so a link is given where its text
+    // was drawn.
+    struct Link {
+        int pageIndex = 0;
+        QRectF rect;
+        int targetPageIndex = 0;
+    };
+    QList<Link> links() const { return links_; }
+    void setLinks(const QList<Link>& links) { links_ = links; }
+    void addLink(int pageIndex, const QRectF& rect, int targetPageIndex);
 
     // What PNG pages are filled with before the routine draws (white by
     // default; transparent allowed).
@@ -83,7 +117,10 @@ public:
     QRectF pageRect() const;
 
     // PDF: vector pages of pageSize in points (whole points), in order, with
-    // the title and creator. Empty bytes / false on failure.
+    // the title, creator and author, the bookmarks and the links. Texts are
+    // PDF text strings (UTF-16 with a byte order mark unless plain ASCII).
+    // Bookmarks and links are checked before any page is drawn. Empty bytes
+    // / false on failure.
     QByteArray pdfData(Error* error = nullptr) const;
     bool writePDF(const QString& path, Error* error = nullptr) const;
 
@@ -107,8 +144,10 @@ public:
     // otherwise, and centred or put at the top left as printInfo says.
     bool print(QPrinter& printer, const PrintInfo& printInfo, Error* error = nullptr) const;
     // The standard print panel (modal over parent) for printInfo's setup,
-    // then print(). Cancel answers false with userCancelledError(). Under an
-    // installed ScriptedAnswerer the panel is not shown and answers Cancel.
+    // then print(); a job saved to a file (PrintInfo::savesJobToFile) is
+    // printed at once, with no panel. Cancel answers false with
+    // userCancelledError(). Under an installed ScriptedAnswerer the panel is
+    // not shown and answers Cancel.
     bool runPrint(const PrintInfo& printInfo, QWidget* parent = nullptr, Error* error = nullptr) const;
 
     // Where the page lands on a sheet in print(): the page's corner and the
@@ -122,6 +161,11 @@ public:
 
 private:
     bool checkPages(Error* error) const;
+    bool checkBookmarksAndLinks(Error* error) const;
+    bool hasPdfAdditions() const;
+    // The outline, links and author added to the PDF writer's output; the
+    // result written to device.
+    bool addPdfAdditions(const QByteArray& pdf, const QString& pdfPath, QIODevice* device, Error* error) const;
     bool checkIndex(int pageIndex, Error* error) const;
     // Draws one page with the painter's user space in points, y down, from
     // the page's top left corner.
@@ -136,6 +180,9 @@ private:
     Progress progress_;
     QString title_;
     QString creator_;
+    QString author_;
+    QList<Bookmark> bookmarks_;
+    QList<Link> links_;
     QColor imageBackgroundColor_ = Qt::white;
 };
 

@@ -1,5 +1,6 @@
 #include "Platform/UI/PopUpButton.h"
 
+#include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/BezierPath.h"
 #include "Platform/UI/Colors.h"
 #include "Platform/UI/Drawing.h"
@@ -345,10 +346,27 @@ void PopUpButton::mouseDown(const Event& /*event*/)
     performClick();
 }
 
+void PopUpButton::keyDown(const Event& event)
+{
+    const quint64 modifiers = event.modifierFlags()
+        & (EventModifierCommand | EventModifierControl | EventModifierOption | EventModifierShift);
+    const bool opens = event.keyCode() == KeyCodeSpace || event.keyCode() == KeyCodeDownArrow
+        || event.keyCode() == KeyCodeUpArrow;
+    if (opens && modifiers == 0 && QWidget::isEnabled()) {
+        performClick();
+        return;
+    }
+    View::keyDown(event);
+}
+
 void PopUpButton::performClick()
 {
     if (!QWidget::isEnabled() || isHiddenOrHasHiddenAncestor() || !menu_) return;
     QPointer<PopUpButton> guard(this);
+    // Observers may rebuild the menu (or even replace or remove the button).
+    NotificationCenter::defaultCenter().postNotificationName(PopUpButtonWillPopUpNotification,
+                                                             QVariant::fromValue<QObject*>(this));
+    if (!guard || !QWidget::isEnabled() || !menu_) return;
     QPointer<Menu> menu = menu_.data();
 
     // The delegate may rebuild the items before the selection is read; the

@@ -13,6 +13,8 @@
 
 namespace Platform {
 
+inline const QString PopUpButtonWillPopUpNotification = QStringLiteral("NSPopUpButtonWillPopUpNotification");
+
 // A button showing a menu when pressed.
 //
 // Pop-up (the default): the button shows the title of the selected item; the
@@ -31,6 +33,11 @@ namespace Platform {
 // the button's target with the button as sender. Before the menu opens its
 // delegate gets menuNeedsUpdate (so it can rebuild the items) and the items
 // are validated; the button's menu enables items without an action.
+//
+// Just before the menu opens (a click, performClick, or Space or an arrow
+// key while the button has the focus) the button posts
+// PopUpButtonWillPopUpNotification with itself as object, so observers may
+// rebuild the menu: what they add shows in the menu that opens.
 //
 // The button owns a menu given to it without another owner (and deletes it
 // when another menu replaces it); a menu with an owner stays with it.
@@ -118,6 +125,7 @@ public:
     bool isFlipped() const override { return true; }
     void drawRect(const QRectF& dirtyRect) override;
     void mouseDown(const Event& event) override;
+    void keyDown(const Event& event) override;
 
 signals:
     // The selected item changed (by a choice or by a select call).

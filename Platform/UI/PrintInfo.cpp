@@ -304,8 +304,20 @@ void PrintInfo::setPageLayout(const QPageLayout& layout)
     setBottomMargin(margins.bottom());
 }
 
+bool PrintInfo::savesJobToFile() const
+{
+    return jobDisposition_ == PrintJobDisposition::Save && jobSavingURL_.isLocalFile()
+        && !jobSavingURL_.toLocalFile().isEmpty();
+}
+
 void PrintInfo::configurePrinter(QPrinter& printer) const
 {
+    // The printer first: naming one resets the output format.
+    if (!printerName_.isEmpty()) printer.setPrinterName(printerName_);
+    if (savesJobToFile()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(jobSavingURL_.toLocalFile());
+    }
     printer.setFullPage(true);
     const QPageLayout layout = pageLayout();
     // Margins first cleared so that a new, smaller paper is always accepted.
@@ -322,7 +334,9 @@ bool PrintInfo::operator==(const PrintInfo& other) const
         && rightMargin_ == other.rightMargin_ && topMargin_ == other.topMargin_
         && bottomMargin_ == other.bottomMargin_ && horizontalPagination_ == other.horizontalPagination_
         && verticalPagination_ == other.verticalPagination_ && horizontallyCentered_ == other.horizontallyCentered_
-        && verticallyCentered_ == other.verticallyCentered_ && scalingFactor_ == other.scalingFactor_;
+        && verticallyCentered_ == other.verticallyCentered_ && scalingFactor_ == other.scalingFactor_
+        && printerName_ == other.printerName_ && jobDisposition_ == other.jobDisposition_
+        && jobSavingURL_ == other.jobSavingURL_;
 }
 
 bool runPageLayout(PrintInfo& info, QWidget* parent)

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 class QPrinter;
@@ -14,6 +15,10 @@ namespace Platform {
 
 // Paper orientation by AppKit's numbers.
 enum class PaperOrientation { Portrait = 0, Landscape = 1 };
+
+// What becomes of a print job: sent to the printer, or saved as a PDF file
+// at jobSavingURL().
+enum class PrintJobDisposition { Spool, Save };
 
 // How content larger than the imageable area is spread over pages, by
 // AppKit's numbers.
@@ -87,6 +92,19 @@ public:
     // at the bottom left): where page content goes.
     QRectF marginRect() const;
 
+    // Where a print job goes: the printer by its system name (empty: the
+    // default printer, or the one the print panel offers), and whether the
+    // job is printed or saved as a PDF file. These belong to one job, not to
+    // the page setup: the stored form leaves them out.
+    QString printerName() const { return printerName_; }
+    void setPrinterName(const QString& name) { printerName_ = name; }
+    PrintJobDisposition jobDisposition() const { return jobDisposition_; }
+    void setJobDisposition(PrintJobDisposition disposition) { jobDisposition_ = disposition; }
+    QUrl jobSavingURL() const { return jobSavingURL_; }
+    void setJobSavingURL(const QUrl& url) { jobSavingURL_ = url; }
+    // The job is saved to a local file: no panel is needed to print it.
+    bool savesJobToFile() const;
+
     // The form kept in a document: numbers, strings and booleans only (a
     // property list). Keys: "paperName", "paperWidth", "paperHeight",
     // "orientation", "leftMargin", "rightMargin", "topMargin",
@@ -104,7 +122,9 @@ public:
     QPageLayout pageLayout() const;
     void setPageLayout(const QPageLayout& layout);
     // Sets up a printer for this page setup: paper, orientation, margins,
-    // and full-page painting (the painter's origin is the sheet's corner).
+    // and full-page painting (the painter's origin is the sheet's corner);
+    // the printer named, if any, and PDF output into the saving URL's file
+    // when the job is saved.
     void configurePrinter(QPrinter& printer) const;
 
     bool operator==(const PrintInfo& other) const;
@@ -119,6 +139,9 @@ private:
     PrintingPaginationMode verticalPagination_ = PrintingPaginationMode::Auto;
     bool horizontallyCentered_ = true, verticallyCentered_ = true;
     qreal scalingFactor_ = 1;
+    QString printerName_;
+    PrintJobDisposition jobDisposition_ = PrintJobDisposition::Spool;
+    QUrl jobSavingURL_;
 };
 
 // The standard page setup panel, modal over parent, on info. Answers true

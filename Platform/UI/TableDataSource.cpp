@@ -1,6 +1,7 @@
 #include "Platform/UI/TableDataSource.h"
 
 #include "Platform/UI/TableCells.h"
+#include "Platform/UI/TableRowViews.h"
 
 #include <QSize>
 
@@ -47,6 +48,33 @@ void TableViewDataSource::tableViewSelectionDidChange(TableView*) {}
 void TableViewDataSource::tableViewSortDescriptorsDidChange(TableView*, const QList<SortDescriptor>&) {}
 
 void TableViewDataSource::tableViewDidClickTableColumn(TableView*, const TableColumn&) {}
+
+View* TableViewDataSource::tableViewViewForTableColumn(TableView*, const TableColumn&, int)
+{
+    TableRowViewsDefaults::noteDefaultAnswer();
+    return nullptr;
+}
+
+TableRowView* TableViewDataSource::tableViewRowViewForRow(TableView*, int)
+{
+    TableRowViewsDefaults::noteDefaultAnswer();
+    return nullptr;
+}
+
+bool TableViewDataSource::tableViewWriteRowsWithIndexes(TableView*, const QList<int>&, Pasteboard&)
+{
+    return false;
+}
+
+DragOperation TableViewDataSource::tableViewValidateDrop(TableView*, DraggingInfo&, int, TableViewDropOperation)
+{
+    return DragOperationNone;
+}
+
+bool TableViewDataSource::tableViewAcceptDrop(TableView*, DraggingInfo&, int, TableViewDropOperation)
+{
+    return false;
+}
 
 // ================================================================ OutlineViewDataSource
 
@@ -111,6 +139,43 @@ void OutlineViewDataSource::outlineViewSortDescriptorsDidChange(OutlineView*, co
 
 void OutlineViewDataSource::outlineViewDidClickTableColumn(OutlineView*, const TableColumn&) {}
 
+bool OutlineViewDataSource::outlineViewShouldExpandItem(OutlineView*, const QVariant&)
+{
+    return true;
+}
+
+bool OutlineViewDataSource::outlineViewShouldCollapseItem(OutlineView*, const QVariant&)
+{
+    return true;
+}
+
+View* OutlineViewDataSource::outlineViewViewForTableColumn(OutlineView*, const TableColumn&, const QVariant&)
+{
+    TableRowViewsDefaults::noteDefaultAnswer();
+    return nullptr;
+}
+
+TableRowView* OutlineViewDataSource::outlineViewRowViewForItem(OutlineView*, const QVariant&)
+{
+    TableRowViewsDefaults::noteDefaultAnswer();
+    return nullptr;
+}
+
+bool OutlineViewDataSource::outlineViewWriteItems(OutlineView*, const QVariantList&, Pasteboard&)
+{
+    return false;
+}
+
+DragOperation OutlineViewDataSource::outlineViewValidateDrop(OutlineView*, DraggingInfo&, const QVariant&, int)
+{
+    return DragOperationNone;
+}
+
+bool OutlineViewDataSource::outlineViewAcceptDrop(OutlineView*, DraggingInfo&, const QVariant&, int)
+{
+    return false;
+}
+
 // ================================================================ TableDataSourceModel
 
 namespace TableDataSourceDetail {
@@ -138,6 +203,44 @@ void TableDataSourceModel::reloadData()
     beginResetModel();
     rows_ = dataSource_ ? std::max(0, dataSource_->numberOfRowsInTableView(view_)) : 0;
     endResetModel();
+}
+
+void TableDataSourceModel::insertRowsAtIndexes(const QList<int>& indexes)
+{
+    // Indexes of the new state: each run of them is inserted where it ends up.
+    const QList<int> sorted = sortedIndexesWithin(indexes, rows_ + int(indexes.size()));
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype j = i + 1;
+        while (j < sorted.size() && sorted[j] == sorted[j - 1] + 1) ++j;
+        const int first = std::min(sorted[i], rows_);
+        const int count = int(j - i);
+        beginInsertRows(QModelIndex(), first, first + count - 1);
+        rows_ += count;
+        endInsertRows();
+        i = j;
+    }
+}
+
+void TableDataSourceModel::removeRowsAtIndexes(const QList<int>& indexes)
+{
+    // Indexes of the old state: runs go from the last back.
+    const QList<int> sorted = sortedIndexesWithin(indexes, rows_);
+    for (qsizetype j = sorted.size(); j > 0;) {
+        qsizetype i = j - 1;
+        while (i > 0 && sorted[i - 1] == sorted[i] - 1) --i;
+        beginRemoveRows(QModelIndex(), sorted[i], sorted[j - 1]);
+        rows_ -= int(j - i);
+        endRemoveRows();
+        j = i;
+    }
+}
+
+void TableDataSourceModel::moveRowAtIndex(int from, int to)
+{
+    if (from < 0 || from >= rows_ || to < 0 || to >= rows_ || from == to) return;
+    // Qt names the row the moved one goes before, counted before the move.
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
+    endMoveRows();
 }
 
 bool TableDataSourceModel::isGroupRow(int row) const
@@ -485,6 +588,12 @@ void OutlineDataSourceModel::loadChildren(Node* node) const
         child->row = int(i);
         node->children.push_back(std::move(child));
     }
+}
+
+QVariant OutlineDataSourceModel::readChild(const Node* node, int index) const
+{
+    if (!dataSource_) return QVariant();
+    return dataSource_->outlineViewChild(view_, index, node == root_.get() ? QVariant() : node->item);
 }
 
 bool OutlineDataSourceModel::canHaveChildren(const Node* node) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/UI/DragAndDrop.h"
 #include "Platform/UI/TableModels.h"
 
 #include <QPointer>
@@ -7,6 +8,10 @@
 #include <vector>
 
 namespace Platform {
+
+class Pasteboard;
+class TableRowView;
+class View;
 
 // What a table asks of the object that feeds it: its data source and its
 // delegate in one interface (the classic informal protocols). Every call has
@@ -34,6 +39,29 @@ public:
     // The table's sortDescriptors() changed (a header click, or set in code).
     virtual void tableViewSortDescriptorsDidChange(TableView* tableView, const QList<SortDescriptor>& oldDescriptors);
     virtual void tableViewDidClickTableColumn(TableView* tableView, const TableColumn& column);
+
+    // --- views in rows (see TableRowViewsSupport)
+    // The view of a cell: one the table gives back through
+    // makeViewWithIdentifier, or a new one whose identifier the delegate
+    // sets (the table owns it from then on); null draws the classic cell.
+    // For a group row one view spans the row: column is then an empty column
+    // (no identifier). An override answers null itself: the defaults tell
+    // the table that the delegate answers no views.
+    virtual View* tableViewViewForTableColumn(TableView* tableView, const TableColumn& column, int row);
+    // A row view of the delegate's own class (the table owns it); null for
+    // the table's own.
+    virtual TableRowView* tableViewRowViewForRow(TableView* tableView, int row);
+
+    // --- dragging rows
+    // Writes the rows on the pasteboard (already cleared); true starts a drag.
+    virtual bool tableViewWriteRowsWithIndexes(TableView* tableView, const QList<int>& rows, Pasteboard& pasteboard);
+    // The operation a drop at the proposed row would perform (none refuses);
+    // may retarget the drop with the table's setDropRow.
+    virtual DragOperation tableViewValidateDrop(TableView* tableView, DraggingInfo& info, int proposedRow,
+                                                TableViewDropOperation proposedDropOperation);
+    // Performs the drop validated last; false when it could not.
+    virtual bool tableViewAcceptDrop(TableView* tableView, DraggingInfo& info, int row,
+                                     TableViewDropOperation dropOperation);
 };
 
 // What an outline asks of its data source and delegate. Items are QVariants:
@@ -72,6 +100,27 @@ public:
     virtual void outlineViewSortDescriptorsDidChange(OutlineView* outlineView,
                                                      const QList<SortDescriptor>& oldDescriptors);
     virtual void outlineViewDidClickTableColumn(OutlineView* outlineView, const TableColumn& column);
+    // Asked before an item expands or collapses, by the user or through
+    // expandItem and collapseItem; false leaves it as it is.
+    virtual bool outlineViewShouldExpandItem(OutlineView* outlineView, const QVariant& item);
+    virtual bool outlineViewShouldCollapseItem(OutlineView* outlineView, const QVariant& item);
+
+    // --- views in rows (as TableViewDataSource's)
+    virtual View* outlineViewViewForTableColumn(OutlineView* outlineView, const TableColumn& column,
+                                                const QVariant& item);
+    virtual TableRowView* outlineViewRowViewForItem(OutlineView* outlineView, const QVariant& item);
+
+    // --- dragging items
+    // Writes the items on the pasteboard (already cleared); true starts a drag.
+    virtual bool outlineViewWriteItems(OutlineView* outlineView, const QVariantList& items, Pasteboard& pasteboard);
+    // The operation a drop at the proposed place would perform: among
+    // proposedItem's children at proposedChildIndex, or on proposedItem
+    // itself for -1 (a null item is the root). May retarget the drop with
+    // the outline's setDropItem.
+    virtual DragOperation outlineViewValidateDrop(OutlineView* outlineView, DraggingInfo& info,
+                                                  const QVariant& proposedItem, int proposedChildIndex);
+    virtual bool outlineViewAcceptDrop(OutlineView* outlineView, DraggingInfo& info, const QVariant& item,
+                                       int childIndex);
 };
 
 // The model of a TableView fed by a data source. The number of rows is asked
@@ -85,6 +134,12 @@ public:
     // Sets the source and reloads.
     void setDataSource(TableViewDataSource* dataSource);
     void reloadData();
+    // The data source already answers the new rows: rows come at the
+    // indexes of the new state, go from those of the old one, or one row
+    // moves (to its index in the new state); announced as such.
+    void insertRowsAtIndexes(const QList<int>& indexes);
+    void removeRowsAtIndexes(const QList<int>& indexes);
+    void moveRowAtIndex(int from, int to);
 
     bool mayHaveGroupRows() const override { return dataSource_ != nullptr; }
     bool isGroupRow(int row) const override;
@@ -143,6 +198,7 @@ public:
 private:
     struct ChildrenChange;
     void loadChildren(Node* node) const override;
+    QVariant readChild(const Node* node, int index) const override;
     bool canHaveChildren(const Node* node) const override;
     QVariantList childrenOf(const Node* node) const;
     QVariant cellValue(const Node* node, int column) const;

@@ -54,6 +54,15 @@ QVariant sizeHint(const RowHeightProvider& provider, int row, const QVariant& ob
 
 } // namespace TableModels
 
+QList<int> sortedIndexesWithin(QList<int> indexes, int end)
+{
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    indexes.erase(std::remove_if(indexes.begin(), indexes.end(), [end](int i) { return i < 0 || i >= end; }),
+                  indexes.end());
+    return indexes;
+}
+
 QVariant tableColumnValue(const TableColumn& column, const QVariant& object)
 {
     const QVariant value = TableModels::readKeyPath(object, column.keyPath);
@@ -167,6 +176,35 @@ void TableColumnsModel::noteColumnWidth(int at, double width)
 void TableColumnsModel::noteColumnHidden(int at, bool hidden)
 {
     if (at >= 0 && at < columns_.size()) columns_[at].hidden = hidden;
+}
+
+void TableColumnsModel::noteCellsChanged(const QList<int>& rows, const QList<int>& columns)
+{
+    const int rowCount = this->rowCount();
+    const int columnCount = int(columns_.size());
+    if (rowCount == 0 || columnCount == 0) return;
+    const QList<int> rowList = rows.isEmpty() ? QList<int>{} : sortedIndexesWithin(rows, rowCount);
+    const QList<int> columnList = columns.isEmpty() ? QList<int>{} : sortedIndexesWithin(columns, columnCount);
+    // Runs of rows by runs of columns, one announcement each.
+    const auto runs = [](const QList<int>& list, int count) {
+        QList<QPair<int, int>> result;
+        if (list.isEmpty()) {
+            result.append({0, count - 1});
+            return result;
+        }
+        for (qsizetype i = 0; i < list.size();) {
+            qsizetype j = i + 1;
+            while (j < list.size() && list[j] == list[j - 1] + 1) ++j;
+            result.append({list[i], list[j - 1]});
+            i = j;
+        }
+        return result;
+    };
+    if (!rows.isEmpty() && rowList.isEmpty()) return;
+    if (!columns.isEmpty() && columnList.isEmpty()) return;
+    for (const auto& [top, bottom] : runs(rowList, rowCount))
+        for (const auto& [left, right] : runs(columnList, columnCount))
+            emit dataChanged(index(top, left), index(bottom, right));
 }
 
 bool TableColumnsModel::isGroupRow(int row) const
@@ -924,39 +962,46 @@ void OutlineItemsModel::replaceSubtreeRows(const Node* node, std::vector<Node*> 
     }
 }
 
-bool OutlineItemsModel::setNodeExpanded(Node* node, bool expanded, bool recursively)
+bool OutlineItemsModel::setNodeExpanded(Node* node, bool expanded, bool recursively,
+                                        const std::function<bool(const QVariant&)>& shouldChange)
 {
     bool changed = false;
     if (expanded) {
         // Items that cannot have children stay as they are; so do their rows.
         if (!canHaveChildren(node)) return false;
         if (!node->expanded) {
+            if (shouldChange && !shouldChange(node->item)) return false;
             node->expanded = true;
             expanded_.insert(ItemIdentity(node->item), node->item);
             changed = true;
         }
         if (recursively) {
             ensureLoaded(node);
-            for (const auto& child : node->children) changed = setNodeExpanded(child.get(), true, true) || changed;
+            for (const auto& child : node->children)
+                changed = setNodeExpanded(child.get(), true, true, shouldChange) || changed;
         }
         return changed;
     }
     if (node->expanded) {
+        if (shouldChange && !shouldChange(node->item)) return false;
         node->expanded = false;
         changed = true;
     }
     expanded_.remove(ItemIdentity(node->item));
     if (recursively)
-        for (const auto& child : node->children) changed = setNodeExpanded(child.get(), false, true) || changed;
+        for (const auto& child : node->children)
+            changed = setNodeExpanded(child.get(), false, true, shouldChange) || changed;
     return changed;
 }
 
-void OutlineItemsModel::setExpanded(const QVariant& item, bool expanded, bool recursively)
+void OutlineItemsModel::setExpanded(const QVariant& item, bool expanded, bool recursively,
+                                    const std::function<bool(const QVariant&)>& shouldChange)
 {
     Node* node = item.isValid() ? nodeForItem(item) : root_.get();
     if (!node) {
         const ItemIdentity key(item);
-        if (key.isNull()) return;
+        if (key.isNull() || expanded_.contains(key) == expanded) return;
+        if (shouldChange && !shouldChange(item)) return;
         if (expanded)
             expanded_.insert(key, item);
         else
@@ -966,14 +1011,157 @@ void OutlineItemsModel::setExpanded(const QVariant& item, bool expanded, bool re
     bool changed = false;
     if (node == root_.get()) {
         ensureLoaded(node);
-        for (const auto& child : node->children) changed = setNodeExpanded(child.get(), expanded, recursively) || changed;
+        for (const auto& child : node->children)
+            changed = setNodeExpanded(child.get(), expanded, recursively, shouldChange) || changed;
     } else {
-        changed = setNodeExpanded(node, expanded, recursively);
+        changed = setNodeExpanded(node, expanded, recursively, shouldChange);
     }
     if (!changed || (node != root_.get() && rowOfNode(node) < 0)) return; // nothing shows differently
     std::vector<Node*> fresh;
     if (showsChildren(node)) appendShownRows(node, fresh);
     replaceSubtreeRows(node, std::move(fresh));
+}
+
+OutlineItemsModel::Node* OutlineItemsModel::parentNodeFor(const QVariant& parent) const
+{
+    return parent.isValid() ? nodeForItem(parent) : root_.get();
+}
+
+
+void OutlineItemsModel::insertItemsAtIndexes(const QList<int>& indexes, const QVariant& parent)
+{
+    Node* node = parentNodeFor(parent);
+    if (!node || !node->loaded) return;
+    const int count = int(node->children.size());
+    const QList<int> sorted = sortedIndexesWithin(indexes, count + int(indexes.size()));
+    // Ascending, each run where it ends up: the runs before it are in place.
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype j = i + 1;
+        while (j < sorted.size() && sorted[j] == sorted[j - 1] + 1) ++j;
+        std::vector<std::unique_ptr<Node>> nodes;
+        for (qsizetype k = i; k < j; ++k) {
+            nodes.push_back(std::make_unique<Node>());
+            nodes.back()->item = readChild(node, sorted[k]);
+        }
+        insertChildren(node, sorted[i], std::move(nodes));
+        i = j;
+    }
+}
+
+void OutlineItemsModel::removeItemsAtIndexes(const QList<int>& indexes, const QVariant& parent)
+{
+    Node* node = parentNodeFor(parent);
+    if (!node || !node->loaded) return;
+    const QList<int> sorted = sortedIndexesWithin(indexes, int(node->children.size()));
+    // From the last run back, so that the earlier ones keep their indexes.
+    for (qsizetype j = sorted.size(); j > 0;) {
+        qsizetype i = j - 1;
+        while (i > 0 && sorted[i - 1] == sorted[i] - 1) --i;
+        removeChildren(node, sorted[i], sorted[j - 1]);
+        j = i;
+    }
+}
+
+void OutlineItemsModel::moveItemAtIndex(int from, const QVariant& oldParent, int to, const QVariant& newParent)
+{
+    Node* source = parentNodeFor(oldParent);
+    Node* target = parentNodeFor(newParent);
+    const bool targetRead = target && target->loaded;
+    if (!source || !source->loaded || from < 0 || from >= int(source->children.size())) {
+        // Never read where it was: where it goes it is new.
+        if (targetRead) insertItemsAtIndexes({to}, newParent);
+        return;
+    }
+    Node* node = source->children[size_t(from)].get();
+    for (const Node* up = target; up; up = up->parent)
+        if (up == node) return; // into itself
+    if (!targetRead) {
+        // Its new parent reads it when it first shows its children.
+        removeChildren(source, from, from);
+        return;
+    }
+
+    const bool wasShown = showsChildren(source);
+    const bool willShow = showsChildren(target);
+    const int first = wasShown ? rowOfNode(node) : -1;
+    const int end = wasShown ? endOfSubtree(node) : -1;
+    std::unique_ptr<Node> moving = std::move(source->children[size_t(from)]);
+    source->children.erase(source->children.begin() + from);
+    for (size_t k = size_t(from); k < source->children.size(); ++k) source->children[k]->row = int(k);
+    to = std::clamp(to, 0, int(target->children.size()));
+    // Where its rows go, counted while the rows still hold them.
+    const int destination = !willShow ? -1
+        : to < int(target->children.size()) ? rowOfNode(target->children[size_t(to)].get())
+                                             : endOfSubtree(target == root_.get() ? nullptr : target);
+    moving->parent = target;
+    target->children.insert(target->children.begin() + to, std::move(moving));
+    for (size_t k = size_t(to); k < target->children.size(); ++k) target->children[k]->row = int(k);
+    const int oldLevel = node->level;
+    std::vector<Node*> stack{node};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        n->level = n->parent->level + 1;
+        for (const auto& child : n->children) stack.push_back(child.get());
+    }
+    const bool levelChanged = node->level != oldLevel;
+
+    if (wasShown && willShow) {
+        if (destination >= first && destination <= end) {
+            // The rows stay where they are (a new level at most).
+            if (levelChanged && !columns_.isEmpty())
+                emit dataChanged(index(first, 0), index(end - 1, int(columns_.size()) - 1));
+            return;
+        }
+        beginMoveRows(QModelIndex(), first, end - 1, QModelIndex(), destination);
+        const std::vector<Node*> block(rows_.begin() + first, rows_.begin() + end);
+        rows_.erase(rows_.begin() + first, rows_.begin() + end);
+        const int at = destination > end ? destination - (end - first) : destination;
+        rows_.insert(rows_.begin() + at, block.begin(), block.end());
+        markRowsChanged(size_t(std::min(first, at)));
+        endMoveRows();
+        if (levelChanged && !columns_.isEmpty()) {
+            const int row = rowOfNode(node);
+            emit dataChanged(index(row, 0), index(row + int(block.size()) - 1, int(columns_.size()) - 1));
+        }
+    } else if (wasShown) {
+        beginRemoveRows(QModelIndex(), first, end - 1);
+        rows_.erase(rows_.begin() + first, rows_.begin() + end);
+        markRowsChanged(size_t(first));
+        endRemoveRows();
+    } else if (willShow) {
+        std::vector<Node*> added{node};
+        if (node->expanded) appendShownRows(node, added);
+        beginInsertRows(QModelIndex(), destination, destination + int(added.size()) - 1);
+        rows_.insert(rows_.begin() + destination, added.begin(), added.end());
+        markRowsChanged(size_t(destination));
+        endInsertRows();
+    }
+}
+
+int OutlineItemsModel::numberOfChildrenOfItem(const QVariant& parent) const
+{
+    const Node* node = parentNodeFor(parent);
+    return node && node->loaded ? int(node->children.size()) : -1;
+}
+
+QVariant OutlineItemsModel::childOfItem(int index, const QVariant& parent) const
+{
+    const Node* node = parentNodeFor(parent);
+    if (!node || !node->loaded || index < 0 || index >= int(node->children.size())) return QVariant();
+    return node->children[size_t(index)]->item;
+}
+
+int OutlineItemsModel::childIndexForItem(const QVariant& item) const
+{
+    const Node* node = nodeForItem(item);
+    return node ? node->row : -1;
+}
+
+int OutlineItemsModel::rowAfterItemAndChildren(const QVariant& item) const
+{
+    const Node* node = nodeForItem(item);
+    return node && rowOfNode(node) >= 0 ? endOfSubtree(node) : -1;
 }
 
 void OutlineItemsModel::reverseChildren()
@@ -1117,6 +1305,13 @@ void OutlineModel::loadChildren(Node* node) const
     }
     bool isList = false;
     node->setChildren(listFromVariant(TableModels::readKeyPath(node->item, childrenKeyPath_), &isList));
+}
+
+QVariant OutlineModel::readChild(const Node* node, int index) const
+{
+    if (node == root_.get()) return roots_.value(index);
+    bool isList = false;
+    return listFromVariant(TableModels::readKeyPath(node->item, childrenKeyPath_), &isList).value(index);
 }
 
 QVariant OutlineModel::data(const QModelIndex& index, int role) const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Platform/Store/SortDescriptor.h"
+#include "Platform/UI/TableDragging.h"
+#include "Platform/UI/TableRowViews.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -96,6 +98,18 @@ struct TableColumn {
     double clampedWidth(double proposed) const;
 };
 
+// How inserted, removed and moved rows are animated (AppKit's values). The
+// options are accepted; every change completes at once.
+enum TableViewAnimationOptions : unsigned {
+    TableViewAnimationEffectNone = 0x0,
+    TableViewAnimationEffectFade = 0x1,
+    TableViewAnimationEffectGap = 0x2,
+    TableViewAnimationSlideUp = 0x10,
+    TableViewAnimationSlideDown = 0x20,
+    TableViewAnimationSlideLeft = 0x30,
+    TableViewAnimationSlideRight = 0x40,
+};
+
 // Roles beyond Qt's own answered by the table and outline models.
 enum TableModelRole {
     ObjectRole = Qt::UserRole + 100, // the row's object or item (invalid for group rows of grouped tables)
@@ -105,6 +119,9 @@ enum TableModelRole {
 
 // Per-row heights, in points, answered as the height of SizeHintRole.
 using RowHeightProvider = std::function<double(int row, const QVariant& object)>;
+
+// Row or column indexes sorted, each once, within 0 ... end - 1.
+QList<int> sortedIndexesWithin(QList<int> indexes, int end);
 
 // The value a column shows for an object (transformed), or for EditRole the same.
 QVariant tableColumnValue(const TableColumn& column, const QVariant& object);
@@ -154,6 +171,11 @@ public:
     // The view's present state of a column, recorded without signals.
     void noteColumnWidth(int at, double width);
     void noteColumnHidden(int at, bool hidden);
+
+    // Announces that the cells of rows (all for an empty list) in columns
+    // (all for an empty list) show something new: they are drawn, and their
+    // views asked for, again.
+    void noteCellsChanged(const QList<int>& rows, const QList<int>& columns);
 
     // Whether some row may be a group row (tables then look for spans).
     virtual bool mayHaveGroupRows() const { return false; }
@@ -341,11 +363,34 @@ public:
     // remembered for when it shows. Rows that come or go are announced as
     // runs; a change of very many runs (every section of a long list at
     // once) as a reset, which costs the view only the rows it then shows.
-    void setExpanded(const QVariant& item, bool expanded, bool recursively = false);
+    // shouldChange, when given, is asked for each item before its state
+    // changes; a refusal leaves that item (and what is below it) as it is.
+    void setExpanded(const QVariant& item, bool expanded, bool recursively = false,
+                     const std::function<bool(const QVariant& item)>& shouldChange = {});
     // Every item read so far has its children in the opposite order, as a
     // source turned to descending order answers them: the rows follow as one
     // layout change, without reading any item again.
     void reverseChildren();
+
+    // --- changes the source already answers (an outline's update calls)
+    // Children of parent (null: the root) come at indexes of the new state,
+    // read from the source; go from indexes of the old state; or one child
+    // moves to index to of another (or the same) parent, keeping its rows,
+    // its children read so far and their expansion. A parent whose children
+    // were never read reads them in their new state when first asked, so
+    // nothing is announced for it. Every change is announced as rows
+    // inserted, removed or moved.
+    void insertItemsAtIndexes(const QList<int>& indexes, const QVariant& parent);
+    void removeItemsAtIndexes(const QList<int>& indexes, const QVariant& parent);
+    void moveItemAtIndex(int from, const QVariant& oldParent, int to, const QVariant& newParent);
+    // The children read so far: how many parent has (-1 when they are not
+    // read), the one at an index, and an item's index among its siblings.
+    int numberOfChildrenOfItem(const QVariant& parent) const;
+    QVariant childOfItem(int index, const QVariant& parent) const;
+    int childIndexForItem(const QVariant& item) const;
+    // The row after a shown item's own rows and those of the items below it
+    // (-1 when it does not show).
+    int rowAfterItemAndChildren(const QVariant& item) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -380,6 +425,8 @@ protected:
     Node* nodeForItem(const QVariant& item) const;
     // Reads node's children (and marks them read) unless they are read.
     virtual void loadChildren(Node* node) const = 0;
+    // The child at index of node as the source answers it now.
+    virtual QVariant readChild(const Node* node, int index) const = 0;
     // Whether node can show children, asked without reading them.
     virtual bool canHaveChildren(const Node* node) const;
     // Reads node's children unless they are read, and prepares them.
@@ -420,7 +467,11 @@ private:
     // (or a reset).
     void replaceSubtreeRows(const Node* node, std::vector<Node*> fresh);
     // Whether any node's state changed.
-    bool setNodeExpanded(Node* node, bool expanded, bool recursively);
+    bool setNodeExpanded(Node* node, bool expanded, bool recursively,
+                         const std::function<bool(const QVariant&)>& shouldChange);
+    // The node standing for parent: the root for a null item, null when
+    // parent was never read.
+    Node* parentNodeFor(const QVariant& parent) const;
     void markRowsChanged(size_t from) const
     {
         if (from < numbered_) numbered_ = from;
@@ -464,6 +515,7 @@ public:
 
 private:
     void loadChildren(Node* node) const override;
+    QVariant readChild(const Node* node, int index) const override;
 
     QVariantList roots_;
     QString childrenKeyPath_;
@@ -650,7 +702,21 @@ private:
 // (by the user or in code) and are restored when the name (or the flag, or a
 // model) is set; see docs/ui-layers-controllers.md for the keys and format.
 // Stored values that do not parse are ignored.
-class TableView : public QTableView, public TableColumnsSupport, public TableSelectionSupport {
+//
+// View-based rows (TableRowViewsSupport): a data source that answers views
+// for cells (tableViewViewForTableColumn) or rows (tableViewRowViewForRow)
+// has its rows drawn by row views holding its cell views. Rows change in
+// place with insertRowsAtIndexes, removeRowsAtIndexes and moveRowAtIndex
+// (the data source already answers the new rows), grouped by beginUpdates
+// and endUpdates; the selected rows that remain stay selected. Rows are
+// dragged and dropped through the data source (TableDraggingSupport). These
+// changes apply to a data-source table; beside a controller model the rows
+// follow the controller.
+class TableView : public QTableView,
+                  public TableColumnsSupport,
+                  public TableSelectionSupport,
+                  public TableRowViewsSupport,
+                  public TableDraggingSupport {
 public:
     explicit TableView(QWidget* parent = nullptr);
     ~TableView() override;
@@ -689,15 +755,66 @@ public:
     void selectRowIndexes(const QList<int>& rows, bool byExtendingSelection);
     void scrollRowToVisible(int row);
 
+    // --- changes of rows (the data source already answers the new state)
+    // Nestable; row views are laid out once, at the last end.
+    void beginUpdates();
+    void endUpdates();
+    // indexes of the new state for an insert, of the old one for a removal;
+    // a moved row ends at to.
+    void insertRowsAtIndexes(const QList<int>& indexes,
+                             TableViewAnimationOptions animation = TableViewAnimationEffectNone);
+    void removeRowsAtIndexes(const QList<int>& indexes,
+                             TableViewAnimationOptions animation = TableViewAnimationEffectNone);
+    void moveRowAtIndex(int from, int to);
+    // The cells are drawn again and their views asked for again (all
+    // columns for an empty list).
+    void reloadDataForRowIndexes(const QList<int>& rows, const QList<int>& columns = {});
+    // The rows' heights are asked again (only theirs).
+    void noteHeightOfRowsWithIndexesChanged(const QList<int>& rows);
+
+    // --- dropping (during tableViewValidateDrop: retargets the drop)
+    void setDropRow(int row, TableViewDropOperation operation);
+    int dropRow() const { return dropRow_; }
+    TableViewDropOperation dropOperation() const { return dropOperation_; }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override { viewportDragEnterEvent(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { viewportDragMoveEvent(event); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override { viewportDragLeaveEvent(event); }
+    void dropEvent(QDropEvent* event) override { viewportDropEvent(event); }
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
 private:
+    // TableRowViewsSupport
+    bool delegateMayAnswerViews() const override { return dataSource_ != nullptr; }
+    View* delegateViewForCell(int column, int row) override;
+    TableRowView* delegateRowView(int row) override;
+    bool rowIsGroupRow(int row) const override;
+    int rowAtViewportY(int y) const override { return rowAt(y); }
+    QRect rowRectInViewport(int row) const override;
+    QRect cellRectInViewport(int column, int row) const override;
+    void paintClassicParts(QPainter* painter, const TableRowView* rowView, int row) override;
+    QColor horizontalGridColor() const override;
+    QHeaderView* columnsHeader() const override;
+    void rowViewsDidLayOut() override { raiseDropFeedback(); }
+    // TableDraggingSupport
+    DragOperation validateDropAtPoint(DraggingInfo& info, const QPoint& point) override;
+    bool acceptValidatedDrop(DraggingInfo& info) override;
+    bool writeRowsForDrag(const QList<int>& rows, Pasteboard& pasteboard) override;
+    QRect dropTargetRect(int row, TableViewDropOperation operation) const;
+
     void setModel(QAbstractItemModel* model) override { QTableView::setModel(model); }
+    // Spans and heights of rows first ... last only.
+    void applySpansAndHeights(int first, int last);
     void attachModel(TableColumnsModel* model);
     TableDataSourceModel* ownModel();
     void makeOwnColumnsModel() override { ownModel(); }
@@ -721,6 +838,8 @@ private:
     bool syncing_ = false;
     bool pushing_ = false;
     bool reloading_ = false;
+    int dropRow_ = -1;
+    TableViewDropOperation dropOperation_ = TableViewDropOperation::On;
 };
 
 // An outline over an OutlineModel, or over a data source
@@ -744,7 +863,20 @@ private:
 // work as in TableView (the tree column is the first one). Indentation and
 // triangles are drawn by the view's TableCellDelegate (a caller's delegate
 // for the first column draws neither).
-class OutlineView : public QTreeView, public TableColumnsSupport, public TableSelectionSupport {
+//
+// View-based rows, changes of items inside beginUpdates and endUpdates, and
+// dragging work as in TableView, with items: insertItemsAtIndexes,
+// removeItemsAtIndexes and moveItemAtIndex change the rows in place (the
+// data source already answers the new state), keeping the expansion and the
+// selection of the items that remain. A drop targets an item and a child
+// index (-1: onto the item). The delegate is asked before an item expands or
+// collapses (outlineViewShouldExpandItem / ...ShouldCollapseItem), by a
+// click, a double click, the arrow keys or expandItem / collapseItem.
+class OutlineView : public QTreeView,
+                    public TableColumnsSupport,
+                    public TableSelectionSupport,
+                    public TableRowViewsSupport,
+                    public TableDraggingSupport {
 public:
     explicit OutlineView(QWidget* parent = nullptr);
     ~OutlineView() override;
@@ -818,17 +950,77 @@ public:
     void selectRowIndexes(const QList<int>& rows, bool byExtendingSelection);
     void scrollRowToVisible(int row);
 
+    // --- changes of items (the data source already answers the new state)
+    // Nestable; row views are laid out once, at the last end.
+    void beginUpdates();
+    void endUpdates();
+    // Children of parent (null: the root): at indexes of the new state for
+    // an insert, of the old state for a removal; one moved child ends at to.
+    void insertItemsAtIndexes(const QList<int>& indexes, const QVariant& parent,
+                              TableViewAnimationOptions animation = TableViewAnimationEffectNone);
+    void removeItemsAtIndexes(const QList<int>& indexes, const QVariant& parent,
+                              TableViewAnimationOptions animation = TableViewAnimationEffectNone);
+    void moveItemAtIndex(int from, const QVariant& oldParent, int to, const QVariant& newParent);
+    void reloadDataForRowIndexes(const QList<int>& rows, const QList<int>& columns = {});
+    // The rows' heights are asked again (only theirs; nothing to do when
+    // rows have a uniform height).
+    void noteHeightOfRowsWithIndexesChanged(const QList<int>& rows);
+    // The children read so far: their number (-1 when not read), one of them,
+    // and an item's index among its siblings (-1 when not read).
+    int numberOfChildrenOfItem(const QVariant& item) const;
+    QVariant childOfItem(int index, const QVariant& item) const;
+    int childIndexForItem(const QVariant& item) const;
+
+    // --- dropping (during outlineViewValidateDrop: retargets the drop)
+    void setDropItem(const QVariant& item, int childIndex);
+    QVariant dropItem() const { return dropItem_; }
+    int dropChildIndex() const { return dropChildIndex_; }
+
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override { viewportDragEnterEvent(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { viewportDragMoveEvent(event); }
+    void dragLeaveEvent(QDragLeaveEvent* event) override { viewportDragLeaveEvent(event); }
+    void dropEvent(QDropEvent* event) override { viewportDropEvent(event); }
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event = nullptr) const override;
 
 private:
+    // TableRowViewsSupport
+    bool delegateMayAnswerViews() const override { return dataSource_ != nullptr; }
+    View* delegateViewForCell(int column, int row) override;
+    TableRowView* delegateRowView(int row) override;
+    bool rowIsGroupRow(int row) const override;
+    int rowAtViewportY(int y) const override;
+    QRect rowRectInViewport(int row) const override;
+    QRect cellRectInViewport(int column, int row) const override;
+    void paintClassicParts(QPainter* painter, const TableRowView* rowView, int row) override;
+    QHeaderView* columnsHeader() const override;
+    void rowViewsDidLayOut() override { raiseDropFeedback(); }
+    // TableDraggingSupport
+    DragOperation validateDropAtPoint(DraggingInfo& info, const QPoint& point) override;
+    bool acceptValidatedDrop(DraggingInfo& info) override;
+    bool writeRowsForDrag(const QList<int>& rows, Pasteboard& pasteboard) override;
+    // Where a drop among item's children (or onto it) is shown, and whether as a line.
+    QRect dropTargetRect(const QVariant& item, int childIndex, bool* line) const;
+    // Whether the data source lets item expand or collapse.
+    std::function<bool(const QVariant&)> expansionQuestion(bool expand);
+    // The item's row (and row view) is drawn again: its triangle may change.
+    void redisplayItem(const QVariant& item);
+    // The group row's title across the visible columns, from the first one.
+    void paintGroupTitle(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                         int top, int height, int dx) const;
+
     void attachModel(OutlineItemsModel* model);
     OutlineDataSourceModel* ownModel();
     void makeOwnColumnsModel() override { ownModel(); }
@@ -856,6 +1048,8 @@ private:
     QList<SortDescriptor> sortDescriptors_;
     double indentation_ = 20;
     bool reloading_ = false;
+    QVariant dropItem_;
+    int dropChildIndex_ = -1;
 };
 
 } // namespace Platform

@@ -9,6 +9,7 @@
 #include "Platform/UI/TableColumnsSupport.h"
 #include "Platform/UI/TableDataSource.h"
 
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -109,6 +110,33 @@ void holdDataSource(QObject* view, DataSource* dataSource, DataSource*& held, Ow
     }
 }
 
+// Where the pointer is over a row of height rows: onto it in the middle half,
+// the gap above it in the upper quarter, the gap below it in the lower one.
+enum class RowPart { Above, On, Below };
+RowPart rowPartAt(int y, int top, int height)
+{
+    const int quarter = height / 4;
+    if (y - top < quarter) return RowPart::Above;
+    if (top + height - y <= quarter) return RowPart::Below;
+    return RowPart::On;
+}
+
+// A cell drawn the classic way inside a row view: the row view has drawn the
+// selection, so the cell draws none and takes the row's text colour.
+void paintClassicCell(QPainter* painter, QAbstractItemView* view, QStyleOptionViewItem option,
+                      const QModelIndex& index, const QRect& rect, const TableRowView* rowView)
+{
+    option.rect = rect;
+    option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    option.state |= QStyle::State_Enabled;
+    if (rowView->interiorBackgroundStyle() == BackgroundStyle::Dark) {
+        const QColor text = option.palette.color(QPalette::Active, QPalette::HighlightedText);
+        option.palette.setColor(QPalette::Text, text);
+        option.palette.setColor(QPalette::WindowText, text);
+    }
+    if (QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index)) delegate->paint(painter, option, index);
+}
+
 } // namespace TableViewsDetail
 
 // ================================================================ TableSelectionSupport
@@ -150,7 +178,8 @@ void TableSelectionSupport::sendDoubleAction()
 
 // ================================================================ TableView
 
-TableView::TableView(QWidget* parent) : QTableView(parent), TableSelectionSupport(this)
+TableView::TableView(QWidget* parent)
+    : QTableView(parent), TableSelectionSupport(this), TableRowViewsSupport(this), TableDraggingSupport(this)
 {
     auto* header = new TableHeaderView(Qt::Horizontal, this);
     header->setSectionsClickable(true);
@@ -186,6 +215,7 @@ void TableView::attachModel(TableColumnsModel* model)
     columnsModel_ = model;
     TableViewsDetail::showModel(this, model, ownModel_);
     setColumnsModel(model);
+    rowViewsModelDidChange();
     if (!model) return;
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionDidChange(); });
 }
@@ -207,6 +237,13 @@ TableDataSourceModel* TableView::ownModel()
         attachModel(own);
         ownModel_ = own;
         connect(own, &QAbstractItemModel::modelReset, this, [this] { modelDidReset(); });
+        // Rows changed in place take their spans and heights; the others keep theirs.
+        connect(own, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { applySpansAndHeights(first, last); });
+        connect(own, &QAbstractItemModel::rowsMoved, this,
+                [this](const QModelIndex&, int start, int end, const QModelIndex&, int destination) {
+                    applySpansAndHeights(std::min(start, destination), std::max(end, destination));
+                });
     }
     return ownModel_;
 }
@@ -250,6 +287,7 @@ void TableView::setDataSource(TableViewDataSource* dataSource)
     reloading_ = true;
     own->setDataSource(dataSource);
     reloading_ = false;
+    rowViewsDelegateDidChange();
 }
 
 void TableView::reloadData()
@@ -276,6 +314,30 @@ void TableView::modelDidReset()
     applySpansAndHeights();
     updateSortIndicator();
     syncFromController();
+}
+
+void TableView::applySpansAndHeights(int first, int last)
+{
+    TableColumnsModel* model = columnsModel_;
+    if (!model) return;
+    const bool groups = model->mayHaveGroupRows();
+    const bool heights = model->hasRowHeightProvider();
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
+    first = std::max(0, first);
+    last = std::min(rows - 1, last);
+    for (int row = first; row <= last; ++row) {
+        if (groups) {
+            // Spans do not move with moved rows: each row gets its own again.
+            const int span = columns > 1 && model->isGroupRow(row) ? columns : 1;
+            if (columnSpan(row, 0) != span) setSpan(row, 0, 1, span);
+        }
+        if (heights) {
+            const QSize size = model->index(row, 0).data(Qt::SizeHintRole).toSize();
+            setRowHeight(row, size.height() > 0 ? size.height() : verticalHeader()->defaultSectionSize());
+        }
+    }
+    setNeedsRowViewsLayout();
 }
 
 void TableView::applySpansAndHeights()
@@ -437,12 +499,229 @@ void TableView::mousePressEvent(QMouseEvent* event)
 {
     recordClick(event->position().toPoint());
     QTableView::mousePressEvent(event);
+    if (dataSource_) dragSourceMousePress(event, rowAt(event->position().toPoint().y()));
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dataSource_ && dragSourceMouseMove(event)) {
+        // The drag took the rest of the press.
+        setState(NoState);
+        event->accept();
+        return;
+    }
+    QTableView::mouseMoveEvent(event);
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragSourceMouseRelease();
+    QTableView::mouseReleaseEvent(event);
+}
+
+void TableView::paintEvent(QPaintEvent* event)
+{
+    layoutRowViewsIfNeeded();
+    if (drawsRowsWithRowViews()) return; // the row views draw every row on screen
+    QTableView::paintEvent(event);
+}
+
+void TableView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    rowViewsFocusDidChange();
+}
+
+void TableView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    rowViewsFocusDidChange();
 }
 
 void TableView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     viewportDidResize();
+    setNeedsRowViewsLayout();
+}
+
+// --- changes of rows
+
+void TableView::beginUpdates()
+{
+    beginRowViewsUpdates();
+}
+
+void TableView::endUpdates()
+{
+    endRowViewsUpdates();
+}
+
+void TableView::insertRowsAtIndexes(const QList<int>& indexes, TableViewAnimationOptions animation)
+{
+    Q_UNUSED(animation);
+    if (!ownModel_ || model_) return;
+    ownModel_->insertRowsAtIndexes(indexes);
+}
+
+void TableView::removeRowsAtIndexes(const QList<int>& indexes, TableViewAnimationOptions animation)
+{
+    Q_UNUSED(animation);
+    if (!ownModel_ || model_) return;
+    ownModel_->removeRowsAtIndexes(indexes);
+}
+
+void TableView::moveRowAtIndex(int from, int to)
+{
+    if (!ownModel_ || model_) return;
+    ownModel_->moveRowAtIndex(from, to);
+}
+
+void TableView::reloadDataForRowIndexes(const QList<int>& rows, const QList<int>& columns)
+{
+    if (columnsModel_ && !rows.isEmpty()) columnsModel_->noteCellsChanged(rows, columns);
+}
+
+void TableView::noteHeightOfRowsWithIndexesChanged(const QList<int>& rows)
+{
+    if (!columnsModel_ || !columnsModel_->hasRowHeightProvider()) return;
+    for (int row : sortedIndexesWithin(rows, columnsModel_->rowCount())) {
+        const QSize size = columnsModel_->index(row, 0).data(Qt::SizeHintRole).toSize();
+        setRowHeight(row, size.height() > 0 ? size.height() : verticalHeader()->defaultSectionSize());
+    }
+    setNeedsRowViewsLayout();
+}
+
+// --- views in rows
+
+View* TableView::delegateViewForCell(int column, int row)
+{
+    if (!dataSource_ || !columnsModel_) return nullptr;
+    const QList<TableColumn>& columns = columnsModel_->columns();
+    const TableColumn spanning;
+    const TableColumn& shown = column >= 0 && column < columns.size() ? columns[column] : spanning;
+    return dataSource_->tableViewViewForTableColumn(this, shown, row);
+}
+
+TableRowView* TableView::delegateRowView(int row)
+{
+    return dataSource_ ? dataSource_->tableViewRowViewForRow(this, row) : nullptr;
+}
+
+bool TableView::rowIsGroupRow(int row) const
+{
+    return columnsModel_ && columnsModel_->mayHaveGroupRows() && columnsModel_->isGroupRow(row);
+}
+
+QRect TableView::rowRectInViewport(int row) const
+{
+    const int offset = horizontalOffset();
+    const int width = std::max(viewport()->width() + offset, horizontalHeader()->length());
+    return QRect(-offset, rowViewportPosition(row), width, rowHeight(row));
+}
+
+QRect TableView::cellRectInViewport(int column, int row) const
+{
+    if (isColumnHidden(column)) return QRect();
+    return QRect(columnViewportPosition(column), rowViewportPosition(row), columnWidth(column), rowHeight(row));
+}
+
+void TableView::paintClassicParts(QPainter* painter, const TableRowView* rowView, int row)
+{
+    if (!model()) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QPoint origin = rowView->geometry().topLeft();
+    const int columns = model()->columnCount();
+    if (rowIsGroupRow(row)) {
+        // The group title spans the row unless a view does.
+        if (!rowView->viewAtColumn(0) && columns > 0)
+            TableViewsDetail::paintClassicCell(painter, this, option, model()->index(row, 0),
+                                               QRect(QPoint(0, 0), rowView->geometry().size()), rowView);
+        return;
+    }
+    for (int column = 0; column < columns; ++column) {
+        if (rowView->viewAtColumn(column)) continue;
+        const QRect cell = cellRectInViewport(column, row);
+        if (cell.width() <= 0) continue;
+        TableViewsDetail::paintClassicCell(painter, this, option, model()->index(row, column), cell.translated(-origin),
+                                           rowView);
+    }
+}
+
+QColor TableView::horizontalGridColor() const
+{
+    if (!showGrid()) return QColor();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    return QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+}
+
+QHeaderView* TableView::columnsHeader() const
+{
+    return horizontalHeader();
+}
+
+// --- dragging
+
+void TableView::setDropRow(int row, TableViewDropOperation operation)
+{
+    dropRow_ = row;
+    dropOperation_ = operation;
+}
+
+QRect TableView::dropTargetRect(int row, TableViewDropOperation operation) const
+{
+    const int rows = numberOfRows();
+    const int width = viewport()->width();
+    if (operation == TableViewDropOperation::On) {
+        if (row < 0 || row >= rows) return viewport()->rect();
+        return QRect(0, rowViewportPosition(row), width, rowHeight(row));
+    }
+    int y = 0;
+    if (row >= 0 && row < rows)
+        y = rowViewportPosition(row);
+    else if (rows > 0)
+        y = rowViewportPosition(rows - 1) + rowHeight(rows - 1);
+    return QRect(0, y - 3, width, 6);
+}
+
+DragOperation TableView::validateDropAtPoint(DraggingInfo& info, const QPoint& point)
+{
+    if (!dataSource_) {
+        hideDropFeedback();
+        return DragOperationNone;
+    }
+    // The proposal: onto a row, or the gap above or below it; the end below the rows.
+    const int rows = numberOfRows();
+    int row = rowAt(point.y());
+    TableViewDropOperation operation = TableViewDropOperation::Above;
+    if (row < 0) {
+        row = rows;
+    } else {
+        switch (TableViewsDetail::rowPartAt(point.y(), rowViewportPosition(row), rowHeight(row))) {
+        case TableViewsDetail::RowPart::Above: break;
+        case TableViewsDetail::RowPart::Below: ++row; break;
+        case TableViewsDetail::RowPart::On: operation = TableViewDropOperation::On; break;
+        }
+    }
+    setDropRow(row, operation);
+    const DragOperation answer = dataSource_->tableViewValidateDrop(this, info, row, operation);
+    if (answer == DragOperationNone)
+        hideDropFeedback();
+    else
+        showDropFeedback(dropTargetRect(dropRow_, dropOperation_), dropOperation_ == TableViewDropOperation::Above);
+    return answer;
+}
+
+bool TableView::acceptValidatedDrop(DraggingInfo& info)
+{
+    return dataSource_ && dataSource_->tableViewAcceptDrop(this, info, dropRow_, dropOperation_);
+}
+
+bool TableView::writeRowsForDrag(const QList<int>& rows, Pasteboard& pasteboard)
+{
+    return dataSource_ && dataSource_->tableViewWriteRowsWithIndexes(this, rows, pasteboard);
 }
 
 void TableView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -454,7 +733,8 @@ void TableView::mouseDoubleClickEvent(QMouseEvent* event)
 
 // ================================================================ OutlineView
 
-OutlineView::OutlineView(QWidget* parent) : QTreeView(parent), TableSelectionSupport(this)
+OutlineView::OutlineView(QWidget* parent)
+    : QTreeView(parent), TableSelectionSupport(this), TableRowViewsSupport(this), TableDraggingSupport(this)
 {
     auto* header = new TableHeaderView(Qt::Horizontal, this);
     header->setStretchLastSection(true);
@@ -486,6 +766,7 @@ void OutlineView::attachModel(OutlineItemsModel* model)
     itemsModel_ = model;
     TableViewsDetail::showModel(this, model, ownModel_);
     setColumnsModel(model);
+    rowViewsModelDidChange();
     if (!model) return;
     connect(model, &QAbstractItemModel::modelReset, this, [this] { updateSortIndicator(); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionDidChange(); });
@@ -524,6 +805,7 @@ void OutlineView::setDataSource(OutlineViewDataSource* dataSource)
     reloading_ = true;
     own->setDataSource(dataSource);
     reloading_ = false;
+    rowViewsDelegateDidChange();
 }
 
 void OutlineView::keepingSelectedItems(const std::function<void()>& change)
@@ -621,16 +903,323 @@ void OutlineView::reverseItemOrder()
 
 // --- items
 
+std::function<bool(const QVariant&)> OutlineView::expansionQuestion(bool expand)
+{
+    if (!dataSource_) return {};
+    return [this, expand](const QVariant& item) {
+        if (!dataSource_) return true;
+        return expand ? dataSource_->outlineViewShouldExpandItem(this, item)
+                      : dataSource_->outlineViewShouldCollapseItem(this, item);
+    };
+}
+
 void OutlineView::expandItem(const QVariant& item, bool expandChildren)
 {
     if (!itemsModel_) return;
-    keepingSelectedItems([&] { itemsModel_->setExpanded(item, true, expandChildren); });
+    const auto shouldExpand = expansionQuestion(true);
+    keepingSelectedItems([&] { itemsModel_->setExpanded(item, true, expandChildren, shouldExpand); });
+    redisplayItem(item);
 }
 
 void OutlineView::collapseItem(const QVariant& item, bool collapseChildren)
 {
     if (!itemsModel_) return;
-    keepingSelectedItems([&] { itemsModel_->setExpanded(item, false, collapseChildren); });
+    const auto shouldCollapse = expansionQuestion(false);
+    keepingSelectedItems([&] { itemsModel_->setExpanded(item, false, collapseChildren, shouldCollapse); });
+    redisplayItem(item);
+}
+
+void OutlineView::redisplayItem(const QVariant& item)
+{
+    // Cheap and coalesced: the rows are not laid out for it.
+    if (!itemsModel_ || !item.isValid()) return;
+    viewport()->update();
+    setNeedsRowViewsDisplay();
+}
+
+// --- changes of items
+
+void OutlineView::beginUpdates()
+{
+    beginRowViewsUpdates();
+}
+
+void OutlineView::endUpdates()
+{
+    endRowViewsUpdates();
+}
+
+void OutlineView::insertItemsAtIndexes(const QList<int>& indexes, const QVariant& parent,
+                                       TableViewAnimationOptions animation)
+{
+    Q_UNUSED(animation);
+    if (!itemsModel_) return;
+    keepingSelectedItems([&] { itemsModel_->insertItemsAtIndexes(indexes, parent); });
+    redisplayItem(parent);
+}
+
+void OutlineView::removeItemsAtIndexes(const QList<int>& indexes, const QVariant& parent,
+                                       TableViewAnimationOptions animation)
+{
+    Q_UNUSED(animation);
+    if (!itemsModel_) return;
+    keepingSelectedItems([&] { itemsModel_->removeItemsAtIndexes(indexes, parent); });
+    redisplayItem(parent);
+}
+
+void OutlineView::moveItemAtIndex(int from, const QVariant& oldParent, int to, const QVariant& newParent)
+{
+    if (!itemsModel_) return;
+    keepingSelectedItems([&] { itemsModel_->moveItemAtIndex(from, oldParent, to, newParent); });
+    redisplayItem(oldParent);
+    redisplayItem(newParent);
+}
+
+void OutlineView::reloadDataForRowIndexes(const QList<int>& rows, const QList<int>& columns)
+{
+    if (itemsModel_ && !rows.isEmpty()) itemsModel_->noteCellsChanged(rows, columns);
+}
+
+void OutlineView::noteHeightOfRowsWithIndexesChanged(const QList<int>& rows)
+{
+    if (!itemsModel_ || uniformRowHeights()) return;
+    // Qt's tree keeps each row's height until its data changes.
+    for (int row : sortedIndexesWithin(rows, itemsModel_->numberOfRows())) {
+        const QModelIndex index = itemsModel_->index(row, 0);
+        QTreeView::dataChanged(index, index, {Qt::SizeHintRole});
+    }
+    setNeedsRowViewsLayout();
+}
+
+int OutlineView::numberOfChildrenOfItem(const QVariant& item) const
+{
+    return itemsModel_ ? itemsModel_->numberOfChildrenOfItem(item) : -1;
+}
+
+QVariant OutlineView::childOfItem(int index, const QVariant& item) const
+{
+    return itemsModel_ ? itemsModel_->childOfItem(index, item) : QVariant();
+}
+
+int OutlineView::childIndexForItem(const QVariant& item) const
+{
+    return itemsModel_ ? itemsModel_->childIndexForItem(item) : -1;
+}
+
+// --- views in rows
+
+View* OutlineView::delegateViewForCell(int column, int row)
+{
+    if (!dataSource_ || !itemsModel_) return nullptr;
+    const QList<TableColumn>& columns = itemsModel_->columns();
+    const TableColumn spanning;
+    const TableColumn& shown = column >= 0 && column < columns.size() ? columns[column] : spanning;
+    return dataSource_->outlineViewViewForTableColumn(this, shown, itemsModel_->itemAtRow(row));
+}
+
+TableRowView* OutlineView::delegateRowView(int row)
+{
+    if (!dataSource_ || !itemsModel_) return nullptr;
+    return dataSource_->outlineViewRowViewForItem(this, itemsModel_->itemAtRow(row));
+}
+
+bool OutlineView::rowIsGroupRow(int row) const
+{
+    return itemsModel_ && itemsModel_->mayHaveGroupRows() && itemsModel_->isGroupRow(row);
+}
+
+int OutlineView::rowAtViewportY(int y) const
+{
+    // Qt's tree finds a row only inside a column: the first one showing.
+    const QHeaderView* columns = header();
+    for (int logical = 0; logical < columns->count(); ++logical) {
+        if (columns->isSectionHidden(logical) || columns->sectionSize(logical) <= 0) continue;
+        const QModelIndex index = indexAt(QPoint(columns->sectionViewportPosition(logical), y));
+        return index.isValid() ? index.row() : -1;
+    }
+    return -1;
+}
+
+QRect OutlineView::rowRectInViewport(int row) const
+{
+    const QRect cell = visualRect(indexOfRow(row));
+    const int offset = header()->offset();
+    const int width = std::max(viewport()->width() + offset, header()->length());
+    return QRect(-offset, cell.y(), width, cell.height());
+}
+
+QRect OutlineView::cellRectInViewport(int column, int row) const
+{
+    if (!itemsModel_ || header()->isSectionHidden(column)) return QRect();
+    const QRect rowRect = rowRectInViewport(row);
+    QRect cell(header()->sectionViewportPosition(column), rowRect.y(), header()->sectionSize(column), rowRect.height());
+    if (column == 0) {
+        // The indentation and the triangle's place stay free.
+        const int inset = std::min(cell.width(), contentInset(itemsModel_->index(row, 0)));
+        if (isRightToLeft())
+            cell.setWidth(cell.width() - inset);
+        else
+            cell.setLeft(cell.left() + inset);
+    }
+    return cell;
+}
+
+void OutlineView::paintGroupTitle(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                  int top, int height, int dx) const
+{
+    const QHeaderView* columns = header();
+    int left = INT_MAX;
+    int right = INT_MIN;
+    for (int logical = 0; logical < columns->count(); ++logical) {
+        if (columns->isSectionHidden(logical)) continue;
+        const int x = columns->sectionViewportPosition(logical);
+        left = std::min(left, x);
+        right = std::max(right, x + columns->sectionSize(logical));
+    }
+    if (left >= right) return;
+    const QModelIndex first = index.siblingAtColumn(0);
+    QStyleOptionViewItem cell = option;
+    cell.rect = QRect(left + dx, top, right - left, height);
+    cell.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+    itemDelegateForIndex(first)->paint(painter, cell, first);
+}
+
+void OutlineView::paintClassicParts(QPainter* painter, const TableRowView* rowView, int row)
+{
+    if (!itemsModel_) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QPoint origin = rowView->geometry().topLeft();
+    const QModelIndex first = itemsModel_->index(row, 0);
+    if (rowIsGroupRow(row)) {
+        if (!rowView->viewAtColumn(0)) {
+            option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+            paintGroupTitle(painter, option, first, 0, rowView->geometry().height(), -origin.x());
+        }
+    } else {
+        for (int column = 0; column < itemsModel_->columnCount(); ++column) {
+            if (rowView->viewAtColumn(column) || header()->isSectionHidden(column)) continue;
+            // The whole cell: the delegate leaves the indentation free itself.
+            QRect cell(header()->sectionViewportPosition(column), 0, header()->sectionSize(column),
+                       rowView->geometry().height());
+            cell.translate(-origin.x(), 0);
+            TableViewsDetail::paintClassicCell(painter, this, option, itemsModel_->index(row, column), cell, rowView);
+        }
+    }
+    // The disclosure triangle in the last step of the indentation.
+    if (!showsDisclosure(first)) return;
+    QStyleOption branch;
+    branch.initFrom(this);
+    branch.rect = disclosureRect(first).translated(-origin);
+    branch.state = QStyle::State_Item | QStyle::State_Children;
+    if (itemsModel_->isRowExpanded(row)) branch.state |= QStyle::State_Open;
+    if (rowView->interiorBackgroundStyle() == BackgroundStyle::Dark) branch.state |= QStyle::State_Selected;
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
+}
+
+QHeaderView* OutlineView::columnsHeader() const
+{
+    return header();
+}
+
+// --- dragging
+
+void OutlineView::setDropItem(const QVariant& item, int childIndex)
+{
+    dropItem_ = item;
+    dropChildIndex_ = childIndex;
+}
+
+QRect OutlineView::dropTargetRect(const QVariant& item, int childIndex, bool* line) const
+{
+    *line = false;
+    const int width = viewport()->width();
+    const int itemRow = item.isValid() ? rowForItem(item) : -1;
+    const QRect itemRect = itemRow >= 0 ? visualRect(indexOfRow(itemRow)) : QRect();
+    if (childIndex < 0) {
+        // Onto the item: a frame around its row, around everything for the root.
+        if (!item.isValid()) return viewport()->rect();
+        return itemRow >= 0 ? QRect(0, itemRect.y(), width, itemRect.height()) : QRect();
+    }
+    if (item.isValid() && (itemRow < 0 || !isItemExpanded(item))) {
+        // Among the children of a closed item: the item is the target.
+        return itemRow >= 0 ? QRect(0, itemRect.y(), width, itemRect.height()) : QRect();
+    }
+    int y = 0;
+    const int count = std::max(0, numberOfChildrenOfItem(item));
+    if (childIndex < count) {
+        y = visualRect(indexOfRow(rowForItem(childOfItem(childIndex, item)))).y();
+    } else if (count > 0) {
+        // After the last child and the rows below it.
+        const int after = itemsModel_->rowAfterItemAndChildren(childOfItem(count - 1, item));
+        const QRect last = visualRect(indexOfRow(after - 1));
+        y = last.y() + last.height();
+    } else if (itemRow >= 0) {
+        y = itemRect.y() + itemRect.height();
+    }
+    *line = true;
+    const int level = item.isValid() ? levelForItem(item) + 1 : 0;
+    const int x = header()->sectionViewportPosition(0) + qRound((level + (rootIsDecorated() ? 1 : 0)) * indentation_);
+    return QRect(x, y - 3, std::max(0, width - x), 6);
+}
+
+DragOperation OutlineView::validateDropAtPoint(DraggingInfo& info, const QPoint& point)
+{
+    if (!dataSource_ || !itemsModel_) {
+        hideDropFeedback();
+        return DragOperationNone;
+    }
+    // The proposal: onto an item, or among its parent's children before or
+    // after it (after an open item: its first child); the root's end below
+    // the rows.
+    const int row = rowAtViewportY(point.y());
+    QVariant item;
+    int childIndex = std::max(0, numberOfChildrenOfItem(QVariant()));
+    if (row >= 0) {
+        const QVariant atRow = itemAtRow(row);
+        const QRect rect = visualRect(indexOfRow(row));
+        switch (TableViewsDetail::rowPartAt(point.y(), rect.y(), rect.height())) {
+        case TableViewsDetail::RowPart::Above:
+            item = parentForItem(atRow);
+            childIndex = childIndexForItem(atRow);
+            break;
+        case TableViewsDetail::RowPart::Below:
+            if (isItemExpanded(atRow) && numberOfChildrenOfItem(atRow) > 0) {
+                item = atRow;
+                childIndex = 0;
+            } else {
+                item = parentForItem(atRow);
+                childIndex = childIndexForItem(atRow) + 1;
+            }
+            break;
+        case TableViewsDetail::RowPart::On:
+            item = atRow;
+            childIndex = -1;
+            break;
+        }
+    }
+    setDropItem(item, childIndex);
+    const DragOperation answer = dataSource_->outlineViewValidateDrop(this, info, item, childIndex);
+    bool line = false;
+    const QRect target = answer == DragOperationNone ? QRect() : dropTargetRect(dropItem_, dropChildIndex_, &line);
+    if (target.isEmpty())
+        hideDropFeedback();
+    else
+        showDropFeedback(target, line);
+    return answer;
+}
+
+bool OutlineView::acceptValidatedDrop(DraggingInfo& info)
+{
+    return dataSource_ && dataSource_->outlineViewAcceptDrop(this, info, dropItem_, dropChildIndex_);
+}
+
+bool OutlineView::writeRowsForDrag(const QList<int>& rows, Pasteboard& pasteboard)
+{
+    if (!dataSource_ || !itemsModel_) return false;
+    QVariantList items;
+    for (int row : rows) items << itemsModel_->itemAtRow(row);
+    return dataSource_->outlineViewWriteItems(this, items, pasteboard);
 }
 
 bool OutlineView::isItemExpanded(const QVariant& item) const
@@ -859,24 +1448,10 @@ void OutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
         // A group row's band runs under its indentation too; its title spans
         // the visible columns from the first one on.
         painter->fillRect(QRect(0, option.rect.y(), viewport()->width(), option.rect.height()), TableCells::groupRowColor());
-        const QHeaderView* columns = header();
-        int left = INT_MAX;
-        int right = INT_MIN;
-        for (int logical = 0; logical < columns->count(); ++logical) {
-            if (columns->isSectionHidden(logical)) continue;
-            const int x = columns->sectionViewportPosition(logical);
-            left = std::min(left, x);
-            right = std::max(right, x + columns->sectionSize(logical));
-        }
-        if (left < right) {
-            const QModelIndex first = index.siblingAtColumn(0);
-            QStyleOptionViewItem cell = option;
-            cell.rect = QRect(left, option.rect.y(), right - left, option.rect.height());
-            cell.viewItemPosition = QStyleOptionViewItem::OnlyOne;
-            if (selectionModel() && selectionModel()->isSelected(first)) cell.state |= QStyle::State_Selected;
-            if (currentIndex().row() == index.row() && hasFocus()) cell.state |= QStyle::State_HasFocus;
-            itemDelegateForIndex(first)->paint(painter, cell, first);
-        }
+        QStyleOptionViewItem cell = option;
+        if (selectionModel() && selectionModel()->isSelected(index.siblingAtColumn(0))) cell.state |= QStyle::State_Selected;
+        if (currentIndex().row() == index.row() && hasFocus()) cell.state |= QStyle::State_HasFocus;
+        paintGroupTitle(painter, cell, index, option.rect.y(), option.rect.height(), 0);
     }
     // The first column's indentation: the selection reaches into it, and an
     // item that can open shows its triangle in the last step of it.
@@ -933,12 +1508,50 @@ void OutlineView::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTreeView::mousePressEvent(event);
+    if (dataSource_) dragSourceMousePress(event, rowAtViewportY(position.y()));
+}
+
+void OutlineView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dataSource_ && dragSourceMouseMove(event)) {
+        // The drag took the rest of the press.
+        setState(NoState);
+        event->accept();
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void OutlineView::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragSourceMouseRelease();
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void OutlineView::paintEvent(QPaintEvent* event)
+{
+    layoutRowViewsIfNeeded();
+    if (drawsRowsWithRowViews()) return; // the row views draw every row on screen
+    QTreeView::paintEvent(event);
+}
+
+void OutlineView::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    rowViewsFocusDidChange();
+}
+
+void OutlineView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    rowViewsFocusDidChange();
 }
 
 void OutlineView::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);
     viewportDidResize();
+    setNeedsRowViewsLayout();
 }
 
 void OutlineView::mouseDoubleClickEvent(QMouseEvent* event)

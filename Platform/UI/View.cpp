@@ -436,6 +436,13 @@ void View::removeFromSuperview()
     viewDidMoveToSuperview();
 }
 
+void View::replaceSubview(View* oldView, View* newView)
+{
+    if (!oldView || oldView->superview_ != this || oldView == newView) return;
+    if (newView && newView != this && !isDescendantOf(newView)) addSubview(newView, WindowOrderingMode::Above, oldView);
+    oldView->removeFromSuperview();
+}
+
 void View::sortSubviewsUsingFunction(const std::function<int(View* a, View* b)>& compare)
 {
     if (!compare || subviews_.size() < 2) return;

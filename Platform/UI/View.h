@@ -36,6 +36,11 @@ enum AutoresizingMaskOptions : quint64 {
 // Where addSubview places a view relative to another (AppKit's values).
 enum class WindowOrderingMode { Below = -1, Out = 0, Above = 1 };
 
+// How the animator shows one subview replacing another: at once, or with a
+// push, the new view sliding in from the left or right edge while the old one
+// slides out at the other.
+enum class SubviewsTransition { None, PushFromLeft, PushFromRight };
+
 // Tracking area options (AppKit's values).
 enum TrackingAreaOptions : quint64 {
     TrackingMouseEnteredAndExited = 0x01,
@@ -118,6 +123,11 @@ public:
     void addSubview(View* view);
     void addSubview(View* view, WindowOrderingMode place, View* relativeTo);
     void removeFromSuperview();
+    // Puts newView where oldView is in the order of the subviews and removes
+    // oldView as removeFromSuperview does (the caller owns it then). Frames
+    // stay as they are. Nothing when oldView is not a subview; a null newView
+    // only removes oldView.
+    void replaceSubview(View* oldView, View* newView);
     bool isDescendantOf(const View* view) const;
     // Reorders the subviews back to front by compare, which answers a
     // negative number when a belongs behind b, a positive one when in front
@@ -312,6 +322,15 @@ public:
     // The animator proxy: what it sets fades or moves over the current
     // animation context's duration. Callers include ViewAnimation.h.
     ViewAnimator animator();
+    // What the animator's replaceSubview shows (None: the change is immediate).
+    SubviewsTransition subviewsTransition() const { return subviewsTransition_; }
+    void setSubviewsTransition(SubviewsTransition transition) { subviewsTransition_ = transition; }
+
+    // --- Identification ---------------------------------------------------
+    // A name the view's user gives it; tables keep the views of their rows
+    // for reuse under it (TableView::makeViewWithIdentifier).
+    QString identifier() const { return identifier_; }
+    void setIdentifier(const QString& identifier) { identifier_ = identifier; }
 
     // --- Key-view loop (Platform/UI/KeyViewLoop.h) -------------------------
     // By default: accepts the focus by Tab, enabled, not hidden, no focus proxy.
@@ -375,6 +394,7 @@ private:
     bool placing_ = false;          // setting Qt geometry ourselves
     bool passedOn_ = false;         // the current event was not handled
     bool magnifiesOnCommandScroll_ = false;
+    SubviewsTransition subviewsTransition_ = SubviewsTransition::None;
     // Cursor rectangles: valid until invalidated; whether the widget's cursor is theirs.
     struct CursorRect {
         QRectF rect;
@@ -396,6 +416,7 @@ private:
     friend class DraggingDispatcher;
     QStringList draggedTypes_;
     QPointer<QObject> draggingDestinationDelegate_;
+    QString identifier_;
 };
 
 } // namespace Platform

@@ -372,6 +372,46 @@ void ViewAnimator::addSubview(View* subview)
     if (animates) ViewAnimationFile::Engine::shared().start(subview, ViewAnimation::Property::AlphaValue, double(alpha));
 }
 
+void ViewAnimator::replaceSubview(View* oldView, View* newView)
+{
+    View* view = view_.data();
+    if (!view) return;
+    const SubviewsTransition transition = view->subviewsTransition();
+    const bool pushes = transition == SubviewsTransition::PushFromLeft || transition == SubviewsTransition::PushFromRight;
+    const bool animates = pushes && !Layer::animationsCompleteImmediately()
+        && AnimationContext::currentContext().duration() > 0;
+    if (!animates || !oldView || oldView->superview() != view || !newView || newView == oldView
+        || newView->isAncestorOf(view) || newView == view) {
+        view->replaceSubview(oldView, newView);
+        return;
+    }
+    ViewAnimationFile::Engine& engine = ViewAnimationFile::Engine::shared();
+    // The new view's place is where it is headed when it is already moving.
+    const QVariant headed = engine.target(newView, ViewAnimation::Property::FrameOrigin);
+    const QPointF newOrigin = headed.isValid() ? headed.toPointF() : newView->frame().topLeft();
+    const QVariant oldHeaded = engine.target(oldView, ViewAnimation::Property::FrameOrigin);
+    const QPointF oldOrigin = oldHeaded.isValid() ? oldHeaded.toPointF() : oldView->frame().topLeft();
+    const QPointF shift(transition == SubviewsTransition::PushFromLeft ? -view->bounds().width()
+                                                                        : view->bounds().width(),
+                        0);
+    engine.setNow(newView, ViewAnimation::Property::FrameOrigin, newOrigin + shift);
+    view->addSubview(newView, WindowOrderingMode::Above, oldView);
+
+    QPointer<View> leaving(oldView);
+    QPointer<View> container(view);
+    AnimationContext::runAnimationGroup(
+        [&](AnimationContext&) {
+            engine.start(newView, ViewAnimation::Property::FrameOrigin, newOrigin);
+            engine.start(oldView, ViewAnimation::Property::FrameOrigin, oldOrigin - shift);
+        },
+        [leaving, container, oldOrigin] {
+            // Unless something else has taken the old view meanwhile.
+            if (!leaving || !container || leaving->superview() != container) return;
+            leaving->removeFromSuperview();
+            leaving->setFrameOrigin(oldOrigin);
+        });
+}
+
 ViewAnimator animator(View* view)
 {
     return ViewAnimator(view);

@@ -91,6 +91,14 @@ public:
     // Adds subview to the view and fades it in from transparent to the alpha
     // it had.
     void addSubview(View* subview);
+    // Replaces a subview as View::replaceSubview does, shown by the view's
+    // subviews transition: with a push, newView (at the frame it was given)
+    // starts one bounds width to the left (PushFromLeft) or right of its
+    // place and slides there while oldView slides out by the same distance
+    // the other way; once the slide has ended oldView is removed and gets
+    // back the origin it had. Without a transition, or when the change is
+    // immediate (no duration, or the tests' setting), it is replaced at once.
+    void replaceSubview(View* oldView, View* newView);
 
 private:
     QPointer<View> view_;

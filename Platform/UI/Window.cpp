@@ -4,20 +4,24 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UndoManager.h"
+#include "Platform/UI/Animation.h"
 #include "Platform/UI/Document.h"
 #include "Platform/UI/KeyViewLoop.h"
+#include "Platform/UI/Layer.h"
 #include "Platform/UI/Toolbar.h"
 #include "Platform/UI/View.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
-#include <QEventLoop>
 #include <QMetaMethod>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScreen>
 
-#include <vector>
+#include <algorithm>
+#include <cmath>
 
 namespace Platform {
 
@@ -54,20 +58,25 @@ void bringToFront(Window* window)
     r.order.prepend(window);
 }
 
-struct Session {
-    QPointer<Window> window;
-    QEventLoop* loop = nullptr;
-    int code = ModalResponseStop;
-    bool stopped = false;
-};
-
-std::vector<Session*>& sessions()
+// AppKit's screen space has its origin at the bottom left of the primary screen.
+qreal primaryScreenHeight()
 {
-    static std::vector<Session*> stack;
-    return stack;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().height() : 0;
 }
 
+constexpr double frameAnimationTick = 1.0 / 60.0;
+
 } // namespace WindowFile
+
+struct Window::FrameAnimation {
+    QRectF from;
+    QRectF to;
+    double start = 0;
+    double duration = 0;
+    MediaTimingFunction timing;
+    std::shared_ptr<Timer> timer;
+};
 
 Window::Window(const QSizeF& contentSize, QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -78,6 +87,7 @@ Window::Window(const QSizeF& contentSize, QWidget* parent)
 
 Window::~Window()
 {
+    if (frameAnimation_ && frameAnimation_->timer) frameAnimation_->timer->invalidate();
     WindowFile::Registry& r = WindowFile::registry();
     if (r.key == this || r.main == this) resignStatus();
     r.all.removeAll(this);
@@ -215,6 +225,88 @@ void Window::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     layoutContent();
     if (attachedSheet_) placeSheet(attachedSheet_);
+    WindowFile::post(WindowDidResizeNotification, this);
+}
+
+void Window::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (attachedSheet_) placeSheet(attachedSheet_);
+    WindowFile::post(WindowDidMoveNotification, this);
+}
+
+// ---- frame ------------------------------------------------------------------------
+
+QRectF Window::frame() const
+{
+    const QRect g = geometry();
+    return QRectF(g.x(), WindowFile::primaryScreenHeight() - (g.y() + g.height()), g.width(), g.height());
+}
+
+void Window::applyFrame(const QRectF& frame)
+{
+    const qreal top = WindowFile::primaryScreenHeight() - (frame.y() + frame.height());
+    const QRect target(qRound(frame.x()), qRound(top), qRound(frame.width()), qRound(frame.height()));
+    if (target != geometry()) setGeometry(target);
+}
+
+void Window::setFrame(const QRectF& frame, bool display)
+{
+    setFrame(frame, display, false);
+}
+
+void Window::setFrame(const QRectF& frame, bool /*display*/, bool animate)
+{
+    if (frameAnimation_) {
+        if (frameAnimation_->timer) frameAnimation_->timer->invalidate();
+        frameAnimation_.reset();
+    }
+    const double duration = animate ? animationResizeTime(frame) : 0;
+    if (duration <= 0 || Layer::animationsCompleteImmediately()) {
+        applyFrame(frame);
+        return;
+    }
+    auto animation = std::make_unique<FrameAnimation>();
+    animation->from = this->frame();
+    animation->to = frame;
+    animation->start = RunLoop::main().now();
+    animation->duration = duration;
+    animation->timing = MediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseInEaseOut);
+    animation->timer = RunLoop::main().scheduleTimer(this, WindowFile::frameAnimationTick, true,
+                                                     [this](Timer&) { stepFrameAnimation(); }, RunLoopMode::Common);
+    frameAnimation_ = std::move(animation);
+}
+
+void Window::stepFrameAnimation()
+{
+    if (!frameAnimation_) return;
+    FrameAnimation& a = *frameAnimation_;
+    const double fraction = a.duration > 0 ? (RunLoop::main().now() - a.start) / a.duration : 1;
+    if (fraction >= 1) {
+        const QRectF to = a.to;
+        if (a.timer) a.timer->invalidate();
+        frameAnimation_.reset();
+        applyFrame(to);
+        return;
+    }
+    const qreal t = a.timing.valueAt(fraction);
+    auto mix = [t](qreal from, qreal to) { return from + (to - from) * t; };
+    applyFrame(QRectF(mix(a.from.x(), a.to.x()), mix(a.from.y(), a.to.y()), mix(a.from.width(), a.to.width()),
+                      mix(a.from.height(), a.to.height())));
+}
+
+double Window::animationResizeTime(const QRectF& newFrame) const
+{
+    const QRectF now = frame();
+    const qreal farthest = std::max({std::abs(newFrame.left() - now.left()), std::abs(newFrame.right() - now.right()),
+                                     std::abs(newFrame.top() - now.top()),
+                                     std::abs(newFrame.bottom() - now.bottom())});
+    return 0.2 * farthest / 150.0;
+}
+
+bool Window::isAnimatingFrame() const
+{
+    return frameAnimation_ != nullptr;
 }
 
 void Window::orderFront()
@@ -605,65 +697,6 @@ QList<Window*> Window::windows()
     return list;
 }
 
-// ---- modal sessions -----------------------------------------------------------
-
-namespace ModalSession {
-
-int runModalForWindow(Window* window)
-{
-    if (!window) return ModalResponseAbort;
-    WindowFile::Session session;
-    session.window = window;
-    RunLoop::main().flushEndOfPass();
-    RunLoop::main().enterModal();
-    window->setWindowModality(Qt::ApplicationModal);
-    window->makeKeyAndOrderFront();
-    QEventLoop loop;
-    session.loop = &loop;
-    WindowFile::sessions().push_back(&session);
-    // A stop requested before the loop runs (from the window's own set-up) still counts.
-    if (!session.stopped) loop.exec();
-    WindowFile::sessions().pop_back();
-    if (window == session.window) {
-        window->orderOut();
-        window->setWindowModality(Qt::NonModal);
-    }
-    RunLoop::main().leaveModal();
-    return session.code;
-}
-
-void stopModalWithCode(int code)
-{
-    auto& stack = WindowFile::sessions();
-    if (stack.empty()) return;
-    WindowFile::Session* session = stack.back();
-    session->code = code;
-    session->stopped = true;
-    if (session->loop) session->loop->quit();
-}
-
-void stopModal()
-{
-    stopModalWithCode(ModalResponseStop);
-}
-
-void abortModal()
-{
-    stopModalWithCode(ModalResponseAbort);
-}
-
-bool isRunning()
-{
-    return !WindowFile::sessions().empty();
-}
-
-Window* modalWindow()
-{
-    auto& stack = WindowFile::sessions();
-    return stack.empty() ? nullptr : stack.back()->window.data();
-}
-
-} // namespace ModalSession
 
 } // namespace Platform
 

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCloseEvent;
 class QMenuBar;
@@ -33,10 +34,16 @@ inline const QString WindowDidResignKeyNotification = QStringLiteral("NSWindowDi
 inline const QString WindowDidBecomeMainNotification = QStringLiteral("NSWindowDidBecomeMainNotification");
 inline const QString WindowDidResignMainNotification = QStringLiteral("NSWindowDidResignMainNotification");
 inline const QString WindowWillCloseNotification = QStringLiteral("NSWindowWillCloseNotification");
+// After the window's size or position changed (by the user, setFrame or an
+// animation step), object = the window. A hidden window's change is announced
+// when it shows, as Qt delivers it then.
+inline const QString WindowDidResizeNotification = QStringLiteral("NSWindowDidResizeNotification");
+inline const QString WindowDidMoveNotification = QStringLiteral("NSWindowDidMoveNotification");
 
 // Return codes of modal sessions and sheets, as AppKit numbers them.
 constexpr int ModalResponseStop = -1000;
 constexpr int ModalResponseAbort = -1001;
+constexpr int ModalResponseContinue = -1002;
 
 // A top-level window with AppKit's bookkeeping: key and main status, the
 // ordered list of windows (front to back), child windows, one attached sheet
@@ -82,6 +89,25 @@ public:
     // --- level
     int level() const { return level_; }
     void setLevel(int level);
+
+    // --- frame
+    // The window's frame in AppKit's screen space: origin at the bottom left
+    // of the primary screen, y up; its size is the window's own (menu bar and
+    // toolbar included, as a frame includes the title bar). Whole pixels.
+    QRectF frame() const;
+    // Moves and resizes the window at once (ending a frame animation).
+    // display is kept for callers: Qt redraws a resized window itself.
+    void setFrame(const QRectF& frame, bool display = true);
+    // With animate, the frame goes from where it is to frame over
+    // animationResizeTime(frame), with ease-in-ease-out timing, on a
+    // common-mode run-loop timer (so it moves during modal sessions too);
+    // every step posts the resize and move notifications as a user's change
+    // does, and the last step is exactly frame. Under the tests' setting
+    // (Layer::animationsCompleteImmediately) it is set at once.
+    void setFrame(const QRectF& frame, bool display, bool animate);
+    // 0.2 seconds for every 150 points the farthest edge moves.
+    virtual double animationResizeTime(const QRectF& newFrame) const;
+    bool isAnimatingFrame() const;
 
     QString title() const { return windowTitle(); }
     void setTitle(const QString& title) { setWindowTitle(title); }
@@ -208,6 +234,7 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -250,14 +277,50 @@ private:
     QPointer<QWidget> initialFirstResponder_;
     bool autorecalculatesKeyViewLoop_ = false;
     bool madeKeyOnce_ = false;
+    // A running frame animation (Window.cpp).
+    struct FrameAnimation;
+    std::unique_ptr<FrameAnimation> frameAnimation_;
+    void applyFrame(const QRectF& frame);
+    void stepFrameAnimation();
 };
 
 // Application-modal sessions. runModalForWindow shows the window
 // application-modal and returns the code stopModalWithCode gives (sessions
 // nest; the innermost stops). While it runs the main run loop's modal depth
 // is raised, so default-mode delays wait until it ends.
+//
+// Work that runs on the main thread under a progress sheet keeps the sheet
+// answering with a session of its own:
+//   Session session = beginModalSessionForWindow(sheet);
+//   while (more work && runModalSession(session) == ModalResponseContinue) work a little;
+//   endModalSession(session);
+// runModalSession dispatches what is queued (window updates included, so
+// every window keeps painting) and waits at most 0.01 seconds for each next
+// input event, then answers ModalResponseContinue, or the code of
+// stopModal/abortModal/stopModalWithCode once the session was stopped.
+// From begin to end, input reaches only the session's window and the
+// sheets, child dialogs and pop-up menus it opens: clicks and keys in other
+// windows, clicks in menu bars and shortcuts elsewhere are refused with
+// beep(). The modal depth is raised meanwhile. The window is made key and
+// brought to the front; ending leaves it shown (the caller closes it).
+//
+// Sessions of both kinds nest; stop and abort act on the innermost.
+// Running or ending a session that is not the innermost is an error that is
+// logged: running answers ModalResponseAbort without dispatching, ending
+// still ends it (the inner sessions go on).
 namespace ModalSession {
+
+// A session begun with beginModalSessionForWindow; a default one names none.
+struct Session {
+    quint64 id = 0;
+    bool isValid() const { return id != 0; }
+    friend bool operator==(const Session&, const Session&) = default;
+};
+
 int runModalForWindow(Window* window);
+Session beginModalSessionForWindow(Window* window);
+int runModalSession(Session session);
+void endModalSession(Session session);
 void stopModalWithCode(int code);
 void stopModal();   // ModalResponseStop
 void abortModal();  // ModalResponseAbort

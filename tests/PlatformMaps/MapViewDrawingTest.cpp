@@ -51,8 +51,6 @@ struct DrawingFixture {
     TileAddress address(int z, int x, int y) const { return {server->urlTemplate(), z, x, y}; }
 };
 
-QColor tileColour(int z, int x, int y) { return Testing::TileServer::tileImage(z, x, y).pixelColor(10, 10); }
-
 bool isNear(const QColor& a, const QColor& b, int tolerance = 2)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
@@ -85,8 +83,6 @@ std::string describe(const QColor& c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha()).toStdString();
 }
-
-const QColor GridFill(236, 236, 234);
 
 } // namespace MapViewDrawingTestFile
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// Shared by the map view's tests: a delegate that records what it hears, a
-// loader with its cache in the test's folder, and mouse events sent straight
-// to a widget.
+// Shared by the map view's and the snapshotter's tests: a delegate that
+// records what it hears, a loader with its cache in the test's folder, the
+// colours of the grid and of the test server's tiles, and mouse events sent
+// straight to a widget.
 
 #include "Platform/Services/Maps/MapView.h"
 #include "Platform/Services/Tiles/TileLoader.h"
 
 #include "support/TestSupport.h"
+#include "TileServer.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -60,6 +62,12 @@ inline Platform::Ref<Platform::MapPointAnnotation> pointAnnotation(const QString
     annotation->setCoordinate(Platform::CLLocationCoordinate2DMake(latitude, longitude));
     return annotation;
 }
+
+// The empty grid's fill, where a map has no tile to draw.
+inline const QColor GridFill(236, 236, 234);
+
+// The colour of the test tile server's tile.
+inline QColor tileColour(int z, int x, int y) { return Testing::TileServer::tileImage(z, x, y).pixelColor(10, 10); }
 
 inline std::unique_ptr<Platform::TileLoader> testLoader()
 {

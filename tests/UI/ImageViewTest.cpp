@@ -1,6 +1,22 @@
 #include "Platform/UI/ImageView.h"
 
+#include "Platform/Base/Pasteboard.h"
+#include "Platform/UI/DragAndDrop.h"
+#include "Platform/UI/Events.h"
+#include "Platform/UI/Menu.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Platform;
 
@@ -42,6 +58,88 @@ QRect redPixelArea(const QImage& picture)
         }
     }
     return area;
+}
+
+// Receives an image view's action.
+class ImageTarget : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void imageChanged(QObject* sender) { senders << sender; }
+    QList<QObject*> senders;
+};
+
+QImage solidImage(int width, int height, const QColor& color)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QString writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = QDir(Testing::testRoot()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QString();
+    return path;
+}
+
+// An editable (or not) image view in a shown container, starting with a
+// small grey image, its action going to a target.
+struct ImageViewFixture {
+    explicit ImageViewFixture(bool editable) : container(QRectF(0, 0, 200, 150), false)
+    {
+        view = new ImageView(QRectF(20, 20, 120, 100), &container);
+        view->setImage(solidImage(4, 4, Qt::gray));
+        view->setEditable(editable);
+        view->setTarget(&target);
+        view->setAction(QStringLiteral("imageChanged:"));
+        container.show();
+    }
+    QRgb shownPixel() const { return view->image().isNull() ? 0 : view->image().pixel(0, 0); }
+
+    ImageViewContainer container;
+    ImageView* view = nullptr;
+    ImageTarget target;
+};
+
+// The ways an image reaches a view, each with image bytes that may not decode.
+enum class Delivery { DroppedData, DroppedFile, Pasted };
+
+// Answers whether the delivery was taken (a drop's operation, or for a paste
+// whether the view took it).
+bool deliver(Delivery how, ImageView* view, const QByteArray& bytes)
+{
+    switch (how) {
+    case Delivery::DroppedData: {
+        QMimeData data;
+        data.setData(QStringLiteral("image/png"), bytes);
+        return DragTesting::drop(view, data, QPointF(30, 30)) != DragOperationNone;
+    }
+    case Delivery::DroppedFile: {
+        const QString path = writeFile(QStringLiteral("dropped.png"), bytes);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        return DragTesting::drop(view, data, QPointF(30, 30)) != DragOperationNone;
+    }
+    case Delivery::Pasted: {
+        Pasteboard& pasteboard = Pasteboard::generalPasteboard();
+        pasteboard.clearContents();
+        pasteboard.setData(bytes, Pasteboard::PNGType);
+        const QImage before = view->image();
+        view->paste(nullptr);
+        return view->image() != before;
+    }
+    }
+    return false;
 }
 
 } // namespace ImageViewTestFile
@@ -123,3 +221,139 @@ TEST(ImageView, WithoutImageOrWithAFrame)
     view->setImage(QImage());
     EXPECT_TRUE(redPixelArea(container.imageWithSubviews()).isEmpty());
 }
+
+// An editable view takes an image dropped on it as data or as a file, or
+// pasted, shows it and sends its action; a view that is not editable takes
+// none of them, and bytes that decode to no image change nothing anywhere.
+TEST(ImageView, EditableViewTakesDroppedAndPastedImagesAndRefusesUndecodableData)
+{
+    const QImage blue = solidImage(8, 6, Qt::blue);
+    const QByteArray goodBytes = pngBytes(blue);
+    const QByteArray badBytes = QByteArrayLiteral("\x89PNG\r\n\x1a\n but then not an image at all");
+    struct Case {
+        const char* label;
+        Delivery how;
+        bool editable;
+        bool decodable;
+    };
+    const Case cases[] = {
+        {"dropped data, editable", Delivery::DroppedData, true, true},
+        {"dropped file, editable", Delivery::DroppedFile, true, true},
+        {"pasted, editable", Delivery::Pasted, true, true},
+        {"dropped data, not editable", Delivery::DroppedData, false, true},
+        {"dropped file, not editable", Delivery::DroppedFile, false, true},
+        {"pasted, not editable", Delivery::Pasted, false, true},
+        {"undecodable data dropped", Delivery::DroppedData, true, false},
+        {"undecodable file dropped", Delivery::DroppedFile, true, false},
+        {"undecodable data pasted", Delivery::Pasted, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImageViewFixture f(c.editable);
+        const QRgb before = f.shownPixel();
+        const bool taken = deliver(c.how, f.view, c.decodable ? goodBytes : badBytes);
+        const bool expected = c.editable && c.decodable;
+        EXPECT_EQ(taken, expected);
+        if (expected) {
+            EXPECT_EQ(f.view->image().size(), blue.size());
+            EXPECT_EQ(f.shownPixel(), blue.pixel(0, 0));
+            EXPECT_EQ(f.target.senders, QList<QObject*>{f.view});
+            // What it shows is the new image.
+            EXPECT_EQ(f.container.imageWithSubviews().pixelColor(80, 80), QColor(Qt::blue));
+        } else {
+            EXPECT_EQ(f.shownPixel(), before);
+            EXPECT_TRUE(f.target.senders.isEmpty());
+        }
+    }
+}
+
+// Delete (the command and both delete keys) and cut clear an editable view's
+// image and send the action; cut and copy leave the image on the pasteboard.
+// A view that is not editable keeps its image, and an empty one sends nothing.
+TEST(ImageView, DeleteAndCutClearAnEditableViewAndCopyKeepsIt)
+{
+    auto key = [](int qtKey) {
+        return [qtKey](ImageView* v) {
+            QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
+            QApplication::sendEvent(v, &press);
+        };
+    };
+    struct Case {
+        const char* label;
+        std::function<void(ImageView*)> act;
+        bool clears;       // in an editable view
+        bool copies;
+    };
+    const Case cases[] = {
+        {"delete command", [](ImageView* v) { v->delete_(nullptr); }, true, false},
+        {"backspace key", key(Qt::Key_Backspace), true, false},
+        {"forward delete key", key(Qt::Key_Delete), true, false},
+        {"cut", [](ImageView* v) { v->cut(nullptr); }, true, true},
+        {"copy", [](ImageView* v) { v->copy(nullptr); }, false, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool editable : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.label << (editable ? ", editable" : ", not editable"));
+            ImageViewFixture f(editable);
+            Pasteboard& pasteboard = Pasteboard::generalPasteboard();
+            pasteboard.clearContents();
+            pasteboard.setString(QStringLiteral("before"), Pasteboard::StringType);
+
+            c.act(f.view);
+            const bool clears = c.clears && editable;
+            EXPECT_EQ(f.view->image().isNull(), clears);
+            EXPECT_EQ(f.target.senders, clears ? QList<QObject*>{f.view} : QList<QObject*>{});
+            const bool copies = c.copies && (editable || !c.clears);
+            const QImage copied = QImage::fromData(pasteboard.dataForType(Pasteboard::PNGType));
+            EXPECT_EQ(copied.isNull(), !copies);
+            if (copies) {
+                EXPECT_EQ(copied.pixel(0, 0), QColor(Qt::gray).rgb());
+            }
+
+            // Nothing left to clear: no second action.
+            if (clears) {
+                c.act(f.view);
+                EXPECT_EQ(f.target.senders, QList<QObject*>{f.view});
+            }
+        }
+    }
+}
+
+// The Edit menu's items are enabled as the view can answer them.
+TEST(ImageView, ValidatesTheEditCommandsByImageEditabilityAndPasteboard)
+{
+    struct Case {
+        const char* label;
+        bool editable;
+        bool hasImage;
+        bool imageOnPasteboard;
+        bool copy, cut, paste, del;
+    };
+    const Case cases[] = {
+        {"editable with image", true, true, true, true, true, true, true},
+        {"editable, empty, text on pasteboard", true, false, false, false, false, false, false},
+        {"editable, empty, image on pasteboard", true, false, true, false, false, true, false},
+        {"not editable with image", false, true, true, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImageViewFixture f(c.editable);
+        if (!c.hasImage) f.view->setImage(QImage());
+        Pasteboard& pasteboard = Pasteboard::generalPasteboard();
+        pasteboard.clearContents();
+        if (c.imageOnPasteboard)
+            pasteboard.setData(pngBytes(solidImage(2, 2, Qt::red)), Pasteboard::PNGType);
+        else
+            pasteboard.setString(QStringLiteral("text"), Pasteboard::StringType);
+        auto enabled = [&](const char* action) {
+            MenuItem item(QStringLiteral("x"), QString::fromLatin1(action));
+            return f.view->validateMenuItem(&item);
+        };
+        EXPECT_EQ(enabled("copy:"), c.copy);
+        EXPECT_EQ(enabled("cut:"), c.cut);
+        EXPECT_EQ(enabled("paste:"), c.paste);
+        EXPECT_EQ(enabled("delete_:"), c.del);
+    }
+}
+
+#include "ImageViewTest.moc"

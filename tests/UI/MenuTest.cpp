@@ -1,3 +1,4 @@
+#include "Platform/Base/NotificationCenter.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/PopUpButton.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QWidget>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace MenuTestDetail {
@@ -744,6 +747,77 @@ TEST_F(MenuTest, PopUpButtonMenuIsRebuiltByItsDelegateBeforeOpening)
     EXPECT_EQ(delegate.calls.first(), QStringLiteral("needsUpdate"));
     EXPECT_EQ(button.titleOfSelectedItem(), QStringLiteral("Family"));
     EXPECT_EQ(target.tagWhilePicking, 102);
+}
+
+// Observers of the will-pop-up notice rebuild the menu just before it opens,
+// whichever way it is opened; a disabled button opens nothing and posts nothing.
+TEST_F(MenuTest, PopUpButtonAnnouncesItsPopUpSoObserversCanAddItems)
+{
+    Receiver target;
+    struct Case {
+        const char* label;
+        std::function<void(PopUpButton&)> open;
+        bool enabled;
+        bool opens;
+    };
+    auto key = [](int qtKey, Qt::KeyboardModifiers modifiers) {
+        return [qtKey, modifiers](PopUpButton& button) {
+            QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, qtKey == Qt::Key_Space ? QStringLiteral(" ") : QString());
+            QApplication::sendEvent(&button, &press);
+        };
+    };
+    const Case cases[] = {
+        {"click", [](PopUpButton& b) { b.mouseDown(Event()); }, true, true},
+        {"perform click", [](PopUpButton& b) { b.performClick(); }, true, true},
+        {"space", key(Qt::Key_Space, Qt::NoModifier), true, true},
+        {"down arrow", key(Qt::Key_Down, Qt::NoModifier), true, true},
+        {"up arrow", key(Qt::Key_Up, Qt::NoModifier), true, true},
+        {"ctrl space", key(Qt::Key_Space, Qt::ControlModifier), true, false},
+        {"letter", key(Qt::Key_A, Qt::NoModifier), true, false},
+        {"click when disabled", [](PopUpButton& b) { b.performClick(); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        PopUpButton button(QRectF(0, 0, 120, 22), true);
+        button.addItemWithTitle(QStringLiteral("Actions"));
+        button.setEnabled(c.enabled);
+        QStringList heard;
+        auto& center = Platform::NotificationCenter::defaultCenter();
+        const quint64 token = center.addObserver(
+            nullptr, Platform::PopUpButtonWillPopUpNotification, QVariant::fromValue<QObject*>(&button),
+            [&](const Platform::Notification& n) {
+                // Nothing is shown yet when the notice arrives.
+                heard << (shownMenus.isEmpty() ? QStringLiteral("before") : QStringLiteral("after"));
+                EXPECT_EQ(n.object.value<QObject*>(), &button);
+                PopUpButton* sender = qobject_cast<PopUpButton*>(n.object.value<QObject*>());
+                sender->removeAllItems();
+                sender->addItemsWithTitles({QStringLiteral("Actions"), QStringLiteral("Export")});
+                MenuItem* added = sender->itemWithTitle(QStringLiteral("Export"));
+                added->setTarget(&target);
+                added->setAction(QStringLiteral("showDetails:"));
+            });
+        shownMenus.clear();
+        QStringList titlesShown;
+        Menu::setChooserForTesting([&](Menu* menu) {
+            shownMenus << menu;
+            for (const MenuItem* item : menu->items()) titlesShown << item->title();
+            return menu->itemWithTitle(QStringLiteral("Export"));
+        });
+        const qsizetype callsBefore = target.calls.size();
+        c.open(button);
+        center.removeObserver(token);
+
+        if (c.opens) {
+            EXPECT_EQ(heard, QStringList{QStringLiteral("before")});
+            EXPECT_EQ(titlesShown, (QStringList{QStringLiteral("Actions"), QStringLiteral("Export")}));
+            ASSERT_EQ(target.calls.size(), callsBefore + 1);   // the added item was chosen
+            EXPECT_EQ(target.calls.last(), QStringLiteral("showDetails"));
+        } else {
+            EXPECT_TRUE(heard.isEmpty());
+            EXPECT_TRUE(shownMenus.isEmpty());
+            EXPECT_EQ(target.calls.size(), callsBefore);
+        }
+    }
 }
 
 TEST_F(MenuTest, PopUpButtonOwnsAnUnownedMenuAndSurvivesAForeignOnesDeletion)

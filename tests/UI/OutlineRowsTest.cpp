@@ -87,7 +87,18 @@ public:
             std::stable_sort(rows_.begin(), rows_.end(),
                              [](const QPersistentModelIndex& a, const QPersistentModelIndex& b) { return a.row() < b.row(); });
         });
-        QObject::connect(model, &QAbstractItemModel::rowsMoved, [this] { ++moves; });
+        QObject::connect(model, &QAbstractItemModel::rowsAboutToBeMoved,
+                         [this](const QModelIndex& parent, int first, int last, const QModelIndex& destination, int) {
+                             if (parent.isValid() || destination.isValid()) ++foreignParents;
+                             for (int row = first; row <= last; ++row)
+                                 if (row >= rows_.size() || rows_[row].row() != row) ++misplaced;
+                         });
+        // Moved rows keep their persistent indexes, which now tell their places.
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, [this] {
+            ++moves;
+            std::stable_sort(rows_.begin(), rows_.end(),
+                             [](const QPersistentModelIndex& a, const QPersistentModelIndex& b) { return a.row() < b.row(); });
+        });
         QObject::connect(model, &QAbstractItemModel::modelReset, [this] {
             ++resets;
             readAll();
@@ -204,6 +215,7 @@ TEST(OutlineRowsTest, ChangesOfTheTreeReachTheViewAsRangesOfRows)
         int inserts, removes, layouts;
         // Items the data source may be asked for (-1: any number, a whole reload).
         int mostAsked;
+        int moves = 0;
     };
     const Case cases[] = {
         {"a person added to a section",
@@ -265,6 +277,44 @@ TEST(OutlineRowsTest, ChangesOfTheTreeReachTheViewAsRangesOfRows)
         {"every section collapsed",
          [&](Tree&, OutlineView& view, SectionSource&) { view.collapseItem(QVariant()); },
          {"S00", "S01", "S02", "S03", "S04", "S05", "S06", "S07", "S08", "S09", "S10", "S11"}, 0, 12, 0, 0},
+        {"people inserted in place: only they are read",
+         [&](Tree& tree, OutlineView& view, SectionSource&) {
+             peopleIn(tree, "S04").insert(2, "S04 new");
+             peopleIn(tree, "S04").append("S04 last");
+             view.insertItemsAtIndexes({2, 7}, QStringLiteral("S04"));
+         },
+         {}, 2, 0, 0, 2},
+        {"people removed in place",
+         [&](Tree& tree, OutlineView& view, SectionSource&) {
+             peopleIn(tree, "S04").removeAt(4);
+             peopleIn(tree, "S04").removeAt(3);
+             peopleIn(tree, "S04").removeAt(0);
+             view.removeItemsAtIndexes({0, 3, 4}, QStringLiteral("S04"));
+         },
+         {}, 0, 2, 0, 0},
+        {"a person moved in place to another section",
+         [&](Tree& tree, OutlineView& view, SectionSource&) {
+             peopleIn(tree, "S02").removeOne("S02 p1");
+             peopleIn(tree, "S09").insert(3, "S02 p1");
+             view.moveItemAtIndex(1, QStringLiteral("S02"), 3, QStringLiteral("S09"));
+         },
+         {}, 0, 0, 0, 0, 1},
+        {"a section moved in place with its people, up and down",
+         [&](Tree& tree, OutlineView& view, SectionSource&) {
+             tree.move(3, 8);
+             view.moveItemAtIndex(3, QVariant(), 8, QVariant());
+             tree.move(10, 1);
+             view.moveItemAtIndex(10, QVariant(), 1, QVariant());
+         },
+         {}, 0, 0, 0, 0, 2},
+        {"a person moved in place into a collapsed section",
+         [&](Tree& tree, OutlineView& view, SectionSource&) {
+             view.collapseItem(QStringLiteral("S06"));
+             peopleIn(tree, "S02").removeOne("S02 p4");
+             peopleIn(tree, "S06").prepend("S02 p4");
+             view.moveItemAtIndex(4, QStringLiteral("S02"), 0, QStringLiteral("S06"));
+         },
+         {"S06"}, 0, 2, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -289,6 +339,7 @@ TEST(OutlineRowsTest, ChangesOfTheTreeReachTheViewAsRangesOfRows)
         EXPECT_EQ(mirror.inserts, c.inserts);
         EXPECT_EQ(mirror.removes, c.removes);
         EXPECT_EQ(mirror.layouts, c.layouts);
+        EXPECT_EQ(mirror.moves, c.moves);
         if (c.mostAsked >= 0) {
             EXPECT_LE(source.childrenAsked, c.mostAsked) << "the data source read beyond the change";
         }

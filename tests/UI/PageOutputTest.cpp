@@ -8,10 +8,20 @@
 #include <QFont>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QUrl>
+
+// The PDF library's old smart pointer is not used here.
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <set>
 
 namespace PageOutputTestDetail {
 
@@ -153,6 +163,286 @@ TEST(PageOutput, PdfPageSizesKeepTheirOrientationAndFlippedPagesMeasureFromTheTo
     // Margins 72 left and right, 50 top, 90 bottom; flipped, y starts at the top.
     EXPECT_EQ(drawn.pageRects[0], QRectF(72, 50, 842 - 144, 595 - 140));
     EXPECT_EQ(drawn.flipped, (QList<bool>{true, true}));
+}
+
+// ---- PDF outline, links and author ----------------------------------------
+
+// What a PDF says about itself, read with the PDF library (not the writer's
+// own code): the information, the outline walked through its links, with
+// every link between entries checked both ways, and the link annotations.
+struct ReadBookmark {
+    QString title;
+    std::string rawTitle; // the string's bytes as stored
+    int pageIndex = -1;
+    int level = 0;
+    long long count = 0; // 0 when absent
+};
+struct ReadLink {
+    int pageIndex = -1;
+    QRectF rect; // PDF space: x, y of the lower left corner, width, height
+    int targetPageIndex = -1;
+    double targetTop = 0;
+};
+struct ReadPdf {
+    QString title, creator, author;
+    std::string rawAuthor;
+    int pageCount = 0;
+    long long outlineCount = 0;
+    QList<ReadBookmark> outline;
+    QList<ReadLink> links;
+    QStringList faults; // the outline's own links that do not agree
+};
+
+ReadPdf readBack(const QByteArray& pdf)
+{
+    ReadPdf read;
+    QPDF document;
+    document.setSuppressWarnings(true);
+    document.processMemoryFile("read back", pdf.constData(), size_t(pdf.size()));
+    QPDFObjectHandle info = document.getTrailer().getKey("/Info");
+    const auto text = [](QPDFObjectHandle string) {
+        return string.isString() ? QString::fromStdString(string.getUTF8Value()) : QString();
+    };
+    read.title = text(info.getKey("/Title"));
+    read.creator = text(info.getKey("/Creator"));
+    read.author = text(info.getKey("/Author"));
+    if (info.getKey("/Author").isString()) read.rawAuthor = info.getKey("/Author").getStringValue();
+
+    auto pages = QPDFPageDocumentHelper(document).getAllPages();
+    read.pageCount = int(pages.size());
+    const auto pageOf = [&pages](QPDFObjectHandle destination) {
+        if (!destination.isArray() || destination.getArrayNItems() < 1) return -1;
+        for (size_t i = 0; i < pages.size(); ++i)
+            if (pages[i].getObjectHandle().getObjGen() == destination.getArrayItem(0).getObjGen()) return int(i);
+        return -1;
+    };
+
+    QPDFObjectHandle outlines = document.getRoot().getKey("/Outlines");
+    if (outlines.isDictionary()) {
+        if (outlines.getKey("/Count").isInteger()) read.outlineCount = outlines.getKey("/Count").getIntValue();
+        std::set<QPDFObjGen> seen; // a loop would never end
+        const std::function<void(QPDFObjectHandle, int)> walk = [&](QPDFObjectHandle parent, int level) {
+            QPDFObjectHandle previous;
+            for (QPDFObjectHandle item = parent.getKey("/First"); item.isDictionary(); item = item.getKey("/Next")) {
+                if (!seen.insert(item.getObjGen()).second) {
+                    read.faults << QStringLiteral("loop");
+                    return;
+                }
+                ReadBookmark bookmark;
+                bookmark.title = text(item.getKey("/Title"));
+                bookmark.rawTitle = item.getKey("/Title").getStringValue();
+                bookmark.pageIndex = pageOf(item.getKey("/Dest"));
+                bookmark.level = level;
+                if (item.getKey("/Count").isInteger()) bookmark.count = item.getKey("/Count").getIntValue();
+                if (item.getKey("/Parent").getObjGen() != parent.getObjGen())
+                    read.faults << bookmark.title + QStringLiteral(": parent");
+                QPDFObjectHandle prev = item.getKey("/Prev");
+                if (previous.isInitialized() ? prev.getObjGen() != previous.getObjGen() : !prev.isNull())
+                    read.faults << bookmark.title + QStringLiteral(": previous");
+                read.outline << bookmark;
+                walk(item, level + 1);
+                previous = item;
+            }
+            QPDFObjectHandle last = parent.getKey("/Last");
+            if (previous.isInitialized() ? last.getObjGen() != previous.getObjGen() : !last.isNull())
+                read.faults << QStringLiteral("last child of level %1").arg(level);
+        };
+        walk(outlines, 0);
+    }
+
+    for (size_t i = 0; i < pages.size(); ++i) {
+        QPDFObjectHandle annotations = pages[i].getObjectHandle().getKey("/Annots");
+        if (!annotations.isArray()) continue;
+        for (QPDFObjectHandle annotation : annotations.getArrayAsVector()) {
+            if (annotation.getKey("/Subtype").unparse() != "/Link") continue;
+            const auto r = annotation.getKey("/Rect").getArrayAsRectangle();
+            QPDFObjectHandle destination = annotation.getKey("/Dest");
+            read.links << ReadLink{int(i), QRectF(r.llx, r.lly, r.urx - r.llx, r.ury - r.lly), pageOf(destination),
+                                   destination.isArray() && destination.getArrayNItems() > 3
+                                       ? destination.getArrayItem(3).getNumericValue()
+                                       : -1};
+        }
+    }
+    return read;
+}
+
+std::string utf16WithByteOrderMark(const QString& text)
+{
+    std::string bytes("\xfe\xff");
+    for (const QChar c : text) bytes.append({char(c.unicode() >> 8), char(c.unicode() & 0xff)});
+    return bytes;
+}
+
+TEST(PageOutput, PdfOutlineNestsBookmarksAsGivenWithTheAuthor)
+{
+    using Bookmark = PageOutput::Bookmark;
+    const QString family = QStringLiteral("Ahnen – Familie Müller");
+    const QString person = QStringLiteral("Anna 林 \U0001D504"); // a character beyond 16 bits
+    const QList<Bookmark> bookmarks = {
+        {QStringLiteral("Preface"), 0, 0, false},
+        {family, 1, 0, true},
+        {QStringLiteral("Generation 1"), 1, 1, false},
+        {person, 2, 2, false},
+        {QStringLiteral("Generation 2"), 2, 1, false},
+        {QStringLiteral("Index"), 2, 0, false},
+        {QStringLiteral("A"), 2, 1, true},
+        {QStringLiteral("B"), 2, 1, false},
+    };
+    // Count: an open entry's entries shown below it, a closed one's as a
+    // negative figure; the outline's own is every entry shown at first.
+    const QList<ReadBookmark> expected = {
+        {QStringLiteral("Preface"), {}, 0, 0, 0},
+        {family, {}, 1, 0, 2},           // two generations; the closed one's child is hidden
+        {QStringLiteral("Generation 1"), {}, 1, 1, -1},
+        {person, {}, 2, 2, 0},
+        {QStringLiteral("Generation 2"), {}, 2, 1, 0},
+        {QStringLiteral("Index"), {}, 2, 0, -2},
+        {QStringLiteral("A"), {}, 2, 1, 0},
+        {QStringLiteral("B"), {}, 2, 1, 0},
+    };
+
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "written to a file" : "as data");
+        Drawn drawn;
+        PageOutput output(3, pageSize, recorder(&drawn));
+        output.setTitle(QStringLiteral("Stammbuch"));
+        output.setCreator(QStringLiteral("Orvanta (7.4)"));
+        output.setAuthor(QStringLiteral("Jöns Bäck"));
+        output.setBookmarks(bookmarks);
+
+        Error error;
+        QByteArray pdf;
+        if (toFile) {
+            const QString path = Testing::testRoot() + QStringLiteral("/book.pdf");
+            ASSERT_TRUE(output.writePDF(path, &error)) << error.description().toStdString();
+            pdf = readAll(path);
+        } else {
+            pdf = output.pdfData(&error);
+        }
+        ASSERT_FALSE(error) << error.description().toStdString();
+        const ReadPdf read = readBack(pdf);
+        EXPECT_EQ(read.pageCount, 3);
+        EXPECT_EQ(read.title, QStringLiteral("Stammbuch"));
+        EXPECT_EQ(read.creator, QStringLiteral("Orvanta (7.4)"));
+        EXPECT_EQ(read.author, QStringLiteral("Jöns Bäck"));
+        EXPECT_EQ(read.rawAuthor, utf16WithByteOrderMark(QStringLiteral("Jöns Bäck")));
+
+        EXPECT_TRUE(read.faults.isEmpty()) << read.faults.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(read.outlineCount, 5);
+        ASSERT_EQ(read.outline.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(expected[i].title.toStdString());
+            EXPECT_EQ(read.outline[i].title, expected[i].title);
+            EXPECT_EQ(read.outline[i].pageIndex, expected[i].pageIndex);
+            EXPECT_EQ(read.outline[i].level, expected[i].level);
+            EXPECT_EQ(read.outline[i].count, expected[i].count);
+        }
+        // Plain ASCII stays plain; anything else is UTF-16 with its mark.
+        EXPECT_EQ(read.outline[0].rawTitle, "Preface");
+        EXPECT_EQ(read.outline[1].rawTitle, utf16WithByteOrderMark(family));
+        EXPECT_EQ(read.outline[3].rawTitle, utf16WithByteOrderMark(person));
+        EXPECT_EQ(drawn.pages, (QList<int>{0, 1, 2}));
+    }
+}
+
+TEST(PageOutput, PdfLinksCoverWhereTheRoutineDrewThem)
+{
+    // The red block spans AppKit y 100..150 of the 200-high page: PDF's
+    // space runs up from the bottom like an unflipped page, so the link
+    // keeps its numbers there and is turned over on a flipped page.
+    struct Case {
+        bool flipped;
+        QRectF block, corner; // in PDF space
+    };
+    const Case cases[] = {
+        {false, QRectF(50, 100, 100, 50), QRectF(10, 10, 80, 20)},
+        {true, QRectF(50, 50, 100, 50), QRectF(10, 170, 80, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flipped ? "flipped" : "unflipped");
+        Drawn drawn;
+        PageOutput output(3, pageSize, recorder(&drawn));
+        output.setFlipped(c.flipped);
+        output.setAuthor(QStringLiteral("Ann Smith"));
+        output.addLink(0, redBlock, 2);
+        output.addLink(0, QRectF(10, 10, 80, 20), 1);
+        output.addLink(2, redBlock, 0);
+
+        Error error;
+        const ReadPdf read = readBack(output.pdfData(&error));
+        ASSERT_FALSE(error) << error.description().toStdString();
+        EXPECT_EQ(read.rawAuthor, "Ann Smith");
+        EXPECT_TRUE(read.outline.isEmpty());
+        ASSERT_EQ(read.links.size(), 3);
+        const struct {
+            int page;
+            QRectF rect;
+            int target;
+        } links[] = {{0, c.block, 2}, {0, c.corner, 1}, {2, c.block, 0}};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(read.links[i].pageIndex, links[i].page);
+            EXPECT_EQ(read.links[i].rect, links[i].rect);
+            EXPECT_EQ(read.links[i].targetPageIndex, links[i].target);
+            EXPECT_EQ(read.links[i].targetTop, 200); // opens the target at its top
+        }
+    }
+}
+
+TEST(PageOutput, BadBookmarksAndLinksAreRefusedBeforeAnyPageIsDrawn)
+{
+    using Bookmark = PageOutput::Bookmark;
+    using Link = PageOutput::Link;
+    const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
+    struct Case {
+        const char* name;
+        QList<Bookmark> bookmarks;
+        QList<Link> links;
+        qint64 code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"bookmark past the last page", {{QStringLiteral("End"), 3, 0, false}}, {},
+         Platform::PageOutputBadBookmarkError, "“End” opens page 4; the output has 3 pages"},
+        {"bookmark before the first page", {{QStringLiteral("Before"), -1, 0, false}}, {},
+         Platform::PageOutputBadBookmarkError, "opens page 0"},
+        {"first bookmark not at the top", {{QStringLiteral("Deep"), 0, 1, false}}, {},
+         Platform::PageOutputBadBookmarkError, "“Deep” is at level 1"},
+        {"level skipped", {{QStringLiteral("Top"), 0, 0, false}, {QStringLiteral("%1 Skip"), 1, 2, false}}, {},
+         Platform::PageOutputBadBookmarkError, "“%1 Skip” is at level 2 after one at level 0"},
+        {"negative level", {{QStringLiteral("Top"), 0, 0, false}, {QStringLiteral("Up"), 1, -1, false}}, {},
+         Platform::PageOutputBadBookmarkError, "level -1"},
+        {"link from a page that is not there", {}, {{3, redBlock, 0}},
+         Platform::PageOutputBadLinkError, "from page 4 to page 1"},
+        {"link to a page that is not there", {}, {{0, redBlock, 5}},
+         Platform::PageOutputBadLinkError, "from page 1 to page 6"},
+        {"empty link", {}, {{1, QRectF(10, 10, 0, 20), 0}}, Platform::PageOutputBadLinkError, "page 2 has no area"},
+        {"link of no number", {}, {{1, QRectF(nan, 10, 5, 20), 0}}, Platform::PageOutputBadLinkError, "no area"},
+    };
+    const QString path = Testing::testRoot() + QStringLiteral("/kept-book.pdf");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the earlier book");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Drawn drawn;
+        PageOutput output(3, pageSize, recorder(&drawn));
+        output.setBookmarks(c.bookmarks);
+        output.setLinks(c.links);
+        Error error;
+        EXPECT_FALSE(output.writePDF(path, &error));
+        EXPECT_EQ(error.domain(), Platform::PageOutputErrorDomain);
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_TRUE(error.localizedDescription().contains(QString::fromUtf8(c.text)))
+            << error.localizedDescription().toStdString();
+        Error dataError;
+        EXPECT_TRUE(output.pdfData(&dataError).isEmpty());
+        EXPECT_EQ(dataError.code(), c.code);
+        EXPECT_TRUE(drawn.pages.isEmpty());
+    }
+    EXPECT_EQ(readAll(path), QByteArray("the earlier book"));
 }
 
 // ---- PNG -------------------------------------------------------------------
@@ -412,7 +702,74 @@ TEST(PageOutput, PanelsAreNotShownUnderTheScriptedAnswerer)
     EXPECT_TRUE(drawn.pages.isEmpty());
 }
 
+TEST(PageOutput, AJobSavedToAFilePrintsWithoutAPanel)
+{
+    PrintInfo info;
+    info.setPaperName(QStringLiteral("iso-a5"));
+    const QString path = Testing::testRoot() + QStringLiteral("/saved-job.pdf");
+    info.setJobDisposition(Platform::PrintJobDisposition::Save);
+    info.setJobSavingURL(QUrl::fromLocalFile(path));
+    Drawn drawn;
+    PageOutput output(info, 2, recorder(&drawn));
+    Error error;
+    ASSERT_TRUE(output.runPrint(info, nullptr, &error)) << error.description().toStdString();
+    const QByteArray pdf = readAll(path);
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+    EXPECT_EQ(mediaBoxes(pdf), (QList<QSizeF>{QSizeF(420, 595), QSizeF(420, 595)}));
+    EXPECT_EQ(drawn.pages, (QList<int>{0, 1}));
+}
+
 // ---- PrintInfo -------------------------------------------------------------
+
+TEST(PrintInfo, TheJobGoesToItsFileAndIsNotPartOfTheStoredSetup)
+{
+    const QString path = Testing::testRoot() + QStringLiteral("/job.pdf");
+    struct Case {
+        const char* name;
+        Platform::PrintJobDisposition disposition;
+        QUrl url;
+        bool savesToFile;
+    };
+    const Case cases[] = {
+        {"saved to a file", Platform::PrintJobDisposition::Save, QUrl::fromLocalFile(path), true},
+        {"saved to no place", Platform::PrintJobDisposition::Save, QUrl(), false},
+        {"saved to a web address", Platform::PrintJobDisposition::Save, QUrl(QStringLiteral("http://127.0.0.1/a.pdf")),
+         false},
+        {"printed", Platform::PrintJobDisposition::Spool, QUrl::fromLocalFile(path), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintInfo info;
+        info.setPaperName(QStringLiteral("iso-a5"));
+        info.setJobDisposition(c.disposition);
+        info.setJobSavingURL(c.url);
+        EXPECT_EQ(info.savesJobToFile(), c.savesToFile);
+
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        info.configurePrinter(printer);
+        if (c.savesToFile) {
+            EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+            EXPECT_EQ(printer.outputFileName(), path);
+        } else {
+            EXPECT_TRUE(printer.outputFileName().isEmpty());
+        }
+        EXPECT_EQ(printer.pageLayout().fullRectPoints().size(), QSize(420, 595));
+
+        // The stored form keeps the page setup only.
+        PrintInfo setupOnly = info;
+        setupOnly.setJobDisposition(Platform::PrintJobDisposition::Spool);
+        setupOnly.setJobSavingURL(QUrl());
+        EXPECT_EQ(PrintInfo::fromDictionary(info.dictionary()), setupOnly);
+        if (c.disposition == Platform::PrintJobDisposition::Save) {
+            EXPECT_NE(setupOnly, info);
+        }
+    }
+    PrintInfo named;
+    named.setPrinterName(QStringLiteral("Office"));
+    EXPECT_NE(named, PrintInfo());
+    EXPECT_EQ(PrintInfo::fromDictionary(named.dictionary()), PrintInfo());
+}
 
 TEST(PrintInfo, PaperOrientationAndDefaults)
 {

@@ -239,3 +239,93 @@ TEST(ViewAnimation, UnderTheTestSettingsEverythingEndsAtOnceAndHandlersAtTheGrou
     RunLoop::main().flushEndOfPass();
     EXPECT_TRUE(passDone);
 }
+
+namespace ViewAnimationTestFile {
+
+// A container of 300 by 200 points holding [before, old, after]; the new
+// view is given a frame of its own before it replaces old.
+struct ReplaceFixture {
+    ReplaceFixture(SubviewsTransition transition) : container(QRectF(0, 0, 300, 200))
+    {
+        container.setSubviewsTransition(transition);
+        before = new View(QRectF(0, 0, 10, 10));
+        old = new View(QRectF(0, 0, 300, 200));
+        after = new View(QRectF(290, 190, 10, 10));
+        container.addSubview(before);
+        container.addSubview(old);
+        container.addSubview(after);
+        replacement = new View(QRectF(10, 20, 280, 160));
+    }
+    ~ReplaceFixture()
+    {
+        // Removed views belong to the test.
+        if (!old->superview()) delete old;
+        if (!replacement->superview()) delete replacement;
+    }
+    View container;
+    View* before = nullptr;
+    View* old = nullptr;
+    View* after = nullptr;
+    View* replacement = nullptr;
+};
+
+} // namespace ViewAnimationTestFile
+
+// Under the tests' settings the replacement is immediate whatever the
+// transition: the new view takes old's place in the order at its own frame,
+// and old leaves with its frame unchanged.
+TEST(ViewAnimation, ReplaceSubviewLeavesOnlyTheNewViewAtItsFrame)
+{
+    ASSERT_TRUE(Layer::animationsCompleteImmediately());
+    for (const SubviewsTransition transition :
+         {SubviewsTransition::PushFromLeft, SubviewsTransition::PushFromRight, SubviewsTransition::None}) {
+        SCOPED_TRACE(int(transition));
+        ReplaceFixture f(transition);
+        f.container.animator().replaceSubview(f.old, f.replacement);
+        EXPECT_EQ(f.container.subviews(), (QList<View*>{f.before, f.replacement, f.after}));
+        EXPECT_EQ(f.replacement->frame(), QRectF(10, 20, 280, 160));
+        EXPECT_EQ(f.old->superview(), nullptr);
+        EXPECT_EQ(f.old->frame(), QRectF(0, 0, 300, 200));
+        EXPECT_EQ(ViewAnimation::runningCount(), 0);
+    }
+}
+
+// On the clock, a push slides the new view in from the side the transition
+// names while old slides out the other way, one container width; at the end
+// old is gone with its origin back and the new view is exactly at its frame.
+TEST_F(ViewAnimationTimed, ReplaceSubviewPushesFromTheNamedSide)
+{
+    struct Case {
+        SubviewsTransition transition;
+        qreal sign;   // where the new view comes from: -1 the left, +1 the right
+    };
+    for (const Case& c : {Case{SubviewsTransition::PushFromLeft, -1}, Case{SubviewsTransition::PushFromRight, 1}}) {
+        SCOPED_TRACE(int(c.transition));
+        ReplaceFixture f(c.transition);
+        bool completed = false;
+        AnimationContext::runAnimationGroup(
+            [&](AnimationContext& context) {
+                context.setDuration(1.0);
+                f.container.animator().replaceSubview(f.old, f.replacement);
+            },
+            [&] { completed = true; });
+        // At the start the new view stands one width off to its side.
+        EXPECT_EQ(f.replacement->frame(), QRectF(10 + c.sign * 300, 20, 280, 160));
+        EXPECT_EQ(f.container.subviews(), (QList<View*>{f.before, f.old, f.replacement, f.after}));
+
+        Testing::advance(0.5);
+        const qreal moved = 300 * easedFraction(0.5);
+        EXPECT_NEAR(f.replacement->frame().x(), 10 + c.sign * (300 - moved), 300 * animationTickTolerance);
+        EXPECT_NEAR(f.old->frame().x(), -c.sign * moved, 300 * animationTickTolerance);
+        EXPECT_EQ(f.replacement->frame().y(), 20);
+        EXPECT_EQ(f.old->superview(), &f.container);
+        EXPECT_FALSE(completed);
+
+        Testing::advance(0.6);
+        EXPECT_EQ(f.container.subviews(), (QList<View*>{f.before, f.replacement, f.after}));
+        EXPECT_EQ(f.replacement->frame(), QRectF(10, 20, 280, 160));
+        EXPECT_EQ(f.old->superview(), nullptr);
+        EXPECT_EQ(f.old->frame(), QRectF(0, 0, 300, 200));
+        EXPECT_TRUE(completed);
+    }
+}

@@ -4,9 +4,15 @@
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UndoManager.h"
 #include "Platform/UI/Document.h"
+#include "Platform/UI/Layer.h"
 #include "Platform/UI/View.h"
+#include "support/TestSupport.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Platform;
@@ -243,3 +249,97 @@ TEST(Window, UndoManagerComesFromTheDelegateElseFromTheDocument)
 }
 
 #include "WindowTest.moc"
+
+namespace WindowTestFile {
+
+// The frames the window's resize and move notifications saw, in order.
+class FrameRecorder {
+public:
+    explicit FrameRecorder(Window* window)
+    {
+        for (const QString& name : {WindowDidResizeNotification, WindowDidMoveNotification})
+            tokens_ << NotificationCenter::defaultCenter().addObserver(
+                nullptr, name, QVariant::fromValue<QObject*>(window),
+                [this, window, name](const Notification&) { seen.append({name, window->frame()}); });
+    }
+    ~FrameRecorder()
+    {
+        for (quint64 token : tokens_) NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    bool heard(const QString& name, const QRectF& frame) const
+    {
+        return std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return s.first == name && s.second == frame; });
+    }
+    QList<std::pair<QString, QRectF>> seen;
+
+private:
+    QList<quint64> tokens_;
+};
+
+qreal screenHeight()
+{
+    return QGuiApplication::primaryScreen()->geometry().height();
+}
+
+} // namespace WindowTestFile
+
+// Frames are in AppKit's screen space (origin at the bottom left of the
+// primary screen); setting one, animated or not, ends exactly there under
+// the tests' settings and tells the resize and move observers.
+TEST(Window, FrameIsInScreenSpaceAndAnimatedFramesEndAtOnceUnderTestSettings)
+{
+    ASSERT_TRUE(Layer::animationsCompleteImmediately());
+    for (const bool animate : {false, true}) {
+        SCOPED_TRACE(animate ? "animated" : "direct");
+        Window window(QSizeF(200, 100));
+        window.setContentView(new View);
+        window.setFrame(QRectF(40, 300, 200, 100));
+        window.orderFront();
+        FrameRecorder recorder(&window);
+
+        const QRectF target(100, 250, 320, 180);
+        window.setFrame(target, true, animate);
+        EXPECT_FALSE(window.isAnimatingFrame());
+        EXPECT_EQ(window.frame(), target);
+        EXPECT_EQ(window.geometry(), QRect(100, int(screenHeight()) - 250 - 180, 320, 180));
+        EXPECT_EQ(window.contentView()->frame(), QRectF(0, 0, 320, 180));
+        EXPECT_TRUE(recorder.heard(WindowDidResizeNotification, target));
+        EXPECT_TRUE(recorder.heard(WindowDidMoveNotification, target));
+    }
+}
+
+// On the clock, the frame passes through the frames between, announcing
+// them, and ends exactly; a direct frame meanwhile stops the animation.
+TEST(Window, AnimatedFrameMovesOverTheResizeTimeAndADirectFrameStopsIt)
+{
+    const bool wasImmediate = Layer::animationsCompleteImmediately();
+    Layer::setAnimationsCompleteImmediately(false);
+    Window window(QSizeF(200, 100));
+    window.setFrame(QRectF(100, 300, 200, 100));
+    window.orderFront();
+    const QRectF target(40, 180, 320, 220);   // the farthest edge moves 120 points
+    EXPECT_DOUBLE_EQ(window.animationResizeTime(target), 0.2 * 120 / 150);
+
+    FrameRecorder recorder(&window);
+    window.setFrame(target, true, true);
+    EXPECT_TRUE(window.isAnimatingFrame());
+    EXPECT_EQ(window.frame(), QRectF(100, 300, 200, 100));
+    Testing::advance(0.08);
+    const QRectF between = window.frame();
+    EXPECT_GT(between.width(), 200);
+    EXPECT_LT(between.width(), 320);
+    EXPECT_LT(between.x(), 100);
+    EXPECT_GT(between.x(), 40);
+    EXPECT_TRUE(recorder.heard(WindowDidResizeNotification, between));
+    Testing::advance(0.1);
+    EXPECT_FALSE(window.isAnimatingFrame());
+    EXPECT_EQ(window.frame(), target);
+
+    window.setFrame(QRectF(100, 300, 200, 100), true, true);
+    Testing::advance(0.05);
+    window.setFrame(QRectF(0, 0, 150, 150));
+    EXPECT_FALSE(window.isAnimatingFrame());
+    Testing::advance(1);
+    EXPECT_EQ(window.frame(), QRectF(0, 0, 150, 150));
+    Layer::setAnimationsCompleteImmediately(wasImmediate);
+}

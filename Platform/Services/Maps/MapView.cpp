@@ -2,6 +2,7 @@
 
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/RunLoop.h"
+#include "Platform/Services/Maps/MapTileDrawing.h"
 #include "Platform/Services/Tiles/TileLoader.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Fonts.h"
@@ -28,23 +29,18 @@ namespace Platform {
 
 namespace MapViewDetail {
 
-constexpr double MaxLatitude = 85.0511287798066;
+constexpr double MaxLatitude = MKMapMaximumLatitude;
 constexpr double EarthCircumference = 40075016.685578488; // metres at the equator
 constexpr double TileSize = 256;
-constexpr double WorldZoom = 20;                           // the zoom level at which a map point is a view point
+constexpr double WorldZoom = MapTileDrawing::WorldZoom;
 constexpr double AnimationDuration = 0.35;
 constexpr double AnimationStep = 1.0 / 60;
 constexpr double ClickSlop = 3;
 constexpr double WheelZoomPerNotch = 0.5;
 constexpr double WheelSettleSeconds = 0.3;
 constexpr double CullMargin = 64;                          // view points around the view where markers still count
-constexpr int ParentLevelsTried = 6;
 
-double wrapX(double x)
-{
-    x = std::fmod(x, MKMapSizeWorld);
-    return x < 0 ? x + MKMapSizeWorld : x;
-}
+double wrapX(double x) { return MKMapPointWrappedX(x); }
 
 double easeInOut(double t)
 {
@@ -106,48 +102,6 @@ QColor pinColor(MKPinAnnotationColor color)
 }
 
 } // namespace MapViewDetail
-
-// --- Coordinates ------------------------------------------------------------
-
-bool CLLocationCoordinate2DIsValid(const CLLocationCoordinate2D& c)
-{
-    return std::isfinite(c.latitude) && std::isfinite(c.longitude) && c.latitude >= -90 && c.latitude <= 90
-        && c.longitude >= -180 && c.longitude <= 180;
-}
-
-QPointF MKMapPointForCoordinate(const CLLocationCoordinate2D& c)
-{
-    using namespace MapViewDetail;
-    const double latitude = qDegreesToRadians(std::clamp(c.latitude, -MaxLatitude, MaxLatitude));
-    const double x = (c.longitude + 180) / 360 * MKMapSizeWorld;
-    const double y = (0.5 - std::log(std::tan(M_PI / 4 + latitude / 2)) / (2 * M_PI)) * MKMapSizeWorld;
-    return {x, y};
-}
-
-CLLocationCoordinate2D MKCoordinateForMapPoint(const QPointF& p)
-{
-    using namespace MapViewDetail;
-    // x beyond the world is another turn round it.
-    double longitude = p.x() / MKMapSizeWorld * 360 - 180;
-    if (longitude < -180 || longitude >= 180) longitude = wrapX(p.x()) / MKMapSizeWorld * 360 - 180;
-    const double n = M_PI * (1 - 2 * p.y() / MKMapSizeWorld);
-    const double latitude = std::clamp(qRadiansToDegrees(std::atan(std::sinh(n))), -MaxLatitude, MaxLatitude);
-    return {latitude, longitude};
-}
-
-QRectF mapRectForCoordinates(const QList<CLLocationCoordinate2D>& coordinates)
-{
-    if (coordinates.isEmpty()) return MKMapRectNull();
-    double left = MKMapSizeWorld, top = MKMapSizeWorld, right = 0, bottom = 0;
-    for (const CLLocationCoordinate2D& c : coordinates) {
-        const QPointF p = MKMapPointForCoordinate(c);
-        left = std::min(left, p.x());
-        right = std::max(right, p.x());
-        top = std::min(top, p.y());
-        bottom = std::max(bottom, p.y());
-    }
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
-}
 
 // --- Annotations ------------------------------------------------------------
 
@@ -987,10 +941,6 @@ bool MapView::isOffline() const { return d->loader->isOffline(); }
 
 namespace MapViewDetail {
 
-const QColor GridFill(236, 236, 234);
-const QColor GridLine(214, 214, 210);
-const QColor OutsideWorld(222, 226, 230);
-
 QRectF zoomInRect(const QRectF& bounds, double bottomInset)
 {
     return QRectF(bounds.right() - 10 - 28, bounds.bottom() - bottomInset - 10 - 56, 28, 28);
@@ -1003,91 +953,15 @@ QRectF compassRect(const QRectF& bounds)
 {
     return QRectF(bounds.right() - 10 - 36, bounds.top() + 10, 36, 36);
 }
-QFont attributionFont() { return Fonts::systemFontOfSize(10); }
-double attributionHeight() { return QFontMetricsF(attributionFont()).height() + 4; }
 
 } // namespace MapViewDetail
 
 void MapView::drawTiles(QPainter& painter)
 {
-    using namespace MapViewDetail;
-    const TileSet& tileSet = d->tileSet;
-    const QRectF visible = visibleMapRect();
-    const double scale = d->scale();
-    const int maxLevel = std::clamp(tileSet.maxZoom, 0, 30);
-    const int level = std::clamp(int(std::floor(d->zoom + 1e-9)), 0, maxLevel);
-    const qint64 count = qint64(1) << level;
-    const double tileMap = MKMapSizeWorld / double(count);
-    const qint64 firstX = qint64(std::floor(visible.left() / tileMap));
-    const qint64 lastX = qint64(std::ceil(visible.right() / tileMap)) - 1;
-    const qint64 firstY = std::max<qint64>(0, qint64(std::floor(visible.top() / tileMap)));
-    const qint64 lastY = std::min<qint64>(count - 1, qint64(std::ceil(visible.bottom() / tileMap)) - 1);
-
-    painter.fillRect(QRectF(0, 0, width(), height()), OutsideWorld);
-    const bool scaled = std::abs(tileMap * scale - TileSize) > 1e-6;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
-
-    d->tilesInView.clear();
-    d->missingTiles = false;
-    const QStringList templates = tileSet.urlTemplates;
-    std::vector<QRect> gridTiles;
-    for (qint64 ty = firstY; ty <= lastY; ++ty) {
-        // Edges rounded to whole points, so neighbouring tiles meet without seams.
-        const int top = int(std::lround((ty * tileMap - visible.top()) * scale));
-        const int bottom = int(std::lround(((ty + 1) * tileMap - visible.top()) * scale));
-        for (qint64 tx = firstX; tx <= lastX; ++tx) {
-            const int left = int(std::lround((tx * tileMap - visible.left()) * scale));
-            const int right = int(std::lround(((tx + 1) * tileMap - visible.left()) * scale));
-            const QRect target(left, top, right - left, bottom - top);
-            const int x = int(((tx % count) + count) % count);
-            bool baseDrawn = false;
-            for (qsizetype layer = 0; layer < templates.size(); ++layer) {
-                const TileAddress address{templates[layer], level, x, int(ty)};
-                d->tilesInView.insert(address);
-                QImage image = d->loader->tile(address);
-                if (!image.isNull()) {
-                    painter.drawImage(QRectF(target), image);
-                    baseDrawn = baseDrawn || layer == 0;
-                    continue;
-                }
-                // A coarser tile already at hand stands in, scaled up.
-                bool standIn = false;
-                for (int up = 1; up <= std::min(level, ParentLevelsTried); ++up) {
-                    const TileAddress parent{templates[layer], level - up, x >> up, int(ty) >> up};
-                    const QImage coarse = d->loader->cachedTile(parent);
-                    if (coarse.isNull()) continue;
-                    const double part = double(coarse.width()) / double(1 << up);
-                    const QRectF source((x & ((1 << up) - 1)) * part, (int(ty) & ((1 << up) - 1)) * part, part,
-                                        part * coarse.height() / coarse.width());
-                    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                    painter.drawImage(QRectF(target), coarse, source);
-                    painter.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
-                    standIn = true;
-                    break;
-                }
-                if (layer == 0) {
-                    baseDrawn = standIn;
-                    if (!standIn) d->missingTiles = true;
-                }
-            }
-            if (!baseDrawn) gridTiles.push_back(target);
-        }
-    }
-    if (templates.isEmpty()) {
-        d->missingTiles = true;
-        for (qint64 ty = firstY; ty <= lastY; ++ty)
-            for (qint64 tx = firstX; tx <= lastX; ++tx) {
-                const int left = int(std::lround((tx * tileMap - visible.left()) * scale));
-                const int top = int(std::lround((ty * tileMap - visible.top()) * scale));
-                gridTiles.push_back(QRect(left, top, int(std::lround(tileMap * scale)), int(std::lround(tileMap * scale))));
-            }
-    }
-    // The empty grid where no tile could be drawn: one cell a tile.
-    for (const QRect& tile : gridTiles) {
-        painter.fillRect(tile, GridFill);
-        painter.fillRect(QRect(tile.left(), tile.top(), tile.width(), 1), GridLine);
-        painter.fillRect(QRect(tile.left(), tile.top(), 1, tile.height()), GridLine);
-    }
+    const MapTileDrawing::Frame frame{visibleMapRect(), d->zoom, QSizeF(width(), height()), d->zoom};
+    MapTileDrawing::Drawn drawn = MapTileDrawing::drawTiles(painter, *d->loader, d->tileSet, frame);
+    d->tilesInView = std::move(drawn.tiles);
+    d->missingTiles = drawn.missingTiles;
 }
 
 void MapView::drawOverlays(QPainter& painter)
@@ -1227,8 +1101,8 @@ void MapView::drawControls(QPainter& painter)
     const QRectF area(0, 0, width(), height());
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (d->zoomControls) {
-        const QRectF plus = zoomInRect(area, attributionHeight());
-        const QRectF minus = zoomOutRect(area, attributionHeight());
+        const QRectF plus = zoomInRect(area, MapTileDrawing::attributionHeight());
+        const QRectF minus = zoomOutRect(area, MapTileDrawing::attributionHeight());
         const QRectF both = plus.united(minus);
         painter.setPen(QPen(QColor(0, 0, 0, 60), 0.8));
         painter.setBrush(QColor(255, 255, 255, 235));
@@ -1276,19 +1150,7 @@ void MapView::drawStatus(QPainter& painter)
         painter.drawText(box, Qt::AlignCenter, text);
     }
     // The tile set's licence asks for its attribution on the map, always.
-    const QString attribution = d->tileSet.attribution;
-    if (!attribution.isEmpty()) {
-        const QFont font = attributionFont();
-        const QFontMetricsF metrics(font);
-        const double stripHeight = attributionHeight();
-        const double textWidth = std::min(metrics.horizontalAdvance(attribution), std::max(0.0, width() - 12.0));
-        const QRectF strip(width() - textWidth - 12, height() - stripHeight, textWidth + 12, stripHeight);
-        painter.fillRect(strip, QColor(255, 255, 255, 190));
-        painter.setPen(QColor(40, 40, 40));
-        painter.setFont(font);
-        painter.drawText(strip.adjusted(6, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter,
-                         metrics.elidedText(attribution, Qt::ElideLeft, textWidth + 0.5));
-    }
+    MapTileDrawing::drawAttribution(painter, QSizeF(width(), height()), d->tileSet.attribution);
 }
 
 void MapView::drawRect(const QRectF&)
@@ -1317,11 +1179,11 @@ bool MapView::handleControlClick(const QPointF& point)
     using namespace MapViewDetail;
     const QRectF area(0, 0, width(), height());
     if (d->zoomControls) {
-        if (zoomInRect(area, attributionHeight()).contains(point)) {
+        if (zoomInRect(area, MapTileDrawing::attributionHeight()).contains(point)) {
             if (d->zoomEnabled) zoomAround(QPointF(width() / 2.0, height() / 2.0), 1, true);
             return true;
         }
-        if (zoomOutRect(area, attributionHeight()).contains(point)) {
+        if (zoomOutRect(area, MapTileDrawing::attributionHeight()).contains(point)) {
             if (d->zoomEnabled) zoomAround(QPointF(width() / 2.0, height() / 2.0), -1, true);
             return true;
         }

@@ -2,6 +2,7 @@
 
 #include "Platform/Base/Guarded.h"
 #include "Platform/Base/Object.h"
+#include "Platform/Services/Maps/MapGeometry.h"
 #include "Platform/UI/View.h"
 
 #include <QColor>
@@ -24,35 +25,6 @@ class TileLoader;
 class MapView;
 class Button;
 
-// --- Coordinates and map points -------------------------------------------
-
-// Degrees; latitude −90…90, longitude −180…180. 0 is a real value (the
-// equator, the prime meridian), never "none".
-struct CLLocationCoordinate2D {
-    double latitude = 0;
-    double longitude = 0;
-    bool operator==(const CLLocationCoordinate2D& other) const = default;
-};
-inline CLLocationCoordinate2D CLLocationCoordinate2DMake(double latitude, double longitude)
-{
-    return {latitude, longitude};
-}
-// Finite and within the ranges above.
-bool CLLocationCoordinate2DIsValid(const CLLocationCoordinate2D& coordinate);
-
-// Map points: the spherical Mercator plane, the world MKMapSizeWorld points
-// square (256-point tiles at zoom level 20), x to the east from 180° W, y to
-// the south from the top edge (about 85.05° N). Map rectangles are QRectF in
-// map points; a null QRectF stands for MKMapRectNull.
-inline constexpr double MKMapSizeWorld = 268435456.0;
-QPointF MKMapPointForCoordinate(const CLLocationCoordinate2D& coordinate);
-CLLocationCoordinate2D MKCoordinateForMapPoint(const QPointF& mapPoint);
-inline QRectF MKMapRectNull() { return QRectF(); }
-inline bool MKMapRectIsNull(const QRectF& rect) { return rect.isNull(); }
-// The smallest map rectangle holding every coordinate (null for none).
-QRectF mapRectForCoordinates(const QList<CLLocationCoordinate2D>& coordinates);
-
-enum MKMapType { MKMapTypeStandard = 0, MKMapTypeSatellite = 1, MKMapTypeHybrid = 2 };
 enum MKPinAnnotationColor { MKPinAnnotationColorRed = 0, MKPinAnnotationColorGreen = 1, MKPinAnnotationColorPurple = 2 };
 
 // Where the camera looks from: straight down on centerCoordinate, altitude

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace Colors = Platform::Colors;
 using Platform::UserDefaults;
 
@@ -114,11 +116,34 @@ TEST(VLDrawing_ColorsHelper, WebFormsAndComponents)
     EXPECT_FALSE(VLDrawing_ColorsHelper::plattformColorFromCSSRGBAString(QStringLiteral("rgb(1,2)")).isValid());
 
     qreal components[4] = {9, 9, 9, 9};
-    VLDrawing_ColorsHelper::getRGBAComponents(components, c);
+    EXPECT_TRUE(VLDrawing_ColorsHelper::getRGBAComponents(components, c));
+    EXPECT_NEAR(components[0], 0.2, 0.001);
     EXPECT_NEAR(components[1], 0.4, 0.001);
+    EXPECT_NEAR(components[2], 0.6, 0.001);
     EXPECT_NEAR(components[3], 0.5, 0.001);
-    VLDrawing_ColorsHelper::getRGBAComponents(components, QColor());
+    // Colours given in other models answer their red, green and blue too.
+    EXPECT_TRUE(VLDrawing_ColorsHelper::getRGBAComponents(components, QColor::fromCmykF(0, 1, 1, 0)));
+    EXPECT_NEAR(components[0], 1, 0.001);
+    EXPECT_NEAR(components[1], 0, 0.001);
+    EXPECT_NEAR(components[3], 1, 0.001);
+    EXPECT_FALSE(VLDrawing_ColorsHelper::getRGBAComponents(components, QColor()));
     EXPECT_EQ(components[0], 0);
+    EXPECT_EQ(components[3], 0);
+}
+
+TEST(VLDrawing_ColorsHelper, GreyOfABrightness)
+{
+    const struct {
+        qreal brightness, alpha;
+        int grey, alphaByte;
+    } cases[] = {
+        {0.35, 1, 89, 255}, {0, 0.4, 0, 102}, {1, 1, 255, 255},
+        {1.7, -0.2, 255, 0}, {std::nan(""), 0.5, 0, 128}, // out of range: clamped
+    };
+    for (const auto& c : cases) {
+        const QColor grey = VLDrawing_ColorsHelper::plattformColorBrightness(c.brightness, c.alpha);
+        EXPECT_EQ(grey.rgba(), qRgba(c.grey, c.grey, c.grey, c.alphaByte)) << c.brightness << " " << c.alpha;
+    }
 }
 
 TEST(VLDrawing_ColorsHelper, ColourFromPreferences)

@@ -7,6 +7,8 @@
 
 #include "support/TestSupport.h"
 
+#include <QBuffer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -200,6 +202,28 @@ TEST(StringImagesHelpers, ImagesHelper)
     EXPECT_EQ(VLDrawing_ImagesHelper::platformImageFromDataFromPreferences(data).convertToFormat(QImage::Format_ARGB32),
               image);
     EXPECT_TRUE(VLDrawing_ImagesHelper::platformImageFromDataFromPreferences("garbage").isNull());
+
+    // PNG data, as documents keep images: a round trip keeps every pixel;
+    // nothing, damaged or other data reads as no image.
+    const QByteArray png = VLDrawing_ImagesHelper::pngDataFromPlatformImage(image);
+    EXPECT_TRUE(png.startsWith("\x89PNG"));
+    EXPECT_EQ(VLDrawing_ImagesHelper::platformImageFromPNGData(png).convertToFormat(QImage::Format_ARGB32), image);
+    EXPECT_TRUE(VLDrawing_ImagesHelper::pngDataFromPlatformImage(QImage()).isEmpty());
+    QImage large(64, 64, QImage::Format_RGB32);
+    large.fill(Qt::darkCyan);
+    const QByteArray largePNG = VLDrawing_ImagesHelper::pngDataFromPlatformImage(large);
+    QByteArray scrambled = largePNG;
+    for (qsizetype i = 40; i < scrambled.size() - 12; ++i) scrambled[i] = char(scrambled[i] ^ 0x5a);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        large.save(&buffer, "JPEG");
+    }
+    const QByteArray unreadable[] = {QByteArray(), QByteArray("garbage"), largePNG.left(largePNG.size() / 2),
+                                     largePNG.left(8), scrambled, jpeg};
+    for (const QByteArray& data : unreadable)
+        EXPECT_TRUE(VLDrawing_ImagesHelper::platformImageFromPNGData(data).isNull()) << data.size() << " bytes";
 
     // A framework image that is not there: the fallback, logged once.
     Platform::Images::clearCache();
