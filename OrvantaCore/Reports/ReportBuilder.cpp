@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using Platform::AttributedString;
@@ -368,6 +369,7 @@ ReportElementRef ReportBuilder::heading(const QString& text, int level) const
                                            : ReportTextRole::Heading3;
     Platform::Ref<ReportTextElement> element = ReportTextElement::create(plain(text, role));
     element->setKeepWithNext(true);
+    element->setOutlineLevel(std::clamp(level, 1, 3));
     return element;
 }
 

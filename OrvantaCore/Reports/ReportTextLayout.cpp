@@ -357,4 +357,30 @@ qint64 Block::characterAt(int line, double x) const
     return paragraph.start + cursor;
 }
 
+QList<QRectF> Block::rectsOfRange(qint64 start, qint64 length, int first, int count) const
+{
+    QList<QRectF> rects;
+    if (first < 0 || count <= 0 || first >= lines_.size() || length <= 0) return rects;
+    const int end = std::min<int>(int(lines_.size()), first + count);
+    const double top0 = lines_.at(first).top;
+    int laidOut = -1; // the paragraph whose lines layout holds
+    std::unique_ptr<QTextLayout> layout;
+    for (int i = first; i < end; ++i) {
+        const Line& info = lines_.at(i);
+        const Paragraph& paragraph = paragraphs_.at(info.paragraph);
+        const qint64 lineStart = paragraph.start + info.start;
+        const qint64 from = std::max(start, lineStart), to = std::min(start + length, lineStart + info.length);
+        if (from >= to || paragraph.text.isEmpty()) continue;
+        if (laidOut != info.paragraph) {
+            layout = linesOf(paragraph, formats(paragraph.runs.first().run, paragraph.runs.last().run));
+            laidOut = info.paragraph;
+        }
+        const QTextLine textLine = layout->lineAt(i - paragraph.firstLine);
+        const double x1 = textLine.cursorToX(int(from - paragraph.start));
+        const double x2 = textLine.cursorToX(int(to - paragraph.start));
+        rects.append(QRectF(info.x + std::min(x1, x2), info.top - top0, std::abs(x2 - x1), info.height));
+    }
+    return rects;
+}
+
 } // namespace ReportText
