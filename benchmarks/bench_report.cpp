@@ -5,6 +5,12 @@
 //                          and eight paragraphs, 200 tables of 20 rows, 200
 //                          captioned pictures) laid out once into pages
 //   long-report-pages      the pages it makes (informational)
+//   long-report-pdf-ms     the same report written as PDF by the report PDF
+//                          writer (layout, drawing every page, the outline of
+//                          its 2,000 headings and the PDF's own structure)
+//   report-rss-growth-mb   the resident memory that building, laying out and
+//                          writing it added at its peak, over what the
+//                          process held before
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -13,8 +19,10 @@
 
 #include "OrvantaCore/Reports/ReportController.h"
 #include "OrvantaCore/Reports/ReportElements.h"
+#include "OrvantaCore/Reports/ReportPDFWriter.h"
 #include "OrvantaCore/Reports/ReportPageFormat.h"
 
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -119,6 +127,35 @@ void longReportLayout()
     Bench::report(QStringLiteral("long-report-pages"), controller.pageCount(), 0);
 }
 
+// Starts the kernel's peak resident size (VmHWM) afresh from the current
+// size, so that a peak measures this figure alone; false where it cannot.
+bool resetPeakResidentSize()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+void longReportPdf()
+{
+    const bool peakReset = resetPeakResidentSize();
+    const double before = Bench::residentMegabytes();
+    ReportController controller;
+    controller.setReportElements(longReport());
+    ReportPDFContainer container;
+    container.controller = &controller;
+    container.outlineTitle = QStringLiteral("Long report");
+    ReportPDFWriter writer({container}, ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr));
+    writer.setPdfInfo_Title(QStringLiteral("Long report"));
+    writer.setPdfInfo_Author(QStringLiteral("Bench"));
+    const auto start = std::chrono::steady_clock::now();
+    const QByteArray pdf = writer.generatePDFData();
+    const double milliseconds = Bench::millisecondsSince(start);
+    if (pdf.isEmpty()) qFatal("the PDF was not written: %s", qPrintable(writer.errorString()));
+    Bench::report(QStringLiteral("long-report-pdf-ms"), milliseconds, 0);
+    const double after = peakReset ? Bench::peakRssMegabytes() : Bench::residentMegabytes();
+    Bench::report(QStringLiteral("report-rss-growth-mb"), after - before, 0);
+}
+
 struct Figure {
     const char* name;
     void (*run)();
@@ -126,6 +163,7 @@ struct Figure {
 
 const Figure Figures[] = {
     {"long-report-layout-ms", longReportLayout},
+    {"long-report-pdf-ms", longReportPdf},
 };
 
 } // namespace BenchReport
