@@ -102,6 +102,7 @@ ReportElementList longReport()
         section->setPadding(QMarginsF(0, 6, 0, 6));
         auto heading = ReportTextElement::create(Platform::AttributedString(QStringLiteral("Person %1").arg(s + 1), attributesOf(15, true)));
         heading->setKeepWithNext(true);
+        heading->setOutlineLevel(1);
         heading->setAnchorName(QStringLiteral("person-%1").arg(s + 1));
         section->addChild(heading);
         for (int p = 0; p < ParagraphsPerSection; ++p) section->addChild(ReportTextElement::create(paragraph(s * ParagraphsPerSection + p)));

@@ -320,7 +320,13 @@ void Block::drawLines(QPainter* painter, int first, int count, const QPointF& or
                 const int to = std::min(run.start + run.length, lineEnd);
                 if (from >= to) continue;
                 const RunFormat& format = formats.at(run.run);
-                const double x0 = textLine.cursorToX(from), x1 = textLine.cursorToX(to);
+                // The run's ends are measured only for the backgrounds and
+                // rules that need them.
+                double x0 = 0, x1 = 0;
+                if (format.background.isValid() || format.underline || format.strikethrough) {
+                    x0 = textLine.cursorToX(from);
+                    x1 = textLine.cursorToX(to);
+                }
                 if (format.background.isValid())
                     painter->fillRect(QRectF(lineOrigin.x() + std::min(x0, x1), lineOrigin.y(), std::abs(x1 - x0), info.height),
                                       format.background);

@@ -458,6 +458,9 @@ QByteArray PageOutput::pdfData(Error* error) const
     buffer.close();
     if (!hasPdfAdditions()) return data;
     QByteArray completed;
+    // The document grows by its outline and links only: room for it at
+    // once spares the copies (and a peak of both) of a doubling buffer.
+    completed.reserve(data.size() + data.size() / 8 + 64 * 1024);
     QBuffer output(&completed);
     output.open(QIODevice::WriteOnly);
     if (!addPdfAdditions(data, QString(), &output, error)) return {};
