@@ -332,7 +332,9 @@ QList<ReportController::PageLink> ReportController::pageLinks() const
         QSet<const ReportBaseElement*> linkedElements; // a contents entry once per page
         for (const Piece& piece : layout_->pages.at(p).pieces) {
             const ReportBaseElement* element = piece.element.get();
-            if (element && piece.kind != PieceKind::CellBorders && piece.kind != PieceKind::Table && !linkedElements.contains(element)) {
+            // A frame of no area (an empty piece) is nothing to click.
+            if (element && piece.kind != PieceKind::CellBorders && piece.kind != PieceKind::Table && !piece.frame.isEmpty()
+                && !linkedElements.contains(element)) {
                 for (const QVariantMap& attributes : element->linkAttributes()) {
                     const auto target = anchors.constFind(attributes.value(ReportControllerPageReferenceAttribute).toString());
                     if (target == anchors.constEnd()) continue;

@@ -215,6 +215,11 @@ TEST(ReportPDFWriterTest, ThePdfCarriesAuthorOutlineLinksAndPagesOfEachFormat)
     QVariantMap pageReference = body;
     pageReference.insert(ReportControllerPageReferenceAttribute, QStringLiteral("two"));
     reference.append(QStringLiteral("0"), pageReference);
+    reference.append(QStringLiteral(", not on page "), body);
+    // A reference to an anchor the report lacks shows "?" and links nowhere.
+    QVariantMap unknownReference = body;
+    unknownReference.insert(ReportControllerPageReferenceAttribute, QStringLiteral("nowhere"));
+    reference.append(QStringLiteral("0"), unknownReference);
     reference.append(QStringLiteral("."), body);
     // A contents entry: a line that opens the page of its anchor.
     auto contentsEntry = ReportTextElement::create(Platform::AttributedString(QStringLiteral("Back to the first chapter"), body));
@@ -253,7 +258,7 @@ TEST(ReportPDFWriterTest, ThePdfCarriesAuthorOutlineLinksAndPagesOfEachFormat)
     ASSERT_EQ(writer.outline().size(), outline.size());
 
     // The reference shows the page it opens, and its link lies on its text.
-    const qsizetype shown = firstPage.indexOf(QStringLiteral("on page 2."));
+    const qsizetype shown = firstPage.indexOf(QStringLiteral("on page 2, not on page ?."));
     ASSERT_GE(shown, 0) << firstPage.toStdString();
     const QRectF number = document->getSelectionAtIndex(0, int(shown + 8), 1).boundingRectangle();
     ASSERT_FALSE(number.isEmpty());
