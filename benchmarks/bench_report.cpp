@@ -163,8 +163,10 @@ struct Figure {
 };
 
 const Figure Figures[] = {
-    {"long-report-layout-ms", longReportLayout},
+    // First, so that its memory is measured from a process that has not
+    // yet held (and kept in its allocator) a laid-out report.
     {"long-report-pdf-ms", longReportPdf},
+    {"long-report-layout-ms", longReportLayout},
 };
 
 } // namespace BenchReport
