@@ -82,9 +82,30 @@ QList<EventRef> inDateOrder(const QList<EventRef>& events)
         if (a.band == Band::Dated && a.date != b.date) return a.date < b.date;
         return a.natural < b.natural;
     });
+    // A dated burial must not tell of a life's end before its undated death
+    // or an undated occupation: the undated events of the middle go before
+    // the first dated end of the life, an undated end before the first
+    // dated end that follows it (a death before its burial).
+    QList<Entry> placed;
+    placed.reserve(entries.size());
+    QList<Entry> undated;
+    for (const Entry& entry : std::as_const(entries))
+        (entry.band == Band::UndatedMiddle || entry.band == Band::UndatedEnd ? undated : placed).append(entry);
+    for (const Entry& entry : std::as_const(undated)) {
+        qsizetype at = placed.size();
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            const Entry& other = placed.at(i);
+            if (other.band != Band::Dated || bandOf(other.event.get(), false) != Band::UndatedEnd) continue;
+            if (entry.band == Band::UndatedMiddle || other.natural > entry.natural) {
+                at = i;
+                break;
+            }
+        }
+        placed.insert(at, entry);
+    }
     QList<EventRef> sorted;
-    sorted.reserve(entries.size());
-    for (const Entry& entry : entries) sorted.append(entry.event);
+    sorted.reserve(placed.size());
+    for (const Entry& entry : std::as_const(placed)) sorted.append(entry.event);
     return sorted;
 }
 
