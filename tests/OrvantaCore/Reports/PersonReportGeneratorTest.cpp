@@ -207,7 +207,9 @@ TEST_F(PersonReportGeneratorTest, HistoricEventsOfTheChosenCategoriesDuringTheLi
 
     // Between the birth (1850) and the death (1910): not the First World War.
     g->setEnabledHistoryCategories({QStringLiteral("war")});
-    const QStringList graphical = linesContaining(report(*g), QStringLiteral(" War"));
+    QStringList graphical = linesContaining(report(*g), QStringLiteral(" War"));
+    // A period's dates keep together (no break space); what they say:
+    for (QString& line : graphical) line.replace(QChar(0xA0), QLatin1Char(' '));
     ASSERT_EQ(graphical.size(), 3) << graphical.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(graphical.at(0).startsWith(QString::fromUtf8("row: October 1853–30 March 1856 | Crimean War / ")));
     EXPECT_TRUE(graphical.at(0).endsWith(QStringLiteral(" | 3")));
