@@ -214,12 +214,18 @@ AttributedString placePhrase(const ReportBuilder& builder, const Event* event)
     return builder.filled(builder.text(QStringLiteral("_Report_Place")), {where});
 }
 
-QString ageAtEvent(const Event* event)
+QString ageAtEvent(const Event* event, bool* approximate)
 {
     if (!event || event->eventKind() != EventKind::Person || event->eventKey() == QLatin1String("_PersonEvent_Birth"))
         return QString();
     const double age = event->ageOfPersonAtEvent();
-    return age >= 1 ? ReportBuilder::ageText(age) : QString();
+    if (!(age >= 1)) return QString();
+    if (approximate) {
+        const auto* personEvent = dynamic_cast<const PersonEvent*>(event);
+        const BaseObjectRef owner = personEvent ? personEvent->person() : BaseObjectRef();
+        *approximate = !ReportBuilder::isExactDay(event->date()) || !ReportBuilder::isExactDay(PersonDates::birthDate(owner.get()));
+    }
+    return ReportBuilder::ageText(age);
 }
 
 AttributedString eventSentence(ReportBuilder& builder, const AttributedString& subject, bool female, const Event* event,
@@ -230,11 +236,14 @@ AttributedString eventSentence(ReportBuilder& builder, const AttributedString& s
     const AttributedString where = placePhrase(builder, event);
     AttributedString age;
     if (withAge) {
-        const QString years = ageAtEvent(event);
-        if (!years.isEmpty())
-            age = builder.plain(builder.text(years == QLatin1String("1") ? QStringLiteral("_Report_AgePhrase_One")
-                                                                         : QStringLiteral("_Report_AgePhrase"))
-                                    .arg(years));
+        bool approximate = false;
+        const QString years = ageAtEvent(event, &approximate);
+        if (!years.isEmpty()) {
+            const QString key = approximate                      ? QStringLiteral("_Report_AgePhrase_About")
+                                : years == QLatin1String("1") ? QStringLiteral("_Report_AgePhrase_One")
+                                                                 : QStringLiteral("_Report_AgePhrase");
+            age = builder.plain(builder.text(key).arg(years));
+        }
     }
     const QString description = eventDescription(event);
     const GenderedKey* key = sentenceKeyFor(event->eventKey());
