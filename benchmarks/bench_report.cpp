@@ -11,12 +11,24 @@
 //   report-rss-growth-mb   the resident memory that building, laying out and
 //                          writing it added at its peak, over what the
 //                          process held before
+//   person-report-ms       median over 1,000 persons of a generated 100,000-
+//                          person tree (events placed in their villages),
+//                          saved and opened again: the person report made
+//                          and laid out on A4
+//   family-group-ms        the same for the family group sheets of 1,000
+//                          families of that tree
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
 
 #include "BenchSupport.h"
+#include "ModelBenchData.h"
+#include "TreeBenchData.h"
 
+#include "OrvantaCore/Model/Place.h"
+#include "OrvantaCore/Reports/BaseReportGenerator.h"
+#include "OrvantaCore/Reports/BaseReportGeneratorBaseStyle.h"
+#include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
 #include "OrvantaCore/Reports/ReportController.h"
 #include "OrvantaCore/Reports/ReportElements.h"
 #include "OrvantaCore/Reports/ReportPDFWriter.h"
@@ -29,6 +41,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
 
 namespace BenchReport {
 
@@ -157,6 +170,127 @@ void longReportPdf()
     Bench::report(QStringLiteral("report-rss-growth-mb"), after - before, 0);
 }
 
+// ---------------------------------------------------------------- reports of a large tree
+
+constexpr int Subjects = 1000;
+constexpr int PlacesPerVillage = 12;
+
+// The generated tree with a place of its village for every event and a
+// christening and burial for most, saved once; made on the first figure
+// that needs it.
+class LargeTree {
+public:
+    static LargeTree& shared()
+    {
+        if (!made_) made_.reset(new LargeTree);
+        return *made_;
+    }
+    // Closed before the application object goes.
+    static void release() { made_.reset(); }
+
+    Platform::ManagedObjectContext& context() { return *context_; }
+
+    // Subjects objects of entity spread evenly over the tree.
+    QList<Platform::ManagedObjectRef> subjects(const QString& entity)
+    {
+        const QList<Platform::ManagedObjectRef> all = context_->executeFetchRequest(Platform::FetchRequest(entity));
+        if (all.size() < Subjects) qFatal("only %lld objects of %s", qlonglong(all.size()), qPrintable(entity));
+        QList<Platform::ManagedObjectRef> picked;
+        for (int i = 0; i < Subjects; ++i) picked.append(all.at(qsizetype(i) * all.size() / Subjects));
+        return picked;
+    }
+
+private:
+    LargeTree()
+    {
+        const QString path = folder_.filePath(QStringLiteral("tree.sqlite"));
+        {
+            Platform::ManagedObjectContext making(orvantaModel());
+            if (!making.openStore(path, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
+            std::vector<Platform::Ref<Place>> places(size_t(TreeBench::Villages * PlacesPerVillage));
+            auto place = [&](int village, int number) {
+                Platform::Ref<Place>& made = places[size_t(village * PlacesPerVillage + number % PlacesPerVillage)];
+                if (!made) {
+                    made = Platform::ref_cast<Place>(making.insertNewObject(QStringLiteral("Place")));
+                    made->setPlace(QStringLiteral("%1 socken %2").arg(StoreBench::lastName(village * 37).left(6)).arg(number % PlacesPerVillage));
+                    made->setCountry(QStringLiteral("Sverige"));
+                }
+                return made.get();
+            };
+            TreeBench::TreeHooks hooks;
+            hooks.person = [&](const TreeBench::NewPerson& made) {
+                int seed = made.index * 7;
+                for (const EventRef& event : PersonDates::events(made.person)) event->setAssignedPlace(place(made.village, ++seed));
+                if (made.hasBirth) {
+                    EventRef christening = PersonDates::createNewPersonEvent(made.person);
+                    christening->setEventKey(QStringLiteral("_PersonEvent_Christening"));
+                    christening->setDate(QString::number(made.birthYear));
+                    christening->setAssignedPlace(place(made.village, 0));
+                }
+                if (made.deathYear) {
+                    EventRef burial = PersonDates::createNewPersonEvent(made.person);
+                    burial->setEventKey(QStringLiteral("_PersonEvent_Burial"));
+                    burial->setDate(QString::number(made.deathYear));
+                    burial->setAssignedPlace(place(made.village, 0));
+                }
+            };
+            hooks.family = [&](const TreeBench::NewFamily& made) {
+                for (const EventRef& event : FamilyDates::events(made.family)) event->setAssignedPlace(place(made.village, 0));
+            };
+            TreeBench::TreeMaker(making, hooks).make();
+            if (!making.save()) qFatal("cannot save the tree");
+        }
+        Platform::RunLoop::main().flushEndOfPass();
+        context_ = std::make_unique<Platform::ManagedObjectContext>(orvantaModel());
+        ModelBench::openSavedTree(*context_, path);
+    }
+
+    static inline std::unique_ptr<LargeTree> made_;
+    QTemporaryDir folder_;
+    std::unique_ptr<Platform::ManagedObjectContext> context_;
+};
+
+// The median time from a subject given to the generator to its report laid
+// out on A4, over the subjects of entity.
+void reportsOfLargeTree(const char* figure, const char* generatorName, const QString& entity)
+{
+    LargeTree& tree = LargeTree::shared();
+    const QList<Platform::ManagedObjectRef> subjects = tree.subjects(entity);
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QLatin1String(generatorName));
+    if (!generatorClass) qFatal("no generator %s", generatorName);
+    const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    std::vector<double> times;
+    double pages = 0;
+    for (const Platform::ManagedObjectRef& subject : subjects) {
+        const auto start = std::chrono::steady_clock::now();
+        Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+        if (auto* person = dynamic_cast<Person*>(subject.get())) generator->setPerson(person);
+        else generator->setFamily(dynamic_cast<Family*>(subject.get()));
+        Platform::Error error;
+        const ReportElementList elements = generator->generateReportElementsWithError(&error);
+        if (!error.isNull()) qFatal("%s: %s", generatorName, qPrintable(error.description()));
+        ReportController controller;
+        controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+        controller.setReportElements(elements);
+        QList<ReportPageFormat> formats = a4;
+        controller.layoutWithPageFormats(formats);
+        times.push_back(Bench::millisecondsSince(start));
+        pages += controller.pageCount();
+    }
+    Bench::report(QLatin1String(figure), Bench::median(times));
+    Bench::report(QLatin1String(figure) + QStringLiteral("-pages"), pages / double(subjects.size()), 2);
+}
+
+void personReports()
+{
+    reportsOfLargeTree("person-report-ms", "PersonReportGenerator", QStringLiteral("Person"));
+}
+
+void familyGroupSheets()
+{
+    reportsOfLargeTree("family-group-ms", "FamilyGroupReportGenerator", QStringLiteral("Family"));
+}
+
 struct Figure {
     const char* name;
     void (*run)();
@@ -167,6 +301,8 @@ const Figure Figures[] = {
     // yet held (and kept in its allocator) a laid-out report.
     {"long-report-pdf-ms", longReportPdf},
     {"long-report-layout-ms", longReportLayout},
+    {"person-report-ms", personReports},
+    {"family-group-ms", familyGroupSheets},
 };
 
 } // namespace BenchReport
@@ -177,8 +313,12 @@ int main(int argc, char** argv)
     if (!dir.isValid()) qFatal("no temporary folder");
     Bench::prepareOffscreenProcess(dir.path());
     QGuiApplication app(argc, argv);
+    ModelBench::prepareRun(dir.path());
+    Platform::RunLoop::main().setVirtualClock(false);
+    registerOrvantaCoreReportsClasses();
     const QStringList wanted = QCoreApplication::arguments().mid(1);
     for (const BenchReport::Figure& figure : BenchReport::Figures)
         if (wanted.isEmpty() || wanted.contains(QLatin1String(figure.name))) figure.run();
+    BenchReport::LargeTree::release();
     return 0;
 }

@@ -138,6 +138,18 @@ QString ReportBuilder::date(const QString& dateText) const
     return trimmed.isEmpty() ? QString() : generator_.localizedDateString(trimmed);
 }
 
+bool ReportBuilder::isExactDay(const QString& dateText)
+{
+    const QString t = dateText.simplified();
+    const qsizetype space = t.indexOf(QLatin1Char(' '));
+    if (t.isEmpty() || (space > 0 && !ReportBuilderDetail::qualifierKey(t.left(space)).isEmpty())) return false;
+    static const QRegularExpression rangeWord(QStringLiteral(R"(\b(?:bet|between|and|from|to)\b)"), QRegularExpression::CaseInsensitiveOption);
+    if (rangeWord.match(t).hasMatch()) return false;
+    QString pattern;
+    return DateParser::dateFromString(t, false, &pattern).isValid()
+        && DateParser::granularityOfPattern(pattern) == DateParser::Granularity::Day;
+}
+
 QString ReportBuilder::datePhrase(const QString& dateText) const
 {
     using namespace ReportBuilderDetail;
