@@ -17,7 +17,6 @@
 #include "Platform/UI/Images.h"
 #include "Platform/UI/PageOutput.h"
 #include "Platform/UI/Scroller.h"
-#include "Platform/UI/Shadow.h"
 #include "Platform/UI/StringDrawing.h"
 #include "Platform/UI/Window.h"
 
@@ -461,14 +460,14 @@ void ReportView::drawRect(const QRectF& dirtyRect)
         lastDrawnPages_.append(i);
         painter->save();
         if (toScreen) {
-            Platform::Shadow shadow;
-            shadow.setShadowBlurRadius(2);
-            shadow.set();
-            Platform::Colors::setFill(Qt::white);
-            Platform::Drawing::rectFill(page);
-            Platform::Shadow none;
-            none.setShadowColor(QColor());
-            none.set();
+            // A soft shadow of about two points all round, then the white sheet;
+            // only the part that shows (a continuous page is far taller than the
+            // screen). Drawn as graded frames: a blurred shadow costs a pass
+            // over the whole area on every frame.
+            const QRectF shown = page.intersected(dirtyRect.adjusted(-3, -3, 3, 3));
+            painter->fillRect(shown.adjusted(-2, -2, 2, 2), QColor(0, 0, 0, 14));
+            painter->fillRect(shown.adjusted(-1, -1, 1, 1), QColor(0, 0, 0, 28));
+            painter->fillRect(shown, Qt::white);
         }
         painter->translate(page.topLeft());
         painter->scale(zoom, zoom);

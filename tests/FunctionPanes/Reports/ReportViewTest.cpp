@@ -363,7 +363,7 @@ TEST_F(ReportViewTest, DrawsOnlyThePagesThatMeetTheDirtyRectangle)
         view.drawRect(second.adjusted(10, 10, -10, -10));
     }
     EXPECT_EQ(view.lastDrawnPages(), QList<int>{1});
-    EXPECT_EQ(QColor(image.pixel(second.center().toPoint() + QPoint(second.width() / 2 - 3, 0))), QColor(Qt::white));
+    EXPECT_EQ(QColor(image.pixel(second.center().toPoint() + QPoint(second.width() / 2 - 12, 0))), QColor(Qt::white));
 }
 
 TEST_F(ReportViewTest, TheErrorBadgeWaitsForTheFirstRelayoutAndCentresInTheScrollView)
