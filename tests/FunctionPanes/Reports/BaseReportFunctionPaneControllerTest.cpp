@@ -369,6 +369,12 @@ TEST_F(BaseReportFunctionPaneControllerTest, SaveAsPDFWritesThePrintPages)
     std::unique_ptr<ReportView> print(pane->newPrintReportView());
     const int pages = print->reportController()->pageCount();
     ASSERT_GT(pages, 1) << "a small paper gives several pages";
+    // What the document prints: a separate view of the same report on print pages.
+    auto* printed = qobject_cast<ReportView*>(pane->objectForPrinting());
+    ASSERT_NE(printed, nullptr);
+    EXPECT_NE(printed, pane->reportView());
+    EXPECT_EQ(printed->reportController()->pageCount(), pages);
+    EXPECT_EQ(printed->reportController()->pageBackgroundRenderer(), pane->reportView()->reportController()->pageBackgroundRenderer());
 
     const QString path = Testing::testRoot() + QStringLiteral("/Report.pdf");
     Testing::answerer().expectSavePanel(path);

@@ -6,6 +6,7 @@
 #include "OrvantaCore/Reports/ReportPageFormat.h"
 #include "Platform/UI/AttributedString.h"
 #include "Platform/UI/GraphicsContext.h"
+#include "Platform/UI/PageOutput.h"
 #include "Platform/UI/PrintInfo.h"
 #include "Platform/UI/Window.h"
 
@@ -240,6 +241,15 @@ TEST_F(ReportViewTest, PendingScrollsRunAfterTheNextRelayout)
     Testing::advance(0.2);
     EXPECT_EQ(shown.view->visibleRect().top(), 0);
     EXPECT_FALSE(shown.view->willScrollToTopAfterNextRelayout());
+
+    // The page keys move by what shows, the arrows by a line.
+    const double height = shown.view->visibleRect().height();
+    shown.view->pageDown();
+    EXPECT_EQ(shown.view->visibleRect().top(), height);
+    shown.view->moveDown();
+    EXPECT_EQ(shown.view->visibleRect().top(), height + shown.container->scrollView()->lineScroll());
+    shown.view->pageUp();
+    EXPECT_EQ(shown.view->visibleRect().top(), shown.container->scrollView()->lineScroll());
 }
 
 // A click over a link calls the controller's delegate once for each link
@@ -321,6 +331,13 @@ TEST_F(ReportViewTest, PrintPagesAtHalfScaleAnswerHalfSizeRectangles)
     view.endDocument();
     EXPECT_FALSE(view.isPrinting());
     EXPECT_EQ(view.effectiveZoom(), 1.0);
+
+    // The document's print job: one sheet per page, and the view back on screen after it.
+    Platform::Error error;
+    const std::optional<Platform::PageOutput> output = view.pageOutputForPrintInfo(info, &error);
+    ASSERT_TRUE(output.has_value()) << error.localizedDescription().toStdString();
+    EXPECT_EQ(output->pageCount(), view.reportController()->pageCount());
+    EXPECT_FALSE(view.isPrinting());
 }
 
 // Switching the page mode without a print info keeps the continuous page.
