@@ -40,11 +40,6 @@ QString text(const QString& key)
     return Platform::localizedString(key, BaseReportFunctionPaneController::StringsTable);
 }
 
-bool isZeroRect(const QRectF& rect)
-{
-    return rect.x() == 0 && rect.y() == 0 && rect.width() == 0 && rect.height() == 0;
-}
-
 } // namespace BaseReportFunctionPaneControllerFile
 
 BaseReportFunctionPaneController::BaseReportFunctionPaneController(FunctionPaneDescription* description, QObject* parent)
@@ -313,12 +308,11 @@ QObject* BaseReportFunctionPaneController::objectForPrinting() const
 
 void BaseReportFunctionPaneController::reportViewDidScroll(ReportView* view)
 {
+    Q_UNUSED(view); // the pane's own view is the one kept
     FunctionPaneDescription* description = functionPaneDescription();
     if (!description) return;
     ReportView* shown = reportView();
-    const QRectF visible = shown ? shown->visibleRect() : QRectF();
-    Q_UNUSED(view);
-    description->setLocalFunctionPaneAttribute(LastVisibleRectAttribute, visible);
+    description->setLocalFunctionPaneAttribute(LastVisibleRectAttribute, shown ? shown->visibleRect() : QRectF());
 }
 
 void BaseReportFunctionPaneController::reportControllerDidClickOnElementWithAttribute(ReportController* controller,

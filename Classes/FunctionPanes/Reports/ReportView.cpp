@@ -9,9 +9,7 @@
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/AttributedString.h"
-#include "Platform/UI/Colors.h"
 #include "Platform/UI/Cursors.h"
-#include "Platform/UI/Drawing.h"
 #include "Platform/UI/Events.h"
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/Images.h"
@@ -42,6 +40,18 @@ std::optional<Platform::ScrollerStyle>& forcedScrollerStyle()
 
 constexpr double badgeWidth = 300;
 constexpr double badgeImageHeight = 100;
+
+// Black, centred, the system font at 14 points.
+QVariantMap badgeTextAttributes()
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(14);
+    Platform::ParagraphStyle paragraph;
+    paragraph.alignment = Platform::TextAlignment::Center;
+    return {{Platform::AttributeName::Font, font},
+            {Platform::AttributeName::ForegroundColor, QColor(Qt::black)},
+            {Platform::AttributeName::ParagraphStyle, QVariant::fromValue(paragraph)}};
+}
 
 } // namespace ReportViewFile
 
@@ -482,11 +492,10 @@ QRectF ReportView::errorBadgeRect() const
     if (errorToDisplay_.isNull() || isFirstUpdate_) return QRectF();
     const QString text = errorToDisplay_.localizedDescription();
     if (text.isEmpty()) return QRectF();
-    QVariantMap attributes;
-    attributes.insert(Platform::AttributeName::Font, QApplication::font());
-    const double textHeight = std::ceil(
-        Platform::StringDrawing::boundingRectWithSize(text, QSizeF(ReportViewFile::badgeWidth, 1e6), Platform::UsesLineFragmentOrigin, attributes)
-            .height());
+    const double textHeight = std::ceil(Platform::StringDrawing::boundingRectWithSize(
+                                            text, QSizeF(ReportViewFile::badgeWidth, 1e6), Platform::UsesLineFragmentOrigin,
+                                            ReportViewFile::badgeTextAttributes())
+                                            .height());
     const QSizeF box(ReportViewFile::badgeWidth, textHeight + ReportViewFile::badgeImageHeight);
     const QRectF all = bounds();
     return QRectF(all.center() - QPointF(box.width() / 2, box.height() / 2), box);
@@ -496,14 +505,7 @@ void ReportView::drawErrorBadge()
 {
     const QRectF box = errorBadgeRect();
     if (box.isNull()) return;
-    QFont font = QApplication::font();
-    font.setPixelSize(14);
-    Platform::ParagraphStyle paragraph;
-    paragraph.alignment = Platform::TextAlignment::Center;
-    QVariantMap attributes;
-    attributes.insert(Platform::AttributeName::Font, font);
-    attributes.insert(Platform::AttributeName::ForegroundColor, QColor(Qt::black));
-    attributes.insert(Platform::AttributeName::ParagraphStyle, QVariant::fromValue(paragraph));
+    const QVariantMap attributes = ReportViewFile::badgeTextAttributes();
     const QString text = errorToDisplay_.localizedDescription();
     const double textHeight = box.height() - ReportViewFile::badgeImageHeight;
     Platform::StringDrawing::drawInRect(text, QRectF(box.left(), box.bottom() - textHeight, box.width(), textHeight), attributes);
