@@ -17,6 +17,13 @@
 //                          and laid out on A4
 //   family-group-ms        the same for the family group sheets of 1,000
 //                          families of that tree
+//   report-first-draw-ms   a person report (the Meyer test family's
+//                          father) generated, given to a report view in its
+//                          container in a window and its first page drawn
+//                          (after the process has drawn report text once)
+//   scroll-frame-ms        the median redraw of the report view's visible part
+//                          while a report of 300 person sections scrolls by
+//                          40 points at 100 %
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -29,19 +36,30 @@
 #include "OrvantaCore/Reports/BaseReportGenerator.h"
 #include "OrvantaCore/Reports/BaseReportGeneratorBaseStyle.h"
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
+#include "Classes/FunctionPanes/Reports/ReportView.h"
+#include "OrvantaCore/Gedcom/GedcomImporter.h"
+#include "OrvantaCore/Model/OrvantaModel.h"
+#include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/OrvantaCoreRegistration.h"
+#include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/ReportController.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/PlatformUIRegistration.h"
+#include "Platform/UI/Window.h"
+#include "OrvantaCore/Reports/ReportTreeData.h"
 #include "OrvantaCore/Reports/ReportElements.h"
 #include "OrvantaCore/Reports/ReportPDFWriter.h"
 #include "OrvantaCore/Reports/ReportPageFormat.h"
 
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace BenchReport {
 
@@ -289,6 +307,86 @@ void personReports()
 void familyGroupSheets()
 {
     reportsOfLargeTree("family-group-ms", "FamilyGroupReportGenerator", QStringLiteral("Family"));
+constexpr double ViewWidth = 900;
+constexpr double ViewHeight = 700;
+constexpr int ScrollSections = 300;
+constexpr int ScrollFrames = 120;
+
+// A report view in its container, in a shown window, laying out at once.
+struct ShownView {
+    Platform::Window window{QSizeF(ViewWidth, ViewHeight)};
+    ReportViewContainerView* container = nullptr;
+    ReportView* view = nullptr;
+    ShownView()
+    {
+        window.setContentView(new Platform::View(QRectF(0, 0, ViewWidth, ViewHeight)));
+        container = new ReportViewContainerView(QRectF(0, 0, ViewWidth, ViewHeight));
+        window.contentView()->addSubview(container);
+        view = container->reportView();
+        view->setUseDelayedUpdate(false);
+        window.show();
+        QApplication::processEvents();
+    }
+};
+
+void reportFirstDraw()
+{
+    QTemporaryDir folder;
+    Platform::ManagedObjectContext context(orvantaModel());
+    if (!context.openStore(folder.filePath(QStringLiteral("Tree.sqlite")), Platform::ManagedObjectContext::OpenMode::CreateIfMissing))
+        qFatal("cannot create the store");
+    GedcomImporter importer(context);
+    importer.setSaveWhileImporting(false);
+    importer.setShouldImportMedia(false);
+    if (const Platform::Error error = importer.importData(ReportTreeData::meyerFamily(), folder.path()); !error.isNull())
+        qFatal("the test family did not import: %s", qPrintable(error.localizedDescription()));
+    Platform::Ref<Person> father;
+    for (const Platform::ManagedObjectRef& object : context.executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person"))))
+        if (auto* person = dynamic_cast<Person*>(object.get()); person && person->valueForKey(QStringLiteral("firstName")).toString() == QLatin1String("Johann"))
+            father = Platform::Ref<Person>(person);
+    if (!father) qFatal("no person to report on");
+
+    // By the time a user opens a report the application has drawn text in
+    // its windows: the fonts are loaded once before the clock starts (a
+    // short report in another view), so the figure is the report's own work.
+    {
+        ShownView warm;
+        warm.view->setReportElementsToDisplay(longReport().mid(0, 1), BaseReportGeneratorBaseStyle::defaultStyle());
+        warm.view->grab(warm.view->boundsToWidgetTransform().mapRect(warm.view->visibleRect()).toAlignedRect());
+    }
+    ShownView shown;
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<PersonReportGenerator> generator(new PersonReportGenerator(&context));
+    generator->setPerson(father.get());
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (elements.isEmpty()) qFatal("the person report is empty: %s", qPrintable(error.localizedDescription()));
+    shown.view->setReportElementsToDisplay(elements, Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    // The report view's visible part: the first page as it is drawn on screen.
+    const QImage first =
+        shown.view->grab(shown.view->boundsToWidgetTransform().mapRect(shown.view->visibleRect()).toAlignedRect()).toImage();
+    Bench::report(QStringLiteral("report-first-draw-ms"), Bench::millisecondsSince(start));
+    if (first.isNull() || shown.view->lastDrawnPages().isEmpty()) qFatal("the report view drew nothing");
+}
+
+void scrollFrame()
+{
+    ReportElementList all = longReport();
+    ShownView shown;
+    shown.view->setReportElementsToDisplay(all.mid(0, ScrollSections), BaseReportGeneratorBaseStyle::defaultStyle());
+    shown.container->grab();
+    std::vector<double> frames;
+    double y = 0;
+    for (int i = 0; i < ScrollFrames; ++i) {
+        y += 40;
+        const auto start = std::chrono::steady_clock::now();
+        shown.view->scrollPoint(QPointF(0, y));
+        // What a scroll repaints: the report view's visible part.
+        shown.view->grab(shown.view->boundsToWidgetTransform().mapRect(shown.view->visibleRect()).toAlignedRect());
+        frames.push_back(Bench::millisecondsSince(start));
+    }
+    if (shown.view->visibleRect().top() < 40 * (ScrollFrames - 1)) qFatal("the report did not scroll");
+    Bench::report(QStringLiteral("scroll-frame-ms"), Bench::median(frames));
 }
 
 struct Figure {
@@ -303,6 +401,8 @@ const Figure Figures[] = {
     {"long-report-layout-ms", longReportLayout},
     {"person-report-ms", personReports},
     {"family-group-ms", familyGroupSheets},
+    {"report-first-draw-ms", reportFirstDraw},
+    {"scroll-frame-ms", scrollFrame},
 };
 
 } // namespace BenchReport
@@ -312,9 +412,11 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (!dir.isValid()) qFatal("no temporary folder");
     Bench::prepareOffscreenProcess(dir.path());
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     ModelBench::prepareRun(dir.path());
     Platform::RunLoop::main().setVirtualClock(false);
+    registerOrvantaCoreClasses();
+    registerPlatformUIClasses();
     registerOrvantaCoreReportsClasses();
     const QStringList wanted = QCoreApplication::arguments().mid(1);
     for (const BenchReport::Figure& figure : BenchReport::Figures)
