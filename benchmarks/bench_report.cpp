@@ -307,6 +307,10 @@ void personReports()
 void familyGroupSheets()
 {
     reportsOfLargeTree("family-group-ms", "FamilyGroupReportGenerator", QStringLiteral("Family"));
+}
+
+// ---------------------------------------------------------------- the report view
+
 constexpr double ViewWidth = 900;
 constexpr double ViewHeight = 700;
 constexpr int ScrollSections = 300;
