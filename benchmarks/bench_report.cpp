@@ -5,22 +5,61 @@
 //                          and eight paragraphs, 200 tables of 20 rows, 200
 //                          captioned pictures) laid out once into pages
 //   long-report-pages      the pages it makes (informational)
+//   long-report-pdf-ms     the same report written as PDF by the report PDF
+//                          writer (layout, drawing every page, the outline of
+//                          its 2,000 headings and the PDF's own structure)
+//   report-rss-growth-mb   the resident memory that building, laying out and
+//                          writing it added at its peak, over what the
+//                          process held before
+//   person-report-ms       median over 1,000 persons of a generated 100,000-
+//                          person tree (events placed in their villages),
+//                          saved and opened again: the person report made
+//                          and laid out on A4
+//   family-group-ms        the same for the family group sheets of 1,000
+//                          families of that tree
+//   report-first-draw-ms   a person report (the Meyer test family's
+//                          father) generated, given to a report view in its
+//                          container in a window and its first page drawn
+//                          (after the process has drawn report text once)
+//   scroll-frame-ms        the median redraw of the report view's visible part
+//                          while a report of 300 person sections scrolls by
+//                          40 points at 100 %
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
 
 #include "BenchSupport.h"
+#include "ModelBenchData.h"
+#include "TreeBenchData.h"
 
+#include "OrvantaCore/Model/Place.h"
+#include "OrvantaCore/Reports/BaseReportGenerator.h"
+#include "OrvantaCore/Reports/BaseReportGeneratorBaseStyle.h"
+#include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
+#include "Classes/FunctionPanes/Reports/ReportView.h"
+#include "OrvantaCore/Gedcom/GedcomImporter.h"
+#include "OrvantaCore/Model/OrvantaModel.h"
+#include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/OrvantaCoreRegistration.h"
+#include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/ReportController.h"
+#include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/PlatformUIRegistration.h"
+#include "Platform/UI/Window.h"
+#include "OrvantaCore/Reports/ReportTreeData.h"
 #include "OrvantaCore/Reports/ReportElements.h"
+#include "OrvantaCore/Reports/ReportPDFWriter.h"
 #include "OrvantaCore/Reports/ReportPageFormat.h"
 
+#include <QFile>
 #include <QFont>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace BenchReport {
 
@@ -94,6 +133,7 @@ ReportElementList longReport()
         section->setPadding(QMarginsF(0, 6, 0, 6));
         auto heading = ReportTextElement::create(Platform::AttributedString(QStringLiteral("Person %1").arg(s + 1), attributesOf(15, true)));
         heading->setKeepWithNext(true);
+        heading->setOutlineLevel(1);
         heading->setAnchorName(QStringLiteral("person-%1").arg(s + 1));
         section->addChild(heading);
         for (int p = 0; p < ParagraphsPerSection; ++p) section->addChild(ReportTextElement::create(paragraph(s * ParagraphsPerSection + p)));
@@ -119,13 +159,254 @@ void longReportLayout()
     Bench::report(QStringLiteral("long-report-pages"), controller.pageCount(), 0);
 }
 
+// Starts the kernel's peak resident size (VmHWM) afresh from the current
+// size, so that a peak measures this figure alone; false where it cannot.
+bool resetPeakResidentSize()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+void longReportPdf()
+{
+    const bool peakReset = resetPeakResidentSize();
+    const double before = Bench::residentMegabytes();
+    ReportController controller;
+    controller.setReportElements(longReport());
+    ReportPDFContainer container;
+    container.controller = &controller;
+    container.outlineTitle = QStringLiteral("Long report");
+    ReportPDFWriter writer({container}, ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr));
+    writer.setPdfInfo_Title(QStringLiteral("Long report"));
+    writer.setPdfInfo_Author(QStringLiteral("Bench"));
+    const auto start = std::chrono::steady_clock::now();
+    const QByteArray pdf = writer.generatePDFData();
+    const double milliseconds = Bench::millisecondsSince(start);
+    if (pdf.isEmpty()) qFatal("the PDF was not written: %s", qPrintable(writer.errorString()));
+    Bench::report(QStringLiteral("long-report-pdf-ms"), milliseconds, 0);
+    const double after = peakReset ? Bench::peakRssMegabytes() : Bench::residentMegabytes();
+    Bench::report(QStringLiteral("report-rss-growth-mb"), after - before, 0);
+}
+
+// ---------------------------------------------------------------- reports of a large tree
+
+constexpr int Subjects = 1000;
+constexpr int PlacesPerVillage = 12;
+
+// The generated tree with a place of its village for every event and a
+// christening and burial for most, saved once; made on the first figure
+// that needs it.
+class LargeTree {
+public:
+    static LargeTree& shared()
+    {
+        if (!made_) made_.reset(new LargeTree);
+        return *made_;
+    }
+    // Closed before the application object goes.
+    static void release() { made_.reset(); }
+
+    Platform::ManagedObjectContext& context() { return *context_; }
+
+    // Subjects objects of entity spread evenly over the tree.
+    QList<Platform::ManagedObjectRef> subjects(const QString& entity)
+    {
+        const QList<Platform::ManagedObjectRef> all = context_->executeFetchRequest(Platform::FetchRequest(entity));
+        if (all.size() < Subjects) qFatal("only %lld objects of %s", qlonglong(all.size()), qPrintable(entity));
+        QList<Platform::ManagedObjectRef> picked;
+        for (int i = 0; i < Subjects; ++i) picked.append(all.at(qsizetype(i) * all.size() / Subjects));
+        return picked;
+    }
+
+private:
+    LargeTree()
+    {
+        const QString path = folder_.filePath(QStringLiteral("tree.sqlite"));
+        {
+            Platform::ManagedObjectContext making(orvantaModel());
+            if (!making.openStore(path, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
+            std::vector<Platform::Ref<Place>> places(size_t(TreeBench::Villages * PlacesPerVillage));
+            auto place = [&](int village, int number) {
+                Platform::Ref<Place>& made = places[size_t(village * PlacesPerVillage + number % PlacesPerVillage)];
+                if (!made) {
+                    made = Platform::ref_cast<Place>(making.insertNewObject(QStringLiteral("Place")));
+                    made->setPlace(QStringLiteral("%1 socken %2").arg(StoreBench::lastName(village * 37).left(6)).arg(number % PlacesPerVillage));
+                    made->setCountry(QStringLiteral("Sverige"));
+                }
+                return made.get();
+            };
+            TreeBench::TreeHooks hooks;
+            hooks.person = [&](const TreeBench::NewPerson& made) {
+                int seed = made.index * 7;
+                for (const EventRef& event : PersonDates::events(made.person)) event->setAssignedPlace(place(made.village, ++seed));
+                if (made.hasBirth) {
+                    EventRef christening = PersonDates::createNewPersonEvent(made.person);
+                    christening->setEventKey(QStringLiteral("_PersonEvent_Christening"));
+                    christening->setDate(QString::number(made.birthYear));
+                    christening->setAssignedPlace(place(made.village, 0));
+                }
+                if (made.deathYear) {
+                    EventRef burial = PersonDates::createNewPersonEvent(made.person);
+                    burial->setEventKey(QStringLiteral("_PersonEvent_Burial"));
+                    burial->setDate(QString::number(made.deathYear));
+                    burial->setAssignedPlace(place(made.village, 0));
+                }
+            };
+            hooks.family = [&](const TreeBench::NewFamily& made) {
+                for (const EventRef& event : FamilyDates::events(made.family)) event->setAssignedPlace(place(made.village, 0));
+            };
+            TreeBench::TreeMaker(making, hooks).make();
+            if (!making.save()) qFatal("cannot save the tree");
+        }
+        Platform::RunLoop::main().flushEndOfPass();
+        context_ = std::make_unique<Platform::ManagedObjectContext>(orvantaModel());
+        ModelBench::openSavedTree(*context_, path);
+    }
+
+    static inline std::unique_ptr<LargeTree> made_;
+    QTemporaryDir folder_;
+    std::unique_ptr<Platform::ManagedObjectContext> context_;
+};
+
+// The median time from a subject given to the generator to its report laid
+// out on A4, over the subjects of entity.
+void reportsOfLargeTree(const char* figure, const char* generatorName, const QString& entity)
+{
+    LargeTree& tree = LargeTree::shared();
+    const QList<Platform::ManagedObjectRef> subjects = tree.subjects(entity);
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QLatin1String(generatorName));
+    if (!generatorClass) qFatal("no generator %s", generatorName);
+    const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    std::vector<double> times;
+    double pages = 0;
+    for (const Platform::ManagedObjectRef& subject : subjects) {
+        const auto start = std::chrono::steady_clock::now();
+        Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+        if (auto* person = dynamic_cast<Person*>(subject.get())) generator->setPerson(person);
+        else generator->setFamily(dynamic_cast<Family*>(subject.get()));
+        Platform::Error error;
+        const ReportElementList elements = generator->generateReportElementsWithError(&error);
+        if (!error.isNull()) qFatal("%s: %s", generatorName, qPrintable(error.description()));
+        ReportController controller;
+        controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+        controller.setReportElements(elements);
+        QList<ReportPageFormat> formats = a4;
+        controller.layoutWithPageFormats(formats);
+        times.push_back(Bench::millisecondsSince(start));
+        pages += controller.pageCount();
+    }
+    Bench::report(QLatin1String(figure), Bench::median(times));
+    Bench::report(QLatin1String(figure) + QStringLiteral("-pages"), pages / double(subjects.size()), 2);
+}
+
+void personReports()
+{
+    reportsOfLargeTree("person-report-ms", "PersonReportGenerator", QStringLiteral("Person"));
+}
+
+void familyGroupSheets()
+{
+    reportsOfLargeTree("family-group-ms", "FamilyGroupReportGenerator", QStringLiteral("Family"));
+}
+
+// ---------------------------------------------------------------- the report view
+
+constexpr double ViewWidth = 900;
+constexpr double ViewHeight = 700;
+constexpr int ScrollSections = 300;
+constexpr int ScrollFrames = 120;
+
+// A report view in its container, in a shown window, laying out at once.
+struct ShownView {
+    Platform::Window window{QSizeF(ViewWidth, ViewHeight)};
+    ReportViewContainerView* container = nullptr;
+    ReportView* view = nullptr;
+    ShownView()
+    {
+        window.setContentView(new Platform::View(QRectF(0, 0, ViewWidth, ViewHeight)));
+        container = new ReportViewContainerView(QRectF(0, 0, ViewWidth, ViewHeight));
+        window.contentView()->addSubview(container);
+        view = container->reportView();
+        view->setUseDelayedUpdate(false);
+        window.show();
+        QApplication::processEvents();
+    }
+};
+
+void reportFirstDraw()
+{
+    QTemporaryDir folder;
+    Platform::ManagedObjectContext context(orvantaModel());
+    if (!context.openStore(folder.filePath(QStringLiteral("Tree.sqlite")), Platform::ManagedObjectContext::OpenMode::CreateIfMissing))
+        qFatal("cannot create the store");
+    GedcomImporter importer(context);
+    importer.setSaveWhileImporting(false);
+    importer.setShouldImportMedia(false);
+    if (const Platform::Error error = importer.importData(ReportTreeData::meyerFamily(), folder.path()); !error.isNull())
+        qFatal("the test family did not import: %s", qPrintable(error.localizedDescription()));
+    Platform::Ref<Person> father;
+    for (const Platform::ManagedObjectRef& object : context.executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person"))))
+        if (auto* person = dynamic_cast<Person*>(object.get()); person && person->valueForKey(QStringLiteral("firstName")).toString() == QLatin1String("Johann"))
+            father = Platform::Ref<Person>(person);
+    if (!father) qFatal("no person to report on");
+
+    // By the time a user opens a report the application has drawn text in
+    // its windows: the fonts are loaded once before the clock starts (a
+    // short report in another view), so the figure is the report's own work.
+    {
+        ShownView warm;
+        warm.view->setReportElementsToDisplay(longReport().mid(0, 1), BaseReportGeneratorBaseStyle::defaultStyle());
+        warm.view->grab(warm.view->boundsToWidgetTransform().mapRect(warm.view->visibleRect()).toAlignedRect());
+    }
+    ShownView shown;
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<PersonReportGenerator> generator(new PersonReportGenerator(&context));
+    generator->setPerson(father.get());
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (elements.isEmpty()) qFatal("the person report is empty: %s", qPrintable(error.localizedDescription()));
+    shown.view->setReportElementsToDisplay(elements, Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    // The report view's visible part: the first page as it is drawn on screen.
+    const QImage first =
+        shown.view->grab(shown.view->boundsToWidgetTransform().mapRect(shown.view->visibleRect()).toAlignedRect()).toImage();
+    Bench::report(QStringLiteral("report-first-draw-ms"), Bench::millisecondsSince(start));
+    if (first.isNull() || shown.view->lastDrawnPages().isEmpty()) qFatal("the report view drew nothing");
+}
+
+void scrollFrame()
+{
+    ReportElementList all = longReport();
+    ShownView shown;
+    shown.view->setReportElementsToDisplay(all.mid(0, ScrollSections), BaseReportGeneratorBaseStyle::defaultStyle());
+    shown.container->grab();
+    std::vector<double> frames;
+    double y = 0;
+    for (int i = 0; i < ScrollFrames; ++i) {
+        y += 40;
+        const auto start = std::chrono::steady_clock::now();
+        shown.view->scrollPoint(QPointF(0, y));
+        // What a scroll repaints: the report view's visible part.
+        shown.view->grab(shown.view->boundsToWidgetTransform().mapRect(shown.view->visibleRect()).toAlignedRect());
+        frames.push_back(Bench::millisecondsSince(start));
+    }
+    if (shown.view->visibleRect().top() < 40 * (ScrollFrames - 1)) qFatal("the report did not scroll");
+    Bench::report(QStringLiteral("scroll-frame-ms"), Bench::median(frames));
+}
+
 struct Figure {
     const char* name;
     void (*run)();
 };
 
 const Figure Figures[] = {
+    // First, so that its memory is measured from a process that has not
+    // yet held (and kept in its allocator) a laid-out report.
+    {"long-report-pdf-ms", longReportPdf},
     {"long-report-layout-ms", longReportLayout},
+    {"person-report-ms", personReports},
+    {"family-group-ms", familyGroupSheets},
+    {"report-first-draw-ms", reportFirstDraw},
+    {"scroll-frame-ms", scrollFrame},
 };
 
 } // namespace BenchReport
@@ -135,9 +416,15 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (!dir.isValid()) qFatal("no temporary folder");
     Bench::prepareOffscreenProcess(dir.path());
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
+    ModelBench::prepareRun(dir.path());
+    Platform::RunLoop::main().setVirtualClock(false);
+    registerOrvantaCoreClasses();
+    registerPlatformUIClasses();
+    registerOrvantaCoreReportsClasses();
     const QStringList wanted = QCoreApplication::arguments().mid(1);
     for (const BenchReport::Figure& figure : BenchReport::Figures)
         if (wanted.isEmpty() || wanted.contains(QLatin1String(figure.name))) figure.run();
+    BenchReport::LargeTree::release();
     return 0;
 }

@@ -330,11 +330,11 @@ private:
         out.append(b.paragraph(paragraph));
     }
 
+    // The couple in a sentence: "A and B" in the report's language (the
+    // ampersand is for titles).
     AttributedString coupleName() const
     {
-        if (s.husband && s.wife)
-            return b.filled(b.text(QStringLiteral("_Report_CoupleTitle")),
-                            {personName(b, s.husband.get(), false), personName(b, s.wife.get(), false)});
+        if (s.husband && s.wife) return b.joined({personName(b, s.husband.get(), false), personName(b, s.wife.get(), false)});
         if (s.husband) return personName(b, s.husband.get(), false);
         if (s.wife) return personName(b, s.wife.get(), false);
         return b.plain(b.text(QStringLiteral("_Report_UnknownFamily")));

@@ -82,9 +82,30 @@ QList<EventRef> inDateOrder(const QList<EventRef>& events)
         if (a.band == Band::Dated && a.date != b.date) return a.date < b.date;
         return a.natural < b.natural;
     });
+    // A dated burial must not tell of a life's end before its undated death
+    // or an undated occupation: the undated events of the middle go before
+    // the first dated end of the life, an undated end before the first
+    // dated end that follows it (a death before its burial).
+    QList<Entry> placed;
+    placed.reserve(entries.size());
+    QList<Entry> undated;
+    for (const Entry& entry : std::as_const(entries))
+        (entry.band == Band::UndatedMiddle || entry.band == Band::UndatedEnd ? undated : placed).append(entry);
+    for (const Entry& entry : std::as_const(undated)) {
+        qsizetype at = placed.size();
+        for (qsizetype i = 0; i < placed.size(); ++i) {
+            const Entry& other = placed.at(i);
+            if (other.band != Band::Dated || bandOf(other.event.get(), false) != Band::UndatedEnd) continue;
+            if (entry.band == Band::UndatedMiddle || other.natural > entry.natural) {
+                at = i;
+                break;
+            }
+        }
+        placed.insert(at, entry);
+    }
     QList<EventRef> sorted;
-    sorted.reserve(entries.size());
-    for (const Entry& entry : entries) sorted.append(entry.event);
+    sorted.reserve(placed.size());
+    for (const Entry& entry : std::as_const(placed)) sorted.append(entry.event);
     return sorted;
 }
 
@@ -193,12 +214,18 @@ AttributedString placePhrase(const ReportBuilder& builder, const Event* event)
     return builder.filled(builder.text(QStringLiteral("_Report_Place")), {where});
 }
 
-QString ageAtEvent(const Event* event)
+QString ageAtEvent(const Event* event, bool* approximate)
 {
     if (!event || event->eventKind() != EventKind::Person || event->eventKey() == QLatin1String("_PersonEvent_Birth"))
         return QString();
     const double age = event->ageOfPersonAtEvent();
-    return age >= 1 ? ReportBuilder::ageText(age) : QString();
+    if (!(age >= 1)) return QString();
+    if (approximate) {
+        const auto* personEvent = dynamic_cast<const PersonEvent*>(event);
+        const BaseObjectRef owner = personEvent ? personEvent->person() : BaseObjectRef();
+        *approximate = !ReportBuilder::isExactDay(event->date()) || !ReportBuilder::isExactDay(PersonDates::birthDate(owner.get()));
+    }
+    return ReportBuilder::ageText(age);
 }
 
 AttributedString eventSentence(ReportBuilder& builder, const AttributedString& subject, bool female, const Event* event,
@@ -209,11 +236,14 @@ AttributedString eventSentence(ReportBuilder& builder, const AttributedString& s
     const AttributedString where = placePhrase(builder, event);
     AttributedString age;
     if (withAge) {
-        const QString years = ageAtEvent(event);
-        if (!years.isEmpty())
-            age = builder.plain(builder.text(years == QLatin1String("1") ? QStringLiteral("_Report_AgePhrase_One")
-                                                                         : QStringLiteral("_Report_AgePhrase"))
-                                    .arg(years));
+        bool approximate = false;
+        const QString years = ageAtEvent(event, &approximate);
+        if (!years.isEmpty()) {
+            const QString key = approximate                      ? QStringLiteral("_Report_AgePhrase_About")
+                                : years == QLatin1String("1") ? QStringLiteral("_Report_AgePhrase_One")
+                                                                 : QStringLiteral("_Report_AgePhrase");
+            age = builder.plain(builder.text(key).arg(years));
+        }
     }
     const QString description = eventDescription(event);
     const GenderedKey* key = sentenceKeyFor(event->eventKey());

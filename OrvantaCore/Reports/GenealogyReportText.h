@@ -53,8 +53,10 @@ Platform::AttributedString place(const ReportBuilder& builder, const Event* even
 // "in Bremen" as a phrase of a sentence; empty without a place.
 Platform::AttributedString placePhrase(const ReportBuilder& builder, const Event* event);
 // The age of the owner at a person event in whole years; empty when
-// unknown or under a year (and for births).
-QString ageAtEvent(const Event* event);
+// unknown or under a year (and for births). approximate: set when the
+// birth or the event has no exact day (a year, "abt.", "bef."), so the age
+// may be a year off.
+QString ageAtEvent(const Event* event, bool* approximate = nullptr);
 
 // One sentence of a life ("He was born on 12 March 1850 in Bremen."),
 // the event's endnote marks after it.

@@ -247,7 +247,10 @@ private:
         QList<ReportBuilder::Row> rows;
         for (const HistoryLine& line : lines) {
             ReportBuilder::Row row;
-            row.cells = {b.plain(line.date, ReportTextRole::TableBody), b.bold(line.title, ReportTextRole::TableBody),
+            // A period breaks after its dash, never inside one of its dates.
+            QString date = line.date;
+            if (date.contains(QChar(0x2013))) date.replace(QLatin1Char(' '), QChar(0xA0));
+            row.cells = {b.plain(date, ReportTextRole::TableBody), b.bold(line.title, ReportTextRole::TableBody),
                          b.plain(line.age, ReportTextRole::TableBody)};
             if (!line.description.isEmpty()) row.cellLines = {{}, {b.plain(line.description, ReportTextRole::Small)}};
             rows.append(row);

@@ -13,7 +13,9 @@
 #include <QImageReader>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 using Platform::AttributedString;
 using Platform::MutableAttributedString;
@@ -135,57 +137,27 @@ QCborMap plainMap(const QVariantMap& values)
     return map;
 }
 
-QCborMap fontValue(const QFont& font)
+// Small capitals are the one trait of the styles' fonts that the text's
+// stored form does not keep: the archive marks their runs with an attribute
+// of its own, which the reader turns back into the font's capitalisation.
+const QString SmallCapsAttribute = QStringLiteral("ORVREPT_SMALL_CAPS");
+
+bool isSmallCaps(const QVariantMap& attributes)
 {
-    QCborMap map;
-    map.insert(QStringLiteral("family"), font.family());
-    const bool pixels = font.pixelSize() > 0;
-    map.insert(QStringLiteral("size"), pixels ? double(font.pixelSize()) : font.pointSizeF());
-    if (!pixels) map.insert(QStringLiteral("typographicPoints"), true);
-    map.insert(QStringLiteral("weight"), int(font.weight()));
-    if (font.italic()) map.insert(QStringLiteral("italic"), true);
-    if (font.capitalization() == QFont::SmallCaps) map.insert(QStringLiteral("smallCaps"), true);
-    return map;
+    const QVariant font = attributes.value(AttributeName::Font);
+    return font.metaType() == QMetaType::fromType<QFont>() && font.value<QFont>().capitalization() == QFont::SmallCaps;
 }
 
-// Attributed strings as a list of runs of plain values.
-QCborArray textValue(const AttributedString& text)
+// Attributed strings in their own versioned stored form, as a byte string.
+QCborValue textValue(const AttributedString& text)
 {
-    QCborArray runs;
-    for (const AttributedString::Run& run : text.runs()) {
-        QCborMap map;
-        map.insert(QStringLiteral("string"), text.string().mid(run.start, run.length));
-        const QVariantMap& attributes = run.attributes;
-        const QVariant font = attributes.value(AttributeName::Font);
-        if (font.metaType() == QMetaType::fromType<QFont>()) map.insert(QStringLiteral("font"), fontValue(font.value<QFont>()));
-        for (const auto& [name, key] : {std::pair{AttributeName::ForegroundColor, "color"}, std::pair{AttributeName::BackgroundColor, "background"}}) {
-            const QVariant color = attributes.value(name);
-            if (color.metaType() == QMetaType::fromType<QColor>()) map.insert(QLatin1String(key), colorValue(color.value<QColor>()));
-        }
-        const QVariant paragraph = attributes.value(AttributeName::ParagraphStyle);
-        if (paragraph.metaType() == QMetaType::fromType<Platform::ParagraphStyle>()) {
-            const auto style = paragraph.value<Platform::ParagraphStyle>();
-            QCborMap p;
-            p.insert(QStringLiteral("alignment"), int(style.alignment));
-            p.insert(QStringLiteral("lineBreakMode"), int(style.lineBreakMode));
-            p.insert(QStringLiteral("lineSpacing"), style.lineSpacing);
-            p.insert(QStringLiteral("paragraphSpacing"), style.paragraphSpacing);
-            p.insert(QStringLiteral("minimumLineHeight"), style.minimumLineHeight);
-            p.insert(QStringLiteral("maximumLineHeight"), style.maximumLineHeight);
-            map.insert(QStringLiteral("paragraph"), p);
-        }
-        for (const auto& [name, key] : {std::pair{AttributeName::Underline, "underline"}, std::pair{AttributeName::StrikethroughStyle, "strikethrough"}})
-            if (attributes.value(name).toInt() != 0) map.insert(QLatin1String(key), attributes.value(name).toInt());
-        for (const auto& [name, key] : {std::pair{AttributeName::BaselineOffset, "baselineOffset"}, std::pair{AttributeName::Kern, "kern"}}) {
-            const double value = attributes.value(name).toDouble();
-            if (std::isfinite(value) && value != 0) map.insert(QLatin1String(key), value);
-        }
-        // Links and page references: whatever else the run carries, if plain.
-        const QCborMap others = plainMap(ReportText::linkAttributesOfRun(attributes));
-        if (!others.isEmpty()) map.insert(QStringLiteral("attributes"), others);
-        runs.append(map);
-    }
-    return runs;
+    const QList<AttributedString::Run>& runs = text.runs();
+    if (std::none_of(runs.begin(), runs.end(), [](const AttributedString::Run& run) { return isSmallCaps(run.attributes); }))
+        return QCborValue(text.dataRepresentation());
+    QList<AttributedString::Run> marked = runs;
+    for (AttributedString::Run& run : marked)
+        if (isSmallCaps(run.attributes)) run.attributes.insert(SmallCapsAttribute, true);
+    return QCborValue(AttributedString::attributedStringWithRuns(text.string(), marked).dataRepresentation());
 }
 
 class Writer {
@@ -206,6 +178,7 @@ public:
         if (!links.isEmpty()) map.insert(QStringLiteral("links"), links);
         if (!element->anchorName().isEmpty()) map.insert(QStringLiteral("anchor"), element->anchorName());
         if (element->keepWithNext()) map.insert(QStringLiteral("keepWithNext"), true);
+        if (element->outlineLevel() > 0) map.insert(QStringLiteral("outlineLevel"), element->outlineLevel());
 
         switch (element->kind()) {
         case ReportElementKind::Section: {
@@ -429,7 +402,8 @@ QFont font(const QCborValue& value, const Where& what)
     return font;
 }
 
-AttributedString text(const QCborValue& value, const Where& what)
+// A text as version 1 wrote it: a list of runs of plain values.
+AttributedString runsText(const QCborValue& value, const Where& what)
 {
     if (!value.isArray()) damaged(QStringLiteral("%1 is not a list of runs.").arg(what.text()));
     MutableAttributedString result;
@@ -477,6 +451,33 @@ AttributedString text(const QCborValue& value, const Where& what)
     return result;
 }
 
+// A text in the form its major version wrote: the text's stored form from
+// version 2 on, whose errors name the element.
+AttributedString text(const QCborValue& value, const Where& what, qint64 major)
+{
+    if (major < 2) return runsText(value, what);
+    if (!value.isByteArray()) damaged(QStringLiteral("%1 is not text data.").arg(what.text()));
+    Platform::Error error;
+    const std::optional<AttributedString> read = AttributedString::fromData(value.toByteArray(), &error);
+    if (!read) {
+        const QString reason = error.localizedFailureReason();
+        damaged(QStringLiteral("%1 cannot be read: %2").arg(what.text(), reason.isEmpty() ? error.localizedDescription() : reason));
+    }
+    const QList<AttributedString::Run>& runs = read->runs();
+    if (std::none_of(runs.begin(), runs.end(), [](const AttributedString::Run& run) { return run.attributes.contains(SmallCapsAttribute); }))
+        return *read;
+    QList<AttributedString::Run> restored = runs;
+    for (AttributedString::Run& run : restored) {
+        if (!run.attributes.remove(SmallCapsAttribute)) continue;
+        const QVariant font = run.attributes.value(AttributeName::Font);
+        if (font.metaType() != QMetaType::fromType<QFont>()) continue;
+        QFont smallCaps = font.value<QFont>();
+        smallCaps.setCapitalization(QFont::SmallCaps);
+        run.attributes.insert(AttributeName::Font, smallCaps);
+    }
+    return AttributedString::attributedStringWithRuns(read->string(), restored);
+}
+
 QImage image(const QCborValue& value, const Where& what)
 {
     if (!value.isByteArray()) damaged(QStringLiteral("%1 is not PNG data.").arg(what.text()));
@@ -494,6 +495,8 @@ QImage image(const QCborValue& value, const Where& what)
 
 class Reader {
 public:
+    explicit Reader(qint64 major) : major_(major) {}
+
     // The element at index (from 1) of its container's children.
     ReportElementRef element(const QCborValue& value, int depth, qsizetype index)
     {
@@ -524,7 +527,7 @@ public:
         }
         case ReportElementKind::Text: {
             auto textElement = ReportTextElement::create();
-            if (!field("text").isUndefined()) textElement->setText(text(field("text"), label("text")));
+            if (!field("text").isUndefined()) textElement->setText(text(field("text"), label("text"), major_));
             element = textElement;
             break;
         }
@@ -559,7 +562,7 @@ public:
                 const QList<double> size = numberList(field("size"), label("size"), 2, MaximumLength);
                 picture->setElementSize(QSizeF(size.at(0), size.at(1)));
             }
-            if (!field("title").isUndefined()) picture->setTitle(text(field("title"), label("title")));
+            if (!field("title").isUndefined()) picture->setTitle(text(field("title"), label("title"), major_));
             if (!field("alignment").isUndefined()) picture->setAlignment(Platform::TextAlignment(integer(field("alignment"), label("alignment"), 0, 4)));
             element = picture;
             break;
@@ -584,6 +587,8 @@ public:
         }
         if (!field("anchor").isUndefined()) element->setAnchorName(string(field("anchor"), label("anchor")));
         element->setKeepWithNext(boolean(field("keepWithNext"), label("keepWithNext")));
+        if (!field("outlineLevel").isUndefined())
+            element->setOutlineLevel(int(integer(field("outlineLevel"), label("outlineLevel"), 0, MaximumDepth)));
 
         const QCborValue children = field("children");
         if (!children.isUndefined()) {
@@ -599,6 +604,7 @@ public:
     }
 
 private:
+    qint64 major_;
     // Children of the kinds their container holds.
     static void adopt(ReportBaseElement* container, const ReportElementRef& child, const Where& what)
     {
@@ -729,7 +735,7 @@ std::unique_ptr<ReportController> decode(const QByteArray& data, Platform::Error
         }
         const QCborValue elementsValue = root.value(QStringLiteral("elements"));
         if (!elementsValue.isArray()) damaged(QStringLiteral("The list of elements is missing."));
-        Reader reader;
+        Reader reader(version.at(0).toInteger());
         ReportElementList elements;
         const QCborArray list = elementsValue.toArray();
         if (countElements(list, MaximumElements) > MaximumElements)

@@ -17,7 +17,7 @@ class ReportController;
 namespace ReportArchive {
 
 inline const QByteArray Magic = QByteArray("ORVREPT\0", 8);
-constexpr qint64 MajorVersion = 1;
+constexpr qint64 MajorVersion = 2;
 constexpr qint64 MinorVersion = 0;
 // Beyond these, data counts as damaged (and is not written).
 constexpr qsizetype MaximumBytes = 256 * 1024 * 1024;

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using Platform::AttributedString;
@@ -135,6 +136,18 @@ QString ReportBuilder::date(const QString& dateText) const
 {
     const QString trimmed = dateText.simplified();
     return trimmed.isEmpty() ? QString() : generator_.localizedDateString(trimmed);
+}
+
+bool ReportBuilder::isExactDay(const QString& dateText)
+{
+    const QString t = dateText.simplified();
+    const qsizetype space = t.indexOf(QLatin1Char(' '));
+    if (t.isEmpty() || (space > 0 && !ReportBuilderDetail::qualifierKey(t.left(space)).isEmpty())) return false;
+    static const QRegularExpression rangeWord(QStringLiteral(R"(\b(?:bet|between|and|from|to)\b)"), QRegularExpression::CaseInsensitiveOption);
+    if (rangeWord.match(t).hasMatch()) return false;
+    QString pattern;
+    return DateParser::dateFromString(t, false, &pattern).isValid()
+        && DateParser::granularityOfPattern(pattern) == DateParser::Granularity::Day;
 }
 
 QString ReportBuilder::datePhrase(const QString& dateText) const
@@ -368,6 +381,7 @@ ReportElementRef ReportBuilder::heading(const QString& text, int level) const
                                            : ReportTextRole::Heading3;
     Platform::Ref<ReportTextElement> element = ReportTextElement::create(plain(text, role));
     element->setKeepWithNext(true);
+    element->setOutlineLevel(std::clamp(level, 1, 3));
     return element;
 }
 

@@ -42,6 +42,8 @@ public:
     // The date as a phrase of a sentence ("on 12 March 1850", "in 1850",
     // "about 1850", "between 1850 and 1852"); empty for an empty text.
     QString datePhrase(const QString& dateText) const;
+    // Whether a date of the tree names one exact day (no qualifier, no range).
+    static bool isExactDay(const QString& dateText);
 
     // --- runs
     Platform::AttributedString plain(const QString& text, ReportTextRole role = ReportTextRole::Body) const;

@@ -288,6 +288,78 @@ int ReportController::pageOfElement(const ReportBaseElement* element, QRectF* fr
     return found->first;
 }
 
+namespace ReportControllerFile {
+
+// An outline entry's title: the element's text (a section's first text), on one line.
+QString outlineTitleOf(const ReportBaseElement* element)
+{
+    if (element->kind() == ReportElementKind::Text)
+        return static_cast<const ReportTextElement*>(element)->text().string().simplified();
+    for (const ReportElementRef& child : element->childElements())
+        if (const QString title = outlineTitleOf(child.get()); !title.isEmpty()) return title;
+    return {};
+}
+
+void collectOutline(const ReportElementList& elements, const QHash<const ReportBaseElement*, std::pair<int, QRectF>>& places,
+                    QList<ReportController::OutlineEntry>& entries)
+{
+    for (const ReportElementRef& element : elements) {
+        if (!element) continue;
+        if (element->outlineLevel() > 0) {
+            const auto place = places.constFind(element.get());
+            const QString title = outlineTitleOf(element.get());
+            if (place != places.constEnd() && !title.isEmpty()) entries.append({title, element->outlineLevel(), place->first});
+        }
+        collectOutline(element->childElements(), places, entries);
+    }
+}
+
+} // namespace ReportControllerFile
+
+QList<ReportController::OutlineEntry> ReportController::outlineEntries() const
+{
+    QList<OutlineEntry> entries;
+    if (layout_) collectOutline(elements_, layout_->firstPlaces, entries);
+    return entries;
+}
+
+QList<ReportController::PageLink> ReportController::pageLinks() const
+{
+    QList<PageLink> links;
+    if (!layout_) return links;
+    const QHash<QString, int>& anchors = layout_->anchorPages;
+    for (qsizetype p = 0; p < layout_->pages.size(); ++p) {
+        QSet<const ReportBaseElement*> linkedElements; // a contents entry once per page
+        for (const Piece& piece : layout_->pages.at(p).pieces) {
+            const ReportBaseElement* element = piece.element.get();
+            // A frame of no area (an empty piece) is nothing to click.
+            if (element && piece.kind != PieceKind::CellBorders && piece.kind != PieceKind::Table && !piece.frame.isEmpty()
+                && !linkedElements.contains(element)) {
+                for (const QVariantMap& attributes : element->linkAttributes()) {
+                    const auto target = anchors.constFind(attributes.value(ReportControllerPageReferenceAttribute).toString());
+                    if (target == anchors.constEnd()) continue;
+                    links.append({int(p), piece.frame, *target});
+                    linkedElements.insert(element);
+                    break;
+                }
+            }
+            if ((piece.kind != PieceKind::Text && piece.kind != PieceKind::Caption) || !piece.text) continue;
+            const ReportText::Block& block = *piece.text;
+            const Platform::AttributedString& text = block.displayedText();
+            for (const Platform::AttributedString::Run& run : text.runs()) {
+                const auto anchor = run.attributes.constFind(ReportControllerPageReferenceAttribute);
+                if (anchor == run.attributes.constEnd()) continue;
+                const auto target = anchors.constFind(anchor->toString());
+                if (target == anchors.constEnd()) continue;
+                for (const QRectF& rect : block.rectsOfRange(run.start, run.length, piece.firstLine, piece.lineCount))
+                    if (rect.width() > 0 && rect.height() > 0)
+                        links.append({int(p), rect.translated(piece.frame.topLeft()), *target});
+            }
+        }
+    }
+    return links;
+}
+
 QByteArray ReportController::dataFromReportController() const
 {
     return ReportArchive::encode(*this);

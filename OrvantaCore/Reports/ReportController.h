@@ -76,6 +76,26 @@ public:
     // Where an element (or the first piece of it) lies: its page and frame; -1 when not laid out.
     int pageOfElement(const ReportBaseElement* element, QRectF* frame = nullptr) const;
 
+    // --- what a PDF adds to the laid-out pages
+    struct OutlineEntry {
+        QString title;
+        int level = 1; // the element's outline level
+        int page = 0;  // where the element begins
+    };
+    // The elements with an outline level (headings), in document order,
+    // titled by their text.
+    QList<OutlineEntry> outlineEntries() const;
+    struct PageLink {
+        int page = 0;
+        QRectF rect; // in page space
+        int targetPage = 0;
+    };
+    // Where page references lie, to the page of their anchor: the text of
+    // each page reference run (a rectangle per line) and the frame of each
+    // element whose link attributes name an anchor (a contents entry).
+    // References to unknown anchors are left out.
+    QList<PageLink> pageLinks() const;
+
     // --- the archive: elements, style and page background (never the delegate)
     QByteArray dataFromReportController() const;
     // Null, with an error when one is asked for, for damaged or foreign data.

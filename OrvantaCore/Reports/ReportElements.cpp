@@ -101,6 +101,7 @@ void ReportBaseElement::copyBaseProperties(ReportBaseElement* to) const
     to->linkAttributes_ = linkAttributes_;
     to->anchorName_ = anchorName_;
     to->keepWithNext_ = keepWithNext_;
+    to->outlineLevel_ = outlineLevel_;
 }
 
 // --- containers

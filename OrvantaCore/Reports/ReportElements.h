@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <array>
 
 class ReportController;
@@ -77,6 +78,10 @@ public:
     // Keeps the element on the page of the element that follows it (headings).
     bool keepWithNext() const { return keepWithNext_; }
     void setKeepWithNext(bool keep) { keepWithNext_ = keep; }
+    // A heading's level in the PDF's outline (1 for the highest); 0 for an
+    // element that is no entry. The entry's title is the element's text.
+    int outlineLevel() const { return outlineLevel_; }
+    void setOutlineLevel(int level) { outlineLevel_ = std::max(0, level); }
 
 protected:
     ReportBaseElement() = default;
@@ -98,6 +103,7 @@ private:
     QList<QVariantMap> linkAttributes_;
     QString anchorName_;
     bool keepWithNext_ = false;
+    int outlineLevel_ = 0;
 };
 
 // A container whose children go one below the other.

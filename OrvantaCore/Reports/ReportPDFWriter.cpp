@@ -6,6 +6,7 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/PageOutput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ReportPDFWriterDetail {
@@ -99,17 +100,37 @@ QByteArray ReportPDFWriter::generatePDFData()
     QList<int> pageCounts;
     if (cancelled_ || !layOut(&pageCounts)) return {};
 
-    // Where each page comes from, and the bookmarks.
+    // Where each page comes from, the bookmarks and the links.
     struct PageSource {
         int container;
         int page;
     };
     QList<PageSource> sources;
+    QList<QSizeF> pageSizes;
+    QList<Platform::PageOutput::Link> links;
     for (qsizetype i = 0; i < containers_.size(); ++i) {
         const int pages = pageCounts.at(i);
-        if (pages > 0 && !containers_.at(i).outlineTitle.isEmpty())
-            outline_.append({containers_.at(i).outlineTitle, containers_.at(i).outlineLevel, int(sources.size())});
-        for (int p = 0; p < pages; ++p) sources.append({int(i), p});
+        if (pages == 0) continue;
+        const ReportPDFContainer& container = containers_.at(i);
+        const int firstPage = int(sources.size());
+        // The report's headings go below its own entry, level 1 one further in.
+        const bool titled = !container.outlineTitle.isEmpty();
+        if (titled) outline_.append({container.outlineTitle, container.outlineLevel, firstPage});
+        const int headingBase = container.outlineLevel + (titled ? 0 : -1);
+        for (const ReportController::OutlineEntry& entry : container.controller->outlineEntries())
+            outline_.append({entry.title, headingBase + entry.level, firstPage + entry.page});
+        for (const ReportController::PageLink& link : container.controller->pageLinks())
+            links.append({firstPage + link.page, link.rect, firstPage + link.targetPage});
+        for (int p = 0; p < pages; ++p) {
+            sources.append({int(i), p});
+            pageSizes.append(container.controller->pageFormatOfPage(p).pageSize());
+        }
+    }
+    // An outline starts at the top and goes in one level at a time.
+    int previousLevel = -1;
+    for (OutlineEntry& entry : outline_) {
+        entry.level = std::clamp(entry.level, 0, previousLevel + 1);
+        previousLevel = entry.level;
     }
 
     // Containers without pages still start and finish, in their turn.
@@ -122,12 +143,8 @@ QByteArray ReportPDFWriter::generatePDFData()
         }
     };
 
-    // The document's sheet is the first page's; the formats of one report
-    // are one paper in practice, and a page of another size is drawn from
-    // the sheet's top left.
-    const PageSource first = sources.first();
-    const QSizeF sheet = containers_.at(first.container).controller->pageFormatOfPage(first.page).pageSize();
-    Platform::PageOutput output(int(sources.size()), sheet, [&](Platform::GraphicsContext&, int index, const QRectF&) {
+    // Each page is of its format's size.
+    Platform::PageOutput output(int(sources.size()), pageSizes.first(), [&](Platform::GraphicsContext&, int index, const QRectF&) {
         const PageSource source = sources.at(index);
         ReportController* controller = containers_.at(source.container).controller;
         const int pages = pageCounts.at(source.container);
@@ -147,6 +164,10 @@ QByteArray ReportPDFWriter::generatePDFData()
     output.setFlipped(true);
     output.setTitle(title_);
     output.setCreator(creator_);
+    output.setAuthor(author_);
+    output.setPageSizes(pageSizes);
+    for (const OutlineEntry& entry : outline_) output.addBookmark(entry.title, entry.pageIndex, entry.level);
+    output.setLinks(links);
     // A cancel heard at a checkpoint stops before the next page.
     output.setProgress([this](int, int) { return !cancelled_; });
 

@@ -33,9 +33,11 @@ public:
 };
 
 // Lays the containers out in the page formats and writes their pages as one
-// PDF (docs/reports.md). The document information carries the title and the
-// creator; the author and outline() (a bookmark per container) are kept for
-// the page output to write. Synchronous, main thread.
+// PDF (docs/reports.md), each page of its format's size. The document
+// information carries the title, the author and the creator; the outline
+// holds a bookmark per titled container with its headings below it, and
+// page references and contents entries link to the pages they name.
+// Synchronous, main thread.
 class ReportPDFWriter : public QObject {
     Q_OBJECT
 
@@ -56,8 +58,10 @@ public:
     Q_INVOKABLE void cancelPDFGeneration(QObject* sender = nullptr);
     QString errorString() const { return errorString_; }
 
-    // The PDF's outline as written by the last generatePDFData: one entry
-    // per container with a title, at the page (from 0) the container starts on.
+    // The PDF's outline as written by the last generatePDFData, in order:
+    // an entry per container with a title, at the page (from 0) it starts
+    // on, then its headings (elements with an outline level) one level and
+    // more further in, at the pages they begin on.
     struct OutlineEntry {
         QString title;
         int level = 0;

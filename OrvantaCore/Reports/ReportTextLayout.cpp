@@ -320,7 +320,13 @@ void Block::drawLines(QPainter* painter, int first, int count, const QPointF& or
                 const int to = std::min(run.start + run.length, lineEnd);
                 if (from >= to) continue;
                 const RunFormat& format = formats.at(run.run);
-                const double x0 = textLine.cursorToX(from), x1 = textLine.cursorToX(to);
+                // The run's ends are measured only for the backgrounds and
+                // rules that need them.
+                double x0 = 0, x1 = 0;
+                if (format.background.isValid() || format.underline || format.strikethrough) {
+                    x0 = textLine.cursorToX(from);
+                    x1 = textLine.cursorToX(to);
+                }
                 if (format.background.isValid())
                     painter->fillRect(QRectF(lineOrigin.x() + std::min(x0, x1), lineOrigin.y(), std::abs(x1 - x0), info.height),
                                       format.background);
@@ -355,6 +361,32 @@ qint64 Block::characterAt(int line, double x) const
     int cursor = textLine.xToCursor(x - info.x, QTextLine::CursorOnCharacter);
     cursor = std::clamp(cursor, info.start, std::max(info.start, info.start + info.length - 1));
     return paragraph.start + cursor;
+}
+
+QList<QRectF> Block::rectsOfRange(qint64 start, qint64 length, int first, int count) const
+{
+    QList<QRectF> rects;
+    if (first < 0 || count <= 0 || first >= lines_.size() || length <= 0) return rects;
+    const int end = std::min<int>(int(lines_.size()), first + count);
+    const double top0 = lines_.at(first).top;
+    int laidOut = -1; // the paragraph whose lines layout holds
+    std::unique_ptr<QTextLayout> layout;
+    for (int i = first; i < end; ++i) {
+        const Line& info = lines_.at(i);
+        const Paragraph& paragraph = paragraphs_.at(info.paragraph);
+        const qint64 lineStart = paragraph.start + info.start;
+        const qint64 from = std::max(start, lineStart), to = std::min(start + length, lineStart + info.length);
+        if (from >= to || paragraph.text.isEmpty()) continue;
+        if (laidOut != info.paragraph) {
+            layout = linesOf(paragraph, formats(paragraph.runs.first().run, paragraph.runs.last().run));
+            laidOut = info.paragraph;
+        }
+        const QTextLine textLine = layout->lineAt(i - paragraph.firstLine);
+        const double x1 = textLine.cursorToX(int(from - paragraph.start));
+        const double x2 = textLine.cursorToX(int(to - paragraph.start));
+        rects.append(QRectF(info.x + std::min(x1, x2), info.top - top0, std::abs(x2 - x1), info.height));
+    }
+    return rects;
 }
 
 } // namespace ReportText

@@ -95,6 +95,10 @@ public:
     // The index in displayedText() of the character at x (from the block's
     // left edge) on line; -1 when x lies beside the text.
     qint64 characterAt(int line, double x) const;
+    // Where displayedText()'s characters [start, start + length) lie on lines
+    // [first, first + count): a rectangle per line, from line `first`'s top
+    // left, as drawLines places them.
+    QList<QRectF> rectsOfRange(qint64 start, qint64 length, int first, int count) const;
 
 private:
     struct Run {

@@ -222,7 +222,7 @@ void addOutline(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOu
 }
 
 void addLinks(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOutput::Link>& links, bool flipped,
-              qreal pageHeight)
+              const std::function<qreal(int)>& pageHeight)
 {
     for (const PageOutput::Link& link : links) {
         const PdfPage& page = pages[size_t(link.pageIndex)];
@@ -230,7 +230,7 @@ void addLinks(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOutp
         // down from the page's top) as GraphicsContext maps it, then in the
         // page's PDF space, whose y runs up from the media box's bottom.
         const QRectF qt = flipped ? link.rect
-                                  : QRectF(link.rect.x(), pageHeight - link.rect.bottom(), link.rect.width(),
+                                  : QRectF(link.rect.x(), pageHeight(link.pageIndex) - link.rect.bottom(), link.rect.width(),
                                            link.rect.height());
         const double unit = page.userUnit;
         const QPDFObjectHandle::Rectangle rect(page.mediaBox.llx + qt.left() / unit,
@@ -273,8 +273,19 @@ PageOutput::PageOutput(const PrintInfo& printInfo, int pageCount, DrawPage drawP
 
 QRectF PageOutput::pageRect() const
 {
-    const qreal width = pageSize_.width() - margins_.left() - margins_.right();
-    const qreal height = pageSize_.height() - margins_.top() - margins_.bottom();
+    return pageRectOfPage(-1);
+}
+
+QSizeF PageOutput::pageSizeOfPage(int pageIndex) const
+{
+    return pageIndex >= 0 && pageIndex < pageSizes_.size() ? pageSizes_.at(pageIndex) : pageSize_;
+}
+
+QRectF PageOutput::pageRectOfPage(int pageIndex) const
+{
+    const QSizeF size = pageSizeOfPage(pageIndex);
+    const qreal width = size.width() - margins_.left() - margins_.right();
+    const qreal height = size.height() - margins_.top() - margins_.bottom();
     return QRectF(margins_.left(), flipped_ ? margins_.top() : margins_.bottom(), width, height);
 }
 
@@ -282,12 +293,16 @@ bool PageOutput::checkPages(Error* error) const
 {
     if (pageCount_ < 1 || !drawPage_)
         return PageOutputDetail::fail(error, PageOutputNoPagesError, QStringLiteral("There are no pages to output."));
-    const qreal width = pageSize_.width(), height = pageSize_.height();
-    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
-        return PageOutputDetail::fail(error, PageOutputEmptyPageSizeError,
-                    QStringLiteral("The pages cannot be output because their size (%1 × %2 points) is empty.")
-                        .arg(width)
-                        .arg(height));
+    QList<QSizeF> sizes = pageSizes_;
+    sizes.prepend(pageSize_);
+    for (const QSizeF& size : sizes) {
+        const qreal width = size.width(), height = size.height();
+        if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
+            return PageOutputDetail::fail(error, PageOutputEmptyPageSizeError,
+                        QStringLiteral("The pages cannot be output because their size (%1 × %2 points) is empty.")
+                            .arg(width)
+                            .arg(height));
+    }
     return true;
 }
 
@@ -357,7 +372,8 @@ bool PageOutput::addPdfAdditions(const QByteArray& pdf, const QString& pdfPath, 
             throw std::runtime_error("the PDF writer made " + std::to_string(pages.size()) + " pages");
         if (!author_.isEmpty()) PageOutputDetail::addAuthor(document, author_);
         if (!bookmarks_.isEmpty()) PageOutputDetail::addOutline(document, pages, bookmarks_);
-        if (!links_.isEmpty()) PageOutputDetail::addLinks(document, pages, links_, flipped_, pageSize_.height());
+        if (!links_.isEmpty()) PageOutputDetail::addLinks(document, pages, links_, flipped_,
+                                                           [this](int page) { return pageSizeOfPage(page).height(); });
         PageOutputDetail::DevicePipeline pipeline(device);
         QPDFWriter writer(document);
         writer.setOutputPipeline(&pipeline);
@@ -388,8 +404,8 @@ bool PageOutput::drawOne(QPainter& painter, int pageIndex, Error* error) const
     }
     painter.save();
     {
-        GraphicsContext context(&painter, flipped_, pageSize_.height());
-        drawPage_(context, pageIndex, pageRect());
+        GraphicsContext context(&painter, flipped_, pageSizeOfPage(pageIndex).height());
+        drawPage_(context, pageIndex, pageRectOfPage(pageIndex));
     }
     painter.restore();
     return true;
@@ -404,11 +420,19 @@ bool PageOutput::renderPDF(QIODevice* device, Error* error) const
     writer.setResolution(72);
     writer.setTitle(title_);
     writer.setCreator(creator_);
-    writer.setPageLayout(PageOutputDetail::layoutOfPage(pageSize_));
+    writer.setPageLayout(PageOutputDetail::layoutOfPage(pageSizeOfPage(0)));
     QPainter painter;
     if (!painter.begin(&writer))
         return PageOutputDetail::fail(error, PageOutputPrintingError, QStringLiteral("The PDF document could not be started."));
     for (int i = 0; i < pageCount_; ++i) {
+        // A page of another size than the one before: the writer takes its
+        // layout for the page newPage starts.
+        if (i > 0 && pageSizeOfPage(i) != pageSizeOfPage(i - 1)
+            && !writer.setPageLayout(PageOutputDetail::layoutOfPage(pageSizeOfPage(i)))) {
+            painter.end();
+            return PageOutputDetail::fail(error, PageOutputPrintingError,
+                        QStringLiteral("Page %1 of the PDF document could not be given its size.").arg(i + 1));
+        }
         if (i > 0 && !writer.newPage()) {
             painter.end();
             return PageOutputDetail::fail(error, PageOutputPrintingError,
@@ -434,6 +458,9 @@ QByteArray PageOutput::pdfData(Error* error) const
     buffer.close();
     if (!hasPdfAdditions()) return data;
     QByteArray completed;
+    // The document grows by its outline and links only: room for it at
+    // once spares the copies (and a peak of both) of a doubling buffer.
+    completed.reserve(data.size() + data.size() / 8 + 64 * 1024);
     QBuffer output(&completed);
     output.open(QIODevice::WriteOnly);
     if (!addPdfAdditions(data, QString(), &output, error)) return {};
@@ -482,7 +509,7 @@ QImage PageOutput::image(int pageIndex, qreal scale, Error* error) const
         PageOutputDetail::fail(error, PageOutputBadScaleError, QStringLiteral("The image scale %1 is not a positive number.").arg(scale));
         return {};
     }
-    const QSize size = PageOutputDetail::pixelSize(pageSize_, scale);
+    const QSize size = PageOutputDetail::pixelSize(pageSizeOfPage(pageIndex), scale);
     const QString tooLarge = QStringLiteral("The image of %1 × %2 pixels is too large; at most %3 pixels per side can be made.")
                                  .arg(size.width())
                                  .arg(size.height())

@@ -63,6 +63,12 @@ public:
     void setPageCount(int count) { pageCount_ = count; }
     QSizeF pageSize() const { return pageSize_; }
     void setPageSize(const QSizeF& size) { pageSize_ = size; }
+    // Pages of their own sizes, in PDF and PNG output (a book of papers):
+    // page i is pageSizes()[i] where the list has it, else pageSize().
+    // Printing places every page as one of pageSize().
+    QList<QSizeF> pageSizes() const { return pageSizes_; }
+    void setPageSizes(const QList<QSizeF>& sizes) { pageSizes_ = sizes; }
+    QSizeF pageSizeOfPage(int pageIndex) const;
     // Left, top, right, bottom in points; top is the upper edge of the page
     // in either space. None by default.
     QMarginsF margins() const { return margins_; }
@@ -115,6 +121,7 @@ public:
 
     // The page inside the margins in the page's AppKit space (flipped or not).
     QRectF pageRect() const;
+    QRectF pageRectOfPage(int pageIndex) const;
 
     // PDF: vector pages of pageSize in points (whole points), in order, with
     // the title, creator and author, the bookmarks and the links. Texts are
@@ -174,6 +181,7 @@ private:
 
     int pageCount_ = 0;
     QSizeF pageSize_;
+    QList<QSizeF> pageSizes_;
     QMarginsF margins_;
     bool flipped_ = false;
     DrawPage drawPage_;

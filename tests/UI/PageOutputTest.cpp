@@ -389,6 +389,45 @@ TEST(PageOutput, PdfLinksCoverWhereTheRoutineDrewThem)
     }
 }
 
+// Pages of their own sizes: each page's box, space and links are its own;
+// pages the list does not reach take the output's size.
+TEST(PageOutput, PagesOfTheirOwnSizesInPdfAndPng)
+{
+    const QSizeF high(200, 400);
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped" : "unflipped");
+        Drawn drawn;
+        PageOutput output(3, pageSize, recorder(&drawn));
+        output.setFlipped(flipped);
+        output.setPageSizes({pageSize, high});
+        Error error;
+        const QByteArray plain = output.pdfData(&error);
+        ASSERT_FALSE(plain.isEmpty()) << error.description().toStdString();
+        EXPECT_EQ(mediaBoxes(plain), (QList<QSizeF>{pageSize, high, pageSize}));
+        ASSERT_EQ(drawn.pageRects.size(), 3);
+        EXPECT_EQ(drawn.pageRects[1], QRectF(QPointF(0, 0), high));
+
+        output.addLink(1, QRectF(10, 10, 80, 20), 2);
+        const ReadPdf read = readBack(output.pdfData(&error));
+        ASSERT_EQ(read.links.size(), 1);
+        // Turned over within the high page on a flipped output.
+        EXPECT_EQ(read.links[0].rect, flipped ? QRectF(10, 370, 80, 20) : QRectF(10, 10, 80, 20));
+
+        // The red block lies where the page's own space puts it.
+        const QImage image = output.image(1, 1, &error);
+        ASSERT_EQ(image.size(), QSize(200, 400));
+        EXPECT_TRUE(isRed(image.pixelColor(60, flipped ? 125 : 400 - 125)));
+        EXPECT_FALSE(isRed(image.pixelColor(60, flipped ? 400 - 125 : 125)));
+    }
+
+    Drawn none;
+    PageOutput empty(2, pageSize, recorder(&none));
+    empty.setPageSizes({pageSize, QSizeF(0, 100)});
+    Error error;
+    EXPECT_TRUE(empty.pdfData(&error).isEmpty());
+    EXPECT_EQ(error.code(), Platform::PageOutputEmptyPageSizeError);
+}
+
 TEST(PageOutput, BadBookmarksAndLinksAreRefusedBeforeAnyPageIsDrawn)
 {
     using Bookmark = PageOutput::Bookmark;

@@ -73,8 +73,8 @@ TEST_F(FamilyGroupReportGeneratorTest, TheTextualSheetTellsTheFamilyInSentences)
         QStringLiteral("text: Johann Meyer was born on 12 March 1850 in Bremen.1 He was christened on 20 March 1850 in Bremen. "
                        "He was the son of Heinrich Meyer (1820–1890) and Gesche Brand. He died on 3 May 1910 in Hamburg at the "
                        "age of 60. He was buried in Hamburg."),
-        QStringLiteral("text: Anna Schmidt was born in 1852. She died about 1920 at the age of 68. She also had a family with Otto Berg (1849–)."),
-        QStringLiteral("text: Johann Meyer & Anna Schmidt married on 3 June 1875 in Bremen.2 They divorced in 1890."),
+        QStringLiteral("text: Anna Schmidt was born in 1852. She died about 1920 at about the age of 68. She also had a family with Otto Berg (1849–)."),
+        QStringLiteral("text: Johann Meyer and Anna Schmidt married on 3 June 1875 in Bremen.2 They divorced in 1890."),
         QStringLiteral("  text: • Karl Meyer, born on 2 May 1876 in Bremen1; partner of Lotte Weber"),
         QStringLiteral("  text: • Maria Meyer, born in 1878"),
     };

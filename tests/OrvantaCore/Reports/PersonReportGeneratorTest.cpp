@@ -118,6 +118,42 @@ TEST_F(PersonReportGeneratorTest, TheChosenEventsAreTheOnesTold)
                                               "Karl Meyer (1876–) and Maria Meyer (1878–). They divorced in 1890.")));
 }
 
+// Undated events among dated ones: the end of a life is told last, a death
+// before its burial, whichever of them has a date.
+class UndatedEventOrderTest : public ReportFixture {};
+
+TEST_F(UndatedEventOrderTest, UndatedEventsStandWhereTheyHappenInALife)
+{
+    importTree(QByteArrayLiteral("0 HEAD\n1 CHAR UTF-8\n"
+                                 "0 @I1@ INDI\n1 NAME Pedro /Garcia/\n1 SEX M\n1 BIRT\n2 PLAC Sevilla\n1 OCCU Fisher\n"
+                                 "1 DEAT Y\n1 BURI\n2 DATE BEF 1900\n"
+                                 "0 @I2@ INDI\n1 NAME Ana /Ruiz/\n1 SEX F\n1 RESI\n2 DATE 1880\n1 BURI\n1 DEAT Y\n1 BIRT\n2 DATE 1850\n"
+                                 "0 @I3@ INDI\n1 NAME Juan /Ruiz/\n1 SEX M\n1 BURI\n2 DATE 1921\n1 DEAT\n2 DATE 1920\n1 OCCU Miller\n"
+                                 "0 TRLR\n"));
+    const struct {
+        const char* xref;
+        QStringList events;
+    } cases[] = {
+        {"I1", {QStringLiteral("Birth"), QStringLiteral("Occupation / Fisher"), QStringLiteral("Death"), QStringLiteral("Burial")}},
+        {"I2", {QStringLiteral("Birth"), QStringLiteral("Residence"), QStringLiteral("Death"), QStringLiteral("Burial")}},
+        {"I3", {QStringLiteral("Occupation / Miller"), QStringLiteral("Death"), QStringLiteral("Burial")}},
+    };
+    for (const auto& c : cases) {
+        Platform::Ref<PersonReportGenerator> g(new PersonReportGenerator(context.get()));
+        g->setPerson(person(c.xref).get());
+        g->setEnabledEventIdentifiers({QStringLiteral("_PersonEvent_Birth"), QStringLiteral("_PersonEvent_Occupation"),
+                                       QStringLiteral("_PersonEvent_Residence"), QStringLiteral("_PersonEvent_Death"),
+                                       QStringLiteral("_PersonEvent_Burial")});
+        const QStringList rows = linesContaining(report(*g), QStringLiteral("row: "));
+        const qsizetype header = rows.indexOf(QStringLiteral("row: Event | Date | Age | Place"));
+        ASSERT_GE(header, 0) << c.xref;
+        QStringList events;
+        for (qsizetype i = header + 1; i < rows.size() && events.size() < c.events.size(); ++i)
+            events.append(rows.at(i).mid(5).section(QStringLiteral(" | "), 0, 0));
+        EXPECT_EQ(events, c.events) << c.xref << "\n" << rows.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST_F(PersonReportGeneratorTest, NamesAreLinksToThePersons)
 {
     const Platform::Ref<PersonReportGenerator> g = generatorFor("I1", "en", true);
@@ -171,7 +207,9 @@ TEST_F(PersonReportGeneratorTest, HistoricEventsOfTheChosenCategoriesDuringTheLi
 
     // Between the birth (1850) and the death (1910): not the First World War.
     g->setEnabledHistoryCategories({QStringLiteral("war")});
-    const QStringList graphical = linesContaining(report(*g), QStringLiteral(" War"));
+    QStringList graphical = linesContaining(report(*g), QStringLiteral(" War"));
+    // A period's dates keep together (no break space); what they say:
+    for (QString& line : graphical) line.replace(QChar(0xA0), QLatin1Char(' '));
     ASSERT_EQ(graphical.size(), 3) << graphical.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(graphical.at(0).startsWith(QString::fromUtf8("row: October 1853–30 March 1856 | Crimean War / ")));
     EXPECT_TRUE(graphical.at(0).endsWith(QStringLiteral(" | 3")));

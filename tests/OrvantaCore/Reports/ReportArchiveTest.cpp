@@ -11,6 +11,7 @@
 #include <QCborStreamWriter>
 #include <QCborValue>
 #include <QImage>
+#include <QSet>
 
 #include <functional>
 #include <limits>
@@ -127,6 +128,23 @@ QCborMap element(const QString& kind, const QCborMap& more = {})
     return map;
 }
 
+QCborMap textElement(const QByteArray& data)
+{
+    return element(QStringLiteral("text"), {{QStringLiteral("text"), data}});
+}
+
+QCborMap spacerElement()
+{
+    return element(QStringLiteral("spacer"));
+}
+
+// Texts were lists of runs in version 1.
+QCborMap versionOne(QCborMap root)
+{
+    root.insert(QStringLiteral("version"), QCborArray{1, 0});
+    return root;
+}
+
 QCborMap nestedSections(int depth)
 {
     QCborMap inner = element(QStringLiteral("spacer"));
@@ -200,12 +218,83 @@ TEST(ReportArchiveTest, RoundTripGivesTheSameReport)
     EXPECT_EQ(emptyAgain->pageBackgroundRenderer(), nullptr);
 }
 
+// Texts keep what the layout and the links depend on, run by run.
+TEST(ReportArchiveTest, TextsKeepFontsColoursLinksAndParagraphStyles)
+{
+    using namespace Platform;
+    ParagraphStyle centred;
+    centred.alignment = TextAlignment::Center;
+    centred.lineSpacing = 2;
+    centred.paragraphSpacing = 8;
+    centred.minimumLineHeight = 14;
+    QFont heading = font(18, true);
+    heading.setCapitalization(QFont::SmallCaps);
+    QFont italic = font(11);
+    italic.setItalic(true);
+    MutableAttributedString original(QStringLiteral("Chapter One\n"),
+                                     {{AttributeName::Font, heading},
+                                      {AttributeName::ForegroundColor, QColor(120, 20, 20)},
+                                      {AttributeName::ParagraphStyle, QVariant::fromValue(centred)}});
+    original.append(QStringLiteral("Åse Nordqvist"), {{AttributeName::Font, italic},
+                                                       {AttributeName::ForegroundColor, QColor(20, 60, 140)},
+                                                       {AttributeName::BackgroundColor, QColor(255, 250, 200, 128)},
+                                                       {AttributeName::Underline, 1},
+                                                       {ReportControllerObjectIDAttribute, QStringLiteral("x-store://tree/Person/4")}});
+    original.append(QStringLiteral(", page "), {{AttributeName::Font, font(11)}, {AttributeName::Link, QStringLiteral("https://example.org/a")}});
+    original.append(QStringLiteral("9"), {{AttributeName::Font, font(11)}, {AttributeName::BaselineOffset, 2.5},
+                                          {ReportControllerPageReferenceAttribute, QStringLiteral("chapter-1")}});
+
+    ReportController controller;
+    controller.setReportElements({ReportTextElement::create(original)});
+    Platform::Error error;
+    const auto restored = ReportController::reportControllerFromData(controller.dataFromReportController(), &error);
+    ASSERT_NE(restored, nullptr) << error.localizedFailureReason().toStdString();
+    ASSERT_EQ(restored->reportElements().size(), 1);
+    const AttributedString text = static_cast<ReportTextElement*>(restored->reportElements().first().get())->text();
+    EXPECT_EQ(text.string(), original.string());
+    ASSERT_EQ(text.runs().size(), original.runs().size());
+    for (qsizetype i = 0; i < original.runs().size(); ++i) {
+        SCOPED_TRACE(i);
+        const AttributedString::Run& want = original.runs().at(i);
+        const AttributedString::Run& got = text.runs().at(i);
+        EXPECT_EQ(got.start, want.start);
+        EXPECT_EQ(got.length, want.length);
+        EXPECT_EQ(QSet<QString>(got.attributes.keyBegin(), got.attributes.keyEnd()),
+                  QSet<QString>(want.attributes.keyBegin(), want.attributes.keyEnd()));
+        const QFont wantFont = want.attributes.value(AttributeName::Font).value<QFont>();
+        const QFont gotFont = got.attributes.value(AttributeName::Font).value<QFont>();
+        EXPECT_EQ(gotFont.family(), wantFont.family());
+        EXPECT_EQ(gotFont.pixelSize(), wantFont.pixelSize());
+        EXPECT_EQ(gotFont.bold(), wantFont.bold());
+        EXPECT_EQ(gotFont.italic(), wantFont.italic());
+        EXPECT_EQ(gotFont.capitalization(), wantFont.capitalization());
+        for (const QString& key : want.attributes.keys()) {
+            if (key == AttributeName::Font) continue;
+            EXPECT_EQ(got.attributes.value(key), want.attributes.value(key)) << key.toStdString();
+        }
+    }
+
+    // A report of version 1 (texts as lists of runs) still reads.
+    const QCborMap oldText = element(QStringLiteral("text"),
+        {{QStringLiteral("text"), QCborArray{QCborMap{{QStringLiteral("string"), QStringLiteral("Old")},
+                                                      {QStringLiteral("font"), QCborMap{{QStringLiteral("family"), QStringLiteral("Liberation Serif")},
+                                                                                        {QStringLiteral("size"), 12},
+                                                                                        {QStringLiteral("smallCaps"), true}}},
+                                                      {QStringLiteral("color"), QCborArray{1, 0, 0, 1}}}}}});
+    const auto old = ReportController::reportControllerFromData(archive(versionOne(withElements({oldText}))), &error);
+    ASSERT_NE(old, nullptr) << error.localizedFailureReason().toStdString();
+    const AttributedString oldString = static_cast<ReportTextElement*>(old->reportElements().first().get())->text();
+    EXPECT_EQ(oldString.string(), QStringLiteral("Old"));
+    EXPECT_EQ(oldString.attribute(AttributeName::Font, 0).value<QFont>().capitalization(), QFont::SmallCaps);
+    EXPECT_EQ(oldString.attribute(AttributeName::ForegroundColor, 0).value<QColor>(), QColor(Qt::red));
+}
+
 // Readers of version 1 ignore what later minor versions add, and an unknown
 // style falls back to the default look.
 TEST(ReportArchiveTest, LaterMinorVersionsAndUnknownStylesAreRead)
 {
     QCborMap root = validRoot();
-    root.insert(QStringLiteral("version"), QCborArray{1, 7});
+    root.insert(QStringLiteral("version"), QCborArray{2, 7});
     root.insert(QStringLiteral("futureSetting"), QCborMap{{QStringLiteral("a"), 1}});
     root.insert(QStringLiteral("style"), QCborMap{{QStringLiteral("identifier"), QStringLiteral("BaseReportGeneratorFutureStyle")},
                                                  {QStringLiteral("fontScaling"), 1.5}});
@@ -235,7 +324,7 @@ TEST(ReportArchiveTest, DamagedForeignAndNewerDataIsRefused)
     QCborMap noElements = validRoot();
     noElements.remove(QStringLiteral("elements"));
     QCborMap newerMajor = validRoot();
-    newerMajor.insert(QStringLiteral("version"), QCborArray{2, 0});
+    newerMajor.insert(QStringLiteral("version"), QCborArray{3, 0});
     QByteArray tagged;
     {
         QCborStreamWriter writer(&tagged);
@@ -243,6 +332,12 @@ TEST(ReportArchiveTest, DamagedForeignAndNewerDataIsRefused)
         writer.append(QLatin1String("2020-01-01T00:00:00Z"));
     }
     const QByteArray truncatedLength = Magic + QByteArray::fromHex("a2"); // a map of two entries, then nothing
+
+    const QByteArray textData = Platform::AttributedString(QStringLiteral("Bergen, 1871"), attributes(font(9))).dataRepresentation();
+    QByteArray alteredTextData = textData;
+    alteredTextData[alteredTextData.size() - 2] = char(alteredTextData.at(alteredTextData.size() - 2) ^ 0x20);
+    QByteArray newerTextData = textData;
+    newerTextData[9] = char(9); // the text's own major version
 
     struct Case {
         const char* name;
@@ -277,14 +372,22 @@ TEST(ReportArchiveTest, DamagedForeignAndNewerDataIsRefused)
         {"a colour out of range",
          archive(withElements({element(QStringLiteral("rule"), {{QStringLiteral("color"), QCborArray{2.0, 0, 0, 1}}})})), damaged},
         {"a font of no size",
-         archive(withElements({element(QStringLiteral("text"),
+         archive(versionOne(withElements({element(QStringLiteral("text"),
                                        {{QStringLiteral("text"), QCborArray{QCborMap{{QStringLiteral("string"), QStringLiteral("x")},
                                                                                       {QStringLiteral("font"), QCborMap{{QStringLiteral("family"), QStringLiteral("Liberation Sans")},
-                                                                                                                        {QStringLiteral("size"), 0}}}}}}})})),
+                                                                                                                        {QStringLiteral("size"), 0}}}}}}})}))),
          damaged},
         {"a run without text",
-         archive(withElements({element(QStringLiteral("text"), {{QStringLiteral("text"), QCborArray{QCborMap{{QStringLiteral("color"), QCborArray{0, 0, 0, 1}}}}}})})),
+         archive(versionOne(withElements({element(QStringLiteral("text"), {{QStringLiteral("text"), QCborArray{QCborMap{{QStringLiteral("color"), QCborArray{0, 0, 0, 1}}}}}})}))),
          damaged},
+        {"runs in a version 2 report", archive(withElements({element(QStringLiteral("text"), {{QStringLiteral("text"), QCborArray{QCborMap{{QStringLiteral("string"), QStringLiteral("x")}}}}})})),
+         damaged},
+        {"text data that is not text", archive(withElements({textElement(QByteArray("ORVCHART and more bytes"))})), damaged},
+        {"text data with a changed byte", archive(withElements({textElement(alteredTextData)})), damaged},
+        {"text data cut short", archive(withElements({textElement(textData.chopped(3))})), damaged},
+        {"text data of a newer version", archive(withElements({textElement(newerTextData)})), damaged},
+        {"a picture title that is damaged",
+         archive(withElements({element(QStringLiteral("image"), {{QStringLiteral("title"), QByteArray("ORVATEXT")}})})), damaged},
         {"a picture that is no PNG",
          archive(withElements({element(QStringLiteral("image"), {{QStringLiteral("image"), QByteArray("not a picture at all")}})})), damaged},
         {"a link that is not plain",
@@ -299,6 +402,12 @@ TEST(ReportArchiveTest, DamagedForeignAndNewerDataIsRefused)
         EXPECT_EQ(error.code(), c.code);
         EXPECT_FALSE(error.localizedDescription().isEmpty());
     }
+
+    // The reason names the element whose text is damaged.
+    Platform::Error error;
+    EXPECT_EQ(ReportController::reportControllerFromData(archive(withElements({spacerElement(), textElement(alteredTextData)})), &error), nullptr);
+    EXPECT_TRUE(error.localizedFailureReason().startsWith(QLatin1String("Element 2: text cannot be read:")))
+        << error.localizedFailureReason().toStdString();
 }
 
 // What the reader would refuse is not written.

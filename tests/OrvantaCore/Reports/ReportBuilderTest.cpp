@@ -95,6 +95,21 @@ TEST_F(ReportBuilderTest, DatesBecomePhrasesOfTheirPrecisionAndQualifier)
     }
 }
 
+// An age is told as "about" unless both dates name one day.
+TEST_F(ReportBuilderTest, OnlyADateOfOneDayIsExact)
+{
+    const struct {
+        const char* date;
+        bool exact;
+    } cases[] = {
+        {"12 MAR 1850", true},  {"3 May 1910", true},        {"MAR 1850", false},
+        {"1850", false},        {"ABT 12 MAR 1850", false},  {"bef. 3 MAY 1910", false},
+        {"BET 1 JAN 1850 AND 2 FEB 1850", false},             {"FROM 1 JAN 1850 TO 2 FEB 1850", false},
+        {"Easter 1850", false}, {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReportBuilder::isExactDay(QLatin1String(c.date)), c.exact) << c.date;
+}
+
 TEST_F(ReportBuilderTest, NamesLinkToTheirRecordsAndKeepTheLinkInSentences)
 {
     importTree(ReportTreeData::meyerFamily());

@@ -8,8 +8,13 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QPdfBookmarkModel>
 #include <QPdfDocument>
 #include <QPdfSelection>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <limits>
 
@@ -82,6 +87,74 @@ struct ReadBack {
     QString textOfPage(int page) { return document.qtDocument()->getAllText(page).text(); }
 };
 
+// A4 with margins of 56 points.
+const ReportPageFormat kA4(QSizeF(595, 842), {56, 56, 56, 56});
+
+// An outline entry as a viewer lists it.
+struct ReadBookmark {
+    QString title;
+    int level = 0;
+    int page = 0;
+    bool operator==(const ReadBookmark& other) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadBookmark& bookmark)
+{
+    return out << bookmark.title.toStdString() << " level " << bookmark.level << " page " << bookmark.page;
+}
+
+QList<ReadBookmark> bookmarksOf(QPdfDocument* document)
+{
+    QPdfBookmarkModel model;
+    model.setDocument(document);
+    QList<ReadBookmark> bookmarks;
+    const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            const QModelIndex index = model.index(row, 0, parent);
+            bookmarks.append({index.data(int(QPdfBookmarkModel::Role::Title)).toString(),
+                              index.data(int(QPdfBookmarkModel::Role::Level)).toInt(),
+                              index.data(int(QPdfBookmarkModel::Role::Page)).toInt()});
+            walk(index);
+        }
+    };
+    walk({});
+    return bookmarks;
+}
+
+// A link annotation: its page, its rectangle in the page's Qt space (points,
+// y down from the top) and the page it opens.
+struct ReadLink {
+    int page = 0;
+    QRectF rect;
+    int target = -1;
+};
+
+QList<ReadLink> linksOf(const QByteArray& data)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("written", data.constData(), size_t(data.size()));
+    const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    QList<ReadLink> links;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        QPDFObjectHandle page = pages[i].getObjectHandle();
+        const QPDFObjectHandle::Rectangle media = page.getKey("/MediaBox").getArrayAsRectangle();
+        QPDFObjectHandle annotations = page.getKey("/Annots");
+        if (!annotations.isArray()) continue;
+        for (QPDFObjectHandle annotation : annotations.getArrayAsVector()) {
+            if (annotation.getKey("/Subtype").unparse() != "/Link") continue;
+            const QPDFObjectHandle::Rectangle r = annotation.getKey("/Rect").getArrayAsRectangle();
+            ReadLink link;
+            link.page = int(i);
+            link.rect = QRectF(QPointF(r.llx - media.llx, media.ury - r.ury), QPointF(r.urx - media.llx, media.ury - r.lly));
+            QPDFObjectHandle destination = annotation.getKey("/Dest");
+            for (size_t t = 0; t < pages.size() && destination.isArray(); ++t)
+                if (destination.getArrayItem(0).getObjGen() == pages[t].getObjectHandle().getObjGen()) link.target = int(t);
+            links.append(link);
+        }
+    }
+    return links;
+}
+
 } // namespace ReportPDFWriterTestDetail
 
 using namespace ReportPDFWriterTestDetail;
@@ -122,6 +195,87 @@ TEST(ReportPDFWriterTest, EachReportStartsOnANewPageAndPageNumbersRunOn)
     const QList<ReportPDFWriter::OutlineEntry> outline = {{QStringLiteral("The Alphas"), 0, 0}, {QStringLiteral("The Betas"), 1, 2}};
     EXPECT_EQ(writer.outline(), outline);
     EXPECT_EQ(second->startPageNumber(), 3);
+}
+
+// What a reader of the PDF finds: each page in its own format, the author,
+// the headings in the outline below the report's entry, and page
+// references that open the pages they name.
+TEST(ReportPDFWriterTest, ThePdfCarriesAuthorOutlineLinksAndPagesOfEachFormat)
+{
+    const Platform::Ref<BaseReportGeneratorBaseStyle> style = BaseReportGeneratorBaseStyle::defaultStyle();
+    const auto heading = [&](const QString& text, int level, const QString& anchor) {
+        auto element = ReportTextElement::create(Platform::AttributedString(text, style->attributesForRole(ReportTextRole::Heading1)));
+        element->setOutlineLevel(level);
+        element->setKeepWithNext(true);
+        element->setAnchorName(anchor);
+        return element;
+    };
+    const QVariantMap body = style->attributesForRole(ReportTextRole::Body);
+    Platform::MutableAttributedString reference(QStringLiteral("Her children follow on page "), body);
+    QVariantMap pageReference = body;
+    pageReference.insert(ReportControllerPageReferenceAttribute, QStringLiteral("two"));
+    reference.append(QStringLiteral("0"), pageReference);
+    reference.append(QStringLiteral(", not on page "), body);
+    // A reference to an anchor the report lacks shows "?" and links nowhere.
+    QVariantMap unknownReference = body;
+    unknownReference.insert(ReportControllerPageReferenceAttribute, QStringLiteral("nowhere"));
+    reference.append(QStringLiteral("0"), unknownReference);
+    reference.append(QStringLiteral("."), body);
+    // A contents entry: a line that opens the page of its anchor.
+    auto contentsEntry = ReportTextElement::create(Platform::AttributedString(QStringLiteral("Back to the first chapter"), body));
+    contentsEntry->addLinkAttributes({{ReportControllerPageReferenceAttribute, QStringLiteral("one")}});
+
+    ReportController controller;
+    controller.setStyle(style);
+    controller.setReportElements({heading(QStringLiteral("Chapter One"), 1, QStringLiteral("one")),
+                                  ReportTextElement::create(Platform::AttributedString(QStringLiteral("Åse was born in Bergen."), body)),
+                                  heading(QStringLiteral("Births"), 2, {}), ReportTextElement::create(reference),
+                                  ReportPageBreakElement::create(), heading(QStringLiteral("Chapter Two"), 1, QStringLiteral("two")),
+                                  contentsEntry});
+    ReportPDFWriter writer({container(&controller, QStringLiteral("The Nordqvists"))}, {kA5, kA4});
+    writer.setPdfInfo_Author(QStringLiteral("Åse Nordqvist"));
+    const QByteArray data = writer.generatePDFData();
+    ASSERT_FALSE(data.isEmpty()) << writer.errorString().toStdString();
+
+    Platform::PdfDocument pdf(data);
+    ASSERT_TRUE(pdf.isLoaded()) << pdf.errorString().toStdString();
+    ASSERT_EQ(pdf.pageCount(), 2);
+    EXPECT_NEAR(pdf.pageSize(0).width(), 420, 0.5);
+    EXPECT_NEAR(pdf.pageSize(0).height(), 595, 0.5);
+    EXPECT_NEAR(pdf.pageSize(1).width(), 595, 0.5);
+    EXPECT_NEAR(pdf.pageSize(1).height(), 842, 0.5);
+    QPdfDocument* document = pdf.qtDocument();
+    EXPECT_EQ(document->metaData(QPdfDocument::MetaDataField::Author).toString(), QStringLiteral("Åse Nordqvist"));
+    const QString firstPage = document->getAllText(0).text();
+    EXPECT_TRUE(firstPage.contains(QStringLiteral("Chapter One"))) << firstPage.toStdString();
+    EXPECT_TRUE(document->getAllText(1).text().contains(QStringLiteral("Chapter Two")));
+
+    const QList<ReadBookmark> outline = {{QStringLiteral("The Nordqvists"), 0, 0},
+                                         {QStringLiteral("Chapter One"), 1, 0},
+                                         {QStringLiteral("Births"), 2, 0},
+                                         {QStringLiteral("Chapter Two"), 1, 1}};
+    EXPECT_EQ(bookmarksOf(document), outline);
+    ASSERT_EQ(writer.outline().size(), outline.size());
+
+    // The reference shows the page it opens, and its link lies on its text.
+    const qsizetype shown = firstPage.indexOf(QStringLiteral("on page 2, not on page ?."));
+    ASSERT_GE(shown, 0) << firstPage.toStdString();
+    const QRectF number = document->getSelectionAtIndex(0, int(shown + 8), 1).boundingRectangle();
+    ASSERT_FALSE(number.isEmpty());
+    const QList<ReadLink> links = linksOf(data);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_EQ(links.at(0).page, 0);
+    EXPECT_EQ(links.at(0).target, 1);
+    EXPECT_TRUE(links.at(0).rect.adjusted(-1, -1, 1, 1).contains(number.center()))
+        << links.at(0).rect.x() << "," << links.at(0).rect.y() << " vs " << number.center().x() << "," << number.center().y();
+    EXPECT_LT(links.at(0).rect.width(), 20);
+    // The contents entry opens the first chapter's page from its whole line.
+    const qsizetype entry = document->getAllText(1).text().indexOf(QStringLiteral("Back to"));
+    ASSERT_GE(entry, 0);
+    const QRectF entryText = document->getSelectionAtIndex(1, int(entry), 7).boundingRectangle();
+    EXPECT_EQ(links.at(1).page, 1);
+    EXPECT_EQ(links.at(1).target, 0);
+    EXPECT_TRUE(links.at(1).rect.adjusted(-1, -1, 1, 1).contains(entryText.center()));
 }
 
 TEST(ReportPDFWriterTest, TheDelegateHearsEveryReportAndACheckpointAfterEveryPage)
