@@ -1,6 +1,7 @@
 #include "OrvantaCore/Model/ModelClasses.h"
 
 #include "OrvantaCore/Model/BaseObject.h"
+#include "OrvantaCore/Model/SavedReport.h"
 
 void registerModelClasses()
 {
@@ -13,6 +14,7 @@ void registerModelClasses()
     registerMediaClasses();
     registerAssociateClasses();
     registerBookClasses();
+    registerModelClass<SavedReport>(QStringLiteral("SavedReport"));
     // Entities without a class of their own: records of the tree are made as
     // BaseObjects, the rest as plain managed objects. Model order puts
     // superentities first.

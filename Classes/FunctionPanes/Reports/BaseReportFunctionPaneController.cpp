@@ -8,6 +8,7 @@
 #include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Charts/LocalizationManager.h"
+#include "OrvantaCore/Model/SavedReport.h"
 #include "OrvantaCore/Drawing/VLDrawing_ColorsHelper.h"
 #include "OrvantaCore/Model/BaseObject.h"
 #include "OrvantaCore/Model/Place.h"
@@ -451,12 +452,12 @@ void BaseReportFunctionPaneController::saveChanges(QObject* sender)
                      BaseReportFunctionPaneControllerFile::text(QStringLiteral("_BaseReportFunctionPaneController_SaveFailedNoData")));
         return;
     }
-    const Platform::ManagedObjectRef report = context->insertNewObject(QStringLiteral("SavedReport"));
+    const SavedReportRef report = Platform::ref_cast<SavedReport>(context->insertNewObject(QStringLiteral("SavedReport")));
     if (!report) return;
-    report->setValueForKey(sheet->saveName(), QStringLiteral("title"));
-    report->setValueForKey(QDateTime::currentDateTimeUtc(), QStringLiteral("date"));
-    report->setValueForKey(data, QStringLiteral("reportControllerData"));
-    report->setValueForKey(QVariant(), QStringLiteral("thumbnailData"));
+    report->setTitle(sheet->saveName());
+    report->setDate(QDateTime::currentDateTimeUtc());
+    report->setReportControllerData(data);
+    report->setThumbnailData({});
 }
 
 void BaseReportFunctionPaneController::editReport(QObject*)

@@ -10,6 +10,7 @@
 #include "OrvantaCore/Charts/LocalizationManager.h"
 #include "OrvantaCore/Drawing/VLDrawing_ColorsHelper.h"
 #include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Model/SavedReport.h"
 #include "OrvantaCore/Reports/BaseReportGeneratorBaseStyle.h"
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
 #include "OrvantaCore/Reports/ReportController.h"
@@ -348,10 +349,13 @@ TEST_F(BaseReportFunctionPaneControllerTest, SavingAReportCancelledStoresNothing
     Testing::advance(0.1);
     const QList<Platform::ManagedObjectRef> reports = savedReports();
     ASSERT_EQ(reports.size(), 1);
-    EXPECT_EQ(reports[0]->valueForKey(QStringLiteral("title")).toString(), QStringLiteral("Anna's report"));
+    const SavedReportRef saved = Platform::ref_cast<SavedReport>(reports[0]);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->title(), QStringLiteral("Anna's report"));
+    EXPECT_TRUE(saved->date().isValid());
+    EXPECT_TRUE(saved->thumbnailData().isEmpty());
     Platform::Error error;
-    std::unique_ptr<ReportController> restored =
-        ReportController::reportControllerFromData(reports[0]->valueForKey(QStringLiteral("reportControllerData")).toByteArray(), &error);
+    std::unique_ptr<ReportController> restored = ReportController::reportControllerFromData(saved->reportControllerData(), &error);
     ASSERT_TRUE(restored) << error.localizedDescription().toStdString();
     EXPECT_EQ(restored->reportElements().size(), pane->reportView()->reportElementsToDisplay().size());
 }
