@@ -136,17 +136,20 @@ QColor BaseReportGeneratorBaseStyle::textColorForRole(ReportTextRole role) const
     return baseTextColorForRole(role);
 }
 
-QColor BaseReportGeneratorBaseStyle::baseTextColorForRole(ReportTextRole role) const
+bool BaseReportGeneratorBaseStyle::isSecondaryTextRole(ReportTextRole role)
 {
     switch (role) {
     case ReportTextRole::Subtitle:
     case ReportTextRole::Small:
     case ReportTextRole::Caption:
-    case ReportTextRole::Endnote:
-        return QColor(0x55, 0x5B, 0x63);
-    default:
-        return QColor(0x1C, 0x1E, 0x21);
+    case ReportTextRole::Endnote: return true;
+    default: return false;
     }
+}
+
+QColor BaseReportGeneratorBaseStyle::baseTextColorForRole(ReportTextRole role) const
+{
+    return isSecondaryTextRole(role) ? QColor(0x55, 0x5B, 0x63) : QColor(0x1C, 0x1E, 0x21);
 }
 
 Platform::TextAlignment BaseReportGeneratorBaseStyle::alignmentForRole(ReportTextRole role) const

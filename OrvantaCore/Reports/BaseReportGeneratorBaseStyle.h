@@ -80,6 +80,9 @@ protected:
     // Unscaled: family, point size, weight, italic, small caps.
     virtual QFont baseFontForRole(ReportTextRole role) const = 0;
     virtual QColor baseTextColorForRole(ReportTextRole role) const;
+    // The roles set in a style's muted colour: subtitles, small print,
+    // captions and endnotes.
+    static bool isSecondaryTextRole(ReportTextRole role);
     // The role's paragraph alignment (titles and captions centred, the rest natural).
     virtual Platform::TextAlignment alignmentForRole(ReportTextRole role) const;
     // Unscaled space after a paragraph of the role, and between its lines.

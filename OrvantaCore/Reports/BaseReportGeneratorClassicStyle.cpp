@@ -32,15 +32,7 @@ QFont BaseReportGeneratorClassicStyle::baseFontForRole(ReportTextRole role) cons
 QColor BaseReportGeneratorClassicStyle::baseTextColorForRole(ReportTextRole role) const
 {
     using namespace ClassicStyleDetail;
-    switch (role) {
-    case ReportTextRole::Subtitle:
-    case ReportTextRole::Small:
-    case ReportTextRole::Caption:
-    case ReportTextRole::Endnote:
-        return kMuted;
-    default:
-        return kInk;
-    }
+    return isSecondaryTextRole(role) ? kMuted : kInk;
 }
 
 Platform::TextAlignment BaseReportGeneratorClassicStyle::alignmentForRole(ReportTextRole role) const

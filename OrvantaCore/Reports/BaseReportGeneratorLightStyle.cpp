@@ -29,15 +29,7 @@ QFont BaseReportGeneratorLightStyle::baseFontForRole(ReportTextRole role) const
 QColor BaseReportGeneratorLightStyle::baseTextColorForRole(ReportTextRole role) const
 {
     using namespace LightStyleDetail;
-    switch (role) {
-    case ReportTextRole::Subtitle:
-    case ReportTextRole::Small:
-    case ReportTextRole::Caption:
-    case ReportTextRole::Endnote:
-        return kMuted;
-    default:
-        return kInk;
-    }
+    return isSecondaryTextRole(role) ? kMuted : kInk;
 }
 
 QColor BaseReportGeneratorLightStyle::colorWithKey(const QString& key) const

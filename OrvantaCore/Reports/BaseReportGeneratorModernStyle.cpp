@@ -40,13 +40,8 @@ QColor BaseReportGeneratorModernStyle::baseTextColorForRole(ReportTextRole role)
         return kSlate;
     case ReportTextRole::TableHeader:
         return Qt::white; // on the accent (TableHeaderBackgroundColorKey)
-    case ReportTextRole::Subtitle:
-    case ReportTextRole::Small:
-    case ReportTextRole::Caption:
-    case ReportTextRole::Endnote:
-        return kMuted;
     default:
-        return kInk;
+        return isSecondaryTextRole(role) ? kMuted : kInk;
     }
 }
 
