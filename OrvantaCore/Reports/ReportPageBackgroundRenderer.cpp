@@ -1,5 +1,6 @@
 #include "OrvantaCore/Reports/ReportPageBackgroundRenderer.h"
 
+#include "OrvantaCore/Charts/DiagramStyles.h"
 #include "OrvantaCore/Charts/LocalizationManager.h"
 #include "OrvantaCore/Reports/ReportOrnamentDrawings.h"
 
@@ -50,25 +51,10 @@ double clampedUnit(double value)
 
 // ---- reading settings: plain values as the archive and the defaults bring them
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return std::isfinite(value.toDouble());
-    default:
-        return false;
-    }
-}
-
 bool readNumber(const QVariantMap& settings, const QString& key, double* out)
 {
     const auto it = settings.constFind(key);
-    if (it == settings.constEnd() || !isNumber(*it)) return false;
+    if (it == settings.constEnd() || !DiagramStyles::isNumber(*it)) return false;
     *out = it->toDouble();
     return true;
 }
@@ -113,7 +99,7 @@ bool readColor(const QVariantMap& settings, const QString& key, QColor* out)
     if (parts.size() != 4) return false;
     float channels[4];
     for (int i = 0; i < 4; ++i) {
-        if (!isNumber(parts.at(i))) return false;
+        if (!DiagramStyles::isNumber(parts.at(i))) return false;
         channels[i] = float(clampedUnit(parts.at(i).toDouble()));
     }
     *out = QColor::fromRgbF(channels[0], channels[1], channels[2], channels[3]);
