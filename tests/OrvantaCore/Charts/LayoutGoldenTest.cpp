@@ -119,4 +119,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, LayoutGoldenTest, testing::ValuesIn(caseNames())
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LayoutGoldenTest);
 
+// A cases folder that moved or emptied would otherwise pass with no case run.
+TEST(LayoutGoldenTestCases, TheCasesFolderHoldsCases)
+{
+    EXPECT_FALSE(caseNames().empty()) << casesFolder().toStdString();
+}
+
 } // namespace LayoutGoldenTestFile

@@ -160,4 +160,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportGoldenTest, testing::ValuesIn(caseNames())
                          });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ReportGoldenTest);
 
+// A cases folder that moved or emptied would otherwise pass with no case run.
+TEST(ReportGoldenTestCases, TheCasesFolderHoldsCases)
+{
+    EXPECT_FALSE(caseNames().empty()) << casesFolder().toStdString();
+}
+
 } // namespace ReportGoldenTestFile
