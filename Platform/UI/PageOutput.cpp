@@ -1,6 +1,7 @@
 #include "Platform/UI/PageOutput.h"
 
 #include "Platform/Base/Log.h"
+#include "Platform/Base/MemoryRelease.h"
 #include "Platform/UI/ScriptedAnswerer.h"
 
 #include <QBuffer>
@@ -415,6 +416,10 @@ bool PageOutput::drawOne(QPainter& painter, int pageIndex, Error* error) const
 
 bool PageOutput::renderPDF(QIODevice* device, Error* error) const
 {
+    // The Qt writer takes and frees buffers of a page's size for every page;
+    // kept by the allocator, they are reused instead of faulted in afresh
+    // (half the time of a long document).
+    const FreedMemoryKeeper keeper;
     QPdfWriter writer(device);
     // One device unit per point, so the page's space needs no scaling.
     writer.setResolution(72);
@@ -451,19 +456,32 @@ bool PageOutput::renderPDF(QIODevice* device, Error* error) const
 QByteArray PageOutput::pdfData(Error* error) const
 {
     if (!checkPages(error) || !checkBookmarksAndLinks(error)) return {};
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!renderPDF(&buffer, error)) return {};
-    buffer.close();
-    if (!hasPdfAdditions()) return data;
+    if (!hasPdfAdditions()) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        if (!renderPDF(&buffer, error)) return {};
+        return data;
+    }
+    // The Qt writer's document goes to a file of its own, so that it and the
+    // completed one are not both in memory at once (a book may be large).
+    QTemporaryFile pages;
+    if (!pages.open()) {
+        PageOutputDetail::fileError(error, pages, pages.fileTemplate());
+        return {};
+    }
+    if (!renderPDF(&pages, error)) return {};
+    if (!pages.flush()) {
+        PageOutputDetail::fileError(error, pages, pages.fileName());
+        return {};
+    }
     QByteArray completed;
     // The document grows by its outline and links only: room for it at
     // once spares the copies (and a peak of both) of a doubling buffer.
-    completed.reserve(data.size() + data.size() / 8 + 64 * 1024);
+    completed.reserve(qsizetype(pages.size() + pages.size() / 8 + 64 * 1024));
     QBuffer output(&completed);
     output.open(QIODevice::WriteOnly);
-    if (!addPdfAdditions(data, QString(), &output, error)) return {};
+    if (!addPdfAdditions(QByteArray(), pages.fileName(), &output, error)) return {};
     return completed;
 }
 

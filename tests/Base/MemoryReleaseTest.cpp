@@ -3,6 +3,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -45,4 +46,37 @@ TEST(MemoryReleaseTest, FreedSmallBlocksGoBackToTheSystem)
     const qint64 after = residentBytes();
     // Most of the 80 MB (some pages stay shared with live blocks).
     EXPECT_LT(after, before - blocks * blockSize / 2) << before << " -> " << after;
+}
+
+TEST(MemoryReleaseTest, KeptFreedMemoryStaysUntilTheLastKeeperEnds)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps freed blocks in quarantine";
+#endif
+    // Blocks of this size are handed back at once when freed, unless kept:
+    // a PDF writer's page buffers are of this kind.
+    constexpr size_t blockSize = 48u * 1024 * 1024;
+    const auto churn = [] {
+        auto* block = static_cast<char*>(malloc(blockSize));
+        for (size_t i = 0; i < blockSize; i += 4096) block[i] = char(i);
+        free(block);
+    };
+    churn();
+    const qint64 baseline = residentBytes();
+    ASSERT_GT(baseline, 0);
+    auto outer = std::make_unique<Platform::FreedMemoryKeeper>();
+    if (!Platform::FreedMemoryKeeper::isKeeping()) GTEST_SKIP() << "the allocator cannot keep freed memory";
+    {
+        const Platform::FreedMemoryKeeper inner;
+        churn();
+    }
+    // The inner keeper's end leaves the outer one keeping.
+    EXPECT_TRUE(Platform::FreedMemoryKeeper::isKeeping());
+    EXPECT_GT(residentBytes(), baseline + qint64(blockSize) / 2);
+    churn(); // reuses the kept pages instead of taking more
+    EXPECT_LT(residentBytes(), baseline + qint64(blockSize) * 3 / 2);
+    outer.reset();
+    EXPECT_FALSE(Platform::FreedMemoryKeeper::isKeeping());
+    // The allocator's own decay is back, and the kept pages go.
+    EXPECT_LT(residentBytes(), baseline + qint64(blockSize) / 2);
 }
