@@ -132,22 +132,22 @@ Popovers* popoversOfOwner(Platform::NibContext& nib)
 void buildStylesNib(Platform::NibContext& nib)
 {
     constexpr int kHeight = 206;
-    auto* content = nib.make<Platform::View>(QRectF(0, 0, 300, kHeight));
+    auto* content = nib.make<Platform::View>(QRectF(0, 0, 340, kHeight));
     nib.addTopLevelObject(content);
     const Placer place{content, kHeight};
     place.label("_BaseReportFunctionPaneController_StyleLabel", 12, 12, 96);
-    auto* style = place.popUp(110, 10, 178, "stylePopupChanged:");
-    auto* textual = place.checkBox("_BaseReportFunctionPaneController_UseTextualStyle", 12, 42, 276, "useTextualStyleButtonClicked:");
-    place.label("_BaseReportFunctionPaneController_LeftEmblem", 12, 70, 130);
-    place.label("_BaseReportFunctionPaneController_RightEmblem", 156, 70, 130);
+    auto* style = place.popUp(110, 10, 218, "stylePopupChanged:");
+    auto* textual = place.checkBox("_BaseReportFunctionPaneController_UseTextualStyle", 12, 42, 316, "useTextualStyleButtonClicked:");
+    place.label("_BaseReportFunctionPaneController_LeftEmblem", 12, 70, 150);
+    place.label("_BaseReportFunctionPaneController_RightEmblem", 176, 70, 150);
     auto* leftImage = place.imageView(12, 94, 60);
-    auto* selectLeft = place.pushButton("_BaseReportFunctionPaneController_ChooseImage", 76, 94, 72, "selectLeftEmblem:");
-    auto* removeLeft = place.pushButton("_BaseReportFunctionPaneController_RemoveImage", 76, 122, 72, "removeLeftEmblem:");
-    auto* rightImage = place.imageView(156, 94, 60);
-    auto* selectRight = place.pushButton("_BaseReportFunctionPaneController_ChooseImage", 220, 94, 72, "selectRightEmblem:");
-    auto* removeRight = place.pushButton("_BaseReportFunctionPaneController_RemoveImage", 220, 122, 72, "removeRightEmblem:");
+    auto* selectLeft = place.pushButton("_BaseReportFunctionPaneController_ChooseImage", 76, 94, 90, "selectLeftEmblem:");
+    auto* removeLeft = place.pushButton("_BaseReportFunctionPaneController_RemoveImage", 76, 122, 90, "removeLeftEmblem:");
+    auto* rightImage = place.imageView(176, 94, 60);
+    auto* selectRight = place.pushButton("_BaseReportFunctionPaneController_ChooseImage", 240, 94, 90, "selectRightEmblem:");
+    auto* removeRight = place.pushButton("_BaseReportFunctionPaneController_RemoveImage", 240, 122, 90, "removeRightEmblem:");
     place.label("_BaseReportFunctionPaneController_FontScaling", 12, 170, 96);
-    auto* scaling = place.slider(110, 170, 178, Popovers::FontScalingRange, "fontScalingSliderChanged:");
+    auto* scaling = place.slider(110, 170, 218, Popovers::FontScalingRange, "fontScalingSliderChanged:");
     targetOwner(nib, content);
     if (Popovers* p = popoversOfOwner(nib)) {
         p->styleContentView = content;
@@ -207,34 +207,34 @@ void buildLanguageNib(Platform::NibContext& nib)
 
 void buildPageBackgroundNib(Platform::NibContext& nib)
 {
-    constexpr int kHeight = 336;
-    auto* content = nib.make<Platform::View>(QRectF(0, 0, 320, kHeight));
+    constexpr int kHeight = 318;
+    auto* content = nib.make<Platform::View>(QRectF(0, 0, 340, kHeight));
     nib.addTopLevelObject(content);
     const Placer place{content, kHeight};
-    place.label("_BaseReportFunctionPaneController_Border", 12, 12, 104);
-    auto* border = place.popUp(120, 10, 130, "pageBorderChanged:");
+    place.label("_BaseReportFunctionPaneController_Border", 12, 12, 118);
+    auto* border = place.popUp(134, 10, 136, "pageBorderChanged:");
     fillTaggedMenu(border, Popovers::borderItems());
     auto* color = new Platform::ColorWell(content);
-    color->setGeometry(258, 10, 50, 22);
+    color->setGeometry(278, 10, 50, 22);
     color->setAction(QStringLiteral("pageBorderColorChanged:"));
-    place.label("_BaseReportFunctionPaneController_TopOrnament", 12, 44, 104);
-    auto* top = place.popUp(120, 42, 188, "topOrnamentChanged:");
-    place.label("_BaseReportFunctionPaneController_Opacity", 30, 72, 86);
-    auto* topOpacity = place.slider(120, 72, 188, Popovers::OpacityRange, "topOrnamentOpacityChanged:");
-    place.label("_BaseReportFunctionPaneController_BottomOrnament", 12, 104, 104);
-    auto* bottom = place.popUp(120, 102, 188, "bottomOrnamentChanged:");
-    place.label("_BaseReportFunctionPaneController_Opacity", 30, 132, 86);
-    auto* bottomOpacity = place.slider(120, 132, 188, Popovers::OpacityRange, "bottomOrnamentOpacityChanged:");
-    place.label("_BaseReportFunctionPaneController_Watermark", 12, 166, 104);
-    auto* watermark = place.imageView(120, 164, 72);
-    auto* select = place.pushButton("_BaseReportFunctionPaneController_ChooseImage", 200, 164, 108, "selectWatermarkImage:");
-    auto* remove = place.pushButton("_BaseReportFunctionPaneController_RemoveImage", 200, 192, 108, "deleteWatermarkImage:");
-    place.label("_BaseReportFunctionPaneController_Opacity", 30, 246, 86);
-    auto* opacity = place.slider(120, 246, 188, Popovers::OpacityRange, "watermarkImageOpacityChanged:");
-    place.label("_BaseReportFunctionPaneController_WatermarkSize", 30, 274, 86);
-    auto* size = place.slider(120, 274, 188, Popovers::WatermarkSizeRange, "watermarkImageSizeChanged:");
-    place.label("_BaseReportFunctionPaneController_WatermarkPosition", 30, 302, 86);
-    auto* position = place.popUp(120, 300, 188, "watermarkImagePositionChanged:");
+    place.label("_BaseReportFunctionPaneController_TopOrnament", 12, 44, 118);
+    auto* top = place.popUp(134, 42, 194, "topOrnamentChanged:");
+    place.label("_BaseReportFunctionPaneController_Opacity", 30, 72, 100);
+    auto* topOpacity = place.slider(134, 72, 194, Popovers::OpacityRange, "topOrnamentOpacityChanged:");
+    place.label("_BaseReportFunctionPaneController_BottomOrnament", 12, 104, 118);
+    auto* bottom = place.popUp(134, 102, 194, "bottomOrnamentChanged:");
+    place.label("_BaseReportFunctionPaneController_Opacity", 30, 132, 100);
+    auto* bottomOpacity = place.slider(134, 132, 194, Popovers::OpacityRange, "bottomOrnamentOpacityChanged:");
+    place.label("_BaseReportFunctionPaneController_Watermark", 12, 166, 118);
+    auto* watermark = place.imageView(134, 164, 60);
+    auto* select = place.pushButton("_BaseReportFunctionPaneController_ChooseImage", 202, 164, 126, "selectWatermarkImage:");
+    auto* remove = place.pushButton("_BaseReportFunctionPaneController_RemoveImage", 202, 192, 126, "deleteWatermarkImage:");
+    place.label("_BaseReportFunctionPaneController_Opacity", 30, 230, 100);
+    auto* opacity = place.slider(134, 230, 194, Popovers::OpacityRange, "watermarkImageOpacityChanged:");
+    place.label("_BaseReportFunctionPaneController_WatermarkSize", 30, 258, 100);
+    auto* size = place.slider(134, 258, 194, Popovers::WatermarkSizeRange, "watermarkImageSizeChanged:");
+    place.label("_BaseReportFunctionPaneController_WatermarkPosition", 30, 286, 100);
+    auto* position = place.popUp(134, 284, 194, "watermarkImagePositionChanged:");
     fillTaggedMenu(position, Popovers::watermarkPositionItems());
     targetOwner(nib, content);
     if (Popovers* p = popoversOfOwner(nib)) {
