@@ -625,6 +625,20 @@ TEST_F(BaseReportFunctionPaneControllerPopoversTest, BarButtonsOpenTheirPopovers
     EXPECT_EQ(document_->printInfo(), info);
     EXPECT_EQ(pane->generationCount(), generations);
 
+    // Released, a popover's objects and pictures go; the next opening loads
+    // it again from the settings.
+    Testing::answerer().expectOpenPanel({pictureFile(QStringLiteral("crest.png"), testPicture(3, 3))});
+    pane->selectLeftEmblem(nullptr);
+    QPointer<Platform::View> styles(p.styleContentView.data());
+    pane->releaseStylesNib();
+    EXPECT_TRUE(styles.isNull());
+    EXPECT_FALSE(p.styleLeftEmblemImage.read) << "the kept picture is let go";
+    pane->selectStyle(pane->styleButton());
+    Testing::advance(0.1);
+    ASSERT_NE(p.styleLeftEmblemImageView, nullptr);
+    EXPECT_EQ(p.styleLeftEmblemImageView->image().size(), QSize(3, 3));
+    EXPECT_TRUE(p.styleRemoveLeftEmblemButton->isEnabled());
+
     QPointer<PopoverTestPane> gone(pane);
     QPointer<Platform::View> content(p.pageBackgroundContentView.data());
     document_->close();
