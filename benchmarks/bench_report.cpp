@@ -24,6 +24,11 @@
 //   scroll-frame-ms        the median redraw of the report view's visible part
 //                          while a report of 300 person sections scrolls by
 //                          40 points at 100 %
+//   watermark-decode-ms    the median of 20 decodes of a photograph-like
+//                          watermark (2,048 x 1,448 pixels) from the PNG
+//                          preference data a report pane keeps it as: what
+//                          each regeneration would pay if the pane did not
+//                          keep the decoded picture
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -50,6 +55,7 @@
 #include "OrvantaCore/Reports/ReportElements.h"
 #include "OrvantaCore/Reports/ReportPDFWriter.h"
 #include "OrvantaCore/Reports/ReportPageFormat.h"
+#include "OrvantaCore/Drawing/VLDrawing_ImagesHelper.h"
 
 #include <QFile>
 #include <QFont>
@@ -393,6 +399,31 @@ void scrollFrame()
     Bench::report(QStringLiteral("scroll-frame-ms"), Bench::median(frames));
 }
 
+// The watermark as the page-background popover stores it: a picture with
+// the grain of a photograph (noise does not compress), as PNG data.
+void watermarkDecode()
+{
+    QImage picture(2048, 1448, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = int(state >> 28);
+            line[x] = qRgb((x / 8 + grain) & 255, (y / 6 + grain) & 255, 120 + grain);
+        }
+    }
+    const QByteArray data = VLDrawing_ImagesHelper::dataForPreferencesFromPlatformImage(picture);
+    std::vector<double> decodes;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const QImage decoded = VLDrawing_ImagesHelper::platformImageFromDataFromPreferences(data);
+        decodes.push_back(Bench::millisecondsSince(start));
+        if (decoded.size() != picture.size()) qFatal("the watermark did not decode");
+    }
+    Bench::report(QStringLiteral("watermark-decode-ms"), Bench::median(decodes));
+}
+
 struct Figure {
     const char* name;
     void (*run)();
@@ -407,6 +438,7 @@ const Figure Figures[] = {
     {"family-group-ms", familyGroupSheets},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
+    {"watermark-decode-ms", watermarkDecode},
 };
 
 } // namespace BenchReport

@@ -138,8 +138,8 @@ void BaseReportFunctionPaneController::rebuildElements(bool elements, bool pageB
             generator->setLocalizationIdentifier(valueForKey(LocalizationIdentifierKey).toString());
             generator->setShouldReformatAllDatesToLocalized(valueForKey(ReformatDatesKey).toBool());
             generator->setIncludeCitations(valueForKey(IncludeCitationsKey).toBool());
-            generator->setTitleFirstImage(imageForSettingKey(StyleLeftEmblemImageDataKey));
-            generator->setTitleSecondImage(imageForSettingKey(StyleRightEmblemImageDataKey));
+            generator->setTitleFirstImage(styleLeftEmblemImage());
+            generator->setTitleSecondImage(styleRightEmblemImage());
             Platform::Error error;
             const ReportElementList generated = generator->generateReportElementsWithError(&error);
             ++generationCount_;
@@ -167,7 +167,7 @@ void BaseReportFunctionPaneController::rebuildElements(bool elements, bool pageB
         renderer->setWatermarkOpacity(valueForKey(WatermarkOpacityKey).toDouble());
         renderer->setWatermarkSize(valueForKey(WatermarkSizeKey).toDouble());
         renderer->setWatermarkPositon(valueForKey(WatermarkPositionKey).toInt());
-        renderer->setWatermarkImage(imageForSettingKey(WatermarkDataKey));
+        renderer->setWatermarkImage(pageBackgroundWatermark());
         renderer->setShowPageNumber(valueForKey(PageNumberEnabledKey).toBool());
         renderer->setPageNumberOpacity(valueForKey(PageNumberOpacityKey).toDouble());
         renderer->setPageNumberAlignment(valueForKey(PageNumberAlignmentKey).toInt());

@@ -19,6 +19,7 @@ class ButtonBar;
 class ButtonBarButton;
 class ButtonBarPopUpButton;
 class CustomSaveSheetController;
+struct BaseReportFunctionPaneControllerPopovers;
 
 namespace Platform {
 class Menu;
@@ -156,11 +157,57 @@ public:
     Q_INVOKABLE void saveChanges(QObject* sender);
     Q_INVOKABLE void saveAsPDF(QObject* sender);
     Q_INVOKABLE void editReport(QObject* sender);
-    // The appearance popovers come later: these open nothing yet.
-    Q_INVOKABLE void selectStyle(QObject* sender) { Q_UNUSED(sender); }
-    Q_INVOKABLE void selectLanguage(QObject* sender) { Q_UNUSED(sender); }
-    Q_INVOKABLE void selectPagination(QObject* sender) { Q_UNUSED(sender); }
-    Q_INVOKABLE void selectPageBackground(QObject* sender) { Q_UNUSED(sender); }
+
+    // --- the appearance popovers (BaseReportFunctionPaneControllerPopovers.cpp).
+    // The bar buttons open them; each control writes one setting, whose
+    // change then regenerates or re-renders as for any other write.
+    Q_INVOKABLE void selectPagination(QObject* sender);
+    Q_INVOKABLE void paginationChanged(QObject* sender);
+    Q_INVOKABLE void openPageSetup(QObject* sender);
+    Q_INVOKABLE void pageNumberEnabledChanged(QObject* sender);
+    Q_INVOKABLE void pageNumberAlignmentChanged(QObject* sender);
+    Q_INVOKABLE void pageNumberOpacityChanged(QObject* sender);
+    void loadPaginationNib();
+    void releasePaginationNib();
+    Q_INVOKABLE void selectStyle(QObject* sender);
+    Q_INVOKABLE void stylePopupChanged(QObject* sender);
+    Q_INVOKABLE void useTextualStyleButtonClicked(QObject* sender);
+    Q_INVOKABLE void selectLeftEmblem(QObject* sender);
+    Q_INVOKABLE void selectRightEmblem(QObject* sender);
+    Q_INVOKABLE void removeLeftEmblem(QObject* sender);
+    Q_INVOKABLE void removeRightEmblem(QObject* sender);
+    Q_INVOKABLE void fontScalingSliderChanged(QObject* sender);
+    void loadStylesNib();
+    void updateStylePopupButtonForReportGenerator(BaseReportGenerator* generator) { Q_UNUSED(generator); }
+    void releaseStylesNib();
+    Q_INVOKABLE void selectLanguage(QObject* sender);
+    Q_INVOKABLE void languagePopupChanged(QObject* sender);
+    Q_INVOKABLE void languageReformatDatesChanged(QObject* sender);
+    void loadLanguageNib();
+    void releaseLanguageNib();
+    Q_INVOKABLE void selectPageBackground(QObject* sender);
+    Q_INVOKABLE void pageBorderChanged(QObject* sender);
+    Q_INVOKABLE void pageBorderColorChanged(QObject* sender);
+    Q_INVOKABLE void topOrnamentChanged(QObject* sender);
+    Q_INVOKABLE void bottomOrnamentChanged(QObject* sender);
+    Q_INVOKABLE void topOrnamentOpacityChanged(QObject* sender);
+    Q_INVOKABLE void bottomOrnamentOpacityChanged(QObject* sender);
+    Q_INVOKABLE void selectWatermarkImage(QObject* sender);
+    Q_INVOKABLE void deleteWatermarkImage(QObject* sender);
+    Q_INVOKABLE void watermarkImageOpacityChanged(QObject* sender);
+    Q_INVOKABLE void watermarkImageSizeChanged(QObject* sender);
+    Q_INVOKABLE void watermarkImagePositionChanged(QObject* sender);
+    void loadPageBackgroundNib();
+    void releasePageBackgroundNib();
+    // The popovers' outlets and pictures (made on first use).
+    BaseReportFunctionPaneControllerPopovers& popovers();
+    // The pictures as the settings hold them, decoded once per stored value
+    // (null when none).
+    QImage styleLeftEmblemImage();
+    QImage styleRightEmblemImage();
+    QImage pageBackgroundWatermark();
+    // Loads the four popovers, once each (styles, pagination, language, page background).
+    void contentViewDidAddToSuperView() override;
     void popUpButtonWillOpen(QObject* button) { Q_UNUSED(button); }
     void printInfoChanged();
 
@@ -192,6 +239,11 @@ private:
     std::weak_ptr<CustomSaveSheetController> saveSheet_;
     mutable QPointer<ReportView> printView_;
     int generationCount_ = 0;
+    struct PopoversDeleter {
+        void operator()(BaseReportFunctionPaneControllerPopovers* popovers) const;
+    };
+    // Last member: the popovers go first, with the pane still whole.
+    std::unique_ptr<BaseReportFunctionPaneControllerPopovers, PopoversDeleter> popovers_;
 };
 
 template <class T>

@@ -302,7 +302,7 @@ TEST_F(BaseReportFunctionPaneControllerTest, BarButtonsFollowTheElements)
     EXPECT_TRUE(pane->shareSheetPopupButton()->isEnabled());
     EXPECT_FALSE(pane->editButton()->isEnabled()) << "no report editor yet";
 
-    // The appearance buttons open nothing yet and do no harm.
+    // The appearance buttons open their popovers without generating anything.
     for (ButtonBarButton* button : {pane->styleButton(), pane->languageButton(), pane->paginationButton(), pane->pageBackgroundButton()}) {
         ASSERT_NE(button, nullptr);
         QMetaObject::invokeMethod(pane, button->action().chopped(1).toLatin1().constData(), Q_ARG(QObject*, button));
