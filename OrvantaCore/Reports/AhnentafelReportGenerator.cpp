@@ -120,12 +120,14 @@ private:
             *partner = Platform::Ref<Person>(dynamic_cast<Person*>(slot.family->partnerForPerson(slot.person.get()).get()));
             return true;
         }
+        const qint64 child = GenealogyNumbering::sosaChild(slot.number);
+        const qint64 father = GenealogyNumbering::sosaFather(child);
+        const qint64 mother = GenealogyNumbering::sosaMother(child);
         // Told at the father, unless he is only referred to there (a man
         // reached again, whose first entry tells his other marriage).
-        if (slot.parentIndex == 1 && slotOfNumber.contains(slot.number - 1)
-            && lineage[slotOfNumber.value(slot.number - 1)].firstSlot < 0)
+        if (slot.number == mother && slotOfNumber.contains(father) && lineage[slotOfNumber.value(father)].firstSlot < 0)
             return false;
-        const qint64 other = slot.parentIndex == 0 ? slot.number + 1 : slot.number - 1;
+        const qint64 other = slot.number == father ? mother : father;
         if (slotOfNumber.contains(other)) {
             *partner = lineage[slotOfNumber.value(other)].person;
             *partnerNumber = other;

@@ -84,7 +84,9 @@ public:
             const Platform::Ref<Person> partner = asPerson(family->partnerForPerson(person.get()));
             const auto listed = entryOfFamily.constFind(family.get());
             const int childrenUnder = listed != entryOfFamily.constEnd() && childrenShown ? listed.value() : -1;
-            if ((showPartners && partner) || childrenUnder >= 0) lines.append(Line{index, partner, family, true, childrenUnder});
+            // Without partners, a line only to say where the children are.
+            if ((showPartners && partner) || childrenUnder >= 0)
+                lines.append(Line{index, showPartners ? partner : Platform::Ref<Person>(), family, true, childrenUnder});
             if (!childrenShown || listed != entryOfFamily.constEnd()) continue;
             entryOfFamily.insert(family.get(), index);
             for (const Platform::ManagedObjectRef& object : family->allChildsInFamily()) {

@@ -20,8 +20,9 @@ QByteArray cousinsTree()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A man with two wives, three children, and a line that loops back on
-// itself (Ulf is recorded as the father of his own father).
+// A man with two wives and three children, two of whom (half-siblings)
+// married each other, and a line that loops back on itself (Ulf is
+// recorded as the father of his own father).
 const char* const remarriedTree = R"(0 HEAD
 1 CHAR UTF-8
 0 @I1@ INDI
@@ -57,12 +58,20 @@ const char* const remarriedTree = R"(0 HEAD
 1 BIRT
 2 DATE 1828
 1 FAMC @F1@
+1 FAMS @F5@
 0 @I6@ INDI
 1 NAME Olle /Ek/
 1 SEX M
 1 BIRT
 2 DATE 1835
 1 FAMC @F2@
+1 FAMS @F5@
+0 @I9@ INDI
+1 NAME Nils /Ek/
+1 SEX M
+1 BIRT
+2 DATE 1860
+1 FAMC @F5@
 0 @I7@ INDI
 1 NAME Ulf /Sand/
 1 SEX M
@@ -88,6 +97,12 @@ const char* const remarriedTree = R"(0 HEAD
 1 HUSB @I1@
 1 WIFE @I3@
 1 CHIL @I6@
+1 MARR
+2 DATE 1833
+0 @F5@ FAM
+1 HUSB @I6@
+1 WIFE @I5@
+1 CHIL @I9@
 0 @F3@ FAM
 1 HUSB @I8@
 1 CHIL @I7@
@@ -382,14 +397,35 @@ TEST_F(DamagedAndRemarriedTreeTest, ChildrenAreCountedAcrossMarriagesUnderTheirM
     EXPECT_EQ(outlineOf(describe(g->generateReportElementsWithError(nullptr))),
               (QStringList{QStringLiteral("1 Jon Ek, b. 1800; d. 1870"), QStringLiteral("+ Eva Lind, d. 1830; m. 1824"),
                            QStringLiteral("1.1 Per Ek, b. 1825"), QStringLiteral("1.2 Stina Ek, b. 1828"),
-                           QStringLiteral("+ Kajsa Berg, d. 1880"), QStringLiteral("1.3 Olle Ek, b. 1835")}));
+                           QStringLiteral("+ Olle Ek, see 1.3"), QStringLiteral("1.2.1 Nils Ek, b. 1860"),
+                           QStringLiteral("+ Kajsa Berg, d. 1880; m. 1833"), QStringLiteral("1.3 Olle Ek, b. 1835"),
+                           QStringLiteral("+ Stina Ek, see 1.2"), QStringLiteral("Their children are listed under 1.2.")}));
 
     // Without partners the children follow each other, still counted across marriages.
     g->setShowPartners(false);
     g->setNumberingSystem(2);
     EXPECT_EQ(outlineOf(describe(g->generateReportElementsWithError(nullptr))),
               (QStringList{QStringLiteral("1 Jon Ek, b. 1800; d. 1870"), QStringLiteral("11 Per Ek, b. 1825"),
-                           QStringLiteral("12 Stina Ek, b. 1828"), QStringLiteral("13 Olle Ek, b. 1835")}));
+                           QStringLiteral("12 Stina Ek, b. 1828"), QStringLiteral("121 Nils Ek, b. 1860"),
+                           QStringLiteral("13 Olle Ek, b. 1835"), QStringLiteral("Their children are listed under 12.")}));
+}
+
+TEST_F(DamagedAndRemarriedTreeTest, AMarriageOfAManReachedAgainIsToldAtTheMother)
+{
+    // Nils's parents are half-siblings: Jon Ek is 4 (with Kajsa, 5) and 6
+    // (with Eva, 7); the marriage with Eva is told at Eva, with Jon's number there.
+    Platform::Ref<AhnentafelReportGenerator> g(new AhnentafelReportGenerator(context.get()));
+    g->setLocalizationIdentifier(QStringLiteral("en"));
+    g->setUseTextualStyle(true);
+    g->setPerson(person("I9").get());
+    EXPECT_EQ(linesContaining(describe(g->generateReportElementsWithError(nullptr)), QStringLiteral(". ")),
+              (QStringList{QStringLiteral("text: 1. Nils Ek was born in 1860."),
+                           QStringLiteral("text: 2. Olle Ek was born in 1835. He married Stina Ek (3)."),
+                           QStringLiteral("text: 3. Stina Ek was born in 1828."),
+                           QStringLiteral("text: 4. Jon Ek (also no. 6) was born in 1800. He died in 1870 at about the age of 70. "
+                                          "He married Kajsa Berg (5) in 1833."),
+                           QStringLiteral("text: 5. Kajsa Berg died in 1880."), QStringLiteral("text: 6. Jon Ek: see no. 4."),
+                           QStringLiteral("text: 7. Eva Lind died in 1830. She married Jon Ek (6) in 1824.")}));
 }
 
 TEST_F(DamagedAndRemarriedTreeTest, APersonWhoIsTheirOwnAncestorEndsTheLine)
