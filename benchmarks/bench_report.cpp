@@ -23,6 +23,9 @@
 //                          ahnentafel-max-ms the slowest (the first, which
 //                          reads the tree cold), ahnentafel-entries and
 //                          ahnentafel-pages a report's size (informational)
+//   descendancy-founder-ms the descendancy outline of a founder of that
+//                          tree, 30 generations, made and laid out on A4
+//                          (informational, as are its -lines and -pages)
 //   report-first-draw-ms   a person report (the Meyer test family's
 //                          father) generated, given to a report view in its
 //                          container in a window and its first page drawn
@@ -362,6 +365,39 @@ void ahnentafelReports()
     Bench::report(QStringLiteral("ahnentafel-pages"), pages / Persons, 1);
 }
 
+// The descendancy outline of a founder of that tree, every generation asked
+// for: the largest report a user can ask of it.
+void descendancyOfAFounder()
+{
+    LargeTree& tree = LargeTree::shared();
+    const std::vector<TreeBench::Member>& founders = tree.facts().generations.front();
+    qint64 founderID = 0;
+    for (const TreeBench::Member& member : founders)
+        if (member.hasChildren) {
+            founderID = member.id;
+            break;
+        }
+    Platform::Ref<Person> founder(dynamic_cast<Person*>(tree.context().objectWithID(founderID).get()));
+    if (!founder) qFatal("no founder with children");
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QStringLiteral("DescendancyReportGenerator"));
+    if (!generatorClass) qFatal("no descendancy generator");
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+    generator->setValueForKey(30, QStringLiteral("numberOfGenerations"));
+    generator->setPerson(founder.get());
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("descendancy: %s", qPrintable(error.description()));
+    ReportController controller;
+    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    controller.setReportElements(elements);
+    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    controller.layoutWithPageFormats(formats);
+    Bench::report(QStringLiteral("descendancy-founder-ms"), Bench::millisecondsSince(start));
+    Bench::report(QStringLiteral("descendancy-founder-lines"), elements.size(), 0);
+    Bench::report(QStringLiteral("descendancy-founder-pages"), controller.pageCount(), 0);
+}
+
 // ---------------------------------------------------------------- the report view
 
 constexpr double ViewWidth = 900;
@@ -459,6 +495,7 @@ const Figure Figures[] = {
     {"person-report-ms", personReports},
     {"family-group-ms", familyGroupSheets},
     {"ahnentafel-ms", ahnentafelReports},
+    {"descendancy-founder-ms", descendancyOfAFounder},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
 };
