@@ -17,6 +17,15 @@
 //                          and laid out on A4
 //   family-group-ms        the same for the family group sheets of 1,000
 //                          families of that tree
+//   ahnentafel-ms          median over 20 persons of the youngest generation
+//                          of that tree: the Ahnentafel of every ancestor up
+//                          to 30 generations, made and laid out on A4;
+//                          ahnentafel-max-ms the slowest (the first, which
+//                          reads the tree cold), ahnentafel-entries and
+//                          ahnentafel-pages a report's size (informational)
+//   descendancy-founder-ms the descendancy outline of a founder of that
+//                          tree, 30 generations, made and laid out on A4
+//                          (informational, as are its -lines and -pages)
 //   report-first-draw-ms   a person report (the Meyer test family's
 //                          father) generated, given to a report view in its
 //                          container in a window and its first page drawn
@@ -63,6 +72,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -213,6 +223,7 @@ public:
     static void release() { made_.reset(); }
 
     Platform::ManagedObjectContext& context() { return *context_; }
+    const TreeBench::TreeFacts& facts() const { return facts_; }
 
     // Subjects objects of entity spread evenly over the tree.
     QList<Platform::ManagedObjectRef> subjects(const QString& entity)
@@ -261,7 +272,7 @@ private:
             hooks.family = [&](const TreeBench::NewFamily& made) {
                 for (const EventRef& event : FamilyDates::events(made.family)) event->setAssignedPlace(place(made.village, 0));
             };
-            TreeBench::TreeMaker(making, hooks).make();
+            facts_ = TreeBench::TreeMaker(making, hooks).make();
             if (!making.save()) qFatal("cannot save the tree");
         }
         Platform::RunLoop::main().flushEndOfPass();
@@ -272,6 +283,7 @@ private:
     static inline std::unique_ptr<LargeTree> made_;
     QTemporaryDir folder_;
     std::unique_ptr<Platform::ManagedObjectContext> context_;
+    TreeBench::TreeFacts facts_;
 };
 
 // The median time from a subject given to the generator to its report laid
@@ -313,6 +325,83 @@ void personReports()
 void familyGroupSheets()
 {
     reportsOfLargeTree("family-group-ms", "FamilyGroupReportGenerator", QStringLiteral("Family"));
+}
+
+// The Ahnentafel of the deepest persons: those of the youngest generation,
+// whose ancestors reach back to the founders (and meet again where cousins
+// married), every generation asked for.
+void ahnentafelReports()
+{
+    constexpr int Persons = 20;
+    LargeTree& tree = LargeTree::shared();
+    std::vector<qint64> youngest;
+    for (auto generation = tree.facts().generations.rbegin(); generation != tree.facts().generations.rend() && youngest.empty(); ++generation)
+        for (const TreeBench::Member& member : *generation)
+            if (member.hasParents) youngest.push_back(member.id);
+    if (youngest.size() < size_t(Persons)) qFatal("only %zu persons of the youngest generation have parents", youngest.size());
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QStringLiteral("AhnentafelReportGenerator"));
+    if (!generatorClass) qFatal("no Ahnentafel generator");
+    const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    std::vector<double> times;
+    double ancestors = 0, pages = 0;
+    for (int i = 0; i < Persons; ++i) {
+        Platform::Ref<Person> subject(dynamic_cast<Person*>(tree.context().objectWithID(youngest[youngest.size() * size_t(i) / Persons]).get()));
+        if (!subject) qFatal("a person of the youngest generation is missing");
+        const auto start = std::chrono::steady_clock::now();
+        Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+        generator->setValueForKey(30, QStringLiteral("numberOfGenerations"));
+        generator->setPerson(subject.get());
+        Platform::Error error;
+        const ReportElementList elements = generator->generateReportElementsWithError(&error);
+        if (!error.isNull()) qFatal("Ahnentafel: %s", qPrintable(error.description()));
+        ReportController controller;
+        controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+        controller.setReportElements(elements);
+        QList<ReportPageFormat> formats = a4;
+        controller.layoutWithPageFormats(formats);
+        times.push_back(Bench::millisecondsSince(start));
+        pages += controller.pageCount();
+        // The rows of the generations' tables, less their header rows.
+        for (const ReportElementRef& element : elements)
+            if (auto* table = dynamic_cast<ReportTableElement*>(element.get())) ancestors += table->rowsCount() - 1;
+    }
+    Bench::report(QStringLiteral("ahnentafel-ms"), Bench::median(times));
+    Bench::report(QStringLiteral("ahnentafel-max-ms"), *std::max_element(times.begin(), times.end()));
+    Bench::report(QStringLiteral("ahnentafel-entries"), ancestors / Persons, 0);
+    Bench::report(QStringLiteral("ahnentafel-pages"), pages / Persons, 1);
+}
+
+// The descendancy outline of a founder of that tree, every generation asked
+// for: the largest report a user can ask of it.
+void descendancyOfAFounder()
+{
+    LargeTree& tree = LargeTree::shared();
+    const std::vector<TreeBench::Member>& founders = tree.facts().generations.front();
+    qint64 founderID = 0;
+    for (const TreeBench::Member& member : founders)
+        if (member.hasChildren) {
+            founderID = member.id;
+            break;
+        }
+    Platform::Ref<Person> founder(dynamic_cast<Person*>(tree.context().objectWithID(founderID).get()));
+    if (!founder) qFatal("no founder with children");
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QStringLiteral("DescendancyReportGenerator"));
+    if (!generatorClass) qFatal("no descendancy generator");
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+    generator->setValueForKey(30, QStringLiteral("numberOfGenerations"));
+    generator->setPerson(founder.get());
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("descendancy: %s", qPrintable(error.description()));
+    ReportController controller;
+    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    controller.setReportElements(elements);
+    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    controller.layoutWithPageFormats(formats);
+    Bench::report(QStringLiteral("descendancy-founder-ms"), Bench::millisecondsSince(start));
+    Bench::report(QStringLiteral("descendancy-founder-lines"), elements.size(), 0);
+    Bench::report(QStringLiteral("descendancy-founder-pages"), controller.pageCount(), 0);
 }
 
 // ---------------------------------------------------------------- the report view
@@ -436,6 +525,8 @@ const Figure Figures[] = {
     {"long-report-layout-ms", longReportLayout},
     {"person-report-ms", personReports},
     {"family-group-ms", familyGroupSheets},
+    {"ahnentafel-ms", ahnentafelReports},
+    {"descendancy-founder-ms", descendancyOfAFounder},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
     {"watermark-decode-ms", watermarkDecode},

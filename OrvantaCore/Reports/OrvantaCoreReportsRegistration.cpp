@@ -1,5 +1,7 @@
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
 
+#include "OrvantaCore/Reports/AhnentafelReportGenerator.h"
+#include "OrvantaCore/Reports/DescendancyReportGenerator.h"
 #include "OrvantaCore/Reports/FamilyGroupReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 
@@ -9,4 +11,6 @@ void registerOrvantaCoreReportsClasses()
     // harmless; the books' registry hears of every class again.
     BaseReportGenerator::registerGeneratorClass<PersonReportGenerator>(QStringLiteral("PersonReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<FamilyGroupReportGenerator>(QStringLiteral("FamilyGroupReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<AhnentafelReportGenerator>(QStringLiteral("AhnentafelReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<DescendancyReportGenerator>(QStringLiteral("DescendancyReportGenerator"));
 }
