@@ -6,6 +6,7 @@
 #include "OrvantaCore/Reports/GenealogyReportText.h"
 #include "OrvantaCore/Reports/NarrativeLifeStory.h"
 #include "OrvantaCore/Reports/ReportBuilder.h"
+#include "Platform/Store/ManagedObjectContext.h"
 
 #include <QCollator>
 #include <QHash>
@@ -113,6 +114,7 @@ public:
         reached.insert(root);
         nextNumber = 2;
         for (int g = 1; g <= generations && !generation.isEmpty(); ++g) {
+            prefetchIfWorthwhile(root, generation.size(), generations - g);
             out.append(b.heading(b.text(QStringLiteral("Narrative_Generation")).arg(g), 1));
             QList<Numbered> next;
             for (const Numbered& entry : std::as_const(generation)) {
@@ -155,6 +157,37 @@ public:
     }
 
 private:
+    // A report of a good part of the tree reads its persons, families,
+    // events and their citations in a few bulk queries rather than one
+    // query per record and relationship as they are first touched (about
+    // eight microseconds a person against thirty, as the charts measured).
+    // A small report of a large tree reads nothing in bulk. The report's
+    // size is judged before each generation: the persons told so far, the
+    // generationSize about to be, at least as many in each of the remaining
+    // generations, and a partner for each.
+    void prefetchIfWorthwhile(const Person* root, qsizetype generationSize, int remaining)
+    {
+        if (prefetched) return;
+        Platform::ManagedObjectContext* context = root->managedObjectContext();
+        const qint64 touched = 2 * (qint64(reached.size() + numbers.size()) + qint64(generationSize) * remaining);
+        if (!context || touched < 256) return;
+        if (personsInTree < 0) personsInTree = context->countForFetchRequest(Platform::FetchRequest(QStringLiteral("Person")));
+        if (personsInTree < 0 || personsInTree > 4 * touched) return;
+        prefetched = true;
+        auto fetch = [&](const char* entity, const QStringList& keys) {
+            Platform::FetchRequest request{QLatin1String(entity)};
+            request.relationshipKeyPathsForPrefetching = keys;
+            kept += context->executeFetchRequest(request);
+        };
+        const QString citations = QStringLiteral("sourceRelations");
+        const QString notesKey = QStringLiteral("notes");
+        fetch("Person", {QStringLiteral("events"), QStringLiteral("familiesAsMan"), QStringLiteral("familiesAsWoman"),
+                         QStringLiteral("childRelations"), citations, notesKey});
+        fetch("Family", {QStringLiteral("childRelations"), QStringLiteral("events"), citations, notesKey});
+        fetch("ChildRelation", {});
+        fetch("Event", {citations, notesKey});
+    }
+
     // --- persons
 
     AttributedString nameRun(const Person* person, bool strong)
@@ -480,6 +513,9 @@ private:
     QHash<const Family*, qint64> childrenToldUnder;
     QList<IndexEntry> index;
     qint64 nextNumber = 2;
+    bool prefetched = false;
+    qint64 personsInTree = -1;
+    QList<Platform::ManagedObjectRef> kept;
 };
 
 // The text a reader hears of the elements, a paragraph a line.
