@@ -38,6 +38,17 @@
 //                          preference data a report pane keeps it as: what
 //                          each regeneration would pay if the pane did not
 //                          keep the decoded picture
+//   register-10000-ms      the narrative report of 10,000 descendants over 15
+//                          generations of a generated tree (each with a
+//                          partner, dated and placed events, a marriage) in
+//                          Register numbering with its index: generated and
+//                          laid out on A4 (the index's page references
+//                          resolved)
+//   register-10000-pages   the pages it makes (informational)
+//   register-10000-pdf-ms  the same report generated and written as PDF
+//   register-rss-growth-mb the resident memory generating and writing it
+//                          added at its peak, over what the process held
+//                          with the tree open
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -55,6 +66,7 @@
 #include "OrvantaCore/Model/OrvantaModel.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
+#include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/ReportController.h"
 #include "Platform/Store/ManagedObjectContext.h"
@@ -74,6 +86,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -513,6 +526,162 @@ void watermarkDecode()
     Bench::report(QStringLiteral("watermark-decode-ms"), Bench::median(decodes));
 }
 
+// ---------------------------------------------------------------- the narrative report of a large family
+
+constexpr int RegisterDescendants = 10000;
+constexpr int RegisterGenerations = 15;
+
+// The descendants of one couple over RegisterGenerations generations,
+// RegisterDescendants in all (the root included), each generation about
+// 1.8 times the one before; every descendant has a partner from outside,
+// a birth and a death with their places, and a marriage; saved once.
+class DescendantTree {
+public:
+    static DescendantTree& shared()
+    {
+        if (!made_) made_.reset(new DescendantTree);
+        return *made_;
+    }
+    static void release() { made_.reset(); }
+
+    Platform::ManagedObjectContext& context() { return *context_; }
+    Person* root() { return root_.get(); }
+
+private:
+    DescendantTree()
+    {
+        // Generation sizes r^g, r chosen so that they add up to the total.
+        std::vector<int> sizes(RegisterGenerations);
+        double low = 1.0, high = 3.0;
+        for (int i = 0; i < 60; ++i) {
+            const double r = (low + high) / 2;
+            double sum = 0;
+            for (int g = 0; g < RegisterGenerations; ++g) sum += std::round(std::pow(r, g));
+            (sum < RegisterDescendants ? low : high) = r;
+        }
+        int total = 0;
+        for (int g = 0; g < RegisterGenerations; ++g) total += sizes[size_t(g)] = std::max(1, int(std::round(std::pow(low, g))));
+        sizes.back() += RegisterDescendants - total;
+
+        const QString path = folder_.filePath(QStringLiteral("descendants.sqlite"));
+        {
+            Platform::ManagedObjectContext making(orvantaModel());
+            if (!making.openStore(path, Platform::ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
+            int made = 0;
+            auto event = [&](Person* person, const char* key, int year, int place) {
+                EventRef e = PersonDates::createNewPersonEvent(person);
+                e->setEventKey(QLatin1String(key));
+                e->setDate(QStringLiteral("%1 %2 %3").arg(1 + place % 28).arg(QStringLiteral("MAR")).arg(year));
+                e->setPlaceComponentsDictionary({{QStringLiteral("place"), QStringLiteral("Kirchspiel %1").arg(place % 97)}});
+            };
+            auto newPerson = [&](bool female, int born) {
+                Platform::Ref<Person> p = Platform::ref_cast<Person>(making.insertNewObject(QStringLiteral("Person")));
+                const int i = made++;
+                p->setFirstName(StoreBench::firstNames().at(i % StoreBench::firstNames().size()));
+                p->setLastName(StoreBench::lastName(i / 3));
+                p->setIsFemale(female);
+                event(p.get(), "_PersonEvent_Birth", born, i);
+                event(p.get(), "_PersonEvent_Death", born + 40 + i % 45, i + 5);
+                return p;
+            };
+            std::vector<Platform::Ref<Person>> generation{newPerson(false, 1500)};
+            root_ = generation.front();
+            for (int g = 1; g < RegisterGenerations; ++g) {
+                std::vector<Platform::Ref<Person>> next;
+                const int count = sizes[size_t(g)];
+                const int parents = int(generation.size());
+                for (int p = 0; p < parents; ++p) {
+                    // The children of this generation spread evenly over its parents.
+                    const int from = int(qint64(p) * count / parents);
+                    const int to = int(qint64(p + 1) * count / parents);
+                    if (from == to) continue;
+                    Person* parent = generation[size_t(p)].get();
+                    const int born = 1500 + 25 * g;
+                    Platform::Ref<Person> partner = newPerson(!parent->isFemale(), born - 27);
+                    Platform::Ref<Family> family = Platform::ref_cast<Family>(making.insertNewObject(QStringLiteral("Family")));
+                    family->setMan(parent->isFemale() ? partner.get() : parent);
+                    family->setWoman(parent->isFemale() ? parent : partner.get());
+                    EventRef marriage = FamilyDates::createNewFamilyEvent(family.get());
+                    marriage->setEventKey(QStringLiteral("_FamilyEvent_Marriage"));
+                    marriage->setDate(QString::number(born - 2));
+                    for (int c = from; c < to; ++c) {
+                        Platform::Ref<Person> child = newPerson(c % 2, born + (c - from) * 2);
+                        family->addChildToFamily(child.get());
+                        next.push_back(child);
+                    }
+                }
+                generation = std::move(next);
+            }
+            if (!making.save()) qFatal("cannot save the tree");
+            rootID_ = root_->objectIDString();
+            root_ = Platform::Ref<Person>();
+        }
+        Platform::RunLoop::main().flushEndOfPass();
+        context_ = std::make_unique<Platform::ManagedObjectContext>(orvantaModel());
+        ModelBench::openSavedTree(*context_, path);
+        root_ = Platform::ref_cast<Person>(context_->objectForID(rootID_));
+        if (!root_) qFatal("the root of the descendants is gone");
+    }
+
+    static inline std::unique_ptr<DescendantTree> made_;
+    QTemporaryDir folder_;
+    std::unique_ptr<Platform::ManagedObjectContext> context_;
+    Platform::Ref<Person> root_;
+    QString rootID_;
+};
+
+Platform::Ref<NarrativeReportGenerator> registerGenerator(DescendantTree& tree)
+{
+    Platform::Ref<NarrativeReportGenerator> generator(new NarrativeReportGenerator(&tree.context()));
+    generator->setPerson(tree.root());
+    generator->setNumberingSystem(NarrativeReportGenerator::RegisterNumbering);
+    generator->setNumberOfGenerations(RegisterGenerations);
+    generator->setShouldReformatAllDatesToLocalized(true);
+    return generator;
+}
+
+void registerReport()
+{
+    DescendantTree& tree = DescendantTree::shared();
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<NarrativeReportGenerator> generator = registerGenerator(tree);
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("the narrative report failed: %s", qPrintable(error.description()));
+    ReportController controller;
+    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    controller.setReportElements(elements);
+    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    controller.layoutWithPageFormats(formats);
+    Bench::report(QStringLiteral("register-10000-ms"), Bench::millisecondsSince(start), 0);
+    Bench::report(QStringLiteral("register-10000-pages"), controller.pageCount(), 0);
+}
+
+void registerReportPdf()
+{
+    DescendantTree& tree = DescendantTree::shared();
+    const bool peakReset = resetPeakResidentSize();
+    const double before = Bench::residentMegabytes();
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<NarrativeReportGenerator> generator = registerGenerator(tree);
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("the narrative report failed: %s", qPrintable(error.description()));
+    ReportController controller;
+    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    controller.setReportElements(elements);
+    ReportPDFContainer container;
+    container.controller = &controller;
+    container.outlineTitle = QStringLiteral("Descendants");
+    ReportPDFWriter writer({container}, ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr));
+    const QByteArray pdf = writer.generatePDFData();
+    const double milliseconds = Bench::millisecondsSince(start);
+    if (pdf.isEmpty()) qFatal("the PDF was not written: %s", qPrintable(writer.errorString()));
+    Bench::report(QStringLiteral("register-10000-pdf-ms"), milliseconds, 0);
+    const double after = peakReset ? Bench::peakRssMegabytes() : Bench::residentMegabytes();
+    Bench::report(QStringLiteral("register-rss-growth-mb"), after - before, 0);
+}
+
 struct Figure {
     const char* name;
     void (*run)();
@@ -530,6 +699,8 @@ const Figure Figures[] = {
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
     {"watermark-decode-ms", watermarkDecode},
+    {"register-10000-pdf-ms", registerReportPdf},
+    {"register-10000-ms", registerReport},
 };
 
 } // namespace BenchReport
@@ -549,5 +720,6 @@ int main(int argc, char** argv)
     for (const BenchReport::Figure& figure : BenchReport::Figures)
         if (wanted.isEmpty() || wanted.contains(QLatin1String(figure.name))) figure.run();
     BenchReport::LargeTree::release();
+    BenchReport::DescendantTree::release();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "Classes/Media/SlideshowView.h"
 #include "OrvantaCore/Drawing/VLDrawing_GeometryHelper.h"
 #include "OrvantaCore/Model/Person.h"
-#include "OrvantaCore/Services/NarrativeReportGenerator.h"
+#include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Colors.h"
@@ -318,11 +318,11 @@ void SlideshowInformationLayer::updateContentsAndSize()
                 const BaseObjectRef record = relation->mediaContainer();
                 auto* person = dynamic_cast<Person*>(record.get());
                 if (!person) continue;
-                NarrativeReportGenerator generator(person->managedObjectContext());
-                generator.setPerson(person);
+                const Platform::Ref<NarrativeReportGenerator> generator(new NarrativeReportGenerator(person->managedObjectContext()));
+                generator->setPerson(person);
                 // The paragraph break comes also when the generator has nothing to say.
                 string.appendAttributedString(
-                    Platform::AttributedString(QStringLiteral("\r\r") + generator.generateNarrativeString(), narrativeAttributes));
+                    Platform::AttributedString(QStringLiteral("\r\r") + generator->personNarrativeString(), narrativeAttributes));
             }
         }
     }

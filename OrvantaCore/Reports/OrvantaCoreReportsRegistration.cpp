@@ -3,6 +3,7 @@
 #include "OrvantaCore/Reports/AhnentafelReportGenerator.h"
 #include "OrvantaCore/Reports/DescendancyReportGenerator.h"
 #include "OrvantaCore/Reports/FamilyGroupReportGenerator.h"
+#include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
@@ -13,4 +14,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<FamilyGroupReportGenerator>(QStringLiteral("FamilyGroupReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<AhnentafelReportGenerator>(QStringLiteral("AhnentafelReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<DescendancyReportGenerator>(QStringLiteral("DescendancyReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<NarrativeReportGenerator>(QStringLiteral("NarrativeReportGenerator"));
 }

@@ -11,7 +11,7 @@
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/Model/Person.h"
-#include "OrvantaCore/Services/NarrativeReportGenerator.h"
+#include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/TreeFixture.h"
 #include "Platform/Base/ClassRegistry.h"
 #include "Platform/Base/RunLoop.h"
@@ -468,9 +468,9 @@ TEST_F(SlideshowTest, CaptionHasTitleRecordsAndOneNarrativePerPerson)
     ASSERT_FALSE(records.isEmpty());
 
     auto narrativeOf = [this](Person* p) {
-        NarrativeReportGenerator generator(context.get());
-        generator.setPerson(p);
-        return generator.generateNarrativeString();
+        const Platform::Ref<NarrativeReportGenerator> generator(new NarrativeReportGenerator(context.get()));
+        generator->setPerson(p);
+        return generator->personNarrativeString();
     };
 
     auto view = slideshow({wedding, untitled});

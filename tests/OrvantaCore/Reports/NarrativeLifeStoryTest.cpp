@@ -1,11 +1,12 @@
-// The narrative of a person's life: what it tells and leaves out for a table
-// of persons, dates with their qualifiers in words, the living and the
+// The narrative of one person's life (the narrative report's reading of a
+// person, the slideshow's captions): what it tells and leaves out for a
+// table of persons, dates with their qualifiers in words, the living and the
 // private by name only, and one whole life in each language.
 
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
-#include "OrvantaCore/Services/NarrativeReportGenerator.h"
+#include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "../TreeFixture.h"
 
 #include <QFile>
@@ -13,7 +14,7 @@
 #include <QJsonObject>
 #include <functional>
 
-namespace NarrativeReportGeneratorTestFile {
+namespace NarrativeLifeStoryTestFile {
 
 QStringList keysOfShippedTable(const QString& language)
 {
@@ -30,9 +31,9 @@ QString yearsAgo(int years)
     return DateParser::stringFromDate(QDateTime(d, QTime(0, 0), Qt::UTC), QStringLiteral("d MMM yyyy"));
 }
 
-} // namespace NarrativeReportGeneratorTestFile
+} // namespace NarrativeLifeStoryTestFile
 
-class NarrativeReportGeneratorTest : public TreeFixture {
+class NarrativeLifeStoryTest : public TreeFixture {
 protected:
     Platform::Ref<Person> person(const char* first, const char* last, bool female = false)
     {
@@ -84,10 +85,10 @@ protected:
 
     QString narrative(Person* p, const char* language = "en")
     {
-        NarrativeReportGenerator generator(context.get());
-        generator.setLanguage(QString::fromLatin1(language));
-        generator.setPerson(p);
-        return generator.generateNarrativeString();
+        const Platform::Ref<NarrativeReportGenerator> generator(new NarrativeReportGenerator(context.get()));
+        generator->setLocalizationIdentifier(QString::fromLatin1(language));
+        generator->setPerson(p);
+        return generator->personNarrativeString();
     }
 
     // A whole life: birth, christening, parents, occupation, residence, a
@@ -112,25 +113,25 @@ protected:
     }
 };
 
-TEST_F(NarrativeReportGeneratorTest, NoPersonOrADeletedPersonHasNothingToTell)
+TEST_F(NarrativeLifeStoryTest, NoPersonOrADeletedPersonHasNothingToTell)
 {
-    NarrativeReportGenerator generator(context.get());
-    EXPECT_EQ(generator.managedObjectContext(), context.get());
-    EXPECT_TRUE(generator.generateNarrativeString().isEmpty());
+    const Platform::Ref<NarrativeReportGenerator> generator(new NarrativeReportGenerator(context.get()));
+    EXPECT_EQ(generator->managedObjectContext(), context.get());
+    EXPECT_TRUE(generator->personNarrativeString().isEmpty());
 
     Platform::Ref<Person> p = person("John", "Smith");
     event(p.get(), "_PersonEvent_Death", "1900");
-    generator.setPerson(p.get());
-    EXPECT_EQ(generator.generateNarrativeString(), QStringLiteral("John Smith died in 1900."));
+    generator->setPerson(p.get());
+    EXPECT_EQ(generator->personNarrativeString(), QStringLiteral("John Smith died in 1900."));
     context->deleteObject(p.get());
-    EXPECT_TRUE(generator.generateNarrativeString().isEmpty());
-    generator.setPerson(nullptr);
-    EXPECT_TRUE(generator.generateNarrativeString().isEmpty());
+    EXPECT_TRUE(generator->personNarrativeString().isEmpty());
+    generator->setPerson(nullptr);
+    EXPECT_TRUE(generator->personNarrativeString().isEmpty());
 }
 
 // What each kind of life tells, in English: the sentences' order, the name
 // first and he or she after it, and gaps of missing dates and places closed.
-TEST_F(NarrativeReportGeneratorTest, TellsEachKindOfLife)
+TEST_F(NarrativeLifeStoryTest, TellsEachKindOfLife)
 {
     struct Case {
         const char* name;
@@ -201,7 +202,7 @@ TEST_F(NarrativeReportGeneratorTest, TellsEachKindOfLife)
 
 // Qualified, partial and ranged dates read as words, in each language's
 // grammar; a text no date format reads stays as typed.
-TEST_F(NarrativeReportGeneratorTest, DatesReadNaturally)
+TEST_F(NarrativeLifeStoryTest, DatesReadNaturally)
 {
     struct Case {
         const char* date;
@@ -238,9 +239,9 @@ TEST_F(NarrativeReportGeneratorTest, DatesReadNaturally)
 
 // The living and the private are shown by name only; private events and
 // families keep their dates and places to themselves.
-TEST_F(NarrativeReportGeneratorTest, TheLivingAndThePrivateByNameOnly)
+TEST_F(NarrativeLifeStoryTest, TheLivingAndThePrivateByNameOnly)
 {
-    using NarrativeReportGeneratorTestFile::yearsAgo;
+    using NarrativeLifeStoryTestFile::yearsAgo;
     struct Case {
         const char* name;
         int bornYearsAgo;
@@ -282,7 +283,7 @@ TEST_F(NarrativeReportGeneratorTest, TheLivingAndThePrivateByNameOnly)
 }
 
 // One whole life in each language, word for word.
-TEST_F(NarrativeReportGeneratorTest, AWholeLifeInEachLanguage)
+TEST_F(NarrativeLifeStoryTest, AWholeLifeInEachLanguage)
 {
     Platform::Ref<Person> john = fullLife();
     EXPECT_EQ(narrative(john.get(), "de").toStdString(),
@@ -306,22 +307,22 @@ TEST_F(NarrativeReportGeneratorTest, AWholeLifeInEachLanguage)
     // English is told in TellsEachKindOfLife; an unknown language reads English.
     EXPECT_EQ(narrative(john.get(), "nl"), narrative(john.get(), "en"));
 
-    NarrativeReportGenerator generator(context.get());
+    const Platform::Ref<NarrativeReportGenerator> generator(new NarrativeReportGenerator(context.get()));
     EXPECT_TRUE((QStringList{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es")})
-                    .contains(generator.language()));
-    generator.setLanguage(QStringLiteral("xx"));
-    EXPECT_EQ(generator.language(), QStringLiteral("en"));
+                    .contains(generator->localizationIdentifier()));
+    generator->setLocalizationIdentifier(QStringLiteral("xx"));
+    EXPECT_EQ(generator->localizationIdentifier(), QStringLiteral("en"));
 }
 
 // Each language's table holds every text the English one holds, so a
 // narrative never mixes languages because a text was added to one table only.
-TEST_F(NarrativeReportGeneratorTest, EveryShippedLanguageHasEveryEnglishText)
+TEST_F(NarrativeLifeStoryTest, EveryShippedLanguageHasEveryEnglishText)
 {
-    const QStringList english = NarrativeReportGeneratorTestFile::keysOfShippedTable(QStringLiteral("en"));
+    const QStringList english = NarrativeLifeStoryTestFile::keysOfShippedTable(QStringLiteral("en"));
     ASSERT_FALSE(english.isEmpty());
     for (const char* language : {"de", "fr", "es"}) {
         SCOPED_TRACE(language);
-        const QStringList keys = NarrativeReportGeneratorTestFile::keysOfShippedTable(QString::fromLatin1(language));
+        const QStringList keys = NarrativeLifeStoryTestFile::keysOfShippedTable(QString::fromLatin1(language));
         QStringList missing;
         for (const QString& key : english)
             if (!keys.contains(key)) missing.append(key);

@@ -1,18 +1,18 @@
-#include "OrvantaCore/Services/NarrativeReportGenerator.h"
+#include "OrvantaCore/Reports/NarrativeLifeStory.h"
 
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
+#include "OrvantaCore/Model/Person.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
 
-namespace NarrativeReportGeneratorDetail {
+namespace NarrativeLifeStoryDetail {
 
 // The languages the charts are drawn in; the narrative offers the same ones.
 // (The chart catalogue lives above this library, so the list is repeated.)
@@ -292,42 +292,19 @@ QList<EventRef> datedOrder(QList<EventRef> events)
     return events;
 }
 
-} // namespace NarrativeReportGeneratorDetail
+} // namespace NarrativeLifeStoryDetail
 
-NarrativeReportGenerator::NarrativeReportGenerator(Platform::ManagedObjectContext* context)
-    : context_(context)
+namespace NarrativeLifeStory {
+
+bool isLanguage(const QString& identifier)
 {
-    // The charts' default: the system language when it is one of theirs.
-    const QString system = QLocale::system().name().section(QLatin1Char('_'), 0, 0);
-    language_ = NarrativeReportGeneratorDetail::languages().contains(system) ? system : QStringLiteral("en");
+    return NarrativeLifeStoryDetail::languages().contains(identifier);
 }
 
-NarrativeReportGenerator::~NarrativeReportGenerator() = default;
-
-Platform::ManagedObjectContext* NarrativeReportGenerator::managedObjectContext() const
+QString tell(Person* person, const QString& languageIdentifier)
 {
-    return context_;
-}
-
-Person* NarrativeReportGenerator::person() const
-{
-    return person_.get();
-}
-
-void NarrativeReportGenerator::setPerson(Person* person)
-{
-    person_ = Platform::Ref<Person>(person);
-}
-
-void NarrativeReportGenerator::setLanguage(const QString& identifier)
-{
-    language_ = NarrativeReportGeneratorDetail::languages().contains(identifier) ? identifier : QStringLiteral("en");
-}
-
-QString NarrativeReportGenerator::generateNarrativeString() const
-{
-    using namespace NarrativeReportGeneratorDetail;
-    Person* person = person_.get();
+    using namespace NarrativeLifeStoryDetail;
+    const QString language_ = isLanguage(languageIdentifier) ? languageIdentifier : QStringLiteral("en");
     // A person deleted since it was set has nothing left to tell.
     if (!person || person->isDeleted()) return QString();
 
@@ -437,3 +414,5 @@ QString NarrativeReportGenerator::generateNarrativeString() const
 
     return sentences.isEmpty() ? name : sentences.join(QLatin1Char(' '));
 }
+
+} // namespace NarrativeLifeStory
