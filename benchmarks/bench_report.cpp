@@ -49,6 +49,10 @@
 //   register-rss-growth-mb the resident memory generating and writing it
 //                          added at its peak, over what the process held
 //                          with the tree open
+//   map-report-ms          the map report of a person with 60 events at 30
+//                          places with coordinates, made (map drawn on the
+//                          plain grid: no tiles are waited for) and laid out
+//                          on A4; median of 50
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -68,6 +72,7 @@
 #include "OrvantaCore/OrvantaCoreRegistration.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
+#include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Reports/ReportController.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/PlatformUIRegistration.h"
@@ -682,6 +687,51 @@ void registerReportPdf()
     Bench::report(QStringLiteral("register-rss-growth-mb"), after - before, 0);
 }
 
+// ---------------------------------------------------------------- the map report
+
+void mapReport()
+{
+    QTemporaryDir folder;
+    Platform::ManagedObjectContext context(orvantaModel());
+    if (!context.openStore(folder.filePath(QStringLiteral("Tree.sqlite")), Platform::ManagedObjectContext::OpenMode::CreateIfMissing))
+        qFatal("cannot create the store");
+    // A life of moves: 60 residences in 30 towns spread over Europe, each
+    // town twice.
+    QByteArray gedcom = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Wander /Weit/\n1 SEX M\n";
+    for (int i = 0; i < 60; ++i) {
+        const int town = i % 30;
+        gedcom += "1 RESI\n2 DATE " + QByteArray::number(1800 + i) + "\n2 PLAC Town " + QByteArray::number(town) + "\n3 MAP\n4 LATI N"
+                  + QByteArray::number(40 + (town * 7) % 20 + 0.5 * (town % 3), 'f', 4) + "\n4 LONG E"
+                  + QByteArray::number(-5 + (town * 11) % 30, 'f', 4) + "\n";
+    }
+    gedcom += "0 TRLR\n";
+    GedcomImporter importer(context);
+    importer.setSaveWhileImporting(false);
+    importer.setShouldImportMedia(false);
+    if (const Platform::Error error = importer.importData(gedcom, folder.path()); !error.isNull())
+        qFatal("the traveller did not import: %s", qPrintable(error.localizedDescription()));
+    const QList<Platform::ManagedObjectRef> persons = context.executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person")));
+    if (persons.isEmpty()) qFatal("no person to map");
+    const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    std::vector<double> times;
+    for (int run = 0; run < 50; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        Platform::Ref<MapReportGenerator> generator(new MapReportGenerator(&context));
+        generator->setMapTileTimeout(0);
+        generator->setBaseObjects({Platform::ObjectRef(persons.first().get())});
+        Platform::Error error;
+        const ReportElementList elements = generator->generateReportElementsWithError(&error);
+        if (elements.isEmpty()) qFatal("the map report is empty: %s", qPrintable(error.localizedDescription()));
+        ReportController controller;
+        controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+        controller.setReportElements(elements);
+        QList<ReportPageFormat> formats = a4;
+        controller.layoutWithPageFormats(formats);
+        times.push_back(Bench::millisecondsSince(start));
+    }
+    Bench::report(QStringLiteral("map-report-ms"), Bench::median(times));
+}
+
 struct Figure {
     const char* name;
     void (*run)();
@@ -701,6 +751,7 @@ const Figure Figures[] = {
     {"watermark-decode-ms", watermarkDecode},
     {"register-10000-pdf-ms", registerReportPdf},
     {"register-10000-ms", registerReport},
+    {"map-report-ms", mapReport},
 };
 
 } // namespace BenchReport

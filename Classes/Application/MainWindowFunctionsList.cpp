@@ -7,6 +7,7 @@
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Drawing/VLDrawing_ColorsHelper.h"
 #include "OrvantaCore/Layers/ButtonLayers.h"
+#include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"
 #include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
@@ -21,8 +22,6 @@
 using namespace Platform;
 
 namespace MainWindowFunctionsListCatalogue {
-// Our map view draws its own tiles, so the map report is always offered.
-constexpr bool mapViewIsAvailable = true;
 constexpr double LayerUpdateDelay = 0.01;
 } // namespace MainWindowFunctionsListCatalogue
 
@@ -470,7 +469,8 @@ void MainWindowFunctionsList::buildReportCategory(MainWindowFunctionsListCategor
          "SavedReport", 30},
     };
     for (const Function& f : functions) {
-        if (QLatin1String(f.identifier) == QLatin1String("MapReport") && !MainWindowFunctionsListCatalogue::mapViewIsAvailable)
+        // The map report is offered only where its generator can draw a map.
+        if (QLatin1String(f.identifier) == QLatin1String("MapReport") && !MapReportGenerator::appleMapKitIsAvailable())
             continue;
         addFunction(category, f);
     }

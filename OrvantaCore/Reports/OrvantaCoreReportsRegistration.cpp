@@ -4,6 +4,7 @@
 #include "OrvantaCore/Reports/DescendancyReportGenerator.h"
 #include "OrvantaCore/Reports/FamilyGroupReportGenerator.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
+#include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
@@ -15,4 +16,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<AhnentafelReportGenerator>(QStringLiteral("AhnentafelReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<DescendancyReportGenerator>(QStringLiteral("DescendancyReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<NarrativeReportGenerator>(QStringLiteral("NarrativeReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<MapReportGenerator>(QStringLiteral("MapReportGenerator"));
 }

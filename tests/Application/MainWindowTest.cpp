@@ -18,6 +18,7 @@
 #include "Classes/Foundation/CocoaAdditions.h"
 #include "Classes/Foundation/NibCache.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
+#include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Services/DatabasesManager.h"
 #include "OrvantaCore/Services/FamilySearchCoordinator.h"
 #include "Platform/Base/ClassRegistry.h"
@@ -129,7 +130,14 @@ TEST_F(MainWindowTest, TheSidebarListsEveryFunctionOfTheFourCategories)
     EXPECT_EQ(item(list, "reportsCategory", "PersonReport")->proposedHeight(), 30);
     EXPECT_EQ(persons->proposedHeight(), 32);
     EXPECT_TRUE(qobject_cast<FamilySearchMainWindowFunctionsListItem*>(item(list, "editCategory", "FamilySearchIntegration")));
-    EXPECT_TRUE(item(list, "reportsCategory", "MapReport"));
+    // The map report is there as its generator says, after the marriage list.
+    const QList<MainWindowFunctionsListItem*> reports = list->categoryForIdentifier(QStringLiteral("reportsCategory"))->items();
+    MainWindowFunctionsListItem* map = item(list, "reportsCategory", "MapReport");
+    ASSERT_EQ(map != nullptr, MapReportGenerator::appleMapKitIsAvailable());
+    EXPECT_EQ(reports.indexOf(map), reports.indexOf(item(list, "reportsCategory", "MarriageListReport")) + 1);
+    EXPECT_EQ(reports.indexOf(item(list, "reportsCategory", "ToDoReport")), reports.indexOf(map) + 1);
+    EXPECT_EQ(map->functionPaneDescriptionsContainer()->functionPaneDescriptions().first()->functionPaneName(),
+              QStringLiteral("MapReportPane"));
     // The maps chart follows the timeline among the charts.
     const QList<MainWindowFunctionsListItem*> charts = list->categoryForIdentifier(QStringLiteral("viewCategory"))->items();
     MainWindowFunctionsListItem* maps = item(list, "viewCategory", "MapsDiagram");

@@ -4,7 +4,8 @@
 // layoutDescription()), so that a changed report shows as a readable diff.
 //
 // settings.json: {"generator": class name, "subject": person xref, or for a
-// family the xref of its FAM record, "language": "en", "reformatDates": true,
+// family the xref of its FAM record (a report of a list of objects gets the
+// person as its only base object), "language": "en", "reformatDates": true,
 // "textual": true, "includeCitations": true, "style": style identifier
 // (optional), "options": {key: value}}.
 //
@@ -117,6 +118,12 @@ TEST_P(ReportGoldenTest, ReportMatchesItsExpectedText)
         const Platform::Ref<Family> family = findFamily(*context, partner);
         ASSERT_NE(family, nullptr) << "no family " << subject.toStdString();
         generator->setFamily(family.get());
+    } else if (!generatorClass->entityNamesOfSupportedBaseObjects().isEmpty()) {
+        // A report of a list of objects: the subject's person alone, as the
+        // report panes give it.
+        const Platform::Ref<Person> subjectPerson = ChartTestSupport::findPerson(*context, subject);
+        ASSERT_NE(subjectPerson, nullptr) << "no person " << subject.toStdString();
+        generator->setBaseObjects({Platform::ObjectRef(subjectPerson.get())});
     } else {
         const Platform::Ref<Person> subjectPerson = ChartTestSupport::findPerson(*context, subject);
         ASSERT_NE(subjectPerson, nullptr) << "no person " << subject.toStdString();
