@@ -1,6 +1,7 @@
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
 
 #include "OrvantaCore/Reports/FamilyGroupReportGenerator.h"
+#include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
@@ -9,4 +10,5 @@ void registerOrvantaCoreReportsClasses()
     // harmless; the books' registry hears of every class again.
     BaseReportGenerator::registerGeneratorClass<PersonReportGenerator>(QStringLiteral("PersonReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<FamilyGroupReportGenerator>(QStringLiteral("FamilyGroupReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<KinshipAnalyzerReportGenerator>(QStringLiteral("KinshipAnalyzerReportGenerator"));
 }
