@@ -6,6 +6,7 @@
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Reports/GenealogyReportText.h"
 #include "OrvantaCore/Reports/ReportBuilder.h"
+#include "Platform/Store/ManagedObjectContext.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -337,6 +338,7 @@ private:
                             Person* parent = asPerson(object);
                             if (!parent || seen.contains(parent)) continue;
                             seen.insert(parent);
+                            held.push_back(PersonRef(parent));
                             next.push_back(PersonRef(parent));
                             if (!isKin(parent))
                                 add(parent, g == 1 ? Group::ParentsInLaw : Group::GrandparentsInLaw,
@@ -386,6 +388,7 @@ private:
                         Person* child = asPerson(object);
                         if (!child || seen.contains(child)) continue;
                         seen.insert(child);
+                        held.push_back(PersonRef(child));
                         next.push_back(PersonRef(child));
                         if (!isKin(child))
                             add(child, Group::NephewsAndNiecesInLaw,
@@ -442,31 +445,56 @@ private:
     QHash<const Person*, int> bloodIndex;
     QSet<const Person*> listed;
     QList<Relative> out;
+    // Everyone a set above names by address: the context keeps a person
+    // only while someone holds it, and a freed address may come back.
+    std::vector<PersonRef> held;
 };
 
-// The date of birth (else of christening, marked) or of death (else of
-// burial) as the report shows it; empty for none or a private person.
+// The events that date a life (birth, christening, death, burial) of each
+// relative, read in one query rather than one for every relative; private
+// events left out. Kept by the caller while the report is made.
+using LifeEvents = QHash<const Person*, QList<EventRef>>;
+
+LifeEvents lifeEvents(Platform::ManagedObjectContext* context, const QList<Relative>& list)
+{
+    static const QSet<QString> keys{QStringLiteral("_PersonEvent_Birth"), QStringLiteral("_PersonEvent_Christening"),
+                                    QStringLiteral("_PersonEvent_Death"), QStringLiteral("_PersonEvent_Burial")};
+    LifeEvents events;
+    if (!context || list.isEmpty()) return events;
+    QVariantList persons;
+    persons.reserve(list.size());
+    for (const Relative& r : list) persons.append(QVariant::fromValue(Platform::ObjectRef(r.person.get())));
+    const Platform::FetchRequest request(QStringLiteral("PersonEvent"),
+                                         Platform::Predicate::predicateWithFormat(QStringLiteral("person IN %@"), {QVariant(persons)}));
+    for (const Platform::ManagedObjectRef& object : context->executeFetchRequest(request)) {
+        auto* event = dynamic_cast<PersonEvent*>(object.get());
+        if (!event || event->isPrivate() || !keys.contains(event->eventKey()) || event->date().trimmed().isEmpty()) continue;
+        const BaseObjectRef owner = event->person();
+        if (auto* person = dynamic_cast<const Person*>(owner.get())) events[person].append(EventRef(event));
+    }
+    return events;
+}
+
+// The date of birth (else of christening, marked) and of death (else of
+// burial) as the report shows them; empty for none or a private person.
 struct LifeDates {
     QString born;
     QString died;
 };
 
-LifeDates lifeDates(const ReportBuilder& b, const Person* person)
+LifeDates lifeDates(const ReportBuilder& b, const Person* person, const LifeEvents& events)
 {
-    using namespace GenealogyReportText;
-    static const QString birth = QStringLiteral("_PersonEvent_Birth");
-    static const QString christening = QStringLiteral("_PersonEvent_Christening");
-    static const QString death = QStringLiteral("_PersonEvent_Death");
-    static const QString burial = QStringLiteral("_PersonEvent_Burial");
-    const QList<EventRef> events = personEvents(person, {birth, christening, death, burial});
-    const auto pick = [&](const QString& first, const QString& second, const QString& markKey) {
-        if (const EventRef e = firstOfType(events, first); e && !e->date().trimmed().isEmpty()) return b.date(e->date());
-        if (const EventRef e = firstOfType(events, second); e && !e->date().trimmed().isEmpty())
-            return b.text(markKey).arg(b.date(e->date()));
+    if (person->isPrivate()) return {};
+    const QList<EventRef> own = events.value(person);
+    const auto pick = [&](const char* first, const char* second, const QString& markKey) {
+        for (const EventRef& e : own)
+            if (e->eventKey() == QLatin1String(first)) return b.date(e->date());
+        for (const EventRef& e : own)
+            if (e->eventKey() == QLatin1String(second)) return b.text(markKey).arg(b.date(e->date()));
         return QString();
     };
-    return {pick(birth, christening, QStringLiteral("KinshipAnalyzer_Christened")),
-            pick(death, burial, QStringLiteral("KinshipAnalyzer_Buried"))};
+    return {pick("_PersonEvent_Birth", "_PersonEvent_Christening", QStringLiteral("KinshipAnalyzer_Christened")),
+            pick("_PersonEvent_Death", "_PersonEvent_Burial", QStringLiteral("KinshipAnalyzer_Buried"))};
 }
 
 QString groupTitle(const ReportBuilder& b, Group group, qsizetype count)
@@ -555,6 +583,7 @@ ReportElementList KinshipAnalyzerReportGenerator::generateElements(Platform::Err
         out.append(b.paragraph(b.plain(b.text(QStringLiteral("KinshipAnalyzer_NoRelatives")))));
         return out;
     }
+    const LifeEvents events = useTextualStyle() ? LifeEvents() : lifeEvents(managedObjectContext(), list);
     const RelationshipNamer namer(localizationIdentifier());
     for (qsizetype start = 0; start < list.size();) {
         const Group group = list.at(start).group;
@@ -575,7 +604,7 @@ ReportElementList KinshipAnalyzerReportGenerator::generateElements(Platform::Err
             QList<ReportBuilder::Row> rows;
             for (qsizetype i = start; i < end; ++i) {
                 const Relative& r = list.at(i);
-                const LifeDates dates = lifeDates(b, r.person.get());
+                const LifeDates dates = lifeDates(b, r.person.get(), events);
                 ReportBuilder::Row row;
                 row.cells = {b.link(fullName(b, r.person.get()), r.person.get(), ReportTextRole::TableBody),
                              b.plain(dates.born, ReportTextRole::TableBody), b.plain(dates.died, ReportTextRole::TableBody),

@@ -110,6 +110,23 @@ TEST_F(KinshipAnalyzerReportGeneratorTest, EveryKindOnListsEachRelativeOnceNamed
     EXPECT_FALSE(names().contains(QStringLiteral("Hugo Adler")));
 }
 
+// The sister marries their cousin Paul, and the man marries his cousin's
+// daughter Lisa after his wife: each is listed once, a partner as partner,
+// the cousin as cousin rather than brother-in-law.
+TEST_F(KinshipAnalyzerReportGeneratorTest, ARelativeOfSeveralKindsIsListedOnceUnderTheNearest)
+{
+    allKinds();
+    for (const auto& [man, woman] : {std::pair{"C1", "S1"}, std::pair{"I1", "C2"}}) {
+        FamilyRef family(dynamic_cast<Family*>(context->insertNewObject(QStringLiteral("Family")).get()));
+        family->setMan(person(man).get());
+        family->setWoman(person(woman).get());
+    }
+    const QStringList lines = listed();
+    EXPECT_EQ(lines.filter(QStringLiteral("Paul Brandt")), QStringList{QStringLiteral("Paul Brandt: first cousin")});
+    EXPECT_EQ(lines.filter(QStringLiteral("Lisa Brandt")), QStringList{QStringLiteral("Lisa Brandt: partner")});
+    EXPECT_EQ(lines.size(), 28); // Lisa left the cousins for the partners
+}
+
 TEST_F(KinshipAnalyzerReportGeneratorTest, OptionsSwitchKindsOnAndOff)
 {
     struct Case {
