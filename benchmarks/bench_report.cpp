@@ -53,6 +53,11 @@
 //                          places with coordinates, made (map drawn on the
 //                          plain grid: no tiles are waited for) and laid out
 //                          on A4; median of 50
+//   kinship-ms             median over 9 persons of the middle generations
+//                          of that tree: the kinship report with every kind
+//                          of relative on, six generations deep, made and
+//                          laid out on A4 (kinship-relatives and
+//                          kinship-pages: its median size, informational)
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -70,6 +75,7 @@
 #include "OrvantaCore/Model/OrvantaModel.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
+#include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/MapReportGenerator.h"
@@ -422,6 +428,69 @@ void descendancyOfAFounder()
     Bench::report(QStringLiteral("descendancy-founder-pages"), controller.pageCount(), 0);
 }
 
+// ---------------------------------------------------------------- the kinship report
+
+// Persons born in the tree's middle year with parents and children: their
+// ancestors, cousins and descendants all reach six generations.
+QList<Platform::Ref<Person>> middleGenerationPersons(Platform::ManagedObjectContext& context, int count)
+{
+    QList<Platform::Ref<Person>> all;
+    std::vector<int> years;
+    for (const Platform::ManagedObjectRef& object : context.executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person")))) {
+        auto* person = dynamic_cast<Person*>(object.get());
+        const QDateTime born = person ? PersonDates::birthDateAsDate(person) : QDateTime();
+        if (!born.isValid()) continue;
+        all.append(Platform::Ref<Person>(person));
+        years.push_back(born.date().year());
+    }
+    std::vector<int> sorted = years;
+    std::sort(sorted.begin(), sorted.end());
+    const int middle = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    QList<Platform::Ref<Person>> picked;
+    for (qsizetype i = 0; i < all.size() && picked.size() < count; ++i) {
+        if (years[size_t(i)] != middle) continue;
+        if (PersonRelatives::allParents(all.at(i).get()).isEmpty() || PersonRelatives::allChildren(all.at(i).get()).isEmpty()) continue;
+        picked.append(all.at(i));
+    }
+    if (picked.size() < count) qFatal("only %lld persons of the middle generations", qlonglong(picked.size()));
+    return picked;
+}
+
+void kinshipReports()
+{
+    LargeTree& tree = LargeTree::shared();
+    const QList<Platform::Ref<Person>> persons = middleGenerationPersons(tree.context(), 9);
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QStringLiteral("KinshipAnalyzerReportGenerator"));
+    if (!generatorClass) qFatal("no kinship report");
+    const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    std::vector<double> times, relatives, pages;
+    for (const Platform::Ref<Person>& person : persons) {
+        const auto start = std::chrono::steady_clock::now();
+        Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+        for (const char* flag : {"showPartners", "showParents", "showParentsInLaw", "showChildren", "showChildrenInLaw",
+                                 "showBrothersAndSisters", "showBrothersAndSistersInLaw", "showUnclesAndAuntsInLaw"})
+            generator->setValueForKey(true, QLatin1String(flag));
+        for (const char* depth : {"grandparentsDepth", "grandparentsInLawDepth", "grandchildrenDepth", "grandchildrenInLawDepth",
+                                  "nephewsAndNeicesDepth", "nephewsAndNeicesInLawDepth", "unclesAndAuntsDepth",
+                                  "siblingsOfUnclesAndAuntsDepth"})
+            generator->setValueForKey(6, QLatin1String(depth));
+        generator->setPerson(person.get());
+        Platform::Error error;
+        const ReportElementList elements = generator->generateReportElementsWithError(&error);
+        if (!error.isNull()) qFatal("kinship report: %s", qPrintable(error.description()));
+        ReportController controller;
+        controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+        controller.setReportElements(elements);
+        QList<ReportPageFormat> formats = a4;
+        controller.layoutWithPageFormats(formats);
+        times.push_back(Bench::millisecondsSince(start));
+        pages.push_back(controller.pageCount());
+        relatives.push_back(double(static_cast<KinshipAnalyzerReportGenerator*>(generator.get())->relatives().size()));
+    }
+    Bench::report(QStringLiteral("kinship-ms"), Bench::median(times));
+    Bench::report(QStringLiteral("kinship-relatives"), Bench::median(relatives), 0);
+    Bench::report(QStringLiteral("kinship-pages"), Bench::median(pages), 0);
+}
 // ---------------------------------------------------------------- the report view
 
 constexpr double ViewWidth = 900;
@@ -746,6 +815,7 @@ const Figure Figures[] = {
     {"family-group-ms", familyGroupSheets},
     {"ahnentafel-ms", ahnentafelReports},
     {"descendancy-founder-ms", descendancyOfAFounder},
+    {"kinship-ms", kinshipReports},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
     {"watermark-decode-ms", watermarkDecode},

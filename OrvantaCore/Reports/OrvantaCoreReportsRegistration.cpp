@@ -5,6 +5,7 @@
 #include "OrvantaCore/Reports/FamilyGroupReportGenerator.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/MapReportGenerator.h"
+#include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
@@ -17,4 +18,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<DescendancyReportGenerator>(QStringLiteral("DescendancyReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<NarrativeReportGenerator>(QStringLiteral("NarrativeReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<MapReportGenerator>(QStringLiteral("MapReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<KinshipAnalyzerReportGenerator>(QStringLiteral("KinshipAnalyzerReportGenerator"));
 }
