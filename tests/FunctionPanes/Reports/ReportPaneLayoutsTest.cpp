@@ -1,6 +1,7 @@
 #include "Application/TreeDocumentFixture.h"
 
 #include "Classes/Application/ApplicationMain.h"
+#include "Classes/Foundation/BaseFloatingWidget.h"
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
@@ -23,6 +24,7 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/TextField.h"
 
@@ -661,8 +663,18 @@ TEST_F(ReportPaneLayoutsTest, TheLargeListChoosesTheSubjectAndTheListsEditButton
                                                                            QStringLiteral("personObject"), tree.anna);
     ASSERT_NE(persons, nullptr);
     EXPECT_FALSE(persons->largePersonsListWidgetShouldDisplayEditControls(nullptr));
+    // The bar's button opens the list without edit controls, the pane as its delegate.
+    persons->openLargePersonsListWidget(persons->largeListButton());
+    Testing::advance(0.5);
+    auto* personsList = qobject_cast<LargePersonsListWidget*>(BaseFloatingWidget::currentTopmostWidget());
+    ASSERT_NE(personsList, nullptr);
+    EXPECT_EQ(personsList->largePersonsListWidgetDelegate(), persons);
+    ASSERT_NE(personsList->addPersonButton(), nullptr);
+    EXPECT_TRUE(personsList->addPersonButton()->isHidden());
     qsizetype history = pathOf(tree.document)->functionPaneDescriptionsHistory().size();
-    persons->largePersonsListWidget(nullptr, tree.dora);
+    persons->largePersonsListWidget(personsList, tree.dora);
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Testing::advance(0.5);
     EXPECT_EQ(persons->sectionedPersonList()->selectedPerson(), tree.dora);
     EXPECT_EQ(pathOf(tree.document)->functionPaneDescriptionsHistory().size(), history + 1);
 
@@ -679,8 +691,15 @@ TEST_F(ReportPaneLayoutsTest, TheLargeListChoosesTheSubjectAndTheListsEditButton
     auto* families = pushPane<BaseFamilySelectReportFunctionPaneController>(tree.document, kFamilyPane,
                                                                             QStringLiteral("familyObject"), tree.parents);
     ASSERT_NE(families, nullptr);
+    families->openLargeFamiliesListWidget(nullptr);
+    Testing::advance(0.5);
+    auto* familiesList = qobject_cast<LargeFamiliesListWidget*>(BaseFloatingWidget::currentTopmostWidget());
+    ASSERT_NE(familiesList, nullptr);
+    EXPECT_EQ(familiesList->largeFamiliesListWidgetDelegate(), families);
     history = pathOf(tree.document)->functionPaneDescriptionsHistory().size();
-    families->largeFamiliesListWidget(nullptr, tree.evasFamily);
+    families->largeFamiliesListWidget(familiesList, tree.evasFamily);
+    BaseFloatingWidget::closeCurrentTopmostWidget();
+    Testing::advance(0.5);
     EXPECT_EQ(families->familyList()->selectedFamily(), tree.evasFamily);
     EXPECT_EQ(pathOf(tree.document)->functionPaneDescriptionsHistory().size(), history + 1);
     const qsizetype familyPanes = pathOf(tree.document)->functionPaneDescriptions().size();
