@@ -301,6 +301,35 @@ TEST_F(ReportPaneLayoutsTest, TheReportSitsLeftOfItsListAndTheListsFirstSelectio
     }
 }
 
+// Opened from the sidebar the pane is the root of its path and starts
+// without a subject: it takes what the list selects first (for persons the
+// tree's start person, when no person list chose one before).
+TEST_F(ReportPaneLayoutsTest, ARootPaneWithoutASubjectTakesTheListsFirstChoice)
+{
+    const Tree tree = makeTree(QStringLiteral("Root"));
+    ASSERT_NE(tree.document, nullptr);
+    ASSERT_TRUE(ContextAdditions::setStartPerson(*tree.document->managedObjectContext(), tree.dora));
+    PathPaneContainerController* panes = tree.document->pathPaneContainerController();
+    for (const Layout& layout : {personLayout(), familyLayout()}) {
+        SCOPED_TRACE(layout.name);
+        auto path = FunctionPaneDescriptionsContainer::containerWithRootFunctionPaneDescription(
+            FunctionPaneDescription::create(layout.paneName, tree.document->managedObjectContext()));
+        panes->setFunctionPaneDescriptionContainer(path.get());
+        Testing::advance(0.5);
+        auto* pane = qobject_cast<OS*>(panes->currentPaneController());
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->selectedObjectOfList(), nullptr);
+        EXPECT_EQ(subjectOf(pane), pane->selectedObjectOfList());
+        if (layout.paneName == kPersonPane) {
+            EXPECT_EQ(subjectOf(pane), tree.dora);
+        }
+        EXPECT_FALSE(pane->reportView()->reportElementsToDisplay().isEmpty());
+        EXPECT_TRUE(path->functionPaneDescriptionsHistory().isEmpty()) << "the first choice takes no snapshot";
+        panes->setFunctionPaneDescriptionContainer(nullptr);
+        Testing::advance(0.2);
+    }
+}
+
 // The selection change, step by step: a snapshot only when a shown report
 // of another subject is replaced; nobody empties the description.
 TEST_F(ReportPaneLayoutsTest, SelectionChangesStoreTheSubjectAndTakeASnapshotOnlyWhenAShownReportIsReplaced)
