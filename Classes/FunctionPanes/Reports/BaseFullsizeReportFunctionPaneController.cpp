@@ -9,7 +9,11 @@ BaseFullsizeReportFunctionPaneController::BaseFullsizeReportFunctionPaneControll
     createContentView();
 }
 
-BaseFullsizeReportFunctionPaneController::~BaseFullsizeReportFunctionPaneController() = default;
+BaseFullsizeReportFunctionPaneController::~BaseFullsizeReportFunctionPaneController()
+{
+    // The base's destructor can no longer reach the view through reportView().
+    if (ReportView* view = reportView(); view && view->reportViewDelegate() == this) view->setReportViewDelegate(nullptr);
+}
 
 void BaseFullsizeReportFunctionPaneController::createContentView()
 {

@@ -26,7 +26,11 @@ BaseObjectSelectReportFunctionPaneController::BaseObjectSelectReportFunctionPane
     createContentView();
 }
 
-BaseObjectSelectReportFunctionPaneController::~BaseObjectSelectReportFunctionPaneController() = default;
+BaseObjectSelectReportFunctionPaneController::~BaseObjectSelectReportFunctionPaneController()
+{
+    // The base's destructor can no longer reach the view through reportView().
+    if (ReportView* view = reportView(); view && view->reportViewDelegate() == this) view->setReportViewDelegate(nullptr);
+}
 
 QVariant BaseObjectSelectReportFunctionPaneController::layoutDefaultValueForKey(const QString& key, const QString& listName)
 {
