@@ -8,23 +8,16 @@
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
-#include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
+#include "Classes/FunctionPanes/ObjectSelectPaneSupport.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "OrvantaCore/Model/Person.h"
 #include "Platform/Base/Localization.h"
-#include "Platform/Base/Log.h"
 #include "Platform/Base/Object.h"
 #include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/UI/DocumentController.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/TextField.h"
 #include "Platform/UI/View.h"
-
-namespace BasePersonSelectDiagramFunctionPaneControllerFile {
-
-bool isLive(const Person* person) { return person && !person->isDeleted() && person->managedObjectContext(); }
-
-} // namespace BasePersonSelectDiagramFunctionPaneControllerFile
 
 BasePersonSelectDiagramFunctionPaneController::BasePersonSelectDiagramFunctionPaneController(FunctionPaneDescription* description,
                                                                                              QObject* parent)
@@ -53,32 +46,25 @@ QString BasePersonSelectDiagramFunctionPaneController::displayNameWithChartName(
 
 Person* BasePersonSelectDiagramFunctionPaneController::personOfDescription(FunctionPaneDescription* description)
 {
-    return description ? Platform::objectFromVariant<Person>(description->localFunctionPaneAttributes().value(PersonObjectKey))
-                       : nullptr;
+    return ObjectSelectPaneSupport::describedObject<Person>(description, PersonObjectKey);
 }
 
 bool BasePersonSelectDiagramFunctionPaneController::isPaneValidForFunctionPaneDescription(FunctionPaneDescription* description)
 {
-    return BasePersonSelectDiagramFunctionPaneControllerFile::isLive(personOfDescription(description));
+    return ObjectSelectPaneSupport::isLiveObject(personOfDescription(description));
 }
 
-Person* BasePersonSelectDiagramFunctionPaneController::handoffPerson(const QVariantMap& userInfo,
-                                                                     Platform::ManagedObjectContext* context)
+Platform::Ref<Person> BasePersonSelectDiagramFunctionPaneController::handoffPerson(const QVariantMap& userInfo,
+                                                                                   Platform::ManagedObjectContext* context)
 {
-    const QString id = userInfo.value(QStringLiteral("personID")).toString();
-    // objectForID answers null for malformed IDs, other stores' IDs and deleted objects.
-    if (!context || id.isEmpty()) return nullptr;
-    const Platform::ManagedObjectRef object = context->objectForID(id);
-    auto* person = dynamic_cast<Person*>(object.get());
-    if (!person) Platform::log(QStringLiteral("Ignoring Handoff information without a person of this tree: \"%1\"").arg(id));
-    return person;
+    return ObjectSelectPaneSupport::handoffObject<Person>(userInfo, QStringLiteral("personID"), context, "person");
 }
 
 bool BasePersonSelectDiagramFunctionPaneController::canUpdateWithHandoffUserInformation(const QVariantMap& userInfo,
                                                                                         QObject* document)
 {
     auto* myDocument = qobject_cast<MyDocument*>(document);
-    return myDocument && handoffPerson(userInfo, myDocument->managedObjectContext());
+    return myDocument && handoffPerson(userInfo, myDocument->managedObjectContext()) != nullptr;
 }
 
 QVariant BasePersonSelectDiagramFunctionPaneController::classDefaultValueForKey(const QString& key)
@@ -168,7 +154,7 @@ Platform::Error BasePersonSelectDiagramFunctionPaneController::realErrorForError
 bool BasePersonSelectDiagramFunctionPaneController::canUpdateWithFunctionPaneDescription(FunctionPaneDescription* description) const
 {
     if (!description || description->functionPaneName() != QLatin1String(metaObject()->className())) return false;
-    return BasePersonSelectDiagramFunctionPaneControllerFile::isLive(personOfDescription(description));
+    return ObjectSelectPaneSupport::isLiveObject(personOfDescription(description));
 }
 
 void BasePersonSelectDiagramFunctionPaneController::updateWithFunctionPaneDescription(FunctionPaneDescription* description)
@@ -194,7 +180,7 @@ QVariantMap BasePersonSelectDiagramFunctionPaneController::handoffUserInformatio
 
 void BasePersonSelectDiagramFunctionPaneController::updateWithHandoffUserInformation(const QVariantMap& userInfo)
 {
-    if (Person* person = handoffPerson(userInfo, managedObjectContext())) setSelectedPerson(person);
+    if (const Platform::Ref<Person> person = handoffPerson(userInfo, managedObjectContext())) setSelectedPerson(person.get());
 }
 
 QVariant BasePersonSelectDiagramFunctionPaneController::objectToObserveForDisplayNameChange() const
@@ -221,15 +207,7 @@ void BasePersonSelectDiagramFunctionPaneController::populateBottomButtonBar(Butt
                                 QString(), this, QStringLiteral("openLargePersonsListWidget:"));
         bar->addView(showLargePersonsListButton_.data(), true, int(ButtonBarPositionRight));
     }
-    if (showSearchField()) {
-        Platform::TextField* field = standardSearchFieldForBarWithWidth(140);
-        // The bar lays out views; the field (a line edit) sits in one of its size.
-        auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-        field->setParent(holder);
-        field->move(0, 0);
-        bar->addView(holder, false, int(ButtonBarPositionRight));
-        searchField_ = field;
-    }
+    if (showSearchField()) searchField_ = ObjectSelectPaneSupport::addSearchFieldToBar(bar, 140);
     BaseDiagramFunctionPaneController::populateBottomButtonBar(bar);
     zoomToRootObjectButton_ = new ButtonBarButton(
         Platform::Images::imageNamed(QStringLiteral("ZoomToRootPerson")),
@@ -268,11 +246,7 @@ QVariant BasePersonSelectDiagramFunctionPaneController::personToSelectInitiallyF
 
 void BasePersonSelectDiagramFunctionPaneController::personListDidClickEditButtonForPerson(QVariant person)
 {
-    auto* chosen = Platform::objectFromVariant<Person>(person);
-    PathPaneContainerController* path = pathPaneContainerController();
-    if (!chosen || !path) return;
-    if (FunctionPaneDescriptionRef edit = ObjectEditFunctionPaneDescriptions::objectEditFunctionPaneDescription(chosen))
-        path->appendFunctionPaneWithFunctionPaneDescription(edit);
+    ObjectSelectPaneSupport::appendEditPaneForObject(this, Platform::objectFromVariant<Person>(person));
 }
 
 void BasePersonSelectDiagramFunctionPaneController::largePersonsListWidget(LargePersonsListWidget*, Person* person)
@@ -288,9 +262,7 @@ void BasePersonSelectDiagramFunctionPaneController::openLargePersonsListWidget(Q
     if (!context) return;
     auto* widget = new LargePersonsListWidget(context, selectedPerson());
     widget->setLargePersonsListWidgetDelegate(this);
-    QSizeF size;
-    if (Platform::View* content = contentView())
-        size = QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
+    const QSizeF size = ObjectSelectPaneSupport::largeListWidgetSize(this);
     auto* anchor = qobject_cast<Platform::View*>(sender);
     if (!anchor) anchor = showLargePersonsListButton_.data();
     if (anchor) widget->showAttachedToView(anchor, size, Platform::RectEdge::MinY);

@@ -62,7 +62,7 @@ public:
     static QVariant classDefaultValueForKey(const QString& key);
     // The person a "personID" names in context: null for an empty, malformed
     // or foreign ID, a deleted object and anything but a person.
-    static Person* handoffPerson(const QVariantMap& userInfo, Platform::ManagedObjectContext* context);
+    static Platform::Ref<Person> handoffPerson(const QVariantMap& userInfo, Platform::ManagedObjectContext* context);
     // The description's person, when it is a person.
     static Person* personOfDescription(FunctionPaneDescription* description);
 

@@ -3,13 +3,10 @@
 #include "Classes/Foundation/ButtonBar.h"
 #include "Classes/FunctionPanes/BaseFunctionPaneController.h"
 #include "Classes/FunctionPanes/FunctionPaneContainerView.h"
+#include "Classes/FunctionPanes/ObjectSelectPaneSupport.h"
 #include "OrvantaCore/Services/VelmoraStats.h"
-#include "Platform/Base/Log.h"
 #include "Platform/UI/Nib.h"
-#include "Platform/UI/TextField.h"
 #include "Platform/UI/Window.h"
-
-#include <algorithm>
 
 namespace EditPaneSupport {
 
@@ -40,20 +37,12 @@ Platform::Window* paneWindow(const BaseFunctionPaneController* pane)
 
 Platform::TextField* addSearchFieldToBar(ButtonBar* bar, qint64 width)
 {
-    Platform::TextField* field = BaseFunctionPaneController::standardSearchFieldForBarWithWidth(width);
-    // The bar lays out views; the field (a line edit) sits in one of its size.
-    auto* holder = new Platform::View(QRectF(QPointF(), QSizeF(field->width(), field->height())));
-    field->setParent(holder);
-    field->move(0, 0);
-    if (bar) bar->addView(holder, false, int(ButtonBarPositionRight));
-    return field;
+    return ObjectSelectPaneSupport::addSearchFieldToBar(bar, width);
 }
 
 QSizeF largeListWidgetSize(const BaseFunctionPaneController* pane)
 {
-    Platform::View* content = pane ? pane->contentView() : nullptr;
-    if (!content) return QSizeF();
-    return QSizeF(std::max(0.0, content->bounds().width() - 64), std::max(0.0, content->bounds().height() - 64));
+    return ObjectSelectPaneSupport::largeListWidgetSize(pane);
 }
 
 void countPaneUse(const BaseFunctionPaneController* pane)
@@ -63,7 +52,7 @@ void countPaneUse(const BaseFunctionPaneController* pane)
 
 void logIgnoredHandoff(const QString& id, const char* what)
 {
-    Platform::log(QStringLiteral("Ignoring Handoff information without a %1 of this tree: \"%2\"").arg(QString::fromLatin1(what), id));
+    ObjectSelectPaneSupport::logIgnoredHandoff(id, what);
 }
 
 } // namespace EditPaneSupport

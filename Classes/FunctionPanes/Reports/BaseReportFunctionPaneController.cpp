@@ -141,8 +141,9 @@ void BaseReportFunctionPaneController::rebuildElements(bool elements, bool pageB
             generator->setTitleFirstImage(styleLeftEmblemImage());
             generator->setTitleSecondImage(styleRightEmblemImage());
             Platform::Error error;
-            const ReportElementList generated = generator->generateReportElementsWithError(&error);
+            ReportElementList generated = generator->generateReportElementsWithError(&error);
             ++generationCount_;
+            adjustGeneratedReport(generated, error);
             if (view) {
                 view->setMaximumReportViewPageWidthForContinousPage(maximumReportViewPageWidthForContinousPage());
                 view->setErrorToDisplay(error);

@@ -103,6 +103,13 @@ public:
     virtual BaseReportGenerator* configuredReportGenerator();
     // Called first in every regeneration.
     virtual void reportWillRebuild() {}
+    // What a generation answered, before the view shows it; a layout may
+    // show something of its own instead (a search that found nobody).
+    virtual void adjustGeneratedReport(ReportElementList& elements, Platform::Error& error)
+    {
+        Q_UNUSED(elements);
+        Q_UNUSED(error);
+    }
     // Whether the report editor window can be made: not yet, so Edit stays off.
     virtual bool hasReportEditor() const { return false; }
 
