@@ -49,12 +49,6 @@ EventRef firstOf(const QList<EventRef>& events, const QStringList& keys, QString
     return {};
 }
 
-// What the report knows of one slot of the pedigree.
-struct Entry {
-    int slot = 0;
-    QList<qint64> repeats; // the later numbers of the same ancestor
-};
-
 class Writer {
 public:
     Writer(ReportBuilder& b, const AhnentafelReportGenerator& generator, const QList<Slot>& lineage)

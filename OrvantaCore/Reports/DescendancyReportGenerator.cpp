@@ -336,7 +336,10 @@ ReportElementList DescendancyReportGenerator::generateElements(Platform::Error* 
     DiagramGeneratorSupport::TreePrefetcher prefetcher(subject->managedObjectContext());
     Walk walk(numberOfGenerations(), showPartners(), prefetcher);
     walk.visit(Platform::Ref<Person>(subject), {});
-    prefetcher.boxesWillBeFilled(int(walk.lines.size()));
+    // The walk reads families in bulk where that pays; the persons' events
+    // are not read for the whole tree first, as the charts' boxes do: a
+    // founder's outline of 25,000 lines of a 100,000-person tree was 2 s
+    // faster reading them as the lines need them (bench-report).
 
     const auto system = GenealogyNumbering::DescendantSystem(numberingSystem());
     ReportElementList out;
