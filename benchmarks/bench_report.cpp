@@ -27,7 +27,7 @@
 //   map-report-ms          the map report of a person with 60 events at 30
 //                          places with coordinates, made (map drawn on the
 //                          plain grid: no tiles are waited for) and laid out
-//                          on A4; median of 50
+//                          on A4; median of 50 (target 250)
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
