@@ -52,7 +52,7 @@
 //   map-report-ms          the map report of a person with 60 events at 30
 //                          places with coordinates, made (map drawn on the
 //                          plain grid: no tiles are waited for) and laid out
-//                          on A4; median of 50
+//                          on A4; median of 50 (target 250)
 //   kinship-ms             median over 9 persons of the middle generations
 //                          of that tree: the kinship report with every kind
 //                          of relative on, six generations deep, made and
