@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -49,8 +50,8 @@ struct FlagOption {
     bool byDefault;
 };
 const FlagOption kFlags[] = {
-    {kShowPartners, true},  {kShowParents, true},       {kShowParentsInLaw, true}, {kShowChildren, true},
-    {kShowChildrenInLaw, true}, {kShowSiblings, true},  {kShowSiblingsInLaw, true}, {kShowUnclesInLaw, false},
+    {kShowPartners, true},      {kShowParents, true},  {kShowParentsInLaw, true},  {kShowChildren, true},
+    {kShowChildrenInLaw, true}, {kShowSiblings, true}, {kShowSiblingsInLaw, true}, {kShowUnclesInLaw, false},
 };
 struct DepthOption {
     const QString& key;
@@ -59,16 +60,18 @@ struct DepthOption {
 };
 // The slider ranges of the options diagram.
 const DepthOption kDepths[] = {
-    {kGrandparentsDepth, 1, 48}, {kGrandparentsInLawDepth, 0, 48}, {kGrandchildrenDepth, 1, 48},
-    {kGrandchildrenInLawDepth, 0, 48}, {kNephewsDepth, 1, 48},       {kNephewsInLawDepth, 0, 12},
-    {kUnclesDepth, 1, 48},       {kCousinsDepth, 1, 48},
+    {kGrandparentsDepth, 1, 48},       {kGrandparentsInLawDepth, 0, 48}, {kGrandchildrenDepth, 1, 48},
+    {kGrandchildrenInLawDepth, 0, 48}, {kNephewsDepth, 1, 48},           {kNephewsInLawDepth, 0, 12},
+    {kUnclesDepth, 1, 48},             {kCousinsDepth, 1, 48},
 };
 
+// The text keys of the groups, in the order of Group.
 const char* const kGroupKeys[] = {
-    "Partners",     "Parents",       "Ancestors",     "Siblings",      "Children",           "Descendants",
-    "UnclesAndAunts", "NephewsAndNieces", "Cousins",   "ParentsInLaw",  "GrandparentsInLaw",  "SiblingsInLaw",
-    "ChildrenInLaw", "GrandchildrenInLaw", "NephewsAndNiecesInLaw", "UnclesAndAuntsByMarriage",
+    "Partners", "Parents", "Ancestors", "Siblings", "Children", "Descendants", "UnclesAndAunts", "NephewsAndNieces", "Cousins",
+    "ParentsInLaw", "GrandparentsInLaw", "SiblingsInLaw", "ChildrenInLaw", "GrandchildrenInLaw", "NephewsAndNiecesInLaw",
+    "UnclesAndAuntsByMarriage",
 };
+static_assert(std::size(kGroupKeys) == size_t(Group::UnclesAndAuntsByMarriage) + 1);
 
 Person* asPerson(const Platform::ManagedObjectRef& object)
 {
