@@ -227,3 +227,26 @@ TEST_F(NarrativeReportGeneratorTest, TheIndexShowsThePageWhereEachPersonIsTold)
             for (const auto& run : text->text().runs()) EXPECT_FALSE(run.attributes.contains(ReportControllerPageReferenceAttribute));
     }
 }
+
+// The last generation asked for lists its children without continuing
+// them: no number in Register numbering, their lives in brief on their row.
+TEST_F(NarrativeReportGeneratorTest, TheLastGenerationIsNotContinued)
+{
+    importTree(NarrativeReportGeneratorTestFile::caseTree());
+    Platform::Ref<NarrativeReportGenerator> g = generator("@I1@", NarrativeReportGenerator::RegisterNumbering);
+    g->setShouldReformatAllDatesToLocalized(true);
+    g->setNumberOfGenerations(2);
+    const QStringList lines = g->generateNarrativeString().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Generation 2")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Generation 3")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("i. Heinrich Meyer (1872–1940), born in 1872 in Hamburg, died in 1940 in Hamburg; "
+                                              "partner of Greta Berg")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+
+    // One generation: the person alone, with the children listed.
+    g->setNumberOfGenerations(1);
+    const QString one = g->generateNarrativeString();
+    EXPECT_FALSE(one.contains(QStringLiteral("Generation 2")));
+    EXPECT_TRUE(one.contains(QStringLiteral("\ni. Karl Meyer (1846–1912), born on 2 May 1846 in Bremen, died in 1912 in Hamburg; partner of Lotte Weber\n")))
+        << one.toStdString();
+}
