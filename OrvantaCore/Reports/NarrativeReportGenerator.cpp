@@ -61,6 +61,19 @@ QList<Platform::Ref<Person>> childrenOf(const Family* family)
     return children;
 }
 
+// The events with something to tell, as the narrative of one life keeps
+// them: a date or a place, or an occupation's description. "He died." of an
+// empty death record says nothing the reader would miss.
+QList<EventRef> tellable(const QList<EventRef>& events)
+{
+    QList<EventRef> kept;
+    for (const EventRef& e : events) {
+        if (!e->date().trimmed().isEmpty() || !e->locationString().trimmed().isEmpty() || !eventDescription(e.get()).isEmpty())
+            kept.append(e);
+    }
+    return kept;
+}
+
 bool hasChildren(const Person* person)
 {
     for (const FamilyRef& family : PersonRelatives::familiesWithPersonAsParent(person)) {
@@ -261,7 +274,7 @@ private:
         };
         MutableAttributedString paragraph;
         if (!byNameOnly(person)) {
-            const QList<EventRef> events = personEvents(person, enabled);
+            const QList<EventRef> events = tellable(personEvents(person, enabled));
             qsizetype i = 0;
             for (; i < events.size() && beginsLife(events.at(i).get()); ++i)
                 append(paragraph, eventSentence(b, subject(), female, events.at(i).get(), false));
@@ -382,6 +395,7 @@ private:
                 Platform::Ref<ReportTextElement> element = ReportTextElement::create(life(partner.get(), true));
                 element->setAnchorName(home(partner.get()));
                 out.append(element);
+                toldWith.insert(partner.get(), entry.number);
             }
 
             // The children, once for the couple.
@@ -418,6 +432,12 @@ private:
             } else if (reached.contains(child)) {
                 number = numbers.value(child);
                 toldBefore = true;
+            } else if (const qint64 with = toldWith.value(child)) {
+                // A descendant married to one told before it was reached (an
+                // aunt and her nephew): told there, with the couple's children.
+                reached.insert(child);
+                number = with;
+                toldBefore = true;
             } else {
                 reached.insert(child);
                 continued = g < generations && hasChildren(child);
@@ -429,7 +449,7 @@ private:
             }
 
             MutableAttributedString marker;
-            if (number && !ancestors) {
+            if (number && !ancestors && !toldWith.contains(child)) {
                 // "+" marks a child whose life goes on in the next generation.
                 const QString plus = continued && !forReading ? QStringLiteral("+ ") : QString();
                 marker.append(plus + numberText(number), rightAligned);
@@ -470,7 +490,7 @@ private:
     {
         if (byNameOnly(child)) return;
         const bool female = child->isFemale();
-        const QList<EventRef> events = personEvents(child, enabled);
+        const QList<EventRef> events = tellable(personEvents(child, enabled));
         auto fragment = [&](const char* male, const char* femaleKey, const EventRef& e) {
             if (!e) return;
             text.append(QStringLiteral(", "), b.attributes(ReportTextRole::Body));
@@ -511,6 +531,8 @@ private:
     QSet<const Person*> reached;
     QHash<const Person*, QString> homes;
     QHash<const Family*, qint64> childrenToldUnder;
+    // Partners told in their own paragraph, with the number of the one they married.
+    QHash<const Person*, qint64> toldWith;
     QList<IndexEntry> index;
     qint64 nextNumber = 2;
     bool prefetched = false;

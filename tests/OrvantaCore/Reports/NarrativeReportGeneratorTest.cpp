@@ -227,3 +227,62 @@ TEST_F(NarrativeReportGeneratorTest, TheIndexShowsThePageWhereEachPersonIsTold)
             for (const auto& run : text->text().runs()) EXPECT_FALSE(run.attributes.contains(ReportControllerPageReferenceAttribute));
     }
 }
+
+// The last generation asked for lists its children without continuing
+// them: no number in Register numbering, their lives in brief on their row.
+TEST_F(NarrativeReportGeneratorTest, TheLastGenerationIsNotContinued)
+{
+    importTree(NarrativeReportGeneratorTestFile::caseTree());
+    Platform::Ref<NarrativeReportGenerator> g = generator("@I1@", NarrativeReportGenerator::RegisterNumbering);
+    g->setShouldReformatAllDatesToLocalized(true);
+    g->setNumberOfGenerations(2);
+    const QStringList lines = g->generateNarrativeString().split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Generation 2")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Generation 3")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("i. Heinrich Meyer (1872–1940), born in 1872 in Hamburg, died in 1940 in Hamburg; "
+                                              "partner of Greta Berg")))
+        << lines.join(QLatin1Char('\n')).toStdString();
+
+    // One generation: the person alone, with the children listed.
+    g->setNumberOfGenerations(1);
+    const QString one = g->generateNarrativeString();
+    EXPECT_FALSE(one.contains(QStringLiteral("Generation 2")));
+    EXPECT_TRUE(one.contains(QStringLiteral("\ni. Karl Meyer (1846–1912), born on 2 May 1846 in Bremen, died in 1912 in Hamburg; partner of Lotte Weber\n")))
+        << one.toStdString();
+}
+
+// A descendant married to a relative told in an earlier generation (an aunt
+// and her nephew) is told once, as that relative's partner, and the list of
+// the descendant's own parents refers to it by number.
+TEST_F(NarrativeReportGeneratorTest, ADescendantToldAsAPartnerIsNotToldAgain)
+{
+    importTree("0 HEAD\n1 CHAR UTF-8\n"
+               "0 @I1@ INDI\n1 NAME Rolf /Sand/\n1 SEX M\n1 DEAT\n1 FAMS @F1@\n"
+               "0 @I2@ INDI\n1 NAME Alma /Sand/\n1 SEX F\n1 DEAT\n1 FAMC @F1@\n1 FAMS @F3@\n"
+               "0 @I3@ INDI\n1 NAME Bert /Sand/\n1 SEX M\n1 DEAT\n1 FAMC @F1@\n1 FAMS @F2@\n"
+               "0 @I4@ INDI\n1 NAME Carl /Sand/\n1 SEX M\n1 BIRT\n2 DATE 1830\n1 DEAT\n1 FAMC @F2@\n1 FAMS @F3@\n"
+               "0 @I5@ INDI\n1 NAME Dina /Sand/\n1 SEX F\n1 DEAT\n1 FAMC @F3@\n"
+               "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n1 CHIL @I3@\n"
+               "0 @F2@ FAM\n1 HUSB @I3@\n1 CHIL @I4@\n"
+               "0 @F3@ FAM\n1 HUSB @I4@\n1 WIFE @I2@\n1 CHIL @I5@\n"
+               "0 TRLR\n");
+    Platform::Ref<NarrativeReportGenerator> g = generator("@I1@", NarrativeReportGenerator::RegisterNumbering);
+    const QString text = g->generateNarrativeString();
+    EXPECT_EQ(text.toStdString(),
+              "Descendants of Rolf Sand\n"
+              "Register numbering\n"
+              "Generation 1\n"
+              "1. Rolf Sand.\n"
+              "Children of Rolf Sand:\n"
+              "2 i. Alma Sand\n"
+              "3 ii. Bert Sand\n"
+              "Generation 2\n"
+              "2. Alma Sand.\n"
+              "She had a relationship with Carl Sand.\n"
+              "Carl Sand was born in 1830. He was the son of Bert Sand.\n"
+              "Children of Alma Sand and Carl Sand:\n"
+              "i. Dina Sand\n"
+              "3. Bert Sand.\n"
+              "Children of Bert Sand:\n"
+              "i. Carl Sand (1830–) (see 2)");
+}
