@@ -5,7 +5,10 @@
 
 #include "OrvantaCore/Charts/LocalizationManager.h"
 #include "OrvantaCore/Charts/RelationshipNamer.h"
+#include "Platform/Base/AppPaths.h"
+#include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -166,6 +169,32 @@ TEST_F(RelationshipNamerTest, ChainsOfRelativesBecomeKinships)
         path.halfBlood = c.half;
         EXPECT_EQ(en.name(RelationshipNamer::kinshipForPath(path)), QLatin1String(c.en));
     }
+}
+
+// A name the language's table lacks is taken from the English table, a
+// word for a count it lacks from its pattern for any count; the chart's and
+// the report's texts play no part.
+TEST_F(RelationshipNamerTest, AMissingNameFallsBackToEnglishAndACountToThePattern)
+{
+    const QString root = Testing::testRoot() + QStringLiteral("/resources");
+    const auto writeTable = [&](const QString& table, const QJsonObject& texts) {
+        QDir().mkpath(root + QStringLiteral("/strings/OrvantaCore"));
+        QFile file(root + QStringLiteral("/strings/OrvantaCore/") + table + QStringLiteral(".json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(texts).toJson());
+    };
+    writeTable(QStringLiteral("RelationshipNames_en"), {{QStringLiteral("Relationship_sibling_f"), QStringLiteral("sister")},
+                                                        {QStringLiteral("Relationship_parent_n_m"), QStringLiteral("%1 great-grandfather")}});
+    writeTable(QStringLiteral("RelationshipNames_de"), {{QStringLiteral("Relationship_parent_n_m"), QStringLiteral("%1 Urgroßvater")}});
+    // A chart text of the same shape must not stand in for a name.
+    writeTable(QStringLiteral("ChartTexts_de"), {{QStringLiteral("Relationship_sibling_f"), QStringLiteral("Chart-Schwester")}});
+    const QString previous = Platform::AppPaths::resourcesDirectoryForTesting();
+    Platform::AppPaths::setResourcesDirectoryForTesting(root);
+    const RelationshipNamer de(QStringLiteral("de"));
+    EXPECT_EQ(de.name(Kinship::blood(1, 1, Sex::Female)), QStringLiteral("sister"));
+    EXPECT_EQ(de.name(Kinship::blood(3, 0, Sex::Male)), QStringLiteral("1. Urgroßvater"));
+    EXPECT_EQ(de.name(Kinship::blood(1, 1, Sex::Male)), QString()); // in no table: nothing rather than a key
+    Platform::AppPaths::setResourcesDirectoryForTesting(previous);
 }
 
 QJsonObject shippedTable(const QString& language)
