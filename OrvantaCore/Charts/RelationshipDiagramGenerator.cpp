@@ -4,7 +4,6 @@
 #include "OrvantaCore/Charts/DiagramPersonBoxBuilder.h"
 #include "OrvantaCore/Charts/DiagramPersonObject.h"
 #include "OrvantaCore/Charts/DiagramTextObject.h"
-#include "OrvantaCore/Charts/LocalizationManager.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
 
@@ -28,64 +27,6 @@ constexpr qreal kColumnGap = 56;
 constexpr qreal kLabelGap = 4;
 constexpr qreal kRowGap = 24;
 constexpr qreal kSummaryGap = 28;
-
-// The chart's text with the counts put in: %1 the count, %2 one less, %3
-// two less (a language counts "greats" from whichever suits its words).
-QString withCounts(QString text, int n)
-{
-    text.replace(QStringLiteral("%1"), QString::number(n));
-    text.replace(QStringLiteral("%2"), QString::number(n - 1));
-    text.replace(QStringLiteral("%3"), QString::number(n - 2));
-    return text;
-}
-
-QString lookUp(const QString& key, const QString& language)
-{
-    const QString text = LocalizationManager::localizedString(key, language);
-    return text == key ? QString() : text;
-}
-
-// "Relationship.<term>.<n>.<m|f>" when the language has a word for that
-// count, else "Relationship.<term>.n.<m|f>" with the counts put in.
-QString countedTerm(const QString& term, int n, bool female, const QString& language)
-{
-    const QString gender = female ? QStringLiteral("f") : QStringLiteral("m");
-    const QString base = QStringLiteral("Relationship.") + term + QLatin1Char('.');
-    const QString exact = lookUp(base + QString::number(n) + QLatin1Char('.') + gender, language);
-    if (!exact.isEmpty()) return exact;
-    return withCounts(lookUp(base + QStringLiteral("n.") + gender, language), n);
-}
-
-QString term(const QString& name, bool female, const QString& language)
-{
-    return lookUp(QStringLiteral("Relationship.") + name + (female ? QStringLiteral(".f") : QStringLiteral(".m")), language);
-}
-
-QString relatedByMarriage(const QString& language)
-{
-    return lookUp(QStringLiteral("Relationship.relatedByMarriage"), language);
-}
-
-// The name of a kinship by blood: up generations to the nearest shared
-// ancestor, then down generations to the relative.
-QString bloodName(int up, int down, bool female, bool half, const QString& language)
-{
-    if (up == 0 && down == 0) return lookUp(QStringLiteral("Relationship.self"), language);
-    if (down == 0) return countedTerm(QStringLiteral("parent"), up, female, language);
-    if (up == 0) return countedTerm(QStringLiteral("child"), down, female, language);
-    if (up == 1 && down == 1) return term(half ? QStringLiteral("halfSibling") : QStringLiteral("sibling"), female, language);
-    if (down == 1) return countedTerm(QStringLiteral("uncle"), up, female, language);
-    if (up == 1) return countedTerm(QStringLiteral("nephew"), down, female, language);
-    const int degree = std::min(up, down) - 1;
-    const int removed = std::abs(up - down);
-    const QString cousin = countedTerm(QStringLiteral("cousin"), degree, female, language);
-    if (removed == 0) return cousin;
-    QString form = lookUp(QStringLiteral("Relationship.removed.") + QString::number(removed), language);
-    if (form.isEmpty()) form = lookUp(QStringLiteral("Relationship.removed.n"), language);
-    form.replace(QStringLiteral("%2"), QString::number(removed));
-    form.replace(QStringLiteral("%1"), cousin);
-    return form;
-}
 
 Person* asPerson(const Platform::ManagedObjectRef& object)
 {
@@ -216,37 +157,12 @@ RelationshipPath RelationshipDiagramGenerator::relationshipPathForPersons(const 
     return path;
 }
 
-QString RelationshipDiagramGenerator::relationshipName(const RelationshipPath& path, const QString& language)
-{
-    using namespace RelationshipDiagramGeneratorDetail;
-    QList<RelationshipPath::Step> core = path.steps;
-    const bool female = path.targetIsFemale;
-    if (core.size() == 1 && core.first() == RelationshipPath::ToPartner) return term(QStringLiteral("spouse"), female, language);
-    const bool partnerFirst = !core.isEmpty() && core.first() == RelationshipPath::ToPartner;
-    if (partnerFirst) core.removeFirst();
-    const bool partnerLast = !core.isEmpty() && core.last() == RelationshipPath::ToPartner;
-    if (partnerLast) core.removeLast();
-    // The rest must climb, then descend, with no partner between.
-    int up = 0;
-    while (up < core.size() && core[up] == RelationshipPath::ToParent) ++up;
-    int down = 0;
-    while (up + down < core.size() && core[up + down] == RelationshipPath::ToChild) ++down;
-    if (up + down != core.size() || (partnerFirst && partnerLast)) return relatedByMarriage(language);
-    if (!partnerFirst && !partnerLast) return bloodName(up, down, female, path.halfBlood, language);
-    // One marriage away: the partner's relatives, or the relatives' partners.
-    if (up == 1 && down == 1) return term(QStringLiteral("siblingInLaw"), female, language);
-    if (partnerFirst && up == 1 && down == 0) return term(QStringLiteral("parentInLaw"), female, language);
-    if (partnerFirst && up == 0 && down == 1) return term(QStringLiteral("stepchild"), female, language);
-    if (partnerLast && up == 1 && down == 0) return term(QStringLiteral("stepparent"), female, language);
-    if (partnerLast && up == 0 && down == 1) return term(QStringLiteral("childInLaw"), female, language);
-    return relatedByMarriage(language);
-}
-
 QString RelationshipDiagramGenerator::relationshipDescription() const
 {
     const QList<Person*> persons = shortestPath(startPerson(), targetPerson());
     if (persons.isEmpty()) return {};
-    const QString name = relationshipName(relationshipPathForPersons(persons), localizationIdentifier());
+    const RelationshipNamer namer(localizationIdentifier());
+    const QString name = namer.name(RelationshipNamer::kinshipForPath(relationshipPathForPersons(persons)));
     if (persons.size() == 1) return persons.first()->fullName() + QStringLiteral(": ") + name;
     QString sentence = localizedString(QStringLiteral("Relationship.summary"));
     // One pass, so a name holding "%2" stays as it is.
@@ -293,6 +209,7 @@ Platform::Error RelationshipDiagramGenerator::buildDiagramInObjectsContainer(Dia
     const DiagramPersonBoxBuilder builder(*this);
     const QVariantMap baseTextStyle = styleForKind(QStringLiteral("diagramTextObject"));
     const QVariantMap labelStyle = textStyle(baseTextStyle, 12);
+    const RelationshipNamer namer(localizationIdentifier());
     QList<Platform::Ref<DiagramPersonObject>> boxes;
     QList<Platform::Ref<DiagramTextObject>> labels;
     QList<int> generations;
@@ -309,7 +226,7 @@ Platform::Error RelationshipDiagramGenerator::buildDiagramInObjectsContainer(Dia
         qreal height = box->frame().height();
         if (i > 0) {
             RelationshipPath prefix = relationshipPathForPersons(persons.mid(0, i + 1));
-            label = DiagramTextObject::textObject(relationshipName(prefix, localizationIdentifier()),
+            label = DiagramTextObject::textObject(namer.name(RelationshipNamer::kinshipForPath(prefix)),
                                                   QRectF(0, 0, box->frame().width(), 20));
             label->setStyle(labelStyle);
             label->setAlignment(1);

@@ -1,21 +1,11 @@
 #pragma once
 
 #include "OrvantaCore/Charts/BaseDiagramGenerator.h"
+#include "OrvantaCore/Charts/RelationshipNamer.h"
 
 #include <QList>
 
 class Person;
-
-
-// One way from a person to a relative: the steps taken (to a parent, to a
-// child, to a partner) and what the naming needs to know about the persons.
-struct RelationshipPath {
-    enum Step { ToParent, ToChild, ToPartner };
-    QList<Step> steps;
-    bool targetIsFemale = false;
-    // Brothers and sisters on the path share one parent only.
-    bool halfBlood = false;
-};
 
 // The relationship chart: the shortest chain of relatives from the start
 // person to the target person through parents, children and partners
@@ -24,6 +14,7 @@ struct RelationshipPath {
 // parent and drop one for every step to a child. Under each box stands what
 // that person is to the start person; above the chain, the whole
 // relationship in one sentence ("Anna is Paul's second cousin once removed").
+// The names come from RelationshipNamer, as in the kinship report.
 //
 // Two persons with no such chain build nothing and answer an error of code
 // DiagramGeneratorNoRelationError; a missing start or target person answers
@@ -44,11 +35,6 @@ public:
     static QList<Person*> shortestPath(Person* start, Person* target);
     // The steps and flags of a chain shortestPath answered.
     static RelationshipPath relationshipPathForPersons(const QList<Person*>& persons);
-    // What the path's last person is to its first, in the language
-    // (a LocalizationManager identifier): "father", "sister-in-law",
-    // "second cousin once removed". A chain that is neither blood nor one
-    // marriage away answers the language's "related by marriage".
-    static QString relationshipName(const RelationshipPath& path, const QString& localizationIdentifier);
     // The whole relationship of target to start as one sentence; empty
     // without a chain.
     QString relationshipDescription() const;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvantaCore/Reports/BaseReportGenerator.h"
-#include "OrvantaCore/Reports/RelationshipNamer.h"
+#include "OrvantaCore/Charts/RelationshipNamer.h"
 
 // The relatives of one person, of the kinds its options choose, grouped by
 // kind (partners, parents, ancestors, brothers and sisters, children,

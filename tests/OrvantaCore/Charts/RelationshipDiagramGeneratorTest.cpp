@@ -49,6 +49,12 @@ QByteArray fourLines()
         + family("F11", "PER", "RIT", {"SAM"}) + family("F12", "OLA", "RIT", {}) + "0 TRLR\n";
 }
 
+// What the chart writes under a box: the chain's kinship named.
+QString nameOfPath(const RelationshipPath& path, const QString& language)
+{
+    return RelationshipNamer(language).name(RelationshipNamer::kinshipForPath(path));
+}
+
 class RelationshipDiagramGeneratorTest : public TreeFixture {
 protected:
     void SetUp() override
@@ -67,7 +73,7 @@ protected:
         const Platform::Ref<Person> b = find(target);
         const QList<Person*> path = RelationshipDiagramGenerator::shortestPath(a.get(), b.get());
         if (path.isEmpty()) return QStringLiteral("<no path>");
-        return RelationshipDiagramGenerator::relationshipName(RelationshipDiagramGenerator::relationshipPathForPersons(path), language);
+        return nameOfPath(RelationshipDiagramGenerator::relationshipPathForPersons(path), language);
     }
 };
 
@@ -106,6 +112,10 @@ TEST_F(RelationshipDiagramGeneratorTest, NamesWhatTheTargetIsToTheStartPerson)
         {"ALM", "KUR", "son-in-law"},
         {"HNS", "COR", "stepmother"},
         {"COR", "HNS", "stepson"},
+        // One marriage from kin further off: in-laws and relatives by marriage.
+        {"ERI", "KUR", "uncle by marriage"},
+        {"KUR", "GUS", "grandfather-in-law"},
+        {"KUR", "ERI", "nephew-in-law"},
         {"CAR", "KAR", "related by marriage"},
         {"OLA", "SAM", "grandson"}, // as near as the stepson: blood wins
         {"ERI", "ERI", "the same person"},
@@ -127,7 +137,7 @@ TEST_F(RelationshipDiagramGeneratorTest, NamesTheRelationshipInEachChartLanguage
         {"ERI", "GUS", "Urgroßvater", "arrière-grand-père", "bisabuelo"},
         {"ERI", "HNS", "Halbbruder", "demi-frère", "medio hermano"},
         {"ERI", "CLA", "Tante", "tante", "tía"},
-        {"ERI", "EMM", "Cousine 2. Grades", "cousine issue de germaine", "prima segunda"},
+        {"ERI", "EMM", "Cousine 2. Grades", "cousine issue de germain", "prima segunda"},
         {"ERI", "DIE", "Cousin, eine Generation versetzt", "cousin germain, à une génération d’écart",
          "primo hermano, con una generación de diferencia"},
         {"KAR", "CLA", "Schwägerin", "belle-sœur", "cuñada"},
@@ -152,17 +162,17 @@ TEST(RelationshipNaming, CountsBeyondTheLanguagesWordsTakeTheCountedForm)
         return p;
     };
     const QString en = QStringLiteral("en");
-    EXPECT_EQ(RelationshipDiagramGenerator::relationshipName(path(6, 0, false), en), QStringLiteral("4× great-grandfather"));
-    EXPECT_EQ(RelationshipDiagramGenerator::relationshipName(path(0, 5, true), en), QStringLiteral("3× great-granddaughter"));
-    EXPECT_EQ(RelationshipDiagramGenerator::relationshipName(path(5, 1, true), en), QStringLiteral("3× great-aunt"));
-    EXPECT_EQ(RelationshipDiagramGenerator::relationshipName(path(4, 7, false), en), QStringLiteral("third cousin 3 times removed"));
-    EXPECT_EQ(RelationshipDiagramGenerator::relationshipName(path(6, 6, false), en), QStringLiteral("cousin of degree 5"));
-    EXPECT_EQ(RelationshipDiagramGenerator::relationshipName(path(6, 6, true), QStringLiteral("de")), QStringLiteral("Cousine 5. Grades"));
-    EXPECT_EQ(RelationshipDiagramGenerator::relationshipName(path(6, 0, false), QStringLiteral("de")), QStringLiteral("4× Urgroßvater"));
+    EXPECT_EQ(nameOfPath(path(6, 0, false), en), QStringLiteral("4th great-grandfather"));
+    EXPECT_EQ(nameOfPath(path(0, 5, true), en), QStringLiteral("3rd great-granddaughter"));
+    EXPECT_EQ(nameOfPath(path(5, 1, true), en), QStringLiteral("3rd great-aunt"));
+    EXPECT_EQ(nameOfPath(path(4, 7, false), en), QStringLiteral("third cousin 3 times removed"));
+    EXPECT_EQ(nameOfPath(path(6, 6, false), en), QStringLiteral("5th cousin"));
+    EXPECT_EQ(nameOfPath(path(6, 6, true), QStringLiteral("de")), QStringLiteral("Cousine 5. Grades"));
+    EXPECT_EQ(nameOfPath(path(6, 0, false), QStringLiteral("de")), QStringLiteral("4. Urgroßvater"));
     // Two marriages away, or a partner between blood steps: by marriage.
     RelationshipPath twoMarriages;
     twoMarriages.steps = {S::ToPartner, S::ToParent, S::ToChild, S::ToPartner};
-    EXPECT_EQ(RelationshipDiagramGenerator::relationshipName(twoMarriages, en), QStringLiteral("related by marriage"));
+    EXPECT_EQ(nameOfPath(twoMarriages, en), QStringLiteral("related by marriage"));
 }
 
 TEST_F(RelationshipDiagramGeneratorTest, DrawsTheChainGenerationByGeneration)

@@ -1,12 +1,24 @@
-#include "OrvantaCore/Reports/RelationshipNamer.h"
+#include "OrvantaCore/Charts/RelationshipNamer.h"
 
-#include "OrvantaCore/Charts/RelationshipDiagramGenerator.h"
-#include "OrvantaCore/Reports/BaseReportGenerator.h"
+#include "OrvantaCore/Charts/LocalizationManager.h"
+#include "Platform/Base/Localization.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace RelationshipNamerDetail {
+
+// The text of key in the language's table of names, else the English one;
+// empty when neither has it.
+QString lookUp(const QString& key, const QString& language)
+{
+    static const QString bundle = QStringLiteral("OrvantaCore");
+    const QString text = Platform::localizedString(key, QStringLiteral("RelationshipNames_") + language, bundle);
+    if (text != key) return text;
+    if (language == QLatin1String("en")) return {};
+    const QString english = Platform::localizedString(key, QStringLiteral("RelationshipNames_en"), bundle);
+    return english != key ? english : QString();
+}
 
 QString sexSuffix(Kinship::Sex sex)
 {
@@ -21,7 +33,9 @@ QString sexSuffix(Kinship::Sex sex)
 } // namespace RelationshipNamerDetail
 
 RelationshipNamer::RelationshipNamer(const QString& localizationIdentifier)
-    : language_(localizationIdentifier)
+    : language_(LocalizationManager::allAvailableLocalizationsIdentifiers().contains(localizationIdentifier)
+                    ? localizationIdentifier
+                    : QStringLiteral("en"))
 {
 }
 
@@ -29,8 +43,7 @@ QString RelationshipNamer::text(const QString& key) const
 {
     const auto found = texts_.constFind(key);
     if (found != texts_.constEnd()) return found.value();
-    QString value = BaseReportGenerator::localizedStringInLanguage(QStringLiteral("KinshipAnalyzer_Rel_") + key, language_);
-    if (value.startsWith(QLatin1String("KinshipAnalyzer_Rel_"))) value.clear(); // no such text
+    const QString value = RelationshipNamerDetail::lookUp(QStringLiteral("Relationship_") + key, language_);
     texts_.insert(key, value);
     return value;
 }

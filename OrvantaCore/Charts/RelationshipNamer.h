@@ -1,9 +1,18 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
-struct RelationshipPath;
+// One way from a person to a relative: the steps taken (to a parent, to a
+// child, to a partner) and what the naming needs to know about the persons.
+struct RelationshipPath {
+    enum Step { ToParent, ToChild, ToPartner };
+    QList<Step> steps;
+    bool targetIsFemale = false;
+    // Brothers and sisters on the path share one parent only.
+    bool halfBlood = false;
+};
 
 // How a relative is related to a person: through the nearest common
 // ancestor (up generations from the person, down to the relative), through
@@ -43,18 +52,21 @@ struct Kinship {
     }
 };
 
-// The name of a kinship in a report language (English, German, French,
-// Spanish): "great-grandmother", "second cousin once removed",
+// The name of a kinship in a chart or report language (English, German,
+// French, Spanish): "great-grandmother", "second cousin once removed",
 // "half-brother", "sister-in-law"; "Urgroßmutter", "Cousine 2. Grades";
 // "arrière-grand-mère", "cousin issu de germain"; "bisabuela", "primo
 // segundo". Each term has a male, a female and a neutral form (for a
 // relative whose sex is unknown).
 //
-// The words are report texts ("KinshipAnalyzer_Rel_..."): a term for a
+// The relationship chart and the kinship report both name through it, so a
+// relative is called the same on either. The words are a table of their own
+// ("RelationshipNames_<language>", keys "Relationship_..."): a term for a
 // count where the language has one of its own ("_parent_3_f"), else the
 // language's pattern for any count ("_parent_n_f", %1 the ordinal of the
 // count of greats), and patterns that wrap a term: half relations, in-laws,
-// relatives by marriage and step relations. A pattern that puts the term
+// relatives by marriage and step relations. A language without a text takes
+// the English one. A pattern that puts the term
 // straight after a letter makes a compound, and the term's first letter is
 // lower-cased ("Schwieger%1" and "Großvater" give "Schwiegergroßvater").
 class RelationshipNamer {
@@ -64,7 +76,8 @@ public:
     QString name(const Kinship& kinship) const;
 
     // The kinship of the last person of a chain of relatives to its first
-    // (the relationship chart's path).
+    // (the relationship chart's path). A chain that is neither blood nor one
+    // marriage away is Via::Other ("related by marriage").
     static Kinship kinshipForPath(const RelationshipPath& path);
 
     // n as an ordinal number in the language: "3rd", "3.", "3e", "3.º".

@@ -1,18 +1,26 @@
-// Relationship names in the four report languages: a table of kinships
-// (generations up to the common ancestor and down to the relative, half
-// blood, through a partner, sex) and what each language calls them.
+// Relationship names in the four chart and report languages: a table of
+// kinships (generations up to the common ancestor and down to the relative,
+// half blood, through a partner, sex) and what each language calls them,
+// the relationship chart's chains as kinships, and the shipped name tables.
 
-#include "ReportGeneratorSupport.h"
+#include "OrvantaCore/Charts/LocalizationManager.h"
+#include "OrvantaCore/Charts/RelationshipNamer.h"
+#include "Platform/Base/AppPaths.h"
+#include "support/TestSupport.h"
 
-#include "OrvantaCore/Charts/RelationshipDiagramGenerator.h"
-#include "OrvantaCore/Reports/RelationshipNamer.h"
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
 
 namespace RelationshipNamerTestFile {
 
 using Sex = Kinship::Sex;
 using Via = Kinship::Via;
 
-class RelationshipNamerTest : public ReportGeneratorSupport::ReportFixture {};
+class RelationshipNamerTest : public ::testing::Test {};
 
 Kinship partner(Sex sex, bool married)
 {
@@ -160,6 +168,67 @@ TEST_F(RelationshipNamerTest, ChainsOfRelativesBecomeKinships)
         path.targetIsFemale = c.female;
         path.halfBlood = c.half;
         EXPECT_EQ(en.name(RelationshipNamer::kinshipForPath(path)), QLatin1String(c.en));
+    }
+}
+
+// A name the language's table lacks is taken from the English table, a
+// word for a count it lacks from its pattern for any count; the chart's and
+// the report's texts play no part.
+TEST_F(RelationshipNamerTest, AMissingNameFallsBackToEnglishAndACountToThePattern)
+{
+    const QString root = Testing::testRoot() + QStringLiteral("/resources");
+    const auto writeTable = [&](const QString& table, const QJsonObject& texts) {
+        QDir().mkpath(root + QStringLiteral("/strings/OrvantaCore"));
+        QFile file(root + QStringLiteral("/strings/OrvantaCore/") + table + QStringLiteral(".json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(texts).toJson());
+    };
+    writeTable(QStringLiteral("RelationshipNames_en"), {{QStringLiteral("Relationship_sibling_f"), QStringLiteral("sister")},
+                                                        {QStringLiteral("Relationship_parent_n_m"), QStringLiteral("%1 great-grandfather")}});
+    writeTable(QStringLiteral("RelationshipNames_de"), {{QStringLiteral("Relationship_parent_n_m"), QStringLiteral("%1 Urgroßvater")}});
+    // A chart text of the same shape must not stand in for a name.
+    writeTable(QStringLiteral("ChartTexts_de"), {{QStringLiteral("Relationship_sibling_f"), QStringLiteral("Chart-Schwester")}});
+    const QString previous = Platform::AppPaths::resourcesDirectoryForTesting();
+    Platform::AppPaths::setResourcesDirectoryForTesting(root);
+    const RelationshipNamer de(QStringLiteral("de"));
+    EXPECT_EQ(de.name(Kinship::blood(1, 1, Sex::Female)), QStringLiteral("sister"));
+    EXPECT_EQ(de.name(Kinship::blood(3, 0, Sex::Male)), QStringLiteral("1. Urgroßvater"));
+    EXPECT_EQ(de.name(Kinship::blood(1, 1, Sex::Male)), QString()); // in no table: nothing rather than a key
+    Platform::AppPaths::setResourcesDirectoryForTesting(previous);
+}
+
+QJsonObject shippedTable(const QString& language)
+{
+    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/strings/OrvantaCore/RelationshipNames_") + language + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Each language's table holds every name the English one holds, with the
+// same placeholders, so a chart or report never mixes languages in a name
+// and never drops a count or the term a pattern wraps.
+TEST_F(RelationshipNamerTest, EveryLanguageHasEveryEnglishNameWithItsPlaceholders)
+{
+    const QJsonObject english = shippedTable(QStringLiteral("en"));
+    ASSERT_FALSE(english.isEmpty());
+    static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+    auto placeholders = [](const QString& text) {
+        QStringList found;
+        for (QRegularExpressionMatchIterator it = placeholder.globalMatch(text); it.hasNext();) found.append(it.next().captured());
+        found.sort();
+        return found;
+    };
+    for (const QString& language : LocalizationManager::allAvailableLocalizationsIdentifiers()) {
+        SCOPED_TRACE(language.toStdString());
+        const QJsonObject table = shippedTable(language);
+        QStringList missing;
+        QStringList differing;
+        for (auto it = english.constBegin(); it != english.constEnd(); ++it) {
+            if (!table.contains(it.key())) missing.append(it.key());
+            else if (placeholders(table.value(it.key()).toString()) != placeholders(it.value().toString())) differing.append(it.key());
+        }
+        EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(differing.isEmpty()) << differing.join(QStringLiteral(", ")).toStdString();
     }
 }
 
