@@ -413,6 +413,8 @@ private:
             lead->setKeepWithNext(true);
             out.append(lead);
             out.append(childrenTable(children, hidden, g, ancestors, next));
+            // A table ends with its last row: the gap a paragraph would leave.
+            out.append(ReportSpacerElement::create(b.style().paragraphSpacing()));
         }
     }
 

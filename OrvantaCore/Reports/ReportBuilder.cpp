@@ -209,20 +209,22 @@ AttributedString ReportBuilder::bold(const QString& text, ReportTextRole role) c
 
 AttributedString ReportBuilder::link(const QString& text, const Platform::ManagedObject* object, ReportTextRole role) const
 {
-    QVariantMap attributes = this->attributes(role);
-    if (object) {
-        const QString id = object->objectIDString();
-        if (!id.isEmpty()) {
-            attributes.insert(ReportControllerObjectIDAttribute, id);
-            // Titles and headings keep their own colour: a page of coloured
-            // headings reads as a page of buttons.
-            const bool display = role == ReportTextRole::Title || role == ReportTextRole::Subtitle
-                || role == ReportTextRole::Heading1 || role == ReportTextRole::Heading2 || role == ReportTextRole::Heading3;
-            const QColor color = style_->colorWithKey(LinkColorKey);
-            if (color.isValid() && !display) attributes.insert(Platform::AttributeName::ForegroundColor, color);
-        }
+    const QString id = object ? object->objectIDString() : QString();
+    if (id.isEmpty()) return AttributedString(text, attributes(role));
+    const QString key = QString::number(int(role)) + QLatin1Char(' ') + id;
+    auto found = linkAttributes_.constFind(key);
+    if (found == linkAttributes_.constEnd()) {
+        QVariantMap attributes = this->attributes(role);
+        attributes.insert(ReportControllerObjectIDAttribute, id);
+        // Titles and headings keep their own colour: a page of coloured
+        // headings reads as a page of buttons.
+        const bool display = role == ReportTextRole::Title || role == ReportTextRole::Subtitle
+            || role == ReportTextRole::Heading1 || role == ReportTextRole::Heading2 || role == ReportTextRole::Heading3;
+        const QColor color = style_->colorWithKey(LinkColorKey);
+        if (color.isValid() && !display) attributes.insert(Platform::AttributeName::ForegroundColor, color);
+        found = linkAttributes_.insert(key, attributes);
     }
-    return AttributedString(text, attributes);
+    return AttributedString(text, *found);
 }
 
 AttributedString ReportBuilder::citationMarks(const BaseObject* record, ReportTextRole role)

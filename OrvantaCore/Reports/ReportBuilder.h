@@ -124,6 +124,10 @@ private:
     Platform::Ref<BaseReportGeneratorBaseStyle> style_;
     bool includeCitations_ = false;
     mutable QHash<int, QVariantMap> attributes_;
+    // The attributes of a link to an object in a role, made once: a report
+    // names the same persons and places many times, and each run keeps its
+    // attributes (shared, when they are one map).
+    mutable QHash<QString, QVariantMap> linkAttributes_;
     QHash<QString, int> citationNumbers_;
     QList<Platform::AttributedString> endnoteTexts_;
 };

@@ -163,6 +163,9 @@ void ReportController::setReportControllerDelegate(ReportControllerDelegate* del
 
 void ReportController::layoutWithPageFormats(QList<ReportPageFormat>& formats)
 {
+    // The old pages go first: a long report's pages take as much memory as
+    // its elements, and two sets of them at once made the peak.
+    layout_.reset();
     auto layout = std::make_unique<Layout>();
     ReportLayout::Options options;
     options.defaultFont = style_ ? style_->fontForRole(ReportTextRole::Body) : Platform::Fonts::fontWithName(QStringLiteral("Helvetica"), 12);
@@ -170,6 +173,7 @@ void ReportController::layoutWithPageFormats(QList<ReportPageFormat>& formats)
     // The first pass shows the references' own texts; later ones the pages
     // found by the pass before, until nothing changes.
     for (int pass = 0; pass < MaximumLayoutPasses; ++pass) {
+        result = ReportLayout::Result(); // the pass before is let go before the next is made
         result = ReportLayout::layout(elements_, formats, options);
         layout->anchorPages = anchorPagesOf(result.pages);
         const bool settled = std::all_of(result.pageReferences.begin(), result.pageReferences.end(), [&](const auto& reference) {

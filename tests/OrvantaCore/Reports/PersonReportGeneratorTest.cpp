@@ -87,7 +87,7 @@ TEST_F(PersonReportGeneratorTest, TheTextualReportTellsTheLifeInSentencesOfTheLa
          {QStringLiteral("text: Johann Meyer wurde am 12. März 1850 in Bremen geboren.1 Er wurde am 20. März 1850 in Bremen getauft. "
                          "Er war der Sohn von Heinrich Meyer (1820–1890) und Gesche Brand. Er starb am 3. Mai 1910 in Hamburg im "
                          "Alter von 60 Jahren. Died of pneumonia. Er wurde in Hamburg begraben."),
-          QStringLiteral("text: Er heiratete am 3. Juni 1875 in Bremen Anna Schmidt (1852–1920).2 Sie hatten 2 Kinder: "
+          QStringLiteral("text: Er heiratete Anna Schmidt (1852–1920) am 3. Juni 1875 in Bremen.2 Sie hatten 2 Kinder: "
                          "Karl Meyer (1876–) und Maria Meyer (1878–).")}},
     };
     for (const Case& c : cases) {
