@@ -162,7 +162,7 @@ private:
             text.appendAttributedString(name);
             return text;
         }
-        name.appendAttributedString(b.citationMarks(person));
+        b.appendCitationMarks(name, person);
         const bool female = person->isFemale();
         bool named = false;
         auto subject = [&]() {
@@ -187,7 +187,7 @@ private:
                 sentence = b.sentence(b.text(QStringLiteral("_Report_Sentence_MarriedUnknown")),
                                       {subject(), b.plain(b.datePhrase(wedding->date())), placePhrase(b, wedding.get())});
             }
-            if (!sentence.isEmpty() && wedding) sentence.appendAttributedString(b.citationMarks(wedding.get()));
+            if (!sentence.isEmpty() && wedding) b.appendCitationMarks(sentence, wedding.get());
             if (!sentence.isEmpty()) sentences.append(sentence);
         }
         if (sentences.isEmpty()) {
@@ -215,7 +215,7 @@ private:
         const ReportTextRole role = ReportTextRole::TableBody;
         MutableAttributedString when(e->eventKey() == ownKey ? b.plain(b.date(e->date()), role)
                                                                : b.filled(b.text(otherPattern), {b.plain(b.date(e->date()), role)}, role));
-        when.appendAttributedString(b.citationMarks(e.get(), role));
+        b.appendCitationMarks(when, e.get(), role);
         row.cells.append(when);
         const AttributedString where = place(b, e.get(), ReportTextRole::Small);
         row.cellLines.append(where.isEmpty() ? QList<AttributedString>() : QList<AttributedString>{where});
@@ -239,7 +239,7 @@ private:
                 continue;
             }
             const bool hidden = detailsHidden(person);
-            if (!hidden) name.appendAttributedString(b.citationMarks(person, role));
+            if (!hidden) b.appendCitationMarks(name, person, role);
             row.cells.append(name);
             const AttributedString also = alsoNumbers(index, ReportTextRole::Small);
             row.cellLines.append(also.isEmpty() ? QList<AttributedString>() : QList<AttributedString>{also});

@@ -155,7 +155,7 @@ private:
             text.appendAttributedString(where);
         }
         if (text.isEmpty()) return {};
-        text.appendAttributedString(b.citationMarks(e));
+        b.appendCitationMarks(text, e);
         return text;
     }
 
@@ -226,7 +226,7 @@ private:
             appendDetails(text, {see});
             return text;
         }
-        if (!detailsHidden(d.person.get())) text.appendAttributedString(b.citationMarks(d.person.get()));
+        if (!detailsHidden(d.person.get())) b.appendCitationMarks(text, d.person.get());
         appendDetails(text, vitals(d.person.get()));
         return text;
     }
@@ -244,7 +244,7 @@ private:
         if (!see.isEmpty()) {
             parts.append(see);
         } else {
-            if (!detailsHidden(line.partner.get())) text.appendAttributedString(b.citationMarks(line.partner.get()));
+            if (!detailsHidden(line.partner.get())) b.appendCitationMarks(text, line.partner.get());
             parts = vitals(line.partner.get());
         }
         if (line.family && !line.family->isPrivate()) {

@@ -134,7 +134,7 @@ private:
             return row;
         }
         MutableAttributedString when(b.plain(b.date(e->date()), ReportTextRole::TableBody));
-        when.appendAttributedString(b.citationMarks(e, ReportTextRole::TableBody));
+        b.appendCitationMarks(when, e, ReportTextRole::TableBody);
         row.cells = {when};
         QList<AttributedString> lines;
         const QString description = eventDescription(e);
@@ -151,7 +151,7 @@ private:
         Platform::Ref<ReportSectionElement> box = b.boxedSection(b.text(headingKey));
         MutableAttributedString name(person ? personName(b, person, false, ReportTextRole::Heading3)
                                             : b.plain(b.text(QStringLiteral("_Report_UnknownName")), ReportTextRole::Heading3));
-        if (person && !person->isPrivate()) name.appendAttributedString(b.citationMarks(person, ReportTextRole::Heading3));
+        if (person && !person->isPrivate()) b.appendCitationMarks(name, person, ReportTextRole::Heading3);
         box->addChild(b.paragraph(name));
         if (!person) return box;
         if (person->isPrivate()) {
@@ -223,7 +223,7 @@ private:
             const bool details = !hidden && !child->isPrivate();
             ReportBuilder::Row row;
             MutableAttributedString name(personName(b, child.get(), false, ReportTextRole::TableBody));
-            if (details) name.appendAttributedString(b.citationMarks(child.get(), ReportTextRole::TableBody));
+            if (details) b.appendCitationMarks(name, child.get(), ReportTextRole::TableBody);
             row.cells = {b.plain(QString::number(number), ReportTextRole::TableBody),
                          b.plain(details ? sex(b, child.get(), true) : QString(), ReportTextRole::TableBody), name};
             row.cellLines = {{}, {}, {}};
@@ -234,7 +234,7 @@ private:
                     continue;
                 }
                 MutableAttributedString when(b.plain(b.date(e->date()), ReportTextRole::TableBody));
-                when.appendAttributedString(b.citationMarks(e.get(), ReportTextRole::TableBody));
+                b.appendCitationMarks(when, e.get(), ReportTextRole::TableBody);
                 row.cells.append(when);
                 const AttributedString where = place(b, e.get(), ReportTextRole::Small);
                 row.cellLines.append(where.isEmpty() ? QList<AttributedString>() : QList<AttributedString>{where});
@@ -310,7 +310,7 @@ private:
             if (named) return b.plain(b.text(female ? QStringLiteral("_Report_She") : QStringLiteral("_Report_He")));
             named = true;
             MutableAttributedString name(personName(b, person, false));
-            name.appendAttributedString(b.citationMarks(person));
+            b.appendCitationMarks(name, person);
             return AttributedString(name);
         };
         const QList<EventRef> events = personEvents(person, s.enabled);
@@ -351,11 +351,11 @@ private:
         if (wedding) {
             first = b.sentence(b.text(QStringLiteral("_Report_Sentence_CoupleMarried")),
                                {coupleName(), b.plain(b.datePhrase(wedding->date())), placePhrase(b, wedding.get())});
-            first.appendAttributedString(b.citationMarks(s.family));
-            first.appendAttributedString(b.citationMarks(wedding.get()));
+            b.appendCitationMarks(first, s.family);
+            b.appendCitationMarks(first, wedding.get());
         } else if (s.husband && s.wife) {
             first = b.sentence(b.text(QStringLiteral("_Report_Sentence_NoMarriage")), {coupleName()});
-            first.appendAttributedString(b.citationMarks(s.family));
+            b.appendCitationMarks(first, s.family);
         }
         append(paragraph, first, space);
         if (wedding) {
@@ -367,7 +367,7 @@ private:
             if (endOfMarriageEvents().contains(e->eventKey()) && e->eventKey() == QLatin1String("_FamilyEvent_Divorce")) {
                 sentence = b.sentence(b.text(QStringLiteral("_Report_Sentence_Divorced")),
                                       {b.plain(b.datePhrase(e->date())), placePhrase(b, e.get())});
-                sentence.appendAttributedString(b.citationMarks(e.get()));
+                b.appendCitationMarks(sentence, e.get());
             } else {
                 sentence = eventSentence(b, AttributedString(), false, e.get(), false);
             }
@@ -392,7 +392,7 @@ private:
             const bool details = !hidden && !child->isPrivate();
             MutableAttributedString item(personName(b, child.get(), false));
             if (details) {
-                item.appendAttributedString(b.citationMarks(child.get()));
+                b.appendCitationMarks(item, child.get());
                 const EventRef born = birthOf(child.get());
                 const EventRef died = deathOf(child.get());
                 const bool female = child->isFemale();
@@ -410,7 +410,7 @@ private:
                         fragment = female ? QStringLiteral("_Report_Fragment_Christened_Female") : QStringLiteral("_Report_Fragment_Christened_Male");
                     item.append(QStringLiteral(", "), b.attributes(ReportTextRole::Body));
                     item.appendAttributedString(b.filled(b.text(fragment), {b.plain(b.datePhrase(e->date())), placePhrase(b, e.get())}));
-                    item.appendAttributedString(b.citationMarks(e.get()));
+                    b.appendCitationMarks(item, e.get());
                 }
                 const QList<Platform::Ref<Person>> partners = partnersOf(child.get());
                 if (!partners.isEmpty()) {
@@ -487,7 +487,7 @@ ReportElementList FamilyGroupReportGenerator::generateElements(Platform::Error* 
     const Subject s = subjectOf(family(), enabledEventIdentifiers());
     ReportElementList out;
     MutableAttributedString title(coupleTitle(b, s));
-    if (!s.family->isPrivate() && useTextualStyle()) title.appendAttributedString(b.citationMarks(s.family, ReportTextRole::Title));
+    if (!s.family->isPrivate() && useTextualStyle()) b.appendCitationMarks(title, s.family, ReportTextRole::Title);
     out.append(b.titleBlock(title, b.text(QStringLiteral("_Report_Name_FamilyGroupReport"))));
     if (useTextualStyle())
         TextualSheet(b, s).addTo(out);

@@ -254,7 +254,7 @@ AttributedString eventSentence(ReportBuilder& builder, const AttributedString& s
     else pattern = builder.text(QStringLiteral("_Report_Sentence_Event"));
     MutableAttributedString sentence(builder.sentence(
         pattern, {subject, date, where, age, builder.plain(description), builder.plain(eventName(builder, event))}));
-    sentence.appendAttributedString(builder.citationMarks(event));
+    builder.appendCitationMarks(sentence, event);
     return sentence;
 }
 

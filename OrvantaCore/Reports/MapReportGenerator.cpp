@@ -501,7 +501,7 @@ ReportElementList MapReportGenerator::generateElements(Platform::Error* error)
         const Event* e = entry.event.get();
         ReportBuilder::Row row;
         MutableAttributedString when(b.plain(b.date(e->date()), ReportTextRole::TableBody));
-        when.appendAttributedString(b.citationMarks(e, ReportTextRole::TableBody));
+        b.appendCitationMarks(when, e, ReportTextRole::TableBody);
         row.cells = {b.bold(entry.number > 0 ? QString::number(entry.number) : QStringLiteral("–"), ReportTextRole::TableBody),
                      b.plain(eventName(b, e), ReportTextRole::TableBody), when, place(b, e, ReportTextRole::TableBody)};
         row.cellLines = {{}, {}, {}, {}};

@@ -286,7 +286,7 @@ private:
             paragraph.appendAttributedString(name);
             paragraph.append(QStringLiteral("."), b.attributes(ReportTextRole::Body));
         }
-        paragraph.appendAttributedString(b.citationMarks(person));
+        b.appendCitationMarks(paragraph, person);
         if (!byNameOnly(person)) {
             for (const QString& note : notes(person)) append(paragraph, b.plain(note.simplified()));
         }
@@ -374,15 +374,15 @@ private:
             else if (marriage)
                 paragraph = b.sentence(b.text(QStringLiteral("_Report_Sentence_MarriedUnknown")), {pronoun(female), date, where});
             if (!paragraph.isEmpty() && !hidden) {
-                paragraph.appendAttributedString(b.citationMarks(family.get()));
-                if (marriage) paragraph.appendAttributedString(b.citationMarks(marriage.get()));
+                b.appendCitationMarks(paragraph, family.get());
+                if (marriage) b.appendCitationMarks(paragraph, marriage.get());
             }
             for (const EventRef& e : events) {
                 if (e == marriage) continue;
                 if (partner && e->eventKey() == QLatin1String("_FamilyEvent_Divorce")) {
                     MutableAttributedString divorced(b.sentence(b.text(QStringLiteral("_Report_Sentence_Divorced")),
                                                                 {b.plain(b.datePhrase(e->date())), placePhrase(b, e.get())}));
-                    divorced.appendAttributedString(b.citationMarks(e.get()));
+                    b.appendCitationMarks(divorced, e.get());
                     append(paragraph, divorced);
                 } else {
                     append(paragraph, eventSentence(b, pronoun(female), female, e.get(), false));
@@ -463,7 +463,7 @@ private:
                     text.append(QStringLiteral(" (") + b.text(QStringLiteral("Narrative_See")).arg(number) + QLatin1Char(')'),
                                 b.attributes(ReportTextRole::Body));
             } else if (!continued && !hidden) {
-                text.appendAttributedString(b.citationMarks(child));
+                b.appendCitationMarks(text, child);
                 appendBrief(text, child);
             }
 
@@ -498,7 +498,7 @@ private:
             text.append(QStringLiteral(", "), b.attributes(ReportTextRole::Body));
             text.appendAttributedString(b.filled(b.text(QLatin1String(female ? femaleKey : male)),
                                                  {b.plain(b.datePhrase(e->date())), placePhrase(b, e.get())}));
-            text.appendAttributedString(b.citationMarks(e.get()));
+            b.appendCitationMarks(text, e.get());
         };
         EventRef born = firstOfType(events, QStringLiteral("_PersonEvent_Birth"));
         if (born)

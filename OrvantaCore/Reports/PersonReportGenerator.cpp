@@ -149,7 +149,7 @@ private:
         for (const EventRef& e : list) {
             ReportBuilder::Row row;
             MutableAttributedString name(b.plain(b.text(e->eventKey()), ReportTextRole::TableBody));
-            name.appendAttributedString(b.citationMarks(e.get(), ReportTextRole::TableBody));
+            b.appendCitationMarks(name, e.get(), ReportTextRole::TableBody);
             row.cells = {name, b.plain(b.date(e->date()), ReportTextRole::TableBody),
                          b.plain(ageAtEvent(e.get()), ReportTextRole::TableBody), place(b, e.get(), ReportTextRole::TableBody)};
             const QString description = eventDescription(e.get());
@@ -174,7 +174,7 @@ private:
             if (!fact || fact->isDeleted() || fact->isPrivate()) continue;
             ReportBuilder::Row row;
             MutableAttributedString name(b.plain(b.text(fact->factKey()), ReportTextRole::TableBody));
-            name.appendAttributedString(b.citationMarks(fact, ReportTextRole::TableBody));
+            b.appendCitationMarks(name, fact, ReportTextRole::TableBody);
             row.cells = {name, b.plain(fact->value().simplified(), ReportTextRole::TableBody)};
             row.note = notesLine(b, GenealogyReportText::notes(fact));
             rows.append(row);
@@ -212,12 +212,12 @@ private:
             QList<QPair<QString, ReportBuilder::Row>> rows;
             MutableAttributedString partner(f.partner ? personName(b, f.partner.get(), !hidden, ReportTextRole::TableBody)
                                                       : b.plain(b.text(QStringLiteral("_Report_UnknownPartner")), ReportTextRole::TableBody));
-            partner.appendAttributedString(b.citationMarks(f.family.get(), ReportTextRole::TableBody));
+            b.appendCitationMarks(partner, f.family.get(), ReportTextRole::TableBody);
             rows.append({b.text(QStringLiteral("_Report_Label_Partner")), {{partner}, {}, {}}});
             for (const EventRef& e : f.events) {
                 ReportBuilder::Row row;
                 MutableAttributedString when(b.plain(b.date(e->date()), ReportTextRole::TableBody));
-                when.appendAttributedString(b.citationMarks(e.get(), ReportTextRole::TableBody));
+                b.appendCitationMarks(when, e.get(), ReportTextRole::TableBody);
                 row.cells = {when};
                 const AttributedString where = place(b, e.get(), ReportTextRole::TableBody);
                 if (!where.isEmpty()) row.cellLines = {{where}};
@@ -356,7 +356,7 @@ private:
             if (!fact || fact->isDeleted() || fact->isPrivate() || fact->value().trimmed().isEmpty()) continue;
             MutableAttributedString sentence(b.sentence(b.text(QStringLiteral("_Report_Sentence_Fact")),
                                                         {b.plain(b.text(fact->factKey())), b.plain(fact->value().simplified())}));
-            sentence.appendAttributedString(b.citationMarks(fact));
+            b.appendCitationMarks(sentence, fact);
             append(paragraph, sentence);
             appendNotes(paragraph, fact);
         }
@@ -386,8 +386,8 @@ private:
             else if (marriage)
                 first = b.sentence(b.text(QStringLiteral("_Report_Sentence_MarriedUnknown")), {subject(), date, where});
             if (!first.isEmpty()) {
-                first.appendAttributedString(b.citationMarks(f.family.get()));
-                if (marriage) first.appendAttributedString(b.citationMarks(marriage.get()));
+                b.appendCitationMarks(first, f.family.get());
+                if (marriage) b.appendCitationMarks(first, marriage.get());
             }
             append(paragraph, first);
             if (marriage) appendNotes(paragraph, marriage.get());
@@ -411,7 +411,7 @@ private:
                 if (f.partner && (e->eventKey() == QLatin1String("_FamilyEvent_Divorce"))) {
                     MutableAttributedString divorced(b.sentence(b.text(QStringLiteral("_Report_Sentence_Divorced")),
                                                                 {b.plain(b.datePhrase(e->date())), placePhrase(b, e.get())}));
-                    divorced.appendAttributedString(b.citationMarks(e.get()));
+                    b.appendCitationMarks(divorced, e.get());
                     append(paragraph, divorced);
                 } else {
                     append(paragraph, eventSentence(b, subject(), female, e.get(), false));
@@ -518,7 +518,7 @@ ReportElementList PersonReportGenerator::generateElements(Platform::Error* error
     ReportElementList out;
 
     MutableAttributedString title(b.link(fullName(b, subject), subject, ReportTextRole::Title));
-    if (!subject->isPrivate()) title.appendAttributedString(b.citationMarks(subject, ReportTextRole::Title));
+    if (!subject->isPrivate()) b.appendCitationMarks(title, subject, ReportTextRole::Title);
     out.append(b.titleBlock(title, lifeYears(subject)));
     if (subject->isPrivate()) {
         out.append(b.paragraph(b.plain(b.text(QStringLiteral("_Report_PrivatePerson")), ReportTextRole::Small)));

@@ -278,6 +278,17 @@ AttributedString ReportBuilder::citationMarks(const BaseObject* record, ReportTe
     return AttributedString(texts.join(QLatin1Char(',')), attributes);
 }
 
+void ReportBuilder::appendCitationMarks(MutableAttributedString& text, const BaseObject* record, ReportTextRole role)
+{
+    const AttributedString marks = citationMarks(record, role);
+    if (marks.isEmpty()) return;
+    const QVariantMap& markAttributes = marks.runs().first().attributes;
+    const bool afterMarks = !text.runs().isEmpty() && text.runs().last().length > 0
+        && text.runs().last().attributes == markAttributes && text.string().back().isDigit();
+    if (afterMarks) text.append(QStringLiteral(","), markAttributes);
+    text.appendAttributedString(marks);
+}
+
 AttributedString ReportBuilder::filled(const QString& pattern, const QList<AttributedString>& pieces, ReportTextRole role) const
 {
     const QVariantMap attributes = this->attributes(role);

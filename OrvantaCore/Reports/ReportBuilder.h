@@ -57,6 +57,10 @@ public:
     // citations are off or the record cites nothing. Private citations are
     // left out.
     Platform::AttributedString citationMarks(const BaseObject* record, ReportTextRole role = ReportTextRole::Body);
+    // Appends the record's marks to text; marks that follow marks are set
+    // apart by a comma ("4,5", never "45").
+    void appendCitationMarks(Platform::MutableAttributedString& text, const BaseObject* record,
+                             ReportTextRole role = ReportTextRole::Body);
     // A template ("%1 was born %2 %3.") with %1 to %9 replaced by the pieces,
     // the template's own words in the role. As a sentence: one space between
     // words, none before a full stop, comma or closing bracket (a piece left

@@ -154,6 +154,16 @@ TEST_F(ReportBuilderTest, CitationsAreNumberedOncePerSourceAndPage)
     EXPECT_LT(mark.attribute(Platform::AttributeName::Font, 0).value<QFont>().pixelSize(),
               b.style().fontForRole(ReportTextRole::Body).pixelSize());
 
+    // Marks of two records one after the other stay two numbers.
+    Platform::MutableAttributedString sentence(QStringLiteral("They married."), b.attributes(ReportTextRole::Body));
+    b.appendCitationMarks(sentence, marriage.get());
+    b.appendCitationMarks(sentence, johannsBirth.get());
+    b.appendCitationMarks(sentence, person("I4").get());
+    EXPECT_EQ(sentence.string(), QStringLiteral("They married.2,1"));
+    Platform::MutableAttributedString year(QStringLiteral("1850"), b.attributes(ReportTextRole::Body));
+    b.appendCitationMarks(year, johannsBirth.get());
+    EXPECT_EQ(year.string(), QStringLiteral("18501")); // a raised mark after a number of the text
+
     const QStringList notes = describe({b.endnotes()});
     EXPECT_EQ(notes, (QStringList{QStringLiteral("section"), QStringLiteral("  text: Sources"),
                                   QStringLiteral("  text: 1. St. Ansgarii, Parish Register of Bremen, p. 12."),
