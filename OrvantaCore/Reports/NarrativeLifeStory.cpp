@@ -4,6 +4,7 @@
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Reports/ReportDateShape.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
@@ -168,30 +169,27 @@ const DateForm* qualifierForm(const QString& word)
 // the formats do not read at all stands as typed.
 QString datePhrase(const QString& dateText, const Texts& texts)
 {
-    const QString text = dateText.simplified();
-    if (text.isEmpty()) return QString();
-
-    static const QRegularExpression between(QStringLiteral(R"(^(?:bet\.?|between)\s+(.+?)\s+and\s+(.+)$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fromTo(QStringLiteral(R"(^from\s+(.+?)\s+to\s+(.+)$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression single(QStringLiteral(R"(^(from|to)\s+(.+)$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = between.match(text); m.hasMatch())
+    const ReportDateShape shape = ReportDateShape::of(dateText);
+    const QString& text = shape.text;
+    switch (shape.kind) {
+    case ReportDateShape::Kind::Empty:
+        return QString();
+    case ReportDateShape::Kind::Between:
         return texts.text("_Narrative_Between")
-            .arg(formed(m.captured(1), betweenSideForm, texts), formed(m.captured(2), betweenSideForm, texts));
-    if (const QRegularExpressionMatch m = fromTo.match(text); m.hasMatch())
-        return formed(m.captured(1), rangeFromForm, texts) + QLatin1Char(' ')
-            + formed(m.captured(2), rangeToForm, texts);
-    if (const QRegularExpressionMatch m = single.match(text); m.hasMatch()) {
+            .arg(formed(shape.first, betweenSideForm, texts), formed(shape.second, betweenSideForm, texts));
+    case ReportDateShape::Kind::FromTo:
+        return formed(shape.first, rangeFromForm, texts) + QLatin1Char(' ') + formed(shape.second, rangeToForm, texts);
+    case ReportDateShape::Kind::From:
+    case ReportDateShape::Kind::To: {
         // Only before a date: "To be confirmed" is no range.
         QString words;
         Granularity granularity = Granularity::Year;
-        if (readDate(m.captured(2), texts, &words, &granularity)) {
-            const bool from = m.captured(1).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0;
-            return texts.text((from ? fromForm : untilForm).keys[int(granularity)]).arg(words);
-        }
+        if (readDate(shape.first, texts, &words, &granularity))
+            return texts.text((shape.kind == ReportDateShape::Kind::From ? fromForm : untilForm).keys[int(granularity)]).arg(words);
         return text;
+    }
+    case ReportDateShape::Kind::Single:
+        break;
     }
 
     const qsizetype space = text.indexOf(QLatin1Char(' '));

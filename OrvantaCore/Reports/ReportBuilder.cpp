@@ -4,6 +4,7 @@
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/Source.h"
 #include "OrvantaCore/Reports/BaseReportGenerator.h"
+#include "OrvantaCore/Reports/ReportDateShape.h"
 
 #include <QRegularExpression>
 
@@ -153,26 +154,23 @@ bool ReportBuilder::isExactDay(const QString& dateText)
 QString ReportBuilder::datePhrase(const QString& dateText) const
 {
     using namespace ReportBuilderDetail;
-    const QString t = dateText.simplified();
-    if (t.isEmpty()) return QString();
-    static const QRegularExpression between(QStringLiteral(R"(^(?:bet\.?|between)\s+(.+?)\s+and\s+(.+)$)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fromTo(QStringLiteral(R"(^from\s+(.+?)\s+to\s+(.+)$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression single(QStringLiteral(R"(^(from|to)\s+(.+)$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (const QRegularExpressionMatch m = between.match(t); m.hasMatch())
-        return text(QStringLiteral("_Report_Date_Between")).arg(date(m.captured(1)), date(m.captured(2)));
-    if (const QRegularExpressionMatch m = fromTo.match(t); m.hasMatch())
-        return text(QStringLiteral("_Report_Date_FromTo")).arg(date(m.captured(1)), date(m.captured(2)));
-    if (const QRegularExpressionMatch m = single.match(t); m.hasMatch()) {
+    const ReportDateShape shape = ReportDateShape::of(dateText);
+    const QString& t = shape.text;
+    switch (shape.kind) {
+    case ReportDateShape::Kind::Empty:
+        return QString();
+    case ReportDateShape::Kind::Between:
+        return text(QStringLiteral("_Report_Date_Between")).arg(date(shape.first), date(shape.second));
+    case ReportDateShape::Kind::FromTo:
+        return text(QStringLiteral("_Report_Date_FromTo")).arg(date(shape.first), date(shape.second));
+    case ReportDateShape::Kind::From:
+    case ReportDateShape::Kind::To:
         // Only before a date: "To be confirmed" is no range.
-        if (DateParser::dateFromString(m.captured(2)).isValid()) {
-            const bool from = m.captured(1).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0;
-            return text(from ? QStringLiteral("_Report_Date_From") : QStringLiteral("_Report_Date_To"))
-                .arg(date(m.captured(2)));
-        }
-        return t;
+        if (!DateParser::dateFromString(shape.first).isValid()) return t;
+        return text(shape.kind == ReportDateShape::Kind::From ? QStringLiteral("_Report_Date_From") : QStringLiteral("_Report_Date_To"))
+            .arg(date(shape.first));
+    case ReportDateShape::Kind::Single:
+        break;
     }
     if (const qsizetype space = t.indexOf(QLatin1Char(' ')); space > 0) {
         const QString key = qualifierKey(t.left(space));
