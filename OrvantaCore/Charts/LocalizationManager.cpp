@@ -1,12 +1,12 @@
 #include "OrvantaCore/Charts/LocalizationManager.h"
 
+#include "OrvantaCore/Charts/DateTextShape.h"
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "Platform/Base/Localization.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 namespace LocalizationManagerDetail {
 
@@ -132,29 +132,25 @@ QString LocalizationManager::localizedDateString(const QString& dateText, const 
     // chart of thousands reads mostly plain dates.
     const QChar first = text.front().toLower();
     if (first == QLatin1Char('b') || first == QLatin1Char('f') || first == QLatin1Char('t')) {
-        static const QRegularExpression between(QStringLiteral(R"(^(?:bet\.?|between)\s+(.+?)\s+and\s+(.+)$)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression fromTo(QStringLiteral(R"(^from\s+(.+?)\s+to\s+(.+)$)"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        static const QRegularExpression single(QStringLiteral(R"(^(from|to)\s+(.+)$)"),
-                                               QRegularExpression::CaseInsensitiveOption);
+        const DateTextShape shape = DateTextShape::of(text);
         bool readable = false;
         bool second = false;
-        if (const QRegularExpressionMatch m = between.match(text); m.hasMatch()) {
-            const QString a = formattedDate(m.captured(1), language, &readable);
-            const QString b = formattedDate(m.captured(2), language, &second);
-            return word("bet.") + QLatin1Char(' ') + a + QLatin1Char(' ') + word("and") + QLatin1Char(' ') + b;
-        }
-        if (const QRegularExpressionMatch m = fromTo.match(text); m.hasMatch()) {
-            const QString a = formattedDate(m.captured(1), language, &readable);
-            const QString b = formattedDate(m.captured(2), language, &second);
-            return word("from") + QLatin1Char(' ') + a + QLatin1Char(' ') + word("to") + QLatin1Char(' ') + b;
-        }
-        if (const QRegularExpressionMatch m = single.match(text); m.hasMatch()) {
+        switch (shape.kind) {
+        case DateTextShape::Kind::Between:
+            return word("bet.") + QLatin1Char(' ') + formattedDate(shape.first, language, &readable) + QLatin1Char(' ')
+                + word("and") + QLatin1Char(' ') + formattedDate(shape.second, language, &second);
+        case DateTextShape::Kind::FromTo:
+            return word("from") + QLatin1Char(' ') + formattedDate(shape.first, language, &readable) + QLatin1Char(' ')
+                + word("to") + QLatin1Char(' ') + formattedDate(shape.second, language, &second);
+        case DateTextShape::Kind::From:
+        case DateTextShape::Kind::To: {
             // Only before a date: "To be confirmed" is no range.
-            const bool from = m.captured(1).compare(QLatin1String("from"), Qt::CaseInsensitive) == 0;
-            const QString date = formattedDate(m.captured(2), language, &readable);
-            return readable ? word(from ? "from" : "to") + QLatin1Char(' ') + date : dateText;
+            const QString date = formattedDate(shape.first, language, &readable);
+            return readable ? word(shape.kind == DateTextShape::Kind::From ? "from" : "to") + QLatin1Char(' ') + date : dateText;
+        }
+        case DateTextShape::Kind::Empty:
+        case DateTextShape::Kind::Single:
+            break;
         }
     }
 

@@ -1,10 +1,10 @@
 #include "OrvantaCore/Reports/NarrativeLifeStory.h"
 
+#include "OrvantaCore/Charts/DateTextShape.h"
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
 #include "OrvantaCore/Model/Person.h"
-#include "OrvantaCore/Reports/ReportDateShape.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
@@ -169,26 +169,26 @@ const DateForm* qualifierForm(const QString& word)
 // the formats do not read at all stands as typed.
 QString datePhrase(const QString& dateText, const Texts& texts)
 {
-    const ReportDateShape shape = ReportDateShape::of(dateText);
+    const DateTextShape shape = DateTextShape::of(dateText);
     const QString& text = shape.text;
     switch (shape.kind) {
-    case ReportDateShape::Kind::Empty:
+    case DateTextShape::Kind::Empty:
         return QString();
-    case ReportDateShape::Kind::Between:
+    case DateTextShape::Kind::Between:
         return texts.text("_Narrative_Between")
             .arg(formed(shape.first, betweenSideForm, texts), formed(shape.second, betweenSideForm, texts));
-    case ReportDateShape::Kind::FromTo:
+    case DateTextShape::Kind::FromTo:
         return formed(shape.first, rangeFromForm, texts) + QLatin1Char(' ') + formed(shape.second, rangeToForm, texts);
-    case ReportDateShape::Kind::From:
-    case ReportDateShape::Kind::To: {
+    case DateTextShape::Kind::From:
+    case DateTextShape::Kind::To: {
         // Only before a date: "To be confirmed" is no range.
         QString words;
         Granularity granularity = Granularity::Year;
         if (readDate(shape.first, texts, &words, &granularity))
-            return texts.text((shape.kind == ReportDateShape::Kind::From ? fromForm : untilForm).keys[int(granularity)]).arg(words);
+            return texts.text((shape.kind == DateTextShape::Kind::From ? fromForm : untilForm).keys[int(granularity)]).arg(words);
         return text;
     }
-    case ReportDateShape::Kind::Single:
+    case DateTextShape::Kind::Single:
         break;
     }
 

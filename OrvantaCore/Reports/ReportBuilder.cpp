@@ -1,10 +1,10 @@
 #include "OrvantaCore/Reports/ReportBuilder.h"
 
+#include "OrvantaCore/Charts/DateTextShape.h"
 #include "OrvantaCore/Model/BaseObject.h"
 #include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/Source.h"
 #include "OrvantaCore/Reports/BaseReportGenerator.h"
-#include "OrvantaCore/Reports/ReportDateShape.h"
 
 #include <QRegularExpression>
 
@@ -154,22 +154,22 @@ bool ReportBuilder::isExactDay(const QString& dateText)
 QString ReportBuilder::datePhrase(const QString& dateText) const
 {
     using namespace ReportBuilderDetail;
-    const ReportDateShape shape = ReportDateShape::of(dateText);
+    const DateTextShape shape = DateTextShape::of(dateText);
     const QString& t = shape.text;
     switch (shape.kind) {
-    case ReportDateShape::Kind::Empty:
+    case DateTextShape::Kind::Empty:
         return QString();
-    case ReportDateShape::Kind::Between:
+    case DateTextShape::Kind::Between:
         return text(QStringLiteral("_Report_Date_Between")).arg(date(shape.first), date(shape.second));
-    case ReportDateShape::Kind::FromTo:
+    case DateTextShape::Kind::FromTo:
         return text(QStringLiteral("_Report_Date_FromTo")).arg(date(shape.first), date(shape.second));
-    case ReportDateShape::Kind::From:
-    case ReportDateShape::Kind::To:
+    case DateTextShape::Kind::From:
+    case DateTextShape::Kind::To:
         // Only before a date: "To be confirmed" is no range.
         if (!DateParser::dateFromString(shape.first).isValid()) return t;
-        return text(shape.kind == ReportDateShape::Kind::From ? QStringLiteral("_Report_Date_From") : QStringLiteral("_Report_Date_To"))
+        return text(shape.kind == DateTextShape::Kind::From ? QStringLiteral("_Report_Date_From") : QStringLiteral("_Report_Date_To"))
             .arg(date(shape.first));
-    case ReportDateShape::Kind::Single:
+    case DateTextShape::Kind::Single:
         break;
     }
     if (const qsizetype space = t.indexOf(QLatin1Char(' ')); space > 0) {

@@ -1,10 +1,10 @@
-#include "OrvantaCore/Reports/ReportDateShape.h"
+#include "OrvantaCore/Charts/DateTextShape.h"
 
 #include <QRegularExpression>
 
-ReportDateShape ReportDateShape::of(const QString& dateText)
+DateTextShape DateTextShape::of(const QString& dateText)
 {
-    ReportDateShape shape;
+    DateTextShape shape;
     shape.text = dateText.simplified();
     if (shape.text.isEmpty()) return shape;
     static const QRegularExpression between(QStringLiteral(R"(^(?:bet\.?|between)\s+(.+?)\s+and\s+(.+)$)"),
