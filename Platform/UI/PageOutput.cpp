@@ -225,6 +225,12 @@ void addOutline(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOu
 void addLinks(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOutput::Link>& links, bool flipped,
               const std::function<qreal(int)>& pageHeight)
 {
+    // An index links thousands of times to a few hundred pages: the
+    // destinations and the border are objects of their own, referred to by
+    // every link, so that the document model holds each once.
+    const QPDFObjectHandle border = pdf.makeIndirectObject(QPDFObjectHandle::newArray(
+        {QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0)}));
+    std::vector<QPDFObjectHandle> destinations(pages.size());
     for (const PageOutput::Link& link : links) {
         const PdfPage& page = pages[size_t(link.pageIndex)];
         // The rectangle where the routine's drawing lands: in Qt's space (y
@@ -242,11 +248,11 @@ void addLinks(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOutp
         annotation.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
         annotation.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
         annotation.replaceKey("/Rect", QPDFObjectHandle::newFromRectangle(rect));
-        annotation.replaceKey("/Border", QPDFObjectHandle::newArray({QPDFObjectHandle::newInteger(0),
-                                                                     QPDFObjectHandle::newInteger(0),
-                                                                     QPDFObjectHandle::newInteger(0)}));
+        annotation.replaceKey("/Border", border);
         annotation.replaceKey("/P", page.object);
-        annotation.replaceKey("/Dest", destination(pages[size_t(link.targetPageIndex)]));
+        QPDFObjectHandle& target = destinations[size_t(link.targetPageIndex)];
+        if (!target.isInitialized()) target = pdf.makeIndirectObject(destination(pages[size_t(link.targetPageIndex)]));
+        annotation.replaceKey("/Dest", target);
         QPDFObjectHandle pageObject = page.object;
         QPDFObjectHandle annotations = pageObject.getKey("/Annots");
         if (!annotations.isArray()) {
