@@ -19,14 +19,15 @@
 #ifndef POINTERHOLDER_TRANSITION
 #define POINTERHOLDER_TRANSITION 4
 #endif
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <cmath>
 #include <exception>
 #include <memory>
@@ -81,50 +82,71 @@ QPageLayout layoutOfPage(const QSizeF& size)
 }
 
 // ---- PDF structure added to the Qt writer's output ----
+//
+// The outline, the links and the author go after the Qt writer's document as
+// an incremental update: the pages' objects are copied byte for byte, the
+// objects that change (the catalogue, the pages that get links, the document
+// information) are written again after them with the new ones, and a cross
+// reference section of their own points back to the document's. The PDF
+// library only reads where the pages and the catalogue are; nothing of a
+// long document's thousands of links is held in its object model.
 
-// Writes what the PDF library makes into a device (a QSaveFile or a buffer).
-class DevicePipeline : public Pipeline {
-public:
-    explicit DevicePipeline(QIODevice* device)
-        : Pipeline("page output", nullptr), device_(device)
-    {
-    }
-    void write(unsigned char const* data, size_t length) override
-    {
-        while (length > 0) {
-            const qint64 written = device_->write(reinterpret_cast<const char*>(data), qint64(length));
-            if (written <= 0) throw std::runtime_error(device_->errorString().toStdString());
-            data += written;
-            length -= size_t(written);
-        }
-    }
-    void finish() override {}
-
-private:
-    QIODevice* device_;
-};
-
-// A PDF text string: plain bytes when the text is printable ASCII, which
-// reads the same in PDFDocEncoding, else UTF-16BE after a byte order mark.
-QPDFObjectHandle textString(const QString& text)
+// A PDF text string: literal when the text is printable ASCII, which reads
+// the same in PDFDocEncoding, else UTF-16BE after a byte order mark in hex.
+std::string textString(const QString& text)
 {
     const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) {
         const char16_t u = c.unicode();
         return (u >= 0x20 && u < 0x7f) || u == '\t' || u == '\n' || u == '\r';
     });
-    if (ascii) return QPDFObjectHandle::newString(text.toStdString());
-    std::string bytes("\xfe\xff");
-    bytes.reserve(2 + size_t(text.size()) * 2);
-    for (const QChar c : text) {
-        bytes.push_back(char(c.unicode() >> 8));
-        bytes.push_back(char(c.unicode() & 0xff));
+    std::string out;
+    if (ascii) {
+        out.reserve(size_t(text.size()) + 2);
+        out.push_back('(');
+        for (const QChar c : text) {
+            const char ch = char(c.unicode());
+            switch (ch) {
+            case '(': case ')': case '\\': out.push_back('\\'); out.push_back(ch); break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out.push_back(ch);
+            }
+        }
+        out.push_back(')');
+        return out;
     }
-    return QPDFObjectHandle::newString(bytes);
+    static const char hex[] = "0123456789ABCDEF";
+    out.reserve(6 + size_t(text.size()) * 4);
+    out += "<FEFF";
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(u >> shift) & 0xf]);
+    }
+    out.push_back('>');
+    return out;
+}
+
+// A number as PDF writes it: at most three decimals, no trailing zeros.
+std::string number(double value)
+{
+    if (!std::isfinite(value)) value = 0;
+    QByteArray text = QByteArray::number(value, 'f', 3);
+    while (text.endsWith('0')) text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+    if (text == "-0") text = "0";
+    return text.toStdString();
+}
+
+std::string reference(int object, int generation = 0)
+{
+    return std::to_string(object) + ' ' + std::to_string(generation) + " R";
 }
 
 // The pages' geometry in PDF space: what the page object says.
 struct PdfPage {
     QPDFObjectHandle object;
+    QPDFObjGen id;
     QPDFObjectHandle::Rectangle mediaBox;
     double userUnit = 1; // points per unit of a very large page's space
 };
@@ -135,6 +157,7 @@ std::vector<PdfPage> pdfPages(QPDF& pdf)
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         PdfPage entry;
         entry.object = page.getObjectHandle();
+        entry.id = entry.object.getObjGen();
         entry.mediaBox = page.getMediaBox().getArrayAsRectangle();
         QPDFObjectHandle unit = entry.object.getKey("/UserUnit");
         if (unit.isNumber() && unit.getNumericValue() > 0) entry.userUnit = unit.getNumericValue();
@@ -144,25 +167,151 @@ std::vector<PdfPage> pdfPages(QPDF& pdf)
 }
 
 // Opens a page at its top left, keeping the viewer's zoom.
-QPDFObjectHandle destination(const PdfPage& page)
+std::string destination(const PdfPage& page)
 {
-    return QPDFObjectHandle::newArray({page.object, QPDFObjectHandle::newName("/XYZ"),
-                                       QPDFObjectHandle::newReal(page.mediaBox.llx, 3),
-                                       QPDFObjectHandle::newReal(page.mediaBox.ury, 3), QPDFObjectHandle::newNull()});
+    return '[' + reference(page.id.getObj(), page.id.getGen()) + " /XYZ " + number(page.mediaBox.llx) + ' '
+           + number(page.mediaBox.ury) + " null]";
 }
 
-void addAuthor(QPDF& pdf, const QString& author)
+// A dictionary's text with some keys replaced or added (values as text).
+std::string dictionaryWith(QPDFObjectHandle dictionary, const std::vector<std::pair<std::string, std::string>>& changes)
 {
-    QPDFObjectHandle trailer = pdf.getTrailer();
-    QPDFObjectHandle info = trailer.getKey("/Info");
-    if (!info.isDictionary()) {
-        info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        trailer.replaceKey("/Info", info);
+    std::string out = "<<";
+    for (const std::string& key : dictionary.getKeys()) {
+        const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == key; });
+        if (changed) continue;
+        out += ' ' + QPDFObjectHandle::newName(key).unparse() + ' ' + dictionary.getKey(key).unparse();
     }
-    info.replaceKey("/Author", textString(author));
+    for (const auto& [key, value] : changes) out += ' ' + key + ' ' + value;
+    out += " >>";
+    return out;
 }
 
-void addOutline(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOutput::Bookmark>& bookmarks)
+// Where the document's last cross reference section starts, from its tail.
+qint64 startOfCrossReference(const QByteArray& tail)
+{
+    const qsizetype at = tail.lastIndexOf("startxref");
+    if (at < 0) throw std::runtime_error("the document has no cross reference");
+    qsizetype i = at + 9;
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\r' || tail[i] == '\n')) ++i;
+    qint64 offset = 0;
+    bool digits = false;
+    for (; i < tail.size() && tail[i] >= '0' && tail[i] <= '9'; ++i) {
+        offset = offset * 10 + (tail[i] - '0');
+        digits = true;
+    }
+    if (!digits) throw std::runtime_error("the document's cross reference has no offset");
+    return offset;
+}
+
+// Writes the original document and then the update, buffered, counting
+// where each object lands.
+class IncrementalUpdate {
+public:
+    IncrementalUpdate(QIODevice* device, int firstFreeObject)
+        : device_(device), nextObject_(firstFreeObject)
+    {
+        buffer_.reserve(BufferSize + 4096);
+    }
+
+    void copyOriginal(const QByteArray& pdf, const QString& path)
+    {
+        QByteArray last;
+        if (path.isEmpty()) {
+            write(pdf.constData(), size_t(pdf.size()));
+            last = pdf.right(1);
+        } else {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+            QByteArray chunk;
+            while (!(chunk = file.read(1 << 20)).isEmpty()) {
+                write(chunk.constData(), size_t(chunk.size()));
+                last = chunk.right(1);
+            }
+            if (file.error() != QFileDevice::NoError) throw std::runtime_error(file.errorString().toStdString());
+        }
+        if (last != "\n" && last != "\r") write("\n");
+    }
+
+    int newObject() { return nextObject_++; }
+    int size() const { return nextObject_; }
+
+    void writeObject(int object, int generation, const std::string& body)
+    {
+        entries_.push_back({object, generation, offset_});
+        write(std::to_string(object) + ' ' + std::to_string(generation) + " obj\n");
+        write(body);
+        write("\nendobj\n");
+    }
+
+    // The cross reference section of the update and its trailer.
+    void finish(const std::string& trailerEntries)
+    {
+        std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.object < b.object; });
+        const qint64 start = offset_;
+        write("xref\n");
+        for (size_t i = 0; i < entries_.size();) {
+            size_t end = i + 1;
+            while (end < entries_.size() && entries_[end].object == entries_[end - 1].object + 1) ++end;
+            write(std::to_string(entries_[i].object) + ' ' + std::to_string(end - i) + '\n');
+            for (; i < end; ++i) {
+                char line[32];
+                std::snprintf(line, sizeof line, "%010lld %05d n\r\n", static_cast<long long>(entries_[i].offset),
+                              entries_[i].generation);
+                write(line, 20);
+            }
+        }
+        write("trailer\n<< /Size " + std::to_string(nextObject_) + trailerEntries + " >>\nstartxref\n"
+              + std::to_string(start) + "\n%%EOF\n");
+        flush();
+    }
+
+private:
+    static constexpr size_t BufferSize = 1 << 16;
+    struct Entry {
+        int object;
+        int generation;
+        qint64 offset;
+    };
+
+    void write(const std::string& text) { write(text.data(), text.size()); }
+    void write(const char* text) { write(text, std::strlen(text)); }
+    void write(const char* data, size_t length)
+    {
+        offset_ += qint64(length);
+        if (buffer_.size() + length > BufferSize) {
+            flush();
+            if (length > BufferSize) {
+                writeOut(data, length);
+                return;
+            }
+        }
+        buffer_.append(data, length);
+    }
+    void flush()
+    {
+        writeOut(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    void writeOut(const char* data, size_t length)
+    {
+        while (length > 0) {
+            const qint64 written = device_->write(data, qint64(length));
+            if (written <= 0) throw std::runtime_error(device_->errorString().toStdString());
+            data += written;
+            length -= size_t(written);
+        }
+    }
+
+    QIODevice* device_;
+    int nextObject_;
+    qint64 offset_ = 0;
+    std::string buffer_;
+    std::vector<Entry> entries_;
+};
+
+// The outline's objects; answers the outline's own object.
+int writeOutline(IncrementalUpdate& update, const std::vector<PdfPage>& pages, const QList<PageOutput::Bookmark>& bookmarks)
 {
     const qsizetype count = bookmarks.size();
     // Parents from the levels (checked before: the first is a top entry and
@@ -184,53 +333,57 @@ void addOutline(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOu
         if (parent[size_t(i)] < 0) topVisible += shown;
         else below[size_t(parent[size_t(i)])] += shown;
     }
-
-    QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-    std::vector<QPDFObjectHandle> items;
-    items.reserve(size_t(count));
-    for (qsizetype i = 0; i < count; ++i) {
-        const PageOutput::Bookmark& bookmark = bookmarks[i];
-        QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        item.replaceKey("/Title", textString(bookmark.title));
-        item.replaceKey("/Dest", destination(pages[size_t(bookmark.pageIndex)]));
-        if (below[size_t(i)] > 0)
-            item.replaceKey("/Count", QPDFObjectHandle::newInteger(bookmark.open ? below[size_t(i)] : -below[size_t(i)]));
-        items.push_back(item);
-    }
-    // Siblings in order; each parent knows its first and last child.
-    std::vector<qsizetype> lastChild(size_t(count), -1);
-    qsizetype lastTop = -1;
+    // Siblings, first and last children, by index (-1: none).
+    std::vector<qsizetype> previous(size_t(count), -1), next(size_t(count), -1), first(size_t(count), -1),
+        last(size_t(count), -1);
+    qsizetype firstTop = -1, lastTop = -1;
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype up = parent[size_t(i)];
-        QPDFObjectHandle parentObject = up < 0 ? outlines : items[size_t(up)];
-        qsizetype& previous = up < 0 ? lastTop : lastChild[size_t(up)];
-        items[size_t(i)].replaceKey("/Parent", parentObject);
-        if (previous < 0) {
-            parentObject.replaceKey("/First", items[size_t(i)]);
-        } else {
-            items[size_t(previous)].replaceKey("/Next", items[size_t(i)]);
-            items[size_t(i)].replaceKey("/Prev", items[size_t(previous)]);
+        qsizetype& head = up < 0 ? firstTop : first[size_t(up)];
+        qsizetype& tail = up < 0 ? lastTop : last[size_t(up)];
+        if (head < 0) head = i;
+        else {
+            next[size_t(tail)] = i;
+            previous[size_t(i)] = tail;
         }
-        parentObject.replaceKey("/Last", items[size_t(i)]);
-        previous = i;
+        tail = i;
     }
-    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(topVisible));
-    QPDFObjectHandle root = pdf.getRoot();
-    root.replaceKey("/Outlines", outlines);
-    // Viewers open with the bookmarks shown.
-    root.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
+
+    const int outline = update.newObject();
+    const int firstItem = outline + 1;
+    for (qsizetype i = 0; i < count; ++i) update.newObject();
+    const auto item = [firstItem](qsizetype index) { return reference(firstItem + int(index)); };
+    std::string body = "<< /Type /Outlines";
+    if (firstTop >= 0) body += " /First " + item(firstTop) + " /Last " + item(lastTop);
+    body += " /Count " + std::to_string(topVisible) + " >>";
+    update.writeObject(outline, 0, body);
+    for (qsizetype i = 0; i < count; ++i) {
+        const PageOutput::Bookmark& bookmark = bookmarks[i];
+        const size_t at = size_t(i);
+        body = "<< /Title " + textString(bookmark.title) + " /Parent "
+               + (parent[at] < 0 ? reference(outline) : item(parent[at])) + " /Dest "
+               + destination(pages[size_t(bookmark.pageIndex)]);
+        if (previous[at] >= 0) body += " /Prev " + item(previous[at]);
+        if (next[at] >= 0) body += " /Next " + item(next[at]);
+        if (first[at] >= 0) body += " /First " + item(first[at]) + " /Last " + item(last[at]);
+        if (below[at] > 0) body += " /Count " + std::to_string(bookmark.open ? below[at] : -below[at]);
+        body += " >>";
+        update.writeObject(firstItem + int(i), 0, body);
+    }
+    return outline;
 }
 
-void addLinks(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOutput::Link>& links, bool flipped,
-              const std::function<qreal(int)>& pageHeight)
+// The link annotations, each page's in a list of its own.
+void writeLinks(IncrementalUpdate& update, const std::vector<PdfPage>& pages, const QList<PageOutput::Link>& links,
+                bool flipped, const std::function<qreal(int)>& pageHeight)
 {
     // An index links thousands of times to a few hundred pages: the
     // destinations and the border are objects of their own, referred to by
-    // every link, so that the document model holds each once.
-    const QPDFObjectHandle border = pdf.makeIndirectObject(QPDFObjectHandle::newArray(
-        {QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0)}));
-    std::vector<QPDFObjectHandle> destinations(pages.size());
+    // every link.
+    const int border = update.newObject();
+    update.writeObject(border, 0, "[0 0 0]");
+    std::vector<int> destinations(pages.size(), 0);
+    std::vector<std::vector<int>> annotations(pages.size());
     for (const PageOutput::Link& link : links) {
         const PdfPage& page = pages[size_t(link.pageIndex)];
         // The rectangle where the routine's drawing lands: in Qt's space (y
@@ -240,26 +393,32 @@ void addLinks(QPDF& pdf, const std::vector<PdfPage>& pages, const QList<PageOutp
                                   : QRectF(link.rect.x(), pageHeight(link.pageIndex) - link.rect.bottom(), link.rect.width(),
                                            link.rect.height());
         const double unit = page.userUnit;
-        const QPDFObjectHandle::Rectangle rect(page.mediaBox.llx + qt.left() / unit,
-                                               page.mediaBox.ury - qt.bottom() / unit,
-                                               page.mediaBox.llx + qt.right() / unit,
-                                               page.mediaBox.ury - qt.top() / unit);
-        QPDFObjectHandle annotation = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        annotation.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
-        annotation.replaceKey("/Subtype", QPDFObjectHandle::newName("/Link"));
-        annotation.replaceKey("/Rect", QPDFObjectHandle::newFromRectangle(rect));
-        annotation.replaceKey("/Border", border);
-        annotation.replaceKey("/P", page.object);
-        QPDFObjectHandle& target = destinations[size_t(link.targetPageIndex)];
-        if (!target.isInitialized()) target = pdf.makeIndirectObject(destination(pages[size_t(link.targetPageIndex)]));
-        annotation.replaceKey("/Dest", target);
-        QPDFObjectHandle pageObject = page.object;
-        QPDFObjectHandle annotations = pageObject.getKey("/Annots");
-        if (!annotations.isArray()) {
-            annotations = QPDFObjectHandle::newArray();
-            pageObject.replaceKey("/Annots", annotations);
+        int& target = destinations[size_t(link.targetPageIndex)];
+        if (target == 0) {
+            target = update.newObject();
+            update.writeObject(target, 0, destination(pages[size_t(link.targetPageIndex)]));
         }
-        annotations.appendItem(annotation);
+        const int annotation = update.newObject();
+        update.writeObject(annotation, 0,
+                           "<< /Type /Annot /Subtype /Link /Rect [" + number(page.mediaBox.llx + qt.left() / unit) + ' '
+                               + number(page.mediaBox.ury - qt.bottom() / unit) + ' '
+                               + number(page.mediaBox.llx + qt.right() / unit) + ' '
+                               + number(page.mediaBox.ury - qt.top() / unit) + "] /Border " + reference(border)
+                               + " /P " + reference(page.id.getObj(), page.id.getGen()) + " /Dest " + reference(target)
+                               + " >>");
+        annotations[size_t(link.pageIndex)].push_back(annotation);
+    }
+    // The pages with links, again, with the links after any they had.
+    for (size_t p = 0; p < pages.size(); ++p) {
+        if (annotations[p].empty()) continue;
+        std::string list = "[";
+        QPDFObjectHandle pageObject = pages[p].object;
+        QPDFObjectHandle existing = pageObject.getKey("/Annots");
+        if (existing.isArray())
+            for (QPDFObjectHandle item : existing.getArrayAsVector()) list += item.unparse() + ' ';
+        for (const int annotation : annotations[p]) list += reference(annotation) + ' ';
+        list.back() = ']';
+        update.writeObject(pages[p].id.getObj(), pages[p].id.getGen(), dictionaryWith(pages[p].object, {{"/Annots", list}}));
     }
 }
 
@@ -368,25 +527,65 @@ bool PageOutput::hasPdfAdditions() const
 bool PageOutput::addPdfAdditions(const QByteArray& pdf, const QString& pdfPath, QIODevice* device, Error* error) const
 {
     try {
+        // Read only: the pages, the catalogue and the information.
         QPDF document;
         document.setSuppressWarnings(true);
-        if (pdfPath.isEmpty())
+        QByteArray tail;
+        if (pdfPath.isEmpty()) {
             document.processMemoryFile("page output", pdf.constData(), size_t(pdf.size()));
-        else
+            tail = pdf.right(1024);
+        } else {
             document.processFile(QFile::encodeName(pdfPath).constData());
+            QFile file(pdfPath);
+            if (!file.open(QIODevice::ReadOnly) || !file.seek(std::max<qint64>(0, file.size() - 1024)))
+                throw std::runtime_error(file.errorString().toStdString());
+            tail = file.readAll();
+        }
+        const qint64 previousCrossReference = PageOutputDetail::startOfCrossReference(tail);
         const std::vector<PageOutputDetail::PdfPage> pages = PageOutputDetail::pdfPages(document);
         if (pages.size() != size_t(pageCount_))
             throw std::runtime_error("the PDF writer made " + std::to_string(pages.size()) + " pages");
-        if (!author_.isEmpty()) PageOutputDetail::addAuthor(document, author_);
-        if (!bookmarks_.isEmpty()) PageOutputDetail::addOutline(document, pages, bookmarks_);
-        if (!links_.isEmpty()) PageOutputDetail::addLinks(document, pages, links_, flipped_,
-                                                           [this](int page) { return pageSizeOfPage(page).height(); });
-        PageOutputDetail::DevicePipeline pipeline(device);
-        QPDFWriter writer(document);
-        writer.setOutputPipeline(&pipeline);
-        // The pages' streams are copied as the Qt writer made them.
-        writer.setStreamDataMode(qpdf_s_preserve);
-        writer.write();
+        QPDFObjectHandle trailer = document.getTrailer();
+        QPDFObjectHandle sizeEntry = trailer.getKey("/Size");
+        if (!sizeEntry.isInteger() || sizeEntry.getIntValue() < 1 || sizeEntry.getIntValue() > 8'000'000)
+            throw std::runtime_error("the document's trailer has no size");
+
+        PageOutputDetail::IncrementalUpdate update(device, int(sizeEntry.getIntValue()));
+        update.copyOriginal(pdf, pdfPath);
+        if (!links_.isEmpty())
+            PageOutputDetail::writeLinks(update, pages, links_, flipped_, [this](int page) { return pageSizeOfPage(page).height(); });
+        QPDFObjectHandle root = document.getRoot();
+        if (!bookmarks_.isEmpty()) {
+            const int outline = PageOutputDetail::writeOutline(update, pages, bookmarks_);
+            // Viewers open with the bookmarks shown.
+            const QPDFObjGen id = root.getObjGen();
+            update.writeObject(id.getObj(), id.getGen(),
+                               PageOutputDetail::dictionaryWith(root, {{"/Outlines", PageOutputDetail::reference(outline)},
+                                                                       {"/PageMode", "/UseOutlines"}}));
+        }
+        std::string info;
+        QPDFObjectHandle infoObject = trailer.getKey("/Info");
+        if (!author_.isEmpty()) {
+            const std::string author = PageOutputDetail::textString(author_);
+            if (infoObject.isDictionary() && infoObject.isIndirect()) {
+                const QPDFObjGen id = infoObject.getObjGen();
+                update.writeObject(id.getObj(), id.getGen(), PageOutputDetail::dictionaryWith(infoObject, {{"/Author", author}}));
+                info = infoObject.unparse();
+            } else {
+                const int object = update.newObject();
+                update.writeObject(object, 0,
+                                   infoObject.isDictionary() ? PageOutputDetail::dictionaryWith(infoObject, {{"/Author", author}})
+                                                             : "<< /Author " + author + " >>");
+                info = PageOutputDetail::reference(object);
+            }
+        } else if (infoObject.isDictionary()) {
+            info = infoObject.unparse();
+        }
+        std::string trailerEntries = " /Root " + root.unparse();
+        if (!info.empty()) trailerEntries += " /Info " + info;
+        if (QPDFObjectHandle id = trailer.getKey("/ID"); id.isArray()) trailerEntries += " /ID " + id.unparse();
+        trailerEntries += " /Prev " + std::to_string(previousCrossReference);
+        update.finish(trailerEntries);
     } catch (const std::exception& exception) {
         return PageOutputDetail::fail(error, PageOutputPdfStructureError,
                     QStringLiteral("The PDF document could not be given its bookmarks, links and author (%1).")

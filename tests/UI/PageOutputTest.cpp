@@ -190,7 +190,7 @@ struct ReadPdf {
     long long outlineCount = 0;
     QList<ReadBookmark> outline;
     QList<ReadLink> links;
-    QStringList faults; // the outline's own links that do not agree
+    QStringList faults; // the outline's own links that do not agree, a repaired file
 };
 
 ReadPdf readBack(const QByteArray& pdf)
@@ -263,6 +263,9 @@ ReadPdf readBack(const QByteArray& pdf)
                                        : -1};
         }
     }
+    // The cross references and offsets must hold as written: the library
+    // warns when it has to rebuild them.
+    if (document.anyWarnings()) read.faults << QStringLiteral("the PDF library repaired the document");
     return read;
 }
 
@@ -284,7 +287,7 @@ TEST(PageOutput, PdfOutlineNestsBookmarksAsGivenWithTheAuthor)
         {QStringLiteral("Generation 1"), 1, 1, false},
         {person, 2, 2, false},
         {QStringLiteral("Generation 2"), 2, 1, false},
-        {QStringLiteral("Index"), 2, 0, false},
+        {QStringLiteral("Index (of names\\ places"), 2, 0, false},
         {QStringLiteral("A"), 2, 1, true},
         {QStringLiteral("B"), 2, 1, false},
     };
@@ -296,7 +299,7 @@ TEST(PageOutput, PdfOutlineNestsBookmarksAsGivenWithTheAuthor)
         {QStringLiteral("Generation 1"), {}, 1, 1, -1},
         {person, {}, 2, 2, 0},
         {QStringLiteral("Generation 2"), {}, 2, 1, 0},
-        {QStringLiteral("Index"), {}, 2, 0, -2},
+        {QStringLiteral("Index (of names\\ places"), {}, 2, 0, -2},
         {QStringLiteral("A"), {}, 2, 1, 0},
         {QStringLiteral("B"), {}, 2, 1, 0},
     };
@@ -373,6 +376,7 @@ TEST(PageOutput, PdfLinksCoverWhereTheRoutineDrewThem)
         ASSERT_FALSE(error) << error.description().toStdString();
         EXPECT_EQ(read.rawAuthor, "Ann Smith");
         EXPECT_TRUE(read.outline.isEmpty());
+        EXPECT_TRUE(read.faults.isEmpty()) << read.faults.join(QStringLiteral(", ")).toStdString();
         ASSERT_EQ(read.links.size(), 3);
         const struct {
             int page;
