@@ -5,7 +5,7 @@
 //
 // settings.json: {"generator": class name, "subject": person xref, or for a
 // family the xref of its FAM record (a report of a list of objects gets the
-// person as its only base object), "language": "en", "reformatDates": true,
+// person as its only base object; a report of the whole tree has none), "language": "en", "reformatDates": true,
 // "textual": true, "includeCitations": true, "style": style identifier
 // (optional), "options": {key: value}}.
 //
@@ -112,7 +112,10 @@ TEST_P(ReportGoldenTest, ReportMatchesItsExpectedText)
     }
 
     const QString subject = settings.value(QStringLiteral("subject")).toString();
-    if (generatorClass->subjectEntityName() == QLatin1String("Family")) {
+    if (generatorClass->subjectEntityName().isEmpty() && generatorClass->entityNamesOfSupportedBaseObjects().isEmpty()) {
+        // A report of the whole tree takes no subject.
+        ASSERT_TRUE(subject.isEmpty()) << generatorClass->className().toStdString() << " takes no subject";
+    } else if (generatorClass->subjectEntityName() == QLatin1String("Family")) {
         const QString partner = partnerOfFamilyRecord(gedcom, subject);
         ASSERT_FALSE(partner.isEmpty()) << "no partner in family " << subject.toStdString();
         const Platform::Ref<Family> family = findFamily(*context, partner);
