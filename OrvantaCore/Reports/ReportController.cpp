@@ -172,7 +172,13 @@ void ReportController::layoutWithPageFormats(QList<ReportPageFormat>& formats)
     ReportLayout::Result result;
     // The first pass shows the references' own texts; later ones the pages
     // found by the pass before, until nothing changes.
+    // Text without page references is shaped in the first pass only.
+    ReportLayout::ReusableBlocks reusable;
     for (int pass = 0; pass < MaximumLayoutPasses; ++pass) {
+        if (pass > 0) {
+            reusable = ReportLayout::reusableBlocksOf(result.pages);
+            options.reusable = &reusable;
+        }
         result = ReportLayout::Result(); // the pass before is let go before the next is made
         result = ReportLayout::layout(elements_, formats, options);
         layout->anchorPages = anchorPagesOf(result.pages);

@@ -210,8 +210,16 @@ public:
     }
 
 private:
-    std::shared_ptr<const Block> block(const AttributedString& text, double width)
+    std::shared_ptr<const Block> block(const ReportBaseElement* element, bool caption, const AttributedString& text, double width)
     {
+        if (options_.reusable) {
+            const auto& blocks = caption ? options_.reusable->captions : options_.reusable->texts;
+            const auto found = blocks.constFind(element);
+            // Block::create gives a width below a point as one point.
+            if (found != blocks.constEnd() && found.value()->pageReferences().isEmpty()
+                && found.value()->width() == std::max(1.0, width))
+                return found.value();
+        }
         return Block::create(text, width, options_.defaultFont, options_.resolver);
     }
 
@@ -248,7 +256,7 @@ private:
 
     void flattenText(ReportTextElement* element, double x, double width, int order, int depth, int minimumLevel, BoxList& list)
     {
-        const std::shared_ptr<const Block> block = this->block(element->text(), width);
+        const std::shared_ptr<const Block> block = this->block(element, false, element->text(), width);
         references_.append(block->pageReferences());
         const QList<ReportText::Line>& lines = block->lines();
         if (!lines.isEmpty()) list.blocks.push_back(block);
@@ -393,7 +401,7 @@ private:
         std::shared_ptr<const Block> caption;
         double captionHeight = 0;
         if (!image->title().isEmpty()) {
-            caption = block(image->title(), width);
+            caption = block(image, true, image->title(), width);
             references_.append(caption->pageReferences());
             captionHeight = CaptionGap + caption->height();
         }
@@ -791,6 +799,18 @@ int layerOf(PieceKind kind)
     case PieceKind::Row: return -1;
     }
     return -1;
+}
+
+ReusableBlocks reusableBlocksOf(const QList<Page>& pages)
+{
+    ReusableBlocks blocks;
+    for (const Page& page : pages)
+        for (const Piece& piece : page.pieces) {
+            if (!piece.text || !piece.element || !piece.text->pageReferences().isEmpty()) continue;
+            if (piece.kind == PieceKind::Text) blocks.texts.insert(piece.element.get(), piece.text);
+            else if (piece.kind == PieceKind::Caption) blocks.captions.insert(piece.element.get(), piece.text);
+        }
+    return blocks;
 }
 
 Result layout(const ReportElementList& elements, QList<ReportPageFormat>& formats, const Options& options)

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QRectF>
 
@@ -58,10 +59,21 @@ struct Page {
     QList<Piece> pieces;
 };
 
+// Text laid out by an earlier pass over the same elements, by element: a
+// later pass takes a block again, instead of shaping its text anew, when it
+// shows no page reference (whose text may change from pass to pass) and is
+// of the same width.
+struct ReusableBlocks {
+    QHash<const ReportBaseElement*, std::shared_ptr<const ReportText::Block>> texts;
+    QHash<const ReportBaseElement*, std::shared_ptr<const ReportText::Block>> captions;
+};
+
 struct Options {
     // For runs without a font.
     QFont defaultFont;
     ReportText::PageReferenceResolver resolver;
+    // Blocks of the pass before, laid out with the same default font.
+    const ReusableBlocks* reusable = nullptr;
 };
 
 struct Result {
@@ -74,6 +86,9 @@ struct Result {
 // past its end its last format (formats grows with a copy for each).
 // Empty formats give no pages.
 Result layout(const ReportElementList& elements, QList<ReportPageFormat>& formats, const Options& options);
+
+// The blocks of laid-out pages that a later pass may take again.
+ReusableBlocks reusableBlocksOf(const QList<Page>& pages);
 
 // The pages as text (docs/reports.md): each page with its number and format,
 // then its pieces in document order, indented by depth, frames to 0.1 pt.
