@@ -1,6 +1,7 @@
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/FunctionPanes/Charts/ClassesChartsRegistration.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
+#include "Classes/FunctionPanes/Reports/ClassesReportsRegistration.h"
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 #include "Classes/Media/ScanPictureSheet.h"
 #include "Classes/SharedSubViews/QuickAccess/ClassesQuickAccessRegistration.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
         registerClassesQuickAccessClasses();
         // Books list and make report generators by name from launch on.
         registerOrvantaCoreReportsClasses();
+        registerClassesReportsClasses();
         // The add-media chooser offers scanning once a scanner is found; the
         // search runs in the background from launch on.
         ScanPictureSheet::startScannerSearch();

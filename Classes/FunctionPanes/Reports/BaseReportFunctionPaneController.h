@@ -232,8 +232,10 @@ public:
     // A separate print view of what the pane shows (the caller owns it).
     ReportView* newPrintReportView() const;
 
-private:
+    // An application-modal alert.
     void presentAlert(const QString& message, const QString& information) const;
+
+private:
 
     Platform::Ref<BaseReportGenerator> reportGenerator_;
     QPointer<ButtonBarButton> editButton_;

@@ -1,0 +1,80 @@
+#include "Classes/FunctionPanes/OptionsNibRows.h"
+
+#include "Platform/Base/Localization.h"
+#include "Platform/UI/Bindings.h"
+#include "Platform/UI/Button.h"
+#include "Platform/UI/Nib.h"
+#include "Platform/UI/ObjectController.h"
+#include "Platform/UI/PopUpButton.h"
+#include "Platform/UI/View.h"
+
+#include <QLabel>
+#include <QSpinBox>
+
+namespace OptionsNibRowsFile {
+
+constexpr int kWidth = 300;
+constexpr int kRowHeight = 28;
+
+// Platform views count from the bottom: placed from the top and kept there
+// when the options view grows.
+void placeFromTop(Platform::View* view, int parentHeight, int x, int top, int width, int height)
+{
+    view->setFrame(QRectF(x, parentHeight - top - height, width, height));
+    view->setAutoresizingMask(Platform::ViewMinYMargin);
+}
+
+} // namespace OptionsNibRowsFile
+
+OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QList<Option>& options, const QString& table,
+                                           int extraHeight)
+{
+    using namespace OptionsNibRowsFile;
+    Rows rows;
+    rows.controller = nib.make<Platform::ObjectController>();
+    nib.addTopLevelObject(rows.controller);
+    const int height = int(options.size()) * kRowHeight + 8 + extraHeight;
+    rows.view = nib.make<Platform::View>(QRectF(0, 0, kWidth, height));
+    nib.addTopLevelObject(rows.view);
+    const auto text = [&table](const char* key) { return Platform::localizedString(QLatin1String(key), table); };
+    // Rows are plain widgets placed from the top, so they stay at the top
+    // when views are appended below.
+    int y = 6;
+    for (const Option& option : options) {
+        const QString keyPath = QStringLiteral("selection.") + QLatin1String(option.key);
+        auto* label = new QLabel(text(option.title), rows.view);
+        label->setGeometry(10, y + 3, 150, 18);
+        switch (option.kind) {
+        case Kind::Integer: {
+            auto* spin = new QSpinBox(rows.view);
+            spin->setGeometry(170, y, 90, 22);
+            spin->setRange(option.minimum, option.maximum);
+            spin->setKeyboardTracking(false);
+            nib.bind(spin, Platform::ValueBinding, rows.controller, keyPath);
+            break;
+        }
+        case Kind::Bool: {
+            auto* check = new Platform::Button(QRectF(), rows.view);
+            placeFromTop(check, height, 170, y + 2, 120, 18);
+            check->setButtonType(Platform::ButtonType::Switch);
+            nib.bind(check, Platform::ValueBinding, rows.controller, keyPath);
+            break;
+        }
+        case Kind::Choice: {
+            auto* popup = new Platform::PopUpButton(QRectF(), false, rows.view);
+            placeFromTop(popup, height, 170, y, 120, 22);
+            for (const char* choice : option.choices) popup->addItemWithTitle(text(choice));
+            nib.bind(popup, Platform::SelectedIndexBinding, rows.controller, keyPath);
+            break;
+        }
+        }
+        y += kRowHeight;
+    }
+    return rows;
+}
+
+void OptionsNibRows::connectToOwner(Platform::NibContext& nib, const Rows& rows)
+{
+    nib.connectOutlet(nib.owner(), QStringLiteral("optionsView"), rows.view);
+    nib.connectOutlet(nib.owner(), QStringLiteral("UIBindingsController"), rows.controller);
+}
