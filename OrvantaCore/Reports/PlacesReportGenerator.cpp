@@ -311,8 +311,9 @@ QList<PlacesReportGenerator::PlaceGroup> PlacesReportGenerator::placeGroups(qsiz
     if (eventsWithoutPlace) *eventsWithoutPlace = 0;
     Platform::ManagedObjectContext* context = managedObjectContext();
     if (!context) return {};
-    QList<Entry> events = TreeEventList::entries(context, enabledEventIdentifiers());
-    TreeEventList::sortByDate(events);
+    // Without the events listed only their number shows: no dates, no order.
+    QList<Entry> events = TreeEventList::entries(context, enabledEventIdentifiers(), listEvents());
+    if (listEvents()) TreeEventList::sortByDate(events);
     QList<PlaceGroup> groups;
     QHash<const Place*, qsizetype> indexOf;
     auto groupFor = [&](Place* place) -> PlaceGroup& {

@@ -28,7 +28,8 @@ public:
     bool includePlacesWithoutEvents() const;
 
     // One place of the report: where it stands in the hierarchy and its
-    // events in date order.
+    // events (in date order with listEvents; without it only counted, their
+    // dates left unread).
     struct PlaceGroup {
         Platform::Ref<Place> place;
         QString country;   // empty: other places

@@ -22,7 +22,7 @@ QStringList allEventKeys()
     return keys;
 }
 
-QList<Entry> entries(Platform::ManagedObjectContext* context, const QStringList& enabledKeys)
+QList<Entry> entries(Platform::ManagedObjectContext* context, const QStringList& enabledKeys, bool withDates)
 {
     QList<Entry> found;
     if (!context || enabledKeys.isEmpty()) return found;
@@ -53,7 +53,7 @@ QList<Entry> entries(Platform::ManagedObjectContext* context, const QStringList&
                 continue;
             }
             entry.event = EventRef(event);
-            entry.date = event->dateAsDate();
+            if (withDates) entry.date = event->dateAsDate();
             entry.place = event->assignedPlace();
             found.append(std::move(entry));
         }

@@ -37,8 +37,10 @@ struct Entry {
 // Every person and family event key of the catalogue (the default choice).
 QStringList allEventKeys();
 
-// The entries of the enabled event keys, in no particular order.
-QList<Entry> entries(Platform::ManagedObjectContext* context, const QStringList& enabledKeys);
+// The entries of the enabled event keys, in no particular order. Without
+// withDates the dates are left unread (invalid): for counting, reading a
+// date text is most of the cost of an event.
+QList<Entry> entries(Platform::ManagedObjectContext* context, const QStringList& enabledKeys, bool withDates = true);
 
 // Date order: dated events first by date, then by the natural order of the
 // types (birth before christening), then by the first person's sorting
