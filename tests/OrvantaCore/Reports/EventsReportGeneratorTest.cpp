@@ -215,4 +215,65 @@ TEST_F(EventsReportGeneratorTest, OptionsRefuseValuesOutOfRange)
     EXPECT_EQ(EventsReportGenerator::reportName(), QStringLiteral("Events Report"));
 }
 
+// Ties of one date and the privacy of families: Zoe (first in the file)
+// and Adam are born on one day, Adam christened that day too; Adam's marriage to the private
+// Eva shows her name without an age; the private family's marriage is
+// left out.
+const char* const kTiesTree = R"(0 HEAD
+1 CHAR UTF-8
+0 @I1@ INDI
+1 NAME Zoe /Zeller/
+1 SEX F
+1 BIRT
+2 DATE 1 MAY 1900
+0 @I2@ INDI
+1 NAME Adam /Abel/
+1 SEX M
+1 CHR
+2 DATE 1 MAY 1900
+1 BIRT
+2 DATE 1 MAY 1900
+0 @I3@ INDI
+1 NAME Eva /Brandt/
+1 SEX F
+1 RESN privacy
+1 BIRT
+2 DATE 1902
+0 @I4@ INDI
+1 NAME Otto /Krause/
+1 SEX M
+0 @F1@ FAM
+1 HUSB @I2@
+1 WIFE @I3@
+1 MARR
+2 DATE 2 JUN 1925
+0 @F2@ FAM
+1 HUSB @I4@
+1 WIFE @I1@
+1 RESN privacy
+1 MARR
+2 DATE 1926
+0 TRLR
+)";
+
+class EventsReportTiesTest : public ReportFixture {};
+
+TEST_F(EventsReportTiesTest, OneDayOrdersByTypeThenNameAndPrivateFamiliesStayOut)
+{
+    importTree(kTiesTree);
+    EventsReportGenerator generator(context.get());
+    generator.setShouldReformatAllDatesToLocalized(true);
+    QStringList order;
+    for (const TreeEventList::Entry& e : generator.events())
+        order.append(e.eventKey.section(QLatin1Char('_'), 2) + QLatin1Char(' ') + e.persons.first()->fullName());
+    // Births before christenings; of two births, by name (Adam Abel comes
+    // first whichever part the sorting form puts first).
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Birth Adam Abel"), QStringLiteral("Birth Zoe Zeller"),
+                                  QStringLiteral("Christening Adam Abel"), QStringLiteral("Marriage Adam Abel")}))
+        << "Eva's birth and the private family's marriage are left out";
+    const QStringList lines = report(generator);
+    EXPECT_EQ(linesContaining(lines, QStringLiteral("| Marriage |")),
+              QStringList{QStringLiteral("row: 2 June 1925 | Marriage | Adam Abel (1900–) and Eva Brandt |  | 25 / ?")});
+}
+
 } // namespace EventsReportGeneratorTestFile
