@@ -52,14 +52,17 @@ TEST_P(WholeTreeReportsRealFilesTest, BothReportsListEveryEventOnce)
         EXPECT_FALSE(inDateOrder.contains(e.event.get()));
         inDateOrder.insert(e.event.get());
         EXPECT_FALSE(e.event->isPrivate());
-        for (const Platform::Ref<Person>& person : e.persons)
-            if (e.event->eventKind() == EventKind::Person) EXPECT_FALSE(person->isPrivate());
+        if (e.event->eventKind() == EventKind::Person) {
+            for (const Platform::Ref<Person>& person : e.persons) EXPECT_FALSE(person->isPrivate());
+        }
         if (!e.date.isValid()) {
             undatedSeen = true;
             continue;
         }
         EXPECT_FALSE(undatedSeen) << "a dated event after an undated one";
-        if (previous.isValid()) EXPECT_LE(previous, e.date);
+        if (previous.isValid()) {
+            EXPECT_LE(previous, e.date);
+        }
         previous = e.date;
     }
 
