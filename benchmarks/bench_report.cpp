@@ -58,6 +58,14 @@
 //                          of relative on, six generations deep, made and
 //                          laid out on A4 (kinship-relatives and
 //                          kinship-pages: its median size, informational)
+//   places-report-ms       the places report of that tree (every event
+//                          type read, each country one table of its places
+//                          with their counts), made and laid out on A4
+//                          (places-report-pages informational)
+//   events-report-ms       the events report of that tree for one decade of
+//                          the middle of its span (every type), made and
+//                          laid out on A4 (events-report-events and
+//                          events-report-pages informational)
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -76,6 +84,7 @@
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/OrvantaCoreRegistration.h"
 #include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
+#include "OrvantaCore/Reports/EventsReportGenerator.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/MapReportGenerator.h"
@@ -99,6 +108,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace BenchReport {
@@ -491,6 +501,50 @@ void kinshipReports()
     Bench::report(QStringLiteral("kinship-relatives"), Bench::median(relatives), 0);
     Bench::report(QStringLiteral("kinship-pages"), Bench::median(pages), 0);
 }
+// ---------------------------------------------------------------- reports of the whole tree
+
+// A whole-tree report of the large tree made and laid out on A4 once; the
+// milliseconds and the pages.
+std::pair<double, int> wholeTreeReport(BaseReportGenerator& generator)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Error error;
+    const ReportElementList elements = generator.generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("whole-tree report: %s", qPrintable(error.description()));
+    ReportController controller;
+    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator.style()));
+    controller.setReportElements(elements);
+    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    controller.layoutWithPageFormats(formats);
+    return {Bench::millisecondsSince(start), controller.pageCount()};
+}
+
+void placesReport()
+{
+    LargeTree& tree = LargeTree::shared();
+    Platform::Ref<BaseReportGenerator> generator =
+        BaseReportGenerator::generatorClassNamed(QStringLiteral("PlacesReportGenerator"))->create(&tree.context());
+    generator->setValueForKey(false, QStringLiteral("listEvents"));
+    const auto [milliseconds, pages] = wholeTreeReport(*generator);
+    Bench::report(QStringLiteral("places-report-ms"), milliseconds);
+    Bench::report(QStringLiteral("places-report-pages"), pages, 0);
+}
+
+void eventsReport()
+{
+    LargeTree& tree = LargeTree::shared();
+    const QList<Platform::Ref<Person>> middle = middleGenerationPersons(tree.context(), 1);
+    const int year = PersonDates::birthDateAsDate(middle.first().get()).date().year();
+    Platform::Ref<BaseReportGenerator> generator =
+        BaseReportGenerator::generatorClassNamed(QStringLiteral("EventsReportGenerator"))->create(&tree.context());
+    generator->setValueForKey(year / 10 * 10, QStringLiteral("fromYear"));
+    generator->setValueForKey(year / 10 * 10 + 9, QStringLiteral("toYear"));
+    const auto [milliseconds, pages] = wholeTreeReport(*generator);
+    Bench::report(QStringLiteral("events-report-ms"), milliseconds);
+    Bench::report(QStringLiteral("events-report-events"), double(static_cast<EventsReportGenerator*>(generator.get())->events().size()), 0);
+    Bench::report(QStringLiteral("events-report-pages"), pages, 0);
+}
+
 // ---------------------------------------------------------------- the report view
 
 constexpr double ViewWidth = 900;
@@ -816,6 +870,8 @@ const Figure Figures[] = {
     {"ahnentafel-ms", ahnentafelReports},
     {"descendancy-founder-ms", descendancyOfAFounder},
     {"kinship-ms", kinshipReports},
+    {"places-report-ms", placesReport},
+    {"events-report-ms", eventsReport},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
     {"watermark-decode-ms", watermarkDecode},

@@ -2,11 +2,13 @@
 
 #include "OrvantaCore/Reports/AhnentafelReportGenerator.h"
 #include "OrvantaCore/Reports/DescendancyReportGenerator.h"
+#include "OrvantaCore/Reports/EventsReportGenerator.h"
 #include "OrvantaCore/Reports/FamilyGroupReportGenerator.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
+#include "OrvantaCore/Reports/PlacesReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
 {
@@ -19,4 +21,6 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<NarrativeReportGenerator>(QStringLiteral("NarrativeReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<MapReportGenerator>(QStringLiteral("MapReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<KinshipAnalyzerReportGenerator>(QStringLiteral("KinshipAnalyzerReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<PlacesReportGenerator>(QStringLiteral("PlacesReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<EventsReportGenerator>(QStringLiteral("EventsReportGenerator"));
 }
