@@ -7,6 +7,7 @@
 #include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
+#include "OrvantaCore/Reports/PlausibilityReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
 {
@@ -19,4 +20,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<NarrativeReportGenerator>(QStringLiteral("NarrativeReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<MapReportGenerator>(QStringLiteral("MapReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<KinshipAnalyzerReportGenerator>(QStringLiteral("KinshipAnalyzerReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<PlausibilityReportGenerator>(QStringLiteral("PlausibilityReportGenerator"));
 }
