@@ -272,7 +272,8 @@ bool PlausibilityTree::read(Platform::ManagedObjectContext& context, Plausibilit
     if (!readRows(context,
                   {QStringLiteral("Person"),
                    {QStringLiteral("isFemale"), QStringLiteral("isPrivate"), QStringLiteral("cached_hasDeathEvent"),
-                    QStringLiteral("cached_birthDateAsDate"), QStringLiteral("cached_fullNameForSorting")},
+                    QStringLiteral("cached_birthDateAsDate"), QStringLiteral("cached_fullNameForSorting"),
+                    QStringLiteral("cached_fullName")},
                    {},
                    0},
                   [&](const QVariantList& row) {
@@ -285,6 +286,7 @@ bool PlausibilityTree::read(Platform::ManagedObjectContext& context, Plausibilit
                           person.cachedBirthDay =
                               QDateTime::fromMSecsSinceEpoch(row[4].toLongLong(), QTimeZone::utc()).date().toJulianDay();
                       person.sortingName = row[5].toString();
+                      person.name = row[6].toString().simplified();
                       personIndex.insert(person.id, int(tree->persons.size()));
                       tree->persons.push_back(std::move(person));
                   },

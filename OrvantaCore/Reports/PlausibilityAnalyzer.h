@@ -84,6 +84,7 @@ public:
         bool isPrivate = false;
         bool hasDeathEvent = false;
         qint64 cachedBirthDay = 0; // Julian day of the stored birth date, 0 for none
+        QString name; // as stored ("cached_fullName")
         QString sortingName;
         std::vector<Event> events; // dated person events, in the order of their IDs
         // The first event of each life type, -1 for none.

@@ -3,8 +3,6 @@
 #include "OrvantaCore/Charts/DiagramPersonBoxBuilder.h"
 #include "OrvantaCore/Charts/LocalizationManager.h"
 #include "OrvantaCore/Model/Event.h"
-#include "OrvantaCore/Model/Person.h"
-#include "OrvantaCore/Reports/GenealogyReportText.h"
 #include "OrvantaCore/Reports/ReportBuilder.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
@@ -44,12 +42,6 @@ bool isWithheld(const PlausibilityTree::Person& person, qint64 today, int oldest
     if (person.isPrivate) return true;
     if (person.hasDeathEvent || person.cachedBirthDay == 0) return false;
     return PlausibleDate::addYears(person.cachedBirthDay, oldest) > today;
-}
-
-Platform::Ref<Person> personObject(Platform::ManagedObjectContext* context, const PlausibilityTree::Person& person)
-{
-    const Platform::ManagedObjectRef object = context->objectWithID(person.id);
-    return Platform::Ref<Person>(dynamic_cast<Person*>(object.get()));
 }
 
 } // namespace PlausibilityReportGeneratorDetail
@@ -173,16 +165,12 @@ ReportElementList PlausibilityReportGenerator::generateElements(Platform::Error*
     out.append(b.paragraph(b.plain(b.text(QStringLiteral("_PlausibilityReport_Intro")), ReportTextRole::Small)));
     if (sections.empty()) out.append(b.paragraph(b.plain(b.text(QStringLiteral("_PlausibilityReport_NoFindings")))));
 
-    // Only the persons named are made objects, for their names and links.
-    QHash<int, Platform::Ref<Person>> objects;
-    const auto object = [&](int index) -> Person* {
-        auto found = objects.find(index);
-        if (found == objects.end()) found = objects.insert(index, personObject(context, tree.persons[size_t(index)]));
-        return found.value().get();
-    };
+    // Names and links from the rows read: a report of thousands of findings
+    // makes no object of the persons it names.
+    const QString unknown = b.text(QStringLiteral("_Report_UnknownName"));
     const auto name = [&](int index, ReportTextRole role) {
-        Person* person = object(index);
-        return b.link(GenealogyReportText::fullName(b, person), person, role);
+        const PlausibilityTree::Person& person = tree.persons[size_t(index)];
+        return b.linkToObjectID(person.name.isEmpty() ? unknown : person.name, context->objectIDString(person.id), role);
     };
     const auto reason = [&](const Finding& finding, ReportTextRole role) {
         QList<AttributedString> pieces;
