@@ -30,6 +30,43 @@ QDate dayOf(qint64 julianDay)
     return QDate::fromJulianDay(julianDay);
 }
 
+// The forms a GEDCOM file writes ("12 MAR 1850", "MAR 1850", "1850") read
+// without the date parser: a large tree has tens of thousands of distinct
+// dates. Every pattern that reads these texts at all reads them as this
+// does, so the result is the parser's. False for anything else.
+bool readPlainDate(const QString& text, QDate* first, QDate* last)
+{
+    const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.size() > 3) return false;
+    const auto digits = [](const QString& part, int minimum, int maximum, int* value) {
+        if (part.size() < minimum || part.size() > maximum) return false;
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        *value = part.toInt();
+        return true;
+    };
+    int year = 0, month = 0, day = 0;
+    if (!digits(parts.last(), 4, 4, &year) || year < 1) return false;
+    if (parts.size() == 1) {
+        *first = QDate(year, 1, 1);
+        *last = QDate(year, 12, 31);
+        return true;
+    }
+    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QString name = parts.at(parts.size() - 2).toLower();
+    for (int m = 0; m < 12 && !month; ++m)
+        if (name == QLatin1String(months[m])) month = m + 1;
+    if (!month) return false;
+    if (parts.size() == 2) {
+        *first = QDate(year, month, 1);
+        *last = first->addMonths(1).addDays(-1);
+        return true;
+    }
+    if (!digits(parts.first(), 1, 2, &day) || !QDate::isValid(year, month, day)) return false;
+    *first = *last = QDate(year, month, day);
+    return true;
+}
+
 // One date, perhaps with a qualifier in front.
 PlausibleDate qualifiedDate(const QString& text)
 {
@@ -43,22 +80,25 @@ PlausibleDate qualifiedDate(const QString& text)
         rest = m.captured(2);
     }
     PlausibleDate date;
-    QString pattern;
-    const QDateTime read = DateParser::dateFromString(rest, false, &pattern);
-    if (!read.isValid() || pattern.isNull()) return date;
-    const QDate day = read.toTimeZone(QTimeZone::utc()).date();
-    QDate first = day, last = day;
-    switch (DateParser::granularityOfPattern(pattern)) {
-    case DateParser::Granularity::Day:
-        break;
-    case DateParser::Granularity::Month:
-        first = QDate(day.year(), day.month(), 1);
-        last = first.addMonths(1).addDays(-1);
-        break;
-    case DateParser::Granularity::Year:
-        first = QDate(day.year(), 1, 1);
-        last = QDate(day.year(), 12, 31);
-        break;
+    QDate first, last;
+    if (!readPlainDate(rest, &first, &last)) {
+        QString pattern;
+        const QDateTime read = DateParser::dateFromString(rest, false, &pattern);
+        if (!read.isValid() || pattern.isNull()) return date;
+        const QDate day = read.toTimeZone(QTimeZone::utc()).date();
+        first = last = day;
+        switch (DateParser::granularityOfPattern(pattern)) {
+        case DateParser::Granularity::Day:
+            break;
+        case DateParser::Granularity::Month:
+            first = QDate(day.year(), day.month(), 1);
+            last = first.addMonths(1).addDays(-1);
+            break;
+        case DateParser::Granularity::Year:
+            first = QDate(day.year(), 1, 1);
+            last = QDate(day.year(), 12, 31);
+            break;
+        }
     }
     date.valid = true;
     date.earliest = first.toJulianDay();

@@ -65,6 +65,12 @@ TEST(PlausibleDateTest, ReadsTheDaysADateTextAllows)
         {"MAR 1850", "1850-03-01..1850-03-31"},
         {"FEB 1852", "1852-02-01..1852-02-29"},
         {"1850", "1850-01-01..1850-12-31"},
+        // Forms only the date parser reads: full and long month names, the
+        // standard numeric formats.
+        {"3 March 1850", "1850-03-03..1850-03-03"},
+        {"Sept 1850", "1850-09-01..1850-09-30"},
+        {"1850-03-12", "1850-03-12..1850-03-12"},
+        {"12 MAR 1850 or so", "none"},
         {"ABT 1850", "1848-01-01..1852-12-31"},
         {"circa 12 mar 1850", "1848-03-12..1852-03-12"},
         {"EST. 1850", "1848-01-01..1852-12-31"},
