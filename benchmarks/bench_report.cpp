@@ -58,6 +58,10 @@
 //                          of relative on, six generations deep, made and
 //                          laid out on A4 (kinship-relatives and
 //                          kinship-pages: its median size, informational)
+//   plausibility-100k-ms   every plausibility check over that 100,000-person
+//                          tree, the report generated and laid out on A4
+//                          (plausibility-findings and plausibility-pages:
+//                          its size, informational)
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -491,6 +495,33 @@ void kinshipReports()
     Bench::report(QStringLiteral("kinship-relatives"), Bench::median(relatives), 0);
     Bench::report(QStringLiteral("kinship-pages"), Bench::median(pages), 0);
 }
+
+// ---------------------------------------------------------------- the plausibility report
+
+void plausibilityReport()
+{
+    LargeTree& tree = LargeTree::shared();
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QStringLiteral("PlausibilityReportGenerator"));
+    if (!generatorClass) qFatal("no plausibility report");
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("plausibility report: %s", qPrintable(error.description()));
+    ReportController controller;
+    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    controller.setReportElements(elements);
+    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    controller.layoutWithPageFormats(formats);
+    Bench::report(QStringLiteral("plausibility-100k-ms"), Bench::millisecondsSince(start));
+    qint64 rows = 0;
+    for (const ReportElementRef& element : elements)
+        for (const ReportElementRef& child : element->childElements())
+            if (auto* table = dynamic_cast<ReportTableElement*>(child.get())) rows += table->rowsCount() - 1;
+    Bench::report(QStringLiteral("plausibility-findings"), double(rows), 0);
+    Bench::report(QStringLiteral("plausibility-pages"), controller.pageCount(), 0);
+}
+
 // ---------------------------------------------------------------- the report view
 
 constexpr double ViewWidth = 900;
@@ -816,6 +847,7 @@ const Figure Figures[] = {
     {"ahnentafel-ms", ahnentafelReports},
     {"descendancy-founder-ms", descendancyOfAFounder},
     {"kinship-ms", kinshipReports},
+    {"plausibility-100k-ms", plausibilityReport},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
     {"watermark-decode-ms", watermarkDecode},
