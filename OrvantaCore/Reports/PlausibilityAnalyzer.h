@@ -69,8 +69,8 @@ struct PlausibilityThresholds {
 
 // The tree as the checks read it: every person, family, child link and
 // dated event, read in a few statements instead of object by object.
-// Private events and the events, marriages and children of private families
-// are left out; private persons are kept (the report decides what it shows).
+// Private events and private families are left out; private persons are
+// kept (the report decides what it shows).
 class PlausibilityTree {
 public:
     struct Event {
