@@ -66,6 +66,10 @@
 //                          the middle of its span (every type), made and
 //                          laid out on A4 (events-report-events and
 //                          events-report-pages informational)
+//   plausibility-100k-ms   every plausibility check over that 100,000-person
+//                          tree, the report generated and laid out on A4
+//                          (plausibility-findings and plausibility-pages:
+//                          its size, informational)
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -545,6 +549,32 @@ void eventsReport()
     Bench::report(QStringLiteral("events-report-pages"), pages, 0);
 }
 
+// ---------------------------------------------------------------- the plausibility report
+
+void plausibilityReport()
+{
+    LargeTree& tree = LargeTree::shared();
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QStringLiteral("PlausibilityReportGenerator"));
+    if (!generatorClass) qFatal("no plausibility report");
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("plausibility report: %s", qPrintable(error.description()));
+    ReportController controller;
+    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    controller.setReportElements(elements);
+    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    controller.layoutWithPageFormats(formats);
+    Bench::report(QStringLiteral("plausibility-100k-ms"), Bench::millisecondsSince(start));
+    qint64 rows = 0;
+    for (const ReportElementRef& element : elements)
+        for (const ReportElementRef& child : element->childElements())
+            if (auto* table = dynamic_cast<ReportTableElement*>(child.get())) rows += table->rowsCount() - 1;
+    Bench::report(QStringLiteral("plausibility-findings"), double(rows), 0);
+    Bench::report(QStringLiteral("plausibility-pages"), controller.pageCount(), 0);
+}
+
 // ---------------------------------------------------------------- the report view
 
 constexpr double ViewWidth = 900;
@@ -872,6 +902,7 @@ const Figure Figures[] = {
     {"kinship-ms", kinshipReports},
     {"places-report-ms", placesReport},
     {"events-report-ms", eventsReport},
+    {"plausibility-100k-ms", plausibilityReport},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
     {"watermark-decode-ms", watermarkDecode},

@@ -9,6 +9,7 @@
 #include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/PlacesReportGenerator.h"
+#include "OrvantaCore/Reports/PlausibilityReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
 {
@@ -23,4 +24,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<KinshipAnalyzerReportGenerator>(QStringLiteral("KinshipAnalyzerReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<PlacesReportGenerator>(QStringLiteral("PlacesReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<EventsReportGenerator>(QStringLiteral("EventsReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<PlausibilityReportGenerator>(QStringLiteral("PlausibilityReportGenerator"));
 }

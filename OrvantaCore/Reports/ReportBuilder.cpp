@@ -207,7 +207,11 @@ AttributedString ReportBuilder::bold(const QString& text, ReportTextRole role) c
 
 AttributedString ReportBuilder::link(const QString& text, const Platform::ManagedObject* object, ReportTextRole role) const
 {
-    const QString id = object ? object->objectIDString() : QString();
+    return linkToObjectID(text, object ? object->objectIDString() : QString(), role);
+}
+
+AttributedString ReportBuilder::linkToObjectID(const QString& text, const QString& id, ReportTextRole role) const
+{
     if (id.isEmpty()) return AttributedString(text, attributes(role));
     const QString key = QString::number(int(role)) + QLatin1Char(' ') + id;
     auto found = linkAttributes_.constFind(key);

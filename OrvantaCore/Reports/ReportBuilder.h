@@ -53,6 +53,10 @@ public:
     // and headings keep theirs). Plain text without a record.
     Platform::AttributedString link(const QString& text, const Platform::ManagedObject* object,
                                     ReportTextRole role = ReportTextRole::Body) const;
+    // The same for a record known by its ID string (a list of thousands read
+    // in bulk need not make an object of each record it names).
+    Platform::AttributedString linkToObjectID(const QString& text, const QString& objectIDString,
+                                              ReportTextRole role = ReportTextRole::Body) const;
     // The record's citations as raised endnote numbers ("1,3"); empty when
     // citations are off or the record cites nothing. Private citations are
     // left out.
