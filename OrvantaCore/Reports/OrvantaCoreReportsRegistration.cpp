@@ -6,6 +6,7 @@
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
+#include "OrvantaCore/Reports/PersonListReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
@@ -19,4 +20,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<NarrativeReportGenerator>(QStringLiteral("NarrativeReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<MapReportGenerator>(QStringLiteral("MapReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<KinshipAnalyzerReportGenerator>(QStringLiteral("KinshipAnalyzerReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<PersonListReportGenerator>(QStringLiteral("PersonListReportGenerator"));
 }
