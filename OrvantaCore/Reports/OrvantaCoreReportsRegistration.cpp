@@ -2,6 +2,7 @@
 
 #include "OrvantaCore/Reports/AhnentafelReportGenerator.h"
 #include "OrvantaCore/Reports/DescendancyReportGenerator.h"
+#include "OrvantaCore/Reports/DistinctivePersonReportGenerator.h"
 #include "OrvantaCore/Reports/FamilyGroupReportGenerator.h"
 #include "OrvantaCore/Reports/MarriageListReportGenerator.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
@@ -23,4 +24,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<KinshipAnalyzerReportGenerator>(QStringLiteral("KinshipAnalyzerReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<PersonListReportGenerator>(QStringLiteral("PersonListReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<MarriageListReportGenerator>(QStringLiteral("MarriageListReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<DistinctivePersonReportGenerator>(QStringLiteral("DistinctivePersonReportGenerator"));
 }
