@@ -5,7 +5,9 @@
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Reports/GenealogyReportText.h"
+#include "OrvantaCore/Reports/BaseReportGeneratorBaseStyle.h"
 #include "OrvantaCore/Reports/ReportBuilder.h"
+#include "OrvantaCore/Reports/ReportElements.h"
 #include "OrvantaCore/Reports/TreeListSupport.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
@@ -162,6 +164,66 @@ QString lifePhrase(const ReportBuilder& b, const QString& key, bool female, cons
     return b.text(key + (female ? QStringLiteral("_Female") : QStringLiteral("_Male"))).arg(what);
 }
 
+// Table rows as ReportBuilder::factTable makes them, the style's padding,
+// rule and border read once for the whole list rather than once a cell (a
+// list of the whole tree has half a million cells).
+class RowMaker {
+public:
+    explicit RowMaker(const ReportBuilder& b)
+        : empty_(QString(), b.attributes(ReportTextRole::TableBody))
+    {
+        const double padding = b.style().cellPadding();
+        padding_ = QMarginsF(padding, padding * 0.75, padding, padding * 0.75);
+        const QColor rule = b.style().colorWithKey(RuleColorKey);
+        rule_ = rule.isValid() ? rule : QColor(160, 160, 160);
+        border_ = {0, 0, b.style().tableBorderWidth(), 0};
+    }
+
+    Platform::Ref<ReportTableRowElement> row(const QList<QList<AttributedString>>& cells) const
+    {
+        Platform::Ref<ReportTableRowElement> row = ReportTableRowElement::create();
+        for (const QList<AttributedString>& lines : cells) {
+            Platform::Ref<ReportTableCellElement> cell = ReportTableCellElement::create();
+            cell->setPadding(padding_);
+            bool any = false;
+            for (const AttributedString& line : lines) {
+                if (line.isEmpty()) continue;
+                cell->addChild(ReportTextElement::create(line));
+                any = true;
+            }
+            // An empty cell still holds an empty line, so the row keeps its height.
+            if (!any) cell->addChild(ReportTextElement::create(empty_));
+            cell->setBorderWidths(border_);
+            cell->setBottomBorderColor(rule_);
+            row->addCell(cell);
+        }
+        return row;
+    }
+
+private:
+    AttributedString empty_;
+    QMarginsF padding_;
+    QColor rule_;
+    QList<double> border_;
+};
+
+// Dates as the report shows them, each text read once: a tree repeats its
+// dates (years above all) many times.
+class DateTexts {
+public:
+    explicit DateTexts(const ReportBuilder& b) : b_(b) {}
+    QString operator()(const QString& text)
+    {
+        auto found = cache_.constFind(text);
+        if (found == cache_.constEnd()) found = cache_.insert(text, b_.date(text));
+        return *found;
+    }
+
+private:
+    const ReportBuilder& b_;
+    QHash<QString, QString> cache_;
+};
+
 } // namespace PersonListReportGeneratorDetail
 
 PersonListReportGenerator::PersonListReportGenerator(Platform::ManagedObjectContext* context)
@@ -250,6 +312,8 @@ ReportElementList PersonListReportGenerator::generateElements(Platform::Error* e
     const QString agedKey = b.text(QStringLiteral("_PersonListReport_Text_Aged"));
     const QString sexPattern = b.text(QStringLiteral("_PersonListReport_Text_Sex"));
 
+    const RowMaker rows(b);
+    DateTexts dates(b);
     for (size_t start = 0; start < list.size();) {
         size_t end = start + 1;
         if (grouped)
@@ -278,26 +342,22 @@ ReportElementList PersonListReportGenerator::generateElements(Platform::Error* e
             }
             out.append(b.list(items));
         } else {
-            QList<ReportBuilder::Row> rows;
-            rows.reserve(qsizetype(end - start));
+            Platform::Ref<ReportTableElement> table = b.factTable(columns, {});
+            QList<QList<AttributedString>> cells;
             for (size_t i = start; i < end; ++i) {
                 const Entry& e = list[i];
                 const Facts f = factsOf(b, e, places.value(e.person.get()), withPlaces);
-                ReportBuilder::Row row;
-                row.cells.append(b.link(listName(b, e.person.get(), order), e.person.get(), ReportTextRole::TableBody));
-                row.cellLines.append(QList<AttributedString>());
-                if (withSex) {
-                    row.cells.append(AttributedString(f.sex, body));
-                    row.cellLines.append(QList<AttributedString>());
-                }
-                row.cells.append(AttributedString(f.christened ? christenedMark.arg(b.date(f.born)) : b.date(f.born), body));
-                row.cellLines.append(f.bornPlace.isEmpty() ? QList<AttributedString>() : QList<AttributedString>{AttributedString(f.bornPlace, small)});
-                row.cells.append(AttributedString(f.buried ? buriedMark.arg(b.date(f.died)) : b.date(f.died), body));
-                row.cellLines.append(f.diedPlace.isEmpty() ? QList<AttributedString>() : QList<AttributedString>{AttributedString(f.diedPlace, small)});
-                if (withAge) row.cells.append(AttributedString(f.age, body));
-                rows.append(std::move(row));
+                cells.clear();
+                cells.append({b.link(listName(b, e.person.get(), order), e.person.get(), ReportTextRole::TableBody)});
+                if (withSex) cells.append({AttributedString(f.sex, body)});
+                const QString born = dates(f.born);
+                const QString died = dates(f.died);
+                cells.append({AttributedString(f.christened ? christenedMark.arg(born) : born, body), AttributedString(f.bornPlace, small)});
+                cells.append({AttributedString(f.buried ? buriedMark.arg(died) : died, body), AttributedString(f.diedPlace, small)});
+                if (withAge) cells.append({AttributedString(f.age, body)});
+                table->addRow(rows.row(cells));
             }
-            out.append(b.factTable(columns, rows));
+            out.append(table);
         }
         start = end;
     }
