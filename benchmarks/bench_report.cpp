@@ -58,6 +58,10 @@
 //                          of relative on, six generations deep, made and
 //                          laid out on A4 (kinship-relatives and
 //                          kinship-pages: its median size, informational)
+//   person-list-100k-ms    the person list of every person of the 100,000-
+//                          person tree (by last name, grouped by initial,
+//                          places and ages shown): generated and laid out on
+//                          A4 (person-list-100k-pages informational)
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -491,6 +495,31 @@ void kinshipReports()
     Bench::report(QStringLiteral("kinship-relatives"), Bench::median(relatives), 0);
     Bench::report(QStringLiteral("kinship-pages"), Bench::median(pages), 0);
 }
+// ---------------------------------------------------------------- the person list
+
+// The person list of the whole large tree, the tree already read once (as
+// an open tree is): the query, the sort, the rows and the pages.
+void personList()
+{
+    LargeTree& tree = LargeTree::shared();
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QStringLiteral("PersonListReportGenerator"));
+    if (!generatorClass) qFatal("no person list");
+    const QList<Platform::ManagedObjectRef> persons = tree.context().executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person")));
+    if (persons.size() < 100000) qFatal("only %lld persons", qlonglong(persons.size()));
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("person list: %s", qPrintable(error.description()));
+    ReportController controller;
+    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    controller.setReportElements(elements);
+    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    controller.layoutWithPageFormats(formats);
+    Bench::report(QStringLiteral("person-list-100k-ms"), Bench::millisecondsSince(start));
+    Bench::report(QStringLiteral("person-list-100k-pages"), controller.pageCount(), 0);
+}
+
 // ---------------------------------------------------------------- the report view
 
 constexpr double ViewWidth = 900;
@@ -816,6 +845,7 @@ const Figure Figures[] = {
     {"ahnentafel-ms", ahnentafelReports},
     {"descendancy-founder-ms", descendancyOfAFounder},
     {"kinship-ms", kinshipReports},
+    {"person-list-100k-ms", personList},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
     {"watermark-decode-ms", watermarkDecode},
