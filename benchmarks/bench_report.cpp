@@ -70,6 +70,10 @@
 //                          tree, the report generated and laid out on A4
 //                          (plausibility-findings and plausibility-pages:
 //                          its size, informational)
+//   person-list-100k-ms    the person list of every person of the 100,000-
+//                          person tree (by last name, grouped by initial,
+//                          places and ages shown): generated and laid out on
+//                          A4 (person-list-100k-pages informational)
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -575,6 +579,31 @@ void plausibilityReport()
     Bench::report(QStringLiteral("plausibility-pages"), controller.pageCount(), 0);
 }
 
+// ---------------------------------------------------------------- the person list
+
+// The person list of the whole large tree, the tree already read once (as
+// an open tree is): the query, the sort, the rows and the pages.
+void personList()
+{
+    LargeTree& tree = LargeTree::shared();
+    const ReportGeneratorClass* generatorClass = BaseReportGenerator::generatorClassNamed(QStringLiteral("PersonListReportGenerator"));
+    if (!generatorClass) qFatal("no person list");
+    const QList<Platform::ManagedObjectRef> persons = tree.context().executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person")));
+    if (persons.size() < 100000) qFatal("only %lld persons", qlonglong(persons.size()));
+    const auto start = std::chrono::steady_clock::now();
+    Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
+    Platform::Error error;
+    const ReportElementList elements = generator->generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("person list: %s", qPrintable(error.description()));
+    ReportController controller;
+    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+    controller.setReportElements(elements);
+    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    controller.layoutWithPageFormats(formats);
+    Bench::report(QStringLiteral("person-list-100k-ms"), Bench::millisecondsSince(start));
+    Bench::report(QStringLiteral("person-list-100k-pages"), controller.pageCount(), 0);
+}
+
 // ---------------------------------------------------------------- the report view
 
 constexpr double ViewWidth = 900;
@@ -903,6 +932,7 @@ const Figure Figures[] = {
     {"places-report-ms", placesReport},
     {"events-report-ms", eventsReport},
     {"plausibility-100k-ms", plausibilityReport},
+    {"person-list-100k-ms", personList},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
     {"watermark-decode-ms", watermarkDecode},

@@ -3,10 +3,13 @@
 #include "OrvantaCore/Reports/AhnentafelReportGenerator.h"
 #include "OrvantaCore/Reports/DescendancyReportGenerator.h"
 #include "OrvantaCore/Reports/EventsReportGenerator.h"
+#include "OrvantaCore/Reports/DistinctivePersonReportGenerator.h"
 #include "OrvantaCore/Reports/FamilyGroupReportGenerator.h"
+#include "OrvantaCore/Reports/MarriageListReportGenerator.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
+#include "OrvantaCore/Reports/PersonListReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/PlacesReportGenerator.h"
 #include "OrvantaCore/Reports/PlausibilityReportGenerator.h"
@@ -25,4 +28,7 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<PlacesReportGenerator>(QStringLiteral("PlacesReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<EventsReportGenerator>(QStringLiteral("EventsReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<PlausibilityReportGenerator>(QStringLiteral("PlausibilityReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<PersonListReportGenerator>(QStringLiteral("PersonListReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<MarriageListReportGenerator>(QStringLiteral("MarriageListReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<DistinctivePersonReportGenerator>(QStringLiteral("DistinctivePersonReportGenerator"));
 }
