@@ -1,6 +1,7 @@
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
 
 #include "OrvantaCore/Reports/AhnentafelReportGenerator.h"
+#include "OrvantaCore/Reports/AnniversaryReportGenerator.h"
 #include "OrvantaCore/Reports/DescendancyReportGenerator.h"
 #include "OrvantaCore/Reports/FamilyGroupReportGenerator.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
@@ -19,4 +20,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<NarrativeReportGenerator>(QStringLiteral("NarrativeReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<MapReportGenerator>(QStringLiteral("MapReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<KinshipAnalyzerReportGenerator>(QStringLiteral("KinshipAnalyzerReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<AnniversaryReportGenerator>(QStringLiteral("AnniversaryReportGenerator"));
 }
