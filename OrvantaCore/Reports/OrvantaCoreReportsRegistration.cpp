@@ -8,6 +8,7 @@
 #include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
+#include "OrvantaCore/Reports/SourcesReportGenerator.h"
 #include "OrvantaCore/Reports/ToDoReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
@@ -23,4 +24,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<KinshipAnalyzerReportGenerator>(QStringLiteral("KinshipAnalyzerReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<AnniversaryReportGenerator>(QStringLiteral("AnniversaryReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<ToDoReportGenerator>(QStringLiteral("ToDoReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<SourcesReportGenerator>(QStringLiteral("SourcesReportGenerator"));
 }
