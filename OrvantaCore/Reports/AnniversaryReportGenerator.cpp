@@ -2,6 +2,7 @@
 
 #include "OrvantaCore/Charts/DiagramPersonBoxBuilder.h"
 #include "OrvantaCore/Charts/LocalizationManager.h"
+#include "OrvantaCore/Model/DateParser.h"
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/Family.h"
@@ -134,6 +135,26 @@ QString sortName(const Platform::ManagedObject* owner)
     if (auto* person = dynamic_cast<const Person*>(owner)) return person->fullNameForSorting();
     if (auto* family = dynamic_cast<const Family*>(owner)) return family->familyName();
     return {};
+}
+
+// The day of a date text that names one exact day; invalid for any other.
+// Read once: a tree has a birth for nearly everyone. A text that begins
+// with its day ("24 DEC 1940") has no qualifier word before it, so only a
+// range after it is left to rule out; other texts take the full test.
+QDate exactDay(const QString& dateText)
+{
+    const QString text = dateText.simplified();
+    if (text.isEmpty()) return {};
+    QString pattern;
+    const QDateTime when = DateParser::dateFromString(text, false, &pattern);
+    if (!when.isValid() || DateParser::granularityOfPattern(pattern) != DateParser::Granularity::Day) return {};
+    if (text.front().isDigit()) {
+        for (const char* word : {" to ", " and ", " - "})
+            if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) return {};
+    } else if (!ReportBuilder::isExactDay(text)) {
+        return {};
+    }
+    return when.toUTC().date();
 }
 
 // The event types of a kind among the keys, as the store's type numbers.
@@ -289,11 +310,8 @@ QList<AnniversaryReportGenerator::Anniversary> AnniversaryReportGenerator::anniv
         for (const Platform::ManagedObjectRef& object : context->executeFetchRequest(request)) {
             auto* event = dynamic_cast<Event*>(object.get());
             if (!event || event->isPrivate()) continue;
-            const QString text = event->date();
-            if (text.trimmed().isEmpty() || !ReportBuilder::isExactDay(text)) continue;
-            const QDateTime when = event->dateAsDate();
-            if (!when.isValid()) continue;
-            const QDate date = when.toUTC().date();
+            const QDate date = exactDay(event->date());
+            if (!date.isValid()) continue;
             const QDate day = fallsOn(date);
             if (!day.isValid()) continue;
             const int years = day.year() - date.year();

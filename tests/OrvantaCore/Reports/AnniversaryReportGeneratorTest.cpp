@@ -154,6 +154,29 @@ TEST_F(AnniversaryReportGeneratorTest, OnlyLivingPersonsCountsLifeFromTheReports
     EXPECT_TRUE(listed(*g).contains("2036-12-20 Otto Keller 101 _PersonEvent_Birth"));
 }
 
+TEST_F(AnniversaryReportGeneratorTest, OnlyDatesOfOneExactDayHaveAnniversaries)
+{
+    struct Case {
+        const char* date;
+        bool listed;
+    } cases[] = {
+        {"3 MAR 1900", true},          {"3 March 1900", true},         {"ABT 3 MAR 1900", false},
+        {"est. 3 MAR 1900", false},    {"BEF 3 MAR 1900", false},      {"BET 3 MAR 1900 AND 5 MAR 1900", false},
+        {"FROM 3 MAR 1900 TO 5 MAR 1900", false}, {"3 MAR 1900 - 5 MAR 1900", false}, {"MAR 1900", false},
+        {"1900", false},               {"", false},
+    };
+    QStringList births;
+    for (const Case& c : cases) births.append(QLatin1String(c.date));
+    importTree(birthsTree(births));
+    Platform::Ref<AnniversaryReportGenerator> g = make(QDate(2026, 3, 1));
+    const QStringList found = listed(*g);
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const QString name = QStringLiteral(" Person%1 Test ").arg(i + 1);
+        const bool isListed = std::any_of(found.begin(), found.end(), [&](const QString& line) { return line.contains(name); });
+        EXPECT_EQ(isListed, cases[i].listed) << cases[i].date;
+    }
+}
+
 TEST_F(AnniversaryReportGeneratorTest, OrdinalsFollowTheLanguage)
 {
     // Born on 10 June so many years before 2030.
