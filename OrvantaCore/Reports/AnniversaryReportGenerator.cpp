@@ -290,14 +290,15 @@ QList<AnniversaryReportGenerator::Anniversary> AnniversaryReportGenerator::anniv
     const bool living = onlyLivingPersons();
     const QStringList keys = enabledEventIdentifiers();
 
-    // The day an event's anniversary falls on in the period (the period
-    // spans at most two years), or an invalid date.
+    // The days an event's anniversary falls on in the period: one, or two
+    // when the period is a whole year and the day begins and ends it.
     const auto fallsOn = [&](const QDate& date) {
+        QList<QDate> days;
         for (int year = first.year(); year <= last.year(); ++year) {
             const QDate day = anniversaryInYear(date.month(), date.day(), year);
-            if (day >= first && day <= last) return day;
+            if (day >= first && day <= last) days.append(day);
         }
-        return QDate();
+        return days;
     };
 
     QList<Anniversary> found;
@@ -312,10 +313,9 @@ QList<AnniversaryReportGenerator::Anniversary> AnniversaryReportGenerator::anniv
             if (!event || event->isPrivate()) continue;
             const QDate date = exactDay(event->date());
             if (!date.isValid()) continue;
-            const QDate day = fallsOn(date);
-            if (!day.isValid()) continue;
-            const int years = day.year() - date.year();
-            if (years < 1) continue;
+            QList<QDate> days = fallsOn(date);
+            days.removeIf([&](const QDate& day) { return day.year() - date.year() < 1; });
+            if (days.isEmpty()) continue;
             Platform::ManagedObjectRef owner;
             if (auto* personEvent = dynamic_cast<PersonEvent*>(event)) {
                 const BaseObjectRef person = personEvent->person();
@@ -334,7 +334,7 @@ QList<AnniversaryReportGenerator::Anniversary> AnniversaryReportGenerator::anniv
                 owner = Platform::ManagedObjectRef(family);
             }
             if (!owner) continue;
-            found.append({day, years, Platform::Ref<Event>(event), owner});
+            for (const QDate& day : days) found.append({day, day.year() - date.year(), Platform::Ref<Event>(event), owner});
         }
     };
     collect(QStringLiteral("PersonEvent"), EventKind::Person);

@@ -158,8 +158,12 @@ QList<SourcesReportGenerator::Entry> SourcesReportGenerator::entries() const
         for (const Keyed& k : keyed) citations.append(k.citation);
         list.append({Platform::Ref<Source>(source), citations});
     }
+    // Untitled sources last, rather than before every titled one.
     std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
-        return a.source->title().simplified().localeAwareCompare(b.source->title().simplified()) < 0;
+        const QString first = a.source->title().simplified();
+        const QString second = b.source->title().simplified();
+        if (first.isEmpty() != second.isEmpty()) return second.isEmpty();
+        return first.localeAwareCompare(second) < 0;
     });
     return list;
 }

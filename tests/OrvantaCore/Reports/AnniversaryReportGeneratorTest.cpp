@@ -113,6 +113,15 @@ TEST_F(AnniversaryReportGeneratorTest, AnniversariesAcrossTheYearsEndCountTheYea
                               "2027-01-18 Johann Meyer 100 _PersonEvent_Death",
                           }));
 
+    // A period of a whole year that begins and ends on the same day lists
+    // that day's anniversaries at both ends.
+    g->setValueForKey(366, QStringLiteral("numberOfDays"));
+    const QStringList year = listed(*g);
+    EXPECT_EQ(year.first(), "2026-12-20 Otto Keller 91 _PersonEvent_Birth");
+    EXPECT_EQ(year.last(), "2027-12-20 Otto Keller 92 _PersonEvent_Birth");
+    EXPECT_EQ(year.filter("Otto Keller").size(), 2);
+    g->setValueForKey(30, QStringLiteral("numberOfDays"));
+
     // Only the chosen types.
     g->setEnabledEventIdentifiers({QStringLiteral("_PersonEvent_Death")});
     EXPECT_EQ(listed(*g), (QStringList{"2027-01-15 Karl Schmidt 17 _PersonEvent_Death", "2027-01-18 Johann Meyer 100 _PersonEvent_Death"}));

@@ -65,6 +65,12 @@ TEST_F(SourcesReportGeneratorTest, SourcesByTitleWithTheirCitationsByRecordThenP
                             "Family bible of the Schmidt family: first leaf",
                             "Parish register of St. Jacobi, baptisms 1930–1945: p. 112, no. 431, p. 300, p. 12, no. 40",
                         }));
+    // An untitled source comes last.
+    auto untitled = Platform::ref_cast<Source>(context->insertNewObject(QStringLiteral("Source")));
+    ASSERT_NE(untitled, nullptr);
+    EXPECT_EQ(listed().last(), ": ");
+    EXPECT_EQ(listed().size(), 5);
+
     generator->setValueForKey(false, QStringLiteral("showUncitedSources"));
     EXPECT_EQ(listed().size(), 3);
     EXPECT_FALSE(listed().first().startsWith("Address book"));
