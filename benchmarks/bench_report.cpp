@@ -74,6 +74,11 @@
 //                          person tree (by last name, grouped by initial,
 //                          places and ages shown): generated and laid out on
 //                          A4 (person-list-100k-pages informational)
+//   anniversary-ms         the anniversary report of that tree (births,
+//                          marriages and deaths of the next 30 days from a
+//                          fixed day), made and laid out on A4; median of 5
+//                          (anniversary-count and anniversary-pages:
+//                          its size, informational)
 //
 // Each figure is one function in Figures below; a figure's name given on the
 // command line runs only that one.
@@ -83,6 +88,7 @@
 #include "TreeBenchData.h"
 
 #include "OrvantaCore/Model/Place.h"
+#include "OrvantaCore/Reports/AnniversaryReportGenerator.h"
 #include "OrvantaCore/Reports/BaseReportGenerator.h"
 #include "OrvantaCore/Reports/BaseReportGeneratorBaseStyle.h"
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
@@ -604,6 +610,34 @@ void personList()
     Bench::report(QStringLiteral("person-list-100k-pages"), controller.pageCount(), 0);
 }
 
+// ---------------------------------------------------------------- the anniversary report
+
+void anniversaryReport()
+{
+    LargeTree& tree = LargeTree::shared();
+    const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    std::vector<double> times, counts, pages;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        Platform::Ref<AnniversaryReportGenerator> generator(new AnniversaryReportGenerator(&tree.context()));
+        generator->setReferenceDate(QDate(2026, 12, 20));
+        Platform::Error error;
+        const ReportElementList elements = generator->generateReportElementsWithError(&error);
+        if (!error.isNull()) qFatal("anniversary report: %s", qPrintable(error.description()));
+        ReportController controller;
+        controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+        controller.setReportElements(elements);
+        QList<ReportPageFormat> formats = a4;
+        controller.layoutWithPageFormats(formats);
+        times.push_back(Bench::millisecondsSince(start));
+        pages.push_back(controller.pageCount());
+        if (run == 0) counts.push_back(double(generator->anniversaries().size()));
+    }
+    Bench::report(QStringLiteral("anniversary-ms"), Bench::median(times));
+    Bench::report(QStringLiteral("anniversary-count"), Bench::median(counts), 0);
+    Bench::report(QStringLiteral("anniversary-pages"), Bench::median(pages), 0);
+}
+
 // ---------------------------------------------------------------- the report view
 
 constexpr double ViewWidth = 900;
@@ -933,6 +967,7 @@ const Figure Figures[] = {
     {"events-report-ms", eventsReport},
     {"plausibility-100k-ms", plausibilityReport},
     {"person-list-100k-ms", personList},
+    {"anniversary-ms", anniversaryReport},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},
     {"watermark-decode-ms", watermarkDecode},

@@ -1,6 +1,7 @@
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
 
 #include "OrvantaCore/Reports/AhnentafelReportGenerator.h"
+#include "OrvantaCore/Reports/AnniversaryReportGenerator.h"
 #include "OrvantaCore/Reports/DescendancyReportGenerator.h"
 #include "OrvantaCore/Reports/EventsReportGenerator.h"
 #include "OrvantaCore/Reports/DistinctivePersonReportGenerator.h"
@@ -13,6 +14,8 @@
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/PlacesReportGenerator.h"
 #include "OrvantaCore/Reports/PlausibilityReportGenerator.h"
+#include "OrvantaCore/Reports/SourcesReportGenerator.h"
+#include "OrvantaCore/Reports/ToDoReportGenerator.h"
 
 void registerOrvantaCoreReportsClasses()
 {
@@ -31,4 +34,7 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<PersonListReportGenerator>(QStringLiteral("PersonListReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<MarriageListReportGenerator>(QStringLiteral("MarriageListReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<DistinctivePersonReportGenerator>(QStringLiteral("DistinctivePersonReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<AnniversaryReportGenerator>(QStringLiteral("AnniversaryReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<ToDoReportGenerator>(QStringLiteral("ToDoReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<SourcesReportGenerator>(QStringLiteral("SourcesReportGenerator"));
 }

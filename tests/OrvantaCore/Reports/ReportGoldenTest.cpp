@@ -7,7 +7,8 @@
 // family the xref of its FAM record (a report of a list of objects gets the
 // person as its only base object; a report of the whole tree has none), "language": "en", "reformatDates": true,
 // "textual": true, "includeCitations": true, "style": style identifier
-// (optional), "options": {key: value}}.
+// (optional), "options": {key: value}, "today": ISO date the anniversary
+// report counts from (optional; only for that report)}.
 //
 // A case without expected.txt fails; run once with ORVANTA_UPDATE_GOLDEN=1
 // to write it, then read it before committing it. An existing expected.txt
@@ -16,6 +17,7 @@
 
 #include "ReportGeneratorSupport.h"
 
+#include "OrvantaCore/Reports/AnniversaryReportGenerator.h"
 #include "OrvantaCore/Reports/BaseReportGeneratorBaseStyle.h"
 #include "OrvantaCore/Reports/ReportController.h"
 #include "OrvantaCore/Reports/ReportPageFormat.h"
@@ -104,6 +106,13 @@ TEST_P(ReportGoldenTest, ReportMatchesItsExpectedText)
     generator->setIncludeCitations(settings.value(QStringLiteral("includeCitations")).toBool(true));
     if (settings.contains(QStringLiteral("style")))
         generator->setStyle(BaseReportGeneratorBaseStyle::styleForIdentifier(settings.value(QStringLiteral("style")).toString()));
+    if (settings.contains(QStringLiteral("today"))) {
+        auto* anniversaries = dynamic_cast<AnniversaryReportGenerator*>(generator.get());
+        ASSERT_NE(anniversaries, nullptr) << "\"today\" is only for the anniversary report";
+        const QDate today = QDate::fromString(settings.value(QStringLiteral("today")).toString(), Qt::ISODate);
+        ASSERT_TRUE(today.isValid()) << "\"today\" is no ISO date";
+        anniversaries->setReferenceDate(today);
+    }
     const QVariantMap options = settings.value(QStringLiteral("options")).toObject().toVariantMap();
     for (auto it = options.constBegin(); it != options.constEnd(); ++it) {
         generator->setValueForKey(it.value(), it.key());
