@@ -117,7 +117,7 @@ QVariant DistinctivePersonReportGenerator::validatedOptionValue(const QString& k
 
 bool DistinctivePersonReportGenerator::canGenerate(Platform::Error* error) const
 {
-    return TreeListSupport::hasTree(*this, QStringLiteral("_DistinctivePersonReport_Error_NoTree"), error);
+    return TreeListSupport::hasTree(*this, QStringLiteral("DistinctivePersonReport_Error_NoTree"), error);
 }
 
 QList<DistinctivePersonReportGenerator::RecordEntries> DistinctivePersonReportGenerator::records() const
@@ -246,9 +246,9 @@ ReportElementList DistinctivePersonReportGenerator::generateElements(Platform::E
     Q_UNUSED(error);
     ReportBuilder b(*this);
     ReportElementList out;
-    out.append(b.titleBlock(b.plain(b.text(QStringLiteral("_DistinctivePersonReport_Title")), ReportTextRole::Title),
-                            b.text(QStringLiteral("_DistinctivePersonReport_Subtitle"))));
-    const auto text = [&](const QString& key) { return b.text(QStringLiteral("_DistinctivePersonReport_") + key); };
+    out.append(b.titleBlock(b.plain(b.text(QStringLiteral("DistinctivePersonReport_Title")), ReportTextRole::Title),
+                            b.text(QStringLiteral("DistinctivePersonReport_Subtitle"))));
+    const auto text = [&](const QString& key) { return b.text(QStringLiteral("DistinctivePersonReport_") + key); };
     const QVariantMap& body = b.attributes(ReportTextRole::TableBody);
     const QVariantMap& small = b.attributes(ReportTextRole::Small);
     // "12 March 1850 – 3 May 1910"

@@ -156,12 +156,13 @@ Facts factsOf(const ReportBuilder& b, const Entry& e, const TreeListSupport::Lif
 }
 
 // "born on 12 May 1850 in Bremen"; empty without date and place.
-QString lifePhrase(const ReportBuilder& b, const QString& key, bool female, const QString& date, const QString& place)
+QString lifePhrase(const ReportBuilder& b, const std::pair<QString, QString>& keys, bool female, const QString& date,
+                   const QString& place)
 {
     const QString what = joinedWords(
         {b.datePhrase(date), place.isEmpty() ? QString() : b.text(QStringLiteral("_PersonListReport_Text_InPlace")).arg(place)});
     if (what.isEmpty()) return QString();
-    return b.text(key + (female ? QStringLiteral("_Female") : QStringLiteral("_Male"))).arg(what);
+    return b.text(female ? keys.second : keys.first).arg(what);
 }
 
 // Table rows as ReportBuilder::factTable makes them, the style's padding,
@@ -303,10 +304,10 @@ ReportElementList PersonListReportGenerator::generateElements(Platform::Error* e
 
     const QVariantMap& body = b.attributes(ReportTextRole::TableBody);
     const QVariantMap& small = b.attributes(ReportTextRole::Small);
-    const QString bornKey = QStringLiteral("_PersonListReport_Text_Born");
-    const QString diedKey = QStringLiteral("_PersonListReport_Text_Died");
-    const QString christenedKey = QStringLiteral("_PersonListReport_Text_Christened");
-    const QString buriedKey = QStringLiteral("_PersonListReport_Text_Buried");
+    const auto bornKey = std::pair(QStringLiteral("_PersonListReport_Text_Born_Male"), QStringLiteral("_PersonListReport_Text_Born_Female"));
+    const auto diedKey = std::pair(QStringLiteral("_PersonListReport_Text_Died_Male"), QStringLiteral("_PersonListReport_Text_Died_Female"));
+    const auto christenedKey = std::pair(QStringLiteral("_PersonListReport_Text_Christened_Male"), QStringLiteral("_PersonListReport_Text_Christened_Female"));
+    const auto buriedKey = std::pair(QStringLiteral("_PersonListReport_Text_Buried_Male"), QStringLiteral("_PersonListReport_Text_Buried_Female"));
     const QString christenedMark = b.text(QStringLiteral("_PersonListReport_Christened"));
     const QString buriedMark = b.text(QStringLiteral("_PersonListReport_Buried"));
     const QString agedKey = b.text(QStringLiteral("_PersonListReport_Text_Aged"));

@@ -64,9 +64,10 @@ bool inReportOrder(const PlaceGroup& a, const PlaceGroup& b)
     return a.place->objectID() < b.place->objectID();
 }
 
-QString countText(const ReportBuilder& b, const QString& key, qsizetype count)
+// key for several ("%1 events"), oneKey for one ("1 event").
+QString countText(const ReportBuilder& b, const QString& key, const QString& oneKey, qsizetype count)
 {
-    if (count == 1) return b.text(key + QStringLiteral("_One"));
+    if (count == 1) return b.text(oneKey);
     return b.text(key).arg(count);
 }
 
@@ -119,8 +120,8 @@ public:
     void write(ReportElementList& out, const QList<PlaceGroup>& groups, qsizetype withoutPlace)
     {
         out.append(b.titleBlock(b.plain(b.text(QStringLiteral("_PlacesReport_Title")), ReportTextRole::Title),
-                                countText(b, QStringLiteral("_PlacesReport_PlaceCount"), groups.size()) + QStringLiteral(", ")
-                                    + countText(b, QStringLiteral("_PlacesReport_EventCount"), eventCount(groups, 0, groups.size()))));
+                                countText(b, QStringLiteral("_PlacesReport_PlaceCount"), QStringLiteral("_PlacesReport_PlaceCount_One"), groups.size()) + QStringLiteral(", ")
+                                    + countText(b, QStringLiteral("_PlacesReport_EventCount"), QStringLiteral("_PlacesReport_EventCount_One"), eventCount(groups, 0, groups.size()))));
         if (groups.isEmpty()) out.append(b.paragraph(b.plain(b.text(QStringLiteral("_PlacesReport_Empty")))));
         for (qsizetype start = 0; start < groups.size();) {
             const qsizetype end = runEnd(groups, start, groups.size(), [](const PlaceGroup& a, const PlaceGroup& x) { return a.country == x.country; });
@@ -129,14 +130,14 @@ public:
         }
         if (withoutPlace > 0) {
             out.append(b.spacer());
-            out.append(b.paragraph(b.plain(countText(b, QStringLiteral("_PlacesReport_WithoutPlace"), withoutPlace), ReportTextRole::Small)));
+            out.append(b.paragraph(b.plain(countText(b, QStringLiteral("_PlacesReport_WithoutPlace"), QStringLiteral("_PlacesReport_WithoutPlace_One"), withoutPlace), ReportTextRole::Small)));
         }
     }
 
 private:
     QString titleWithCount(const QString& title, qsizetype events) const
     {
-        return title + QStringLiteral(" (") + countText(b, QStringLiteral("_PlacesReport_EventCount"), events) + QLatin1Char(')');
+        return title + QStringLiteral(" (") + countText(b, QStringLiteral("_PlacesReport_EventCount"), QStringLiteral("_PlacesReport_EventCount_One"), events) + QLatin1Char(')');
     }
 
     void country(ReportElementList& out, const QList<PlaceGroup>& groups, qsizetype start, qsizetype end)
@@ -178,7 +179,7 @@ private:
         const QString coordinates = coordinatesText(group.place.get());
         if (!coordinates.isEmpty()) facts.append(coordinates);
         facts.append(group.events.isEmpty() ? b.text(QStringLiteral("_PlacesReport_NoEvents"))
-                                            : countText(b, QStringLiteral("_PlacesReport_EventCount"), group.events.size()));
+                                            : countText(b, QStringLiteral("_PlacesReport_EventCount"), QStringLiteral("_PlacesReport_EventCount_One"), group.events.size()));
         Platform::Ref<ReportTextElement> line = ReportTextElement::create(b.plain(facts.join(QStringLiteral(" · ")), ReportTextRole::Small));
         line->setKeepWithNext(!group.events.isEmpty());
         into->addChild(line);

@@ -221,7 +221,7 @@ Piece text(const QString& key)
 
 void add(QList<Finding>& findings, int person, int otherPerson, const char* reason, const QList<Piece>& pieces)
 {
-    findings.append(Finding{person, otherPerson, QStringLiteral("_PlausibilityReport_Reason_") + QLatin1String(reason), pieces});
+    findings.append(Finding{person, otherPerson, QStringLiteral("PlausibilityReport_Reason_") + QLatin1String(reason), pieces});
 }
 
 } // namespace PlausibilityAnalyzerDetail

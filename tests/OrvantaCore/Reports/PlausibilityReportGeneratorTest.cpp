@@ -248,7 +248,7 @@ protected:
         analyzer->analyze(tree, PlausibilityThresholds(), found);
         QStringList lines;
         for (const PlausibilityFinding& f : found) {
-            QString line = f.reasonKey.mid(QStringLiteral("_PlausibilityReport_Reason_").size()) + QLatin1Char('@')
+            QString line = f.reasonKey.mid(QStringLiteral("PlausibilityReport_Reason_").size()) + QLatin1Char('@')
                 + xrefs.value(tree.persons[size_t(f.person)].id);
             if (f.otherPerson >= 0) line += QLatin1Char('>') + xrefs.value(tree.persons[size_t(f.otherPerson)].id);
             lines.append(line);
