@@ -7,6 +7,7 @@
 #include "Classes/FunctionPanes/Reports/NarrativeReportPane.h"
 #include "Classes/FunctionPanes/Reports/PersonSelectReportFunctionPaneControllerDiagram.h"
 #include "Classes/FunctionPanes/Reports/ReportOptionsNibs.h"
+#include "Classes/FunctionPanes/Reports/ReportOptionsPresenters.h"
 #include "Classes/FunctionPanes/Reports/ReportPanes.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -59,4 +60,5 @@ void registerClassesReportsClasses()
     registerPane<AhnentafelReportPane>(registry);
     registerPane<DescendancyReportPane>(registry);
     ReportOptionsNibs::registerNibs();
+    registerReportOptionsPresenters();
 }

@@ -1,7 +1,10 @@
 #include "Classes/FunctionPanes/Reports/ReportOptionsNibs.h"
 
+#include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/FunctionPanes/OptionsNibRows.h"
+#include "Classes/SharedSubViews/EventSelectorView.h"
 #include "Platform/UI/Nib.h"
+#include "Platform/UI/View.h"
 
 #include <QList>
 
@@ -10,9 +13,13 @@ namespace ReportOptionsNibsFile {
 using OptionsNibRows::Kind;
 using OptionsNibRows::Option;
 
+// What a nib shows below its rows.
+enum class Extra { None, EventSelector, AnalyzerList };
+
 struct OptionsNib {
     const char* name;
     QList<Option> options;
+    Extra extra = Extra::None;
 };
 
 // The ranges are the generators' own (validatedOptionValue).
@@ -20,8 +27,8 @@ const QList<OptionsNib>& nibs()
 {
     static const Option textual{"useTextualStyle", Kind::Bool, 0, 1, "_ReportOptions_TextualStyle", {}};
     static const QList<OptionsNib> all{
-        {"PersonReportOptionsPresenter", {textual}},
-        {"FamilyGroupReportOptionsPresenter", {textual}},
+        {"PersonReportOptionsPresenter", {textual}, Extra::EventSelector},
+        {"FamilyGroupReportOptionsPresenter", {textual}, Extra::EventSelector},
         {"NarrativeReportOptionsPresenter",
          {{"numberingSystem", Kind::Choice, 0, 2, "_ReportOptions_Numbering",
            {"_ReportOptions_NumberingRegister", "_ReportOptions_NumberingNGSQ", "_ReportOptions_NumberingAhnentafel"}},
@@ -37,13 +44,87 @@ const QList<OptionsNib>& nibs()
           {"showPartners", Kind::Bool, 0, 1, "_ReportOptions_ShowPartners", {}}}},
         {"KinshipAnalyzerReportOptionsPresenter", {textual}},
         {"MapReportOptionsPresenter", {}},
+        {"PlacesReportOptionsPresenter",
+         {textual, {"listEvents", Kind::Bool, 0, 1, "_ReportOptions_ListEvents", {}},
+          {"includePlacesWithoutEvents", Kind::Bool, 0, 1, "_ReportOptions_PlacesWithoutEvents", {}}},
+         Extra::EventSelector},
+        {"EventsReportOptionsPresenter",
+         {textual, {"fromYear", Kind::Integer, 0, 9999, "_ReportOptions_FromYear", {}},
+          {"toYear", Kind::Integer, 0, 9999, "_ReportOptions_ToYear", {}},
+          {"includeUndatedEvents", Kind::Bool, 0, 1, "_ReportOptions_UndatedEvents", {}},
+          {"sortOrder", Kind::Choice, 0, 2, "_ReportOptions_Order",
+           {"_ReportOptions_OrderOldestFirst", "_ReportOptions_OrderNewestFirst", "_ReportOptions_OrderByType"}}},
+         Extra::EventSelector},
+        {"PlausibilityReportOptionsPresenter",
+         {textual, {"minimumParentAge", Kind::Integer, 6, 30, "_ReportOptions_MinimumParentAge", {}},
+          {"maximumMotherAge", Kind::Integer, 30, 80, "_ReportOptions_MaximumMotherAge", {}},
+          {"maximumFatherAge", Kind::Integer, 40, 120, "_ReportOptions_MaximumFatherAge", {}},
+          {"minimumMarriageAge", Kind::Integer, 6, 30, "_ReportOptions_MinimumMarriageAge", {}},
+          {"maximumAge", Kind::Integer, 80, 150, "_ReportOptions_MaximumAge", {}},
+          {"maximumPartnerAgeGap", Kind::Integer, 5, 80, "_ReportOptions_MaximumPartnerAgeGap", {}}},
+         Extra::AnalyzerList},
+        {"DistinctivePersonsReportOptionsPresenter",
+         {textual, {"entriesPerRecord", Kind::Integer, 1, 20, "_ReportOptions_EntriesPerRecord", {}}}},
+        {"AnniversaryReportOptionsPresenter",
+         {textual,
+          {"period", Kind::Choice, 0, 2, "_ReportOptions_Period",
+           {"_ReportOptions_PeriodNextDays", "_ReportOptions_PeriodThisMonth", "_ReportOptions_PeriodMonth"}},
+          {"numberOfDays", Kind::Integer, 1, 366, "_ReportOptions_NumberOfDays", {}},
+          {"month", Kind::Integer, 1, 12, "_ReportOptions_Month", {}},
+          {"onlyLivingPersons", Kind::Bool, 0, 1, "_ReportOptions_OnlyLiving", {}}},
+         Extra::EventSelector},
+        {"PersonListReportOptionsPresenter",
+         {textual,
+          {"sortOrder", Kind::Choice, 0, 3, "_ReportOptions_Order",
+           {"_ReportOptions_OrderLastName", "_ReportOptions_OrderFirstName", "_ReportOptions_OrderBirth", "_ReportOptions_OrderDeath"}},
+          {"groupHeadings", Kind::Bool, 0, 1, "_ReportOptions_GroupHeadings", {}},
+          {"showSex", Kind::Bool, 0, 1, "_ReportOptions_ShowSex", {}},
+          {"showPlaces", Kind::Bool, 0, 1, "_ReportOptions_ShowPlaces", {}},
+          {"showAge", Kind::Bool, 0, 1, "_ReportOptions_ShowAge", {}}}},
+        {"MarriageListReportOptionsPresenter",
+         {textual,
+          {"sortOrder", Kind::Choice, 0, 2, "_ReportOptions_Order",
+           {"_ReportOptions_OrderMan", "_ReportOptions_OrderWoman", "_ReportOptions_OrderMarriage"}},
+          {"groupHeadings", Kind::Bool, 0, 1, "_ReportOptions_GroupHeadings", {}},
+          {"showPlaces", Kind::Bool, 0, 1, "_ReportOptions_ShowPlaces", {}},
+          {"showChildren", Kind::Bool, 0, 1, "_ReportOptions_ShowChildren", {}}}},
+        {"ToDoReportOptionsPresenter",
+         {textual, {"includeClosedToDos", Kind::Bool, 0, 1, "_ReportOptions_ClosedToDos", {}},
+          {"showToDoNotes", Kind::Bool, 0, 1, "_ReportOptions_ToDoNotes", {}}}},
+        {"SourcesReportOptionsPresenter",
+         {textual, {"showCitations", Kind::Bool, 0, 1, "_ReportOptions_ShowCitations", {}},
+          {"showUncitedSources", Kind::Bool, 0, 1, "_ReportOptions_UncitedSources", {}}}},
     };
     return all;
 }
 
+constexpr int kWidth = 300;
+constexpr int kEventSelectorHeight = 220;
+constexpr int kAnalyzerListHeight = 200;
+
 void build(Platform::NibContext& nib, const OptionsNib& description)
 {
-    OptionsNibRows::connectToOwner(nib, OptionsNibRows::build(nib, description.options, QStringLiteral("BaseReportAndDiagramPanes")));
+    const int extraHeight = description.extra == Extra::EventSelector ? kEventSelectorHeight
+                            : description.extra == Extra::AnalyzerList ? kAnalyzerListHeight
+                                                                       : 0;
+    const OptionsNibRows::Rows rows =
+        OptionsNibRows::build(nib, description.options, QStringLiteral("BaseReportAndDiagramPanes"), extraHeight);
+    // Frames of views count from the bottom: the list fills the lower part,
+    // given to the presenter's outlet when it has one.
+    const auto connect = [&nib](const char* outlet, QObject* view) {
+        if (nib.owner() && nib.owner()->metaObject()->indexOfProperty(outlet) >= 0)
+            nib.connectOutlet(nib.owner(), QLatin1String(outlet), view);
+    };
+    if (description.extra == Extra::EventSelector) {
+        EventSelectorView* selector = EventSelectorView::create(QRectF(0, 0, kWidth, kEventSelectorHeight), rows.view);
+        selector->setAutoresizingMask(Platform::ViewMinYMargin);
+        connect("eventSelectorView", static_cast<QObject*>(selector));
+    } else if (description.extra == Extra::AnalyzerList) {
+        auto* list = new CheckBoxSelectionView(QRectF(0, 0, kWidth, kAnalyzerListHeight), rows.view);
+        list->setAutoresizingMask(Platform::ViewMinYMargin);
+        connect("analyzerClassCheckBoxView", static_cast<QObject*>(list));
+    }
+    OptionsNibRows::connectToOwner(nib, rows);
 }
 
 } // namespace ReportOptionsNibsFile

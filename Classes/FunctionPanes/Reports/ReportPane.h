@@ -3,6 +3,7 @@
 #include "Classes/FunctionPanes/Reports/BaseFamilySelectReportFunctionPaneController.h"
 #include "Classes/FunctionPanes/Reports/BaseFullsizeReportFunctionPaneController.h"
 #include "Classes/FunctionPanes/Reports/BasePersonSelectReportFunctionPaneController.h"
+#include "Classes/FunctionPanes/Reports/ReportOptionsPresenters.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Reports/BaseReportGenerator.h"
 #include "OrvantaCore/Services/VelmoraStats.h"
@@ -17,7 +18,8 @@
 // What the report panes answer alike, from the constants of each pane
 // (Pane): PaneName (its class name and usage key), HandoffIdentifier,
 // GeneratorName, NameKey with NameTable and NameBundle (empty: the main
-// bundle's default table), IconName, OptionsNibName and
+// bundle's default table), IconName, OptionsNibName, OptionsPresenterName
+// (empty: the plain presenter) and
 // MaximumContinuousWidth (0: no cap). Layout is one of the three layouts: a
 // person-select pane gives the generator its person (or, with
 // Pane::PersonAsBaseObject, the person as its only base object), a
@@ -47,6 +49,14 @@ public:
         return BaseReportGenerator::generatorClassNamed(Pane::GeneratorName);
     }
     QString optionsNibName() const override { return Pane::OptionsNibName; }
+    // The pane's presenter; the plain one for a pane that names none (or one
+    // not registered).
+    const OptionsPresenterClass* optionsPresenterClass() const override
+    {
+        if (!Pane::OptionsPresenterName.isEmpty())
+            if (const OptionsPresenterClass* presenter = reportOptionsPresenterClassNamed(Pane::OptionsPresenterName)) return presenter;
+        return Layout::optionsPresenterClass();
+    }
     int maximumReportViewPageWidthForContinousPage() const override { return Pane::MaximumContinuousWidth; }
 
     BaseReportGenerator* configuredReportGenerator() override
@@ -78,6 +88,7 @@ public:
 struct ReportPaneDefaults {
     static inline const QString NameTable = QString();
     static inline const QString NameBundle = QString();
+    static inline const QString OptionsPresenterName = QString();
     static constexpr int MaximumContinuousWidth = 0;
     static constexpr bool PersonAsBaseObject = false;
 };

@@ -17,6 +17,7 @@ public:
     static inline const QString NameKey = QStringLiteral("_PersonReportPaneName");
     static inline const QString IconName = QStringLiteral("PersonReportMaskIcon");
     static inline const QString OptionsNibName = QStringLiteral("PersonReportOptionsPresenter.nib");
+    static inline const QString OptionsPresenterName = QStringLiteral("PersonReportOptionsPresenter");
 
     using ReportPane::ReportPane;
 };
@@ -30,6 +31,7 @@ public:
     static inline const QString NameKey = QStringLiteral("_FamilyGroupReportPaneName");
     static inline const QString IconName = QStringLiteral("FamilyGroupReportMaskIcon");
     static inline const QString OptionsNibName = QStringLiteral("FamilyGroupReportOptionsPresenter.nib");
+    static inline const QString OptionsPresenterName = QStringLiteral("FamilyGroupReportOptionsPresenter");
 
     using ReportPane::ReportPane;
 };
@@ -44,6 +46,7 @@ public:
     static inline const QString NameTable = QStringLiteral("KinshipAnalyserReportPane");
     static inline const QString IconName = QStringLiteral("KinshipReportMaskIcon");
     static inline const QString OptionsNibName = QStringLiteral("KinshipAnalyzerReportOptionsPresenter.nib");
+    static inline const QString OptionsPresenterName = QStringLiteral("KinshipAnalyzerReportOptionsPresenter");
 
     using ReportPane::ReportPane;
 };
@@ -59,6 +62,7 @@ public:
     static inline const QString NameBundle = QStringLiteral("OrvantaCore");
     static inline const QString IconName = QStringLiteral("PlacesReportMaskIcon");
     static inline const QString OptionsNibName = QStringLiteral("PlacesReportOptionsPresenter.nib");
+    static inline const QString OptionsPresenterName = QStringLiteral("PlacesReportOptionsPresenter");
 
     using ReportPane::ReportPane;
 };
@@ -74,6 +78,7 @@ public:
     static inline const QString NameBundle = QStringLiteral("OrvantaCore");
     static inline const QString IconName = QStringLiteral("EventsReportMaskIcon");
     static inline const QString OptionsNibName = QStringLiteral("EventsReportOptionsPresenter.nib");
+    static inline const QString OptionsPresenterName = QStringLiteral("EventsReportOptionsPresenter");
     static constexpr int MaximumContinuousWidth = 800;
 
     using ReportPane::ReportPane;
@@ -88,6 +93,7 @@ public:
     static inline const QString NameKey = QStringLiteral("_PlausibilityReportPaneName");
     static inline const QString IconName = QStringLiteral("PlausibilityReportMaskIcon");
     static inline const QString OptionsNibName = QStringLiteral("PlausibilityReportOptionsPresenter.nib");
+    static inline const QString OptionsPresenterName = QStringLiteral("PlausibilityReportOptionsPresenter");
     static constexpr int MaximumContinuousWidth = 800;
 
     using ReportPane::ReportPane;
@@ -120,6 +126,7 @@ public:
     static inline const QString NameBundle = QStringLiteral("OrvantaCore");
     static inline const QString IconName = QStringLiteral("AnniversaryReportMaskIcon");
     static inline const QString OptionsNibName = QStringLiteral("AnniversaryReportOptionsPresenter.nib");
+    static inline const QString OptionsPresenterName = QStringLiteral("AnniversaryReportOptionsPresenter");
     static constexpr int MaximumContinuousWidth = 800;
 
     using ReportPane::ReportPane;
@@ -136,6 +143,7 @@ public:
     static inline const QString NameBundle = QStringLiteral("OrvantaCore");
     static inline const QString IconName = QStringLiteral("PersonAnalysisReportMaskIcon");
     static inline const QString OptionsNibName = QStringLiteral("PersonAnalysisReportOptionsPresenter.nib");
+    static inline const QString OptionsPresenterName = QStringLiteral("PersonAnalysisOptionsPresenter");
     static constexpr int MaximumContinuousWidth = 800;
 
     using ReportPane::ReportPane;

@@ -8,7 +8,10 @@
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 #include "Classes/FunctionPanes/Reports/ClassesReportsRegistration.h"
 #include "Classes/FunctionPanes/Reports/NarrativeReportPane.h"
+#include "Classes/FunctionPanes/Reports/ReportOptionsPresenters.h"
 #include "Classes/FunctionPanes/Reports/ReportPanes.h"
+#include "OrvantaCore/Reports/PlausibilityAnalyzer.h"
+#include "Platform/UI/Bindings.h"
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
 #include "Platform/Base/UserDefaults.h"
 #include "Platform/Services/Speech/SpeechAudioOutput.h"
@@ -258,4 +261,60 @@ TEST_F(ReportPanesTest, TheNarrativePaneReadsAloudUntilStopped)
     pane->stopSpeak(button);
     Testing::advance(0.1);
     Platform::SpeechSynthesizer::setAudioOutputFactory(nullptr);
+}
+
+// Each pane's presenter, made by the options popover: the event selector
+// bound to the generator's event types, the plausibility checks all listed
+// and only the chosen ones ticked.
+TEST_F(ReportPanesTest, TheOptionsPresentersBindWhatPlainBindingsCannot)
+{
+    const Tree tree = makeTree(QStringLiteral("Presenters"));
+    ASSERT_NE(tree.document, nullptr);
+    const struct {
+        const char* pane;
+        const char* presenter;
+        bool events;
+    } panes[] = {
+        {"PersonReportPane", "PersonReportOptionsPresenter", true},
+        {"FamilyGroupReportPane", "FamilyGroupReportOptionsPresenter", true},
+        {"PlacesReportPane", "PlacesReportOptionsPresenter", true},
+        {"EventsReportPane", "EventsReportOptionsPresenter", true},
+        {"AnniversaryReportPane", "AnniversaryReportOptionsPresenter", true},
+        {"PlausibilityReportPane", "PlausibilityReportOptionsPresenter", false},
+        {"PersonListReportPane", "OptionsPresenter", false},
+    };
+    const QStringList chosen{QStringLiteral("HighAgePlausibilityAnalyzer"), QStringLiteral("ParentSexPlausibilityAnalyzer")};
+    for (const auto& c : panes) {
+        SCOPED_TRACE(c.pane);
+        const QString name = QLatin1String(c.pane);
+        const bool personSelect = name == QLatin1String("PersonReportPane");
+        const bool familySelect = name == QLatin1String("FamilyGroupReportPane");
+        auto* pane = pushPane<BaseReportFunctionPaneController>(
+            tree.document, name, personSelect ? QStringLiteral("personObject") : familySelect ? QStringLiteral("familyObject") : QString(),
+            personSelect ? static_cast<Platform::ManagedObject*>(tree.anna) : familySelect ? tree.parents : nullptr);
+        ASSERT_NE(pane, nullptr);
+        if (name == QLatin1String("PlausibilityReportPane"))
+            pane->optionsController()->setValueForKey(chosen, QStringLiteral("enabledAnalyzerClassNames"));
+        pane->openOptionsWidget(nullptr);
+        auto* presenter = dynamic_cast<OptionsPresenter*>(pane->optionsController()->optionsPresenter());
+        ASSERT_NE(presenter, nullptr);
+        EXPECT_EQ(QString::fromLatin1(presenter->metaObject()->className()), QLatin1String(c.presenter));
+        ASSERT_NE(presenter->loadedOptionsView(), nullptr);
+        if (c.events) {
+            auto* withEvents = qobject_cast<EventSelectionReportOptionsPresenter*>(presenter);
+            ASSERT_NE(withEvents, nullptr);
+            ASSERT_NE(withEvents->eventSelectorView(), nullptr);
+            EXPECT_EQ(Platform::infoForBinding(withEvents->eventSelectorView(), QStringLiteral("enabledEventIdentifiers")).keyPath,
+                      QStringLiteral("selection.enabledEventIdentifiers"));
+        }
+        if (auto* plausibility = qobject_cast<PlausibilityReportOptionsPresenter*>(presenter)) {
+            CheckBoxSelectionView* list = plausibility->analyzerClassCheckBoxView();
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(list->items().size(), PlausibilityAnalyzer::allAnalyzerClasses().size());
+            QStringList ticked;
+            for (const QVariant& identifier : list->checkedIdentifiers()) ticked << identifier.toString();
+            ticked.sort();
+            EXPECT_EQ(ticked, chosen);
+        }
+    }
 }

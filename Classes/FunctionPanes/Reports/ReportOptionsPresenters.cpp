@@ -1,0 +1,86 @@
+#include "Classes/FunctionPanes/Reports/ReportOptionsPresenters.h"
+
+#include "Classes/Foundation/CheckBoxSelectionView.h"
+#include "Classes/SharedSubViews/EventSelectorView.h"
+#include "OrvantaCore/Reports/PlausibilityAnalyzer.h"
+#include "Platform/UI/Bindings.h"
+#include "Platform/UI/ObjectController.h"
+
+#include <QImage>
+
+EventSelectionReportOptionsPresenter::EventSelectionReportOptionsPresenter(BaseOptionsController* optionsController,
+                                                                           const QString& nibName, QObject* parent)
+    : OptionsPresenter(optionsController, nibName, parent)
+{
+}
+
+EventSelectionReportOptionsPresenter::~EventSelectionReportOptionsPresenter()
+{
+    if (EventSelectorView* selector = eventSelectorView_.data()) Platform::unbind(selector, EnabledEventIdentifiersBinding);
+}
+
+void EventSelectionReportOptionsPresenter::bindEventSelector()
+{
+    EventSelectorView* selector = eventSelectorView_.data();
+    Platform::ObjectController* controller = UIBindingsController();
+    if (!selector || !controller) return;
+    selector->awakeFromNib();
+    Platform::bind(selector, EnabledEventIdentifiersBinding, controller, QStringLiteral("selection.enabledEventIdentifiers"));
+}
+
+void EventSelectionReportOptionsPresenter::nibDidLoad()
+{
+    bindEventSelector();
+    OptionsPresenter::nibDidLoad();
+}
+
+PlausibilityReportOptionsPresenter::PlausibilityReportOptionsPresenter(BaseOptionsController* optionsController,
+                                                                       const QString& nibName, QObject* parent)
+    : OptionsPresenter(optionsController, nibName, parent)
+{
+}
+
+PlausibilityReportOptionsPresenter::~PlausibilityReportOptionsPresenter()
+{
+    if (CheckBoxSelectionView* list = analyzerClassCheckBoxView_.data()) list->unbind(CheckedIdentifiersBinding);
+}
+
+void PlausibilityReportOptionsPresenter::buildAvailableAnalyzerClasses()
+{
+    CheckBoxSelectionView* list = analyzerClassCheckBoxView_.data();
+    if (!list) return;
+    for (const PlausibilityAnalyzer* analyzer : PlausibilityAnalyzer::allAnalyzerClasses())
+        list->addRowWithIdentifier(analyzer->className(), analyzer->displayName(), QImage(), true);
+    list->finishedAdding();
+}
+
+void PlausibilityReportOptionsPresenter::nibDidLoad()
+{
+    // Every check listed first: the binding then ticks those the option names.
+    buildAvailableAnalyzerClasses();
+    if (CheckBoxSelectionView* list = analyzerClassCheckBoxView_.data(); list && UIBindingsController())
+        list->bind(CheckedIdentifiersBinding, static_cast<QObject*>(UIBindingsController()),
+                   QStringLiteral("selection.enabledAnalyzerClassNames"));
+    OptionsPresenter::nibDidLoad();
+}
+
+void registerReportOptionsPresenters()
+{
+    Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
+    const QString base = QStringLiteral("OptionsPresenter");
+    const QString events = QStringLiteral("EventSelectionReportOptionsPresenter");
+    if (registry.classNamed(events)) return;
+    registry.registerClass<OptionsPresenterClassOf<EventSelectionReportOptionsPresenter>>(events, base);
+    registry.registerClass<OptionsPresenterClassOf<AnniversaryReportOptionsPresenter>>(QStringLiteral("AnniversaryReportOptionsPresenter"), events);
+    registry.registerClass<OptionsPresenterClassOf<EventsReportOptionsPresenter>>(QStringLiteral("EventsReportOptionsPresenter"), events);
+    registry.registerClass<OptionsPresenterClassOf<FamilyGroupReportOptionsPresenter>>(QStringLiteral("FamilyGroupReportOptionsPresenter"), events);
+    registry.registerClass<OptionsPresenterClassOf<PlacesReportOptionsPresenter>>(QStringLiteral("PlacesReportOptionsPresenter"), events);
+    registry.registerClass<OptionsPresenterClassOf<PersonReportOptionsPresenter>>(QStringLiteral("PersonReportOptionsPresenter"), events);
+    registry.registerClass<OptionsPresenterClassOf<PlausibilityReportOptionsPresenter>>(QStringLiteral("PlausibilityReportOptionsPresenter"), base);
+}
+
+const OptionsPresenterClass* reportOptionsPresenterClassNamed(const QString& name)
+{
+    registerReportOptionsPresenters();
+    return dynamic_cast<const OptionsPresenterClass*>(Platform::ClassRegistry::shared().classNamed(name));
+}

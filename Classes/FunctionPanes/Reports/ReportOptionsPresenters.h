@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Classes/Foundation/CheckBoxSelectionView.h"
+#include "Classes/FunctionPanes/OptionsPresenter.h"
+#include "Classes/SharedSubViews/EventSelectorView.h"
+
+#include <QPointer>
+
+// The presenters of the report options whose controls plain bindings cannot
+// express (the panes name them through optionsPresenterClass; book items use
+// them too). Each makes its own bindings when the nib has loaded and undoes
+// them when it goes.
+
+// A report whose options choose event types: the nib's event selector
+// (outlet "eventSelectorView") bound to "selection.enabledEventIdentifiers".
+class EventSelectionReportOptionsPresenter : public OptionsPresenter {
+    Q_OBJECT
+    Q_PROPERTY(EventSelectorView* eventSelectorView READ eventSelectorView WRITE setEventSelectorView)
+public:
+    static inline const QString EnabledEventIdentifiersBinding = QStringLiteral("enabledEventIdentifiers");
+
+    EventSelectionReportOptionsPresenter(BaseOptionsController* optionsController, const QString& nibName, QObject* parent = nullptr);
+    ~EventSelectionReportOptionsPresenter() override;
+    void nibDidLoad() override;
+
+    EventSelectorView* eventSelectorView() const { return eventSelectorView_.data(); }
+    void setEventSelectorView(EventSelectorView* view) { eventSelectorView_ = view; }
+
+protected:
+    // The bindings of the event selector, made before the base enables the
+    // controller's content.
+    void bindEventSelector();
+
+private:
+    QPointer<EventSelectorView> eventSelectorView_;
+};
+
+class AnniversaryReportOptionsPresenter : public EventSelectionReportOptionsPresenter {
+    Q_OBJECT
+public:
+    using EventSelectionReportOptionsPresenter::EventSelectionReportOptionsPresenter;
+};
+
+class EventsReportOptionsPresenter : public EventSelectionReportOptionsPresenter {
+    Q_OBJECT
+public:
+    using EventSelectionReportOptionsPresenter::EventSelectionReportOptionsPresenter;
+};
+
+class FamilyGroupReportOptionsPresenter : public EventSelectionReportOptionsPresenter {
+    Q_OBJECT
+public:
+    using EventSelectionReportOptionsPresenter::EventSelectionReportOptionsPresenter;
+};
+
+class PlacesReportOptionsPresenter : public EventSelectionReportOptionsPresenter {
+    Q_OBJECT
+public:
+    using EventSelectionReportOptionsPresenter::EventSelectionReportOptionsPresenter;
+};
+
+class PersonReportOptionsPresenter : public EventSelectionReportOptionsPresenter {
+    Q_OBJECT
+public:
+    using EventSelectionReportOptionsPresenter::EventSelectionReportOptionsPresenter;
+};
+
+// The plausibility checks as a list of check boxes (outlet
+// "analyzerClassCheckBoxView"), every check of the catalogue listed before
+// "checkedIdentifiers" is bound to "selection.enabledAnalyzerClassNames".
+class PlausibilityReportOptionsPresenter : public OptionsPresenter {
+    Q_OBJECT
+    Q_PROPERTY(CheckBoxSelectionView* analyzerClassCheckBoxView READ analyzerClassCheckBoxView WRITE setAnalyzerClassCheckBoxView)
+public:
+    static inline const QString CheckedIdentifiersBinding = QStringLiteral("checkedIdentifiers");
+
+    PlausibilityReportOptionsPresenter(BaseOptionsController* optionsController, const QString& nibName, QObject* parent = nullptr);
+    ~PlausibilityReportOptionsPresenter() override;
+    void nibDidLoad() override;
+    void buildAvailableAnalyzerClasses();
+
+    CheckBoxSelectionView* analyzerClassCheckBoxView() const { return analyzerClassCheckBoxView_.data(); }
+    void setAnalyzerClassCheckBoxView(CheckBoxSelectionView* view) { analyzerClassCheckBoxView_ = view; }
+
+private:
+    QPointer<CheckBoxSelectionView> analyzerClassCheckBoxView_;
+};
+
+// Registers the presenter classes by name (idempotent).
+void registerReportOptionsPresenters();
+// The registered presenter class of that name; null for an unknown one.
+const OptionsPresenterClass* reportOptionsPresenterClassNamed(const QString& name);
