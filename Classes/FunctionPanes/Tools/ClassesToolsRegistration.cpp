@@ -1,6 +1,7 @@
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 
 #include "Classes/FunctionPanes/Tools/GedcomImporterWarningSheet.h"
+#include "Classes/FunctionPanes/Tools/HistoryDatabaseCategorySelectorView.h"
 #include "Classes/FunctionPanes/Tools/KekuleNumberGenerator.h"
 #include "Platform/Base/ClassRegistry.h"
 
@@ -10,4 +11,5 @@ void registerClassesToolsClasses()
     registry.registerClass<GedcomImporterWarningSheetClassImpl>();
     registry.registerClass<KekuleNumberGeneratorClassImpl>();
     GedcomImporterWarningSheet::registerNib();
+    HistoryDatabaseCategorySelectorView::registerNib();
 }
