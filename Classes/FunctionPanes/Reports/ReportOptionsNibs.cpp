@@ -2,6 +2,7 @@
 
 #include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/FunctionPanes/OptionsNibRows.h"
+#include "Classes/FunctionPanes/Tools/HistoryDatabaseCategorySelectorView.h"
 #include "Classes/SharedSubViews/EventSelectorView.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/View.h"
@@ -14,7 +15,7 @@ using OptionsNibRows::Kind;
 using OptionsNibRows::Option;
 
 // What a nib shows below its rows.
-enum class Extra { None, EventSelector, AnalyzerList };
+enum class Extra { None, EventSelector, EventAndHistorySelectors, AnalyzerList };
 
 struct OptionsNib {
     const char* name;
@@ -27,7 +28,7 @@ const QList<OptionsNib>& nibs()
 {
     static const Option textual{"useTextualStyle", Kind::Bool, 0, 1, "_ReportOptions_TextualStyle", {}};
     static const QList<OptionsNib> all{
-        {"PersonReportOptionsPresenter", {textual}, Extra::EventSelector},
+        {"PersonReportOptionsPresenter", {textual}, Extra::EventAndHistorySelectors},
         {"FamilyGroupReportOptionsPresenter", {textual}, Extra::EventSelector},
         {"NarrativeReportOptionsPresenter",
          {{"numberingSystem", Kind::Choice, 0, 2, "_ReportOptions_Numbering",
@@ -101,12 +102,14 @@ const QList<OptionsNib>& nibs()
 constexpr int kWidth = 300;
 constexpr int kEventSelectorHeight = 220;
 constexpr int kAnalyzerListHeight = 200;
+constexpr int kHistorySelectorHeight = 180;
 
 void build(Platform::NibContext& nib, const OptionsNib& description)
 {
-    const int extraHeight = description.extra == Extra::EventSelector ? kEventSelectorHeight
-                            : description.extra == Extra::AnalyzerList ? kAnalyzerListHeight
-                                                                       : 0;
+    const int extraHeight = description.extra == Extra::EventSelector             ? kEventSelectorHeight
+                            : description.extra == Extra::EventAndHistorySelectors ? kEventSelectorHeight + kHistorySelectorHeight
+                            : description.extra == Extra::AnalyzerList             ? kAnalyzerListHeight
+                                                                                   : 0;
     const OptionsNibRows::Rows rows =
         OptionsNibRows::build(nib, description.options, QStringLiteral("BaseReportAndDiagramPanes"), extraHeight);
     // Frames of views count from the bottom: the list fills the lower part,
@@ -115,10 +118,18 @@ void build(Platform::NibContext& nib, const OptionsNib& description)
         if (nib.owner() && nib.owner()->metaObject()->indexOfProperty(outlet) >= 0)
             nib.connectOutlet(nib.owner(), QLatin1String(outlet), view);
     };
-    if (description.extra == Extra::EventSelector) {
-        EventSelectorView* selector = EventSelectorView::create(QRectF(0, 0, kWidth, kEventSelectorHeight), rows.view);
+    if (description.extra == Extra::EventSelector || description.extra == Extra::EventAndHistorySelectors) {
+        // The history categories at the bottom, the event types above them.
+        const bool history = description.extra == Extra::EventAndHistorySelectors;
+        EventSelectorView* selector =
+            EventSelectorView::create(QRectF(0, history ? kHistorySelectorHeight : 0, kWidth, kEventSelectorHeight), rows.view);
         selector->setAutoresizingMask(Platform::ViewMinYMargin);
         connect("eventSelectorView", static_cast<QObject*>(selector));
+        if (history) {
+            auto* categories = new HistoryDatabaseCategorySelectorView(QRectF(0, 0, kWidth, kHistorySelectorHeight), rows.view);
+            categories->setAutoresizingMask(Platform::ViewMinYMargin);
+            connect("historyDatabaseCategorySelectorView", static_cast<QObject*>(categories));
+        }
     } else if (description.extra == Extra::AnalyzerList) {
         auto* list = new CheckBoxSelectionView(QRectF(0, 0, kWidth, kAnalyzerListHeight), rows.view);
         list->setAutoresizingMask(Platform::ViewMinYMargin);

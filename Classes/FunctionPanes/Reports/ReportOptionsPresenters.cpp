@@ -34,6 +34,27 @@ void EventSelectionReportOptionsPresenter::nibDidLoad()
     OptionsPresenter::nibDidLoad();
 }
 
+PersonReportOptionsPresenter::PersonReportOptionsPresenter(BaseOptionsController* optionsController, const QString& nibName,
+                                                           QObject* parent)
+    : EventSelectionReportOptionsPresenter(optionsController, nibName, parent)
+{
+}
+
+PersonReportOptionsPresenter::~PersonReportOptionsPresenter()
+{
+    if (HistoryDatabaseCategorySelectorView* selector = historySelector_.data())
+        Platform::unbind(selector, HistoryDatabaseCategorySelectorView::EnabledHistoryCategoriesBinding);
+}
+
+void PersonReportOptionsPresenter::nibDidLoad()
+{
+    bindEventSelector();
+    if (HistoryDatabaseCategorySelectorView* selector = historySelector_.data(); selector && UIBindingsController())
+        Platform::bind(selector, HistoryDatabaseCategorySelectorView::EnabledHistoryCategoriesBinding, UIBindingsController(),
+                       QStringLiteral("selection.enabledHistoryCategories"));
+    OptionsPresenter::nibDidLoad();
+}
+
 PlausibilityReportOptionsPresenter::PlausibilityReportOptionsPresenter(BaseOptionsController* optionsController,
                                                                        const QString& nibName, QObject* parent)
     : OptionsPresenter(optionsController, nibName, parent)

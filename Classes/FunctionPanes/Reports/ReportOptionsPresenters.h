@@ -2,6 +2,7 @@
 
 #include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/FunctionPanes/OptionsPresenter.h"
+#include "Classes/FunctionPanes/Tools/HistoryDatabaseCategorySelectorView.h"
 #include "Classes/SharedSubViews/EventSelectorView.h"
 
 #include <QPointer>
@@ -59,10 +60,23 @@ public:
     using EventSelectionReportOptionsPresenter::EventSelectionReportOptionsPresenter;
 };
 
+// The person report also chooses the categories of historic events told
+// during the life (outlet "historyDatabaseCategorySelectorView", bound to
+// "selection.enabledHistoryCategories").
 class PersonReportOptionsPresenter : public EventSelectionReportOptionsPresenter {
     Q_OBJECT
+    Q_PROPERTY(HistoryDatabaseCategorySelectorView* historyDatabaseCategorySelectorView READ historyDatabaseCategorySelectorView WRITE
+                   setHistoryDatabaseCategorySelectorView)
 public:
-    using EventSelectionReportOptionsPresenter::EventSelectionReportOptionsPresenter;
+    PersonReportOptionsPresenter(BaseOptionsController* optionsController, const QString& nibName, QObject* parent = nullptr);
+    ~PersonReportOptionsPresenter() override;
+    void nibDidLoad() override;
+
+    HistoryDatabaseCategorySelectorView* historyDatabaseCategorySelectorView() const { return historySelector_.data(); }
+    void setHistoryDatabaseCategorySelectorView(HistoryDatabaseCategorySelectorView* view) { historySelector_ = view; }
+
+private:
+    QPointer<HistoryDatabaseCategorySelectorView> historySelector_;
 };
 
 // The plausibility checks as a list of check boxes (outlet

@@ -6,6 +6,7 @@
 
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
+#include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
 #include "Classes/FunctionPanes/Reports/ClassesReportsRegistration.h"
 #include "Classes/FunctionPanes/Reports/NarrativeReportPane.h"
 #include "Classes/FunctionPanes/Reports/ReportOptionsPresenters.h"
@@ -27,6 +28,7 @@ protected:
         registerOrvantaCoreReportsClasses();
         registerClassesReportsClasses();
         registerClassesEditClasses();
+        registerClassesToolsClasses();
     }
 };
 
@@ -306,6 +308,11 @@ TEST_F(ReportPanesTest, TheOptionsPresentersBindWhatPlainBindingsCannot)
             ASSERT_NE(withEvents->eventSelectorView(), nullptr);
             EXPECT_EQ(Platform::infoForBinding(withEvents->eventSelectorView(), QStringLiteral("enabledEventIdentifiers")).keyPath,
                       QStringLiteral("selection.enabledEventIdentifiers"));
+        }
+        if (auto* person = qobject_cast<PersonReportOptionsPresenter*>(presenter)) {
+            ASSERT_NE(person->historyDatabaseCategorySelectorView(), nullptr);
+            EXPECT_EQ(Platform::infoForBinding(person->historyDatabaseCategorySelectorView(), QStringLiteral("enabledHistoryCategories")).keyPath,
+                      QStringLiteral("selection.enabledHistoryCategories"));
         }
         if (auto* plausibility = qobject_cast<PlausibilityReportOptionsPresenter*>(presenter)) {
             CheckBoxSelectionView* list = plausibility->analyzerClassCheckBoxView();
