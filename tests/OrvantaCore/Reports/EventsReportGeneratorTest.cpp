@@ -3,6 +3,7 @@
 // them, the ages at each event, and what privacy leaves out.
 
 #include "ReportGeneratorSupport.h"
+#include "ReportTreeData.h"
 
 #include "OrvantaCore/Reports/EventsReportGenerator.h"
 
@@ -15,77 +16,13 @@ namespace EventsReportGeneratorTestFile {
 using namespace ReportGeneratorSupport;
 using SortOrder = EventsReportGenerator::SortOrder;
 
-// Johann's occupation and burial have no date; Gesche is private, and so
-// is Anna's residence; Anna's birth is a year and her death about a year.
-const char* const kTree = R"(0 HEAD
-1 CHAR UTF-8
-0 @I1@ INDI
-1 NAME Johann /Meyer/
-1 SEX M
-1 BIRT
-2 DATE 12 MAR 1850
-2 PLAC Bremen, Germany
-3 MAP
-4 LATI N53.0793
-4 LONG E8.8017
-1 CHR
-2 DATE 20 MAR 1850
-2 PLAC Bremen, Germany
-1 OCCU Carpenter
-1 RESI
-2 DATE 1870
-2 PLAC , , Bavaria, Germany
-1 RESI
-2 DATE 1875
-2 PLAC Munich, Bavaria, Germany
-1 EMIG
-2 DATE 4 APR 1881
-2 PLAC Hamburg, Germany
-1 IMMI
-2 DATE 22 APR 1881
-2 PLAC Ellis Island
-1 DEAT
-2 DATE 3 MAY 1910
-2 PLAC Milwaukee, Wisconsin, USA
-1 BURI
-2 PLAC Forest Home Cemetery, Milwaukee, Wisconsin, USA
-1 FAMS @F1@
-0 @I2@ INDI
-1 NAME Anna /Schmidt/
-1 SEX F
-1 BIRT
-2 DATE 1852
-2 PLAC Hamburg, Germany
-1 RESI
-2 DATE 1890
-2 PLAC Munich, Bavaria, Germany
-2 RESN privacy
-1 DEAT
-2 DATE ABT 1920
-2 PLAC Milwaukee, Wisconsin, USA
-1 FAMS @F1@
-0 @I3@ INDI
-1 NAME Gesche /Brand/
-1 SEX F
-1 RESN privacy
-1 BIRT
-2 DATE 1825
-2 PLAC Bremen, Germany
-0 @F1@ FAM
-1 HUSB @I1@
-1 WIFE @I2@
-1 MARR
-2 DATE 3 JUN 1875
-2 PLAC Munich, Bavaria, Germany
-0 TRLR
-)";
 
 class EventsReportGeneratorTest : public ReportFixture {
 protected:
     void SetUp() override
     {
         ReportFixture::SetUp();
-        importTree(kTree);
+        importTree(ReportTreeData::meyerEventsAndPlaces());
         generator = Platform::Ref<EventsReportGenerator>(new EventsReportGenerator(context.get()));
         generator->setShouldReformatAllDatesToLocalized(true);
     }

@@ -3,6 +3,7 @@
 // the list of places without their events, and a report without a tree.
 
 #include "ReportGeneratorSupport.h"
+#include "ReportTreeData.h"
 
 #include "OrvantaCore/Model/Place.h"
 #include "OrvantaCore/Reports/PlacesReportGenerator.h"
@@ -11,79 +12,13 @@ namespace PlacesReportGeneratorTestFile {
 
 using namespace ReportGeneratorSupport;
 
-// Places of every depth: a town and its country, a region alone, a town of
-// a region, a cemetery of a county, a place without a country. Gesche is
-// private, and so is Anna's residence; Johann's occupation has no place
-// and his burial no date.
-const char* const kTree = R"(0 HEAD
-1 CHAR UTF-8
-0 @I1@ INDI
-1 NAME Johann /Meyer/
-1 SEX M
-1 BIRT
-2 DATE 12 MAR 1850
-2 PLAC Bremen, Germany
-3 MAP
-4 LATI N53.0793
-4 LONG E8.8017
-1 CHR
-2 DATE 20 MAR 1850
-2 PLAC Bremen, Germany
-1 OCCU Carpenter
-1 RESI
-2 DATE 1870
-2 PLAC , , Bavaria, Germany
-1 RESI
-2 DATE 1875
-2 PLAC Munich, Bavaria, Germany
-1 EMIG
-2 DATE 4 APR 1881
-2 PLAC Hamburg, Germany
-1 IMMI
-2 DATE 22 APR 1881
-2 PLAC Ellis Island
-1 DEAT
-2 DATE 3 MAY 1910
-2 PLAC Milwaukee, Wisconsin, USA
-1 BURI
-2 PLAC Forest Home Cemetery, Milwaukee, Wisconsin, USA
-1 FAMS @F1@
-0 @I2@ INDI
-1 NAME Anna /Schmidt/
-1 SEX F
-1 BIRT
-2 DATE 1852
-2 PLAC Hamburg, Germany
-1 RESI
-2 DATE 1890
-2 PLAC Munich, Bavaria, Germany
-2 RESN privacy
-1 DEAT
-2 DATE ABT 1920
-2 PLAC Milwaukee, Wisconsin, USA
-1 FAMS @F1@
-0 @I3@ INDI
-1 NAME Gesche /Brand/
-1 SEX F
-1 RESN privacy
-1 BIRT
-2 DATE 1825
-2 PLAC Bremen, Germany
-0 @F1@ FAM
-1 HUSB @I1@
-1 WIFE @I2@
-1 MARR
-2 DATE 3 JUN 1875
-2 PLAC Munich, Bavaria, Germany
-0 TRLR
-)";
 
 class PlacesReportGeneratorTest : public ReportFixture {
 protected:
     void SetUp() override
     {
         ReportFixture::SetUp();
-        importTree(kTree);
+        importTree(ReportTreeData::meyerEventsAndPlaces());
         generator = Platform::Ref<PlacesReportGenerator>(new PlacesReportGenerator(context.get()));
         generator->setShouldReformatAllDatesToLocalized(true);
     }
