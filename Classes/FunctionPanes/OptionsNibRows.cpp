@@ -13,7 +13,6 @@
 
 namespace OptionsNibRowsFile {
 
-constexpr int kWidth = 300;
 constexpr int kRowHeight = 28;
 
 // Platform views count from the bottom: placed from the top and kept there
@@ -27,14 +26,14 @@ void placeFromTop(Platform::View* view, int parentHeight, int x, int top, int wi
 } // namespace OptionsNibRowsFile
 
 OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QList<Option>& options, const QString& table,
-                                           int extraHeight)
+                                           int extraHeight, int width)
 {
     using namespace OptionsNibRowsFile;
     Rows rows;
     rows.controller = nib.make<Platform::ObjectController>();
     nib.addTopLevelObject(rows.controller);
     const int height = int(options.size()) * kRowHeight + 8 + extraHeight;
-    rows.view = nib.make<Platform::View>(QRectF(0, 0, kWidth, height));
+    rows.view = nib.make<Platform::View>(QRectF(0, 0, width, height));
     nib.addTopLevelObject(rows.view);
     const auto text = [&table](const char* key) { return Platform::localizedString(QLatin1String(key), table); };
     // Rows are plain widgets placed from the top, so they stay at the top

@@ -32,9 +32,9 @@ struct Rows {
 };
 
 // The controller and the view (both top-level objects of the nib), the rows
-// at the view's top and extraHeight points left free below them; titles
-// from table of the main bundle.
-Rows build(Platform::NibContext& nib, const QList<Option>& options, const QString& table, int extraHeight = 0);
+// at the view's top and extraHeight points left free below them, the view
+// width points wide; titles from table of the main bundle.
+Rows build(Platform::NibContext& nib, const QList<Option>& options, const QString& table, int extraHeight = 0, int width = 300);
 
 // Connects the view and the controller to the owner's "optionsView" and
 // "UIBindingsController".

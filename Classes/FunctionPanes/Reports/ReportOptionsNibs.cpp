@@ -2,6 +2,7 @@
 
 #include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/FunctionPanes/OptionsNibRows.h"
+#include "Classes/FunctionPanes/Reports/KinshipAnalyzerReportPanePathOptionsView.h"
 #include "Classes/FunctionPanes/Tools/HistoryDatabaseCategorySelectorView.h"
 #include "Classes/SharedSubViews/EventSelectorView.h"
 #include "Platform/UI/Nib.h"
@@ -15,7 +16,7 @@ using OptionsNibRows::Kind;
 using OptionsNibRows::Option;
 
 // What a nib shows below its rows.
-enum class Extra { None, EventSelector, EventAndHistorySelectors, AnalyzerList };
+enum class Extra { None, EventSelector, EventAndHistorySelectors, AnalyzerList, KinshipDiagram };
 
 struct OptionsNib {
     const char* name;
@@ -43,7 +44,7 @@ const QList<OptionsNib>& nibs()
            {"_ReportOptions_NumberingGenerations", "_ReportOptions_NumberingDAboville", "_ReportOptions_NumberingHenry",
             "_ReportOptions_NumberingHenryModified"}},
           {"showPartners", Kind::Bool, 0, 1, "_ReportOptions_ShowPartners", {}}}},
-        {"KinshipAnalyzerReportOptionsPresenter", {textual}},
+        {"KinshipAnalyzerReportOptionsPresenter", {textual}, Extra::KinshipDiagram},
         {"MapReportOptionsPresenter", {}},
         {"PlacesReportOptionsPresenter",
          {textual, {"listEvents", Kind::Bool, 0, 1, "_ReportOptions_ListEvents", {}},
@@ -103,15 +104,20 @@ constexpr int kWidth = 300;
 constexpr int kEventSelectorHeight = 220;
 constexpr int kAnalyzerListHeight = 200;
 constexpr int kHistorySelectorHeight = 180;
+// The kinship diagram lays its seventeen boxes out once, from this size.
+constexpr int kKinshipDiagramWidth = 960;
+constexpr int kKinshipDiagramHeight = 250;
 
 void build(Platform::NibContext& nib, const OptionsNib& description)
 {
     const int extraHeight = description.extra == Extra::EventSelector             ? kEventSelectorHeight
                             : description.extra == Extra::EventAndHistorySelectors ? kEventSelectorHeight + kHistorySelectorHeight
                             : description.extra == Extra::AnalyzerList             ? kAnalyzerListHeight
+                            : description.extra == Extra::KinshipDiagram           ? kKinshipDiagramHeight
                                                                                    : 0;
-    const OptionsNibRows::Rows rows =
-        OptionsNibRows::build(nib, description.options, QStringLiteral("BaseReportAndDiagramPanes"), extraHeight);
+    const bool kinship = description.extra == Extra::KinshipDiagram;
+    const OptionsNibRows::Rows rows = OptionsNibRows::build(nib, description.options, QStringLiteral("BaseReportAndDiagramPanes"),
+                                                            extraHeight, kinship ? kKinshipDiagramWidth : kWidth);
     // Frames of views count from the bottom: the list fills the lower part,
     // given to the presenter's outlet when it has one.
     const auto connect = [&nib](const char* outlet, QObject* view) {
@@ -134,6 +140,16 @@ void build(Platform::NibContext& nib, const OptionsNib& description)
         auto* list = new CheckBoxSelectionView(QRectF(0, 0, kWidth, kAnalyzerListHeight), rows.view);
         list->setAutoresizingMask(Platform::ViewMinYMargin);
         connect("analyzerClassCheckBoxView", static_cast<QObject*>(list));
+    }
+    if (kinship) {
+        // Made by the nib, which sends it awakeFromNib: it lays itself out then.
+        auto* diagram =
+            nib.make<KinshipAnalyzerReportPanePathOptionsView>(QRectF(0, 0, kKinshipDiagramWidth, kKinshipDiagramHeight), rows.view);
+        diagram->setAutoresizingMask(Platform::ViewMinYMargin);
+        // The diagram binds its controls through the presenter's controller,
+        // so it learns of the presenter before it lays itself out.
+        if (nib.owner()) nib.connectOutlet(diagram, QStringLiteral("kinshipAnalyzerReportOptionsPresenter"), nib.owner());
+        connect("generationsOptionsView", static_cast<QObject*>(diagram));
     }
     OptionsNibRows::connectToOwner(nib, rows);
 }

@@ -85,6 +85,17 @@ void PlausibilityReportOptionsPresenter::nibDidLoad()
     OptionsPresenter::nibDidLoad();
 }
 
+KinshipAnalyzerReportOptionsPresenter::KinshipAnalyzerReportOptionsPresenter(BaseOptionsController* optionsController,
+                                                                             const QString& nibName, QObject* parent)
+    : OptionsPresenter(optionsController, nibName, parent)
+{
+}
+
+KinshipAnalyzerReportOptionsPresenter::~KinshipAnalyzerReportOptionsPresenter()
+{
+    if (KinshipAnalyzerReportPanePathOptionsView* view = generationsOptionsView_.data()) view->teardown();
+}
+
 void registerReportOptionsPresenters()
 {
     Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
@@ -98,6 +109,8 @@ void registerReportOptionsPresenters()
     registry.registerClass<OptionsPresenterClassOf<PlacesReportOptionsPresenter>>(QStringLiteral("PlacesReportOptionsPresenter"), events);
     registry.registerClass<OptionsPresenterClassOf<PersonReportOptionsPresenter>>(QStringLiteral("PersonReportOptionsPresenter"), events);
     registry.registerClass<OptionsPresenterClassOf<PlausibilityReportOptionsPresenter>>(QStringLiteral("PlausibilityReportOptionsPresenter"), base);
+    registry.registerClass<OptionsPresenterClassOf<KinshipAnalyzerReportOptionsPresenter>>(
+        QStringLiteral("KinshipAnalyzerReportOptionsPresenter"), base);
 }
 
 const OptionsPresenterClass* reportOptionsPresenterClassNamed(const QString& name)

@@ -2,6 +2,7 @@
 
 #include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/FunctionPanes/OptionsPresenter.h"
+#include "Classes/FunctionPanes/Reports/KinshipAnalyzerReportPanePathOptionsView.h"
 #include "Classes/FunctionPanes/Tools/HistoryDatabaseCategorySelectorView.h"
 #include "Classes/SharedSubViews/EventSelectorView.h"
 
@@ -98,6 +99,23 @@ public:
 
 private:
     QPointer<CheckBoxSelectionView> analyzerClassCheckBoxView_;
+};
+
+// The kinship analyser's diagram of relatives (outlet
+// "generationsOptionsView"), which binds its own controls; torn down when
+// the presenter goes.
+class KinshipAnalyzerReportOptionsPresenter : public OptionsPresenter {
+    Q_OBJECT
+    Q_PROPERTY(KinshipAnalyzerReportPanePathOptionsView* generationsOptionsView READ generationsOptionsView WRITE setGenerationsOptionsView)
+public:
+    KinshipAnalyzerReportOptionsPresenter(BaseOptionsController* optionsController, const QString& nibName, QObject* parent = nullptr);
+    ~KinshipAnalyzerReportOptionsPresenter() override;
+
+    KinshipAnalyzerReportPanePathOptionsView* generationsOptionsView() const { return generationsOptionsView_.data(); }
+    void setGenerationsOptionsView(KinshipAnalyzerReportPanePathOptionsView* view) { generationsOptionsView_ = view; }
+
+private:
+    QPointer<KinshipAnalyzerReportPanePathOptionsView> generationsOptionsView_;
 };
 
 // Registers the presenter classes by name (idempotent).

@@ -284,12 +284,13 @@ TEST_F(ReportPanesTest, TheOptionsPresentersBindWhatPlainBindingsCannot)
         {"AnniversaryReportPane", "AnniversaryReportOptionsPresenter", true},
         {"PlausibilityReportPane", "PlausibilityReportOptionsPresenter", false},
         {"PersonListReportPane", "OptionsPresenter", false},
+        {"KinshipAnalyzerReportPane", "KinshipAnalyzerReportOptionsPresenter", false},
     };
     const QStringList chosen{QStringLiteral("HighAgePlausibilityAnalyzer"), QStringLiteral("ParentSexPlausibilityAnalyzer")};
     for (const auto& c : panes) {
         SCOPED_TRACE(c.pane);
         const QString name = QLatin1String(c.pane);
-        const bool personSelect = name == QLatin1String("PersonReportPane");
+        const bool personSelect = name == QLatin1String("PersonReportPane") || name == QLatin1String("KinshipAnalyzerReportPane");
         const bool familySelect = name == QLatin1String("FamilyGroupReportPane");
         auto* pane = pushPane<BaseReportFunctionPaneController>(
             tree.document, name, personSelect ? QStringLiteral("personObject") : familySelect ? QStringLiteral("familyObject") : QString(),
@@ -308,6 +309,12 @@ TEST_F(ReportPanesTest, TheOptionsPresentersBindWhatPlainBindingsCannot)
             ASSERT_NE(withEvents->eventSelectorView(), nullptr);
             EXPECT_EQ(Platform::infoForBinding(withEvents->eventSelectorView(), QStringLiteral("enabledEventIdentifiers")).keyPath,
                       QStringLiteral("selection.enabledEventIdentifiers"));
+        }
+        if (auto* kinship = qobject_cast<KinshipAnalyzerReportOptionsPresenter*>(presenter)) {
+            KinshipAnalyzerReportPanePathOptionsView* diagram = kinship->generationsOptionsView();
+            ASSERT_NE(diagram, nullptr);
+            EXPECT_EQ(diagram->kinshipAnalyzerReportOptionsPresenter(), presenter);
+            EXPECT_NE(diagram->controlForBox(KinshipAnalyzerReportPanePathOptionsView::Grandparents), nullptr) << "laid out";
         }
         if (auto* person = qobject_cast<PersonReportOptionsPresenter*>(presenter)) {
             ASSERT_NE(person->historyDatabaseCategorySelectorView(), nullptr);
