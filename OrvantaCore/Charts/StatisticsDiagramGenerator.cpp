@@ -80,49 +80,6 @@ const QList<QColor>& palette()
 
 // --- reading the tree
 
-bool hasUnsavedChanges(const Platform::ManagedObjectContext& context)
-{
-    return !context.insertedObjects().isEmpty() || !context.updatedObjects().isEmpty() || !context.deletedObjects().isEmpty();
-}
-
-// The rows of an entity as readColumnsInStore gives them, from the store when
-// the context holds no unsaved changes, else from the objects.
-bool readRows(Platform::ManagedObjectContext& context, const Platform::ColumnReadQuery& query,
-              const std::function<void(const QVariantList&)>& visit, Platform::Error* error)
-{
-    if (!hasUnsavedChanges(context) && context.store() && Platform::readColumnsInStore(context, query, visit)) return true;
-    Platform::FetchRequest request(query.entityName);
-    request.includesSubentities = false;
-    Platform::Error fetchError;
-    const QList<Platform::ManagedObjectRef> objects = context.executeFetchRequest(request, &fetchError);
-    if (!fetchError.isNull()) {
-        if (error) *error = fetchError;
-        return false;
-    }
-    QVariantList row(query.keys.size() + 1);
-    for (const Platform::ManagedObjectRef& object : objects) {
-        if (!object || !object->entity()) continue;
-        if (!query.filterKey.isEmpty() && object->valueForKey(query.filterKey).toLongLong() != query.filterValue) continue;
-        row[0] = object->objectID();
-        for (int i = 0; i < query.keys.size(); ++i) {
-            const QString& key = query.keys[i];
-            const Platform::EntityDescription::Property* property = object->entity()->property(key);
-            QVariant value;
-            if (property && property->kind == Platform::EntityDescription::PropertyKind::ToOne) {
-                const Platform::ManagedObjectRef destination = object->objectForKey(key);
-                if (destination) value = destination->objectID();
-            } else {
-                value = object->valueForKey(key);
-                if (value.typeId() == QMetaType::QDateTime) value = value.toDateTime().isValid() ? QVariant(value.toDateTime().toMSecsSinceEpoch()) : QVariant();
-                else if (value.typeId() == QMetaType::Bool) value = qint64(value.toBool());
-            }
-            row[i + 1] = value;
-        }
-        visit(row);
-    }
-    return true;
-}
-
 using Day = std::optional<QDate>;
 
 Day dayOf(const QVariant& value)
@@ -207,7 +164,7 @@ bool readTree(Platform::ManagedObjectContext& context, int needs, Tree* tree, Pl
                          QStringLiteral("cached_hasDeathEvent")};
         if (needs & NeedDateTexts) keys << QStringLiteral("cached_birthDate") << QStringLiteral("cached_deathDate");
         const bool texts = needs & NeedDateTexts;
-        if (!readRows(context, {kPerson, keys, {}, 0}, [&](const QVariantList& row) {
+        if (!Platform::readColumns(context, {kPerson, keys, {}, 0}, [&](const QVariantList& row) {
                 PersonData& person = tree->persons[row[0].toLongLong()];
                 person.firstName = row[1].toString();
                 person.lastName = row[2].toString();
@@ -224,7 +181,7 @@ bool readTree(Platform::ManagedObjectContext& context, int needs, Tree* tree, Pl
     }
     if (needs & NeedFamilies) {
         const QStringList keys{QStringLiteral("man"), QStringLiteral("woman"), QStringLiteral("cached_marriageDateAsDate")};
-        if (!readRows(context, {kFamily, keys, {}, 0}, [&](const QVariantList& row) {
+        if (!Platform::readColumns(context, {kFamily, keys, {}, 0}, [&](const QVariantList& row) {
                 FamilyData& family = tree->families[row[0].toLongLong()];
                 family.man = row[1].toLongLong();
                 family.woman = row[2].toLongLong();
@@ -233,7 +190,7 @@ bool readTree(Platform::ManagedObjectContext& context, int needs, Tree* tree, Pl
             return false;
     }
     if (needs & NeedChildren) {
-        if (!readRows(context, {kChildRelation, {QStringLiteral("child"), QStringLiteral("family")}, {}, 0}, [&](const QVariantList& row) {
+        if (!Platform::readColumns(context, {kChildRelation, {QStringLiteral("child"), QStringLiteral("family")}, {}, 0}, [&](const QVariantList& row) {
                 const qint64 family = row[2].toLongLong();
                 tree->childRelations.append({row[1].toLongLong(), family});
                 const auto it = tree->families.find(family);
@@ -242,7 +199,7 @@ bool readTree(Platform::ManagedObjectContext& context, int needs, Tree* tree, Pl
             return false;
     }
     if (needs & NeedBirthEvents) {
-        if (!readRows(context, {kPersonEvent, {QStringLiteral("place")}, QStringLiteral("type"), kBirthEventType},
+        if (!Platform::readColumns(context, {kPersonEvent, {QStringLiteral("place")}, QStringLiteral("type"), kBirthEventType},
                       [&](const QVariantList& row) { tree->birthPlaces.append(row[1].toString().trimmed()); }, error))
             return false;
     }

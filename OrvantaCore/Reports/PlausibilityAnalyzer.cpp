@@ -132,52 +132,6 @@ private:
 
 // --- reading the tree
 
-bool hasUnsavedChanges(const Platform::ManagedObjectContext& context)
-{
-    return !context.insertedObjects().isEmpty() || !context.updatedObjects().isEmpty() || !context.deletedObjects().isEmpty();
-}
-
-// The rows of an entity as readColumnsInStore gives them: from the store in
-// one statement when the context holds no unsaved changes, else from the
-// objects (so that a report made before saving shows what the user sees).
-bool readRows(Platform::ManagedObjectContext& context, const Platform::ColumnReadQuery& query,
-              const std::function<void(const QVariantList&)>& visit, Platform::Error* error)
-{
-    if (!hasUnsavedChanges(context) && context.store() && Platform::readColumnsInStore(context, query, visit)) return true;
-    Platform::FetchRequest request(query.entityName);
-    request.includesSubentities = false;
-    Platform::Error fetchError;
-    const QList<Platform::ManagedObjectRef> objects = context.executeFetchRequest(request, &fetchError);
-    if (!fetchError.isNull()) {
-        if (error) *error = fetchError;
-        return false;
-    }
-    QVariantList row(query.keys.size() + 1);
-    for (const Platform::ManagedObjectRef& object : objects) {
-        if (!object || !object->entity()) continue;
-        if (!query.filterKey.isEmpty() && object->valueForKey(query.filterKey).toLongLong() != query.filterValue) continue;
-        row[0] = object->objectID();
-        for (int i = 0; i < query.keys.size(); ++i) {
-            const QString& key = query.keys[i];
-            const Platform::EntityDescription::Property* property = object->entity()->property(key);
-            QVariant value;
-            if (property && property->kind == Platform::EntityDescription::PropertyKind::ToOne) {
-                const Platform::ManagedObjectRef destination = object->objectForKey(key);
-                if (destination) value = destination->objectID();
-            } else {
-                value = object->valueForKey(key);
-                if (value.typeId() == QMetaType::QDateTime)
-                    value = value.toDateTime().isValid() ? QVariant(value.toDateTime().toMSecsSinceEpoch()) : QVariant();
-                else if (value.typeId() == QMetaType::Bool)
-                    value = qint64(value.toBool());
-            }
-            row[i + 1] = value;
-        }
-        visit(row);
-    }
-    return true;
-}
-
 qint64 personType(const char* key)
 {
     return EventCatalogue::eventTypeForKey(EventKind::Person, QLatin1String(key));
@@ -309,7 +263,7 @@ bool PlausibilityTree::read(Platform::ManagedObjectContext& context, Plausibilit
     const auto index = [](const QHash<qint64, int>& map, const QVariant& id) {
         return id.isNull() ? -1 : map.value(id.toLongLong(), -1);
     };
-    if (!readRows(context,
+    if (!Platform::readColumns(context,
                   {QStringLiteral("Person"),
                    {QStringLiteral("isFemale"), QStringLiteral("isPrivate"), QStringLiteral("cached_hasDeathEvent"),
                     QStringLiteral("cached_birthDateAsDate"), QStringLiteral("cached_fullNameForSorting"),
@@ -332,7 +286,7 @@ bool PlausibilityTree::read(Platform::ManagedObjectContext& context, Plausibilit
                   },
                   error))
         return false;
-    if (!readRows(context,
+    if (!Platform::readColumns(context,
                   {QStringLiteral("Family"), {QStringLiteral("man"), QStringLiteral("woman"), QStringLiteral("isPrivate")}, {}, 0},
                   [&](const QVariantList& row) {
                       Family family;
@@ -350,7 +304,7 @@ bool PlausibilityTree::read(Platform::ManagedObjectContext& context, Plausibilit
         return false;
     // Only born children: an adopted, step or foster child may be born at
     // any time of the parents' lives.
-    if (!readRows(context,
+    if (!Platform::readColumns(context,
                   {QStringLiteral("ChildRelation"), {QStringLiteral("child"), QStringLiteral("family")}, QStringLiteral("type"), 0},
                   [&](const QVariantList& row) {
                       const int child = index(personIndex, row[1]);
@@ -359,7 +313,7 @@ bool PlausibilityTree::read(Platform::ManagedObjectContext& context, Plausibilit
                   },
                   error))
         return false;
-    if (!readRows(context,
+    if (!Platform::readColumns(context,
                   {QStringLiteral("PersonEvent"),
                    {QStringLiteral("person"), QStringLiteral("type"), QStringLiteral("date"), QStringLiteral("isPrivate")},
                    {},
@@ -374,7 +328,7 @@ bool PlausibilityTree::read(Platform::ManagedObjectContext& context, Plausibilit
                   },
                   error))
         return false;
-    if (!readRows(context,
+    if (!Platform::readColumns(context,
                   {QStringLiteral("FamilyEvent"), {QStringLiteral("family"), QStringLiteral("date"), QStringLiteral("isPrivate")},
                    QStringLiteral("type"), EventCatalogue::eventTypeForKey(EventKind::Family, QStringLiteral("_FamilyEvent_Marriage"))},
                   [&](const QVariantList& row) {

@@ -286,4 +286,43 @@ bool readColumnsInStore(ManagedObjectContext& context, const ColumnReadQuery& qu
     return true;
 }
 
+bool readColumns(ManagedObjectContext& context, const ColumnReadQuery& query, const std::function<void(const QVariantList& row)>& visit,
+                 Error* error)
+{
+    const bool unsaved = !context.insertedObjects().isEmpty() || !context.updatedObjects().isEmpty() || !context.deletedObjects().isEmpty();
+    if (!unsaved && context.store() && readColumnsInStore(context, query, visit)) return true;
+    FetchRequest request(query.entityName);
+    request.includesSubentities = false;
+    Error fetchError;
+    const QList<ManagedObjectRef> objects = context.executeFetchRequest(request, &fetchError);
+    if (!fetchError.isNull()) {
+        if (error) *error = fetchError;
+        return false;
+    }
+    QVariantList row(query.keys.size() + 1);
+    for (const ManagedObjectRef& object : objects) {
+        if (!object || !object->entity()) continue;
+        if (!query.filterKey.isEmpty() && object->valueForKey(query.filterKey).toLongLong() != query.filterValue) continue;
+        row[0] = object->objectID();
+        for (int i = 0; i < query.keys.size(); ++i) {
+            const QString& key = query.keys[i];
+            const EntityDescription::Property* property = object->entity()->property(key);
+            QVariant value;
+            if (property && property->kind == EntityDescription::PropertyKind::ToOne) {
+                const ManagedObjectRef destination = object->objectForKey(key);
+                if (destination) value = destination->objectID();
+            } else {
+                value = object->valueForKey(key);
+                if (value.typeId() == QMetaType::QDateTime)
+                    value = value.toDateTime().isValid() ? QVariant(value.toDateTime().toMSecsSinceEpoch()) : QVariant();
+                else if (value.typeId() == QMetaType::Bool)
+                    value = qint64(value.toBool());
+            }
+            row[i + 1] = value;
+        }
+        visit(row);
+    }
+    return true;
+}
+
 } // namespace Platform

@@ -77,4 +77,11 @@ struct ColumnReadQuery {
 bool readColumnsInStore(ManagedObjectContext& context, const ColumnReadQuery& query,
                         const std::function<void(const QVariantList& row)>& visit, Error* error = nullptr);
 
+// The rows as readColumnsInStore gives them: from the store in one statement
+// when the context holds no unsaved changes, else from the context's objects
+// (so that what is read is what the user sees before saving). False, with
+// the error, when neither can be read.
+bool readColumns(ManagedObjectContext& context, const ColumnReadQuery& query,
+                 const std::function<void(const QVariantList& row)>& visit, Error* error = nullptr);
+
 } // namespace Platform
