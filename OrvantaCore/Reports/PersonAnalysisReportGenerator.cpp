@@ -143,7 +143,6 @@ std::optional<int> fullYears(const std::optional<QDate>& from, const std::option
 struct PersonRow {
     qint64 id = 0;
     QString name;
-    QString sortingName;
     QString firstName;
     QString lastName;
     bool female = false;
@@ -263,7 +262,7 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
     std::vector<PersonRow> persons;
     QHash<qint64, qsizetype> indexOf;
     const bool withDateTexts = analysis->isList;
-    QStringList keys{QStringLiteral("cached_fullName"), QStringLiteral("cached_fullNameForSorting"), QStringLiteral("firstName"),
+    QStringList keys{QStringLiteral("cached_fullName"), QStringLiteral("firstName"),
                      QStringLiteral("lastName"), QStringLiteral("isFemale"), QStringLiteral("isPrivate"),
                      QStringLiteral("cached_hasDeathEvent"), QStringLiteral("cached_birthDateAsDate"),
                      QStringLiteral("cached_deathDateAsDate")};
@@ -272,17 +271,16 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
             PersonRow p;
             p.id = row[0].toLongLong();
             p.name = row[1].toString().simplified();
-            p.sortingName = row[2].toString();
-            p.firstName = row[3].toString().simplified();
-            p.lastName = row[4].toString().simplified();
-            p.female = row[5].toLongLong() != 0;
-            p.isPrivate = row[6].toLongLong() != 0;
-            p.hasDeathEvent = row[7].toLongLong() != 0;
-            p.birth = dayOf(row[8]);
-            p.death = dayOf(row[9]);
+            p.firstName = row[2].toString().simplified();
+            p.lastName = row[3].toString().simplified();
+            p.female = row[4].toLongLong() != 0;
+            p.isPrivate = row[5].toLongLong() != 0;
+            p.hasDeathEvent = row[6].toLongLong() != 0;
+            p.birth = dayOf(row[7]);
+            p.death = dayOf(row[8]);
             if (withDateTexts) {
-                p.birthText = row[10].toString().trimmed();
-                p.deathText = row[11].toString().trimmed();
+                p.birthText = row[9].toString().trimmed();
+                p.deathText = row[10].toString().trimmed();
             }
             indexOf.insert(p.id, qsizetype(persons.size()));
             persons.push_back(std::move(p));
@@ -382,12 +380,24 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
             listed.push_back(&p);
         }
         const TreeListSupport::SortKeys sortKeys(localizationIdentifier());
-        std::vector<std::pair<QCollatorSortKey, const PersonRow*>> keyed;
+        // By last name, then the name as shown; no last name last.
+        struct Keyed {
+            bool noLastName;
+            QCollatorSortKey last;
+            QCollatorSortKey name;
+            const PersonRow* p;
+        };
+        std::vector<Keyed> keyed;
         keyed.reserve(listed.size());
-        for (const PersonRow* p : listed) keyed.emplace_back(sortKeys.key(p->sortingName.isEmpty() ? p->name : p->sortingName), p);
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+        for (const PersonRow* p : listed) keyed.push_back({p->lastName.isEmpty(), sortKeys.key(p->lastName), sortKeys.key(p->name), p});
+        std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.noLastName != b.noLastName) return b.noLastName;
+            if (const int c = a.last.compare(b.last)) return c < 0;
+            return a.name.compare(b.name) < 0;
+        });
         analysis->persons.reserve(qsizetype(keyed.size()));
-        for (const auto& [key, p] : keyed) {
+        for (const Keyed& k : keyed) {
+            const PersonRow* p = k.p;
             ListedPerson l;
             l.id = p->id;
             l.name = p->name;
@@ -555,9 +565,10 @@ ReportElementList PersonAnalysisReportGenerator::generateElements(Platform::Erro
     };
     if (useTextualStyle()) {
         const QString line = b.text(QStringLiteral("_PersonAnalysisReport_Text_CountLine"));
+        const QString lineOfOne = b.text(QStringLiteral("_PersonAnalysisReport_Text_CountLineOne"));
         QList<AttributedString> items;
         for (const CountedValue& v : analysis.values)
-            items.append(b.filled(line, {b.bold(v.value), b.plain(count(v.count)), b.plain(share(v.count))}));
+            items.append(b.filled(v.count == 1 ? lineOfOne : line, {b.bold(v.value), b.plain(count(v.count)), b.plain(share(v.count))}));
         out.append(b.list(items));
     } else {
         QList<ReportBuilder::Row> rows;
