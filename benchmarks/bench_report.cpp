@@ -77,7 +77,8 @@
 //   person-analysis-100k-ms the person analysis of that tree in its slowest
 //                          data mode (persons without sources: every person
 //                          of the tree, listed in a table), generated and
-//                          laid out on A4 (person-analysis-100k-rows and
+//                          laid out on A4 (person-analysis-100k-generate-ms,
+//                          the elements made before the layout, -rows and
 //                          -pages informational; each mode's time as
 //                          person-analysis-100k-mode-N-ms, verbose)
 //   anniversary-ms         the anniversary report of that tree (births,
@@ -626,7 +627,7 @@ void personAnalysis()
 {
     LargeTree& tree = LargeTree::shared();
     const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
-    double slowest = 0, rows = 0, pages = 0;
+    double slowest = 0, generating = 0, rows = 0, pages = 0;
     for (const QVariant& entry : PersonAnalysisReportGenerator::allDataModes()) {
         if (entry.isNull()) continue;
         const int mode = entry.toInt();
@@ -636,6 +637,7 @@ void personAnalysis()
         Platform::Error error;
         const ReportElementList elements = generator->generateReportElementsWithError(&error);
         if (!error.isNull()) qFatal("person analysis: %s", qPrintable(error.description()));
+        const double generated = Bench::millisecondsSince(start);
         ReportController controller;
         controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
         controller.setReportElements(elements);
@@ -645,6 +647,7 @@ void personAnalysis()
         Bench::report(QStringLiteral("person-analysis-100k-mode-%1-ms").arg(mode), milliseconds);
         if (milliseconds > slowest) {
             slowest = milliseconds;
+            generating = generated;
             rows = 0;
             for (const ReportElementRef& element : elements)
                 if (auto* table = dynamic_cast<ReportTableElement*>(element.get())) rows += table->rowsCount() - 1;
@@ -652,6 +655,7 @@ void personAnalysis()
         }
     }
     Bench::report(QStringLiteral("person-analysis-100k-ms"), slowest);
+    Bench::report(QStringLiteral("person-analysis-100k-generate-ms"), generating);
     Bench::report(QStringLiteral("person-analysis-100k-rows"), rows, 0);
     Bench::report(QStringLiteral("person-analysis-100k-pages"), pages, 0);
 }
