@@ -539,18 +539,35 @@ ReportElementList PersonAnalysisReportGenerator::generateElements(Platform::Erro
             }
             out.append(b.list(items));
         } else {
-            QList<ReportBuilder::Row> rows;
-            rows.reserve(analysis.persons.size());
+            Platform::Ref<ReportTableElement> table = b.factTable({{b.text(QStringLiteral("_PersonAnalysisReport_Column_Name")), 0},
+                                                                   {b.text(QStringLiteral("_PersonAnalysisReport_Column_Born")), 0.25},
+                                                                   {b.text(QStringLiteral("_PersonAnalysisReport_Column_Died")), 0.25}},
+                                                                  {});
+            // The rows as factTable makes them, the style's padding and rules
+            // read once for the list rather than once a cell (a list of the
+            // whole tree has hundreds of thousands of cells).
+            const double padding = b.style().cellPadding();
+            const QMarginsF margins(padding, padding * 0.75, padding, padding * 0.75);
+            const QColor ruleColor = b.style().colorWithKey(RuleColorKey);
+            const QColor rule = ruleColor.isValid() ? ruleColor : QColor(160, 160, 160);
+            const QList<double> borders{0, 0, b.style().tableBorderWidth(), 0};
+            const QVariantMap& body = b.attributes(ReportTextRole::TableBody);
+            const auto cell = [&](const AttributedString& text) {
+                Platform::Ref<ReportTableCellElement> c = ReportTableCellElement::create();
+                c->setPadding(margins);
+                c->addChild(ReportTextElement::create(text));
+                c->setBorderWidths(borders);
+                c->setBottomBorderColor(rule);
+                return c;
+            };
             for (const ListedPerson& p : analysis.persons) {
-                ReportBuilder::Row row;
-                row.cells = {b.linkToObjectID(p.name.isEmpty() ? unknown : p.name, context->objectIDString(p.id), ReportTextRole::TableBody),
-                             b.plain(date(p.birthDate), ReportTextRole::TableBody), b.plain(date(p.deathDate), ReportTextRole::TableBody)};
-                rows.append(row);
+                Platform::Ref<ReportTableRowElement> row = ReportTableRowElement::create();
+                row->addCell(cell(b.linkToObjectID(p.name.isEmpty() ? unknown : p.name, context->objectIDString(p.id), ReportTextRole::TableBody)));
+                row->addCell(cell(AttributedString(date(p.birthDate), body)));
+                row->addCell(cell(AttributedString(date(p.deathDate), body)));
+                table->addRow(row);
             }
-            out.append(b.factTable({{b.text(QStringLiteral("_PersonAnalysisReport_Column_Name")), 0},
-                                    {b.text(QStringLiteral("_PersonAnalysisReport_Column_Born")), 0.25},
-                                    {b.text(QStringLiteral("_PersonAnalysisReport_Column_Died")), 0.25}},
-                                   rows));
+            out.append(table);
         }
         return out;
     }
