@@ -531,10 +531,15 @@ ReportElementList PersonAnalysisReportGenerator::generateElements(Platform::Erro
             QList<AttributedString> items;
             items.reserve(analysis.persons.size());
             const QString lifeSpan = b.text(QStringLiteral("_PersonAnalysisReport_Text_LifeSpan"));
+            const QString bornOnly = b.text(QStringLiteral("_PersonAnalysisReport_Text_BornOnly"));
+            const QString diedOnly = b.text(QStringLiteral("_PersonAnalysisReport_Text_DiedOnly"));
             for (const ListedPerson& p : analysis.persons) {
                 MutableAttributedString item(b.linkToObjectID(p.name.isEmpty() ? unknown : p.name, context->objectIDString(p.id)));
-                if (!p.birthDate.isEmpty() || !p.deathDate.isEmpty())
-                    item.append(lifeSpan.arg(date(p.birthDate), date(p.deathDate)), b.attributes(ReportTextRole::Body));
+                QString dates;
+                if (!p.birthDate.isEmpty() && !p.deathDate.isEmpty()) dates = lifeSpan.arg(date(p.birthDate), date(p.deathDate));
+                else if (!p.birthDate.isEmpty()) dates = bornOnly.arg(date(p.birthDate));
+                else if (!p.deathDate.isEmpty()) dates = diedOnly.arg(date(p.deathDate));
+                if (!dates.isEmpty()) item.append(dates, b.attributes(ReportTextRole::Body));
                 items.append(item);
             }
             out.append(b.list(items));
