@@ -74,6 +74,13 @@
 //                          person tree (by last name, grouped by initial,
 //                          places and ages shown): generated and laid out on
 //                          A4 (person-list-100k-pages informational)
+//   person-analysis-100k-ms the person analysis of that tree in its slowest
+//                          data mode (persons without sources: every person
+//                          of the tree, listed in a table), generated and
+//                          laid out on A4 (person-analysis-100k-generate-ms,
+//                          the elements made before the layout, -rows and
+//                          -pages informational; each mode's time as
+//                          person-analysis-100k-mode-N-ms, verbose)
 //   anniversary-ms         the anniversary report of that tree (births,
 //                          marriages and deaths of the next 30 days from a
 //                          fixed day), made and laid out on A4; median of 5
@@ -100,6 +107,7 @@
 #include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
 #include "OrvantaCore/Reports/EventsReportGenerator.h"
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
+#include "OrvantaCore/Reports/PersonAnalysisReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Reports/ReportController.h"
@@ -610,6 +618,48 @@ void personList()
     Bench::report(QStringLiteral("person-list-100k-pages"), controller.pageCount(), 0);
 }
 
+// ---------------------------------------------------------------- the person analysis
+
+// Every data mode of the person analysis over the large tree (read once
+// already, as an open tree is): generated and laid out on A4. The figure is
+// the slowest mode.
+void personAnalysis()
+{
+    LargeTree& tree = LargeTree::shared();
+    const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
+    double slowest = 0, generating = 0, rows = 0, pages = 0;
+    for (const QVariant& entry : PersonAnalysisReportGenerator::allDataModes()) {
+        if (entry.isNull()) continue;
+        const int mode = entry.toInt();
+        const auto start = std::chrono::steady_clock::now();
+        Platform::Ref<PersonAnalysisReportGenerator> generator(new PersonAnalysisReportGenerator(&tree.context()));
+        generator->setValueForKey(mode, QStringLiteral("dataMode"));
+        Platform::Error error;
+        const ReportElementList elements = generator->generateReportElementsWithError(&error);
+        if (!error.isNull()) qFatal("person analysis: %s", qPrintable(error.description()));
+        const double generated = Bench::millisecondsSince(start);
+        ReportController controller;
+        controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
+        controller.setReportElements(elements);
+        QList<ReportPageFormat> formats = a4;
+        controller.layoutWithPageFormats(formats);
+        const double milliseconds = Bench::millisecondsSince(start);
+        Bench::report(QStringLiteral("person-analysis-100k-mode-%1-ms").arg(mode), milliseconds);
+        if (milliseconds > slowest) {
+            slowest = milliseconds;
+            generating = generated;
+            rows = 0;
+            for (const ReportElementRef& element : elements)
+                if (auto* table = dynamic_cast<ReportTableElement*>(element.get())) rows += table->rowsCount() - 1;
+            pages = controller.pageCount();
+        }
+    }
+    Bench::report(QStringLiteral("person-analysis-100k-ms"), slowest);
+    Bench::report(QStringLiteral("person-analysis-100k-generate-ms"), generating);
+    Bench::report(QStringLiteral("person-analysis-100k-rows"), rows, 0);
+    Bench::report(QStringLiteral("person-analysis-100k-pages"), pages, 0);
+}
+
 // ---------------------------------------------------------------- the anniversary report
 
 void anniversaryReport()
@@ -967,6 +1017,7 @@ const Figure Figures[] = {
     {"events-report-ms", eventsReport},
     {"plausibility-100k-ms", plausibilityReport},
     {"person-list-100k-ms", personList},
+    {"person-analysis-100k-ms", personAnalysis},
     {"anniversary-ms", anniversaryReport},
     {"report-first-draw-ms", reportFirstDraw},
     {"scroll-frame-ms", scrollFrame},

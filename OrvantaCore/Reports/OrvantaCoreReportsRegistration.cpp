@@ -10,6 +10,7 @@
 #include "OrvantaCore/Reports/NarrativeReportGenerator.h"
 #include "OrvantaCore/Reports/MapReportGenerator.h"
 #include "OrvantaCore/Reports/KinshipAnalyzerReportGenerator.h"
+#include "OrvantaCore/Reports/PersonAnalysisReportGenerator.h"
 #include "OrvantaCore/Reports/PersonListReportGenerator.h"
 #include "OrvantaCore/Reports/PersonReportGenerator.h"
 #include "OrvantaCore/Reports/PlacesReportGenerator.h"
@@ -37,4 +38,5 @@ void registerOrvantaCoreReportsClasses()
     BaseReportGenerator::registerGeneratorClass<AnniversaryReportGenerator>(QStringLiteral("AnniversaryReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<ToDoReportGenerator>(QStringLiteral("ToDoReportGenerator"));
     BaseReportGenerator::registerGeneratorClass<SourcesReportGenerator>(QStringLiteral("SourcesReportGenerator"));
+    BaseReportGenerator::registerGeneratorClass<PersonAnalysisReportGenerator>(QStringLiteral("PersonAnalysisReportGenerator"));
 }
