@@ -59,11 +59,12 @@ OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QLis
             nib.bind(check, Platform::ValueBinding, rows.controller, keyPath);
             break;
         }
-        case Kind::Choice: {
+        case Kind::Choice:
+        case Kind::PresenterChoice: {
             auto* popup = new Platform::PopUpButton(QRectF(), false, rows.view);
             placeFromTop(popup, height, 170, y, 120, 22);
             for (const char* choice : option.choices) popup->addItemWithTitle(text(choice));
-            nib.bind(popup, Platform::SelectedIndexBinding, rows.controller, keyPath);
+            if (option.kind == Kind::Choice) nib.bind(popup, Platform::SelectedIndexBinding, rows.controller, keyPath);
             break;
         }
         }

@@ -15,7 +15,8 @@ class View;
 // them.
 namespace OptionsNibRows {
 
-enum class Kind { Integer, Bool, Choice };
+// PresenterChoice: an empty pop-up the presenter fills and binds itself.
+enum class Kind { Integer, Bool, Choice, PresenterChoice };
 
 struct Option {
     const char* key;

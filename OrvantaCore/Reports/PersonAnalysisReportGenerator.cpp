@@ -79,51 +79,6 @@ QString valueColumnKey(int mode)
     }
 }
 
-bool hasUnsavedChanges(const Platform::ManagedObjectContext& context)
-{
-    return !context.insertedObjects().isEmpty() || !context.updatedObjects().isEmpty() || !context.deletedObjects().isEmpty();
-}
-
-// The rows of an entity as readColumnsInStore gives them: from the store in
-// one statement when the context holds no unsaved changes, else from the
-// objects (a report made before saving shows what the user sees).
-bool readRows(Platform::ManagedObjectContext& context, const Platform::ColumnReadQuery& query,
-              const std::function<void(const QVariantList&)>& visit, Platform::Error* error)
-{
-    if (!hasUnsavedChanges(context) && context.store() && Platform::readColumnsInStore(context, query, visit)) return true;
-    Platform::FetchRequest request(query.entityName);
-    request.includesSubentities = false;
-    Platform::Error fetchError;
-    const QList<Platform::ManagedObjectRef> objects = context.executeFetchRequest(request, &fetchError);
-    if (!fetchError.isNull()) {
-        if (error) *error = fetchError;
-        return false;
-    }
-    QVariantList row(query.keys.size() + 1);
-    for (const Platform::ManagedObjectRef& object : objects) {
-        if (!object || !object->entity() || object->isDeleted()) continue;
-        row[0] = object->objectID();
-        for (int i = 0; i < query.keys.size(); ++i) {
-            const QString& key = query.keys[i];
-            const Platform::EntityDescription::Property* property = object->entity()->property(key);
-            QVariant value;
-            if (property && property->kind == Platform::EntityDescription::PropertyKind::ToOne) {
-                const Platform::ManagedObjectRef destination = object->objectForKey(key);
-                if (destination) value = destination->objectID();
-            } else {
-                value = object->valueForKey(key);
-                if (value.typeId() == QMetaType::QDateTime)
-                    value = value.toDateTime().isValid() ? QVariant(value.toDateTime().toMSecsSinceEpoch()) : QVariant();
-                else if (value.typeId() == QMetaType::Bool)
-                    value = qint64(value.toBool());
-            }
-            row[i + 1] = value;
-        }
-        visit(row);
-    }
-    return true;
-}
-
 std::optional<QDate> dayOf(const QVariant& value)
 {
     if (value.isNull() || !value.isValid()) return std::nullopt;
@@ -267,7 +222,7 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
                      QStringLiteral("cached_hasDeathEvent"), QStringLiteral("cached_birthDateAsDate"),
                      QStringLiteral("cached_deathDateAsDate")};
     if (withDateTexts) keys << QStringLiteral("cached_birthDate") << QStringLiteral("cached_deathDate");
-    if (!readRows(*context, {QStringLiteral("Person"), keys, {}, 0}, [&](const QVariantList& row) {
+    if (!Platform::readColumns(*context, {QStringLiteral("Person"), keys, {}, 0}, [&](const QVariantList& row) {
             PersonRow p;
             p.id = row[0].toLongLong();
             p.name = row[1].toString().simplified();
@@ -296,18 +251,18 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
     // What the list modes look for, in as few statements as the mode needs.
     switch (mode) {
     case WithoutEvents:
-        if (!readRows(*context, {QStringLiteral("PersonEvent"), {QStringLiteral("person")}, {}, 0},
+        if (!Platform::readColumns(*context, {QStringLiteral("PersonEvent"), {QStringLiteral("person")}, {}, 0},
                       [&](const QVariantList& row) { mark(row[1]); }, error))
             return false;
         break;
     case WithoutParents: {
         QSet<qint64> parented;
-        if (!readRows(*context, {QStringLiteral("Family"), {QStringLiteral("man"), QStringLiteral("woman")}, {}, 0},
+        if (!Platform::readColumns(*context, {QStringLiteral("Family"), {QStringLiteral("man"), QStringLiteral("woman")}, {}, 0},
                       [&](const QVariantList& row) {
                           if (!row[1].isNull() || !row[2].isNull()) parented.insert(row[0].toLongLong());
                       }, error))
             return false;
-        if (!readRows(*context, {QStringLiteral("ChildRelation"), {QStringLiteral("child"), QStringLiteral("family")}, {}, 0},
+        if (!Platform::readColumns(*context, {QStringLiteral("ChildRelation"), {QStringLiteral("child"), QStringLiteral("family")}, {}, 0},
                       [&](const QVariantList& row) {
                           if (!row[2].isNull() && parented.contains(row[2].toLongLong())) mark(row[1]);
                       }, error))
@@ -315,7 +270,7 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
         break;
     }
     case WithoutPartner:
-        if (!readRows(*context, {QStringLiteral("Family"), {QStringLiteral("man"), QStringLiteral("woman")}, {}, 0},
+        if (!Platform::readColumns(*context, {QStringLiteral("Family"), {QStringLiteral("man"), QStringLiteral("woman")}, {}, 0},
                       [&](const QVariantList& row) {
                           if (row[1].isNull() || row[2].isNull()) return;
                           mark(row[1]);
@@ -327,12 +282,12 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
         // A citation of the person, of one of its events or of one of its facts.
         QHash<qint64, qint64> ownerOf;
         for (const char* entity : {"PersonEvent", "PersonFact"})
-            if (!readRows(*context, {QLatin1String(entity), {QStringLiteral("person")}, {}, 0},
+            if (!Platform::readColumns(*context, {QLatin1String(entity), {QStringLiteral("person")}, {}, 0},
                           [&](const QVariantList& row) {
                               if (!row[1].isNull()) ownerOf.insert(row[0].toLongLong(), row[1].toLongLong());
                           }, error))
                 return false;
-        if (!readRows(*context, {QStringLiteral("SourceRelation"), {QStringLiteral("sourceContainer")}, {}, 0},
+        if (!Platform::readColumns(*context, {QStringLiteral("SourceRelation"), {QStringLiteral("sourceContainer")}, {}, 0},
                       [&](const QVariantList& row) {
                           if (row[1].isNull()) return;
                           const qint64 container = row[1].toLongLong();
@@ -343,10 +298,10 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
     }
     case WithoutPictures: {
         QSet<qint64> pictures;
-        if (!readRows(*context, {QStringLiteral("MediaPicture"), {QStringLiteral("title")}, {}, 0},
+        if (!Platform::readColumns(*context, {QStringLiteral("MediaPicture"), {QStringLiteral("title")}, {}, 0},
                       [&](const QVariantList& row) { pictures.insert(row[0].toLongLong()); }, error))
             return false;
-        if (!readRows(*context, {QStringLiteral("MediaRelation"), {QStringLiteral("mediaContainer"), QStringLiteral("baseMedia")}, {}, 0},
+        if (!Platform::readColumns(*context, {QStringLiteral("MediaRelation"), {QStringLiteral("mediaContainer"), QStringLiteral("baseMedia")}, {}, 0},
                       [&](const QVariantList& row) {
                           if (!row[2].isNull() && pictures.contains(row[2].toLongLong())) mark(idOrNull(row[1]));
                       }, error))

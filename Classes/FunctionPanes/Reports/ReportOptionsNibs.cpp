@@ -5,7 +5,9 @@
 #include "Classes/FunctionPanes/Reports/KinshipAnalyzerReportPanePathOptionsView.h"
 #include "Classes/FunctionPanes/Tools/HistoryDatabaseCategorySelectorView.h"
 #include "Classes/SharedSubViews/EventSelectorView.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Nib.h"
+#include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/View.h"
 
 #include <QList>
@@ -16,7 +18,7 @@ using OptionsNibRows::Kind;
 using OptionsNibRows::Option;
 
 // What a nib shows below its rows.
-enum class Extra { None, EventSelector, EventAndHistorySelectors, AnalyzerList, KinshipDiagram };
+enum class Extra { None, EventSelector, EventAndHistorySelectors, AnalyzerList, KinshipDiagram, DataModes };
 
 struct OptionsNib {
     const char* name;
@@ -93,6 +95,13 @@ const QList<OptionsNib>& nibs()
         {"ToDoReportOptionsPresenter",
          {textual, {"includeClosedToDos", Kind::Bool, 0, 1, "_ReportOptions_ClosedToDos", {}},
           {"showToDoNotes", Kind::Bool, 0, 1, "_ReportOptions_ToDoNotes", {}}}},
+        // The data modes' pop-up comes from the generator's catalogue (its
+        // presenter fills it); the rows are made here and given as outlets.
+        {"PersonAnalysisReportOptionsPresenter",
+         {textual, {"dataMode", Kind::PresenterChoice, 0, 0, "_ReportOptions_DataMode", {}},
+          {"onlyShowCountOfObjects", Kind::Bool, 0, 1, "_ReportOptions_OnlyCounts", {}},
+          {"hidePrivateInfo", Kind::Bool, 0, 1, "_ReportOptions_HidePrivate", {}}},
+         Extra::DataModes},
         {"SourcesReportOptionsPresenter",
          {textual, {"showCitations", Kind::Bool, 0, 1, "_ReportOptions_ShowCitations", {}},
           {"showUncitedSources", Kind::Bool, 0, 1, "_ReportOptions_UncitedSources", {}}}},
@@ -140,6 +149,16 @@ void build(Platform::NibContext& nib, const OptionsNib& description)
         auto* list = new CheckBoxSelectionView(QRectF(0, 0, kWidth, kAnalyzerListHeight), rows.view);
         list->setAutoresizingMask(Platform::ViewMinYMargin);
         connect("analyzerClassCheckBoxView", static_cast<QObject*>(list));
+    }
+    if (description.extra == Extra::DataModes) {
+        // The rows' controls in their order: the pop-up, then the two boxes.
+        const QList<Platform::PopUpButton*> popups = rows.view->findChildren<Platform::PopUpButton*>(Qt::FindDirectChildrenOnly);
+        const QList<Platform::Button*> boxes = rows.view->findChildren<Platform::Button*>(Qt::FindDirectChildrenOnly);
+        if (!popups.isEmpty()) connect("dataModePopup", popups.first());
+        if (boxes.size() >= 3) {
+            connect("onlyShowCountsCheckbox", boxes.at(1));
+            connect("hidePrivateInfoCheckbox", boxes.at(2));
+        }
     }
     if (kinship) {
         // Made by the nib, which sends it awakeFromNib: it lays itself out then.

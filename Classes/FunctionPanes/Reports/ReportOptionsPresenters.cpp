@@ -2,7 +2,9 @@
 
 #include "Classes/Foundation/CheckBoxSelectionView.h"
 #include "Classes/SharedSubViews/EventSelectorView.h"
+#include "OrvantaCore/Reports/PersonAnalysisReportGenerator.h"
 #include "OrvantaCore/Reports/PlausibilityAnalyzer.h"
+#include "Platform/UI/Menu.h"
 #include "Platform/UI/Bindings.h"
 #include "Platform/UI/ObjectController.h"
 
@@ -96,6 +98,56 @@ KinshipAnalyzerReportOptionsPresenter::~KinshipAnalyzerReportOptionsPresenter()
     if (KinshipAnalyzerReportPanePathOptionsView* view = generationsOptionsView_.data()) view->teardown();
 }
 
+PersonAnalysisOptionsPresenter::PersonAnalysisOptionsPresenter(BaseOptionsController* optionsController, const QString& nibName,
+                                                               QObject* parent)
+    : OptionsPresenter(optionsController, nibName, parent)
+{
+}
+
+PersonAnalysisOptionsPresenter::~PersonAnalysisOptionsPresenter()
+{
+    if (observed_ && observation_) observed_->removeObserver(observation_);
+    if (Platform::PopUpButton* popup = dataModePopup_.data()) Platform::unbind(popup, Platform::SelectedTagBinding);
+}
+
+void PersonAnalysisOptionsPresenter::nibDidLoad()
+{
+    // The controller holds the options first, so the binding shows the mode.
+    OptionsPresenter::nibDidLoad();
+    Platform::PopUpButton* popup = dataModePopup_.data();
+    Platform::ObjectController* controller = UIBindingsController();
+    if (!popup || !controller) return;
+    auto* menu = new Platform::Menu(QString(), popup);
+    for (const QVariant& entry : PersonAnalysisReportGenerator::allDataModes()) {
+        if (entry.isNull()) {
+            menu->addItem(Platform::MenuItem::separatorItem());
+            continue;
+        }
+        const int mode = entry.toInt();
+        Platform::MenuItem* item = menu->addItemWithTitle(PersonAnalysisReportGenerator::titleOfDataMode(mode));
+        item->setTag(mode);
+    }
+    popup->setMenu(menu);
+    Platform::bind(popup, Platform::SelectedTagBinding, controller, QStringLiteral("selection.dataMode"));
+    observed_ = controller;
+    observation_ = controller->addObserver(this, QStringLiteral("selection.dataMode"), Platform::KeyValueObservingOptionInitial,
+                                           [this](Platform::KeyValueCoding*, const QString&, const Platform::KeyValueChange&) {
+                                               dataModeDidChange();
+                                           });
+}
+
+void PersonAnalysisOptionsPresenter::dataModeDidChange()
+{
+    // What the pop-up shows is the mode; the boxes keep their values.
+    const Platform::PopUpButton* popup = dataModePopup_.data();
+    if (!popup) return;
+    const int mode = int(popup->selectedTag());
+    if (Platform::Button* counts = onlyShowCountsCheckbox_.data())
+        counts->setEnabled(PersonAnalysisReportGenerator::canOnlyShowCountOfObjectsForDataMode(mode));
+    if (Platform::Button* privacy = hidePrivateInfoCheckbox_.data())
+        privacy->setEnabled(PersonAnalysisReportGenerator::canHidePrivateInfoForDataMode(mode));
+}
+
 void registerReportOptionsPresenters()
 {
     Platform::ClassRegistry& registry = Platform::ClassRegistry::shared();
@@ -109,6 +161,7 @@ void registerReportOptionsPresenters()
     registry.registerClass<OptionsPresenterClassOf<PlacesReportOptionsPresenter>>(QStringLiteral("PlacesReportOptionsPresenter"), events);
     registry.registerClass<OptionsPresenterClassOf<PersonReportOptionsPresenter>>(QStringLiteral("PersonReportOptionsPresenter"), events);
     registry.registerClass<OptionsPresenterClassOf<PlausibilityReportOptionsPresenter>>(QStringLiteral("PlausibilityReportOptionsPresenter"), base);
+    registry.registerClass<OptionsPresenterClassOf<PersonAnalysisOptionsPresenter>>(QStringLiteral("PersonAnalysisOptionsPresenter"), base);
     registry.registerClass<OptionsPresenterClassOf<KinshipAnalyzerReportOptionsPresenter>>(
         QStringLiteral("KinshipAnalyzerReportOptionsPresenter"), base);
 }

@@ -6,6 +6,9 @@
 #include "Classes/FunctionPanes/Tools/HistoryDatabaseCategorySelectorView.h"
 #include "Classes/SharedSubViews/EventSelectorView.h"
 
+#include "Platform/UI/Button.h"
+#include "Platform/UI/PopUpButton.h"
+
 #include <QPointer>
 
 // The presenters of the report options whose controls plain bindings cannot
@@ -116,6 +119,38 @@ public:
 
 private:
     QPointer<KinshipAnalyzerReportPanePathOptionsView> generationsOptionsView_;
+};
+
+// The person analysis: the data modes in a pop-up (outlet "dataModePopup",
+// made from the generator's catalogue, separators included; its tag bound to
+// "selection.dataMode"), and the count-only and hide-private check boxes
+// (outlets "onlyShowCountsCheckbox", "hidePrivateInfoCheckbox") enabled as
+// the chosen mode allows, from the first notification on.
+class PersonAnalysisOptionsPresenter : public OptionsPresenter {
+    Q_OBJECT
+    Q_PROPERTY(Platform::PopUpButton* dataModePopup READ dataModePopup WRITE setDataModePopup)
+    Q_PROPERTY(Platform::Button* hidePrivateInfoCheckbox READ hidePrivateInfoCheckbox WRITE setHidePrivateInfoCheckbox)
+    Q_PROPERTY(Platform::Button* onlyShowCountsCheckbox READ onlyShowCountsCheckbox WRITE setOnlyShowCountsCheckbox)
+public:
+    PersonAnalysisOptionsPresenter(BaseOptionsController* optionsController, const QString& nibName, QObject* parent = nullptr);
+    ~PersonAnalysisOptionsPresenter() override;
+    void nibDidLoad() override;
+
+    Platform::PopUpButton* dataModePopup() const { return dataModePopup_.data(); }
+    void setDataModePopup(Platform::PopUpButton* popup) { dataModePopup_ = popup; }
+    Platform::Button* hidePrivateInfoCheckbox() const { return hidePrivateInfoCheckbox_.data(); }
+    void setHidePrivateInfoCheckbox(Platform::Button* button) { hidePrivateInfoCheckbox_ = button; }
+    Platform::Button* onlyShowCountsCheckbox() const { return onlyShowCountsCheckbox_.data(); }
+    void setOnlyShowCountsCheckbox(Platform::Button* button) { onlyShowCountsCheckbox_ = button; }
+
+private:
+    void dataModeDidChange();
+
+    QPointer<Platform::PopUpButton> dataModePopup_;
+    QPointer<Platform::Button> hidePrivateInfoCheckbox_;
+    QPointer<Platform::Button> onlyShowCountsCheckbox_;
+    QPointer<Platform::ObjectController> observed_;
+    quint64 observation_ = 0;
 };
 
 // Registers the presenter classes by name (idempotent).

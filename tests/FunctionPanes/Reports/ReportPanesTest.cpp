@@ -11,7 +11,9 @@
 #include "Classes/FunctionPanes/Reports/NarrativeReportPane.h"
 #include "Classes/FunctionPanes/Reports/ReportOptionsPresenters.h"
 #include "Classes/FunctionPanes/Reports/ReportPanes.h"
+#include "OrvantaCore/Reports/PersonAnalysisReportGenerator.h"
 #include "OrvantaCore/Reports/PlausibilityAnalyzer.h"
+#include "Platform/UI/Menu.h"
 #include "Platform/UI/Bindings.h"
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
 #include "Platform/Base/UserDefaults.h"
@@ -285,6 +287,7 @@ TEST_F(ReportPanesTest, TheOptionsPresentersBindWhatPlainBindingsCannot)
         {"PlausibilityReportPane", "PlausibilityReportOptionsPresenter", false},
         {"PersonListReportPane", "OptionsPresenter", false},
         {"KinshipAnalyzerReportPane", "KinshipAnalyzerReportOptionsPresenter", false},
+        {"PersonAnalysisReportPane", "PersonAnalysisOptionsPresenter", false},
     };
     const QStringList chosen{QStringLiteral("HighAgePlausibilityAnalyzer"), QStringLiteral("ParentSexPlausibilityAnalyzer")};
     for (const auto& c : panes) {
@@ -331,4 +334,46 @@ TEST_F(ReportPanesTest, TheOptionsPresentersBindWhatPlainBindingsCannot)
             EXPECT_EQ(ticked, chosen);
         }
     }
+}
+
+// The data modes from the generator's catalogue, separators as separators;
+// the two check boxes enabled as the chosen mode allows, also for the mode
+// the popover opens on.
+TEST_F(ReportPanesTest, ThePersonAnalysisPresenterListsTheDataModesAndEnablesWhatTheModeAllows)
+{
+    const Tree tree = makeTree(QStringLiteral("Analysis"));
+    ASSERT_NE(tree.document, nullptr);
+    const QVariantList modes = PersonAnalysisReportGenerator::allDataModes();
+    int countMode = -1;
+    for (const QVariant& mode : modes)
+        if (!mode.isNull() && !PersonAnalysisReportGenerator::canOnlyShowCountOfObjectsForDataMode(mode.toInt())) countMode = mode.toInt();
+    ASSERT_GE(countMode, 0) << "a mode without a count-only form";
+    auto* pane = pushPane<BaseReportFunctionPaneController>(tree.document, QStringLiteral("PersonAnalysisReportPane"));
+    ASSERT_NE(pane, nullptr);
+    pane->optionsController()->setValueForKey(countMode, QStringLiteral("dataMode"));
+    pane->openOptionsWidget(nullptr);
+    auto* presenter = qobject_cast<PersonAnalysisOptionsPresenter*>(
+        dynamic_cast<OptionsPresenter*>(pane->optionsController()->optionsPresenter()));
+    ASSERT_NE(presenter, nullptr);
+    Platform::PopUpButton* popup = presenter->dataModePopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(presenter->onlyShowCountsCheckbox(), nullptr);
+    ASSERT_NE(presenter->hidePrivateInfoCheckbox(), nullptr);
+    const QList<Platform::MenuItem*> items = popup->menu()->items();
+    ASSERT_EQ(items.size(), modes.size());
+    for (qsizetype i = 0; i < modes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items.at(i)->isSeparatorItem(), modes.at(i).isNull());
+        if (!modes.at(i).isNull()) EXPECT_EQ(items.at(i)->tag(), modes.at(i).toInt());
+    }
+    // Opened on a mode without a count-only form: the box is off at once.
+    EXPECT_EQ(popup->selectedTag(), countMode);
+    EXPECT_FALSE(presenter->onlyShowCountsCheckbox()->isEnabled());
+    EXPECT_EQ(presenter->hidePrivateInfoCheckbox()->isEnabled(), PersonAnalysisReportGenerator::canHidePrivateInfoForDataMode(countMode));
+    // Another mode through the options: the boxes follow.
+    const int listMode = modes.first().toInt();
+    ASSERT_TRUE(PersonAnalysisReportGenerator::canOnlyShowCountOfObjectsForDataMode(listMode));
+    pane->optionsController()->setValueForKey(listMode, QStringLiteral("dataMode"));
+    EXPECT_EQ(popup->selectedTag(), listMode);
+    EXPECT_TRUE(presenter->onlyShowCountsCheckbox()->isEnabled());
 }
