@@ -193,6 +193,10 @@ void ReportController::layoutWithPageFormats(QList<ReportPageFormat>& formats)
         };
     }
     layout->pages = std::move(result.pages);
+    qsizetype pieces = 0;
+    for (const ReportLayout::Page& page : layout->pages) pieces += page.pieces.size();
+    // Pieces and their containers: grown once rather than rehashed many times.
+    layout->firstPlaces.reserve(pieces + pieces / 2);
     for (qsizetype p = 0; p < layout->pages.size(); ++p)
         for (const Piece& piece : layout->pages.at(p).pieces)
             if (!layout->firstPlaces.contains(piece.element.get())) layout->firstPlaces.insert(piece.element.get(), {int(p), piece.frame});

@@ -156,11 +156,64 @@ struct RowSliceFill {
 
 double measure(const BoxList& list);
 
+// Short texts of one look laid out once for each width: a table of a whole
+// tree repeats its dates, places, ages and empty cells hundreds of thousands
+// of times, and a block depends on nothing but its text, its runs'
+// attributes, the width and the default font (equal for one layout). Texts
+// with page references change from pass to pass and are left out.
+class BlockCache {
+public:
+    static bool cacheable(const AttributedString& text)
+    {
+        if (text.length() > LongestText) return false;
+        const QList<AttributedString::Run>& runs = text.runs();
+        return runs.size() <= 1 && (runs.isEmpty() || !runs.first().attributes.contains(ReportControllerPageReferenceAttribute));
+    }
+
+    std::shared_ptr<const Block> find(const AttributedString& text, double width) const
+    {
+        const auto found = entries_.constFind(text.string());
+        if (found == entries_.constEnd()) return {};
+        for (const Entry& entry : *found)
+            if (entry.width == width && sameAttributes(entry.attributes, text)) return entry.block;
+        return {};
+    }
+
+    void insert(const AttributedString& text, double width, const std::shared_ptr<const Block>& block)
+    {
+        std::vector<Entry>& entries = entries_[text.string()];
+        // A text met with many different attributes (a name linked to many
+        // persons) is not worth searching through.
+        if (entries.size() >= MaximumLooks) return;
+        const QList<AttributedString::Run>& runs = text.runs();
+        entries.push_back({runs.isEmpty() ? QVariantMap() : runs.first().attributes, runs.isEmpty(), width, block});
+    }
+
+private:
+    static constexpr qsizetype LongestText = 80;
+    static constexpr size_t MaximumLooks = 4;
+    struct Entry {
+        QVariantMap attributes;
+        bool noRuns = false;
+        double width = 0;
+        std::shared_ptr<const Block> block;
+    };
+
+    static bool sameAttributes(const QVariantMap& attributes, const AttributedString& text)
+    {
+        const QList<AttributedString::Run>& runs = text.runs();
+        // Maps shared between cells (the usual case) compare by their data.
+        return runs.isEmpty() ? attributes.isEmpty() : runs.first().attributes == attributes;
+    }
+
+    QHash<QString, std::vector<Entry>> entries_;
+};
+
 class Flattener {
 public:
     Flattener(const ReportLayout::Options& options, double pageContentHeight, int& order,
-              QList<std::pair<QString, QString>>& references)
-        : options_(options), pageContentHeight_(pageContentHeight), order_(order), references_(references)
+              QList<std::pair<QString, QString>>& references, BlockCache& cache)
+        : options_(options), pageContentHeight_(pageContentHeight), order_(order), references_(references), cache_(cache)
     {
     }
 
@@ -220,7 +273,12 @@ private:
                 && found.value()->width() == std::max(1.0, width))
                 return found.value();
         }
-        return Block::create(text, width, options_.defaultFont, options_.resolver);
+        const bool cacheable = BlockCache::cacheable(text);
+        if (cacheable)
+            if (std::shared_ptr<const Block> cached = cache_.find(text, width)) return cached;
+        std::shared_ptr<const Block> made = Block::create(text, width, options_.defaultFont, options_.resolver);
+        if (cacheable) cache_.insert(text, width, made);
+        return made;
     }
 
     Box boxFor(BoxKind kind, ReportBaseElement* element, double x, double width, int order, int depth)
@@ -332,7 +390,7 @@ private:
                                           length(borders.at(1)) + length(padding.right()),
                                           length(borders.at(2)) + length(padding.bottom()));
                 const double contentWidth = std::max(1.0, layout.width - layout.insets.left() - layout.insets.right());
-                Flattener inside(options_, pageContentHeight_, order_, references_);
+                Flattener inside(options_, pageContentHeight_, order_, references_, cache_);
                 for (const ReportElementRef& child : cell->childElements())
                     if (child) inside.flatten(child.get(), 0, contentWidth, depth + 3, 0, layout.content);
                 const double contentHeight = measure(layout.content);
@@ -432,6 +490,7 @@ private:
     double pageContentHeight_;
     int& order_;
     QList<std::pair<QString, QString>>& references_;
+    BlockCache& cache_;
     int pendingLevel_ = 0;
     double pendingGap_ = 0;
 };
@@ -829,7 +888,8 @@ Result layout(const ReportElementList& elements, QList<ReportPageFormat>& format
 
     int order = 0;
     BoxList list;
-    Flattener flattener(options, pageContentHeight, order, result.pageReferences);
+    BlockCache cache;
+    Flattener flattener(options, pageContentHeight, order, result.pageReferences, cache);
     for (const ReportElementRef& element : elements)
         if (element) flattener.flatten(element.get(), 0, width, 0, 0, list);
 

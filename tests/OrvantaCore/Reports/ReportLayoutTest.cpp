@@ -497,3 +497,53 @@ TEST(ReportLayoutTest, PageReferenceGrowingWiderIsLaidOutAgain)
     const DescribedPiece first = describedPieces(controller).first();
     EXPECT_EQ(first.lines, (QStringList{prefix, QString::number(anchorPage + 1)}));
 }
+
+// A short text met again in another cell is laid out for that cell: its
+// column's width, its own font and its own link, whatever came before it.
+TEST(ReportLayoutTest, RepeatedCellTextTakesItsOwnWidthFontAndLink)
+{
+    const QString word = wideWord(0.4 * ContentWidth);
+    const QString twoWords = word + QLatin1Char(' ') + word;
+    const auto linkTo = [](const QString& id) { return attributes(font(), {{QStringLiteral("personID"), id}}); };
+    struct Cell {
+        const char* name;
+        int column;
+        QVariantMap attributes;
+        int lines;
+        double lineHeight;
+        QString link;
+    };
+    const Cell cells[] = {
+        {"narrow", 0, attributes(), 2, lineHeight(), {}},
+        {"wide", 1, attributes(), 1, lineHeight(), {}},
+        {"narrow again", 0, attributes(), 2, lineHeight(), {}},
+        {"wide, larger font", 1, attributes(font(20)), 2, lineHeight(font(20)), {}},
+        {"wide, linked to 1", 1, linkTo(QStringLiteral("I1")), 1, lineHeight(), QStringLiteral("I1")},
+        {"wide, linked to 2", 1, linkTo(QStringLiteral("I2")), 1, lineHeight(), QStringLiteral("I2")},
+    };
+    auto table = ReportTableElement::create();
+    table->setColumnWidths({0.4, 0.6});
+    for (const Cell& c : cells) {
+        auto row = ReportTableRowElement::create();
+        for (int column = 0; column < 2; ++column) {
+            auto cell = ReportTableCellElement::create();
+            cell->addChild(column == c.column ? text(twoWords, c.attributes) : text(QStringLiteral("x")));
+            row->addCell(cell);
+        }
+        table->addRow(row);
+    }
+    ReportController controller;
+    laidOut(controller, {table}, {pageOfLines(40)});
+    QList<DescribedPiece> texts;
+    for (const DescribedPiece& piece : piecesOfKind(controller, QStringLiteral("text")))
+        if (piece.lines.join(QString()).startsWith(QLatin1Char('m'))) texts.append(piece);
+    ASSERT_EQ(texts.size(), qsizetype(std::size(cells)));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const Cell& c = cells[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(texts.at(i).lines.size(), c.lines);
+        EXPECT_NEAR(texts.at(i).frame.height(), c.lines * c.lineHeight, 0.1);
+        EXPECT_EQ(texts.at(i).links.join(QLatin1Char('\n')).contains(QStringLiteral("personID=")), !c.link.isEmpty());
+        if (!c.link.isEmpty()) EXPECT_TRUE(texts.at(i).links.join(QLatin1Char('\n')).contains(QStringLiteral("personID=") + c.link));
+    }
+}
