@@ -525,20 +525,45 @@ void kinshipReports()
 }
 // ---------------------------------------------------------------- reports of the whole tree
 
-// A whole-tree report of the large tree made and laid out on A4 once; the
-// milliseconds and the pages.
-std::pair<double, int> wholeTreeReport(BaseReportGenerator& generator)
+// The generator's elements; the bench stops when it fails.
+ReportElementList generatedElements(BaseReportGenerator& generator)
 {
-    const auto start = std::chrono::steady_clock::now();
     Platform::Error error;
-    const ReportElementList elements = generator.generateReportElementsWithError(&error);
-    if (!error.isNull()) qFatal("whole-tree report: %s", qPrintable(error.description()));
-    ReportController controller;
+    ReportElementList elements = generator.generateReportElementsWithError(&error);
+    if (!error.isNull()) qFatal("the report failed: %s", qPrintable(error.description()));
+    return elements;
+}
+
+// Elements laid out on A4 in controller with the generator's style; the pages.
+int layOutOnA4(ReportController& controller, BaseReportGenerator& generator, const ReportElementList& elements)
+{
     controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator.style()));
     controller.setReportElements(elements);
     QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
     controller.layoutWithPageFormats(formats);
-    return {Bench::millisecondsSince(start), controller.pageCount()};
+    return controller.pageCount();
+}
+
+// The generator's report made and laid out on A4 once; the milliseconds and
+// the pages.
+std::pair<double, int> timedReportOnA4(BaseReportGenerator& generator)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ReportController controller;
+    const int pages = layOutOnA4(controller, generator, generatedElements(generator));
+    return {Bench::millisecondsSince(start), pages};
+}
+
+// The rows of the report's tables, their header rows left out, down to depth
+// levels of the element tree (1: top-level tables only).
+double tableRows(const ReportElementList& elements, int depth)
+{
+    double rows = 0;
+    for (const ReportElementRef& element : elements) {
+        if (auto* table = dynamic_cast<ReportTableElement*>(element.get())) rows += table->rowsCount() - 1;
+        else if (depth > 1) rows += tableRows(element->childElements(), depth - 1);
+    }
+    return rows;
 }
 
 void placesReport()
@@ -547,7 +572,7 @@ void placesReport()
     Platform::Ref<BaseReportGenerator> generator =
         BaseReportGenerator::generatorClassNamed(QStringLiteral("PlacesReportGenerator"))->create(&tree.context());
     generator->setValueForKey(false, QStringLiteral("listEvents"));
-    const auto [milliseconds, pages] = wholeTreeReport(*generator);
+    const auto [milliseconds, pages] = timedReportOnA4(*generator);
     Bench::report(QStringLiteral("places-report-ms"), milliseconds);
     Bench::report(QStringLiteral("places-report-pages"), pages, 0);
 }
@@ -561,7 +586,7 @@ void eventsReport()
         BaseReportGenerator::generatorClassNamed(QStringLiteral("EventsReportGenerator"))->create(&tree.context());
     generator->setValueForKey(year / 10 * 10, QStringLiteral("fromYear"));
     generator->setValueForKey(year / 10 * 10 + 9, QStringLiteral("toYear"));
-    const auto [milliseconds, pages] = wholeTreeReport(*generator);
+    const auto [milliseconds, pages] = timedReportOnA4(*generator);
     Bench::report(QStringLiteral("events-report-ms"), milliseconds);
     Bench::report(QStringLiteral("events-report-events"), double(static_cast<EventsReportGenerator*>(generator.get())->events().size()), 0);
     Bench::report(QStringLiteral("events-report-pages"), pages, 0);
@@ -576,21 +601,12 @@ void plausibilityReport()
     if (!generatorClass) qFatal("no plausibility report");
     const auto start = std::chrono::steady_clock::now();
     Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
-    Platform::Error error;
-    const ReportElementList elements = generator->generateReportElementsWithError(&error);
-    if (!error.isNull()) qFatal("plausibility report: %s", qPrintable(error.description()));
+    const ReportElementList elements = generatedElements(*generator);
     ReportController controller;
-    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
-    controller.setReportElements(elements);
-    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
-    controller.layoutWithPageFormats(formats);
+    const int pages = layOutOnA4(controller, *generator, elements);
     Bench::report(QStringLiteral("plausibility-100k-ms"), Bench::millisecondsSince(start));
-    qint64 rows = 0;
-    for (const ReportElementRef& element : elements)
-        for (const ReportElementRef& child : element->childElements())
-            if (auto* table = dynamic_cast<ReportTableElement*>(child.get())) rows += table->rowsCount() - 1;
-    Bench::report(QStringLiteral("plausibility-findings"), double(rows), 0);
-    Bench::report(QStringLiteral("plausibility-pages"), controller.pageCount(), 0);
+    Bench::report(QStringLiteral("plausibility-findings"), tableRows(elements, 2), 0);
+    Bench::report(QStringLiteral("plausibility-pages"), pages, 0);
 }
 
 // ---------------------------------------------------------------- the person list
@@ -604,18 +620,10 @@ void personList()
     if (!generatorClass) qFatal("no person list");
     const QList<Platform::ManagedObjectRef> persons = tree.context().executeFetchRequest(Platform::FetchRequest(QStringLiteral("Person")));
     if (persons.size() < 100000) qFatal("only %lld persons", qlonglong(persons.size()));
-    const auto start = std::chrono::steady_clock::now();
     Platform::Ref<BaseReportGenerator> generator = generatorClass->create(&tree.context());
-    Platform::Error error;
-    const ReportElementList elements = generator->generateReportElementsWithError(&error);
-    if (!error.isNull()) qFatal("person list: %s", qPrintable(error.description()));
-    ReportController controller;
-    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
-    controller.setReportElements(elements);
-    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
-    controller.layoutWithPageFormats(formats);
-    Bench::report(QStringLiteral("person-list-100k-ms"), Bench::millisecondsSince(start));
-    Bench::report(QStringLiteral("person-list-100k-pages"), controller.pageCount(), 0);
+    const auto [milliseconds, pages] = timedReportOnA4(*generator);
+    Bench::report(QStringLiteral("person-list-100k-ms"), milliseconds);
+    Bench::report(QStringLiteral("person-list-100k-pages"), pages, 0);
 }
 
 // ---------------------------------------------------------------- the person analysis
@@ -626,7 +634,6 @@ void personList()
 void personAnalysis()
 {
     LargeTree& tree = LargeTree::shared();
-    const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
     double slowest = 0, generating = 0, rows = 0, pages = 0;
     for (const QVariant& entry : PersonAnalysisReportGenerator::allDataModes()) {
         if (entry.isNull()) continue;
@@ -634,24 +641,17 @@ void personAnalysis()
         const auto start = std::chrono::steady_clock::now();
         Platform::Ref<PersonAnalysisReportGenerator> generator(new PersonAnalysisReportGenerator(&tree.context()));
         generator->setValueForKey(mode, QStringLiteral("dataMode"));
-        Platform::Error error;
-        const ReportElementList elements = generator->generateReportElementsWithError(&error);
-        if (!error.isNull()) qFatal("person analysis: %s", qPrintable(error.description()));
+        const ReportElementList elements = generatedElements(*generator);
         const double generated = Bench::millisecondsSince(start);
         ReportController controller;
-        controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
-        controller.setReportElements(elements);
-        QList<ReportPageFormat> formats = a4;
-        controller.layoutWithPageFormats(formats);
+        const int laidOut = layOutOnA4(controller, *generator, elements);
         const double milliseconds = Bench::millisecondsSince(start);
         Bench::report(QStringLiteral("person-analysis-100k-mode-%1-ms").arg(mode), milliseconds);
         if (milliseconds > slowest) {
             slowest = milliseconds;
             generating = generated;
-            rows = 0;
-            for (const ReportElementRef& element : elements)
-                if (auto* table = dynamic_cast<ReportTableElement*>(element.get())) rows += table->rowsCount() - 1;
-            pages = controller.pageCount();
+            rows = tableRows(elements, 1);
+            pages = laidOut;
         }
     }
     Bench::report(QStringLiteral("person-analysis-100k-ms"), slowest);
@@ -665,22 +665,14 @@ void personAnalysis()
 void anniversaryReport()
 {
     LargeTree& tree = LargeTree::shared();
-    const QList<ReportPageFormat> a4 = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
     std::vector<double> times, counts, pages;
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
         Platform::Ref<AnniversaryReportGenerator> generator(new AnniversaryReportGenerator(&tree.context()));
         generator->setReferenceDate(QDate(2026, 12, 20));
-        Platform::Error error;
-        const ReportElementList elements = generator->generateReportElementsWithError(&error);
-        if (!error.isNull()) qFatal("anniversary report: %s", qPrintable(error.description()));
-        ReportController controller;
-        controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
-        controller.setReportElements(elements);
-        QList<ReportPageFormat> formats = a4;
-        controller.layoutWithPageFormats(formats);
+        const int laidOut = timedReportOnA4(*generator).second;
         times.push_back(Bench::millisecondsSince(start));
-        pages.push_back(controller.pageCount());
+        pages.push_back(laidOut);
         if (run == 0) counts.push_back(double(generator->anniversaries().size()));
     }
     Bench::report(QStringLiteral("anniversary-ms"), Bench::median(times));
@@ -914,18 +906,10 @@ Platform::Ref<NarrativeReportGenerator> registerGenerator(DescendantTree& tree)
 void registerReport()
 {
     DescendantTree& tree = DescendantTree::shared();
-    const auto start = std::chrono::steady_clock::now();
     Platform::Ref<NarrativeReportGenerator> generator = registerGenerator(tree);
-    Platform::Error error;
-    const ReportElementList elements = generator->generateReportElementsWithError(&error);
-    if (!error.isNull()) qFatal("the narrative report failed: %s", qPrintable(error.description()));
-    ReportController controller;
-    controller.setStyle(Platform::Ref<BaseReportGeneratorBaseStyle>(generator->style()));
-    controller.setReportElements(elements);
-    QList<ReportPageFormat> formats = ReportPageFormat::defaultPageFormatsWithPrintInfo(nullptr);
-    controller.layoutWithPageFormats(formats);
-    Bench::report(QStringLiteral("register-10000-ms"), Bench::millisecondsSince(start), 0);
-    Bench::report(QStringLiteral("register-10000-pages"), controller.pageCount(), 0);
+    const auto [milliseconds, pages] = timedReportOnA4(*generator);
+    Bench::report(QStringLiteral("register-10000-ms"), milliseconds, 0);
+    Bench::report(QStringLiteral("register-10000-pages"), pages, 0);
 }
 
 void registerReportPdf()
