@@ -2,6 +2,7 @@
 
 #include "Classes/Foundation/AquaSelectionOutlineView.h"
 #include "Classes/Foundation/CocoaAdditions.h"
+#include "Classes/Foundation/ListAboveButtonsView.h"
 #include "Classes/Foundation/NibCache.h"
 #include "OrvantaCore/Charts/BaseDiagramGenerator.h"
 #include "OrvantaCore/Model/EventCatalogue.h"
@@ -24,7 +25,6 @@ using namespace Platform;
 namespace EventSelectorViewDetail {
 
 const QString nibBaseName = QStringLiteral("EventSelectorView");
-constexpr double buttonRowHeight = 32;
 
 QString text(const char* key)
 {
@@ -48,35 +48,6 @@ QStringList sortedIdentifiers(EventKind kind)
     for (int index : order) sorted.append(identifiers.at(index));
     return sorted;
 }
-
-// The nib's content: the outline above a row of buttons, y growing down.
-class SelectorContentView : public View {
-public:
-    using View::View;
-    bool isFlipped() const override { return true; }
-    QPointer<QWidget> outline;
-    QList<QPointer<Button>> buttons;
-
-    void layOut()
-    {
-        const QSizeF size = bounds().size();
-        if (outline) outline->setGeometry(QRect(0, 0, int(size.width()), int(std::max(0.0, size.height() - buttonRowHeight))));
-        double x = 0;
-        for (const QPointer<Button>& button : buttons) {
-            if (!button) continue;
-            const QSizeF buttonSize = button->frame().size();
-            button->setFrameOrigin(QPointF(x, size.height() - buttonRowHeight + (buttonRowHeight - buttonSize.height()) / 2));
-            x += buttonSize.width() + 6;
-        }
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        View::resizeEvent(event);
-        layOut();
-    }
-};
 
 } // namespace EventSelectorViewDetail
 
@@ -328,7 +299,7 @@ void EventSelectorView::registerNib()
             nib.fail(QStringLiteral("the owner is no EventSelectorView"));
             return;
         }
-        auto* content = nib.make<SelectorContentView>(QRectF(0, 0, 300, 320));
+        auto* content = nib.make<ListAboveButtonsView>(QRectF(0, 0, 300, 320));
         auto* outline = new AquaSelectionOutlineView(content);
         TableColumn name(EventNameColumn, QString(), QString());
         name.width = 240;
@@ -343,7 +314,7 @@ void EventSelectorView::registerNib()
         outline->addTableColumn(show);
         outline->header()->hide();
         outline->setAllowsMultipleSelection(false);
-        content->outline = outline;
+        content->list = outline;
 
         const std::pair<const char*, const char*> buttons[] = {{"_EventSelectorView_ActivateAll", "activateAll:"},
                                                                {"_EventSelectorView_DeactivateAll", "deactivateAll:"},

@@ -1,6 +1,7 @@
 #include "Classes/FunctionPanes/Tools/HistoryDatabaseCategorySelectorView.h"
 
 #include "Classes/Foundation/AquaSelectionTableView.h"
+#include "Classes/Foundation/ListAboveButtonsView.h"
 #include "Classes/Foundation/NibCache.h"
 #include "Platform/Base/KeyValueCoding.h"
 #include "Platform/Base/Localization.h"
@@ -23,41 +24,11 @@ using namespace Platform;
 
 namespace HistoryDatabaseCategorySelectorViewDetail {
 
-constexpr double buttonRowHeight = 32;
 
 QString text(const char* key)
 {
     return localizedString(QString::fromLatin1(key), QStringLiteral("HistoryDatabaseCategorySelectorView"));
 }
-
-// The nib's content: the table above a row of buttons, y growing down.
-class CategorySelectorContentView : public View {
-public:
-    using View::View;
-    bool isFlipped() const override { return true; }
-    QPointer<QWidget> table;
-    QList<QPointer<Button>> buttons;
-
-    void layOut()
-    {
-        const QSizeF size = bounds().size();
-        if (table) table->setGeometry(QRect(0, 0, int(size.width()), int(std::max(0.0, size.height() - buttonRowHeight))));
-        double x = 0;
-        for (const QPointer<Button>& button : buttons) {
-            if (!button) continue;
-            const QSizeF buttonSize = button->frame().size();
-            button->setFrameOrigin(QPointF(x, size.height() - buttonRowHeight + (buttonRowHeight - buttonSize.height()) / 2));
-            x += buttonSize.width() + 6;
-        }
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        View::resizeEvent(event);
-        layOut();
-    }
-};
 
 // The table's model: a box the user ticks sends the selector its changes
 // action, as the check column's cell does.
@@ -265,7 +236,7 @@ void HistoryDatabaseCategorySelectorView::registerNib()
             nib.fail(QStringLiteral("the owner is no HistoryDatabaseCategorySelectorView"));
             return;
         }
-        auto* content = nib.make<CategorySelectorContentView>(QRectF(0, 0, 260, 240));
+        auto* content = nib.make<ListAboveButtonsView>(QRectF(0, 0, 260, 240));
         auto* controller = new ArrayController(QVariantList(), content);
         controller->setAvoidsEmptySelection(false);
 
@@ -290,7 +261,7 @@ void HistoryDatabaseCategorySelectorView::registerNib()
         table->setAllowsMultipleSelection(false);
         table->setRowHeight(18);
         table->horizontalHeader()->setStretchLastSection(true);
-        content->table = table;
+        content->list = table;
         // Last among the content's children, so that it goes after the table that shows it.
         controller->setParent(nullptr);
         controller->setParent(content);
