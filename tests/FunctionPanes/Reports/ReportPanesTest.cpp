@@ -111,6 +111,7 @@ TEST_F(ReportPanesTest, EachPaneAnswersItsGeneratorNamesHandoffAndSettings)
         // The name alone, and for a person or family report with the subject's name after it.
         const QString alone = paneClass->displayNameWithDescription(descriptionFor(tree.document, name, QString(), nullptr).get());
         EXPECT_FALSE(alone.isEmpty());
+        EXPECT_FALSE(alone.startsWith(QLatin1Char('_'))) << "a name key without its text: " << alone.toStdString();
         if (c.layout != S) {
             const QString key = c.layout == P ? QStringLiteral("personObject") : QStringLiteral("familyObject");
             Platform::ManagedObject* subject = c.layout == P ? static_cast<Platform::ManagedObject*>(tree.anna) : tree.parents;
@@ -128,10 +129,9 @@ TEST_F(ReportPanesTest, EachPaneAnswersItsGeneratorNamesHandoffAndSettings)
         ASSERT_NE(pane, nullptr);
         EXPECT_EQ(pane->optionsNibName(), QLatin1String(c.nib));
         EXPECT_EQ(pane->maximumReportViewPageWidthForContinousPage(), c.widthCap);
-        if (const ReportGeneratorClass* generator = pane->reportGeneratorClass())
-            EXPECT_EQ(generator->className(), QLatin1String(c.generator));
-        else
-            EXPECT_EQ(BaseReportGenerator::generatorClassNamed(QLatin1String(c.generator)), nullptr) << "registered, but not found";
+        const ReportGeneratorClass* generator = pane->reportGeneratorClass();
+        ASSERT_NE(generator, nullptr);
+        EXPECT_EQ(generator->className(), QLatin1String(c.generator));
     }
     EXPECT_EQ(handoffIdentifiers.size(), qsizetype(std::size(panes))) << "Handoff identifiers are unique among panes";
 }
