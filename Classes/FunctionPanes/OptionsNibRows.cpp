@@ -50,6 +50,7 @@ OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QLis
             spin->setRange(option.minimum, option.maximum);
             spin->setKeyboardTracking(false);
             nib.bind(spin, Platform::ValueBinding, rows.controller, keyPath);
+            rows.controls.insert(QLatin1String(option.key), spin);
             break;
         }
         case Kind::Bool: {
@@ -57,6 +58,7 @@ OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QLis
             placeFromTop(check, height, 170, y + 2, 120, 18);
             check->setButtonType(Platform::ButtonType::Switch);
             nib.bind(check, Platform::ValueBinding, rows.controller, keyPath);
+            rows.controls.insert(QLatin1String(option.key), check);
             break;
         }
         case Kind::Choice:
@@ -65,6 +67,7 @@ OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QLis
             placeFromTop(popup, height, 170, y, 120, 22);
             for (const char* choice : option.choices) popup->addItemWithTitle(text(choice));
             if (option.kind == Kind::Choice) nib.bind(popup, Platform::SelectedIndexBinding, rows.controller, keyPath);
+            rows.controls.insert(QLatin1String(option.key), popup);
             break;
         }
         }

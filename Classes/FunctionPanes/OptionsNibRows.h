@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
+
+class QWidget;
 
 namespace Platform {
 class NibContext;
@@ -30,6 +33,8 @@ struct Option {
 struct Rows {
     Platform::ObjectController* controller = nullptr;
     Platform::View* view = nullptr;
+    // Each row's control by its option key (for outlets of a presenter).
+    QHash<QString, QWidget*> controls;
 };
 
 // The controller and the view (both top-level objects of the nib), the rows

@@ -5,9 +5,7 @@
 #include "Classes/FunctionPanes/Reports/KinshipAnalyzerReportPanePathOptionsView.h"
 #include "Classes/FunctionPanes/Tools/HistoryDatabaseCategorySelectorView.h"
 #include "Classes/SharedSubViews/EventSelectorView.h"
-#include "Platform/UI/Button.h"
 #include "Platform/UI/Nib.h"
-#include "Platform/UI/PopUpButton.h"
 #include "Platform/UI/View.h"
 
 #include <QList>
@@ -151,14 +149,9 @@ void build(Platform::NibContext& nib, const OptionsNib& description)
         connect("analyzerClassCheckBoxView", static_cast<QObject*>(list));
     }
     if (description.extra == Extra::DataModes) {
-        // The rows' controls in their order: the pop-up, then the two boxes.
-        const QList<Platform::PopUpButton*> popups = rows.view->findChildren<Platform::PopUpButton*>(Qt::FindDirectChildrenOnly);
-        const QList<Platform::Button*> boxes = rows.view->findChildren<Platform::Button*>(Qt::FindDirectChildrenOnly);
-        if (!popups.isEmpty()) connect("dataModePopup", popups.first());
-        if (boxes.size() >= 3) {
-            connect("onlyShowCountsCheckbox", boxes.at(1));
-            connect("hidePrivateInfoCheckbox", boxes.at(2));
-        }
+        connect("dataModePopup", rows.controls.value(QStringLiteral("dataMode")));
+        connect("onlyShowCountsCheckbox", rows.controls.value(QStringLiteral("onlyShowCountOfObjects")));
+        connect("hidePrivateInfoCheckbox", rows.controls.value(QStringLiteral("hidePrivateInfo")));
     }
     if (kinship) {
         // Made by the nib, which sends it awakeFromNib: it lays itself out then.
