@@ -16,8 +16,7 @@ using namespace ReportGeneratorSupport;
 
 QByteArray cousinsTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/ahnentafel-cousins-graphical-en/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return caseTree("ahnentafel-cousins-graphical-en");
 }
 
 // A man with two wives and three children, two of whom (half-siblings)

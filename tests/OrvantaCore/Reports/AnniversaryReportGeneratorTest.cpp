@@ -16,8 +16,7 @@ using namespace ReportGeneratorSupport;
 
 QByteArray yearEndTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/anniversary-year-end-en/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return caseTree("anniversary-year-end-en");
 }
 
 // One person born on each of the dates.

@@ -20,8 +20,7 @@ using Record = DistinctivePersonReportGenerator::Record;
 
 QByteArray recordsTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/distinctive-es/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return caseTree("distinctive-es");
 }
 
 class DistinctivePersonReportGeneratorTest : public ReportFixture {

@@ -18,8 +18,7 @@ using Group = KinshipAnalyzerReportGenerator::Group;
 
 QByteArray kinshipTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/kinship-graphical-en/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return caseTree("kinship-graphical-en");
 }
 
 class KinshipAnalyzerReportGeneratorTest : public ReportFixture {

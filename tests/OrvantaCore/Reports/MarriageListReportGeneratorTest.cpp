@@ -17,8 +17,7 @@ using namespace ReportGeneratorSupport;
 
 QByteArray listTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/marriage-list-en/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return caseTree("marriage-list-en");
 }
 
 class MarriageListReportGeneratorTest : public ReportFixture {

@@ -15,8 +15,7 @@ namespace NarrativeReportGeneratorTestFile {
 
 QByteArray caseTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/narrative-register-en/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReportGeneratorSupport::caseTree("narrative-register-en");
 }
 
 // A family over three generations large enough for several pages: a

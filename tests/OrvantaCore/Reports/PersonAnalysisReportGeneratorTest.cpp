@@ -24,8 +24,7 @@ using G = PersonAnalysisReportGenerator;
 
 QByteArray analysisTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/person-analysis-without-death-date-en/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return caseTree("person-analysis-without-death-date-en");
 }
 
 class PersonAnalysisReportGeneratorTest : public ReportFixture {

@@ -18,8 +18,7 @@ using namespace ReportGeneratorSupport;
 
 QByteArray listTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/person-list-en/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return caseTree("person-list-en");
 }
 
 class PersonListReportGeneratorTest : public ReportFixture {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFile>
+
 // What the report generators' tests share: a tree from GEDCOM text, the
 // generators registered, and an element tree written out as lines of text
 // (what a reader of the report would see, without the layout).
@@ -16,6 +18,15 @@
 #include <QStringList>
 
 namespace ReportGeneratorSupport {
+
+// The tree.ged of a golden case folder (empty when it cannot be read), for
+// tests that check more of a case's report than its text.
+inline QByteArray caseTree(const char* caseName)
+{
+    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/") + QLatin1String(caseName)
+               + QStringLiteral("/tree.ged"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Each element on a line of its own, indented by depth: "text: ...",
 // "section", "table", "row: cell | cell", "image WxH: caption", "rule",

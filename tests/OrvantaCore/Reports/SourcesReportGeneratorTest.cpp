@@ -15,8 +15,7 @@ using namespace ReportGeneratorSupport;
 
 QByteArray sourcesTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/sources-graphical-en/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return caseTree("sources-graphical-en");
 }
 
 class SourcesReportGeneratorTest : public ReportFixture {

@@ -16,8 +16,7 @@ using namespace ReportGeneratorSupport;
 
 QByteArray toDoTree()
 {
-    QFile file(QStringLiteral(ORVANTA_RESOURCES_DIR "/../tests/OrvantaCore/Reports/cases/todo-graphical-en/tree.ged"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return caseTree("todo-graphical-en");
 }
 
 class ToDoReportGeneratorTest : public ReportFixture {
