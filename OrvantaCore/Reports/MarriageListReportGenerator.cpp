@@ -119,12 +119,12 @@ struct Facts {
     bool divorce = false;
 };
 
-Facts factsOf(const Entry& e, const QHash<const Platform::ManagedObject*, TreeListSupport::MarriageFacts>& facts,
-              const QHash<const Platform::ManagedObject*, int>& children, bool withPlaces, bool withChildren)
+Facts factsOf(const Entry& e, const QHash<qint64, TreeListSupport::MarriageFacts>& facts,
+              const QHash<qint64, int>& children, bool withPlaces, bool withChildren)
 {
     if (e.hidden) return {};
     Facts f;
-    const TreeListSupport::MarriageFacts found = facts.value(e.family.get());
+    const TreeListSupport::MarriageFacts found = facts.value(e.family->objectID());
     f.married = FamilyDates::marriageDate(e.family.get()).trimmed();
     f.divorce = found.divorced;
     f.divorced = found.divorceDate;
@@ -133,7 +133,7 @@ Facts factsOf(const Entry& e, const QHash<const Platform::ManagedObject*, TreeLi
         f.divorcedPlace = found.divorcePlace;
     }
     if (withChildren) {
-        const int count = children.value(e.family.get());
+        const int count = children.value(e.family->objectID());
         if (count > 0) f.children = QString::number(count);
     }
     return f;
@@ -218,7 +218,7 @@ ReportElementList MarriageListReportGenerator::generateElements(Platform::Error*
 
     const std::vector<Entry> list = entries(*this, order, b);
     const auto facts = TreeListSupport::familyFacts(managedObjectContext());
-    const auto children = withChildren ? TreeListSupport::childCounts(managedObjectContext()) : QHash<const Platform::ManagedObject*, int>();
+    const auto children = withChildren ? TreeListSupport::childCounts(managedObjectContext()) : QHash<qint64, int>();
 
     ReportElementList out;
     out.append(b.titleBlock(b.plain(b.text(QStringLiteral("_MarriageListReport_Title")), ReportTextRole::Title),

@@ -370,12 +370,8 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
     QHash<QString, qint64> counts;
     QHash<QString, qint64> order; // a value's rank where numbers order it (decades, ages)
     const bool namesMode = mode == LastNames || mode == MaleFirstNames || mode == FemaleFirstNames;
-    QHash<const Platform::ManagedObject*, TreeListSupport::LifePlaces> places;
-    QHash<qint64, const TreeListSupport::LifePlaces*> placesById;
-    if (mode == BirthPlaces || mode == DeathPlaces) {
-        places = TreeListSupport::personPlaces(context);
-        for (auto it = places.constBegin(); it != places.constEnd(); ++it) placesById.insert(it.key()->objectID(), &it.value());
-    }
+    QHash<qint64, TreeListSupport::LifePlaces> placesById;
+    if (mode == BirthPlaces || mode == DeathPlaces) placesById = TreeListSupport::personPlaces(context);
     for (const PersonRow& p : persons) {
         const bool hidden = p.isPrivate || living(p);
         if (hidden && (!namesMode || hide)) {
@@ -396,8 +392,8 @@ bool PersonAnalysisReportGenerator::analyze(Analysis* analysis, Platform::Error*
             break;
         case BirthPlaces:
         case DeathPlaces: {
-            const TreeListSupport::LifePlaces* found = placesById.value(p.id);
-            if (found) value = mode == BirthPlaces ? found->birth : found->death;
+            const auto found = placesById.constFind(p.id);
+            if (found != placesById.constEnd()) value = mode == BirthPlaces ? found->birth : found->death;
             break;
         }
         case BirthDecades:

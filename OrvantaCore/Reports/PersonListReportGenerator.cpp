@@ -286,7 +286,7 @@ ReportElementList PersonListReportGenerator::generateElements(Platform::Error* e
     const bool textual = useTextualStyle();
 
     const std::vector<Entry> list = entries(*this, order, b);
-    const QHash<const Platform::ManagedObject*, TreeListSupport::LifePlaces> places = TreeListSupport::personPlaces(managedObjectContext());
+    const QHash<qint64, TreeListSupport::LifePlaces> places = TreeListSupport::personPlaces(managedObjectContext());
 
     ReportElementList out;
     out.append(b.titleBlock(b.plain(b.text(QStringLiteral("_PersonListReport_Title")), ReportTextRole::Title),
@@ -327,7 +327,7 @@ ReportElementList PersonListReportGenerator::generateElements(Platform::Error* e
             items.reserve(qsizetype(end - start));
             for (size_t i = start; i < end; ++i) {
                 const Entry& e = list[i];
-                const Facts f = factsOf(b, e, places.value(e.person.get()), withPlaces);
+                const Facts f = factsOf(b, e, places.value(e.person->objectID()), withPlaces);
                 MutableAttributedString item(b.link(listName(b, e.person.get(), order), e.person.get()));
                 if (!e.hidden) {
                     const bool female = e.person->isFemale();
@@ -347,7 +347,7 @@ ReportElementList PersonListReportGenerator::generateElements(Platform::Error* e
             QList<QList<AttributedString>> cells;
             for (size_t i = start; i < end; ++i) {
                 const Entry& e = list[i];
-                const Facts f = factsOf(b, e, places.value(e.person.get()), withPlaces);
+                const Facts f = factsOf(b, e, places.value(e.person->objectID()), withPlaces);
                 cells.clear();
                 cells.append({b.link(listName(b, e.person.get(), order), e.person.get(), ReportTextRole::TableBody)});
                 if (withSex) cells.append({AttributedString(f.sex, body)});

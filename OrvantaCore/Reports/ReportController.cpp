@@ -30,8 +30,6 @@ void ReportControllerDelegate::reportControllerDrawAdditionalBordersForElement(R
 
 struct ReportController::Layout {
     QList<ReportLayout::Page> pages;
-    // Where each element laid out (and each container of one) first lies.
-    QHash<const ReportBaseElement*, std::pair<int, QRectF>> firstPlaces;
     QHash<QString, int> anchorPages;
 };
 
@@ -193,17 +191,6 @@ void ReportController::layoutWithPageFormats(QList<ReportPageFormat>& formats)
         };
     }
     layout->pages = std::move(result.pages);
-    qsizetype pieces = 0;
-    for (const ReportLayout::Page& page : layout->pages) pieces += page.pieces.size();
-    // Pieces and their containers: grown once rather than rehashed many times.
-    layout->firstPlaces.reserve(pieces + pieces / 2);
-    for (qsizetype p = 0; p < layout->pages.size(); ++p)
-        for (const Piece& piece : layout->pages.at(p).pieces)
-            if (!layout->firstPlaces.contains(piece.element.get())) layout->firstPlaces.insert(piece.element.get(), {int(p), piece.frame});
-    for (qsizetype p = 0; p < layout->pages.size(); ++p)
-        for (const Piece& piece : layout->pages.at(p).pieces)
-            for (const ReportBaseElement* e = piece.element->containingElement(); e; e = e->containingElement())
-                if (!layout->firstPlaces.contains(e)) layout->firstPlaces.insert(e, {int(p), piece.frame});
     layout_ = std::move(layout);
     needsLayout_ = false;
 }
@@ -293,11 +280,39 @@ ReportBaseElement* ReportController::elementAtPosition(const QPointF& position, 
     return hit->element.get();
 }
 
+namespace ReportControllerFile {
+
+using Places = QHash<const ReportBaseElement*, std::pair<int, QRectF>>;
+
+// Where each of the wanted elements first lies: its own first piece, else
+// (a container) the first piece of something inside it. Looked for when
+// asked rather than kept for every element: a whole-tree list lays out
+// millions of pieces, and their places would take as much memory as the
+// pages.
+Places firstPlacesOf(const QList<ReportLayout::Page>& pages, const QSet<const ReportBaseElement*>& wanted)
+{
+    Places places;
+    if (wanted.isEmpty()) return places;
+    for (qsizetype p = 0; p < pages.size(); ++p)
+        for (const Piece& piece : pages.at(p).pieces)
+            if (wanted.contains(piece.element.get()) && !places.contains(piece.element.get()))
+                places.insert(piece.element.get(), {int(p), piece.frame});
+    if (places.size() == wanted.size()) return places;
+    for (qsizetype p = 0; p < pages.size(); ++p)
+        for (const Piece& piece : pages.at(p).pieces)
+            for (const ReportBaseElement* e = piece.element->containingElement(); e; e = e->containingElement())
+                if (wanted.contains(e) && !places.contains(e)) places.insert(e, {int(p), piece.frame});
+    return places;
+}
+
+} // namespace ReportControllerFile
+
 int ReportController::pageOfElement(const ReportBaseElement* element, QRectF* frame) const
 {
     if (!layout_ || !element) return -1;
-    const auto found = layout_->firstPlaces.constFind(element);
-    if (found == layout_->firstPlaces.constEnd()) return -1;
+    const ReportControllerFile::Places places = ReportControllerFile::firstPlacesOf(layout_->pages, {element});
+    const auto found = places.constFind(element);
+    if (found == places.constEnd()) return -1;
     if (frame) *frame = found->second;
     return found->first;
 }
@@ -314,17 +329,12 @@ QString outlineTitleOf(const ReportBaseElement* element)
     return {};
 }
 
-void collectOutline(const ReportElementList& elements, const QHash<const ReportBaseElement*, std::pair<int, QRectF>>& places,
-                    QList<ReportController::OutlineEntry>& entries)
+void collectOutlineElements(const ReportElementList& elements, QList<const ReportBaseElement*>& found)
 {
     for (const ReportElementRef& element : elements) {
         if (!element) continue;
-        if (element->outlineLevel() > 0) {
-            const auto place = places.constFind(element.get());
-            const QString title = outlineTitleOf(element.get());
-            if (place != places.constEnd() && !title.isEmpty()) entries.append({title, element->outlineLevel(), place->first});
-        }
-        collectOutline(element->childElements(), places, entries);
+        if (element->outlineLevel() > 0) found.append(element.get());
+        collectOutlineElements(element->childElements(), found);
     }
 }
 
@@ -333,7 +343,16 @@ void collectOutline(const ReportElementList& elements, const QHash<const ReportB
 QList<ReportController::OutlineEntry> ReportController::outlineEntries() const
 {
     QList<OutlineEntry> entries;
-    if (layout_) collectOutline(elements_, layout_->firstPlaces, entries);
+    if (!layout_) return entries;
+    QList<const ReportBaseElement*> elements;
+    ReportControllerFile::collectOutlineElements(elements_, elements);
+    const ReportControllerFile::Places places =
+        ReportControllerFile::firstPlacesOf(layout_->pages, QSet<const ReportBaseElement*>(elements.cbegin(), elements.cend()));
+    for (const ReportBaseElement* element : elements) {
+        const auto place = places.constFind(element);
+        const QString title = ReportControllerFile::outlineTitleOf(element);
+        if (place != places.constEnd() && !title.isEmpty()) entries.append({title, element->outlineLevel(), place->first});
+    }
     return entries;
 }
 

@@ -33,6 +33,18 @@ ReportTableRowElement::~ReportTableRowElement()
     for (const auto& cell : cells_) setContainer(cell.get(), nullptr);
 }
 
+const QList<QVariantMap>& ReportBaseElement::linkAttributes() const
+{
+    static const QList<QVariantMap> none;
+    return extras_ ? extras_->linkAttributes : none;
+}
+
+const QString& ReportBaseElement::anchorName() const
+{
+    static const QString none;
+    return extras_ ? extras_->anchorName : none;
+}
+
 ReportController* ReportBaseElement::controller() const
 {
     const ReportBaseElement* top = this;
@@ -44,7 +56,7 @@ ReportElementRef ReportBaseElement::deepCopyElementAndSetOriginalElement(bool se
 {
     ReportElementRef copy = copyOwnProperties();
     copyBaseProperties(copy.get());
-    if (setOriginal) copy->original_ = ReportElementRef(const_cast<ReportBaseElement*>(this));
+    if (setOriginal) copy->extras().original = ReportElementRef(const_cast<ReportBaseElement*>(this));
     ReportElementList children;
     for (const ReportElementRef& child : childElements())
         if (child) children.append(child->deepCopyElementAndSetOriginalElement(setOriginal));
@@ -55,7 +67,7 @@ ReportElementRef ReportBaseElement::deepCopyElementAndSetOriginalElement(bool se
 ReportBaseElement* ReportBaseElement::originalElementForEditing() const
 {
     const ReportBaseElement* element = this;
-    while (element->original_) element = element->original_.get();
+    while (element->extras_ && element->extras_->original) element = element->extras_->original.get();
     return const_cast<ReportBaseElement*>(element);
 }
 
@@ -98,8 +110,10 @@ bool ReportBaseElement::removeChild(ReportBaseElement* child)
 
 void ReportBaseElement::copyBaseProperties(ReportBaseElement* to) const
 {
-    to->linkAttributes_ = linkAttributes_;
-    to->anchorName_ = anchorName_;
+    if (extras_ && (!extras_->linkAttributes.isEmpty() || !extras_->anchorName.isEmpty())) {
+        to->extras().linkAttributes = extras_->linkAttributes;
+        to->extras().anchorName = extras_->anchorName;
+    }
     to->keepWithNext_ = keepWithNext_;
     to->outlineLevel_ = outlineLevel_;
 }
@@ -292,23 +306,86 @@ bool ReportTableRowElement::removeChild(ReportBaseElement* child)
     return false;
 }
 
+namespace ReportElementsFile {
+
+using Look = ReportTableCellElement::Look;
+
+// The looks made last, to share with the next cell that ends up with an
+// equal one. A few suffice: a table's cells come row by row.
+class RecentLooks {
+public:
+    std::shared_ptr<const Look> shared(Look&& look)
+    {
+        for (const std::shared_ptr<const Look>& recent : looks_)
+            if (recent && *recent == look) return recent;
+        auto made = std::make_shared<const Look>(std::move(look));
+        looks_[next_] = made;
+        next_ = (next_ + 1) % looks_.size();
+        return made;
+    }
+
+private:
+    std::array<std::shared_ptr<const Look>, 16> looks_;
+    size_t next_ = 0;
+};
+
+// Elements are made on the main thread; a report made elsewhere has its own.
+thread_local RecentLooks recentLooks;
+
+} // namespace ReportElementsFile
+
+bool ReportTableCellElement::Look::operator==(const Look& other) const
+{
+    return borderColors == other.borderColors && borderWidths == other.borderWidths && backgroundColor == other.backgroundColor &&
+           padding == other.padding;
+}
+
+ReportTableCellElement::ReportTableCellElement() : look_(ReportElementsFile::recentLooks.shared(Look()))
+{
+}
+
+template <class Change>
+void ReportTableCellElement::changeLook(Change&& change)
+{
+    Look look = *look_;
+    change(look);
+    if (look == *look_) return;
+    look_ = ReportElementsFile::recentLooks.shared(std::move(look));
+}
+
+void ReportTableCellElement::setBorderColor(ReportSide side, const QColor& color)
+{
+    changeLook([&](Look& look) { look.borderColors[size_t(side)] = color; });
+}
+
+void ReportTableCellElement::setBackgroundColor(const QColor& color)
+{
+    changeLook([&](Look& look) { look.backgroundColor = color; });
+}
+
+void ReportTableCellElement::setPadding(const QMarginsF& padding)
+{
+    changeLook([&](Look& look) { look.padding = padding; });
+}
+
 QList<double> ReportTableCellElement::borderWidths() const
 {
-    return {borderWidths_[0], borderWidths_[1], borderWidths_[2], borderWidths_[3]};
+    const std::array<double, 4>& widths = look_->borderWidths;
+    return {widths[0], widths[1], widths[2], widths[3]};
 }
 
 void ReportTableCellElement::setBorderWidths(const QList<double>& widths)
 {
-    for (size_t i = 0; i < 4; ++i) borderWidths_[i] = i < size_t(widths.size()) ? std::max(0.0, widths.at(qsizetype(i))) : 0.0;
+    changeLook([&](Look& look) {
+        for (size_t i = 0; i < 4; ++i)
+            look.borderWidths[i] = i < size_t(widths.size()) ? std::max(0.0, widths.at(qsizetype(i))) : 0.0;
+    });
 }
 
 ReportElementRef ReportTableCellElement::copyOwnProperties() const
 {
     Ref<ReportTableCellElement> copy = create();
-    copy->borderColors_ = borderColors_;
-    copy->borderWidths_ = borderWidths_;
-    copy->backgroundColor_ = backgroundColor_;
-    copy->padding_ = padding_;
+    copy->look_ = look_;
     copy->columnSpan_ = columnSpan_;
     return copy;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 class ReportController;
 
@@ -69,12 +70,12 @@ public:
 
     // --- what every element may carry
     // Link dictionaries such as {ReportControllerObjectIDAttribute: id}.
-    const QList<QVariantMap>& linkAttributes() const { return linkAttributes_; }
-    void setLinkAttributes(const QList<QVariantMap>& attributes) { linkAttributes_ = attributes; }
-    void addLinkAttributes(const QVariantMap& attributes) { linkAttributes_.append(attributes); }
+    const QList<QVariantMap>& linkAttributes() const;
+    void setLinkAttributes(const QList<QVariantMap>& attributes) { extras().linkAttributes = attributes; }
+    void addLinkAttributes(const QVariantMap& attributes) { extras().linkAttributes.append(attributes); }
     // A name page references point at; empty for none.
-    const QString& anchorName() const { return anchorName_; }
-    void setAnchorName(const QString& name) { anchorName_ = name; }
+    const QString& anchorName() const;
+    void setAnchorName(const QString& name) { extras().anchorName = name; }
     // Keeps the element on the page of the element that follows it (headings).
     bool keepWithNext() const { return keepWithNext_; }
     void setKeepWithNext(bool keep) { keepWithNext_ = keep; }
@@ -97,11 +98,22 @@ protected:
 
 private:
     friend class ReportController;
+    // What few elements carry, kept apart: a list of a whole tree makes
+    // millions of elements, and most are a cell or its line of text.
+    struct Extras {
+        ReportElementRef original;
+        QList<QVariantMap> linkAttributes;
+        QString anchorName;
+    };
+    Extras& extras()
+    {
+        if (!extras_) extras_ = std::make_unique<Extras>();
+        return *extras_;
+    }
+
     ReportBaseElement* container_ = nullptr;
     ReportController* controller_ = nullptr; // top-level elements only
-    ReportElementRef original_;
-    QList<QVariantMap> linkAttributes_;
-    QString anchorName_;
+    std::unique_ptr<Extras> extras_;
     bool keepWithNext_ = false;
     int outlineLevel_ = 0;
 };
@@ -235,9 +247,20 @@ public:
     static Platform::Ref<ReportTableCellElement> create() { return Platform::Ref<ReportTableCellElement>(new ReportTableCellElement); }
     ReportElementKind kind() const override { return ReportElementKind::TableCell; }
 
+    // A cell's borders, background and padding. Cells share equal looks: a
+    // table of a whole tree has hundreds of thousands of cells, nearly all
+    // of a few looks.
+    struct Look {
+        std::array<QColor, 4> borderColors;
+        std::array<double, 4> borderWidths{0, 0, 0, 0};
+        QColor backgroundColor;
+        QMarginsF padding{4, 3, 4, 3};
+        bool operator==(const Look& other) const;
+    };
+
     // Invalid colours read as white where a colour must be shown (editors).
-    QColor borderColor(ReportSide side) const { return borderColors_[size_t(side)]; }
-    void setBorderColor(ReportSide side, const QColor& color) { borderColors_[size_t(side)] = color; }
+    QColor borderColor(ReportSide side) const { return look().borderColors[size_t(side)]; }
+    void setBorderColor(ReportSide side, const QColor& color);
     void setTopBorderColor(const QColor& color) { setBorderColor(ReportSide::Top, color); }
     void setRightBorderColor(const QColor& color) { setBorderColor(ReportSide::Right, color); }
     void setBottomBorderColor(const QColor& color) { setBorderColor(ReportSide::Bottom, color); }
@@ -245,22 +268,24 @@ public:
     // Four widths in points: top, right, bottom, left (negative reads as 0).
     QList<double> borderWidths() const;
     void setBorderWidths(const QList<double>& widths);
-    QColor backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(const QColor& color) { backgroundColor_ = color; }
-    QMarginsF padding() const { return padding_; }
-    void setPadding(const QMarginsF& padding) { padding_ = padding; }
+    QColor backgroundColor() const { return look().backgroundColor; }
+    void setBackgroundColor(const QColor& color);
+    QMarginsF padding() const { return look().padding; }
+    void setPadding(const QMarginsF& padding);
     int columnSpan() const { return columnSpan_; }
     void setColumnSpan(int span) { columnSpan_ = span < 1 ? 1 : span; }
 
+    const Look& look() const { return *look_; }
+
 protected:
-    ReportTableCellElement() = default;
+    ReportTableCellElement();
     ReportElementRef copyOwnProperties() const override;
 
 private:
-    std::array<QColor, 4> borderColors_;
-    std::array<double, 4> borderWidths_{0, 0, 0, 0};
-    QColor backgroundColor_;
-    QMarginsF padding_{4, 3, 4, 3};
+    template <class Change>
+    void changeLook(Change&& change);
+
+    std::shared_ptr<const Look> look_;
     int columnSpan_ = 1;
 };
 

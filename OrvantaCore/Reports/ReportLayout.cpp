@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <bit>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -86,9 +86,79 @@ struct Box {
     }
 };
 
-// A deque: a long report's boxes are never moved as the list grows.
+// Boxes in chunks that double in size up to a limit: a box is never moved as
+// the list grows (a long report has hundreds of thousands), and the single
+// line of a table cell's text costs one small chunk, not a deque's half
+// kilobyte (a whole-tree list has over half a million cells).
+class BoxSequence {
+public:
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    Box& operator[](size_t index) { return at(index); }
+    const Box& operator[](size_t index) const { return const_cast<BoxSequence*>(this)->at(index); }
+    Box& back() { return at(size_ - 1); }
+
+    void push_back(Box&& box)
+    {
+        const auto [chunk, offset] = locate(size_);
+        if (chunk == chunks_.size()) {
+            chunks_.emplace_back();
+            chunks_.back().reserve(chunkCapacity(chunk));
+        }
+        chunks_[chunk].push_back(std::move(box));
+        ++size_;
+    }
+
+    class const_iterator {
+    public:
+        const_iterator(const BoxSequence* sequence, size_t index) : sequence_(sequence), index_(index) {}
+        const Box& operator*() const { return (*sequence_)[index_]; }
+        const_iterator& operator++()
+        {
+            ++index_;
+            return *this;
+        }
+        bool operator!=(const const_iterator& other) const { return index_ != other.index_; }
+
+    private:
+        const BoxSequence* sequence_;
+        size_t index_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size_}; }
+
+private:
+    // Chunks 0 to 9 hold 1, 2, 4 ... 512 boxes (1023 in all); each after
+    // them 1024.
+    static constexpr size_t DoublingChunks = 10;
+    static constexpr size_t InDoublingChunks = (size_t(1) << DoublingChunks) - 1;
+    static constexpr size_t LargeChunk = 1024;
+
+    static size_t chunkCapacity(size_t chunk) { return chunk < DoublingChunks ? size_t(1) << chunk : LargeChunk; }
+
+    static std::pair<size_t, size_t> locate(size_t index)
+    {
+        if (index < InDoublingChunks) {
+            const size_t chunk = size_t(std::bit_width(index + 1)) - 1;
+            return {chunk, index + 1 - (size_t(1) << chunk)};
+        }
+        const size_t rest = index - InDoublingChunks;
+        return {DoublingChunks + rest / LargeChunk, rest % LargeChunk};
+    }
+
+    Box& at(size_t index)
+    {
+        const auto [chunk, offset] = locate(index);
+        return chunks_[chunk][offset];
+    }
+
+    std::vector<std::vector<Box>> chunks_;
+    size_t size_ = 0;
+};
+
 struct BoxList {
-    std::deque<Box> boxes;
+    BoxSequence boxes;
     std::vector<std::shared_ptr<const Block>> blocks; // of the lines
 };
 
@@ -372,6 +442,7 @@ private:
             ReportTableRowElement* rowElement = table->rowAtIndex(r);
             const int rowOrder = order_++;
             auto row = std::make_shared<RowLayout>();
+            row->cells.reserve(rowElement->cells().size());
             int column = 0;
             for (const auto& cellRef : rowElement->cells()) {
                 ReportTableCellElement* cell = cellRef.get();
@@ -540,7 +611,7 @@ std::shared_ptr<RowSliceFill> fillRowSlice(const Box& box, const RowSplit& split
 
 RegionFill fillRegion(const BoxList& list, FlowState& state, const Region& region)
 {
-    const std::deque<Box>& boxes = list.boxes;
+    const BoxSequence& boxes = list.boxes;
     const int count = int(boxes.size());
     const bool continuous = !std::isfinite(region.height);
     const double bottom = region.top + region.height;
@@ -679,7 +750,7 @@ public:
 
     void addPieces(const BoxList& list, const RegionFill& fill)
     {
-        const std::deque<Box>& boxes = list.boxes;
+        const BoxSequence& boxes = list.boxes;
         struct Open {
             int box;
             double top;
@@ -909,14 +980,15 @@ Result layout(const ReportElementList& elements, QList<ReportPageFormat>& format
         Page out;
         out.format = format;
         if (continuous) out.format.setPageSize(QSizeF(format.pageSize().width(), fill.bottom + borders.at(2)));
-        // Made in a list that is used again for every page, kept in one of the exact size.
+        // Made in a list that is used again for every page, moved into one of the exact size.
         scratch.clear();
         Emitter(scratch).addPieces(list, fill);
         std::stable_sort(scratch.begin(), scratch.end(), [](const Piece& a, const Piece& b) {
             const int la = layerOf(a.kind), lb = layerOf(b.kind);
             return la != lb ? la < lb : a.order < b.order;
         });
-        out.pieces = QList<Piece>(scratch.cbegin(), scratch.cend());
+        out.pieces.reserve(scratch.size());
+        for (Piece& piece : scratch) out.pieces.append(std::move(piece));
         result.pages.append(std::move(out));
 
         if (continuous || (state.next >= int(list.boxes.size()) && !state.split)) break;

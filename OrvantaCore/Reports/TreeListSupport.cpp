@@ -2,8 +2,11 @@
 
 #include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Family.h"
+#include "OrvantaCore/Model/EventCatalogue.h"
 #include "OrvantaCore/Model/Person.h"
+#include "OrvantaCore/Model/Place.h"
 #include "OrvantaCore/Reports/BaseReportGenerator.h"
+#include "Platform/Store/DistinctValues.h"
 #include "Platform/Store/ManagedObjectContext.h"
 
 #include <QLocale>
@@ -82,7 +85,11 @@ bool detailsHidden(const Person* person)
     return !person || person->isPrivate() || PersonDates::isLiving(person);
 }
 
-QHash<const Platform::ManagedObject*, LifePlaces> personPlaces(Platform::ManagedObjectContext* context)
+// The lists read events as columns, not as objects: a whole tree has
+// hundreds of thousands of events, and an object for each only to read
+// four of its values cost more than the rest of the list.
+
+QHash<qint64, LifePlaces> personPlaces(Platform::ManagedObjectContext* context)
 {
     using namespace TreeListSupportDetail;
     struct Found {
@@ -90,74 +97,93 @@ QHash<const Platform::ManagedObject*, LifePlaces> personPlaces(Platform::Managed
         int beginRank = 99;
         int endRank = 99;
     };
-    QHash<const Platform::ManagedObject*, Found> found;
+    QHash<qint64, Found> found;
     if (!context) return {};
-    for (const Platform::ManagedObjectRef& object : context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("PersonEvent")))) {
-        auto* event = dynamic_cast<PersonEvent*>(object.get());
-        if (!event || event->isPrivate()) continue;
-        const Rank rank = rankOf(event->eventKey());
-        if (rank.begin < 0 && rank.end < 0) continue;
-        const BaseObjectRef owner = event->person();
-        if (!owner) continue;
-        Found& f = found[owner.get()];
-        if (!event->date().trimmed().isEmpty()) {
-            if (rank.begin == 0) f.places.birthEvent = true;
-            if (rank.end == 0) f.places.deathEvent = true;
-        }
-        const QString place = event->locationString().trimmed();
-        if (place.isEmpty()) continue;
-        if (rank.begin >= 0 && rank.begin < f.beginRank) {
-            f.beginRank = rank.begin;
-            f.places.birth = place;
-        }
-        if (rank.end >= 0 && rank.end < f.endRank) {
-            f.endRank = rank.end;
-            f.places.death = place;
-        }
-    }
-    QHash<const Platform::ManagedObject*, LifePlaces> places;
+    QHash<qint64, Rank> ranks;
+    for (const QString& key : {QStringLiteral("_PersonEvent_Birth"), QStringLiteral("_PersonEvent_Christening"),
+                               QStringLiteral("_PersonEvent_Baptism"), QStringLiteral("_PersonEvent_Death"),
+                               QStringLiteral("_PersonEvent_Burial"), QStringLiteral("_PersonEvent_Cremation")})
+        ranks.insert(EventCatalogue::eventTypeForKey(EventKind::Person, key), rankOf(key));
+    const bool complete = Place::showsCompleteLocationString();
+    Platform::readColumns(*context,
+                          {QStringLiteral("PersonEvent"),
+                           {QStringLiteral("person"), QStringLiteral("type"), QStringLiteral("isPrivate"), QStringLiteral("date"),
+                            QStringLiteral("place"), QStringLiteral("county"), QStringLiteral("state"), QStringLiteral("country")},
+                           {},
+                           0},
+                          [&](const QVariantList& row) {
+                              if (row[1].isNull() || row[3].toLongLong() != 0) return;
+                              const auto rank = ranks.constFind(row[2].toLongLong());
+                              if (rank == ranks.constEnd()) return;
+                              Found& f = found[row[1].toLongLong()];
+                              if (!row[4].toString().trimmed().isEmpty()) {
+                                  if (rank->begin == 0) f.places.birthEvent = true;
+                                  if (rank->end == 0) f.places.deathEvent = true;
+                              }
+                              const QString place = Place::locationStringForComponents(
+                                                        row[5].toString().trimmed(), row[6].toString().trimmed(),
+                                                        row[7].toString().trimmed(), row[8].toString().trimmed(), complete)
+                                                        .trimmed();
+                              if (place.isEmpty()) return;
+                              if (rank->begin >= 0 && rank->begin < f.beginRank) {
+                                  f.beginRank = rank->begin;
+                                  f.places.birth = place;
+                              }
+                              if (rank->end >= 0 && rank->end < f.endRank) {
+                                  f.endRank = rank->end;
+                                  f.places.death = place;
+                              }
+                          });
+    QHash<qint64, LifePlaces> places;
     places.reserve(found.size());
     for (auto it = found.constBegin(); it != found.constEnd(); ++it) places.insert(it.key(), it.value().places);
     return places;
 }
 
-QHash<const Platform::ManagedObject*, MarriageFacts> familyFacts(Platform::ManagedObjectContext* context)
+QHash<qint64, MarriageFacts> familyFacts(Platform::ManagedObjectContext* context)
 {
-    QHash<const Platform::ManagedObject*, MarriageFacts> facts;
+    QHash<qint64, MarriageFacts> facts;
     if (!context) return facts;
-    const QString marriage = QStringLiteral("_FamilyEvent_Marriage");
-    const QString divorce = QStringLiteral("_FamilyEvent_Divorce");
-    for (const Platform::ManagedObjectRef& object : context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("FamilyEvent")))) {
-        auto* event = dynamic_cast<FamilyEvent*>(object.get());
-        if (!event || event->isPrivate()) continue;
-        const QString key = event->eventKey();
-        if (key != marriage && key != divorce) continue;
-        const BaseObjectRef owner = event->family();
-        if (!owner) continue;
-        MarriageFacts& f = facts[owner.get()];
-        const QString place = event->locationString().trimmed();
-        if (key == marriage) {
-            if (f.marriagePlace.isEmpty()) f.marriagePlace = place;
-        } else if (!f.divorced) {
-            // The first divorce the family records, dated or not.
-            f.divorced = true;
-            f.divorceDate = event->date().trimmed();
-            f.divorcePlace = place;
-        }
-    }
+    const qint64 marriage = EventCatalogue::eventTypeForKey(EventKind::Family, QStringLiteral("_FamilyEvent_Marriage"));
+    const qint64 divorce = EventCatalogue::eventTypeForKey(EventKind::Family, QStringLiteral("_FamilyEvent_Divorce"));
+    const bool complete = Place::showsCompleteLocationString();
+    Platform::readColumns(*context,
+                          {QStringLiteral("FamilyEvent"),
+                           {QStringLiteral("family"), QStringLiteral("type"), QStringLiteral("isPrivate"), QStringLiteral("date"),
+                            QStringLiteral("place"), QStringLiteral("county"), QStringLiteral("state"), QStringLiteral("country")},
+                           {},
+                           0},
+                          [&](const QVariantList& row) {
+                              if (row[1].isNull() || row[3].toLongLong() != 0) return;
+                              const qint64 type = row[2].toLongLong();
+                              if (type != marriage && type != divorce) return;
+                              MarriageFacts& f = facts[row[1].toLongLong()];
+                              const auto place = [&] {
+                                  return Place::locationStringForComponents(row[5].toString().trimmed(), row[6].toString().trimmed(),
+                                                                            row[7].toString().trimmed(), row[8].toString().trimmed(),
+                                                                            complete)
+                                      .trimmed();
+                              };
+                              if (type == marriage) {
+                                  if (f.marriagePlace.isEmpty()) f.marriagePlace = place();
+                              } else if (!f.divorced) {
+                                  // The first divorce the family records, dated or not.
+                                  f.divorced = true;
+                                  f.divorceDate = row[4].toString().trimmed();
+                                  f.divorcePlace = place();
+                              }
+                          });
     return facts;
 }
 
-QHash<const Platform::ManagedObject*, int> childCounts(Platform::ManagedObjectContext* context)
+QHash<qint64, int> childCounts(Platform::ManagedObjectContext* context)
 {
-    QHash<const Platform::ManagedObject*, int> counts;
+    QHash<qint64, int> counts;
     if (!context) return counts;
-    for (const Platform::ManagedObjectRef& object : context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("ChildRelation")))) {
-        auto* relation = dynamic_cast<ChildRelation*>(object.get());
-        if (!relation || !relation->child()) continue;
-        const Platform::ManagedObjectRef family = relation->family();
-        if (family) ++counts[family.get()];
-    }
+    Platform::readColumns(*context, {QStringLiteral("ChildRelation"), {QStringLiteral("child"), QStringLiteral("family")}, {}, 0},
+                          [&](const QVariantList& row) {
+                              if (!row[1].isNull() && !row[2].isNull()) ++counts[row[2].toLongLong()];
+                          });
     return counts;
 }
 

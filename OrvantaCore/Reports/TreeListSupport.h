@@ -56,7 +56,7 @@ bool hasTree(const BaseReportGenerator& generator, const QString& errorKey, Plat
 bool detailsHidden(const Person* person);
 
 // The place texts of the events that begin and end each life and of each
-// marriage and divorce, by owner: the place of the first such event of the
+// marriage and divorce, by the owner's object ID: the place of the first such event of the
 // preferred type with a place (birth before christening and baptism, death
 // before burial and cremation). Private events are left out.
 // birthEvent and deathEvent: whether a birth (death) event gives the date,
@@ -67,7 +67,7 @@ struct LifePlaces {
     bool birthEvent = false;
     bool deathEvent = false;
 };
-QHash<const Platform::ManagedObject*, LifePlaces> personPlaces(Platform::ManagedObjectContext* context);
+QHash<qint64, LifePlaces> personPlaces(Platform::ManagedObjectContext* context);
 
 struct MarriageFacts {
     QString marriagePlace;
@@ -75,9 +75,10 @@ struct MarriageFacts {
     QString divorceDate;
     QString divorcePlace;
 };
-QHash<const Platform::ManagedObject*, MarriageFacts> familyFacts(Platform::ManagedObjectContext* context);
+QHash<qint64, MarriageFacts> familyFacts(Platform::ManagedObjectContext* context);
 
-// The number of children of each family, counted in one query.
-QHash<const Platform::ManagedObject*, int> childCounts(Platform::ManagedObjectContext* context);
+// The number of children of each family, by its object ID, counted in one
+// query.
+QHash<qint64, int> childCounts(Platform::ManagedObjectContext* context);
 
 } // namespace TreeListSupport
