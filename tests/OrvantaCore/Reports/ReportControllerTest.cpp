@@ -146,6 +146,38 @@ TEST(ReportControllerTest, CopiesLeadBackToTheElementsTheyStandFor)
     EXPECT_EQ(plain->childElements().first()->originalContainingElement(), plain.get());
 }
 
+// Cells of one look share it, yet each changes alone, and a copy keeps the
+// look it was made with.
+TEST(ReportControllerTest, CellsOfOneLookChangeAlone)
+{
+    const QMarginsF padding(2, 1, 2, 1);
+    QList<Platform::Ref<ReportTableCellElement>> cells;
+    for (int i = 0; i < 3; ++i) {
+        auto cell = ReportTableCellElement::create();
+        cell->setPadding(padding);
+        cell->setBorderWidths({0, 0, 1, 0});
+        cell->setBottomBorderColor(Qt::gray);
+        cells.append(cell);
+    }
+    EXPECT_EQ(&cells[0]->look(), &cells[2]->look());
+    const ReportElementRef copy = cells[1]->deepCopyElementAndSetOriginalElement(false);
+    auto* copied = static_cast<ReportTableCellElement*>(copy.get());
+
+    cells[1]->setBackgroundColor(Qt::yellow);
+    cells[1]->setBorderWidths({1, 1, 1, 1});
+    cells[2]->setPadding({});
+    EXPECT_FALSE(cells[0]->backgroundColor().isValid());
+    EXPECT_EQ(cells[0]->borderWidths(), QList<double>({0, 0, 1, 0}));
+    EXPECT_EQ(cells[0]->padding(), padding);
+    EXPECT_EQ(cells[1]->backgroundColor(), QColor(Qt::yellow));
+    EXPECT_EQ(cells[1]->borderWidths(), QList<double>({1, 1, 1, 1}));
+    EXPECT_EQ(cells[2]->padding(), QMarginsF());
+    EXPECT_EQ(cells[2]->borderColor(ReportSide::Bottom), QColor(Qt::gray));
+    EXPECT_FALSE(copied->backgroundColor().isValid());
+    EXPECT_EQ(copied->padding(), padding);
+    EXPECT_EQ(copied->borderWidths(), QList<double>({0, 0, 1, 0}));
+}
+
 // What an editor changes reaches the delegate and the next layout.
 TEST(ReportControllerTest, ChangedAndDeletedElementsAreLaidOutAgain)
 {

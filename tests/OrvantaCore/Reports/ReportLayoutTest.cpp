@@ -547,3 +547,26 @@ TEST(ReportLayoutTest, RepeatedCellTextTakesItsOwnWidthFontAndLink)
         if (!c.link.isEmpty()) EXPECT_TRUE(texts.at(i).links.join(QLatin1Char('\n')).contains(QStringLiteral("personID=") + c.link));
     }
 }
+
+// A table longer than the layout's first chunks of boxes (over a thousand
+// rows): every row on some page, once, in order, and each page full.
+TEST(ReportLayoutTest, LongTableShowsEveryRowOnceInOrder)
+{
+    ReportController controller;
+    auto table = ReportTableElement::create();
+    QStringList expected;
+    for (int r = 0; r < 2600; ++r) {
+        auto row = ReportTableRowElement::create();
+        auto cell = ReportTableCellElement::create();
+        cell->setPadding({});
+        cell->addChild(text(QStringLiteral("r%1").arg(r)));
+        row->addCell(cell);
+        table->addRow(row);
+        expected << QStringLiteral("r%1").arg(r);
+    }
+    laidOut(controller, {table}, tenLinePages());
+    QStringList shown;
+    for (int page = 0; page < controller.pageCount(); ++page) shown += cellTexts(controller, page);
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(controller.pageCount(), 260);
+}
