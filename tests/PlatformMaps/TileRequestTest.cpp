@@ -142,6 +142,8 @@ TEST_F(TileRequestTest, FailuresSayWhatWentWrongAndRefusalsAreNotAskedAgainSoon)
         {"not found", [](TileServer& s) { s.setStatus(404); }, {}, 0, TileRequestFailure::Refused, 404, 1},
         {"server error", [](TileServer& s) { s.setStatus(500); }, {}, 0, TileRequestFailure::Refused, 500, 1},
         {"no picture", [](TileServer& s) { s.setBody("<html>busy</html>"); }, {}, 0, TileRequestFailure::NotAPicture, 200, 1},
+        {"larger than a tile", [](TileServer& s) { s.setBody(QByteArray(5 * 1024 * 1024, 'x')); }, {}, 0,
+         TileRequestFailure::NotAPicture, 0, 1},
         {"closed port", [](TileServer&) {}, closedTemplate, 0, TileRequestFailure::NoConnection, 0, 0},
         {"not http", [](TileServer&) {}, QStringLiteral("ftp://127.0.0.1/{z}/{x}/{y}.png"), 0, TileRequestFailure::Refused, 0, 0},
         {"outside the world", [](TileServer&) {}, {}, 16, TileRequestFailure::Refused, 0, 0},
@@ -286,6 +288,22 @@ TEST_F(TileRequestTest, ACachedTileIsAnsweredFromDiskAndRevalidatedWhenStale)
         }
         EXPECT_EQ(Testing::logContains(QStringLiteral("removed the damaged cache file")), c.damaged);
     }
+}
+
+TEST_F(TileRequestTest, RequestsKeepTheLoadersPoliteness)
+{
+    TileLoader::Configuration configuration = this->configuration();
+    configuration.userAgent = QStringLiteral("TileTester/3");
+    auto loader = makeLoader(configuration);
+    server.setDelayMs(150);
+    QList<TileRequestHandle> handles;
+    for (int x = 0; x < 8; ++x) handles.append(ask(*loader, at(8, x, 7)));
+    ASSERT_TRUE(TileServer::waitUntil([&] { return answers.size() == 8; }, 10000));
+    for (TileRequestHandle handle : handles) EXPECT_TRUE(answerTo(handle).succeeded());
+    EXPECT_EQ(server.totalRequests(), 8);
+    EXPECT_EQ(server.maxInFlight(), 2); // the per-host limit
+    for (const TileServer::Request& request : server.requests())
+        EXPECT_EQ(request.headers.value("user-agent"), QByteArray("TileTester/3"));
 }
 
 TEST_F(TileRequestTest, RequestsAreStillAnsweredLongAfterTheQueuesDropTime)
