@@ -26,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -498,6 +499,7 @@ struct TileLoader::Private {
     QHash<const QObject*, ContextWatch> contexts;
     TileRequestHandle lastHandle = 0;
     bool dying = false;
+    bool kickPosted = false;
     struct TemplateInfo {
         QString refusal; // why its tiles are never fetched; empty: they are
         QByteArray host;
@@ -515,6 +517,10 @@ struct TileLoader::Private {
     // requestTile() jobs, one per tile, until answered or nobody waits (never
     // dropped for age); a worker's job stays in here, marked busy.
     QHash<TileAddress, Job> kept;
+    // Those waiting for a worker, by when they were asked (askedSerial), so
+    // that picking the latest and cancelling stay cheap with hundreds waiting.
+    std::map<quint64, TileAddress> keptForDisk;
+    std::map<quint64, TileAddress> keptForFetch;
     quint64 keptTicket = 0;
     QSet<TileAddress> inFlight;
     QHash<QByteArray, int> hostLoad;
@@ -566,6 +572,8 @@ struct TileLoader::Private {
             connectionFailureStreak = 0;
             queue.clear();
             kept.clear();
+            keptForDisk.clear();
+            keptForFetch.clear();
             probe.reset();
             workersOffline = false;
             retryDelaySeconds = 0;
@@ -601,10 +609,18 @@ struct TileLoader::Private {
         }
     }
 
+    // Main thread: a template's folder name, hashed once.
+    mutable QHash<QString, QString> templateFolders;
+
     QString filePath(const TileAddress& address) const
     {
+        auto folder = templateFolders.constFind(address.urlTemplate);
+        if (folder == templateFolders.cend()) {
+            if (templateFolders.size() >= 64) templateFolders.clear();
+            folder = templateFolders.insert(address.urlTemplate, TileLoaderDetail::folderNameForTemplate(address.urlTemplate));
+        }
         return QStringLiteral("%1/%2/%3/%4/%5.tile")
-            .arg(directory, TileLoaderDetail::folderNameForTemplate(address.urlTemplate))
+            .arg(directory, folder.value())
             .arg(address.z)
             .arg(address.x)
             .arg(address.y);
@@ -787,6 +803,7 @@ struct TileLoader::Private {
             auto it = kept.find(address);
             if (it != kept.end()) {
                 job = it.value();
+                unindex(*job);
                 kept.erase(it);
             }
         }
@@ -850,7 +867,10 @@ struct TileLoader::Private {
         if (it == waitingByAddress.end() || !it->removeOne(handle) || !it->isEmpty()) return;
         waitingByAddress.erase(it);
         std::lock_guard lock(mutex);
-        kept.remove(address);
+        auto job = kept.find(address);
+        if (job == kept.end()) return;
+        unindex(job.value());
+        kept.erase(job);
     }
 
     // Queues a requestTile() job for the tile: its disk phase first.
@@ -885,8 +905,17 @@ struct TileLoader::Private {
                 job.diskOnlyAnswer = TileLoaderDetail::noConnection();
             }
             kept.insert(address, job);
+            keptForDisk.emplace(job.askedSerial, address);
         }
-        wake.notify_one();
+        // The workers are woken once for all a pass asks for (the globe asks
+        // for hundreds in one frame): waking one per request would have them
+        // fight the main thread for the mutex at every call.
+        if (kickPosted) return;
+        kickPosted = true;
+        QMetaObject::invokeMethod(q, [this] {
+            kickPosted = false;
+            wake.notify_all();
+        }, Qt::QueuedConnection);
     }
 
     // Every waiting request ends with Cancelled, at once (the loader is going).
@@ -932,7 +961,11 @@ struct TileLoader::Private {
                 if (job.busy || job.diskOnly) continue;
                 job.diskOnly = true;
                 job.diskOnlyAnswer = TileLoaderDetail::noConnection();
-                job.diskChecked = false;
+                if (job.diskChecked) {
+                    job.diskChecked = false;
+                    keptForFetch.erase(job.askedSerial);
+                    keptForDisk.emplace(job.askedSerial, job.address);
+                }
             }
             wake.notify_all();
         } else if (result.job.probe) {
@@ -985,9 +1018,13 @@ struct TileLoader::Private {
     }
 
     // Under mutex.
-    bool keptWaitForFetch() const
+    bool keptWaitForFetch() const { return !keptForFetch.empty(); }
+
+    // Under mutex: the job no longer waits for a worker.
+    void unindex(const Job& job)
     {
-        return std::any_of(kept.cbegin(), kept.cend(), [](const Job& job) { return job.diskChecked && !job.busy; });
+        keptForDisk.erase(job.askedSerial);
+        keptForFetch.erase(job.askedSerial);
     }
 
     enum class Pick { Job, Disk, Trim, Wait };
@@ -1004,10 +1041,12 @@ struct TileLoader::Private {
         }
         // A requestTile() job's disk phase needs no connection: first, the
         // latest asked first.
-        auto disk = kept.end();
-        for (auto it = kept.begin(); it != kept.end(); ++it)
-            if (!it->busy && !it->diskChecked && (disk == kept.end() || it->askedSerial > disk->askedSerial)) disk = it;
-        if (disk != kept.end()) {
+        while (!keptForDisk.empty()) {
+            const auto latest = std::prev(keptForDisk.end());
+            auto disk = kept.find(latest->second);
+            const quint64 serial = latest->first;
+            keptForDisk.erase(latest);
+            if (disk == kept.end() || disk->askedSerial != serial || disk->busy) continue;
             disk->busy = true;
             *job = disk.value();
             return Pick::Disk;
@@ -1048,13 +1087,19 @@ struct TileLoader::Private {
                     best = it;
                     bestSerial = it->askedSerial;
                 }
-            for (auto it = kept.begin(); it != kept.end(); ++it)
-                if (it->diskChecked && !it->busy && fits(it.value())) {
-                    bestKept = it;
-                    bestSerial = it->askedSerial;
+            // Latest first; what is passed over waits for its host or its tile.
+            auto bestIndex = keptForFetch.end();
+            for (auto it = keptForFetch.rbegin(); it != keptForFetch.rend() && it->first > bestSerial; ++it) {
+                const auto candidate = kept.constFind(it->second);
+                if (candidate != kept.cend() && candidate->askedSerial == it->first && !candidate->busy && fits(candidate.value())) {
+                    bestKept = kept.find(it->second);
+                    bestIndex = std::prev(it.base());
+                    break;
                 }
+            }
             if (bestKept != kept.end()) {
                 bestKept->busy = true;
+                keptForFetch.erase(bestIndex);
                 *job = bestKept.value();
             } else if (best != queue.end()) {
                 *job = best.value();
@@ -1172,6 +1217,7 @@ struct TileLoader::Private {
         }
         job.busy = false;
         *it = job;
+        keptForFetch.emplace(job.askedSerial, job.address);
         wake.notify_all();
     }
 
