@@ -14,6 +14,14 @@
 //                  the 10,000 events, the range growing a year at a time
 //                  from the first year to the last (the pins that come, the
 //                  counts of every shown pin and the legend)
+//   tile-requests-400-disk-ms
+//                  the median time from asking a tile loader for 400 tiles
+//                  with requestTile() to all of them answered from its disk
+//                  cache (read and checked on its workers)
+//   tile-request-cancel-us
+//                  the median cost of one requestTile() and its
+//                  cancelTileRequest(), asked and cancelled 400 at a time as
+//                  a globe moving on does
 //
 // BENCH_VERBOSE adds the steps with the map drawn after them, and the steps
 // of a window of one year moving on.
@@ -255,6 +263,57 @@ int main(int argc, char** argv)
         Bench::report(QStringLiteral("year-window-step-ms"), Bench::median(windowSteps), 2);
         Bench::report(QStringLiteral("year-window-step-drawn-ms"), Bench::median(windowDrawn), 2);
         Bench::report(QStringLiteral("year-steps"), double(steps.size()), 0);
+    }
+
+    // --- tile requests as the globe makes them, on a loader of its own
+    {
+        Platform::TileLoader::Configuration configuration;
+        configuration.cacheDirectory = dir.filePath(QStringLiteral("request-tiles"));
+        Platform::TileLoader loader(configuration);
+        const QString urlTemplate = Platform::tileSetForMapType(0).urlTemplates.value(0);
+        QImage picture(256, 256, QImage::Format_RGB32);
+        QByteArray encoded;
+        std::vector<Platform::TileAddress> cached;
+        for (int i = 0; i < 400; ++i) {
+            picture.fill(QColor::fromHsv(i % 360, 80, 220));
+            encoded.clear();
+            QBuffer buffer(&encoded);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "png");
+            cached.push_back({urlTemplate, 9, i % 20, i / 20});
+            loader.storeTile(cached.back(), encoded, QDateTime::currentDateTimeUtc().addDays(30));
+        }
+        loader.clearMemoryCache();
+        std::vector<double> answerTimes;
+        for (int run = 0; run < Runs; ++run) {
+            int answered = 0;
+            int failed = 0;
+            start = std::chrono::steady_clock::now();
+            for (const Platform::TileAddress& address : cached)
+                loader.requestTile(address, nullptr, [&](const Platform::TileAnswer& answer) {
+                    ++answered;
+                    failed += answer.succeeded() ? 0 : 1;
+                });
+            Bench::runUntil([&] { return answered == int(cached.size()); }, "the disk answers");
+            answerTimes.push_back(Bench::millisecondsSince(start));
+            if (failed > 0) qFatal("%d tiles on disk were not answered with their bytes", failed);
+        }
+        Bench::report(QStringLiteral("tile-requests-400-disk-ms"), Bench::median(answerTimes), 1);
+
+        std::vector<double> cancelTimes;
+        std::vector<Platform::TileRequestHandle> handles(400);
+        for (int run = 0; run < Runs * 3; ++run) {
+            int answered = 0;
+            start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 400; ++i)
+                handles[size_t(i)] = loader.requestTile({urlTemplate, 10, i % 20 + run * 20, i / 20}, nullptr,
+                                                        [&](const Platform::TileAnswer&) { ++answered; });
+            for (Platform::TileRequestHandle handle : handles) loader.cancelTileRequest(handle);
+            cancelTimes.push_back(Bench::millisecondsSince(start) * 1000 / 400);
+            QCoreApplication::processEvents();
+            if (answered > 0 || loader.waitingTileRequestCount() > 0) qFatal("a cancelled tile request was answered");
+        }
+        Bench::report(QStringLiteral("tile-request-cancel-us"), Bench::median(cancelTimes), 2);
     }
     return 0;
 }

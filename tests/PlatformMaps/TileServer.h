@@ -20,6 +20,8 @@
 //                                   If-Modified-Since equals it gets 304
 //   setStatus(404)                  every tile request gets this status, no body
 //                                   (0: back to normal answers)
+//   setBody("<html>")               every tile request gets status 200 with this
+//                                   body instead of its picture (empty: the picture)
 //   setDelayMs(200)                 each answer waits this long
 //   setGeneration(n)                changes the pictures served
 //   setDropConnections(true)        accepts each connection and closes it at
@@ -112,6 +114,7 @@ public:
     void setETag(const QString& value) { etag_ = value.toUtf8(); }
     void setLastModified(const QString& value) { lastModified_ = value.toUtf8(); }
     void setStatus(int status) { status_ = status; }
+    void setBody(const QByteArray& body) { body_ = body; }
     void setDelayMs(int ms) { delayMs_ = ms; }
     void setGeneration(int generation) { generation_ = generation; }
     void setDropConnections(bool drop) { dropConnections_ = drop; }
@@ -230,7 +233,7 @@ private:
         else if (!lastModified_.isEmpty() && request.headers.value("if-modified-since") == lastModified_)
             status = 304;
         else
-            body = tilePNG(z, x, y, generation_);
+            body = body_.isEmpty() ? tilePNG(z, x, y, generation_) : body_;
 
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
         if (status == 200 || status == 304) {
@@ -263,6 +266,7 @@ private:
     QHash<QTcpSocket*, QByteArray> buffers_;
     QHash<QTcpSocket*, int> pending_; // answers not yet sent, per connection
     QByteArray cacheControl_, expires_, etag_, lastModified_;
+    QByteArray body_;
     int status_ = 0;
     int delayMs_ = 0;
     int generation_ = 0;

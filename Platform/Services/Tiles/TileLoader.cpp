@@ -26,6 +26,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -68,9 +69,6 @@ TileSet builtInTileSet(int mapType)
 
 constexpr qint64 maxTileBytes = 4 * 1024 * 1024;
 constexpr qsizetype maxHeaderBytes = 4096;
-// A queued request nobody asked for again within this long is dropped: the map
-// moved on.
-constexpr qint64 queueLifetimeMs = 2000;
 constexpr int trimEveryWrites = 256;
 constexpr char fileMagic[] = "OrvantaTile 1\n";
 
@@ -291,9 +289,19 @@ struct Job {
     qint64 askedMs = 0;
     quint64 askedSerial = 0; // orders requests asked within one millisecond
     quint64 generation = 0;
+    // A requestTile() job: first its disk phase (any worker, no connection
+    // needed), then, when the disk had no fresh copy, a fetch.
+    bool kept = false;
+    bool diskChecked = false; // the disk phase is done: it waits to be fetched
+    bool busy = false;        // a worker has it
+    bool diskOnly = false;    // answered from disk, else with diskOnlyAnswer; never fetched
+    TileAnswer diskOnlyAnswer;
+    QByteArray diskBody; // the stale copy being revalidated, answered if the server cannot be asked
+    quint64 ticket = 0;  // tells a job asked for afresh from one cancelled while a worker had it
 };
 
-enum class Outcome { Fetched, NotModified, Refused, ConnectionFailed, Cancelled };
+// Answered: a requestTile() job answered by its disk phase.
+enum class Outcome { Fetched, NotModified, Refused, ConnectionFailed, Cancelled, Answered };
 
 struct Result {
     Job job;
@@ -302,7 +310,29 @@ struct Result {
     CacheMeta meta;
     int status = 0;
     QString problem;
+    TileAnswer answer; // what requestTile() callers waiting for the tile get
 };
+
+TileAnswer failure(TileRequestFailure kind, int status, const QString& problem)
+{
+    TileAnswer answer;
+    answer.failure = kind;
+    answer.status = status;
+    answer.problem = problem;
+    return answer;
+}
+
+TileAnswer tileBytes(const QByteArray& encoded)
+{
+    TileAnswer answer;
+    answer.encoded = encoded;
+    return answer;
+}
+
+TileAnswer noConnection()
+{
+    return failure(TileRequestFailure::NoConnection, 0, QStringLiteral("no connection to the tile server"));
+}
 
 struct Transfer {
     QByteArray body;
@@ -445,7 +475,31 @@ struct TileLoader::Private {
     // Tiles known to have no cache file, so that a map painting while they
     // are fetched does not look for their files on every frame.
     QSet<TileAddress> notOnDisk;
-    QHash<TileAddress, qint64> refusedUntil;
+    struct Refusal {
+        qint64 untilMs = 0;
+        TileAnswer answer; // for requestTile() meanwhile
+    };
+    QHash<TileAddress, Refusal> refusedUntil;
+    // Tiles tile() asked for while a requestTile() fetch had them: its answer
+    // is the map's too.
+    QSet<TileAddress> mapWaiting;
+    // requestTile() callers, main thread only.
+    struct Waiting {
+        TileAddress address;
+        const QObject* context = nullptr;
+        TileCompletion completion;
+    };
+    QHash<TileRequestHandle, Waiting> waiting;
+    // In the order asked; a tile is in here while an answer for it is coming.
+    QHash<TileAddress, QList<TileRequestHandle>> waitingByAddress;
+    struct ContextWatch {
+        QMetaObject::Connection destroyed;
+        QSet<TileRequestHandle> handles;
+    };
+    QHash<const QObject*, ContextWatch> contexts;
+    TileRequestHandle lastHandle = 0;
+    bool dying = false;
+    bool kickPosted = false;
     struct TemplateInfo {
         QString refusal; // why its tiles are never fetched; empty: they are
         QByteArray host;
@@ -460,6 +514,14 @@ struct TileLoader::Private {
     std::mutex mutex;
     std::condition_variable wake;
     QHash<TileAddress, Job> queue;
+    // requestTile() jobs, one per tile, until answered or nobody waits (never
+    // dropped for age); a worker's job stays in here, marked busy.
+    QHash<TileAddress, Job> kept;
+    // Those waiting for a worker, by when they were asked (askedSerial), so
+    // that picking the latest and cancelling stay cheap with hundreds waiting.
+    std::map<quint64, TileAddress> keptForDisk;
+    std::map<quint64, TileAddress> keptForFetch;
+    quint64 keptTicket = 0;
     QSet<TileAddress> inFlight;
     QHash<QByteArray, int> hostLoad;
     qint64 nextStartMs = 0;
@@ -496,11 +558,22 @@ struct TileLoader::Private {
         notOnDisk.clear();
         refusedUntil.clear();
         loggedTemplates.clear();
+        mapWaiting.clear();
+        // Waiting requests were for the old cache: they end, answered later
+        // (never from within the call that noticed the move).
+        for (auto it = waitingByAddress.cbegin(); it != waitingByAddress.cend(); ++it)
+            for (TileRequestHandle handle : it.value())
+                answerLater(handle, TileLoaderDetail::failure(TileRequestFailure::Cancelled, 0,
+                                                              QStringLiteral("the tile cache moved")));
+        waitingByAddress.clear();
         {
             std::lock_guard lock(mutex);
             ++generation;
             connectionFailureStreak = 0;
             queue.clear();
+            kept.clear();
+            keptForDisk.clear();
+            keptForFetch.clear();
             probe.reset();
             workersOffline = false;
             retryDelaySeconds = 0;
@@ -536,10 +609,18 @@ struct TileLoader::Private {
         }
     }
 
+    // Main thread: a template's folder name, hashed once.
+    mutable QHash<QString, QString> templateFolders;
+
     QString filePath(const TileAddress& address) const
     {
+        auto folder = templateFolders.constFind(address.urlTemplate);
+        if (folder == templateFolders.cend()) {
+            if (templateFolders.size() >= 64) templateFolders.clear();
+            folder = templateFolders.insert(address.urlTemplate, TileLoaderDetail::folderNameForTemplate(address.urlTemplate));
+        }
         return QStringLiteral("%1/%2/%3/%4/%5.tile")
-            .arg(directory, TileLoaderDetail::folderNameForTemplate(address.urlTemplate))
+            .arg(directory, folder.value())
             .arg(address.z)
             .arg(address.x)
             .arg(address.y);
@@ -605,7 +686,7 @@ struct TileLoader::Private {
         const qint64 now = TileLoaderDetail::steadyMs();
         auto refused = refusedUntil.find(address);
         if (refused != refusedUntil.end()) {
-            if (now < refused.value()) return;
+            if (now < refused->untilMs) return;
             refusedUntil.erase(refused);
         }
         const TemplateInfo& info = templateInfo(address.urlTemplate);
@@ -616,7 +697,10 @@ struct TileLoader::Private {
         startWorkers();
         {
             std::lock_guard lock(mutex);
-            if (inFlight.contains(address)) return;
+            if (inFlight.contains(address)) {
+                mapWaiting.insert(address); // a requestTile() fetch may have it
+                return;
+            }
             auto it = queue.find(address);
             if (it == queue.end()) {
                 Job job;
@@ -639,35 +723,55 @@ struct TileLoader::Private {
     void handle(Result result)
     {
         using TileLoaderDetail::Outcome;
-        // A receiver of the signals below may destroy the loader.
+        // A receiver of the signals below, or a completion, may destroy the loader.
         const QPointer<TileLoader> alive(q);
         followDirectory(); // an answer for a cache left behind is dropped below
         if (!alive) return;
+        const TileAddress& address = result.job.address;
+        const bool fetched = result.outcome != Outcome::Answered;
         bool workersSayOffline = false;
+        bool forMap = !result.job.kept;
+        bool current = true;
         {
             // A tile counts as on its way until its answer is in memory, so
             // that a drawing meanwhile does not ask for it again.
             std::lock_guard lock(mutex);
-            inFlight.remove(result.job.address);
-            if (result.job.generation != generation) return;
-            workersSayOffline = workersOffline;
+            if (fetched) inFlight.remove(address);
+            current = result.job.generation == generation;
         }
-        wake.notify_all();
-        const TileAddress& address = result.job.address;
+        // A requestTile() fetch of the tile may be waiting for this one to end.
+        if (fetched) wake.notify_all();
+        if (!current) return;
+        {
+            std::lock_guard lock(mutex);
+            workersSayOffline = workersOffline;
+            if (fetched) forMap = mapWaiting.remove(address) || forMap;
+            // A map request queued meanwhile is answered by this fetch too.
+            if (result.job.kept && (result.outcome == Outcome::Fetched || result.outcome == Outcome::NotModified ||
+                                    result.outcome == Outcome::Refused))
+                forMap = queue.remove(address) > 0 || forMap;
+        }
+        bool arrived = false;
         switch (result.outcome) {
         case Outcome::Fetched:
             refusedUntil.remove(address);
-            remember(address, result.image, result.meta);
+            notOnDisk.remove(address);
+            // requestTile() alone fills no memory, but a picture the map has is replaced.
+            if (forMap || memory.contains(address)) {
+                remember(address, result.image, result.meta);
+                arrived = true;
+            }
             break;
         case Outcome::NotModified:
             if (MemoryEntry* entry = memoryEntry(address)) entry->meta = result.meta;
             break;
         case Outcome::Refused:
-            refusedUntil.insert(address, TileLoaderDetail::steadyMs() + configuration.errorRetrySeconds * 1000);
+            refusedUntil.insert(address, {TileLoaderDetail::steadyMs() + configuration.errorRetrySeconds * 1000, result.answer});
             logOnce(address.urlTemplate, QStringLiteral("TileLoader: %1: %2").arg(result.job.url, result.problem));
             break;
         case Outcome::ConnectionFailed:
         case Outcome::Cancelled:
+        case Outcome::Answered:
             break;
         }
         // The workers decide (at once, so that no more requests go out
@@ -682,7 +786,149 @@ struct TileLoader::Private {
             Q_EMIT q->offlineChanged(offline);
             if (!alive) return;
         }
-        if (result.outcome == Outcome::Fetched) Q_EMIT q->tileArrived(address);
+        if (arrived) {
+            Q_EMIT q->tileArrived(address);
+            if (!alive) return;
+        }
+        if (result.outcome != Outcome::Cancelled) answerWaiting(address, result);
+    }
+
+    // Every requestTile() caller waiting for the tile gets the result, and
+    // its job ends (whether it was this one or a map fetch answered it).
+    void answerWaiting(const TileAddress& address, const Result& result)
+    {
+        std::optional<Job> job;
+        {
+            std::lock_guard lock(mutex);
+            auto it = kept.find(address);
+            if (it != kept.end()) {
+                job = it.value();
+                unindex(*job);
+                kept.erase(it);
+            }
+        }
+        const QList<TileRequestHandle> handles = waitingByAddress.take(address);
+        TileAnswer answer = result.answer;
+        if (!answer.succeeded() && answer.failure != TileRequestFailure::Cancelled) {
+            // A stale copy is better than none while the server cannot be asked.
+            const QByteArray stale = !result.job.diskBody.isEmpty() ? result.job.diskBody : job ? job->diskBody : QByteArray();
+            if (!stale.isEmpty()) answer = TileLoaderDetail::tileBytes(stale);
+        }
+        const QPointer<TileLoader> alive(q);
+        for (TileRequestHandle handle : handles) {
+            deliver(handle, answer);
+            if (!alive) return;
+        }
+    }
+
+    // Runs the request's completion unless it was cancelled meanwhile.
+    void deliver(TileRequestHandle handle, const TileAnswer& answer)
+    {
+        auto it = waiting.find(handle);
+        if (it == waiting.end()) return;
+        const Waiting request = std::move(it.value());
+        waiting.erase(it);
+        unwatch(request.context, handle);
+        if (request.completion) request.completion(answer);
+    }
+
+    void answerLater(TileRequestHandle handle, const TileAnswer& answer)
+    {
+        QMetaObject::invokeMethod(q, [this, handle, answer] { deliver(handle, answer); }, Qt::QueuedConnection);
+    }
+
+    void watch(const QObject* context, TileRequestHandle handle)
+    {
+        if (!context) return;
+        auto it = contexts.find(context);
+        if (it == contexts.end()) {
+            it = contexts.insert(context, {});
+            it->destroyed = QObject::connect(context, &QObject::destroyed, q, [this, context] { q->cancelTileRequests(context); });
+        }
+        it->handles.insert(handle);
+    }
+
+    void unwatch(const QObject* context, TileRequestHandle handle)
+    {
+        if (!context) return;
+        auto it = contexts.find(context);
+        if (it == contexts.end()) return;
+        it->handles.remove(handle);
+        if (!it->handles.isEmpty()) return;
+        QObject::disconnect(it->destroyed);
+        contexts.erase(it);
+    }
+
+    // A cancelled request leaves its tile's waiting list; the tile's job ends
+    // with the last one (a worker that has it finds it gone).
+    void forget(TileRequestHandle handle, const TileAddress& address)
+    {
+        auto it = waitingByAddress.find(address);
+        if (it == waitingByAddress.end() || !it->removeOne(handle) || !it->isEmpty()) return;
+        waitingByAddress.erase(it);
+        std::lock_guard lock(mutex);
+        auto job = kept.find(address);
+        if (job == kept.end()) return;
+        unindex(job.value());
+        kept.erase(job);
+    }
+
+    // Queues a requestTile() job for the tile: its disk phase first.
+    void queueKept(const TileAddress& address, const TemplateInfo& info)
+    {
+        const qint64 now = TileLoaderDetail::steadyMs();
+        Job job;
+        job.address = address;
+        job.url = address.url();
+        job.host = info.host;
+        job.filePath = filePath(address);
+        job.cacheRoot = directory;
+        job.kept = true;
+        job.askedMs = now;
+        auto refused = refusedUntil.find(address);
+        if (refused != refusedUntil.end()) {
+            if (now < refused->untilMs) {
+                job.diskOnly = true;
+                job.diskOnlyAnswer = refused->answer;
+            } else {
+                refusedUntil.erase(refused);
+            }
+        }
+        startWorkers();
+        {
+            std::lock_guard lock(mutex);
+            job.generation = generation;
+            job.ticket = ++keptTicket;
+            job.askedSerial = ++askSerial;
+            if (workersOffline && !job.diskOnly) {
+                job.diskOnly = true;
+                job.diskOnlyAnswer = TileLoaderDetail::noConnection();
+            }
+            kept.insert(address, job);
+            keptForDisk.emplace(job.askedSerial, address);
+        }
+        // The workers are woken once for all a pass asks for (the globe asks
+        // for hundreds in one frame): waking one per request would have them
+        // fight the main thread for the mutex at every call.
+        if (kickPosted) return;
+        kickPosted = true;
+        QMetaObject::invokeMethod(q, [this] {
+            kickPosted = false;
+            wake.notify_all();
+        }, Qt::QueuedConnection);
+    }
+
+    // Every waiting request ends with Cancelled, at once (the loader is going).
+    void cancelAllWaiting()
+    {
+        QList<TileRequestHandle> handles = waiting.keys();
+        std::sort(handles.begin(), handles.end());
+        waitingByAddress.clear();
+        const TileAnswer cancelled =
+            TileLoaderDetail::failure(TileRequestFailure::Cancelled, 0, QStringLiteral("the tile loader was destroyed"));
+        for (TileRequestHandle handle : handles) deliver(handle, cancelled);
+        for (const ContextWatch& watch : std::as_const(contexts)) QObject::disconnect(watch.destroyed);
+        contexts.clear();
     }
 
     // Under mutex, as a request ends. Offline once two requests in a row
@@ -706,9 +952,22 @@ struct TileLoader::Private {
         ++connectionFailureStreak;
         const qint64 now = TileLoaderDetail::steadyMs();
         if (!workersOffline) {
-            if (connectionFailureStreak < 2 && (running > 0 || !queue.isEmpty())) return;
+            if (connectionFailureStreak < 2 && (running > 0 || !queue.isEmpty() || keptWaitForFetch())) return;
             workersOffline = true;
             retryDelaySeconds = configuration.offlineRetrySeconds;
+            // requestTile() jobs waiting to be fetched are answered from the
+            // disk, or with NoConnection, rather than wait for the connection.
+            for (Job& job : kept) {
+                if (job.busy || job.diskOnly) continue;
+                job.diskOnly = true;
+                job.diskOnlyAnswer = TileLoaderDetail::noConnection();
+                if (job.diskChecked) {
+                    job.diskChecked = false;
+                    keptForFetch.erase(job.askedSerial);
+                    keptForDisk.emplace(job.askedSerial, job.address);
+                }
+            }
+            wake.notify_all();
         } else if (result.job.probe) {
             retryDelaySeconds = std::min(retryDelaySeconds * 2, configuration.offlineRetryMaxSeconds);
         }
@@ -758,7 +1017,17 @@ struct TileLoader::Private {
         wake.notify_one();
     }
 
-    enum class Pick { Job, Trim, Wait };
+    // Under mutex.
+    bool keptWaitForFetch() const { return !keptForFetch.empty(); }
+
+    // Under mutex: the job no longer waits for a worker.
+    void unindex(const Job& job)
+    {
+        keptForDisk.erase(job.askedSerial);
+        keptForFetch.erase(job.askedSerial);
+    }
+
+    enum class Pick { Job, Disk, Trim, Wait };
 
     // Under mutex: the next thing a worker should do.
     Pick pick(Job* job, qint64* waitMs)
@@ -770,8 +1039,22 @@ struct TileLoader::Private {
             trimming = true;
             return Pick::Trim;
         }
+        // A requestTile() job's disk phase needs no connection: first, the
+        // latest asked first.
+        while (!keptForDisk.empty()) {
+            const auto latest = std::prev(keptForDisk.end());
+            auto disk = kept.find(latest->second);
+            const quint64 serial = latest->first;
+            keptForDisk.erase(latest);
+            if (disk == kept.end() || disk->askedSerial != serial || disk->busy) continue;
+            disk->busy = true;
+            *job = disk.value();
+            return Pick::Disk;
+        }
+        // A map request nobody asked for again lately: the map moved on.
+        const qint64 lifetimeMs = qint64(std::max(configuration.queueLifetimeSeconds, 0.0) * 1000);
         for (auto it = queue.begin(); it != queue.end();) {
-            if (now - it->askedMs > TileLoaderDetail::queueLifetimeMs) it = queue.erase(it);
+            if (now - it->askedMs > lifetimeMs) it = queue.erase(it);
             else ++it;
         }
         const int perHost = std::max(configuration.maxConnectionsPerHost, 1);
@@ -787,17 +1070,43 @@ struct TileLoader::Private {
             probe.reset();
             queue.remove(job->address);
         } else {
-            if (queue.isEmpty()) return Pick::Wait;
+            if (queue.isEmpty() && !keptWaitForFetch()) return Pick::Wait;
             if (now < nextStartMs) {
                 *waitMs = nextStartMs - now;
                 return Pick::Wait;
             }
+            // The latest asked of the map's and requestTile()'s, one fetch per tile.
+            quint64 bestSerial = 0;
             auto best = queue.end();
+            auto bestKept = kept.end();
+            auto fits = [&](const Job& candidate) {
+                return candidate.askedSerial > bestSerial && hostLoad.value(candidate.host) < perHost && !inFlight.contains(candidate.address);
+            };
             for (auto it = queue.begin(); it != queue.end(); ++it)
-                if (hostLoad.value(it->host) < perHost && (best == queue.end() || it->askedSerial > best->askedSerial)) best = it;
-            if (best == queue.end()) return Pick::Wait;
-            *job = best.value();
-            queue.erase(best);
+                if (fits(it.value())) {
+                    best = it;
+                    bestSerial = it->askedSerial;
+                }
+            // Latest first; what is passed over waits for its host or its tile.
+            auto bestIndex = keptForFetch.end();
+            for (auto it = keptForFetch.rbegin(); it != keptForFetch.rend() && it->first > bestSerial; ++it) {
+                const auto candidate = kept.constFind(it->second);
+                if (candidate != kept.cend() && candidate->askedSerial == it->first && !candidate->busy && fits(candidate.value())) {
+                    bestKept = kept.find(it->second);
+                    bestIndex = std::prev(it.base());
+                    break;
+                }
+            }
+            if (bestKept != kept.end()) {
+                bestKept->busy = true;
+                keptForFetch.erase(bestIndex);
+                *job = bestKept.value();
+            } else if (best != queue.end()) {
+                *job = best.value();
+                queue.erase(best);
+            } else {
+                return Pick::Wait;
+            }
         }
         inFlight.insert(job->address);
         hostLoad[job->host] += 1;
@@ -820,6 +1129,14 @@ struct TileLoader::Private {
                 else wake.wait_for(lock, std::chrono::milliseconds(waitMs));
                 continue;
             }
+            if (next == Pick::Disk) {
+                lock.unlock();
+                Result result;
+                const bool answered = readForRequest(job, &result);
+                lock.lock();
+                finishDiskPhase(job, answered, std::move(result));
+                continue;
+            }
             if (next == Pick::Trim) {
                 const QString root = trimRoot;
                 lock.unlock();
@@ -829,8 +1146,15 @@ struct TileLoader::Private {
                 continue;
             }
             lock.unlock();
-            Result result = curl ? fetch(curl, job) : Result{job, TileLoaderDetail::Outcome::Refused, {}, {}, 0,
-                                                              QStringLiteral("libcurl could not start")};
+            Result result;
+            if (curl) {
+                result = fetch(curl, job);
+            } else {
+                result.job = job;
+                result.outcome = TileLoaderDetail::Outcome::Refused;
+                result.problem = QStringLiteral("libcurl could not start");
+                result.answer = TileLoaderDetail::failure(TileRequestFailure::Refused, 0, result.problem);
+            }
             lock.lock();
             if (--hostLoad[job.host] <= 0) hostLoad.remove(job.host);
             running -= 1;
@@ -842,6 +1166,59 @@ struct TileLoader::Private {
         }
         lock.unlock();
         if (curl) curl_easy_cleanup(curl);
+    }
+
+    // The disk phase of a requestTile() job, on a worker: true when the disk
+    // (or the job's diskOnly answer) answers it; otherwise job is made ready
+    // to be fetched, revalidating a stale copy.
+    bool readForRequest(Job& job, Result* result)
+    {
+        using TileLoaderDetail::ReadOutcome;
+        result->job = job;
+        result->outcome = TileLoaderDetail::Outcome::Answered;
+        CacheMeta meta;
+        QByteArray body;
+        ReadOutcome read = TileLoaderDetail::readCacheFile(job.filePath, &meta, &body, true);
+        if (read == ReadOutcome::Read && QImage::fromData(body).isNull()) read = ReadOutcome::Damaged;
+        if (read == ReadOutcome::Damaged) {
+            QFile::remove(job.filePath);
+            log(QStringLiteral("TileLoader: removed the damaged cache file %1").arg(job.filePath));
+        }
+        if (read == ReadOutcome::Read && (!meta.isExpired() || job.diskOnly)) {
+            result->answer = TileLoaderDetail::tileBytes(body);
+            return true;
+        }
+        if (job.diskOnly) {
+            result->answer = job.diskOnlyAnswer;
+            return true;
+        }
+        job.diskChecked = true;
+        job.revalidate = read == ReadOutcome::Read;
+        job.validators = job.revalidate ? meta : CacheMeta();
+        job.diskBody = job.revalidate ? body : QByteArray();
+        return false;
+    }
+
+    // Under mutex, after the disk phase: the answer goes to the main thread,
+    // or the job waits to be fetched; dropped when it was cancelled meanwhile.
+    void finishDiskPhase(Job job, bool answered, Result result)
+    {
+        auto it = kept.find(job.address);
+        if (it == kept.end() || it->ticket != job.ticket || stopping) return;
+        if (!answered && workersOffline) {
+            // Gone offline meanwhile: not waiting for the connection.
+            result.answer = job.diskBody.isEmpty() ? TileLoaderDetail::noConnection() : TileLoaderDetail::tileBytes(job.diskBody);
+            answered = true;
+        }
+        if (answered) {
+            kept.erase(it);
+            QMetaObject::invokeMethod(q, [this, result] { handle(result); }, Qt::QueuedConnection);
+            return;
+        }
+        job.busy = false;
+        *it = job;
+        keptForFetch.emplace(job.askedSerial, job.address);
+        wake.notify_all();
     }
 
     Result fetch(CURL* curl, const Job& job)
@@ -888,6 +1265,10 @@ struct TileLoader::Private {
             result.problem = transfer.tooLarge ? QStringLiteral("the answer is larger than a tile can be")
                                                : QString::fromUtf8(curl_easy_strerror(code));
             result.outcome = TileLoaderDetail::isConnectionFailure(code) ? Outcome::ConnectionFailed : Outcome::Refused;
+            const TileRequestFailure kind = result.outcome == Outcome::ConnectionFailed ? TileRequestFailure::NoConnection
+                                            : transfer.tooLarge                        ? TileRequestFailure::NotAPicture
+                                                                                       : TileRequestFailure::Refused;
+            result.answer = TileLoaderDetail::failure(kind, 0, result.problem);
             return result;
         }
         long status = 0;
@@ -911,20 +1292,27 @@ struct TileLoader::Private {
             } else if (read == TileLoaderDetail::ReadOutcome::Damaged) {
                 QFile::remove(job.filePath);
             }
+            if (read != TileLoaderDetail::ReadOutcome::Read) body = job.diskBody;
+            result.answer = body.isEmpty() ? TileLoaderDetail::failure(TileRequestFailure::Refused, 304,
+                                                                       QStringLiteral("not modified, but the cached copy is gone"))
+                                           : TileLoaderDetail::tileBytes(body);
             result.outcome = Outcome::NotModified;
             return result;
         }
         if (status != 200) {
             result.problem = QStringLiteral("the server answered %1").arg(status);
             result.outcome = Outcome::Refused;
+            result.answer = TileLoaderDetail::failure(TileRequestFailure::Refused, result.status, result.problem);
             return result;
         }
         result.image = TileLoaderDetail::decodeTile(transfer.body);
         if (result.image.isNull()) {
             result.problem = QStringLiteral("the answer is not a picture");
             result.outcome = Outcome::Refused;
+            result.answer = TileLoaderDetail::failure(TileRequestFailure::NotAPicture, result.status, result.problem);
             return result;
         }
+        result.answer = TileLoaderDetail::tileBytes(transfer.body);
         QString problem;
         if (TileLoaderDetail::writeCacheFile(job.filePath, result.meta, transfer.body, &problem)) countWrite(job.cacheRoot);
         else log(QStringLiteral("TileLoader: could not write %1: %2").arg(job.filePath, problem));
@@ -958,6 +1346,8 @@ TileLoader::TileLoader(const Configuration& configuration, QObject* parent)
 TileLoader::~TileLoader()
 {
     d->stopWorkers();
+    d->dying = true;
+    d->cancelAllWaiting();
 }
 
 const TileLoader::Configuration& TileLoader::configuration() const
@@ -1001,6 +1391,65 @@ QImage TileLoader::cachedTile(const TileAddress& requested)
     Private::MemoryEntry* entry = d->memoryEntry(address);
     if (!entry) entry = d->loadFromDisk(address);
     return entry ? entry->image : QImage();
+}
+
+TileRequestHandle TileLoader::requestTile(const TileAddress& requested, const QObject* context, TileCompletion completion)
+{
+    if (d->dying) return 0;
+    d->followDirectory();
+    const TileAddress address = TileLoaderDetail::normalized(requested);
+    const TileRequestHandle handle = ++d->lastHandle;
+    d->waiting.insert(handle, {address, context, std::move(completion)});
+    d->watch(context, handle);
+    if (!TileLoaderDetail::isValid(requested)) {
+        d->answerLater(handle, TileLoaderDetail::failure(TileRequestFailure::Refused, 0, QStringLiteral("no such tile")));
+        return handle;
+    }
+    const Private::TemplateInfo& info = d->templateInfo(address.urlTemplate);
+    if (!info.refusal.isEmpty()) {
+        d->logOnce(address.urlTemplate,
+                   QStringLiteral("TileLoader: not fetching tiles of \"%1\": %2").arg(address.urlTemplate, info.refusal));
+        d->answerLater(handle, TileLoaderDetail::failure(TileRequestFailure::Refused, 0, info.refusal));
+        return handle;
+    }
+    QList<TileRequestHandle>& handles = d->waitingByAddress[address];
+    handles.append(handle);
+    // A later one shares the answer on its way.
+    if (handles.size() == 1) d->queueKept(address, info);
+    return handle;
+}
+
+void TileLoader::cancelTileRequest(TileRequestHandle handle)
+{
+    auto it = d->waiting.find(handle);
+    if (it == d->waiting.end()) return;
+    const TileAddress address = it->address;
+    const QObject* context = it->context;
+    d->waiting.erase(it);
+    d->unwatch(context, handle);
+    d->forget(handle, address);
+}
+
+void TileLoader::cancelTileRequests(const QObject* context)
+{
+    if (!context) return;
+    auto watch = d->contexts.find(context);
+    if (watch == d->contexts.end()) return;
+    QObject::disconnect(watch->destroyed);
+    const QSet<TileRequestHandle> handles = watch->handles;
+    d->contexts.erase(watch);
+    for (TileRequestHandle handle : handles) {
+        auto it = d->waiting.find(handle);
+        if (it == d->waiting.end()) continue;
+        const TileAddress address = it->address;
+        d->waiting.erase(it);
+        d->forget(handle, address);
+    }
+}
+
+int TileLoader::waitingTileRequestCount() const
+{
+    return int(d->waiting.size());
 }
 
 bool TileLoader::isOffline() const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace Platform {
@@ -47,6 +48,26 @@ struct TileAddress {
 };
 size_t qHash(const TileAddress& address, size_t seed = 0);
 
+// How a tile request ended (TileLoader::requestTile).
+enum class TileRequestFailure {
+    None,         // the tile's bytes are in the answer
+    Refused,      // the server answered another status (in status), or the address cannot be fetched (status 0)
+    NotAPicture,  // the answer decodes to no picture, or is larger than a tile can be
+    NoConnection, // no server answered, or the loader is offline
+    Cancelled,    // the loader gave up: it was destroyed, or its cache folder moved
+};
+
+struct TileAnswer {
+    QByteArray encoded; // the tile as served (PNG, JPEG, ...), checked to decode
+    TileRequestFailure failure = TileRequestFailure::None;
+    int status = 0;  // the HTTP status of a refusal; 0 when no server answered it
+    QString problem; // for the log
+    bool succeeded() const { return failure == TileRequestFailure::None; }
+};
+
+// Names one waiting request; 0 is never one.
+using TileRequestHandle = quint64;
+
 // Raster tiles from tile servers, kept in memory and in a disk cache, fetched
 // politely on worker threads (libcurl). Main thread API.
 //
@@ -81,6 +102,9 @@ public:
         double offlineRetryMaxSeconds = 5 * 60;
         int connectTimeoutSeconds = 10;
         int requestTimeoutSeconds = 30;
+        // A tile() request nobody asked for again within this long leaves the
+        // queue (requestTile() requests never do).
+        double queueLifetimeSeconds = 2;
     };
 
     // The application's loader, made on first use with the default configuration.
@@ -93,12 +117,42 @@ public:
 
     // The tile's picture when it is in memory or on disk (expired ones too,
     // which are then revalidated); otherwise a null image, and the tile is
-    // queued for fetching. Requests not asked for again soon are dropped from
-    // the queue, so a map that moved on does not wait for tiles it left.
+    // queued for fetching. Requests not asked for again within
+    // queueLifetimeSeconds are dropped from the queue, so a map that moved on
+    // does not wait for tiles it left.
     QImage tile(const TileAddress& address);
     // Only what is cached, never a fetch (for drawing a parent tile scaled up
     // while a child is missing).
     QImage cachedTile(const TileAddress& address);
+
+    // One tile for a caller that keeps its own cache (the globe): answered
+    // exactly once, on the main thread and never from within this call, with
+    // the tile's encoded bytes or a failure, unless cancelled first. Unlike
+    // tile(), the request waits until it is answered, however long; the disk
+    // cache is read and checked on the workers; the memory cache is neither
+    // read nor filled. A fresh tile on disk is answered without a fetch, a
+    // stale one after revalidation (or as it is, when the server cannot be
+    // reached). While offline, a tile not on disk is answered NoConnection
+    // without waiting for the network; a tile refused lately is answered
+    // with that refusal until errorRetrySeconds have passed. Requests for
+    // one tile share one fetch.
+    //
+    // context (on the main thread; null: none) bounds the request's life:
+    // when it is destroyed, its requests are cancelled. The completion never
+    // runs after its request was cancelled, by handle, by context, or by the
+    // context's end. Completions may request and cancel tiles; those run as
+    // the loader is destroyed get Cancelled and must not use the loader.
+    using TileCompletion = std::function<void(const TileAnswer& answer)>;
+    TileRequestHandle requestTile(const TileAddress& address, const QObject* context, TileCompletion completion);
+    // Cancels one request (a handle already answered or cancelled is
+    // ignored): constant time; a fetch on its way runs on (its tile is still
+    // cached on disk) but its answer is dropped. A tile nobody waits for any
+    // more leaves the queue.
+    void cancelTileRequest(TileRequestHandle handle);
+    // Cancels every waiting request of the context.
+    void cancelTileRequests(const QObject* context);
+    // Requests asked for and neither answered nor cancelled.
+    int waitingTileRequestCount() const;
 
     bool isOffline() const;
     // Stores a tile as if fetched (benchmarks and tests fill the cache so).
