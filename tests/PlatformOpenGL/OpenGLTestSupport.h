@@ -63,10 +63,13 @@ struct ShownView {
     }
 };
 
-// The colour at (x, y) counted from the bottom left, as OpenGL counts.
+// The colour channels at (x, y) counted from the bottom left, as OpenGL
+// counts, as the framebuffer holds them: blending leaves alpha below 1 there,
+// which must not scale the colour read back.
 inline QColor pixelFromBottom(const QImage& image, int x, int y)
 {
-    return image.pixelColor(x, image.height() - 1 - y);
+    const QRgb raw = image.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(x, image.height() - 1 - y);
+    return QColor(qRed(raw), qGreen(raw), qBlue(raw));
 }
 
 } // namespace OpenGLTesting
