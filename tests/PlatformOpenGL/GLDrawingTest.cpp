@@ -3,6 +3,7 @@
 #include "Platform/UI/OpenGL/GL.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <gtest/gtest.h>
 
@@ -501,4 +502,47 @@ TEST_F(GLDrawingTest, TexturesLiveInTheShareGroupAcrossViews)
     ASSERT_TRUE(shown->view->makeCurrentContext());
     EXPECT_FALSE(isEnabled(Capability::Texture2D));
     EXPECT_EQ(matrix(MatrixMode::Projection), identityMatrix());
+}
+
+TEST_F(GLDrawingTest, ATextureDestroyedWithoutAContextIsReleasedAtTheNextFrame)
+{
+    ASSERT_TRUE(shown->view->makeCurrentContext());
+    QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
+    auto texture = Texture::create(solid(QSize(2, 2), Qt::red), TextureTarget::Texture2D);
+    ASSERT_NE(texture, nullptr);
+    const GLuint name = texture->name();
+    EXPECT_TRUE(f->glIsTexture(name));
+    shown->view->clearCurrentContext();
+    ASSERT_EQ(QOpenGLContext::currentContext(), nullptr);
+    texture.reset();
+    ASSERT_TRUE(shown->view->makeCurrentContext());
+    EXPECT_TRUE(f->glIsTexture(name)) << "released without a context";
+    frame([] {});
+    ASSERT_TRUE(shown->view->makeCurrentContext());
+    EXPECT_FALSE(f->glIsTexture(name));
+}
+
+TEST_F(GLDrawingTest, BatchesBeyondTheStreamBuffersSizeDrawWhole)
+{
+    // 4000 quads (24,000 vertices of 48 bytes) outgrow the first stream
+    // buffer; the batches after them land at their own offsets.
+    const QImage image = frame([] {
+        color3f(0, 0, 1);
+        begin(Primitive::Quads);
+        for (int i = 0; i < 4000; ++i) {
+            const float x = float(i % 64);
+            vertex2f(x, 0), vertex2f(x + 1, 0), vertex2f(x + 1, side), vertex2f(x, side);
+        }
+        end();
+        for (int i = 0; i < 8; ++i) {
+            color3f(i % 2 ? 1.0f : 0.0f, 1, 0);
+            begin(Primitive::Triangles);
+            vertex2f(i * 8.0f, 0), vertex2f(i * 8.0f + 8, 0), vertex2f(i * 8.0f + 8, 8);
+            end();
+        }
+    });
+    expectColorNear(pixelFromBottom(image, 32, 40), QColor(0, 0, 255));
+    expectColorNear(pixelFromBottom(image, 6, 1), QColor(0, 255, 0));
+    expectColorNear(pixelFromBottom(image, 14, 1), QColor(255, 255, 0));
+    expectColorNear(pixelFromBottom(image, 62, 1), QColor(255, 255, 0));
 }

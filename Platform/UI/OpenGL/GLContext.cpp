@@ -26,10 +26,8 @@ Context::~Context() { forget(); }
 
 void Context::forget()
 {
-    if (qtContext_) {
-        registry().remove(qtContext_);
-        QObject::disconnect(qtContext_, nullptr, nullptr, nullptr);
-    }
+    if (qtContext_) registry().remove(qtContext_);
+    QObject::disconnect(contextGoing_);
     renderer_.reset();
     qtContext_ = nullptr;
 }
@@ -44,7 +42,7 @@ bool Context::prepare(QOpenGLContext* qtContext, QString* reason)
     registry().insert(qtContext, this);
     // Qt destroys a view's context when the view leaves its window; its
     // vertex arrays and programs go with it (they are made again on prepare).
-    QObject::connect(qtContext, &QOpenGLContext::aboutToBeDestroyed, qtContext, [this, qtContext] {
+    contextGoing_ = QObject::connect(qtContext, &QOpenGLContext::aboutToBeDestroyed, qtContext, [this, qtContext] {
         if (qtContext_ != qtContext) return;
         if (renderer_) renderer_->release();
         renderer_.reset();

@@ -6,6 +6,7 @@
 #include "Platform/UI/OpenGL/GLMath.h"
 
 #include <QList>
+#include <QMetaObject>
 #include <QString>
 
 #include <array>
@@ -97,6 +98,7 @@ private:
     void forget();
     std::unique_ptr<Renderer> renderer_;
     QOpenGLContext* qtContext_ = nullptr;
+    QMetaObject::Connection contextGoing_;
 };
 
 // The current view's state, or the thread's context-free one.
