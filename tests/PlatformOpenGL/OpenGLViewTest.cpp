@@ -115,6 +115,18 @@ TEST(OpenGLViewTest, ADisplayRequestPaintsOnceOnTheNextPass)
     EXPECT_EQ(shown.view->frameCount(), before + 1);
 }
 
+TEST(OpenGLViewTest, SetNeedsDisplayPaintsTheSurfaceOnTheNextPass)
+{
+    ShownView shown;
+    ASSERT_TRUE(shown.view->hasContext());
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const qint64 before = shown.view->frameCount();
+    shown.view->setNeedsDisplay(true);
+    ASSERT_TRUE(waitUntil([&] { return shown.view->frameCount() > before; }));
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    EXPECT_EQ(shown.view->frameCount(), before + 1);
+}
+
 TEST(OpenGLViewTest, PointerEventsReachTheViewNotTheSurface)
 {
     ShownView shown;

@@ -301,7 +301,15 @@ void OpenGLView::drawRect(const QRectF&) {}
 
 void OpenGLView::paintEvent(QPaintEvent*)
 {
-    if (hasContext()) return; // the surface covers the view
+    if (d_->surface && d_->failure.isEmpty()) {
+        // The surface covers the view; a view marked as needing display
+        // (setNeedsDisplay) passes that on to it, once.
+        if (needsDisplay()) {
+            setNeedsDisplay(false);
+            d_->surface->update();
+        }
+        return;
+    }
     if (d_->failure.isEmpty()) return; // not shown yet
     if (!d_->loggedFailure) {
         d_->loggedFailure = true;

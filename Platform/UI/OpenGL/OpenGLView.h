@@ -122,7 +122,8 @@ public:
     qreal backingScale() const;
 
     // --- Display --------------------------------------------------------------
-    // Paints once on the next display pass (requests made before it merge).
+    // Paints once on the next display pass (requests made before it merge);
+    // setNeedsDisplay(true) does the same.
     void requestDisplay();
     // Paints now (with the context current) and answers the frame read back,
     // row 0 at the top, device pixel ratio 1; a null image without a context.
