@@ -264,10 +264,11 @@ QString OpenGLView::rendererString() const { return hasContext() ? d_->renderer 
 void OpenGLView::setSwapInterval(int interval)
 {
     d_->swapInterval = interval;
-    if (!d_->surface) return;
+    // Qt fixes the format once the surface made its context.
+    if (!d_->surface || d_->surface->isValid()) return;
     QSurfaceFormat format = d_->surface->format();
     format.setSwapInterval(interval);
-    d_->surface->setFormat(format); // Qt keeps the format of a context already made
+    d_->surface->setFormat(format);
 }
 
 int OpenGLView::swapInterval() const { return d_->swapInterval; }
