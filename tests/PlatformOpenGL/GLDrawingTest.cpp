@@ -51,7 +51,7 @@ protected:
         return shown->view->readFrame();
     }
 
-    const Texture* makeTexture(const QImage& image, TextureTarget target)
+    Texture* makeTexture(const QImage& image, TextureTarget target)
     {
         EXPECT_TRUE(shown->view->makeCurrentContext());
         QString error;
@@ -545,4 +545,36 @@ TEST_F(GLDrawingTest, BatchesBeyondTheStreamBuffersSizeDrawWhole)
     expectColorNear(pixelFromBottom(image, 6, 1), QColor(0, 255, 0));
     expectColorNear(pixelFromBottom(image, 14, 1), QColor(255, 255, 0));
     expectColorNear(pixelFromBottom(image, 62, 1), QColor(255, 255, 0));
+}
+
+TEST_F(GLDrawingTest, WrapModesRepeatOrClampBeyondTheEdge)
+{
+    QImage picture(2, 1, QImage::Format_RGBA8888);
+    picture.setPixelColor(0, 0, Qt::red);
+    picture.setPixelColor(1, 0, Qt::blue);
+    struct Case {
+        const char* name;
+        TextureWrap wrap;
+        QColor beyond; // at s = 1.25
+    };
+    const Case cases[] = {
+        {"repeat starts the picture again", TextureWrap::Repeat, QColor(Qt::red)},
+        {"clamp keeps the edge texel", TextureWrap::ClampToEdge, QColor(Qt::blue)},
+        {"mirrored repeat turns back", TextureWrap::MirroredRepeat, QColor(Qt::blue)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Texture* texture = makeTexture(picture, TextureTarget::Texture2D);
+        ASSERT_NE(texture, nullptr);
+        texture->setWrap(c.wrap, c.wrap);
+        const QImage image = frame([&] {
+            enable(Capability::Texture2D);
+            bindTexture(texture);
+            texEnv(TextureEnvironment::Replace);
+            texturedQuad(0, 0, side, side, 2, 1); // s 0…2 across the frame
+            disable(Capability::Texture2D);
+        });
+        expectColorNear(pixelFromBottom(image, 8, 32), QColor(Qt::red));  // s = 0.25
+        expectColorNear(pixelFromBottom(image, 40, 32), c.beyond);        // s = 1.25
+    }
 }
