@@ -113,7 +113,11 @@ Window::~Window()
 void Window::setContentView(View* view)
 {
     if (contentView_ == view) return;
-    delete contentView_.data();
+    if (View* old = contentView_.data()) {
+        // It leaves the window as a removed view would, then goes.
+        old->sendWillMoveToWindow(nullptr);
+        delete old;
+    }
     contentView_ = view;
     if (!view) return;
     const bool movesHere = view->windowOfView() != this;

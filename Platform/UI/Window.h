@@ -72,7 +72,8 @@ public:
 
     View* contentView() const { return contentView_; }
     // Takes ownership; the view fills the window's content area (below the
-    // menu bar when there is one).
+    // menu bar when there is one). The view hears viewWillMoveToWindow first;
+    // the content view it replaces hears it leaves (null), then is deleted.
     void setContentView(View* view);
 
     // --- menu bar

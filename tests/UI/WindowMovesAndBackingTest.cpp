@@ -125,6 +125,13 @@ TEST(ViewMoves, HooksComeBeforeTheMoveInOrderAndNameTheNewPlace)
     c->setContentView(view);
     EXPECT_EQ(log, QStringList({QStringLiteral("v:willWindow(C) from null"), QStringLiteral("s:willWindow(C) from null")}));
     EXPECT_EQ(view->windowOfView(), c);
+
+    // Replaced as content: it hears it leaves, before it is deleted.
+    log.clear();
+    QPointer<View> replaced = view;
+    c->setContentView(new View(QRectF(0, 0, 10, 10)));
+    EXPECT_EQ(log, QStringList({QStringLiteral("v:willWindow(null) from C"), QStringLiteral("s:willWindow(null) from C")}));
+    EXPECT_TRUE(replaced.isNull());
 }
 
 // A window's scale reaches its views: the factor, the rectangles in backing
