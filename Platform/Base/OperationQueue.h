@@ -13,7 +13,7 @@ namespace Platform {
 
 class OperationQueue;
 
-// One piece of work given to an OperationQueue. Shared between the queue,
+// One unit of work given to an OperationQueue. Shared between the queue,
 // the worker running it and whoever added it; every call is thread-safe.
 class Operation {
 public:

@@ -16,7 +16,7 @@ using namespace Platform;
 namespace OperationQueueTestFile {
 
 // Work that holds its worker until the test lets it go, counting how many
-// such pieces run at once.
+// such jobs run at once.
 struct Gate {
     QSemaphore permits;
     std::atomic<int> running{0};
@@ -98,7 +98,7 @@ TEST(OperationQueue, OperationsCancelledWhileQueuedNeverRun)
     QStringList ran;
     QStringList delivered;
     QMutex ranMutex;
-    const auto piece = [&](const QString& name) {
+    const auto job = [&](const QString& name) {
         return [&, name](const Operation&) {
             if (name == QStringLiteral("first")) gate.pass();
             QMutexLocker lock(&ranMutex);
@@ -107,10 +107,10 @@ TEST(OperationQueue, OperationsCancelledWhileQueuedNeverRun)
         };
     };
     const auto collect = [&](QString name) { delivered << name; };
-    auto first = queue.addOperation(piece(QStringLiteral("first")), &receiver, collect);
-    auto second = queue.addOperation(piece(QStringLiteral("second")), &receiver, collect);
-    auto third = queue.addOperation(piece(QStringLiteral("third")), &receiver, collect);
-    auto fourth = queue.addOperation(piece(QStringLiteral("fourth")), &receiver, collect);
+    auto first = queue.addOperation(job(QStringLiteral("first")), &receiver, collect);
+    auto second = queue.addOperation(job(QStringLiteral("second")), &receiver, collect);
+    auto third = queue.addOperation(job(QStringLiteral("third")), &receiver, collect);
+    auto fourth = queue.addOperation(job(QStringLiteral("fourth")), &receiver, collect);
     ASSERT_TRUE(eventually([&] { return first->isExecuting(); }));
     EXPECT_EQ(second->state(), Operation::State::Queued);
     second->cancel();
@@ -130,7 +130,7 @@ TEST(OperationQueue, OperationsCancelledWhileQueuedNeverRun)
         hold.pass();
         return op.isCancelled();
     }, &receiver, [&](bool sawCancel) { delivered << (sawCancel ? QStringLiteral("saw cancel") : QStringLiteral("?")); });
-    auto queued = queue.addOperation(piece(QStringLiteral("queued")), &receiver, collect);
+    auto queued = queue.addOperation(job(QStringLiteral("queued")), &receiver, collect);
     ASSERT_TRUE(eventually([&] { return running->isExecuting(); }));
     queue.cancelAllOperations();
     hold.permits.release();
@@ -220,7 +220,7 @@ TEST(OperationQueue, DestroyingTheQueueDropsWhatIsQueued)
         });
         for (int i = 0; i < 3; ++i) queued.push_back(queue.addOperation([&](const Operation&) { ++ran; }));
         ASSERT_TRUE(eventually([&] { return gate.running.load() == 1; }));
-        // The running piece ends only once the destructor has cancelled the rest.
+        // The running job ends only once the destructor has cancelled the rest.
         releaser.reset(QThread::create([&] {
             eventually([&] { return queued.back()->isCancelled(); });
             gate.permits.release();
