@@ -3,6 +3,8 @@
 #include "OrvantaCore/Drawing/VLDrawing_StringDrawingHelper.h"
 #include "Platform/UI/Fonts.h"
 #include "Platform/UI/GraphicsContext.h"
+#include "Platform/Base/Log.h"
+#include "Platform/UI/ImageView.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/Shadow.h"
 #include "Platform/UI/StringDrawing.h"
@@ -20,17 +22,41 @@ void ImageLayer::setImage(const QImage& image)
     setNeedsDisplay();
 }
 
+void ImageLayer::setImageScaling(qint64 scaling)
+{
+    if (scaling < qint64(Platform::ImageScaling::ProportionallyDown)
+        || scaling > qint64(Platform::ImageScaling::ProportionallyUpOrDown)) {
+        Platform::logf(QStringLiteral("ImageLayer: image scaling %ld ignored"), scaling);
+        return;
+    }
+    if (scaling == imageScaling_) return;
+    imageScaling_ = scaling;
+    setNeedsDisplay();
+}
+
+void ImageLayer::setShouldFlipImage(bool flip)
+{
+    if (flip == shouldFlipImage_) return;
+    shouldFlipImage_ = flip;
+    setNeedsDisplay();
+}
+
 void ImageLayer::drawInContext(Platform::GraphicsContext& context)
 {
     Q_UNUSED(context);
     if (image_.isNull() || bounds().isEmpty()) return;
-    // The image's own size at its pixel ratio, scaled up or down to fit.
+    // The image's own size at its pixel ratio, placed by the scaling.
     const QSizeF size = QSizeF(image_.size()) / image_.devicePixelRatio();
-    const qreal scale = std::min(bounds().width() / size.width(), bounds().height() / size.height());
-    const QSizeF fitted = size * scale;
-    const QRectF target(bounds().center().x() - fitted.width() / 2, bounds().center().y() - fitted.height() / 2, fitted.width(),
-                        fitted.height());
-    Platform::Images::drawInRect(image_, target);
+    const QRectF target = Platform::ImageView::rectForImageSize(size, bounds(), Platform::ImageScaling(imageScaling_),
+                                                                Platform::ImageAlignment::Center, false);
+    if (target.isEmpty()) return;
+    if (!shouldFlipImage_) {
+        Platform::Images::drawInRect(image_, target);
+        return;
+    }
+    QImage flipped = image_.mirrored(false, true);
+    flipped.setDevicePixelRatio(image_.devicePixelRatio());
+    Platform::Images::drawInRect(flipped, target);
 }
 
 // ---- AdvancedTextLayer --------------------------------------------------------

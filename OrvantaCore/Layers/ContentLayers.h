@@ -6,8 +6,8 @@
 #include <QFont>
 #include <QImage>
 
-// A layer showing one image, fitted into its bounds with its proportions
-// kept and centred, drawn again whenever its bounds change.
+// A layer showing one image, centred in its bounds and scaled by its image
+// scaling, drawn again whenever its bounds change.
 class ImageLayer : public Platform::Layer {
 public:
     ImageLayer();
@@ -15,11 +15,22 @@ public:
 
     QImage image() const { return image_; }
     void setImage(const QImage& image);
+    // AppKit's image scaling values (Platform::ImageScaling): 0 shrunk to
+    // fit, 1 stretched over the whole bounds on both axes, 2 its own size,
+    // 3 (the default) shrunk or enlarged to fit, keeping its proportions.
+    // Other values are logged and ignored.
+    qint64 imageScaling() const { return imageScaling_; }
+    void setImageScaling(qint64 scaling);
+    // On: the image is drawn upside down (its top row at the bottom).
+    bool shouldFlipImage() const { return shouldFlipImage_; }
+    void setShouldFlipImage(bool flip);
 
     void drawInContext(Platform::GraphicsContext& context) override;
 
 private:
     QImage image_;
+    qint64 imageScaling_ = 3;
+    bool shouldFlipImage_ = false;
 };
 
 // A layer of text drawn with the framework's string helper: alignment 0 left,

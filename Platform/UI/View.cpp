@@ -4,6 +4,7 @@
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/ScrollView.h"
 #include "Platform/UI/ViewAnimation.h"
+#include "Platform/UI/Window.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -401,6 +402,11 @@ void View::addSubview(View* view, WindowOrderingMode place, View* relativeTo)
 
 void View::attachSubview(View* view, qsizetype index)
 {
+    QWidget* const oldWindow = view->windowOfView();
+    QWidget* const newWindow = windowAbove(this);
+    const double oldScale = view->backingScaleFactor();
+    if (view->superview_ != this) view->viewWillMoveToSuperview(this);
+    if (newWindow != oldWindow) view->sendWillMoveToWindow(newWindow);
     if (view->superview_) view->detachFromSuperview();
     if (index < 0 || index > subviews_.size()) index = subviews_.size();
     const bool onTop = index == subviews_.size();
@@ -414,6 +420,7 @@ void View::attachSubview(View* view, qsizetype index)
     if (onTop) view->raise();
     else restackSubviews();
     view->trackingAreasNeedUpdate();
+    if (newWindow != oldWindow && view->backingScaleFactor() != oldScale) view->sendDidChangeBackingProperties();
     view->viewDidMoveToSuperview();
 }
 
@@ -432,6 +439,8 @@ void View::detachFromSuperview()
 void View::removeFromSuperview()
 {
     if (!superview_) return;
+    viewWillMoveToSuperview(nullptr);
+    if (windowOfView()) sendWillMoveToWindow(nullptr);
     detachFromSuperview();
     viewDidMoveToSuperview();
 }
@@ -441,6 +450,59 @@ void View::replaceSubview(View* oldView, View* newView)
     if (!oldView || oldView->superview_ != this || oldView == newView) return;
     if (newView && newView != this && !isDescendantOf(newView)) addSubview(newView, WindowOrderingMode::Above, oldView);
     oldView->removeFromSuperview();
+}
+
+QWidget* View::windowAbove(const QWidget* parent)
+{
+    if (!parent) return nullptr;
+    QWidget* top = parent->window();
+    // A detached tree of views is in no window, even though Qt treats its
+    // root as a top-level widget.
+    return qobject_cast<View*>(top) ? nullptr : top;
+}
+
+QWidget* View::windowOfView() const
+{
+    return windowAbove(parentWidget());
+}
+
+void View::sendWillMoveToWindow(QWidget* newWindow)
+{
+    const QPointer<View> guard(this);
+    viewWillMoveToWindow(newWindow);
+    if (!guard) return;
+    const QList<View*> subviews = subviews_;
+    for (View* subview : subviews) subview->sendWillMoveToWindow(newWindow);
+}
+
+void View::sendDidChangeBackingProperties()
+{
+    viewDidChangeBackingProperties();
+    const QList<View*> subviews = subviews_;
+    for (View* subview : subviews) subview->sendDidChangeBackingProperties();
+}
+
+double View::backingScaleFactor() const
+{
+    if (const auto* window = qobject_cast<const Window*>(QWidget::window())) return window->backingScaleFactor();
+    return devicePixelRatioF();
+}
+
+QRectF View::convertRectToBacking(const QRectF& rect) const
+{
+    const QSizeF frameSize = frame_.size();
+    const double sx = bounds_.width() > 0 ? frameSize.width() / bounds_.width() : 1;
+    const double sy = bounds_.height() > 0 ? frameSize.height() / bounds_.height() : 1;
+    const double scale = backingScaleFactor();
+    return QRectF(rect.x() * sx * scale, rect.y() * sy * scale, rect.width() * sx * scale, rect.height() * sy * scale);
+}
+
+QRectF View::convertRectFromBacking(const QRectF& rect) const
+{
+    const QRectF unit = convertRectToBacking(QRectF(0, 0, 1, 1));
+    if (unit.width() <= 0 || unit.height() <= 0) return QRectF();
+    return QRectF(rect.x() / unit.width(), rect.y() / unit.height(), rect.width() / unit.width(),
+                  rect.height() / unit.height());
 }
 
 void View::sortSubviewsUsingFunction(const std::function<int(View* a, View* b)>& compare)

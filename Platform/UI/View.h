@@ -135,13 +135,35 @@ public:
     // compare as 0 keep their order. Qt's stacking follows.
     void sortSubviewsUsingFunction(const std::function<int(View* a, View* b)>& compare);
     // QWidget::window() answers the window a view is in.
+    // Before the view is added to another superview (addSubview, also when
+    // taken from another one, replaceSubview) and before removeFromSuperview
+    // (newSuperview null then); superview() is still the old one. Not called
+    // when a view is only reordered within its superview.
+    virtual void viewWillMoveToSuperview(View* newSuperview) { Q_UNUSED(newSuperview); }
     // After the view was added to a superview (or moved to another), and
     // after removeFromSuperview (superview() is null then).
     virtual void viewDidMoveToSuperview() {}
+    // Before the view, and with it every view below it (the view first,
+    // then its subviews depth first), moves into another window: the
+    // top-level widget it will be in, null when it leaves every window (a
+    // tree of views without a window above it is in none). Called after
+    // viewWillMoveToSuperview, for moves by addSubview, removeFromSuperview
+    // and Window::setContentView; not for a move within the same window.
+    virtual void viewWillMoveToWindow(QWidget* newWindow) { Q_UNUSED(newWindow); }
+    // The top-level widget the view is in by the rule above, or null.
+    QWidget* windowOfView() const;
     // After the scale of the screen the view is on changed (another screen,
-    // another device pixel ratio): layers and images drawn for the old
-    // scale are drawn again.
+    // another device pixel ratio, a window's test scale), and after the view
+    // moved into a window of another scale: layers and images drawn for the
+    // old scale are drawn again. Called for every view below as well.
     virtual void viewDidChangeBackingProperties() {}
+    // Backing pixels per point: its Platform::Window's backingScaleFactor,
+    // else the device pixel ratio Qt paints the view with.
+    double backingScaleFactor() const;
+    // A rectangle of the bounds space in the view's backing store pixels
+    // (y up as in the view; scaled bounds count), and back.
+    QRectF convertRectToBacking(const QRectF& rect) const;
+    QRectF convertRectFromBacking(const QRectF& rect) const;
 
     // --- Autoresizing -----------------------------------------------------
     quint64 autoresizingMask() const { return autoresizingMask_; }
@@ -372,6 +394,11 @@ private:
     void restackSubviews();
     void attachSubview(View* view, qsizetype index);
     void detachFromSuperview();
+    // The hooks around a move into (or out of) another window.
+    static QWidget* windowAbove(const QWidget* parent);
+    void sendWillMoveToWindow(QWidget* newWindow);
+    void sendDidChangeBackingProperties();
+    friend class Window;
     void postFrameChanged();
     void trackingAreasNeedUpdate();
     void judgeTrackingAreas(bool afterUpdate);

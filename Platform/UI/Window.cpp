@@ -113,10 +113,21 @@ Window::~Window()
 void Window::setContentView(View* view)
 {
     if (contentView_ == view) return;
-    delete contentView_.data();
+    if (View* old = contentView_.data()) {
+        // It leaves the window as a removed view would, then goes.
+        old->sendWillMoveToWindow(nullptr);
+        delete old;
+    }
     contentView_ = view;
     if (!view) return;
+    const bool movesHere = view->windowOfView() != this;
+    const double oldScale = view->backingScaleFactor();
+    if (movesHere) {
+        view->sendWillMoveToWindow(this);
+        if (contentView_ != view) return; // the hook replaced it
+    }
     view->setParent(contentArea_ ? contentArea_.data() : static_cast<QWidget*>(this));
+    if (movesHere && backingScaleFactor() != oldScale) view->sendDidChangeBackingProperties();
     view->setFrame(QRectF(0, 0, width(), height() - topBarsHeight()));
     view->show();
 }
@@ -660,6 +671,71 @@ QColor Window::effectiveTintColor() const
         if (tint.isValid()) return tint;
     }
     return QColor();
+}
+
+quint64 Window::styleMask() const
+{
+    const Qt::WindowFlags flags = windowFlags();
+    if (flags.testFlag(Qt::FramelessWindowHint)) return WindowStyleMaskBorderless;
+    quint64 mask = 0;
+    if (!flags.testFlag(Qt::CustomizeWindowHint)) {
+        mask = WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskMiniaturizable;
+    } else {
+        if (flags.testFlag(Qt::WindowTitleHint)) mask |= WindowStyleMaskTitled;
+        if (flags.testFlag(Qt::WindowCloseButtonHint)) mask |= WindowStyleMaskClosable;
+        if (flags.testFlag(Qt::WindowMinimizeButtonHint)) mask |= WindowStyleMaskMiniaturizable;
+    }
+    if (minimumSize() != maximumSize()) mask |= WindowStyleMaskResizable;
+    return mask;
+}
+
+void Window::setStyleMask(quint64 mask)
+{
+    const bool wasVisible = isVisible();
+    Qt::WindowFlags flags = windowFlags()
+                            & ~(Qt::FramelessWindowHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    if (mask == WindowStyleMaskBorderless) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint;
+        if (mask & WindowStyleMaskTitled) flags |= Qt::WindowTitleHint;
+        if (mask & WindowStyleMaskClosable) flags |= Qt::WindowCloseButtonHint;
+        if (mask & WindowStyleMaskMiniaturizable) flags |= Qt::WindowMinimizeButtonHint;
+        if (mask & WindowStyleMaskResizable) flags |= Qt::WindowMaximizeButtonHint;
+    }
+    setWindowFlags(flags);
+    if (mask & WindowStyleMaskResizable) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFixedSize(size());
+    }
+    if (wasVisible) show(); // Qt hides a window whose flags change
+}
+
+double Window::backingScaleFactor() const
+{
+    return testBackingScale_ > 0 ? testBackingScale_ : devicePixelRatioF();
+}
+
+void Window::setBackingScaleFactorForTesting(double scale)
+{
+    const double before = backingScaleFactor();
+    testBackingScale_ = scale > 0 ? scale : 0;
+    if (backingScaleFactor() != before && contentView_) contentView_->sendDidChangeBackingProperties();
+}
+
+QPointF Window::mouseLocationOutsideOfEventStream() const
+{
+    const QPointF global(View::cursorPosition());
+    if (contentView_) {
+        const QPointF inView = contentView_->boundsPointFromWidget(contentView_->mapFromGlobal(global));
+        return contentView_->convertPointToView(inView, nullptr);
+    }
+    // Without content: the area below the bars, y up.
+    const QPointF local = mapFromGlobal(global);
+    return QPointF(local.x(), height() - local.y());
 }
 
 bool Window::event(QEvent* event)

@@ -29,6 +29,15 @@ enum WindowLevel : int {
     ScreenSaverWindowLevel = 1000,
 };
 
+// Style mask bits (AppKit's values). A borderless window has none.
+enum WindowStyleMask : quint64 {
+    WindowStyleMaskBorderless = 0,
+    WindowStyleMaskTitled = 1 << 0,
+    WindowStyleMaskClosable = 1 << 1,
+    WindowStyleMaskMiniaturizable = 1 << 2,
+    WindowStyleMaskResizable = 1 << 3,
+};
+
 inline const QString WindowDidBecomeKeyNotification = QStringLiteral("NSWindowDidBecomeKeyNotification");
 inline const QString WindowDidResignKeyNotification = QStringLiteral("NSWindowDidResignKeyNotification");
 inline const QString WindowDidBecomeMainNotification = QStringLiteral("NSWindowDidBecomeMainNotification");
@@ -63,7 +72,8 @@ public:
 
     View* contentView() const { return contentView_; }
     // Takes ownership; the view fills the window's content area (below the
-    // menu bar when there is one).
+    // menu bar when there is one). The view hears viewWillMoveToWindow first;
+    // the content view it replaces hears it leaves (null), then is deleted.
     void setContentView(View* view);
 
     // --- menu bar
@@ -108,6 +118,32 @@ public:
     // 0.2 seconds for every 150 points the farthest edge moves.
     virtual double animationResizeTime(const QRectF& newFrame) const;
     bool isAnimatingFrame() const;
+
+    // --- style
+    // Read from Qt's window flags: 0 for a frameless window (FullScreenWindow
+    // and other borderless windows); otherwise titled, closable and
+    // miniaturizable as the flags' buttons say (all three for Qt's default
+    // decorations), resizable unless its minimum and maximum sizes are equal.
+    quint64 styleMask() const;
+    // Sets the flags to match (0: frameless); a window that is not resizable
+    // keeps its present size fixed. A shown window is shown again.
+    void setStyleMask(quint64 mask);
+
+    // --- backing store
+    // Backing pixels per point: the device pixel ratio Qt paints the window
+    // with, unless tests set one.
+    double backingScaleFactor() const;
+    // Scale > 0 replaces the reported factor, 0 goes back to Qt's; a change
+    // calls viewDidChangeBackingProperties on every view of the content. Qt
+    // still paints at the screen's own ratio.
+    void setBackingScaleFactorForTesting(double scale);
+
+    // --- pointer
+    // Where the pointer is now, in the window's base space (the content's
+    // bottom left, y up; may lie outside the window), read from
+    // View::cursorPosition(), so tests place it with
+    // View::setCursorPositionForTesting.
+    QPointF mouseLocationOutsideOfEventStream() const;
 
     QString title() const { return windowTitle(); }
     void setTitle(const QString& title) { setWindowTitle(title); }
@@ -269,6 +305,7 @@ private:
     bool foreignSheetShown_ = false;
     QList<QueuedSheet> queuedSheets_;
     QColor tintColor_;
+    double testBackingScale_ = 0;
     QPointer<QObject> windowController_;
     QPointer<QObject> document_;
     QPointer<QObject> delegate_;
