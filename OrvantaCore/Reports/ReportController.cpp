@@ -56,7 +56,7 @@ QString pageReferenceText(const QHash<QString, int>& anchors, const QString& anc
 
 void drawBorders(QPainter* painter, const QRectF& frame, const ReportTableCellElement* cell)
 {
-    const QList<double> widths = cell->borderWidths();
+    const std::array<double, 4>& widths = cell->look().borderWidths;
     // A side without a colour shows white, as the editors show it.
     const auto colorOf = [cell](ReportSide side) {
         const QColor color = cell->borderColor(side);
@@ -76,9 +76,6 @@ void drawPiece(QPainter* painter, const Piece& piece)
     case PieceKind::Section:
     case PieceKind::Cell:
         if (piece.color.isValid() && piece.color.alpha() > 0) painter->fillRect(piece.frame, piece.color);
-        break;
-    case PieceKind::CellBorders:
-        drawBorders(painter, piece.frame, static_cast<const ReportTableCellElement*>(piece.element.get()));
         break;
     case PieceKind::Text:
     case PieceKind::Caption:
@@ -231,7 +228,7 @@ void ReportController::drawPage(int page, const QRectF& dirtyRect)
         if (ReportLayout::layerOf(piece.kind) < 0 || !meetsDirtyRect(piece.frame)) continue;
         drawPiece(painter, piece);
         ReportControllerDelegate* delegate = delegate_.get();
-        if (!delegate || piece.kind == PieceKind::CellBorders) continue;
+        if (!delegate) continue;
         // The element stays alive through the call even if the delegate drops it.
         const ReportElementRef element = piece.element;
         Platform::GraphicsContext::saveGraphicsState();
@@ -239,6 +236,12 @@ void ReportController::drawPage(int page, const QRectF& dirtyRect)
         delegate->reportControllerDrawAdditionalBordersForElement(this, element.get(), piece.frame.size());
         Platform::GraphicsContext::restoreGraphicsState();
     }
+    // Cell borders lie over everything a table holds; drawn from the cells'
+    // own pieces rather than pieces of their own (a table of a whole tree
+    // has hundreds of thousands of cells).
+    for (const Piece& piece : laidOut.pieces)
+        if (piece.kind == PieceKind::Cell && meetsDirtyRect(piece.frame))
+            drawBorders(painter, piece.frame, static_cast<const ReportTableCellElement*>(piece.element.get()));
     Platform::GraphicsContext::restoreGraphicsState();
 }
 
@@ -366,7 +369,7 @@ QList<ReportController::PageLink> ReportController::pageLinks() const
         for (const Piece& piece : layout_->pages.at(p).pieces) {
             const ReportBaseElement* element = piece.element.get();
             // A frame of no area (an empty piece) is nothing to click.
-            if (element && piece.kind != PieceKind::CellBorders && piece.kind != PieceKind::Table && !piece.frame.isEmpty()
+            if (element && piece.kind != PieceKind::Table && !piece.frame.isEmpty()
                 && !linkedElements.contains(element)) {
                 for (const QVariantMap& attributes : element->linkAttributes()) {
                     const auto target = anchors.constFind(attributes.value(ReportControllerPageReferenceAttribute).toString());

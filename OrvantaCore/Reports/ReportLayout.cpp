@@ -830,7 +830,7 @@ public:
             case BoxKind::Rule: {
                 ReportLayout::Piece piece = pieceFor(ReportLayout::PieceKind::Rule, box, QRectF(left + box.x, p.y, box.width, p.height));
                 piece.color = box.details->color;
-                piece.lineWidth = box.details->lineWidth;
+                piece.lineWidth = float(box.details->lineWidth);
                 pieces_.append(piece);
                 break;
             }
@@ -884,13 +884,7 @@ private:
             piece.color = cell.element->backgroundColor();
             piece.header = box.header;
             piece.repeated = p.repeated;
-            pieces_.append(piece);
-            const QList<double> borders = cell.element->borderWidths();
-            if (std::any_of(borders.begin(), borders.end(), [](double w) { return w > 0; })) {
-                piece.kind = ReportLayout::PieceKind::CellBorders;
-                piece.color = QColor();
-                pieces_.append(piece);
-            }
+            pieces_.append(std::move(piece));
             if (p.slice) {
                 addPieces(cell.content, p.slice->cells.at(c));
             } else {
@@ -924,7 +918,6 @@ int layerOf(PieceKind kind)
     case PieceKind::Caption:
     case PieceKind::Image:
     case PieceKind::Rule: return 1;
-    case PieceKind::CellBorders: return 2;
     case PieceKind::Table:
     case PieceKind::Row: return -1;
     }
@@ -1043,7 +1036,6 @@ QString kindName(ReportLayout::PieceKind kind)
     case PieceKind::Table: return QStringLiteral("table");
     case PieceKind::Row: return QStringLiteral("row");
     case PieceKind::Cell: return QStringLiteral("cell");
-    case PieceKind::CellBorders: return QStringLiteral("borders");
     case PieceKind::Text: return QStringLiteral("text");
     case PieceKind::Caption: return QStringLiteral("caption");
     case PieceKind::Image: return QStringLiteral("image");
@@ -1094,8 +1086,7 @@ QString describe(const QList<Page>& pages, int startPageNumber)
                             number(borders.at(1)), number(borders.at(2)), number(borders.at(3))));
         // Document order: a container before what is in it.
         QList<const Piece*> pieces;
-        for (const Piece& piece : page.pieces)
-            if (piece.kind != PieceKind::CellBorders) pieces.append(&piece);
+        for (const Piece& piece : page.pieces) pieces.append(&piece);
         std::stable_sort(pieces.begin(), pieces.end(), [](const Piece* a, const Piece* b) {
             if (a->order != b->order) return a->order < b->order;
             return (a->kind == PieceKind::Caption ? 1 : 0) < (b->kind == PieceKind::Caption ? 1 : 0);

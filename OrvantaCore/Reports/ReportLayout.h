@@ -21,29 +21,30 @@
 
 namespace ReportLayout {
 
-enum class PieceKind {
+enum class PieceKind : quint8 {
     Section,     // a section's part on a page (its background, if any)
     Table,       // a table's part on a page (not drawn)
     Row,         // a row, or its part on a page (not drawn)
-    Cell,        // a cell with its background
-    CellBorders, // a cell's four borders
+    Cell,        // a cell with its background; its borders are drawn over all content
     Text,        // lines of a text element
     Caption,     // lines of a picture's caption
     Image,
     Rule,
 };
 
+// A page holds a piece for each part of an element on it: millions for a
+// list of a whole tree, so the fields are ordered to leave no gaps.
 struct Piece {
-    PieceKind kind = PieceKind::Text;
     QRectF frame;
     ReportElementRef element;
+    std::shared_ptr<const ReportText::Block> text; // Text and Caption
+    QColor color;  // backgrounds; a rule's colour
     int order = 0; // the element's place in the tree, in document order
     int depth = 0; // 0 for top-level elements
-    QColor color;  // backgrounds; a rule's colour
-    double lineWidth = 0;
-    std::shared_ptr<const ReportText::Block> text; // Text and Caption
     int firstLine = 0;
     int lineCount = 0;
+    float lineWidth = 0;
+    PieceKind kind = PieceKind::Text;
     bool header = false;   // a table's header row
     bool repeated = false; // a header row repeated on a page the table continues on
 };
