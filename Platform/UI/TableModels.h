@@ -1006,9 +1006,10 @@ public:
     qint64 rowAtPoint(const QPointF& point) const;
     qint64 columnAtPoint(const QPointF& point) const;
     bool isRowSelected(qint64 row) const;
-    // Where a row's cell in a column draws and is hit: the column's part of
-    // the row, the first column's after the indentation and the triangle's
-    // place. Empty for a hidden column or a row that does not exist.
+    // Where a row's data cell in a column draws and finds its tool tip: the
+    // column's part of the row, the first column's after the indentation and
+    // the triangle's place. Empty for a hidden column or a row that does not
+    // exist.
     virtual QRectF frameOfCellAtColumn(qint64 column, qint64 row) const;
     // Draws the selection behind the selected rows that meet clipRect: fills
     // them with the palette's highlight (nothing where it is transparent).
