@@ -284,67 +284,84 @@ using OutlineCellsTestFile::OutlineCellsTest;
 using OutlineCellsTestFile::PersonListSource;
 using namespace Platform;
 
-TEST_F(OutlineCellsTest, TheDataSourceDecidesWhatAClickOrAKeySelects)
+TEST_F(OutlineCellsTest, TheDataSourceDecidesWhatAClickADragOrAKeySelects)
 {
     PersonListSource source;
     OutlineView view;
     show(view, source);
     ASSERT_EQ(view.numberOfRows(), 8);
-    QList<int> before;
+    // The outline still answers the rows selected before the proposal.
     source.answer = [&](const QList<int>& proposed) {
-        return OutlineCellsTestFile::personsOrOneEvent(view, before, proposed);
+        return OutlineCellsTestFile::personsOrOneEvent(view, view.selectedRowIndexes(), proposed);
     };
-    const auto remember = [&] { before = view.selectedRowIndexes(); };
 
     // Selections made in code are not proposed.
     view.selectRowIndexes({3, 6}, false);
     EXPECT_TRUE(source.proposals.isEmpty());
-    const int changesBefore = source.selectionChanges;
 
+    const auto drag = [&](int from, int to) {
+        OutlineCellsTestFile::sendMouse(view.viewport(), QEvent::MouseButtonPress, rowPoint(view, from), Qt::LeftButton,
+                                        Qt::NoModifier);
+        OutlineCellsTestFile::sendMouse(view.viewport(), QEvent::MouseMove, rowPoint(view, to), Qt::LeftButton,
+                                        Qt::NoModifier);
+        OutlineCellsTestFile::sendMouse(view.viewport(), QEvent::MouseButtonRelease, rowPoint(view, to), Qt::NoButton,
+                                        Qt::NoModifier);
+    };
     struct Case {
         const char* what;
         std::function<void()> act;
-        QList<int> proposed;
+        QList<int> proposed; // the last one
         QList<int> selected;
+        int changes; // selection changes the data source hears of
     };
     const QList<Case> cases = {
         {"a command-click on an event selects it alone",
          [&] { OutlineCellsTestFile::click(view.viewport(), rowPoint(view, 4), Qt::ControlModifier); },
          {3, 4, 6},
-         {4}},
+         {4},
+         1},
         {"a click on a person replaces the event",
          [&] { OutlineCellsTestFile::click(view.viewport(), rowPoint(view, 6)); },
          {6},
-         {6}},
+         {6},
+         1},
         {"a shift-click over persons and events keeps the persons",
          [&] { OutlineCellsTestFile::click(view.viewport(), rowPoint(view, 3), Qt::ShiftModifier); },
          {3, 4, 5, 6},
-         {3, 6}},
+         {3, 6},
+         1},
         {"a command-click on All selects it alone",
          [&] { OutlineCellsTestFile::click(view.viewport(), rowPoint(view, 0), Qt::ControlModifier); },
          {0, 3, 6},
-         {0}},
-        {"the down key proposes the next row", [&] { OutlineCellsTestFile::key(&view, Qt::Key_Down); }, {1}, {1}},
+         {0},
+         1},
+        {"the down key proposes the next row", [&] { OutlineCellsTestFile::key(&view, Qt::Key_Down); }, {1}, {1}, 1},
         {"shift-down from an event keeps only the new event",
          [&] { OutlineCellsTestFile::key(&view, Qt::Key_Down, Qt::ShiftModifier); },
          {1, 2},
-         {2}},
+         {2},
+         1},
+        {"a drag from a person up over events keeps the persons", [&] { drag(6, 3); }, {3, 4, 5, 6}, {3, 6}, 2},
+        {"a click on one of the selected persons proposes nothing new: the rule empties the selection",
+         [&] { OutlineCellsTestFile::click(view.viewport(), rowPoint(view, 6)); },
+         {6},
+         {},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        remember();
         source.proposals.clear();
         const int changes = source.selectionChanges;
         c.act();
         ASSERT_FALSE(source.proposals.isEmpty());
         EXPECT_EQ(source.proposals.last(), c.proposed);
         EXPECT_EQ(view.selectedRowIndexes(), c.selected);
-        // The data source hears of the answered selection once, not of the proposal.
-        EXPECT_EQ(source.selectionChanges, changes + 1);
-        EXPECT_TRUE(view.selectedRowIndexes().contains(view.currentIndex().row()))
-            << "the current row is a selected one";
+        // The data source hears of answered selections, never of a proposal.
+        EXPECT_EQ(source.selectionChanges, changes + c.changes);
+        if (!c.selected.isEmpty())
+            EXPECT_TRUE(view.selectedRowIndexes().contains(view.currentIndex().row()))
+                << "the current row is a selected one";
     }
-    EXPECT_GT(source.selectionChanges, changesBefore);
 }
 
 TEST_F(OutlineCellsTest, ARefusedOrImpossibleAnswerKeepsOrCleansTheSelection)
@@ -625,4 +642,63 @@ TEST_F(OutlineCellsTest, ThePlatformSelectionIsThePalettesHighlightUnderTheRow)
     image = picture(view);
     EXPECT_EQ(image.pixelColor(noteX, int(view.rectOfRow(4).center().y())),
               image.pixelColor(noteX, int(view.rectOfRow(6).center().y())));
+}
+
+TEST(Cell, DrawsItsTextValueAndAButtonCellItsImageForTheState)
+{
+    // Where text drew in an image of 120 by 30: the box of the pixels that
+    // differ from the background.
+    const auto drawnBox = [](Cell& cell, const QColor& background) {
+        QImage image(120, 30, QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        {
+            ImageFocus focus(image, true);
+            cell.drawWithFrame(QRectF(10, 5, 100, 20), nullptr);
+        }
+        QRect box;
+        int light = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) != background) {
+                    box |= QRect(x, y, 1, 1);
+                    if (qGray(image.pixel(x, y)) > 200) ++light;
+                }
+        return std::make_pair(box, light);
+    };
+
+    Cell text(QStringLiteral("Hello"));
+    EXPECT_EQ(text.font().pixelSize(), 13);
+    EXPECT_EQ(text.stringValue(), "Hello");
+    auto [box, light] = drawnBox(text, Qt::white);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_TRUE(QRect(10, 5, 100, 20).contains(box)) << "inside the frame";
+    EXPECT_LT(box.width(), 60) << "one short line from the left";
+    // Highlighted it writes in white (on a dark selection).
+    text.setHighlighted(true);
+    std::tie(box, light) = drawnBox(text, Qt::black);
+    EXPECT_GT(light, 5);
+    // An item that is not text (a map, an object) draws nothing.
+    Cell item(QVariantMap{{QStringLiteral("PersonObjectKey"), 1}});
+    EXPECT_TRUE(item.stringValue().isEmpty());
+    EXPECT_TRUE(drawnBox(item, Qt::white).first.isEmpty());
+    EXPECT_FALSE(text.highlightColorWithFrame(QRectF(0, 0, 10, 10), nullptr).isValid());
+    EXPECT_TRUE(text.expansionFrameWithFrame(QRectF(0, 0, 10, 10), nullptr).isEmpty());
+
+    // A button cell: the alternate image while on, when it has one.
+    ButtonCell button;
+    button.setImage(OutlineCellsTestFile::solid(Qt::red));
+    EXPECT_EQ(button.imageForState().pixelColor(0, 0), QColor(Qt::red));
+    button.setState(1);
+    EXPECT_EQ(button.imageForState().pixelColor(0, 0), QColor(Qt::red)) << "no alternate image";
+    button.setAlternateImage(OutlineCellsTestFile::solid(Qt::blue));
+    EXPECT_EQ(button.imageForState().pixelColor(0, 0), QColor(Qt::blue));
+    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        ImageFocus focus(image, true);
+        button.drawWithFrame(QRectF(0, 0, 20, 20), nullptr);
+    }
+    EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::blue)) << "centred";
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(17, 17), QColor(Qt::white));
 }
