@@ -1693,10 +1693,23 @@ OutlineView::RowRange OutlineView::rowsInRect(const QRectF& rect) const
 {
     const qint64 count = numberOfRows();
     if (count == 0 || rect.height() <= 0) return {};
+    // A rectangle on screen (a paint's, a tool tip's) is looked for among the
+    // rows on screen only: with rows of their own heights Qt finds a row's
+    // place by walking from the top row on screen.
+    qint64 lowest = 0;
+    qint64 highest = count;
+    const QRectF visible = QRectF(QPointF(0, 0), QSizeF(viewport()->size())).translated(contentOffset());
+    if (rect.top() >= visible.top() && rect.bottom() <= visible.bottom()) {
+        const int top = rowAtViewportY(0);
+        const int bottom = rowAtViewportY(viewport()->height() - 1);
+        if (top >= 0) lowest = top;
+        if (bottom >= 0) highest = std::min<qint64>(count, bottom + 1);
+    }
     // Rows lie top to bottom: the first that ends below the top, then the
     // first that starts at or below the bottom.
-    const auto firstRow = [&](const std::function<bool(const QRectF&)>& before, qint64 low) {
-        qint64 high = count;
+    const auto firstRow = [&](const std::function<bool(const QRectF&)>& before, qint64 from) {
+        qint64 low = from;
+        qint64 high = highest;
         while (low < high) {
             const qint64 middle = low + (high - low) / 2;
             if (before(rectOfRow(middle)))
@@ -1706,9 +1719,9 @@ OutlineView::RowRange OutlineView::rowsInRect(const QRectF& rect) const
         }
         return low;
     };
-    const qint64 first = firstRow([&](const QRectF& r) { return r.bottom() <= rect.top(); }, 0);
-    const qint64 end = firstRow([&](const QRectF& r) { return r.top() < rect.bottom(); }, first);
-    return {first, std::max<qint64>(0, end - first)};
+    const qint64 first = firstRow([&](const QRectF& r) { return r.bottom() <= rect.top(); }, lowest);
+    const qint64 last = firstRow([&](const QRectF& r) { return r.top() < rect.bottom(); }, first);
+    return {first, std::max<qint64>(0, last - first)};
 }
 
 qint64 OutlineView::rowAtPoint(const QPointF& point) const

@@ -613,6 +613,12 @@ TEST_F(OutlineCellsTest, SubclassHooksDrawRowBackgroundsTheSelectionAndCellFrame
     ASSERT_FALSE(view.rowsDrawn.isEmpty());
     EXPECT_GT(view.rowsDrawn.first(), 5);
     EXPECT_TRUE(view.rowsDrawn.contains(35));
+    const qreal scrolled = view.rectOfRow(35).top() - view.visualRect(view.indexOfRow(35)).top();
+    ASSERT_GT(scrolled, 0);
+    const OutlineView::RowRange onScreen = view.rowsInRect(QRectF(0, scrolled, 300, view.viewport()->height()));
+    EXPECT_EQ(view.rowsDrawn.first(), onScreen.location);
+    EXPECT_EQ(view.rowsDrawn.size(), onScreen.length);
+    EXPECT_EQ(view.rowAtPoint(QPointF(5, view.rectOfRow(35).center().y())), 35);
     const int y35 = view.visualRect(view.indexOfRow(35)).center().y();
     EXPECT_EQ(image.pixelColor(noteX, y35), OutlineCellsTestFile::HookedOutline::background);
     EXPECT_EQ(image.pixelColor(2, y35), QColor(0, 160, 0));
