@@ -12,10 +12,10 @@
 #include "Platform/UI/TableDataSource.h"
 
 #include <QFocusEvent>
-#include <QHelpEvent>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -204,9 +204,12 @@ public:
             QItemSelectionModel::select(rowsSelection(model(), rows),
                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         }
-        if (rows != before)
+        if (rows != before) {
+            // What listeners select in turn is their own doing, not the user's.
+            const QScopedValueRollback<bool> told(answering_, true);
             emit selectionChanged(rowsSelection(model(), rowsWithout(rows, before)),
                                   rowsSelection(model(), rowsWithout(before, rows)));
+        }
     }
 
 private:
@@ -933,6 +936,9 @@ void OutlineView::setDataSource(OutlineViewDataSource* dataSource)
 
 void OutlineView::keepingSelectedItems(const std::function<void()>& change)
 {
+    // Not the user's selection, even inside a key press (the arrow keys
+    // expand and collapse).
+    const QScopedValueRollback<int> notTheUser(userSelecting_, 0);
     // By item, not by row: rows of a long outline would have to be counted
     // before and after the change.
     const QVariantList selected = selectedItemsInAnyOrder();
@@ -1263,7 +1269,6 @@ void OutlineView::paintDisclosure(QPainter* painter, const QRect& rect, int row,
     style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
 }
 
-
 QHeaderView* OutlineView::columnsHeader() const
 {
     return header();
@@ -1533,6 +1538,7 @@ int OutlineView::selectedRow() const
 void OutlineView::selectRowIndexes(const QList<int>& rows, bool byExtendingSelection)
 {
     if (!selectionModel() || !itemsModel_) return;
+    const QScopedValueRollback<int> notTheUser(userSelecting_, 0);
     const int count = itemsModel_->numberOfRows();
     const int last = itemsModel_->columnCount() - 1;
     QItemSelection selection;
@@ -1559,6 +1565,7 @@ QVariantList OutlineView::selectedItems() const
 void OutlineView::selectItems(const QVariantList& items)
 {
     if (!selectionModel() || !itemsModel_) return;
+    const QScopedValueRollback<int> notTheUser(userSelecting_, 0);
     const int last = itemsModel_->columnCount() - 1;
     QItemSelection selection;
     QModelIndex first;
@@ -1597,10 +1604,10 @@ void OutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
     painting.row = index.row();
     painting.renderHints = int(painter->renderHints());
     const QScopedValueRollback<const RowPainting*> current(rowPainting_, &painting);
-    const GraphicsContext context(painter, true, viewport()->height());
+    GraphicsContext context(painter, true, viewport()->height());
     const QPointF offset = contentOffset();
     painter->translate(-offset);
-    GraphicsContext::current()->setBaseTransformToCurrent();
+    context.setBaseTransformToCurrent();
     const QRectF rowRect = QRectF(option.rect).translated(offset);
     const QRectF clip = paintClip_.isEmpty() ? rowRect : paintClip_;
     const_cast<OutlineView*>(this)->drawRow(qint64(index.row()), clip);
@@ -1662,9 +1669,9 @@ bool OutlineView::paintDataCell(QPainter* painter, const QModelIndex& index) con
     }
     painter->save();
     {
-        const GraphicsContext context(painter, true, viewport()->height());
+        GraphicsContext context(painter, true, viewport()->height());
         painter->translate(-contentOffset());
-        GraphicsContext::current()->setBaseTransformToCurrent();
+        context.setBaseTransformToCurrent();
         cell->drawWithFrame(frame, const_cast<OutlineView*>(this));
     }
     painter->restore();
@@ -1946,9 +1953,9 @@ void OutlineView::paintEvent(QPaintEvent* event)
     paintClip_ = QRectF(event->rect()).translated(offset);
     {
         QPainter painter(viewport());
-        const GraphicsContext context(&painter, true, viewport()->height());
+        GraphicsContext context(&painter, true, viewport()->height());
         painter.translate(-offset);
-        GraphicsContext::current()->setBaseTransformToCurrent();
+        context.setBaseTransformToCurrent();
         highlightSelectionInClipRect(paintClip_);
     }
     QTreeView::paintEvent(event);

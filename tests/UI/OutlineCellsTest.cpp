@@ -113,7 +113,12 @@ public:
         proposals << proposed;
         return answer ? answer(proposed) : proposed;
     }
-    void outlineViewSelectionDidChange(OutlineView*) override { ++selectionChanges; }
+    std::function<void()> onSelectionChange;
+    void outlineViewSelectionDidChange(OutlineView*) override
+    {
+        ++selectionChanges;
+        if (onSelectionChange) onSelectionChange();
+    }
     std::shared_ptr<Cell> outlineViewDataCellForTableColumn(OutlineView*, const TableColumn& column,
                                                             const QVariant& item) override
     {
@@ -358,9 +363,10 @@ TEST_F(OutlineCellsTest, TheDataSourceDecidesWhatAClickADragOrAKeySelects)
         EXPECT_EQ(view.selectedRowIndexes(), c.selected);
         // The data source hears of answered selections, never of a proposal.
         EXPECT_EQ(source.selectionChanges, changes + c.changes);
-        if (!c.selected.isEmpty())
+        if (!c.selected.isEmpty()) {
             EXPECT_TRUE(view.selectedRowIndexes().contains(view.currentIndex().row()))
                 << "the current row is a selected one";
+        }
     }
 }
 
@@ -401,6 +407,33 @@ TEST_F(OutlineCellsTest, ARefusedOrImpossibleAnswerKeepsOrCleansTheSelection)
     source.answer = [](const QList<int>&) { return QList<int>{5, 6}; };
     OutlineCellsTestFile::click(view.viewport(), rowPoint(view, 1));
     EXPECT_EQ(view.selectedRowIndexes(), QList<int>({5}));
+}
+
+TEST_F(OutlineCellsTest, SelectionsMadeInCodeDuringTheUsersEventsAreNotProposed)
+{
+    PersonListSource source;
+    OutlineView view;
+    show(view, source);
+    view.collapseItem(QStringLiteral("Anna"));
+    const int anna = view.rowForItem(QStringLiteral("Anna"));
+    view.selectRowIndexes({anna}, false);
+    source.proposals.clear();
+
+    // The right arrow opens Anna; the outline keeps her selected without asking.
+    OutlineCellsTestFile::key(&view, Qt::Key_Right);
+    EXPECT_TRUE(view.isItemExpanded(QStringLiteral("Anna")));
+    EXPECT_EQ(view.selectedRowIndexes(), QList<int>({anna}));
+    EXPECT_TRUE(source.proposals.isEmpty());
+
+    // A data source that selects in code when it hears of the user's change
+    // is not asked about its own selection.
+    const int ben = view.rowForItem(QStringLiteral("Ben"));
+    source.onSelectionChange = [&] {
+        if (view.selectedRowIndexes() == QList<int>({ben})) view.selectRowIndexes({ben + 1}, false);
+    };
+    OutlineCellsTestFile::click(view.viewport(), rowPoint(view, ben));
+    EXPECT_EQ(source.proposals, QList<QList<int>>({{ben}}));
+    EXPECT_EQ(view.selectedRowIndexes(), QList<int>({ben + 1}));
 }
 
 TEST_F(OutlineCellsTest, CellsDrawAtTheirFramesInRowsOfTheirOwnHeights)
