@@ -192,6 +192,7 @@ QStyleOptionViewItem TableCellDelegate::insetOption(const QStyleOptionViewItem& 
 
 void TableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (cellPainter_ && cellPainter_(painter, option, index)) return;
     if (insetOf(index) > 0)
         paintCell(painter, insetOption(option, index), index);
     else

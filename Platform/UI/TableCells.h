@@ -51,6 +51,11 @@ public:
     // indentation and triangle); the cell draws, edits and hits after them.
     using LeadingInset = std::function<int(const QModelIndex& index)>;
     void setLeadingInset(LeadingInset inset) { leadingInset_ = std::move(inset); }
+    // Asked first for every cell painted: true when it drew the cell itself
+    // (an outline's data cell), which the delegate then leaves alone.
+    using CellPainter = std::function<bool(QPainter* painter, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index)>;
+    void setCellPainter(CellPainter painter) { cellPainter_ = std::move(painter); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -68,6 +73,7 @@ private:
     void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     LeadingInset leadingInset_;
+    CellPainter cellPainter_;
 };
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "Platform/UI/TableDataSource.h"
 
+#include "Platform/UI/Cell.h"
 #include "Platform/UI/TableCells.h"
 #include "Platform/UI/TableRowViews.h"
 
@@ -147,6 +148,29 @@ bool OutlineViewDataSource::outlineViewShouldExpandItem(OutlineView*, const QVar
 bool OutlineViewDataSource::outlineViewShouldCollapseItem(OutlineView*, const QVariant&)
 {
     return true;
+}
+
+QList<int> OutlineViewDataSource::outlineViewSelectionIndexesForProposedSelection(OutlineView*,
+                                                                                  const QList<int>& proposed)
+{
+    return proposed;
+}
+
+std::shared_ptr<Cell> OutlineViewDataSource::outlineViewDataCellForTableColumn(OutlineView*, const TableColumn&,
+                                                                               const QVariant&)
+{
+    return nullptr;
+}
+
+void OutlineViewDataSource::outlineViewWillDisplayOutlineCell(OutlineView*, ButtonCell&, const TableColumn&,
+                                                              const QVariant&)
+{
+}
+
+QString OutlineViewDataSource::outlineViewToolTipForCell(OutlineView*, Cell&, QRectF&, const TableColumn&,
+                                                         const QVariant&, const QPointF&)
+{
+    return QString();
 }
 
 View* OutlineViewDataSource::outlineViewViewForTableColumn(OutlineView*, const TableColumn&, const QVariant&)

@@ -9,6 +9,8 @@
 
 namespace Platform {
 
+class ButtonCell;
+class Cell;
 class Pasteboard;
 class TableRowView;
 class View;
@@ -104,6 +106,34 @@ public:
     // expandItem and collapseItem; false leaves it as it is.
     virtual bool outlineViewShouldExpandItem(OutlineView* outlineView, const QVariant& item);
     virtual bool outlineViewShouldCollapseItem(OutlineView* outlineView, const QVariant& item);
+
+    // The rows the selection becomes when the user changes it (a click, a
+    // drag, the keyboard): proposedSelectionIndexes are the rows the change
+    // would select (sorted). The answer replaces them; rows out of range or
+    // that cannot be selected are dropped, and an empty answer where the
+    // outline allows no empty selection keeps the selection as it was.
+    // Selections made in code are not asked. By default the proposal.
+    virtual QList<int> outlineViewSelectionIndexesForProposedSelection(OutlineView* outlineView,
+                                                                       const QList<int>& proposedSelectionIndexes);
+
+    // --- cells of rows the outline draws itself (see OutlineView)
+    // The cell that draws item in column: a new one (the outline keeps it
+    // while it draws or asks about it), or null for the column's own
+    // drawing. Asked first with an empty column (no identifier): a cell
+    // answered then spans the whole row.
+    virtual std::shared_ptr<Cell> outlineViewDataCellForTableColumn(OutlineView* outlineView,
+                                                                    const TableColumn& column, const QVariant& item);
+    // Before the disclosure triangle of item draws: cell's state is on when
+    // the item is expanded; images set on it replace the standard triangle
+    // (the image while closed, the alternate image while open).
+    virtual void outlineViewWillDisplayOutlineCell(OutlineView* outlineView, ButtonCell& cell,
+                                                   const TableColumn& column, const QVariant& item);
+    // The tool tip of a cell under the pointer (mouseLocation and rect in the
+    // outline's coordinates; rect, the cell's frame, may be changed to the
+    // area the tip belongs to); empty for none.
+    virtual QString outlineViewToolTipForCell(OutlineView* outlineView, Cell& cell, QRectF& rect,
+                                              const TableColumn& column, const QVariant& item,
+                                              const QPointF& mouseLocation);
 
     // --- views in rows (as TableViewDataSource's)
     virtual View* outlineViewViewForTableColumn(OutlineView* outlineView, const TableColumn& column,

@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QHeaderView;
@@ -522,6 +523,7 @@ private:
     RowHeightProvider heightProvider_;
 };
 
+class Cell;
 class TableViewDataSource;
 class TableDataSourceModel;
 class OutlineViewDataSource;
@@ -872,6 +874,20 @@ private:
 // index (-1: onto the item). The delegate is asked before an item expands or
 // collapses (outlineViewShouldExpandItem / ...ShouldCollapseItem), by a
 // click, a double click, the arrow keys or expandItem / collapseItem.
+//
+// Rows the outline draws itself (not view-based) are drawn the classic way:
+// each paint first calls highlightSelectionInClipRect, then drawRow for each
+// row on screen, whose default is the platform's drawing of the row. Both are
+// subclass hooks, called with the current GraphicsContext set up in the
+// outline's own coordinates: flipped, x from the columns' left edge and y from
+// the top of the first row (scrolling moves the viewport over them, so
+// rectOfRow does not change with it). A data source may answer a Cell per
+// item and column (a full-width one per row first), drawn at
+// frameOfCellAtColumn in place of the column's own drawing, highlighted in
+// selected rows, and asked for its tool tip; images for an item's disclosure
+// triangle; and the selection a user's change ends in
+// (outlineViewSelectionIndexesForProposedSelection). Cells are plain objects
+// made for the rows drawn, so long lists cost nothing per row off screen.
 class OutlineView : public QTreeView,
                     public TableColumnsSupport,
                     public TableSelectionSupport,
@@ -976,8 +992,44 @@ public:
     QVariant dropItem() const { return dropItem_; }
     int dropChildIndex() const { return dropChildIndex_; }
 
+    // --- geometry and drawing of rows, in the outline's coordinates (above)
+    struct RowRange {
+        qint64 location = 0;
+        qint64 length = 0;
+    };
+    // A row across the columns (and the viewport when it is wider); empty
+    // for a row that does not exist.
+    QRectF rectOfRow(qint64 row) const;
+    // The rows that meet rect (length 0 for none).
+    RowRange rowsInRect(const QRectF& rect) const;
+    // -1 when no row or column is there.
+    qint64 rowAtPoint(const QPointF& point) const;
+    qint64 columnAtPoint(const QPointF& point) const;
+    bool isRowSelected(qint64 row) const;
+    // Where a row's data cell in a column draws and finds its tool tip: the
+    // column's part of the row, the first column's after the indentation and
+    // the triangle's place. Empty for a hidden column or a row that does not
+    // exist.
+    virtual QRectF frameOfCellAtColumn(qint64 column, qint64 row) const;
+    // Draws the selection behind the selected rows that meet clipRect: fills
+    // them with the palette's highlight (nothing where it is transparent).
+    virtual void highlightSelectionInClipRect(const QRectF& clipRect);
+    // Draws one row: its cells (data cells at their frames, or the columns'
+    // own drawing), a group row's title and the disclosure triangle. A
+    // subclass draws its row background first and then calls this.
+    virtual void drawRow(qint64 row, const QRectF& clipRect);
+    // The data source's cell for a row and column (-1: the full-width cell),
+    // with the column's value for the item and highlighted when the row is
+    // selected; null when it answers none.
+    std::shared_ptr<Cell> preparedCellAtColumn(qint64 column, qint64 row);
+    // The data source's tool tip for the cell at point, and in rect the area
+    // it belongs to; empty for none. The outline shows it on a tool tip event.
+    QString toolTipForCellAtPoint(const QPointF& point, QRectF* rect = nullptr);
+
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -1040,6 +1092,32 @@ private:
     bool showsDisclosure(const QModelIndex& index) const;
     void recordClick(const QPoint& position);
 
+    // The cells of the row being drawn by drawRow, for the delegate's
+    // cell painter.
+    struct RowCells {
+        qint64 row = -1;
+        std::shared_ptr<Cell> fullWidth;
+        std::vector<std::shared_ptr<Cell>> columns;
+    };
+    // The row Qt's tree is drawing: its option and the painter's hints
+    // before the outline's coordinates were set up.
+    struct RowPainting {
+        const QStyleOptionViewItem* option = nullptr;
+        int row = -1;
+        int renderHints = 0;
+    };
+    // The platform's drawing of a row, in the viewport's pixels.
+    void paintRowInViewport(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    bool paintDataCell(QPainter* painter, const QModelIndex& index) const;
+    // The triangle (or the data source's images for it) in rect of painter.
+    void paintDisclosure(QPainter* painter, const QRect& rect, int row, bool selected) const;
+    QPointF contentOffset() const;
+    // The user's selection change: the data source's answer to proposed.
+    QList<int> answerProposedSelection(const QList<int>& before, const QList<int>& proposed);
+    void installSelectionModel();
+    // After a user's change: the current row is a selected one.
+    void currentFollowsSelection();
+
     QPointer<OutlineModel> model_;
     QPointer<OutlineItemsModel> itemsModel_;
     OutlineDataSourceModel* ownModel_ = nullptr; // owned by the view (Qt parent)
@@ -1050,6 +1128,12 @@ private:
     bool reloading_ = false;
     QVariant dropItem_;
     int dropChildIndex_ = -1;
+    mutable const RowCells* rowCells_ = nullptr;
+    mutable const RowPainting* rowPainting_ = nullptr;
+    QRectF paintClip_;           // of the paint under way, in the outline's coordinates
+    int userSelecting_ = 0;      // inside the user's mouse and key events
+    std::optional<QList<int>> selectionBeforeProposal_;
+    bool selectionAnswered_ = false;
 };
 
 } // namespace Platform

@@ -4,6 +4,8 @@
 
 #include "Platform/Base/KeyValueCoding.h"
 #include "Platform/UI/ArrayController.h"
+#include "Platform/UI/Cell.h"
+#include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/TableCells.h"
 #include "Platform/UI/TableColumnsSupport.h"
@@ -11,12 +13,17 @@
 
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyleOption>
+#include <QToolTip>
+#include <QtMath>
 #include <algorithm>
 #include <climits>
 
@@ -136,6 +143,80 @@ void paintClassicCell(QPainter* painter, QAbstractItemView* view, QStyleOptionVi
     }
     if (QAbstractItemDelegate* delegate = view->itemDelegateForIndex(index)) delegate->paint(painter, option, index);
 }
+
+// The full rows of a list of sorted rows, as contiguous ranges.
+QItemSelection rowsSelection(const QAbstractItemModel* model, const QList<int>& rows)
+{
+    QItemSelection selection;
+    const int last = model ? model->columnCount() - 1 : -1;
+    if (last < 0) return selection;
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        selection.append(QItemSelectionRange(model->index(rows[i], 0), model->index(rows[j], last)));
+        i = j + 1;
+    }
+    return selection;
+}
+
+// Rows of sorted a that are not in sorted b.
+QList<int> rowsWithout(const QList<int>& a, const QList<int>& b)
+{
+    QList<int> rest;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(rest));
+    return rest;
+}
+
+// The selection model of an outline. While active() says that the user is
+// changing the selection, a change is first made quietly, the rows it would
+// select are handed to answer(), and the selection becomes the rows answered;
+// the view then hears of the difference once. Every path of Qt's view (a
+// click, a drag, the keyboard, select all) ends in this select().
+class ProposingSelectionModel : public QItemSelectionModel {
+public:
+    using Answer = std::function<QList<int>(const QList<int>& before, const QList<int>& proposed)>;
+
+    ProposingSelectionModel(QAbstractItemModel* model, QObject* parent, std::function<bool()> active, Answer answer)
+        : QItemSelectionModel(model, parent), active_(std::move(active)), answer_(std::move(answer))
+    {
+    }
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (answering_ || command == QItemSelectionModel::NoUpdate || !active_ || !active_()) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        const QList<int> before = TableViewsDetail::selectedRows(this);
+        {
+            const QSignalBlocker quiet(this);
+            QItemSelectionModel::select(selection, command);
+        }
+        const QList<int> proposed = TableViewsDetail::selectedRows(this);
+        QList<int> rows = proposed;
+        if (proposed != before) {
+            const QScopedValueRollback<bool> answering(answering_, true);
+            rows = answer_(before, proposed);
+        }
+        if (rows != proposed) {
+            const QSignalBlocker quiet(this);
+            QItemSelectionModel::select(rowsSelection(model(), rows),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        if (rows != before) {
+            // What listeners select in turn is their own doing, not the user's.
+            const QScopedValueRollback<bool> told(answering_, true);
+            emit selectionChanged(rowsSelection(model(), rowsWithout(rows, before)),
+                                  rowsSelection(model(), rowsWithout(before, rows)));
+        }
+    }
+
+private:
+    std::function<bool()> active_;
+    Answer answer_;
+    bool answering_ = false;
+};
 
 } // namespace TableViewsDetail
 
@@ -750,6 +831,9 @@ OutlineView::OutlineView(QWidget* parent)
     setItemsExpandable(false);
     auto* delegate = new TableCellDelegate(this);
     delegate->setLeadingInset([this](const QModelIndex& index) { return contentInset(index); });
+    delegate->setCellPainter([this](QPainter* painter, const QStyleOptionViewItem&, const QModelIndex& index) {
+        return paintDataCell(painter, index);
+    });
     setItemDelegate(delegate);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(header, &QHeaderView::sortIndicatorChanged, this,
@@ -760,11 +844,53 @@ OutlineView::OutlineView(QWidget* parent)
 
 OutlineView::~OutlineView() = default;
 
+void OutlineView::installSelectionModel()
+{
+    if (!model()) return;
+    QItemSelectionModel* old = selectionModel();
+    setSelectionModel(new TableViewsDetail::ProposingSelectionModel(
+        model(), this, [this] { return userSelecting_ > 0 && dataSource_ != nullptr; },
+        [this](const QList<int>& before, const QList<int>& proposed) {
+            return answerProposedSelection(before, proposed);
+        }));
+    delete old;
+}
+
+QList<int> OutlineView::answerProposedSelection(const QList<int>& before, const QList<int>& proposed)
+{
+    if (!dataSource_ || !itemsModel_) return proposed;
+    QList<int> answer;
+    {
+        const QScopedValueRollback<std::optional<QList<int>>> shown(selectionBeforeProposal_, before);
+        answer = dataSource_->outlineViewSelectionIndexesForProposedSelection(this, proposed);
+    }
+    QList<int> rows = sortedIndexesWithin(answer, itemsModel_->numberOfRows());
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [this](int row) { return !TableViewsDetail::isSelectable(itemsModel_->index(row, 0)); }),
+               rows.end());
+    if (!allowsMultipleSelection() && rows.size() > 1) rows.resize(1);
+    if (rows.isEmpty() && !allowsEmptySelection() && !before.isEmpty()) rows = before;
+    if (rows != proposed) selectionAnswered_ = true;
+    return rows;
+}
+
+void OutlineView::currentFollowsSelection()
+{
+    if (!std::exchange(selectionAnswered_, false) || !selectionModel() || !itemsModel_) return;
+    // The current row stays where the user went only when it is selected.
+    const QList<int> rows = selectedRowIndexes();
+    const QModelIndex current = currentIndex();
+    if (rows.isEmpty() || (current.isValid() && rows.contains(current.row()))) return;
+    selectionModel()->setCurrentIndex(itemsModel_->index(rows.first(), std::max(0, current.column())),
+                                      QItemSelectionModel::NoUpdate);
+}
+
 void OutlineView::attachModel(OutlineItemsModel* model)
 {
     if (itemsModel_) disconnect(itemsModel_, nullptr, this, nullptr);
     itemsModel_ = model;
     TableViewsDetail::showModel(this, model, ownModel_);
+    installSelectionModel();
     setColumnsModel(model);
     rowViewsModelDidChange();
     if (!model) return;
@@ -810,6 +936,9 @@ void OutlineView::setDataSource(OutlineViewDataSource* dataSource)
 
 void OutlineView::keepingSelectedItems(const std::function<void()>& change)
 {
+    // Not the user's selection, even inside a key press (the arrow keys
+    // expand and collapse).
+    const QScopedValueRollback<int> notTheUser(userSelecting_, 0);
     // By item, not by row: rows of a long outline would have to be counted
     // before and after the change.
     const QVariantList selected = selectedItemsInAnyOrder();
@@ -1108,12 +1237,35 @@ void OutlineView::paintClassicParts(QPainter* painter, const TableRowView* rowVi
     }
     // The disclosure triangle in the last step of the indentation.
     if (!showsDisclosure(first)) return;
+    paintDisclosure(painter, disclosureRect(first).translated(-origin), row,
+                    rowView->interiorBackgroundStyle() == BackgroundStyle::Dark);
+}
+
+void OutlineView::paintDisclosure(QPainter* painter, const QRect& rect, int row, bool selected) const
+{
+    const bool open = itemsModel_->isRowExpanded(row);
+    if (dataSource_) {
+        ButtonCell cell;
+        cell.setState(open ? 1 : 0);
+        cell.setHighlighted(selected);
+        const QList<TableColumn>& columns = itemsModel_->columns();
+        const TableColumn none;
+        auto* self = const_cast<OutlineView*>(this);
+        dataSource_->outlineViewWillDisplayOutlineCell(self, cell, columns.isEmpty() ? none : columns.first(),
+                                                       itemsModel_->itemAtRow(row));
+        if (!cell.imageForState().isNull()) {
+            // In the painter's present space, which is y down.
+            const GraphicsContext context(painter, true, rect.bottom() + 1);
+            cell.drawWithFrame(QRectF(rect), self);
+            return;
+        }
+    }
     QStyleOption branch;
     branch.initFrom(this);
-    branch.rect = disclosureRect(first).translated(-origin);
+    branch.rect = rect;
     branch.state = QStyle::State_Item | QStyle::State_Children;
-    if (itemsModel_->isRowExpanded(row)) branch.state |= QStyle::State_Open;
-    if (rowView->interiorBackgroundStyle() == BackgroundStyle::Dark) branch.state |= QStyle::State_Selected;
+    if (open) branch.state |= QStyle::State_Open;
+    if (selected) branch.state |= QStyle::State_Selected;
     style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
 }
 
@@ -1372,6 +1524,8 @@ void OutlineView::headerClicked(int section)
 
 QList<int> OutlineView::selectedRowIndexes() const
 {
+    // While the data source answers a proposal, the rows selected before it.
+    if (selectionBeforeProposal_) return *selectionBeforeProposal_;
     return TableViewsDetail::selectedRows(selectionModel());
 }
 
@@ -1384,6 +1538,7 @@ int OutlineView::selectedRow() const
 void OutlineView::selectRowIndexes(const QList<int>& rows, bool byExtendingSelection)
 {
     if (!selectionModel() || !itemsModel_) return;
+    const QScopedValueRollback<int> notTheUser(userSelecting_, 0);
     const int count = itemsModel_->numberOfRows();
     const int last = itemsModel_->columnCount() - 1;
     QItemSelection selection;
@@ -1410,6 +1565,7 @@ QVariantList OutlineView::selectedItems() const
 void OutlineView::selectItems(const QVariantList& items)
 {
     if (!selectionModel() || !itemsModel_) return;
+    const QScopedValueRollback<int> notTheUser(userSelecting_, 0);
     const int last = itemsModel_->columnCount() - 1;
     QItemSelection selection;
     QModelIndex first;
@@ -1441,43 +1597,282 @@ QItemSelectionModel::SelectionFlags OutlineView::selectionCommand(const QModelIn
 
 void OutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // Qt's tree draws the row through the subclass hook, in the outline's
+    // coordinates; the hook's default comes back to paintRowInViewport.
+    RowPainting painting;
+    painting.option = &option;
+    painting.row = index.row();
+    painting.renderHints = int(painter->renderHints());
+    const QScopedValueRollback<const RowPainting*> current(rowPainting_, &painting);
+    GraphicsContext context(painter, true, viewport()->height());
+    const QPointF offset = contentOffset();
+    painter->translate(-offset);
+    context.setBaseTransformToCurrent();
+    const QRectF rowRect = QRectF(option.rect).translated(offset);
+    const QRectF clip = paintClip_.isEmpty() ? rowRect : paintClip_;
+    const_cast<OutlineView*>(this)->drawRow(qint64(index.row()), clip);
+}
+
+void OutlineView::paintRowInViewport(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
+{
+    // The selection is highlightSelectionInClipRect's: the cells draw their
+    // text in the selected colours over it, without a fill of their own.
+    QStyleOptionViewItem shown = option;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        shown.palette.setBrush(group, QPalette::Highlight, Qt::transparent);
     const bool group = itemsModel_ && itemsModel_->mayHaveGroupRows() && itemsModel_->isGroupItem(index);
     if (!group) {
-        QTreeView::drawRow(painter, option, index);
+        QTreeView::drawRow(painter, shown, index);
     } else {
         // A group row's band runs under its indentation too; its title spans
         // the visible columns from the first one on.
         painter->fillRect(QRect(0, option.rect.y(), viewport()->width(), option.rect.height()), TableCells::groupRowColor());
-        QStyleOptionViewItem cell = option;
+        QStyleOptionViewItem cell = shown;
         if (selectionModel() && selectionModel()->isSelected(index.siblingAtColumn(0))) cell.state |= QStyle::State_Selected;
         if (currentIndex().row() == index.row() && hasFocus()) cell.state |= QStyle::State_HasFocus;
         paintGroupTitle(painter, cell, index, option.rect.y(), option.rect.height(), 0);
     }
-    // The first column's indentation: the selection reaches into it, and an
-    // item that can open shows its triangle in the last step of it.
+    // An item that can open shows its triangle in the last step of the
+    // first column's indentation.
     const QModelIndex first = index.siblingAtColumn(0);
     const int inset = contentInset(first);
     const int step = qRound(indentation_);
     if (inset <= 0 || isColumnHidden(0)) return;
+    if (inset < step || !itemsModel_->showsOutlineCell(first) || !itemsModel_->isRowExpandable(first.row())) return;
     const int x = header()->sectionViewportPosition(0);
     const QRect place = isRightToLeft() ? QRect(x + header()->sectionSize(0) - inset, option.rect.y(), inset, option.rect.height())
                                         : QRect(x, option.rect.y(), inset, option.rect.height());
-    const bool selected = selectionModel() && selectionModel()->isSelected(first);
-    if (selected && !group) {
-        QStyleOptionViewItem panel = option;
-        panel.rect = place;
-        panel.state |= QStyle::State_Selected;
-        style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &panel, painter, this);
+    const QRect triangle = isRightToLeft() ? QRect(place.x(), place.y(), step, place.height())
+                                           : QRect(place.right() + 1 - step, place.y(), step, place.height());
+    paintDisclosure(painter, triangle, first.row(), selectionModel() && selectionModel()->isSelected(first));
+}
+
+bool OutlineView::paintDataCell(QPainter* painter, const QModelIndex& index) const
+{
+    const RowCells* cells = rowCells_;
+    if (!cells || !itemsModel_ || index.model() != itemsModel_ || index.row() != cells->row) return false;
+    std::shared_ptr<Cell> cell;
+    QRectF frame;
+    if (cells->fullWidth) {
+        // Drawn once, with the first column that draws; the others stay empty.
+        int first = 0;
+        while (first < header()->count() && header()->isSectionHidden(first)) ++first;
+        if (index.column() != first) return true;
+        cell = cells->fullWidth;
+        frame = rectOfRow(cells->row);
+    } else {
+        const auto column = size_t(index.column());
+        if (column >= cells->columns.size() || !cells->columns[column]) return false;
+        cell = cells->columns[column];
+        frame = frameOfCellAtColumn(index.column(), cells->row);
     }
-    if (inset < step || !itemsModel_->showsOutlineCell(first) || !itemsModel_->isRowExpandable(first.row())) return;
-    QStyleOption branch;
-    branch.initFrom(this);
-    branch.rect = isRightToLeft() ? QRect(place.x(), place.y(), step, place.height())
-                                  : QRect(place.right() + 1 - step, place.y(), step, place.height());
-    branch.state = QStyle::State_Item | QStyle::State_Children;
-    if (itemsModel_->isRowExpanded(first.row())) branch.state |= QStyle::State_Open;
-    if (selected) branch.state |= QStyle::State_Selected;
-    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
+    painter->save();
+    {
+        GraphicsContext context(painter, true, viewport()->height());
+        painter->translate(-contentOffset());
+        context.setBaseTransformToCurrent();
+        cell->drawWithFrame(frame, const_cast<OutlineView*>(this));
+    }
+    painter->restore();
+    return true;
+}
+
+// --- geometry and drawing of rows
+
+QPointF OutlineView::contentOffset() const
+{
+    return QPointF(horizontalOffset(), verticalOffset());
+}
+
+QRectF OutlineView::rectOfRow(qint64 row) const
+{
+    if (!itemsModel_ || row < 0 || row >= numberOfRows() || header()->count() == 0) return QRectF();
+    int shown = 0;
+    while (shown + 1 < header()->count() && header()->isSectionHidden(shown)) ++shown;
+    const QRect cell = visualRect(itemsModel_->index(int(row), shown));
+    if (cell.height() <= 0) return QRectF();
+    const qreal width = std::max(viewport()->width() + horizontalOffset(), header()->length());
+    return QRectF(0, cell.y() + verticalOffset(), width, cell.height());
+}
+
+OutlineView::RowRange OutlineView::rowsInRect(const QRectF& rect) const
+{
+    const qint64 count = numberOfRows();
+    if (count == 0 || rect.height() <= 0) return {};
+    // A rectangle on screen (a paint's, a tool tip's) is looked for among the
+    // rows on screen only: with rows of their own heights Qt finds a row's
+    // place by walking from the top row on screen.
+    qint64 lowest = 0;
+    qint64 highest = count;
+    const QRectF visible = QRectF(QPointF(0, 0), QSizeF(viewport()->size())).translated(contentOffset());
+    if (rect.top() >= visible.top() && rect.bottom() <= visible.bottom()) {
+        const int top = rowAtViewportY(0);
+        const int bottom = rowAtViewportY(viewport()->height() - 1);
+        if (top >= 0) lowest = top;
+        if (bottom >= 0) highest = std::min<qint64>(count, bottom + 1);
+    }
+    // Rows lie top to bottom: the first that ends below the top, then the
+    // first that starts at or below the bottom.
+    const auto firstRow = [&](const std::function<bool(const QRectF&)>& before, qint64 from) {
+        qint64 low = from;
+        qint64 high = highest;
+        while (low < high) {
+            const qint64 middle = low + (high - low) / 2;
+            if (before(rectOfRow(middle)))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    };
+    const qint64 first = firstRow([&](const QRectF& r) { return r.bottom() <= rect.top(); }, lowest);
+    const qint64 last = firstRow([&](const QRectF& r) { return r.top() < rect.bottom(); }, first);
+    return {first, std::max<qint64>(0, last - first)};
+}
+
+qint64 OutlineView::rowAtPoint(const QPointF& point) const
+{
+    const RowRange rows = rowsInRect(QRectF(point.x(), point.y(), 1, 0.001));
+    return rows.length > 0 ? rows.location : -1;
+}
+
+qint64 OutlineView::columnAtPoint(const QPointF& point) const
+{
+    if (point.x() < 0) return -1;
+    return columnAt(qFloor(point.x() - horizontalOffset()));
+}
+
+bool OutlineView::isRowSelected(qint64 row) const
+{
+    if (!selectionModel() || !itemsModel_ || row < 0 || row >= numberOfRows()) return false;
+    if (selectionBeforeProposal_) return selectionBeforeProposal_->contains(int(row));
+    const QModelIndex index = itemsModel_->index(int(row), 0);
+    return selectionModel()->isSelected(index) && TableViewsDetail::isSelectable(index);
+}
+
+QRectF OutlineView::frameOfCellAtColumn(qint64 column, qint64 row) const
+{
+    if (!itemsModel_ || column < 0 || column >= itemsModel_->columnCount() || header()->isSectionHidden(int(column)))
+        return QRectF();
+    const QRectF rowRect = rectOfRow(row);
+    if (rowRect.isEmpty()) return QRectF();
+    QRectF cell(header()->sectionPosition(int(column)), rowRect.y(), header()->sectionSize(int(column)),
+                rowRect.height());
+    if (column == 0) {
+        // The indentation and the triangle's place stay free.
+        const qreal inset = std::min<qreal>(cell.width(), contentInset(itemsModel_->index(int(row), 0)));
+        if (isRightToLeft())
+            cell.setWidth(cell.width() - inset);
+        else
+            cell.setLeft(cell.left() + inset);
+    }
+    return cell;
+}
+
+void OutlineView::highlightSelectionInClipRect(const QRectF& clipRect)
+{
+    GraphicsContext* context = GraphicsContext::current();
+    if (!context || !context->painter() || !selectionModel() || !selectionModel()->hasSelection()) return;
+    const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled
+                                     : isActiveWindow() ? QPalette::Active
+                                                        : QPalette::Inactive;
+    const QBrush brush = palette().brush(group, QPalette::Highlight);
+    if (brush.style() == Qt::NoBrush || brush.color().alpha() == 0) return;
+    const RowRange rows = rowsInRect(clipRect);
+    for (qint64 row = rows.location; row < rows.location + rows.length; ++row)
+        if (isRowSelected(row)) context->painter()->fillRect(rectOfRow(row).intersected(clipRect), brush);
+}
+
+void OutlineView::drawRow(qint64 row, const QRectF& clipRect)
+{
+    Q_UNUSED(clipRect);
+    GraphicsContext* context = GraphicsContext::current();
+    const QModelIndex index = row >= 0 && row < numberOfRows() ? indexOfRow(int(row)) : QModelIndex();
+    if (!context || !context->painter() || !index.isValid()) return;
+    RowCells cells;
+    cells.row = row;
+    if (dataSource_) {
+        cells.fullWidth = preparedCellAtColumn(-1, row);
+        if (!cells.fullWidth) {
+            const int columns = itemsModel_->columnCount();
+            cells.columns.resize(size_t(std::max(0, columns)));
+            for (int column = 0; column < columns; ++column)
+                if (!header()->isSectionHidden(column))
+                    cells.columns[size_t(column)] = preparedCellAtColumn(column, row);
+        }
+    }
+    const bool painting = rowPainting_ && rowPainting_->row == row;
+    QStyleOptionViewItem option;
+    if (painting) {
+        option = *rowPainting_->option;
+    } else {
+        initViewItemOption(&option);
+        const QRectF rect = rectOfRow(row).translated(-contentOffset());
+        option.rect = QRect(0, qRound(rect.y()), viewport()->width(), qRound(rect.height()));
+    }
+    QPainter* painter = context->painter();
+    painter->save();
+    // Back to the viewport's pixels and the hints Qt's drawing had.
+    painter->translate(contentOffset());
+    if (painting) {
+        painter->setRenderHints(QPainter::RenderHints(~0), false);
+        painter->setRenderHints(QPainter::RenderHints(rowPainting_->renderHints), true);
+    }
+    const QScopedValueRollback<const RowCells*> shown(rowCells_, &cells);
+    paintRowInViewport(painter, option, index);
+    painter->restore();
+}
+
+std::shared_ptr<Cell> OutlineView::preparedCellAtColumn(qint64 column, qint64 row)
+{
+    if (!dataSource_ || !itemsModel_ || row < 0 || row >= numberOfRows()) return nullptr;
+    const QList<TableColumn>& columns = itemsModel_->columns();
+    if (column >= columns.size()) return nullptr;
+    const TableColumn spanning;
+    const TableColumn& shown = column < 0 ? spanning : columns[column];
+    const QVariant item = itemsModel_->itemAtRow(int(row));
+    std::shared_ptr<Cell> cell = dataSource_->outlineViewDataCellForTableColumn(this, shown, item);
+    if (!cell) return nullptr;
+    cell->setObjectValue(dataSource_->outlineViewObjectValue(this, shown, item));
+    cell->setHighlighted(isRowSelected(row));
+    return cell;
+}
+
+QString OutlineView::toolTipForCellAtPoint(const QPointF& point, QRectF* rect)
+{
+    if (rect) *rect = QRectF();
+    if (!dataSource_ || !itemsModel_) return QString();
+    const qint64 row = rowAtPoint(point);
+    const qint64 column = columnAtPoint(point);
+    if (row < 0 || column < 0 || column >= itemsModel_->columns().size()) return QString();
+    std::shared_ptr<Cell> cell = preparedCellAtColumn(-1, row);
+    QRectF frame = rectOfRow(row);
+    if (!cell) {
+        frame = frameOfCellAtColumn(column, row);
+        cell = preparedCellAtColumn(column, row);
+    }
+    const TableColumn& shown = itemsModel_->columns()[column];
+    const QVariant item = itemsModel_->itemAtRow(int(row));
+    if (!cell) cell = std::make_shared<Cell>(dataSource_->outlineViewObjectValue(this, shown, item));
+    const QString tip = dataSource_->outlineViewToolTipForCell(this, *cell, frame, shown, item, point);
+    if (rect && !tip.isEmpty()) *rect = frame;
+    return tip;
+}
+
+bool OutlineView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && dataSource_) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QPointF offset = contentOffset();
+        QRectF rect;
+        const QString tip = toolTipForCellAtPoint(QPointF(help->pos()) + offset, &rect);
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, viewport(), rect.translated(-offset).toAlignedRect());
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
 }
 
 void OutlineView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
@@ -1507,7 +1902,11 @@ void OutlineView::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QTreeView::mousePressEvent(event);
+    {
+        const QScopedValueRollback<int> selecting(userSelecting_, userSelecting_ + 1);
+        QTreeView::mousePressEvent(event);
+    }
+    currentFollowsSelection();
     if (dataSource_) dragSourceMousePress(event, rowAtViewportY(position.y()));
 }
 
@@ -1519,20 +1918,48 @@ void OutlineView::mouseMoveEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QTreeView::mouseMoveEvent(event);
+    {
+        const QScopedValueRollback<int> selecting(userSelecting_, userSelecting_ + 1);
+        QTreeView::mouseMoveEvent(event);
+    }
+    currentFollowsSelection();
 }
 
 void OutlineView::mouseReleaseEvent(QMouseEvent* event)
 {
     dragSourceMouseRelease();
-    QTreeView::mouseReleaseEvent(event);
+    {
+        const QScopedValueRollback<int> selecting(userSelecting_, userSelecting_ + 1);
+        QTreeView::mouseReleaseEvent(event);
+    }
+    currentFollowsSelection();
+}
+
+void OutlineView::keyPressEvent(QKeyEvent* event)
+{
+    {
+        const QScopedValueRollback<int> selecting(userSelecting_, userSelecting_ + 1);
+        QTreeView::keyPressEvent(event);
+    }
+    currentFollowsSelection();
 }
 
 void OutlineView::paintEvent(QPaintEvent* event)
 {
     layoutRowViewsIfNeeded();
     if (drawsRowsWithRowViews()) return; // the row views draw every row on screen
+    // The selection first, then Qt's tree draws each row through drawRow.
+    const QPointF offset = contentOffset();
+    paintClip_ = QRectF(event->rect()).translated(offset);
+    {
+        QPainter painter(viewport());
+        GraphicsContext context(&painter, true, viewport()->height());
+        painter.translate(-offset);
+        context.setBaseTransformToCurrent();
+        highlightSelectionInClipRect(paintClip_);
+    }
     QTreeView::paintEvent(event);
+    paintClip_ = QRectF();
 }
 
 void OutlineView::focusInEvent(QFocusEvent* event)
@@ -1560,7 +1987,11 @@ void OutlineView::mouseDoubleClickEvent(QMouseEvent* event)
     recordClick(position);
     // Held across the base handler: what it announces may reload the rows.
     const QPersistentModelIndex clicked(indexAt(position));
-    QTreeView::mouseDoubleClickEvent(event);
+    {
+        const QScopedValueRollback<int> selecting(userSelecting_, userSelecting_ + 1);
+        QTreeView::mouseDoubleClickEvent(event);
+    }
+    currentFollowsSelection();
     if (event->button() != Qt::LeftButton) return;
     const QModelIndex index = clicked;
     if (index.isValid() && expandsOnDoubleClick() && showsDisclosure(index)
