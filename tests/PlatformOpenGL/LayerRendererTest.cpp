@@ -38,6 +38,19 @@ public:
     }
 };
 
+// A delegate laying out its layer's first sublayer in the layer's lower left quarter.
+class QuarterLayout : public QObject {
+    Q_OBJECT
+public:
+    int layouts = 0;
+    Q_INVOKABLE void layoutSublayersOfLayer(Platform::Layer* layer)
+    {
+        ++layouts;
+        const QRectF b = layer->bounds();
+        layer->sublayers().first()->setFrame(QRectF(b.x(), b.y(), b.width() / 2, b.height() / 2));
+    }
+};
+
 const QColor scene(0, 0, 255); // what the view draws before the layers
 
 Ref<Layer> squareLayer(const QRectF& frame, const QColor& color)
@@ -146,6 +159,52 @@ TEST_F(LayerRendererTest, LayerIsPlacedFromTheBottomLeftByTheBackingScale)
         // Only the layer's rectangle (and a pixel of margin) is blended.
         EXPECT_EQ(renderer->blendedRects(), QList<QRect>{QRect(from - 1, from - 1, to - from + 2, to - from + 2)});
     }
+}
+
+TEST_F(LayerRendererTest, FlippedRootLaysSublayersOutFromTheTop)
+{
+    root->setGeometryFlipped(true);
+    root->addSublayer(squareLayer(QRectF(10, 10, 20, 20), Qt::red).get());
+    show(1);
+    const QImage image = frame();
+    EXPECT_EQ(pixelFromBottom(image, 10, points - 11), QColor(Qt::red));
+    EXPECT_EQ(pixelFromBottom(image, 10, points - 30), QColor(Qt::red));
+    EXPECT_EQ(pixelFromBottom(image, 10, points - 31), scene);
+    EXPECT_EQ(pixelFromBottom(image, 10, 15), scene);
+}
+
+// A panel (the overlay) holds a box laid out by its delegate, which holds a
+// red square: the box is laid out before the panel's picture is taken.
+TEST_F(LayerRendererTest, OverlayIsLaidOutBeforeItIsRasterisedOnce)
+{
+    QuarterLayout layout;
+    Ref<Layer> panel = squareLayer(QRectF(8, 8, 48, 48), Qt::black);
+    Ref<Layer> box = Layer::layer();
+    box->setFrame(QRectF(0, 0, 40, 40));
+    box->setDelegate(&layout);
+    box->addSublayer(squareLayer(QRectF(0, 0, 5, 5), Qt::red).get());
+    panel->addSublayer(box.get());
+    root->addSublayer(panel.get());
+    show(1);
+    QImage image = frame();
+    EXPECT_EQ(layout.layouts, 1);
+    EXPECT_EQ(renderer->rasterizationCount(), 1);
+    EXPECT_EQ(pixelFromBottom(image, 8 + 19, 8 + 19), QColor(Qt::red));
+    EXPECT_EQ(pixelFromBottom(image, 8 + 21, 8 + 21), QColor(Qt::black));
+    frame();
+    EXPECT_EQ(renderer->rasterizationCount(), 1);
+    // A new size of the box alone lays it out again: one more picture, of the new layout.
+    Transaction::begin();
+    Transaction::setDisableActions(true);
+    box->setFrame(QRectF(0, 0, 48, 48));
+    Transaction::commit();
+    image = frame();
+    EXPECT_EQ(layout.layouts, 2);
+    EXPECT_EQ(renderer->rasterizationCount(), 2);
+    EXPECT_EQ(pixelFromBottom(image, 8 + 23, 8 + 23), QColor(Qt::red));
+    EXPECT_EQ(pixelFromBottom(image, 8 + 25, 8 + 25), QColor(Qt::black));
+    frame();
+    EXPECT_EQ(renderer->rasterizationCount(), 2);
 }
 
 TEST_F(LayerRendererTest, CallersStateIsLeftAsItWas)

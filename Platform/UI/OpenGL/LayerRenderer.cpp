@@ -163,12 +163,22 @@ struct LayerRenderer::Private {
 
     void layOut(Layer* layer)
     {
-        if (!layer->needsLayout()) return;
-        // Layout made while drawing never animates.
-        Transaction::begin();
-        Transaction::setDisableActions(true);
-        layer->layoutIfNeeded();
-        Transaction::commit();
+        if (layer->needsLayout()) {
+            // Layout made while drawing never animates.
+            Transaction::begin();
+            Transaction::setDisableActions(true);
+            layer->layoutIfNeeded();
+            Transaction::commit();
+        }
+    }
+
+    // A part's layers are laid out before its signature is taken, so that
+    // the layout its drawing would make does not change it afterwards.
+    void layOutTree(Layer* layer)
+    {
+        layOut(layer);
+        if (layer->mask()) layOutTree(layer->mask());
+        for (const Ref<Layer>& sub : QList<Ref<Layer>>(layer->sublayers())) layOutTree(sub.get());
     }
 
     void collect(Layer* layer, const QTransform& toDevice, double parentOpacity, std::vector<Found>& found)
@@ -177,6 +187,7 @@ struct LayerRenderer::Private {
         const LayerValues v = layer->presentationValuesAtTime(time);
         if (v.hidden || parentOpacity * std::clamp(v.opacity, 0.0, 1.0) <= 0) return;
         if (drawsItself(layer, v)) {
+            for (const Ref<Layer>& sub : QList<Ref<Layer>>(layer->sublayers())) layOutTree(sub.get());
             found.push_back({layer, v, toDevice, parentOpacity});
             return;
         }
