@@ -200,9 +200,11 @@ struct LayerRenderer::Private {
 
     void rasterise(Part& part, const Found& f)
     {
-        part.texture.reset();
         ++rasterizations;
-        if (part.pixels.isEmpty()) return;
+        if (part.pixels.isEmpty()) {
+            part.texture.reset();
+            return;
+        }
         QImage image(part.pixels.size(), QImage::Format_RGBA8888_Premultiplied);
         image.fill(Qt::transparent);
         {
@@ -217,8 +219,13 @@ struct LayerRenderer::Private {
         GL::pixelStoreUnpackAlignment(4); // rows of 4-byte pixels are whole words
         const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(image.constBits()),
                                                          image.sizeInBytes());
-        part.texture = GL::Texture::createFromRGBA(bytes, image.width(), image.height(), GL::TextureTarget::Texture2D,
-                                                   &error);
+        // A picture of the same size replaces the texels of the last one.
+        if (part.texture && part.texture->width() == image.width() && part.texture->height() == image.height()
+            && !part.texture->replaceFromRGBA(bytes, &error))
+            part.texture.reset();
+        if (!part.texture || part.texture->width() != image.width() || part.texture->height() != image.height())
+            part.texture = GL::Texture::createFromRGBA(bytes, image.width(), image.height(),
+                                                       GL::TextureTarget::Texture2D, &error);
         GL::pixelStoreUnpackAlignment(alignment);
         if (!part.texture) {
             if (!warned) qCWarning(lcLayerRenderer) << "a layer's picture cannot be uploaded:" << error;
