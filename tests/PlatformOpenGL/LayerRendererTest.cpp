@@ -10,6 +10,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QObject>
+#include <QOpenGLContext>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -371,6 +372,51 @@ TEST_F(LayerRendererTest, HiddenAndRemovedOverlaysAreNotBlended)
     image = frame();
     EXPECT_TRUE(renderer->blendedRects().isEmpty());
     EXPECT_EQ(pixelFromBottom(image, 15, 15), scene);
+}
+
+TEST_F(LayerRendererTest, ShadowIsInsideThePartsRectangle)
+{
+    Ref<Layer> red = squareLayer(QRectF(10, 20, 20, 20), Qt::red);
+    red->setShadowOpacity(1);
+    red->setShadowColor(Qt::black);
+    red->setShadowRadius(0);
+    red->setShadowOffset(QSizeF(6, -6)); // right and down, y up
+    root->addSublayer(red.get());
+    show(1);
+    const QImage image = frame();
+    EXPECT_EQ(pixelFromBottom(image, 33, 16), QColor(Qt::black)); // the shadow beyond the layer's corner
+    EXPECT_EQ(pixelFromBottom(image, 37, 16), scene);
+    EXPECT_EQ(pixelFromBottom(image, 20, 30), QColor(Qt::red));
+    ASSERT_EQ(renderer->blendedRects().size(), 1);
+    EXPECT_TRUE(renderer->blendedRects().first().contains(QRect(10, 14, 26, 26)));
+}
+
+// Without a current context nothing is drawn or uploaded, but the renderer
+// still hosts the tree and says whether animations run.
+TEST_F(LayerRendererTest, WithoutAContextNothingIsDrawnButAnimationsAreReported)
+{
+    Ref<Layer> red = squareLayer(QRectF(10, 10, 20, 20), Qt::red);
+    root->addSublayer(red.get());
+    Transaction::flush();
+    EXPECT_TRUE(root->hasDisplayRequestHandler());
+    Transaction::begin();
+    Transaction::setAnimationDuration(1.0);
+    red->setOpacity(0.5);
+    Transaction::commit();
+    ASSERT_NE(red->animationForKey(QStringLiteral("opacity")), nullptr); // hosted: the change animates
+    if (QOpenGLContext* current = QOpenGLContext::currentContext()) current->doneCurrent();
+    renderer->beginFrameAtTime(RunLoop::main().now() + 0.5);
+    renderer->render();
+    renderer->endFrame();
+    EXPECT_EQ(renderer->rasterizationCount(), 0);
+    EXPECT_TRUE(renderer->blendedRects().isEmpty());
+    EXPECT_TRUE(renderer->hasMissingUpdates());
+    renderer->beginFrameAtTime(RunLoop::main().now() + 2);
+    renderer->render();
+    renderer->endFrame();
+    EXPECT_FALSE(renderer->hasMissingUpdates());
+    renderer.reset();
+    EXPECT_FALSE(root->hasDisplayRequestHandler());
 }
 
 #include "LayerRendererTest.moc"

@@ -364,9 +364,11 @@ void LayerRenderer::render()
 {
     if (!d_->inFrame) d_->time = RunLoop::main().now();
     if (!d_->root) return;
-    if (GL::Context::current()) { // nothing can be uploaded or blended without one
+    if (GL::Context::current()) {
         d_->update();
         d_->blend();
+    } else {
+        d_->changed = false; // nothing can be drawn without a context: no frame is missing for it
     }
     d_->animating = animating(d_->root.get(), d_->time);
 }
