@@ -796,6 +796,7 @@ void Layer::requestDisplay()
 void Layer::setNeedsDisplay()
 {
     needsDisplay_ = true;
+    ++displayCount_;
     requestDisplay();
 }
 
@@ -807,6 +808,7 @@ void Layer::displayIfNeeded()
 void Layer::display()
 {
     needsDisplay_ = false;
+    ++displayCount_;
     requestDisplay();
 }
 
@@ -1009,11 +1011,19 @@ void Layer::applyPresentation(LayerValues& values, double time) const
     }
 }
 
-LayerValues Layer::presentationValues() const
+LayerValues Layer::presentationValues() const { return presentationValuesAtTime(RunLoop::main().now()); }
+
+LayerValues Layer::presentationValuesAtTime(double time) const
 {
     LayerValues values = model_;
-    applyPresentation(values, RunLoop::main().now());
+    applyPresentation(values, time);
     return values;
+}
+
+bool Layer::hasRunningAnimationsAtTime(double time) const
+{
+    return std::any_of(animations_.begin(), animations_.end(),
+                       [time](const Entry& e) { return !e.finished && !e.animation->stateAt(time).finished; });
 }
 
 Ref<Layer> Layer::presentationLayer() const
@@ -1032,7 +1042,9 @@ Ref<Layer> Layer::presentationLayer() const
 
 // MARK: - Layer: rendering
 
-void Layer::renderInContext(GraphicsContext& context)
+void Layer::renderInContext(GraphicsContext& context) { renderInContextAtTime(context, RunLoop::main().now()); }
+
+void Layer::renderInContextAtTime(GraphicsContext& context, double time)
 {
     QPainter* painter = context.painter();
     if (!painter) return;
@@ -1042,7 +1054,7 @@ void Layer::renderInContext(GraphicsContext& context)
         toDevice = QTransform(1, 0, 0, -1, 0, b.top() + b.bottom()) * toDevice;
     }
     LayerDetail::CullScope cull(LayerDetail::paintableArea(*painter));
-    render(toDevice, RunLoop::main().now(), painter->opacity());
+    render(toDevice, time, painter->opacity());
 }
 
 void Layer::render(const QTransform& toDevice, double time, double parentOpacity)

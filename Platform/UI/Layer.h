@@ -238,6 +238,10 @@ public:
     // Clears needsDisplay and asks the host to redraw. Drawing itself happens
     // while the tree is rendered (nothing is cached).
     virtual void display();
+    // How often the layer was asked to redraw its own drawing (setNeedsDisplay,
+    // display): a renderer that keeps a layer's drawing draws it again when
+    // this changed, as display() clears needsDisplay before it can be seen.
+    quint64 displayCount() const { return displayCount_; }
     bool needsDisplayOnBoundsChange() const { return needsDisplayOnBoundsChange_; }
     void setNeedsDisplayOnBoundsChange(bool on) { needsDisplayOnBoundsChange_ = on; }
     // Draws the layer's own content into the context (y up in bounds space,
@@ -302,6 +306,10 @@ public:
 
     // The values with every animation applied at the run loop's current time.
     LayerValues presentationValues() const;
+    LayerValues presentationValuesAtTime(double time) const;
+    // Whether an animation of this layer (not its sublayers) is still
+    // running at time on the run loop's clock.
+    bool hasRunningAnimationsAtTime(double time) const;
     const LayerValues& modelValues() const { return model_; }
     // A detached copy (no tree, no animations) holding the presentation values.
     Ref<Layer> presentationLayer() const;
@@ -317,6 +325,8 @@ public:
     // context's user space (y up in an unflipped context; in a flipped one
     // the tree is mirrored about the bounds so it still shows upright).
     void renderInContext(GraphicsContext& context);
+    // The same with the presentation at time on the run loop's clock.
+    void renderInContextAtTime(GraphicsContext& context, double time);
 
     // Internal to the animation clock: starts and finishes this layer's
     // animations at time; answers whether some are still running.
@@ -355,6 +365,7 @@ private:
     QString name_;
     QPointer<QObject> delegate_;
     bool needsDisplay_ = false;
+    quint64 displayCount_ = 0;
     bool needsDisplayOnBoundsChange_ = false;
     bool needsLayout_ = false;
     std::function<void()> displayRequestHandler_;

@@ -219,6 +219,41 @@ TEST_F(GLDrawingTest, UploadErrorsAreAnsweredToTheCaller)
     EXPECT_EQ(Platform::GL::error(), 0u) << "a refused upload leaves no OpenGL error behind";
 }
 
+TEST_F(GLDrawingTest, ReplacedTexelsKeepTheTextureAndItsRowOrder)
+{
+    QImage picture(2, 2, QImage::Format_RGBA8888);
+    picture.fill(Qt::red);
+    Texture* texture = makeTexture(picture, TextureTarget::Texture2D);
+    ASSERT_NE(texture, nullptr);
+    const unsigned name = texture->name();
+    // Top row green, bottom row white.
+    QByteArray bytes(16, char(0xff));
+    for (int x = 0; x < 2; ++x) bytes[x * 4 + 0] = 0, bytes[x * 4 + 2] = 0;
+    const auto draw = [&] {
+        return frame([&] {
+            enable(Capability::Texture2D);
+            bindTexture(texture);
+            texEnv(TextureEnvironment::Replace);
+            texturedQuad(0, 0, side, side);
+            disable(Capability::Texture2D);
+        });
+    };
+    ASSERT_TRUE(shown->view->makeCurrentContext());
+    QString error;
+    ASSERT_TRUE(texture->replaceFromRGBA(bytes, &error)) << qPrintable(error);
+    EXPECT_EQ(texture->name(), name);
+    QImage image = draw();
+    expectColorNear(image.pixelColor(32, 8), QColor(0, 255, 0));
+    expectColorNear(image.pixelColor(32, 56), QColor(255, 255, 255));
+    // Too few bytes: refused, the texels stay.
+    ASSERT_TRUE(shown->view->makeCurrentContext());
+    EXPECT_FALSE(texture->replaceFromRGBA(QByteArray(12, '\0'), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("16 needed"))) << qPrintable(error);
+    EXPECT_EQ(Platform::GL::error(), 0u);
+    image = draw();
+    expectColorNear(image.pixelColor(32, 8), QColor(0, 255, 0));
+}
+
 TEST_F(GLDrawingTest, UnpackAlignmentPadsTheRows)
 {
     ASSERT_TRUE(shown->view->makeCurrentContext());

@@ -433,6 +433,40 @@ TEST_F(AnimationTest, ReplacingAnAnimationByKeyStopsTheOldOne)
     EXPECT_EQ(listener.events, QStringList({"stop opacity cut", "stop zPosition cut"}));
 }
 
+TEST_F(AnimationTest, PresentationAndRunningStateAreReadAtAGivenTime)
+{
+    const double start = now();
+    Transaction::begin();
+    Transaction::setAnimationDuration(1.0);
+    Transaction::setAnimationTimingFunction(MediaTimingFunction::functionWithName("linear"));
+    layer->setOpacity(0);
+    Transaction::commit();
+    // Read ahead of the clock, which stays where it is.
+    EXPECT_DOUBLE_EQ(layer->presentationValuesAtTime(start + 0.25).opacity, 0.75);
+    EXPECT_DOUBLE_EQ(layer->presentationValuesAtTime(start + 2).opacity, 0);
+    EXPECT_DOUBLE_EQ(layer->presentationValues().opacity, 1);
+    EXPECT_TRUE(layer->hasRunningAnimationsAtTime(start + 0.5));
+    EXPECT_FALSE(layer->hasRunningAnimationsAtTime(start + 1.5));
+    EXPECT_FALSE(root->hasRunningAnimationsAtTime(start + 0.5)); // the sublayer's are not the root's
+    Testing::advance(1.5);
+    EXPECT_FALSE(layer->hasRunningAnimationsAtTime(start));  // removed when it finished
+}
+
+TEST_F(AnimationTest, RedrawRequestsAreCountedButValueChangesAreNot)
+{
+    const quint64 before = layer->displayCount();
+    layer->setOpacity(0.5);
+    layer->setBounds(QRectF(0, 0, 40, 40));
+    EXPECT_EQ(layer->displayCount(), before);
+    layer->setNeedsDisplay();
+    EXPECT_EQ(layer->displayCount(), before + 1);
+    layer->display(); // clears needsDisplay, which then says nothing of it
+    EXPECT_FALSE(layer->needsDisplay());
+    EXPECT_EQ(layer->displayCount(), before + 2);
+    layer->displayIfNeeded(); // nothing needed
+    EXPECT_EQ(layer->displayCount(), before + 2);
+}
+
 } // namespace AnimationTest
 
 #include "AnimationTest.moc"

@@ -316,6 +316,39 @@ std::unique_ptr<Texture> Texture::createFromRGBA(const QByteArray& bytes, int wi
     return upload(reinterpret_cast<const uchar*>(bytes.constData()), width, height, alignment, target, error);
 }
 
+bool Texture::replaceFromRGBA(const QByteArray& bytes, QString* error)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (!context || !name_) {
+        if (error) *error = QStringLiteral("no OpenGL context is current");
+        return false;
+    }
+    const int alignment = unpackAlignment();
+    const qint64 row = (qint64(width_) * 4 + alignment - 1) / alignment * alignment;
+    const qint64 needed = row * (height_ - 1) + qint64(width_) * 4;
+    if (bytes.size() < needed) {
+        if (error)
+            *error = QStringLiteral("%1 bytes hold no %2×%3 picture with rows aligned to %4 (%5 needed)")
+                         .arg(bytes.size()).arg(width_).arg(height_).arg(alignment).arg(needed);
+        return false;
+    }
+    QOpenGLFunctions* f = context->functions();
+    while (f->glGetError() != GL_NO_ERROR) {
+    }
+    const GLenum glTarget = target_ == TextureTarget::Rectangle ? Renderer::textureRectangleTarget : GL_TEXTURE_2D;
+    f->glBindTexture(glTarget, name_);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    f->glTexSubImage2D(glTarget, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, bytes.constData());
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    f->glBindTexture(glTarget, 0);
+    const GLenum failure = f->glGetError();
+    if (failure != GL_NO_ERROR) {
+        if (error) *error = QStringLiteral("OpenGL refused the texels (error 0x%1)").arg(failure, 4, 16, QLatin1Char('0'));
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<Texture> Texture::upload(const uchar* bytes, int width, int height, int alignment,
                                          TextureTarget target, QString* error)
 {

@@ -144,6 +144,12 @@ public:
     static std::unique_ptr<Texture> createFromRGBA(const QByteArray& bytes, int width, int height,
                                                    TextureTarget target, QString* error = nullptr);
 
+    // Replaces every texel by RGBA bytes of the texture's size whose rows are
+    // padded to the unpack alignment: cheaper than a new texture for a
+    // picture drawn again at the same size. False with error set (the texels
+    // unchanged) without a current context or when bytes are too short.
+    bool replaceFromRGBA(const QByteArray& bytes, QString* error = nullptr);
+
     TextureTarget target() const { return target_; }
     int width() const { return width_; }
     int height() const { return height_; }
