@@ -225,29 +225,33 @@ QColor pixelFromBottom(const QImage& image, int x, int y)
     return QColor(qRed(raw), qGreen(raw), qBlue(raw));
 }
 
+// Fills the left half of the view, whatever its size, in a projection of its own.
+void leftHalfScene()
+{
+    GL::matrixMode(GL::MatrixMode::Projection);
+    GL::loadIdentity();
+    GL::ortho(-1, 1, -1, 1, -1, 1);
+    GL::matrixMode(GL::MatrixMode::ModelView);
+    GL::loadIdentity();
+    GL::color4f(0, 1, 0, 1);
+    GL::begin(GL::Primitive::Quads);
+    GL::vertex2f(-1, -1);
+    GL::vertex2f(0, -1);
+    GL::vertex2f(0, 1);
+    GL::vertex2f(-1, 1);
+    GL::end();
+}
+
 // A 120 × 60 point view whose scene fills its left half (in its own
 // projection, so the viewport decides where) and whose overlay holds a
 // square at (70, 10, 20, 20) points: both must land where they belong on a
 // drawable of the backing scale's pixels.
-void checkSceneAndOverlayAtTheirPlaces(double expectedScale)
+void checkSceneAndOverlayAtTheirPlaces(double expectedScale, bool firstViewsOfTheProcess)
 {
     Window window(QSizeF(120, 60));
     auto* view = new TestEngineView(QRectF(0, 0, 120, 60), true);
     window.setContentView(view);
-    view->scene = [] {
-        GL::matrixMode(GL::MatrixMode::Projection);
-        GL::loadIdentity();
-        GL::ortho(-1, 1, -1, 1, -1, 1);
-        GL::matrixMode(GL::MatrixMode::ModelView);
-        GL::loadIdentity();
-        GL::color4f(0, 1, 0, 1);
-        GL::begin(GL::Primitive::Quads);
-        GL::vertex2f(-1, -1);
-        GL::vertex2f(0, -1);
-        GL::vertex2f(0, 1);
-        GL::vertex2f(-1, 1);
-        GL::end();
-    };
+    view->scene = leftHalfScene;
     Ref<Layer> square = Layer::layer();
     square->setFrame(QRectF(70, 10, 20, 20));
     square->setBackgroundColor(overlayColor);
@@ -281,6 +285,26 @@ void checkSceneAndOverlayAtTheirPlaces(double expectedScale)
     EXPECT_EQ(pixelFromBottom(frame, 90 * s, 20 * s), clearColor);
     EXPECT_EQ(pixelFromBottom(frame, 80 * s, 30 * s), clearColor);
     EXPECT_EQ(pixelFromBottom(frame, 80 * s, 10 * s - 1), clearColor);
+
+    if (!firstViewsOfTheProcess) return;
+    // What the system gave differs from the format asked for (no 32-bit
+    // depth buffer on the software renderer): said once, for all views.
+    auto* second = new TestEngineView(QRectF(0, 0, 120, 60));
+    Window otherWindow(QSizeF(120, 60));
+    otherWindow.setContentView(second);
+    otherWindow.show();
+    ASSERT_TRUE(waitUntil([&] { return second->frameCount() > 0; }));
+    second->readFrame();
+    const QStringList lines = Testing::capturedLog().filter(QStringLiteral("GLEngineView: asked for"));
+    if (view->depthBufferSize() >= 32 && view->samples() == 4) {
+        EXPECT_TRUE(lines.isEmpty());
+    } else {
+        ASSERT_EQ(lines.size(), 1) << qPrintable(Testing::capturedLog().join(QLatin1Char('\n')));
+        EXPECT_EQ(lines.first(), QStringLiteral("GLEngineView: asked for a 32-bit depth buffer and 4 samples, "
+                                                "the system gave %1 and %2")
+                                     .arg(view->depthBufferSize())
+                                     .arg(view->samples()));
+    }
 }
 
 } // namespace
@@ -288,15 +312,16 @@ void checkSceneAndOverlayAtTheirPlaces(double expectedScale)
 TEST(GLEngineViewDrawing, SceneAndOverlayAtTheirPlacesAtBackingScale1)
 {
     if (qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") == QLatin1String("2")) GTEST_SKIP();
-    checkSceneAndOverlayAtTheirPlaces(1);
+    checkSceneAndOverlayAtTheirPlaces(1, false);
 }
 
-// Run in a child process whose screens have a device pixel ratio of 2.
+// Run in a child process whose screens have a device pixel ratio of 2; its
+// views are the first of their process.
 TEST(GLEngineViewDrawing, SceneAndOverlayAtTheirPlacesAtBackingScale2)
 {
     if (qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") != QLatin1String("2"))
         GTEST_SKIP() << "runs in a child process at backing scale 2";
-    checkSceneAndOverlayAtTheirPlaces(2);
+    checkSceneAndOverlayAtTheirPlaces(2, true);
 }
 
 TEST(GLEngineViewDrawing, ChildProcessAtBackingScale2Passes)
@@ -324,8 +349,16 @@ TEST(GLEngineViewFullScreen, EscReturnsTheViewToItsSuperviewWithTheSuperviewsBou
     Host host;
     host.window.show();
     TestEngineView* view = host.view;
+    view->scene = leftHalfScene;
+    ASSERT_TRUE(waitUntil([&] { return view->frameCount() > 0 || !view->contextFailureReason().isEmpty(); }));
     view->openAsFullScreen();
     ASSERT_TRUE(view->isFullScreen());
+    if (view->hasContext()) {
+        // The view draws in the full-screen window's context.
+        const QImage frame = view->readFrame();
+        EXPECT_EQ(pixelFromBottom(frame, 2, 2), sceneColor);
+        EXPECT_EQ(pixelFromBottom(frame, frame.width() - 3, 2), clearColor);
+    }
     GLEngineFullScreenWindow* full = view->windowForFullScreen();
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->contentView(), view);
@@ -357,6 +390,12 @@ TEST(GLEngineViewFullScreen, EscReturnsTheViewToItsSuperviewWithTheSuperviewsBou
     EXPECT_EQ(view->windowOfView(), &host.window);
     EXPECT_TRUE(view->timer()->isRunning());
     EXPECT_TRUE(host.container->keys.isEmpty()) << "Esc is not passed on";
+    if (view->hasContext()) {
+        const QImage frame = view->readFrame();
+        EXPECT_EQ(frame.size(), QSize(200, 100));
+        EXPECT_EQ(pixelFromBottom(frame, 2, 2), sceneColor);
+        EXPECT_EQ(pixelFromBottom(frame, 197, 2), clearColor);
+    }
     EXPECT_FALSE(DisplayFade::isReserved());
     EXPECT_EQ(DisplayFade::currentBlend(), 0.0);
     view->deltas.clear();
