@@ -8,6 +8,7 @@
 #include "Platform/UI/DisplayFade.h"
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/OpenGL/GL.h"
+#include "Platform/UI/OpenGL/LayerRenderer.h"
 #include "Platform/UI/Window.h"
 
 #include "support/TestSupport.h"
@@ -430,4 +431,40 @@ TEST(GLEngineViewFullScreen, ViewDestroyedInFullScreenTakesItsWindowAlong)
     ASSERT_TRUE(full);
     delete view.data();
     EXPECT_FALSE(full);
+}
+
+// A new backing scale reaches every overlay layer's contents scale and the
+// overlay's geometry at once, before any frame.
+TEST(GLEngineViewDrawing, BackingScaleChangeRescalesTheOverlay)
+{
+    Window window(QSizeF(100, 50));
+    auto* view = new TestEngineView(QRectF(0, 0, 100, 50), true);
+    window.setContentView(view);
+    Ref<Layer> square = Layer::layer();
+    Ref<Layer> inner = Layer::layer();
+    square->addSublayer(inner.get());
+    view->rootLayer()->addSublayer(square.get());
+    for (const double scale : {2.0, 1.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        window.setBackingScaleFactorForTesting(scale);
+        EXPECT_EQ(square->contentsScale(), scale);
+        EXPECT_EQ(inner->contentsScale(), scale);
+        EXPECT_EQ(view->caRendererRootLayer()->contentsScale(), scale);
+        EXPECT_EQ(view->caRendererRootLayer()->transform().map(QVector3D(1, 1, 0)),
+                  QVector3D(float(scale), float(scale), 0));
+        EXPECT_EQ(view->caRendererRootLayer()->bounds(), QRectF(0, 0, 100, 50));
+        EXPECT_EQ(view->rootLayer()->frame(), QRectF(0, 0, 100 * scale, 50 * scale));
+        EXPECT_EQ(view->caRenderer()->bounds(), QRectF(0, 0, 100 * scale, 50 * scale));
+        EXPECT_EQ(view->hiDPIScaling(), float(scale));
+    }
+}
+
+TEST(GLEngineViewDrawing, ViewWithoutOverlayHasNoRenderer)
+{
+    TestEngineView view(QRectF(0, 0, 40, 40));
+    EXPECT_FALSE(view.useCALayerOverlay());
+    EXPECT_EQ(view.caRenderer(), nullptr);
+    EXPECT_EQ(view.rootLayer(), nullptr);
+    view.renderCARenderer(); // nothing to render
+    view.reshapeCARenderer();
 }
