@@ -345,6 +345,11 @@ void GLEngineView::runRunLoopForSeconds(double seconds)
 void GLEngineView::openAsFullScreen()
 {
     if (isFullScreen()) return;
+    if (!superview()) {
+        // It comes back into its superview: without one it would have no place to return to.
+        log(QStringLiteral("GLEngineView: a view without a superview does not go to full screen"));
+        return;
+    }
     previousSuperView_ = superview();
     DisplayFadeReservation reservation(fadeReservationSeconds);
     reservation.fade(fullScreenFadeSeconds, 0, 1, Qt::black, true);

@@ -468,3 +468,16 @@ TEST(GLEngineViewDrawing, ViewWithoutOverlayHasNoRenderer)
     view.renderCARenderer(); // nothing to render
     view.reshapeCARenderer();
 }
+
+TEST(GLEngineViewFullScreen, ViewWithoutSuperviewStaysWhereItIs)
+{
+    Window window(QSizeF(100, 50));
+    auto* view = new TestEngineView(QRectF(0, 0, 100, 50));
+    window.setContentView(view);
+    view->openAsFullScreen();
+    EXPECT_FALSE(view->isFullScreen());
+    EXPECT_EQ(window.contentView(), view);
+    EXPECT_EQ(view->windowOfView(), &window);
+    EXPECT_TRUE(Testing::logContains(QStringLiteral("GLEngineView: a view without a superview does not go to full screen")));
+    EXPECT_FALSE(DisplayFade::isReserved());
+}
