@@ -1,4 +1,4 @@
-#include "Platform/UI/OpenGL/GLMath.h"
+#include "Platform/UI/OpenGL/Math/GLMath.h"
 
 #include <cmath>
 
