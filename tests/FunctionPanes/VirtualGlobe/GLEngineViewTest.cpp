@@ -8,6 +8,7 @@
 #include "Platform/UI/DisplayFade.h"
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/OpenGL/GL.h"
+#include "PlatformOpenGL/OpenGLTestSupport.h"
 #include "Platform/UI/OpenGL/LayerRenderer.h"
 #include "Platform/UI/Window.h"
 
@@ -22,20 +23,9 @@
 #include <functional>
 
 using namespace Platform;
+using namespace OpenGLTesting;
 
-namespace {
-
-// Processes events until done answers true or 10 s have passed.
-bool waitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+namespace GLEngineViewTestFile {
 
 // An engine view recording the seconds each tick passes, drawing what the
 // test hands it.
@@ -85,7 +75,9 @@ void postActivation(const QString& name)
     NotificationCenter::defaultCenter().postNotificationName(name, QVariant::fromValue(static_cast<QObject*>(qApp)));
 }
 
-} // namespace
+} // namespace GLEngineViewTestFile
+
+using namespace GLEngineViewTestFile;
 
 // Ticks made by hand at chosen times of the virtual clock (the timer itself
 // stopped): the seconds handed to the scene.
@@ -214,17 +206,11 @@ TEST(GLEngineViewFrameRates, RequestsAndActivationChangesReachTheTimerAsTheyShou
 
 // --- In OpenGL ------------------------------------------------------------------
 
-namespace {
+namespace GLEngineViewTestFile {
 
 const QColor sceneColor(0, 255, 0);
 const QColor overlayColor(0, 0, 255);
 const QColor clearColor(0, 0, 0);
-
-QColor pixelFromBottom(const QImage& image, int x, int y)
-{
-    const QRgb raw = image.convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(x, image.height() - 1 - y);
-    return QColor(qRed(raw), qGreen(raw), qBlue(raw));
-}
 
 // Fills the left half of the view, whatever its size, in a projection of its own.
 void leftHalfScene()
@@ -308,7 +294,9 @@ void checkSceneAndOverlayAtTheirPlaces(double expectedScale, bool firstViewsOfTh
     }
 }
 
-} // namespace
+} // namespace GLEngineViewTestFile
+
+using namespace GLEngineViewTestFile;
 
 TEST(GLEngineViewDrawing, SceneAndOverlayAtTheirPlacesAtBackingScale1)
 {
