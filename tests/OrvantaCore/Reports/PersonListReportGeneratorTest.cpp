@@ -126,6 +126,32 @@ TEST_F(PersonListReportGeneratorTest, RowsShowDatesPlacesAndAgeButOnlyTheNameOfP
     EXPECT_TRUE(rows().contains(QStringLiteral("Meyer, Johann | 12 March 1850 | 3 May 1910"))) << rows().join('\n').toStdString();
 }
 
+// Places are read from the store's rows once saved and from the objects
+// while the tree has unsaved changes: both show what the user sees.
+TEST_F(PersonListReportGeneratorTest, PlacesAreTheSameSavedAndShowUnsavedChanges)
+{
+    const QString johann = QStringLiteral("Meyer, Johann | M | 12 March 1850 / Bremen | 3 May 1910 / Hamburg | 60");
+    ASSERT_TRUE(context->save());
+    const QStringList saved = rows();
+    EXPECT_TRUE(saved.contains(johann)) << saved.join('\n').toStdString();
+
+    const Platform::Ref<Person> person = this->person("I1");
+    ASSERT_TRUE(person);
+    Platform::ManagedObjectRef birth;
+    for (const Platform::ManagedObjectRef& event : person->objectsForKey(QStringLiteral("events")))
+        if (event->valueForKey(QStringLiteral("place")).toString() == QLatin1String("Bremen")) birth = event;
+    ASSERT_TRUE(birth);
+    birth->setValueForKey(QStringLiteral("Verden"), QStringLiteral("place"));
+    ASSERT_TRUE(context->hasChanges());
+    QStringList unsaved = rows();
+    EXPECT_TRUE(unsaved.contains(QStringLiteral("Meyer, Johann | M | 12 March 1850 / Verden | 3 May 1910 / Hamburg | 60")))
+        << unsaved.join('\n').toStdString();
+    unsaved.removeAll(QStringLiteral("Meyer, Johann | M | 12 March 1850 / Verden | 3 May 1910 / Hamburg | 60"));
+    QStringList others = saved;
+    others.removeAll(johann);
+    EXPECT_EQ(unsaved, others);
+}
+
 TEST_F(PersonListReportGeneratorTest, TheTextualStyleWritesALineAPerson)
 {
     generator->setUseTextualStyle(true);
