@@ -655,7 +655,9 @@ TEST_F(EngineViewResources, TexturesGoWhenTheViewLeavesItsWindowOnly)
         ASSERT_EQ(view->textures().count(), 1);
         step.move();
         EXPECT_EQ(view->textures().count(), step.kept ? 1 : 0);
-        if (step.kept) EXPECT_EQ(view->findTextureForFileName(QStringLiteral("EngineViewKept")), texture);
+        if (step.kept) {
+            EXPECT_EQ(view->findTextureForFileName(QStringLiteral("EngineViewKept")), texture);
+        }
     }
     // Shown again, it loads what it asks for anew.
     host->container->addSubview(detached.release());
