@@ -1,14 +1,18 @@
 #include "Classes/FunctionPanes/VirtualGlobe/GLEngineView.h"
 
 #include "Classes/FunctionPanes/VirtualGlobe/GLEngineFullScreenWindow.h"
+#include "Classes/FunctionPanes/VirtualGlobe/GLEngineString.h"
+#include "Classes/FunctionPanes/VirtualGlobe/GLEngineTexture.h"
 #include "OrvantaCore/Layers/EngineViewAdditions.h"
 #include "OrvantaCore/Layers/NonRetainingTimer.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/ApplicationActivation.h"
 #include "Platform/UI/DisplayFade.h"
+#include "Platform/UI/Fonts.h"
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/OpenGL/GL.h"
 #include "Platform/UI/OpenGL/LayerRenderer.h"
@@ -39,6 +43,7 @@ QList<int> GLEngineView::pixelFormatAttributes()
 
 GLEngineView::GLEngineView(const QRectF& frame, bool useOverlay, QWidget* parent)
     : OpenGLView(frame, OpenGLPixelFormat(pixelFormatAttributes()), parent)
+    , textures_(std::make_unique<GLEngineTextureList>())
     , useOverlay_(useOverlay)
 {
     startDate_ = RunLoop::main().now();
@@ -71,9 +76,13 @@ GLEngineView::~GLEngineView()
         windowForFullScreen_->closeWindow();
         windowForFullScreen_.reset();
     }
-    // The overlay's textures belong to this view's context.
+    // The overlay's, the hint's and the list's textures belong to this
+    // view's context.
     makeCurrentContext();
     deallocCARenderer();
+    pressEscToReturnString_.reset();
+    textures_->removeAllTextures();
+    textures_.reset();
 }
 
 // --- Timing -----------------------------------------------------------------------
@@ -147,7 +156,47 @@ void GLEngineView::viewWillMoveToWindow(QWidget* newWindow)
         if (newWindow) timer_->startTimer();
         else timer_->stopTimer();
     }
+    // Leaving for no window: nothing will draw with the textures until the
+    // view is shown again, which loads what it needs anew. The way into full
+    // screen passes through no window for a moment and keeps them.
+    if (!newWindow && windowOfView() && !movingToFullScreen_) removeAllTextures();
     OpenGLView::viewWillMoveToWindow(newWindow);
+}
+
+// --- Textures -----------------------------------------------------------------------
+
+GLEngineTexture* GLEngineView::findTextureForFileName(const QString& name) const
+{
+    return textures_->findTextureForFileName(name);
+}
+
+GLEngineTexture* GLEngineView::textureForFileName(const QString& name, unsigned textureMode)
+{
+    makeCurrentContext();
+    return textures_->textureForFileName(name, textureMode);
+}
+
+GLEngineTexture* GLEngineView::textureForFileName(const QString& name)
+{
+    return textureForFileName(name, GLEngineTexture::TextureRectangle);
+}
+
+GLEngineTexture* GLEngineView::createTextureForImage(const QImage& image, unsigned textureMode)
+{
+    makeCurrentContext();
+    return textures_->createTextureForImage(image, textureMode);
+}
+
+void GLEngineView::removeTexture(GLEngineTexture* texture)
+{
+    makeCurrentContext();
+    textures_->removeTexture(texture);
+}
+
+void GLEngineView::removeAllTextures()
+{
+    makeCurrentContext();
+    textures_->removeAllTextures();
 }
 
 // --- Projection ---------------------------------------------------------------------
@@ -355,7 +404,9 @@ void GLEngineView::openAsFullScreen()
     reservation.fade(fullScreenFadeSeconds, 0, 1, Qt::black, true);
 
     windowForFullScreen_ = std::make_unique<GLEngineFullScreenWindow>();
+    movingToFullScreen_ = true;
     removeFromSuperview();
+    movingToFullScreen_ = false;
     windowForFullScreen_->setContentView(this);
     frameDidChange(Notification());
     windowForFullScreen_->makeFirstResponder(this);
@@ -367,6 +418,11 @@ void GLEngineView::openAsFullScreen()
     reservation.fade(fullScreenFadeSeconds, 1, 0, Qt::black, true);
     reservation.release();
     makeCurrentContext();
+    QVariantMap attributes;
+    attributes.insert(AttributeName::Font, Fonts::boldSystemFontOfSize(24));
+    attributes.insert(AttributeName::ForegroundColor, QColor(Qt::white));
+    pressEscToReturnString_ = std::make_unique<GLEngineString>(
+        localizedString(QStringLiteral("_GLEngineView_PressEscToQuitFullscreen")), attributes);
     resetTiming();
 }
 
@@ -393,6 +449,17 @@ void GLEngineView::switchBackToWindowed()
 
     reservation.fade(fullScreenFadeSeconds, 1, 0, Qt::black, true);
     reservation.release();
+    makeCurrentContext();
+    pressEscToReturnString_.reset();
+}
+
+void GLEngineView::drawPressEscToCloseString()
+{
+    if (!pressEscToReturnString_) return;
+    GL::enable(GL::Capability::Blend);
+    GL::blendFunc(GL::BlendFactor::SrcAlpha, GL::BlendFactor::OneMinusSrcAlpha);
+    GL::color4f(1, 1, 1, 1);
+    pressEscToReturnString_->drawAtPoint(QPointF(10, 10));
 }
 
 #include "moc_GLEngineView.cpp"

@@ -12,6 +12,10 @@
 
 class NonRetainingTimer;
 class GLEngineFullScreenWindow;
+class GLEngineString;
+class GLEngineTexture;
+class GLEngineTextureList;
+class QImage;
 
 namespace Platform {
 class Layer;
@@ -65,6 +69,19 @@ public:
     void applicationWillResign(const Platform::Notification& notification);
     void applicationWillActivate(const Platform::Notification& notification);
 
+    // --- Textures ---------------------------------------------------------------
+    // The view's texture list, each call with the view's context current (the
+    // uploads need it): an image name is loaded once and found again; the list
+    // owns the textures. textureForFileName without a target asks for a
+    // rectangle texture.
+    GLEngineTexture* findTextureForFileName(const QString& name) const;
+    GLEngineTexture* textureForFileName(const QString& name, unsigned textureMode);
+    GLEngineTexture* textureForFileName(const QString& name);
+    GLEngineTexture* createTextureForImage(const QImage& image, unsigned textureMode);
+    void removeTexture(GLEngineTexture* texture);
+    void removeAllTextures();
+    const GLEngineTextureList& textures() const { return *textures_; }
+
     // --- Projection -------------------------------------------------------------
     void saveModelProjectionAndViewPortMatricesForProjection();
     // The point projected with the saved matrices: window x, window y, depth.
@@ -85,6 +102,12 @@ public:
     bool isFullScreen() const { return windowForFullScreen_ != nullptr; }
     GLEngineFullScreenWindow* windowForFullScreen() const { return windowForFullScreen_.get(); }
     Platform::View* previousSuperView() const { return previousSuperView_.data(); }
+    // The hint telling the user to press Esc: made on entering full screen,
+    // gone on leaving it.
+    GLEngineString* pressEscToReturnString() const { return pressEscToReturnString_.get(); }
+    // Draws the hint in white at (10, 10) of the current projection, blended
+    // over the scene; a subclass may call it from draw while in full screen.
+    void drawPressEscToCloseString();
 
     // --- The layer overlay ------------------------------------------------------
     void initCARendererIfNecessary();
@@ -124,6 +147,7 @@ private:
     void logPixelFormatDifferenceOnce();
     static void runRunLoopForSeconds(double seconds);
 
+    std::unique_ptr<GLEngineTextureList> textures_;
     std::unique_ptr<NonRetainingTimer> timer_;
     double lastTimeSinceReferenceDate_ = 0;
     double startDate_ = 0;
@@ -136,7 +160,10 @@ private:
     bool drawLock_ = false;
     std::unique_ptr<GLEngineFullScreenWindow> windowForFullScreen_;
     QPointer<Platform::View> previousSuperView_;
+    std::unique_ptr<GLEngineString> pressEscToReturnString_;
     bool useOverlay_ = false;
+    // Set while the view leaves its window for the full-screen one.
+    bool movingToFullScreen_ = false;
     std::unique_ptr<Platform::LayerRenderer> caRenderer_;
     Platform::Ref<Platform::Layer> caRendererRootLayer_;
     Platform::Ref<Platform::Layer> rootLayer_;

@@ -1,11 +1,17 @@
 #include "Classes/FunctionPanes/VirtualGlobe/GLEngineFullScreenWindow.h"
+#include "Classes/FunctionPanes/VirtualGlobe/GLEngineString.h"
+#include "Classes/FunctionPanes/VirtualGlobe/GLEngineTexture.h"
 #include "Classes/FunctionPanes/VirtualGlobe/GLEngineView.h"
 #include "OrvantaCore/Layers/NonRetainingTimer.h"
+#include "Platform/Base/AppPaths.h"
+#include "Platform/Base/Localization.h"
 #include "Platform/Base/NotificationCenter.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/ApplicationActivation.h"
 #include "Platform/UI/DisplayFade.h"
+#include "Platform/UI/Fonts.h"
+#include "Platform/UI/Images.h"
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/OpenGL/GL.h"
 #include "PlatformOpenGL/OpenGLTestSupport.h"
@@ -15,8 +21,11 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -468,4 +477,243 @@ TEST(GLEngineViewFullScreen, ViewWithoutSuperviewStaysWhereItIs)
     EXPECT_EQ(view->windowOfView(), &window);
     EXPECT_TRUE(Testing::logContains(QStringLiteral("GLEngineView: a view without a superview does not go to full screen")));
     EXPECT_FALSE(DisplayFade::isReserved());
+}
+
+// --- Textures and the full-screen hint ----------------------------------------------
+
+namespace GLEngineViewTestFile {
+
+const QString hintText = QStringLiteral("Esc takes you back");
+
+// A shown host whose images and strings come from a folder of the test's own:
+// pictures by name and the hint's text.
+class EngineViewResources : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(resources.isValid());
+        QDir dir(resources.path());
+        ASSERT_TRUE(dir.mkpath(QStringLiteral("images")));
+        ASSERT_TRUE(dir.mkpath(QStringLiteral("strings/main")));
+        QFile table(dir.filePath(QStringLiteral("strings/main/Localizable.json")));
+        ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+        table.write(QStringLiteral("{\"_GLEngineView_PressEscToQuitFullscreen\": \"%1\"}").arg(hintText).toUtf8());
+        table.close();
+        previousResources = AppPaths::resourcesDirectoryForTesting();
+        AppPaths::setResourcesDirectoryForTesting(resources.path());
+        host = std::make_unique<Host>();
+        host->window.show();
+        TestEngineView* view = host->view;
+        ASSERT_TRUE(waitUntil([&] { return view->frameCount() > 0 || !view->contextFailureReason().isEmpty(); }));
+        ASSERT_TRUE(view->hasContext()) << qPrintable(view->contextFailureReason());
+    }
+    void TearDown() override
+    {
+        host.reset();
+        Images::clearCache();
+        AppPaths::setResourcesDirectoryForTesting(previousResources);
+    }
+    QString writeImage(const QString& name, QSize size)
+    {
+        const QString path = resources.path() + QStringLiteral("/images/") + name + QStringLiteral(".png");
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(200, 40, 10));
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    QTemporaryDir resources;
+    QString previousResources;
+    std::unique_ptr<Host> host;
+};
+
+// Pixels of the frame's top-left corner (where the hint goes) that are white
+// or nearly so.
+int whitePixelsAtTopLeft(const QImage& frame)
+{
+    const QImage image = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int count = 0;
+    for (int y = 0; y < qMin(60, image.height()); ++y)
+        for (int x = 0; x < qMin(400, image.width()); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200) ++count;
+        }
+    return count;
+}
+
+// A scene whose projection has its y axis pointing down, in backing-store
+// pixels, that draws the hint over it.
+void hintScene(GLEngineView* view)
+{
+    const QRectF pixels = view->convertRectToBacking(view->bounds());
+    GL::matrixMode(GL::MatrixMode::Projection);
+    GL::loadIdentity();
+    GL::gluOrtho2D(0, pixels.width(), pixels.height(), 0);
+    GL::matrixMode(GL::MatrixMode::ModelView);
+    GL::loadIdentity();
+    view->drawPressEscToCloseString();
+}
+
+} // namespace GLEngineViewTestFile
+
+using namespace GLEngineViewTestFile;
+
+// The view answers its texture operations with its own context current,
+// whichever context was current before.
+TEST_F(EngineViewResources, TexturesByNameAreMadeOnceAndFoundAgain)
+{
+    GLEngineView* view = host->view;
+    const QString path = writeImage(QStringLiteral("EngineViewPicture"), QSize(32, 16));
+    view->clearCurrentContext();
+    GLEngineTexture* first = view->textureForFileName(QStringLiteral("EngineViewPicture"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->glTextureID(), 0u);
+    EXPECT_EQ(first->textureMode(), GLEngineTexture::TextureRectangle) << "a rectangle texture unless asked otherwise";
+    EXPECT_EQ(first->size(), QSizeF(32, 16));
+
+    // A second load would fail without the file: the list answers the first.
+    ASSERT_TRUE(QFile::remove(path));
+    Images::clearCache();
+    view->clearCurrentContext();
+    EXPECT_EQ(view->textureForFileName(QStringLiteral("EngineViewPicture"), GLEngineTexture::Texture2D), first);
+    EXPECT_EQ(view->findTextureForFileName(QStringLiteral("EngineViewPicture")), first);
+    EXPECT_EQ(view->textures().count(), 1);
+
+    // A missing name gives nothing and leaves the list as it was.
+    EXPECT_EQ(view->textureForFileName(QStringLiteral("NoSuchEngineViewPicture")), nullptr);
+    EXPECT_EQ(view->findTextureForFileName(QStringLiteral("NoSuchEngineViewPicture")), nullptr);
+    EXPECT_EQ(view->textures().count(), 1);
+}
+
+TEST_F(EngineViewResources, TexturesFromImagesAndTheirRemoval)
+{
+    GLEngineView* view = host->view;
+    writeImage(QStringLiteral("EngineViewNamed"), QSize(8, 8));
+    GLEngineTexture* named = view->textureForFileName(QStringLiteral("EngineViewNamed"));
+    ASSERT_NE(named, nullptr);
+    QImage image(QSize(16, 8), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    view->clearCurrentContext();
+    GLEngineTexture* fromImage = view->createTextureForImage(image, GLEngineTexture::Texture2D);
+    ASSERT_NE(fromImage, nullptr);
+    EXPECT_NE(fromImage->glTextureID(), 0u);
+    EXPECT_EQ(fromImage->size(), QSizeF(16, 16));
+    EXPECT_TRUE(fromImage->fileName().isEmpty());
+    EXPECT_EQ(view->findTextureForFileName(QString()), nullptr) << "never found by name";
+    ASSERT_EQ(view->textures().count(), 2);
+    EXPECT_EQ(view->textures().at(1), fromImage);
+
+    view->removeTexture(named);
+    ASSERT_EQ(view->textures().count(), 1);
+    EXPECT_EQ(view->textures().at(0), fromImage);
+    EXPECT_EQ(view->findTextureForFileName(QStringLiteral("EngineViewNamed")), nullptr);
+    view->removeTexture(named); // no longer in the list: nothing
+    EXPECT_EQ(view->textures().count(), 1);
+
+    view->removeAllTextures();
+    EXPECT_EQ(view->textures().count(), 0);
+    // Asked again, the name loads again.
+    EXPECT_NE(view->textureForFileName(QStringLiteral("EngineViewNamed")), nullptr);
+    EXPECT_EQ(view->textures().count(), 1);
+}
+
+// Each move and whether the textures survive it.
+TEST_F(EngineViewResources, TexturesGoWhenTheViewLeavesItsWindowOnly)
+{
+    writeImage(QStringLiteral("EngineViewKept"), QSize(8, 8));
+    TestEngineView* view = host->view;
+    auto* sibling = new View(QRectF(100, 0, 100, 100));
+    host->container->addSubview(sibling);
+    Window otherWindow(QSizeF(120, 80));
+    auto* otherContainer = new View(QRectF(0, 0, 120, 80));
+    otherWindow.setContentView(otherContainer);
+    std::unique_ptr<TestEngineView> detached;
+    struct Step {
+        const char* what;
+        std::function<void()> move;
+        bool kept;
+    };
+    const Step steps[] = {
+        {"into another view of the same window", [&] { sibling->addSubview(view); }, true},
+        {"back within the window", [&] { host->container->addSubview(view); }, true},
+        {"into another window", [&] { otherContainer->addSubview(view); }, true},
+        {"back into the first window", [&] { host->container->addSubview(view); }, true},
+        {"into full screen and back", [&] {
+             view->openAsFullScreen();
+             ASSERT_TRUE(view->isFullScreen());
+             view->switchBackToWindowed();
+         }, true},
+        {"out of its window", [&] {
+             view->removeFromSuperview();
+             detached.reset(view);
+         }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        GLEngineTexture* texture = view->textureForFileName(QStringLiteral("EngineViewKept"));
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(view->textures().count(), 1);
+        step.move();
+        EXPECT_EQ(view->textures().count(), step.kept ? 1 : 0);
+        if (step.kept) {
+            EXPECT_EQ(view->findTextureForFileName(QStringLiteral("EngineViewKept")), texture);
+        }
+    }
+    // Shown again, it loads what it asks for anew.
+    host->container->addSubview(detached.release());
+    EXPECT_NE(view->textureForFileName(QStringLiteral("EngineViewKept")), nullptr);
+    EXPECT_EQ(view->textures().count(), 1);
+}
+
+TEST_F(EngineViewResources, TheHintIsMadeOnEnteringFullScreenDrawnAndReleasedOnLeaving)
+{
+    TestEngineView* view = host->view;
+    view->scene = [view] { hintScene(view); };
+    EXPECT_EQ(view->pressEscToReturnString(), nullptr);
+    ASSERT_TRUE(view->makeCurrentContext());
+    EXPECT_EQ(whitePixelsAtTopLeft(view->readFrame()), 0) << "no hint outside full screen";
+
+    view->openAsFullScreen();
+    ASSERT_TRUE(view->isFullScreen());
+    GLEngineString* hint = view->pressEscToReturnString();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->string().string(), hintText);
+    const QFont font = hint->string().attribute(AttributeName::Font, 0).value<QFont>();
+    EXPECT_TRUE(font.bold());
+    EXPECT_EQ(Fonts::pointSize(font), 24);
+    EXPECT_EQ(font.family(), Fonts::systemFontFamily());
+    EXPECT_EQ(hint->textColor(), QColor(Qt::white));
+    EXPECT_EQ(hint->boxColor().alpha(), 0);
+    EXPECT_EQ(hint->borderColor().alpha(), 0);
+
+    const QImage frame = view->readFrame();
+    ASSERT_TRUE(hint->texName() != 0) << "the first frame made the texture";
+    EXPECT_GT(whitePixelsAtTopLeft(frame), 50) << "the hint's white text shows";
+    // At (10, 10) from the top left: nothing white above or left of it.
+    const QImage image = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) ASSERT_LT(qRed(image.pixel(x, y)), 200) << x << "," << y;
+    // And nothing below the hint's texture.
+    const int bottom = 10 + int(hint->texSize().height());
+    for (int x = 0; x < 400 && x < image.width(); ++x) ASSERT_LT(qRed(image.pixel(x, bottom + 2)), 200) << x;
+
+    Testing::pressKey(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isFullScreen());
+    EXPECT_EQ(view->pressEscToReturnString(), nullptr);
+    EXPECT_EQ(whitePixelsAtTopLeft(view->readFrame()), 0) << "no hint back in the window";
+}
+
+// Teardown in full screen: the window, the hint and the textures go, in the
+// view's context, without touching what went before them.
+TEST_F(EngineViewResources, ViewDestroyedInFullScreenWithTexturesAndHint)
+{
+    TestEngineView* view = host->view;
+    writeImage(QStringLiteral("EngineViewGone"), QSize(8, 8));
+    ASSERT_NE(view->textureForFileName(QStringLiteral("EngineViewGone")), nullptr);
+    view->openAsFullScreen();
+    ASSERT_NE(view->pressEscToReturnString(), nullptr);
+    view->readFrame();
+    QPointer<GLEngineFullScreenWindow> full = view->windowForFullScreen();
+    delete view; // the hint, the textures and the window go with it
+    EXPECT_FALSE(full);
 }
