@@ -132,7 +132,12 @@ void checkDoubleClickBringsThePointToTheCentre(double expectedScale)
         ASSERT_TRUE(host.view->savedProjection().intersectionPoints(hits, float(c.click.x()), float(c.click.y()),
                                                                     CartesianPoint{0, 0, 0}, 2));
         const CartesianPoint clicked = hits[1];
+        // In backing pixels, with the frame's own matrices.
+        const std::array<float, 3> before = host.view->screenCoordinatesForVertex({clicked.x, clicked.y, clicked.z});
+        EXPECT_NEAR(before[0], c.click.x() * expectedScale, 0.5);
+        EXPECT_NEAR(before[1], c.click.y() * expectedScale, 0.5);
         const float scaleBefore = host.view->scale();
+        host.window.makeKeyAndOrderFront();
         host.view->mouseDown(host.mouse(EventType::LeftMouseDown, c.click, time, c.flags, 2));
         host.view->mouseUp(host.mouse(EventType::LeftMouseUp, c.click, time += 0.05, c.flags, 2));
         EXPECT_EQ(host.view->shiftModifierKeyPressed(), c.flags != 0);
@@ -141,9 +146,9 @@ void checkDoubleClickBringsThePointToTheCentre(double expectedScale)
         EXPECT_FALSE(host.view->camera().animatingXRot());
         EXPECT_NEAR(host.view->scale(), scaleBefore * c.scaleFactor, 1e-5);
         ASSERT_TRUE(host.redraw());
-        const CartesianPoint inView = host.view->savedProjection().getViewPositionForX(clicked.x, clicked.y, clicked.z);
-        EXPECT_NEAR(inView.x, 100, 0.5);
-        EXPECT_NEAR(inView.y, 50, 0.5);
+        const std::array<float, 3> after = host.view->screenCoordinatesForVertex({clicked.x, clicked.y, clicked.z});
+        EXPECT_NEAR(after[0], 100 * expectedScale, 0.5);
+        EXPECT_NEAR(after[1], 50 * expectedScale, 0.5);
         time += 10;
     }
 }
@@ -399,10 +404,35 @@ TEST(OSMOpenGLViewDrawing, TheFrameLoadsTheCamerasProjectionAndTransform)
     host.window.makeKeyAndOrderFront();
     host.view->setScale(0.1f);
     ASSERT_TRUE(host.redraw());
+    host.window.makeKeyAndOrderFront();
     host.view->mouseUp(host.mouse(EventType::LeftMouseUp, {5, 5}, 1, 0, 2));
     EXPECT_FALSE(host.view->camera().animatingScale());
     EXPECT_FALSE(host.view->camera().animatingXRot());
     EXPECT_EQ(host.view->scale(), 0.1f);
+
+    // On the globe, but in a titled window that is not key: a plain release.
+    ASSERT_NE(host.window.styleMask(), 0u);
+    {
+        Window other{QSizeF(50, 50)};
+        other.makeKeyAndOrderFront();
+        ASSERT_FALSE(host.window.isKeyWindow());
+        host.view->mouseUp(host.mouse(EventType::LeftMouseUp, {100, 50}, 2, 0, 2));
+        EXPECT_FALSE(host.view->camera().animatingScale());
+    }
+    host.window.makeKeyAndOrderFront();
+    host.view->mouseUp(host.mouse(EventType::LeftMouseUp, {100, 50}, 3, 0, 2));
+    EXPECT_TRUE(host.view->camera().animatingScale()) << "the same double-click in the key window";
+    // A single click, or one on the view's edge, is no double-click (the
+    // globe fills the view at scale 1, so both would meet it).
+    host.view->stopAllAnimations();
+    host.view->setScale(1);
+    ASSERT_TRUE(host.redraw());
+    for (const auto& [point, clicks] : {std::pair{QPointF(100, 50), 1}, std::pair{QPointF(0, 50), 2}}) {
+        host.view->stopAllAnimations();
+        host.window.makeKeyAndOrderFront();
+        host.view->mouseUp(host.mouse(EventType::LeftMouseUp, point, 4, 0, clicks));
+        EXPECT_FALSE(host.view->camera().animatingScale()) << point.x() << " " << clicks;
+    }
 }
 
 TEST(OSMOpenGLViewMouse, DoubleClickBringsThePointToTheCentreAtBackingScale1)
