@@ -465,3 +465,23 @@ TEST(OSMOpenGLViewMouse, ChildProcessAtBackingScale2Passes)
     EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(output);
 }
+
+TEST(OSMOpenGLViewDrawing, ANewFrameRefreshesTheBackingBoundsAndPlacesTheOverlays)
+{
+    GlobeHost host;
+    ASSERT_TRUE(host.showAndDraw()) << qPrintable(host.view->contextFailureReason());
+    const double s = host.view->hiDPiScale();
+    host.view->setFrame(QRectF(10, 10, 150, 80));
+    EXPECT_EQ(host.view->hiDPiBounds(), QRectF(0, 0, 150 * s, 80 * s));
+    const QRectF pixels(0, 0, 150 * s, 80 * s);
+    EXPECT_EQ(host.view->timelineLayer()->frame(), host.view->timelineLayer()->frameForViewBounds(pixels));
+    EXPECT_EQ(host.view->infoLayer()->frame(), host.view->infoLayer()->frameForViewBounds(pixels));
+    EXPECT_EQ(host.view->connectionProblemLayer()->frame(),
+              host.view->connectionProblemLayer()->frameForViewBounds(pixels));
+    EXPECT_EQ(host.view->openStreetMapCopyRightLayer()->frame(),
+              host.view->openStreetMapCopyRightLayer()->frameForViewBounds(pixels));
+    EXPECT_EQ(host.view->openStreetMapCopyRightLayer()->frame().topLeft(), QPointF(150 * s, 0));
+
+    ASSERT_TRUE(host.redraw());
+    EXPECT_EQ(host.view->savedViewPort(), (std::array<int, 4>{0, 0, int(150 * s), int(80 * s)}));
+}
