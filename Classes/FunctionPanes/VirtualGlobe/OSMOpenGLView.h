@@ -86,8 +86,10 @@ public:
     double lastDelta() const { return camera_.lastDelta(); }
     bool dragging() const { return camera_.dragging(); }
     bool shiftModifierKeyPressed() const { return camera_.shiftModifierKeyPressed(); }
-    // Hover picking comes with the pins: no pin is ever under the mouse yet.
-    bool hasPinUnderMouse() const { return false; }
+    // Whether a pin is under the mouse: the render loop stays at 50 frames a
+    // second while one is. The hover picking sets it; without pins nothing does.
+    bool hasPinUnderMouse() const { return pinUnderMouse_; }
+    void setHasPinUnderMouse(bool hovered) { pinUnderMouse_ = hovered; }
 
     // --- Projection -----------------------------------------------------------------
     // With the context current: the viewport over hiDPiBounds and the
@@ -157,6 +159,7 @@ private:
     bool timelineDragging_ = false;
     bool drawPins_ = true;
     bool isGridVisible_ = false;
+    bool pinUnderMouse_ = false;
     QRectF hiDPiBounds_;
     float hiDPiScale_ = 1;
     // Where the last press or drag was, in the window's base space: the next

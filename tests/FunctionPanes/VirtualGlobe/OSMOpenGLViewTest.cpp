@@ -283,13 +283,19 @@ TEST(OSMOpenGLViewFrameRates, MovementRaisesTheRenderLoopAndRestLowersIt)
         {"a move to a place", [&] { view->moveToLocation(PolarLocation{2, 1, 0.5f}); }, 50},
         {"its turn ticking", [&] { host.tick(0.1); }, 50},
         {"its turn over", [&] { host.tick(0.5, 3); }, 20},
+        {"a pin hovered at rest", [&] { view->setHasPinUnderMouse(true); host.tick(0.02); }, 50},
+        {"the pin left", [&] { view->setHasPinUnderMouse(false); host.tick(0.02); }, 20},
+        {"hovered again, through advanceAnimationsBy", [&] {
+             view->setHasPinUnderMouse(true);
+             view->advanceAnimationsBy(0.5);
+         }, 50},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
         EXPECT_EQ(view->foregroundFramesPerSecond(), step.rate);
     }
-    EXPECT_EQ(view->lastDelta(), 0.5);
+    EXPECT_DOUBLE_EQ(view->lastDelta(), double(0.02f)) << "the last tick's seconds, not advanceAnimationsBy's";
 }
 
 TEST(OSMOpenGLViewMouse, DragsTurnTheGlobeAndGlideOnlyAfterAQuickRelease)
