@@ -12,7 +12,7 @@ public:
     explicit OSMConnectionProblemLayer(OSMOpenGLView* view);
 
     OSMOpenGLView* openGLView() const { return view_; }
-    // Its frame in the overlay for the view's bounds (backing pixels).
+    // Its frame in the overlay for the view's bounds.
     QRectF frameForViewBounds(const QRectF& viewBounds) const;
 
 private:

@@ -169,8 +169,9 @@ std::array<ImageLayer*, 4> OSMOpenGLView::shadowLayers() const
 void OSMOpenGLView::adjustLayerFrames()
 {
     if (!timelineLayer_) return; // during creation, before the overlays exist
-    // The overlays live under the root layer, in backing pixels.
-    const QRectF bounds(QPointF(0, 0), hiDPiBounds_.size());
+    // The overlay's root scales its layers from points onto the backing
+    // pixels, so the overlays are placed for the bounds in points.
+    const QRectF bounds(QPointF(0, 0), this->bounds().size());
     Transaction::begin();
     Transaction::setDisableActions(true);
     timelineLayer_->setFrame(timelineLayer()->frameForViewBounds(bounds));

@@ -115,7 +115,7 @@ public:
     bool isGridVisible() const { return isGridVisible_; }
     Platform::Layer* hitLayer() const { return hitLayer_.get(); }
     bool timelineDragging() const { return timelineDragging_; }
-    // Places the four overlays for the view's bounds in backing pixels.
+    // Places the four overlays for the view's bounds.
     void adjustLayerFrames();
 
     // --- Engine view ----------------------------------------------------------------

@@ -14,7 +14,7 @@ public:
     int lastEventYear() const { return lastEventYear_; }
     OSMOpenGLView* openGLView() const { return view_; }
     bool timelineHidden() const { return true; }
-    // Its frame in the overlay for the view's bounds (backing pixels): a
+    // Its frame in the overlay for the view's bounds: a
     // strip of no height along the bottom while it has nothing to show.
     QRectF frameForViewBounds(const QRectF& viewBounds) const;
 

@@ -365,6 +365,9 @@ TEST(OSMOpenGLViewMouse, WheelScalesAtOnce)
 TEST(OSMOpenGLViewMouse, TheAttributionsHitLayerTakesThePressBeforeTheGlobe)
 {
     GlobeHost host;
+    ASSERT_TRUE(host.showAndDraw()) << qPrintable(host.view->contextFailureReason());
+    const double s = qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") == QLatin1String("2") ? 2 : 1;
+    ASSERT_EQ(host.view->hiDPiScale(), float(s));
     Ref<RecordingResponderLayer> hit = make<RecordingResponderLayer>();
     hit->setName(QStringLiteral("CopyRightHitLayer"));
     hit->setFrame(QRectF(150, 0, 50, 20));
@@ -454,6 +457,8 @@ TEST(OSMOpenGLViewMouse, DoubleClickBringsThePointToTheCentreAtBackingScale2)
     checkDoubleClickBringsThePointToTheCentre(2);
 }
 
+// The double-click, the overlays' frames and their hit test again at backing
+// scale 2.
 TEST(OSMOpenGLViewMouse, ChildProcessAtBackingScale2Passes)
 {
     if (qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") == QLatin1String("2")) GTEST_SKIP();
@@ -465,11 +470,13 @@ TEST(OSMOpenGLViewMouse, ChildProcessAtBackingScale2Passes)
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=OSMOpenGLViewMouse.DoubleClickBringsThePointToTheCentreAtBackingScale2")});
+                {QStringLiteral("--gtest_filter=OSMOpenGLViewMouse.DoubleClickBringsThePointToTheCentreAtBackingScale2:"
+                                "OSMOpenGLViewDrawing.ANewFrameRefreshesTheBackingBoundsAndPlacesTheOverlays:"
+                                "OSMOpenGLViewMouse.TheAttributionsHitLayerTakesThePressBeforeTheGlobe")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << qPrintable(output);
 }
 
 TEST(OSMOpenGLViewDrawing, ANewFrameRefreshesTheBackingBoundsAndPlacesTheOverlays)
@@ -479,14 +486,14 @@ TEST(OSMOpenGLViewDrawing, ANewFrameRefreshesTheBackingBoundsAndPlacesTheOverlay
     const double s = host.view->hiDPiScale();
     host.view->setFrame(QRectF(10, 10, 150, 80));
     EXPECT_EQ(host.view->hiDPiBounds(), QRectF(0, 0, 150 * s, 80 * s));
-    const QRectF pixels(0, 0, 150 * s, 80 * s);
-    EXPECT_EQ(host.view->timelineLayer()->frame(), host.view->timelineLayer()->frameForViewBounds(pixels));
-    EXPECT_EQ(host.view->infoLayer()->frame(), host.view->infoLayer()->frameForViewBounds(pixels));
+    const QRectF points(0, 0, 150, 80); // the overlay's root scales points onto the pixels
+    EXPECT_EQ(host.view->timelineLayer()->frame(), host.view->timelineLayer()->frameForViewBounds(points));
+    EXPECT_EQ(host.view->infoLayer()->frame(), host.view->infoLayer()->frameForViewBounds(points));
     EXPECT_EQ(host.view->connectionProblemLayer()->frame(),
-              host.view->connectionProblemLayer()->frameForViewBounds(pixels));
+              host.view->connectionProblemLayer()->frameForViewBounds(points));
     EXPECT_EQ(host.view->openStreetMapCopyRightLayer()->frame(),
-              host.view->openStreetMapCopyRightLayer()->frameForViewBounds(pixels));
-    EXPECT_EQ(host.view->openStreetMapCopyRightLayer()->frame().topLeft(), QPointF(150 * s, 0));
+              host.view->openStreetMapCopyRightLayer()->frameForViewBounds(points));
+    EXPECT_EQ(host.view->openStreetMapCopyRightLayer()->frame().topLeft(), QPointF(150, 0));
 
     ASSERT_TRUE(host.redraw());
     EXPECT_EQ(host.view->savedViewPort(), (std::array<int, 4>{0, 0, int(150 * s), int(80 * s)}));
