@@ -48,12 +48,15 @@ public:
 class RecordingResponderLayer : public OSMResponderLayer {
 public:
     QStringList calls;
-    void selectionDownAtPoint(const QPointF& p) override { calls << QStringLiteral("down %1 %2").arg(p.x()).arg(p.y()); }
-    void selectionDraggedToPoint(const QPointF& p) override
+    void selectionDownAtPoint(const QPointF& p) override { record("down", p); }
+    void selectionDraggedToPoint(const QPointF& p) override { record("dragged", p); }
+    void selectionUpAtPoint(const QPointF& p) override { record("up", p); }
+
+private:
+    void record(const char* what, const QPointF& p)
     {
-        calls << QStringLiteral("dragged %1 %2").arg(p.x()).arg(p.y());
+        calls << QStringLiteral("%1 %2 %3").arg(QLatin1String(what)).arg(p.x()).arg(p.y());
     }
-    void selectionUpAtPoint(const QPointF& p) override { calls << QStringLiteral("up %1 %2").arg(p.x()).arg(p.y()); }
 };
 
 // A window holding a container (not flipped) that holds the globe view at
