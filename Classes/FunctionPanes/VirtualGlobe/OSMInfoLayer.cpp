@@ -1,0 +1,12 @@
+#include "Classes/FunctionPanes/VirtualGlobe/OSMInfoLayer.h"
+
+OSMInfoLayer::OSMInfoLayer(OSMOpenGLView* view)
+    : view_(view)
+{
+}
+
+QRectF OSMInfoLayer::frameForViewBounds(const QRectF& viewBounds) const
+{
+    // No text: no room, at the top left.
+    return QRectF(viewBounds.left(), viewBounds.bottom(), 0, 0);
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "Classes/FunctionPanes/VirtualGlobe/Camera/GlobeCamera.h"
+#include "Classes/FunctionPanes/VirtualGlobe/GLEngineView.h"
+
+#include <QPointF>
+#include <QRectF>
+
+#include <array>
+#include <memory>
+
+class ImageLayer;
+class OSMConnectionProblemLayer;
+class OSMCopyrightLayer;
+class OSMInfoLayer;
+class OSMPinController;
+class OSMQuadTreeNode;
+class OSMTileLoadingController;
+class OSMTimelineLayer;
+class VirtualGlobeMainViewInterface;
+
+// The OpenGL view of the virtual globe. The camera's state and rules live in
+// the GlobeCamera it owns; the view forwards its camera operations to it,
+// turns the mouse and the wheel into the camera's input (overlays first),
+// points the camera's frame-rate requests at its render loop and loads the
+// camera's projection and transform into OpenGL's matrix stacks each frame.
+// Everything in OpenGL is in backing-store pixels; points of the view (not
+// flipped: origin at the bottom left) are scaled by hiDPiScale.
+//
+// Its creation makes the tile quadtree's root, the tile loading controller,
+// the pin controller, the timeline and the information, connection-problem
+// and attribution overlays, with the four edge shadows over them.
+class OSMOpenGLView : public GLEngineView {
+    Q_OBJECT
+public:
+    // The text of the map's attribution.
+    static QString copyRightText();
+    // The edge shadows' width in backing pixels.
+    static constexpr double kShadowWidth = 8;
+
+    explicit OSMOpenGLView(const QRectF& frame = QRectF(), QWidget* parent = nullptr);
+    ~OSMOpenGLView() override;
+
+    // --- The pane -------------------------------------------------------------------
+    // The pane's main sub-view controller (not owned; it outlives the view).
+    VirtualGlobeMainViewInterface* mainView() const { return mainView_; }
+    void setMainView(VirtualGlobeMainViewInterface* mainView) { mainView_ = mainView; }
+    // The pane's setting of key, invalid without a pane.
+    QVariant functionPaneSettingForKey(const QString& key) const;
+    // Restores the camera the pane's main sub-view stored ("scale",
+    // "rotationX", "rotationY"); without one the first frame frames the pins.
+    void awakeFromNib();
+    // Before the pane closes: the controllers let go of their resources.
+    void prepareForClose();
+
+    // --- Camera ---------------------------------------------------------------------
+    GlobeCamera& camera() { return camera_; }
+    const GlobeCamera& camera() const { return camera_; }
+    float xRot() const { return camera_.xRot(); }
+    void setXRot(float value) { camera_.setXRot(value); }
+    float yRot() const { return camera_.yRot(); }
+    void setYRot(float value) { camera_.setYRot(value); }
+    float zRot() const { return camera_.zRot(); }
+    float scale() const { return camera_.scale(); }
+    void setScale(float value) { camera_.setScale(value); }
+    int zoomLevel() const { return camera_.zoomLevel(); }
+    void setZoomLevel(int value) { camera_.setZoomLevel(value); }
+    int gridZoomLevel() const { return camera_.gridZoomLevel(); }
+    void setGridZoomLevel(int value) { camera_.setGridZoomLevel(value); }
+    int maxZoomLevel() const { return camera_.maxZoomLevel(); }
+    int minGridZoomLevel() const { return camera_.minGridZoomLevel(); }
+    float earthRadius() const { return camera_.earthRadius(); }
+    float offsetToEarthSurface() const { return camera_.offsetToEarthSurface(); }
+    float zNear() const { return camera_.zNear(); }
+    float zFar() const { return camera_.zFar(); }
+    void setScaleT(float target, double duration) { camera_.setScaleT(target, duration); }
+    void setXRotT(float longitude, float latitude, double duration) { camera_.setXRotT(longitude, latitude, duration); }
+    void stopAllAnimations() { camera_.stopAllAnimations(); }
+    void advanceAnimationsBy(double seconds) { camera_.advanceAnimationsBy(seconds, hasPinUnderMouse()); }
+    void moveToLocation(const PolarLocation& p) { camera_.moveToLocation(p); }
+    void zoomIn() { camera_.zoomIn(); }
+    void zoomOut() { camera_.zoomOut(); }
+    // Frames the pin controller's pins (an empty globe: longitude 0, latitude 0).
+    void adjustViewToShowAllPins();
+    bool firstRunInThisSession() const { return camera_.firstRunInThisSession(); }
+    double lastDelta() const { return camera_.lastDelta(); }
+    bool dragging() const { return camera_.dragging(); }
+    bool shiftModifierKeyPressed() const { return camera_.shiftModifierKeyPressed(); }
+    // Whether a pin is under the mouse: the render loop stays at 50 frames a
+    // second while one is. The hover picking sets it; without pins nothing does.
+    bool hasPinUnderMouse() const { return pinUnderMouse_; }
+    void setHasPinUnderMouse(bool hovered) { pinUnderMouse_ = hovered; }
+
+    // --- Projection -----------------------------------------------------------------
+    // With the context current: the viewport over hiDPiBounds and the
+    // camera's frustum in the projection matrix.
+    void setupProjectionAndViewport();
+    // The projection of the last frame: its saved model-view, the camera's
+    // frustum and the viewport, at the view's backing scale.
+    GlobeProjection savedProjection() const;
+    QRectF hiDPiBounds() const { return hiDPiBounds_; }
+    float hiDPiScale() const { return hiDPiScale_; }
+
+    // --- The globe's parts ----------------------------------------------------------
+    OSMQuadTreeNode* quadTreeRootNode() const { return quadTreeRootNode_.get(); }
+    OSMTileLoadingController* tileLoadingController() const { return tileLoadingController_.get(); }
+    OSMPinController* pinController() const { return pinController_.get(); }
+    OSMTimelineLayer* timelineLayer() const;
+    OSMInfoLayer* infoLayer() const;
+    OSMConnectionProblemLayer* connectionProblemLayer() const;
+    OSMCopyrightLayer* openStreetMapCopyRightLayer() const;
+    // Left, right, top, bottom.
+    std::array<ImageLayer*, 4> shadowLayers() const;
+    bool drawPins() const { return drawPins_; }
+    bool isGridVisible() const { return isGridVisible_; }
+    Platform::Layer* hitLayer() const { return hitLayer_.get(); }
+    bool timelineDragging() const { return timelineDragging_; }
+    // Places the four overlays for the view's bounds.
+    void adjustLayerFrames();
+
+    // --- Engine view ----------------------------------------------------------------
+    // The render loop's tick: the camera's animations and the pins.
+    void handle(float seconds) override;
+    // The frame: the projection and the camera's transform (and, on the first
+    // frame without a restored camera, the framing of the pins).
+    void draw() override;
+    void frameDidChange(const Platform::Notification& notification) override;
+    void viewDidChangeBackingProperties() override;
+    bool acceptsFirstResponder() const { return true; }
+
+    void mouseDown(const Platform::Event& event) override;
+    void mouseDragged(const Platform::Event& event) override;
+    void mouseUp(const Platform::Event& event) override;
+    void scrollWheel(const Platform::Event& event) override;
+
+private:
+    void updateHiDPiBounds();
+    // The event's point in the view (points, origin at the bottom left).
+    QPointF pointForEvent(const Platform::Event& event) const;
+    // The overlay layer at a point of the view, or null.
+    Platform::Layer* overlayHitTest(const QPointF& viewPoint) const;
+    // When the point is on the attribution's hit layer, hands it the point
+    // through send and answers true.
+    template <class Send>
+    bool sendToCopyRightHitLayer(const QPointF& viewPoint, Send send);
+    bool isDoubleClickInView(const Platform::Event& event, const QPointF& viewPoint) const;
+
+    GlobeCamera camera_;
+    VirtualGlobeMainViewInterface* mainView_ = nullptr;
+    std::unique_ptr<OSMQuadTreeNode> quadTreeRootNode_;
+    std::unique_ptr<OSMTileLoadingController> tileLoadingController_;
+    std::unique_ptr<OSMPinController> pinController_;
+    Platform::Ref<Platform::Layer> timelineLayer_;
+    Platform::Ref<Platform::Layer> infoLayer_;
+    Platform::Ref<Platform::Layer> connectionProblemLayer_;
+    Platform::Ref<Platform::Layer> copyRightLayer_;
+    std::array<Platform::Ref<Platform::Layer>, 4> shadowLayers_;
+    Platform::Ref<Platform::Layer> hitLayer_;
+    bool timelineDragging_ = false;
+    bool drawPins_ = true;
+    bool isGridVisible_ = false;
+    bool pinUnderMouse_ = false;
+    QRectF hiDPiBounds_;
+    float hiDPiScale_ = 1;
+    // Where the last press or drag was, in the window's base space: the next
+    // drag's deltas are measured from it.
+    QPointF lastMouseLocation_;
+};

@@ -1,0 +1,11 @@
+#include "Classes/FunctionPanes/VirtualGlobe/OSMTileLoadingController.h"
+
+OSMTileLoadingController::OSMTileLoadingController(OSMOpenGLView* view)
+    : view_(view)
+{
+}
+
+void OSMTileLoadingController::prepareForClose()
+{
+    preparedForClose_ = true;
+}
