@@ -346,8 +346,11 @@ void GLEngineView::reshapeCARenderer()
         QMatrix4x4 scale;
         scale.scale(float(f), float(f), 1);
         caRendererRootLayer_->setTransform(scale);
+        // The scale above already maps points onto pixels: the root layer
+        // covers the view in points, or layers placed from its bounds (the
+        // edges' shadows) would lie beyond the view at a scale above 1.
         const QRectF rb = caRendererRootLayer_->bounds();
-        rootLayer_->setFrame(QRectF(0, 0, rb.width() * f, rb.height() * f));
+        rootLayer_->setFrame(QRectF(0, 0, rb.width(), rb.height()));
     }
     Transaction::commit();
 }

@@ -266,7 +266,8 @@ void checkSceneAndOverlayAtTheirPlaces(double expectedScale, bool firstViewsOfTh
     GL::getViewport(viewport);
     EXPECT_EQ(QRect(viewport[0], viewport[1], viewport[2], viewport[3]), QRect(0, 0, 120 * s, 60 * s));
     EXPECT_EQ(view->caRendererRootLayer()->transform().map(QVector3D(1, 1, 0)), QVector3D(s, s, 0));
-    EXPECT_EQ(view->rootLayer()->frame(), QRectF(0, 0, 120 * s, 60 * s));
+    // The root layer covers the view in points; the scale above maps it onto the pixels.
+    EXPECT_EQ(view->rootLayer()->frame(), QRectF(0, 0, 120, 60));
 
     Transaction::flush();
     const QImage frame = view->readFrame();
@@ -450,7 +451,7 @@ TEST(GLEngineViewDrawing, BackingScaleChangeRescalesTheOverlay)
         EXPECT_EQ(view->caRendererRootLayer()->transform().map(QVector3D(1, 1, 0)),
                   QVector3D(float(scale), float(scale), 0));
         EXPECT_EQ(view->caRendererRootLayer()->bounds(), QRectF(0, 0, 100, 50));
-        EXPECT_EQ(view->rootLayer()->frame(), QRectF(0, 0, 100 * scale, 50 * scale));
+        EXPECT_EQ(view->rootLayer()->frame(), QRectF(0, 0, 100, 50));
         EXPECT_EQ(view->caRenderer()->bounds(), QRectF(0, 0, 100 * scale, 50 * scale));
         EXPECT_EQ(view->hiDPIScaling(), float(scale));
     }
