@@ -15,6 +15,7 @@
 #include "Platform/UI/Layer.h"
 #include "Platform/UI/OpenGL/GL.h"
 #include "PlatformOpenGL/OpenGLTestSupport.h"
+#include "VirtualGlobeTestSupport.h"
 #include "Platform/UI/OpenGL/LayerRenderer.h"
 #include "Platform/UI/Window.h"
 
@@ -310,7 +311,7 @@ using namespace GLEngineViewTestFile;
 
 TEST(GLEngineViewDrawing, SceneAndOverlayAtTheirPlacesAtBackingScale1)
 {
-    if (qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") == QLatin1String("2")) GTEST_SKIP();
+    if (VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP();
     checkSceneAndOverlayAtTheirPlaces(1, false);
 }
 
@@ -318,27 +319,14 @@ TEST(GLEngineViewDrawing, SceneAndOverlayAtTheirPlacesAtBackingScale1)
 // views are the first of their process.
 TEST(GLEngineViewDrawing, SceneAndOverlayAtTheirPlacesAtBackingScale2)
 {
-    if (qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") != QLatin1String("2"))
-        GTEST_SKIP() << "runs in a child process at backing scale 2";
+    if (!VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP() << "runs in a child process at backing scale 2";
     checkSceneAndOverlayAtTheirPlaces(2, true);
 }
 
 TEST(GLEngineViewDrawing, ChildProcessAtBackingScale2Passes)
 {
-    if (qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") == QLatin1String("2")) GTEST_SKIP();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORVANTA_TEST_BACKING_SCALE"), QStringLiteral("2"));
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=GLEngineViewDrawing.SceneAndOverlayAtTheirPlacesAtBackingScale2")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(output);
+    if (VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP();
+    VirtualGlobeTesting::expectPassingAtBackingScale2({QStringLiteral("GLEngineViewDrawing.SceneAndOverlayAtTheirPlacesAtBackingScale2")});
 }
 
 // --- Full screen ------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "Platform/UI/OpenGL/GL.h"
 #include "Platform/UI/Window.h"
 #include "PlatformOpenGL/OpenGLTestSupport.h"
+#include "VirtualGlobeTestSupport.h"
 
 #include "support/TestSupport.h"
 
@@ -369,7 +370,7 @@ TEST(OSMOpenGLViewMouse, TheAttributionsHitLayerTakesThePressBeforeTheGlobe)
 {
     GlobeHost host;
     ASSERT_TRUE(host.showAndDraw()) << qPrintable(host.view->contextFailureReason());
-    const double s = qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") == QLatin1String("2") ? 2 : 1;
+    const double s = VirtualGlobeTesting::isBackingScale2Child() ? 2 : 1;
     ASSERT_EQ(host.view->hiDPiScale(), float(s));
     Ref<RecordingResponderLayer> hit = make<RecordingResponderLayer>();
     hit->setName(QStringLiteral("CopyRightHitLayer"));
@@ -449,14 +450,13 @@ TEST(OSMOpenGLViewDrawing, TheFrameLoadsTheCamerasProjectionAndTransform)
 
 TEST(OSMOpenGLViewMouse, DoubleClickBringsThePointToTheCentreAtBackingScale1)
 {
-    if (qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") == QLatin1String("2")) GTEST_SKIP();
+    if (VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP();
     checkDoubleClickBringsThePointToTheCentre(1);
 }
 
 TEST(OSMOpenGLViewMouse, DoubleClickBringsThePointToTheCentreAtBackingScale2)
 {
-    if (qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") != QLatin1String("2"))
-        GTEST_SKIP() << "runs in a child process at backing scale 2";
+    if (!VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP() << "runs in a child process at backing scale 2";
     checkDoubleClickBringsThePointToTheCentre(2);
 }
 
@@ -464,22 +464,10 @@ TEST(OSMOpenGLViewMouse, DoubleClickBringsThePointToTheCentreAtBackingScale2)
 // scale 2.
 TEST(OSMOpenGLViewMouse, ChildProcessAtBackingScale2Passes)
 {
-    if (qEnvironmentVariable("ORVANTA_TEST_BACKING_SCALE") == QLatin1String("2")) GTEST_SKIP();
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ORVANTA_TEST_BACKING_SCALE"), QStringLiteral("2"));
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=OSMOpenGLViewMouse.DoubleClickBringsThePointToTheCentreAtBackingScale2:"
-                                "OSMOpenGLViewDrawing.ANewFrameRefreshesTheBackingBoundsAndPlacesTheOverlays:"
-                                "OSMOpenGLViewMouse.TheAttributionsHitLayerTakesThePressBeforeTheGlobe")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << qPrintable(output);
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 3 tests"))) << qPrintable(output);
+    if (VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP();
+    VirtualGlobeTesting::expectPassingAtBackingScale2({QStringLiteral("OSMOpenGLViewMouse.DoubleClickBringsThePointToTheCentreAtBackingScale2"),
+                                                       QStringLiteral("OSMOpenGLViewDrawing.ANewFrameRefreshesTheBackingBoundsAndPlacesTheOverlays"),
+                                                       QStringLiteral("OSMOpenGLViewMouse.TheAttributionsHitLayerTakesThePressBeforeTheGlobe")});
 }
 
 TEST(OSMOpenGLViewDrawing, ANewFrameRefreshesTheBackingBoundsAndPlacesTheOverlays)
