@@ -703,12 +703,7 @@ struct TileLoader::Private {
             }
             auto it = queue.find(address);
             if (it == queue.end()) {
-                Job job;
-                job.address = address;
-                job.url = address.url();
-                job.host = info.host;
-                job.filePath = filePath(address);
-                job.cacheRoot = directory;
+                Job job = jobFor(address, info);
                 job.generation = generation;
                 it = queue.insert(address, job);
             }
@@ -873,16 +868,23 @@ struct TileLoader::Private {
         kept.erase(job);
     }
 
-    // Queues a requestTile() job for the tile: its disk phase first.
-    void queueKept(const TileAddress& address, const TemplateInfo& info)
+    // A job for the tile: where it comes from and where it is kept on disk.
+    Job jobFor(const TileAddress& address, const TemplateInfo& info)
     {
-        const qint64 now = TileLoaderDetail::steadyMs();
         Job job;
         job.address = address;
         job.url = address.url();
         job.host = info.host;
         job.filePath = filePath(address);
         job.cacheRoot = directory;
+        return job;
+    }
+
+    // Queues a requestTile() job for the tile: its disk phase first.
+    void queueKept(const TileAddress& address, const TemplateInfo& info)
+    {
+        const qint64 now = TileLoaderDetail::steadyMs();
+        Job job = jobFor(address, info);
         job.kept = true;
         job.askedMs = now;
         auto refused = refusedUntil.find(address);
