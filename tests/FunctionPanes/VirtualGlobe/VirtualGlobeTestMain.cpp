@@ -1,28 +1,6 @@
-#include "support/PrivateXServer.h"
-#include "support/TestSupport.h"
+#include "support/OpenGLTestMain.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
-
-// The globe tests' main: a private X server and Qt's xcb platform before the
-// application exists (the software renderer needs GLX; the offscreen platform
-// has no OpenGL), then the shared headless main's set-up. With
-// ORVANTA_TEST_OFFSCREEN=1 the program runs on the offscreen platform instead:
-// the tests of a view without a context run it so, as a child process.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable("ORVANTA_TEST_OFFSCREEN") == QLatin1String("1")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    } else {
-        Testing::PrivateXServer::startForProcess("test-virtualglobe");
-    }
-    qputenv("QT_QPA_PLATFORMTHEME", "");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    ::testing::InitGoogleTest(&argc, argv);
-    Testing::prepareEnvironment();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanta"));
-    Testing::installHarness();
-    return RUN_ALL_TESTS();
+    return Testing::runOpenGLTests(argc, argv, "test-virtualglobe");
 }
