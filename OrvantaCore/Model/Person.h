@@ -6,6 +6,9 @@
 
 namespace Platform { class ManagedObjectContext; }
 
+class Person;
+using PersonRef = Platform::Ref<Person>;
+
 // The parts of a person's (or an additional name's) name as stored.
 struct PersonNameParts {
     QString firstName;

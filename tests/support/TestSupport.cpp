@@ -24,7 +24,10 @@
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace Testing {
@@ -69,6 +72,29 @@ class HarnessListener : public ::testing::EmptyTestEventListener {
 #endif
         Platform::RunLoop::main().cancelAll();
     }
+};
+
+// CI keeps only the head and tail of a long output: the failures are said
+// again, briefly, as the very last lines.
+class FailureSummaryListener : public ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        if (!result.failed()) return;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string line = test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("(set-up)");
+        line += std::string(" at ") + (result.file_name() ? result.file_name() : "?") + ":" + std::to_string(result.line_number()) + ": ";
+        std::string message = result.message();
+        if (message.size() > 700) message = message.substr(0, 700) + "...";
+        failures_.push_back(line + message);
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest&) override
+    {
+        if (failures_.empty()) return;
+        std::fprintf(stdout, "\nFailures, again (%zu):\n", failures_.size());
+        for (size_t i = 0; i < failures_.size() && i < 20; ++i) std::fprintf(stdout, "  %s\n", failures_[i].c_str());
+        std::fflush(stdout);
+    }
+    std::vector<std::string> failures_;
 };
 
 } // namespace
@@ -170,6 +196,7 @@ void installHarness()
     auto* printer = listeners.Release(listeners.default_result_printer());
     listeners.Append(new HarnessListener);
     if (printer) listeners.Append(printer);
+    listeners.Append(new FailureSummaryListener);
 }
 
 ::testing::AssertionResult sameTypedValue(const QVariant& actual, const QVariant& expected)
