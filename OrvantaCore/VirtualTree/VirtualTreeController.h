@@ -34,6 +34,11 @@ public:
     using Factory = std::function<std::unique_ptr<VirtualTreeController>(Platform::ManagedObjectContext*)>;
     static std::unique_ptr<VirtualTreeController> create(Platform::ManagedObjectContext* context);
     static void setFactoryForTesting(Factory factory); // an empty one restores the default
+    // How builds are made: tests hand in scenes of their own; an empty one
+    // restores VirtualTreeBuilder::build.
+    using BuildFunction = std::function<std::unique_ptr<VirtualTreeScene>(
+        Platform::ManagedObjectContext*, const PersonRef&, const VirtualTreeLayoutOptions&)>;
+    static void setBuildFunctionForTesting(BuildFunction function);
 
     Platform::ManagedObjectContext* managedObjectContext() const { return context_; }
 
@@ -91,6 +96,18 @@ public:
     virtual void setYRot(double degrees);
     virtual double mouseScale() const;
     virtual void setMouseScale(double scale);
+
+    // What the engine did, for tests and the benchmark.
+    struct Statistics {
+        int builds = 0;
+        int frames = 0;
+        int labelRasterizations = 0; // names and pictures drawn into the atlas
+        int labelsShown = 0;         // in the last frame
+        int instanceRebuilds = 0;    // the objects' instances made anew
+    };
+    Statistics statistics() const;
+    // Whether a motion runs (between didStartAnimation and didStopAnimation).
+    bool isAnimating() const;
 
     // Called once before the engine goes: drops the GL resources (with the
     // view's context made current), the store observer and the delegates.
