@@ -25,8 +25,8 @@ void VirtualTreeCamera::setExtents(double treeRadius, double centredObjectRadius
     // The reference shows a few generations around the centre.
     reference_ = std::max(12 * objectRadius_, 1.0);
     const double halfAngle = fieldOfView / 2 * M_PI / 180;
-    // Farthest: the whole tree (seen from its far side) still a fifth of the view high.
-    const double farthest = std::max(reference_, 2 * treeRadius_ + 5 * treeRadius_ / std::tan(halfAngle));
+    // Farthest: the whole tree just fills the view; beyond, it would only shrink away.
+    const double farthest = std::max(reference_, treeRadius_ * (1 + 1.15 / std::tan(halfAngle)));
     // Nearest: the centred object's bounds and the near plane stay in front of the eye.
     const double nearest = std::min(reference_, 1.6 * objectRadius_);
     minimumLevel_ = -10 * std::log(farthest / reference_);
