@@ -2,6 +2,7 @@
 #include "PlatformOpenGL/OpenGLTestSupport.h"
 
 #include "OrvantaCore/Model/Family.h"
+#include "OrvantaCore/Model/Media.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/VirtualTree/VirtualTreeController.h"
 #include "OrvantaCore/VirtualTree/VirtualTreeRenderer.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QWidget>
 
 using namespace Platform;
@@ -137,12 +139,16 @@ protected:
     // last draw left (without a context: the thread's own).
     QPointF projected(const VirtualTreeObject* object)
     {
+        QVector3D p = object->position;
+        if (object == engine->selectedObject()) p.setY(p.y() + VirtualTreeRenderer::selectionLift * 2 * object->halfExtents.y());
+        return projectedPoint(p);
+    }
+    QPointF projectedPoint(const QVector3D& p)
+    {
         double model[16], proj[16];
         GL::getDoublev(GL::MatrixMode::ModelView, model);
         GL::getDoublev(GL::MatrixMode::Projection, proj);
         const int viewport[4] = {0, 0, viewSide, viewSide};
-        QVector3D p = object->position;
-        if (object == engine->selectedObject()) p.setY(p.y() + VirtualTreeRenderer::selectionLift * 2 * object->halfExtents.y());
         double x = 0, y = 0, z = 0;
         EXPECT_TRUE(GL::gluProject(p.x(), p.y(), p.z(), model, proj, viewport, &x, &y, &z));
         return QPointF(x, y);
@@ -488,6 +494,49 @@ TEST_F(VirtualTreeDrawingTest, LabelsAreDrawnOnceAndAgainWhenTheirPersonChanges)
     Testing::advance(0);
     frame();
     EXPECT_EQ(engine->statistics().labelRasterizations, drawn + 1) << "only the renamed person's label";
+}
+
+TEST_F(VirtualTreeDrawingTest, CardsShowThePersonsPictureOnceDecoded)
+{
+    QImage green(120, 150, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    green.save(&buffer, "PNG");
+    MediaContainer::createNewMediaPicture(first.get())->setPictureData(png);
+    context->processPendingChanges();
+    Testing::advance(0);
+
+    engine->setLightingMode(0);
+    engine->setViewPersonPictures(true);
+    engine->rebuildForPerson(anna);
+    engine->selectProperPersonObjectForPerson(first);
+    engine->setMouseScale(8);
+    runFor(2);
+    // Left of the card's middle, where the picture sits.
+    QPointF pictureArea;
+    shown->view->draw = [this, &pictureArea] {
+        engine->draw();
+        const VirtualTreeObject* card = objectFor(first);
+        const QPointF middle = projected(card);
+        const QVector3D lifted = card->position + QVector3D(0, VirtualTreeRenderer::selectionLift * 2 * card->halfExtents.y(), 0);
+        // The camera looks along -z here: the card's width runs along x on the screen.
+        const double halfWidth = projectedPoint(lifted + QVector3D(1.12f * card->halfExtents.x(), 0, 0)).x() - middle.x();
+        pictureArea = QPointF(middle.x() - 0.6 * halfWidth, middle.y());
+    };
+    // The picture is decoded on a worker: until it comes the silhouette shows.
+    QImage image;
+    const bool arrived = OpenGLTesting::waitUntil([&] {
+        Testing::advance(0);
+        image = frame();
+        return near(at(image, pictureArea), QColor(0, 200, 0), 30);
+    });
+    EXPECT_TRUE(arrived) << qPrintable(at(image, pictureArea).name());
+
+    engine->setViewPersonPictures(false);
+    image = frame();
+    EXPECT_FALSE(near(at(image, pictureArea), QColor(0, 200, 0), 30)) << "the silhouette instead";
 }
 
 TEST_F(VirtualTreeDrawingTest, EveryRepresentationDrawsAndCloseReleasesWithTheContext)
