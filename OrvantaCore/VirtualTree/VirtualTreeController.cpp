@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPalette>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -120,6 +121,8 @@ struct VirtualTreeController::Private {
     bool pickerDirty = true;
     std::unique_ptr<VirtualTreeRenderer> renderer;
     QList<quint64> observerTokens;
+    // The store may go before the engine: its observers then went with it.
+    QPointer<Platform::ManagedObjectContext> observedContext;
     bool rebuildQueued = false;
     bool closed = false;
     Statistics statistics;
@@ -311,6 +314,7 @@ struct VirtualTreeController::Private {
     {
         Platform::ManagedObjectContext* context = q->context_;
         if (!context || recording) return;
+        observedContext = context;
         const auto route = [this](const Platform::EntityChanges& changes) { storeDidChange(changes); };
         observerTokens << context->addEntityObserver(&owner, QStringLiteral("Person"), personKeys(), route)
                        << context->addEntityObserver(&owner, QStringLiteral("Family"),
@@ -321,9 +325,9 @@ struct VirtualTreeController::Private {
 
     void stopObserving()
     {
-        if (q->context_)
+        if (observedContext)
             for (quint64 token : std::as_const(observerTokens))
-                if (token) q->context_->removeEntityObserver(token);
+                if (token) observedContext->removeEntityObserver(token);
         observerTokens.clear();
     }
 
