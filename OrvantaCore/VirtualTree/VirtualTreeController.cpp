@@ -41,7 +41,8 @@ constexpr double glideDuration = 0.8;
 constexpr double degreesPerPoint = 0.5;
 constexpr double clickSlop = 4;
 constexpr int pictureSide = 112;
-constexpr int pictureCacheLimit = 1024;
+// Decoded pictures kept (about 50 KB each): a few frames' worth of labelled cards.
+constexpr int pictureCacheLimit = 384;
 
 double smoothStep(double t)
 {
@@ -458,7 +459,11 @@ struct VirtualTreeController::Private {
             pictures.insert(object.objectID, QImage());
             return QImage();
         }
-        if (pictures.size() >= pictureCacheLimit) pictures.clear();
+        if (pictures.size() >= pictureCacheLimit) {
+            pictures.clear();
+            picturesRequested.clear();
+            picturesRequested.insert(object.objectID);
+        }
         // Reading the store stays here; decoding goes to a worker.
         const QByteArray bytes = best->pictureData();
         const QString path = bytes.isEmpty() ? best->filePath() : QString();
