@@ -260,6 +260,55 @@ TEST_F(VirtualTreeControllerTest, EveryMotionIsBracketedOnceEvenWhenMotionsOverl
     EXPECT_EQ(view.calls.size(), 2);
 }
 
+TEST_F(VirtualTreeControllerTest, ADragSpinsOnWithMomentumUntilItFades)
+{
+    engine->rebuildForPerson(anna);
+    view.calls.clear();
+    engine->downAt(QPointF(10, 10));
+    engine->movedTo(QPointF(16, 10), QPointF(6, 0));
+    EXPECT_TRUE(view.calls.isEmpty()) << "the hand moves the tree: no motion of its own yet";
+    const double released = engine->xRot();
+    engine->upAt(QPointF(16, 10));
+    EXPECT_EQ(view.calls, QStringList{QStringLiteral("start")});
+    runFor(0.1);
+    EXPECT_GT(engine->xRot(), released) << "it spins on";
+    runFor(3);
+    EXPECT_EQ(view.calls, (QStringList{QStringLiteral("start"), QStringLiteral("stop")}));
+    const double rested = engine->xRot();
+    runFor(1);
+    EXPECT_EQ(engine->xRot(), rested);
+
+    // Grabbing a spinning tree stops it.
+    engine->downAt(QPointF(10, 10));
+    engine->movedTo(QPointF(30, 10), QPointF(20, 0));
+    engine->upAt(QPointF(30, 10));
+    engine->downAt(QPointF(30, 10));
+    EXPECT_EQ(view.calls.last(), QStringLiteral("stop"));
+    engine->upAt(QPointF(30, 10));
+    EXPECT_EQ(view.calls.size(), 4);
+}
+
+TEST_F(VirtualTreeControllerTest, SelectingAPersonOutsideTheTreeBuildsAroundIt)
+{
+    EXPECT_TRUE(engine->sortedDisjunctTrees().isEmpty()) << "before the first build";
+    EXPECT_EQ(engine->selectedObject(), nullptr);
+    const PersonRef stranger = newPerson(QStringLiteral("Xaver"), false);
+    engine->rebuildForPerson(anna);
+    ASSERT_EQ(engine->sortedDisjunctTrees().size(), 1);
+    EXPECT_EQ(engine->sortedDisjunctTrees().first().rootPerson, anna);
+    const int builds = engine->statistics().builds;
+    engine->selectProperPersonObjectForPerson(second);
+    EXPECT_EQ(engine->statistics().builds, builds) << "in the tree: only selected";
+    engine->selectProperPersonObjectForPerson(stranger);
+    EXPECT_EQ(engine->statistics().builds, builds + 1);
+    ASSERT_NE(engine->selectedObject(), nullptr);
+    EXPECT_EQ(engine->selectedObject()->representedPerson(), stranger);
+    EXPECT_EQ(engine->sortedDisjunctTrees().first().rootPerson, stranger);
+    engine->selectProperPersonObjectForPerson(PersonRef());
+    EXPECT_EQ(engine->selectedObject(), nullptr);
+    EXPECT_EQ(delegate.selectionChanges, 0) << "none of this was the user's doing in the tree";
+}
+
 TEST_F(VirtualTreeControllerTest, ARebuildGlidesObjectsInBothTrees)
 {
     engine->rebuildForPerson(anna);
