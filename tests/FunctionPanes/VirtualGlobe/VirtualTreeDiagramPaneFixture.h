@@ -103,11 +103,14 @@ public:
 
     void draw() override {}
     void handleWithTimeDelta(float) override {}
-    void downAt(const QPointF&) override { calls << QStringLiteral("downAt"); }
-    void movedTo(const QPointF&, const QPointF&) override { calls << QStringLiteral("movedTo"); }
-    void alternateMovedTo(const QPointF&, const QPointF&) override { calls << QStringLiteral("alternateMovedTo"); }
-    void upAt(const QPointF&) override { calls << QStringLiteral("upAt"); }
-    void doubleClickUpAt(const QPointF&) override { calls << QStringLiteral("doubleClickUpAt"); }
+    void downAt(const QPointF& p) override { pointer("downAt", p); }
+    void movedTo(const QPointF& p, const QPointF& delta) override { pointer("movedTo", p, delta); }
+    void alternateMovedTo(const QPointF& p, const QPointF& delta) override { pointer("alternateMovedTo", p, delta); }
+    void upAt(const QPointF& p) override { pointer("upAt", p); }
+    void doubleClickUpAt(const QPointF& p) override { pointer("doubleClickUpAt", p); }
+    // The points and drag deltas of the pointer calls, in call order.
+    QList<QPointF> points;
+    QList<QPointF> deltas;
     void scaleBy(double factor) override
     {
         calls << QStringLiteral("scaleBy");
@@ -144,6 +147,12 @@ public:
     }
 
 private:
+    void pointer(const char* name, const QPointF& p, const QPointF& delta = QPointF())
+    {
+        calls << QLatin1String(name);
+        points << p;
+        deltas << delta;
+    }
     void record(const char* name, qint64 value) { calls << QStringLiteral("%1:%2").arg(QLatin1String(name)).arg(value); }
     void buildAround(const PersonRef& person)
     {

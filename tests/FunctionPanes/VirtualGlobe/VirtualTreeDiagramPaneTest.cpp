@@ -4,11 +4,13 @@
 // view's wheel and keys, the badge of an empty tree, descriptions and Handoff.
 
 #include "VirtualTreeDiagramPaneFixture.h"
+#include "VirtualGlobeTestSupport.h"
 
 #include "Classes/Foundation/ButtonBarButtons.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/Application/MainWindowFunctionsList.h"
 #include "Classes/Foundation/ErrorBadgeLayer.h"
+#include "OrvantaCore/Layers/ContentLayers.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Family.h"
 #include "Platform/Base/Localization.h"
@@ -321,6 +323,69 @@ TEST_F(VirtualTreeDiagramPaneTest, WheelZoomsInSinglePrecisionStepsAndKeysAreSwa
         EXPECT_EQ(engine->calls, QStringList());
     }
     EXPECT_EQ(tree.document->pathPaneContainerController()->currentPaneController(), pane);
+}
+
+// The engine works in backing-store pixels with y up; drags hand their
+// deltas in points (x right, y down). The edge shadows lie over the scene.
+TEST_F(VirtualTreeDiagramPaneTest, MouseReachesTheEngineInBackingStorePixels)
+{
+    const Tree tree = openFamily(QStringLiteral("Mouse"));
+    ASSERT_TRUE(tree.document && tree.anna);
+    VirtualTreeDiagramPane* pane = pushPane(tree.document, tree.anna);
+    ASSERT_NE(pane, nullptr);
+    VirtualTreeDiagramPane_MainOpenGLView* view = openGLView(pane);
+    ASSERT_NE(view, nullptr);
+    const double scale = view->hiDPIScaling();
+    if (VirtualGlobeTesting::isBackingScale2Child()) EXPECT_EQ(scale, 2);
+    EXPECT_EQ(view->hiDPiBounds().size(), view->bounds().size() * scale);
+    EXPECT_EQ(view->hiDPiLocation(QPointF(10, 20)), QPointF(10 * scale, 20 * scale));
+    EXPECT_EQ(view->rootLayerFromView(), view->rootLayer());
+    EXPECT_EQ(view->getWindow(), view->window());
+
+    const auto event = [view](Platform::EventType type, const QPointF& inView, quint64 modifiers = 0, qint64 clicks = 1) {
+        return Platform::Event::mouseEvent(type, view->convertPointToView(inView, nullptr), modifiers, 0, view->window(), clicks);
+    };
+    engine->calls.clear();
+    engine->points.clear();
+    engine->deltas.clear();
+    view->mouseDown(event(Platform::EventType::LeftMouseDown, QPointF(40, 30)));
+    view->mouseDragged(event(Platform::EventType::LeftMouseDragged, QPointF(45, 27)));
+    view->mouseDragged(event(Platform::EventType::LeftMouseDragged, QPointF(47, 29), Platform::EventModifierShift));
+    view->mouseUp(event(Platform::EventType::LeftMouseUp, QPointF(47, 29)));
+    view->mouseUp(event(Platform::EventType::LeftMouseUp, QPointF(60, 70), 0, 2));
+    EXPECT_EQ(engine->calls, (QStringList{QStringLiteral("downAt"), QStringLiteral("movedTo"), QStringLiteral("alternateMovedTo"),
+                                          QStringLiteral("upAt"), QStringLiteral("doubleClickUpAt")}));
+    const QList<QPointF> inView{QPointF(40, 30), QPointF(45, 27), QPointF(47, 29), QPointF(47, 29), QPointF(60, 70)};
+    ASSERT_EQ(engine->points.size(), inView.size());
+    for (int i = 0; i < inView.size(); ++i) EXPECT_EQ(engine->points[i], inView[i] * scale) << i;
+    EXPECT_EQ(engine->deltas[1], QPointF(5, 3));
+    EXPECT_EQ(engine->deltas[2], QPointF(2, -2));
+
+    // The four edge shadows, over the scene in the overlay.
+    const std::array<ImageLayer*, 4> shadows = view->shadowLayers();
+    const double opacities[4] = {0.25, 0.125, 0.1, 0.15};
+    const QRectF root = view->rootLayer()->bounds();
+    const QRectF frames[4] = {QRectF(0, 0, 8, root.height()), QRectF(root.width() - 8, 0, 8, root.height()),
+                              QRectF(0, 0, root.width(), 8), QRectF(0, root.height() - 8, root.width(), 8)};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(shadows[i], nullptr);
+        EXPECT_EQ(shadows[i]->superlayer(), view->rootLayer());
+        EXPECT_DOUBLE_EQ(shadows[i]->opacity(), opacities[i]);
+        EXPECT_EQ(shadows[i]->frame(), frames[i]) << i;
+        EXPECT_FALSE(shadows[i]->image().isNull());
+    }
+    EXPECT_EQ(view->swapInterval(), 1);
+    // The engine's motions set the render loop's pace.
+    view->didStartAnimation();
+    EXPECT_EQ(view->foregroundFramesPerSecond(), 50);
+    view->didStopAnimation();
+    EXPECT_EQ(view->foregroundFramesPerSecond(), 30);
+}
+
+TEST_F(VirtualTreeDiagramPaneTest, ChildProcessAtBackingScale2Passes)
+{
+    if (VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP();
+    VirtualGlobeTesting::expectPassingAtBackingScale2({QStringLiteral("VirtualTreeDiagramPaneTest.MouseReachesTheEngineInBackingStorePixels")});
 }
 
 TEST_F(VirtualTreeDiagramPaneTest, AnEmptyTreeShowsTheNoPersonsBadge)
