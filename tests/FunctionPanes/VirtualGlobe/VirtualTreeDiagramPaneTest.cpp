@@ -15,7 +15,12 @@
 #include "OrvantaCore/Model/Family.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Events.h"
+#include "Classes/FunctionPanes/OptionsPresenter.h"
+#include "Platform/UI/Button.h"
 #include "Platform/UI/Menu.h"
+#include "Platform/UI/PopUpButton.h"
+
+#include <QLabel>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -386,6 +391,87 @@ TEST_F(VirtualTreeDiagramPaneTest, ChildProcessAtBackingScale2Passes)
 {
     if (VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP();
     VirtualGlobeTesting::expectPassingAtBackingScale2({QStringLiteral("VirtualTreeDiagramPaneTest.MouseReachesTheEngineInBackingStorePixels")});
+}
+
+// The options popover offers every setting the engine takes, under a label
+// of the pane's table, and a change there reaches the setting and the engine.
+TEST_F(VirtualTreeDiagramPaneTest, TheOptionsOfferEverySettingAndReachTheEngine)
+{
+    const Tree tree = openFamily(QStringLiteral("Options"));
+    ASSERT_TRUE(tree.document && tree.anna);
+    VirtualTreeDiagramPane* pane = pushPane(tree.document, tree.anna);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->optionsButton(), nullptr);
+    OptionsPresenter presenter(pane->optionsController(), pane->optionsNibName());
+    Platform::View* view = presenter.optionsView();
+    ASSERT_NE(view, nullptr);
+
+    struct Row {
+        const char* key;
+        const char* label;
+        int choices; // 0: a check box
+    };
+    const Row rows[] = {
+        {"personObjectRepresentation", "_Options_PersonObjectRepresentation", 3},
+        {"personColorRepresentation", "_Options_PersonColorRepresentation", 5},
+        {"showDeadPersonsDarker", "_Options_ShowDeadPersonsDarker", 0},
+        {"enlargeBookmarkedPersons", "_Options_EnlargeBookmarkedPersons", 0},
+        {"viewPersonPictures", "_Options_ViewPersonPictures", 0},
+        {"familyObjectRepresentation", "_Options_FamilyObjectRepresentation", 3},
+        {"familyColorRepresentation", "_Options_FamilyColorRepresentation", 3},
+        {"enlargeBookmarkedFamilies", "_Options_EnlargeBookmarkedFamilies", 0},
+        {"connectionThickness", "_Options_ConnectionThickness", 3},
+        {"connectionColorRepresentation", "_Options_ConnectionColorRepresentation", 3},
+        {"lightingMode", "_Options_LightingMode", 3},
+        {"backgroundColorMode", "_Options_BackgroundColorMode", 4},
+        {"collectMode", "_Options_CollectMode", 3},
+    };
+    // Each row: its label, then its control.
+    QList<QWidget*> widgets;
+    for (QObject* child : view->children())
+        if (auto* widget = qobject_cast<QWidget*>(child)) widgets << widget;
+    ASSERT_EQ(widgets.size(), 2 * int(std::size(rows)));
+    QSet<QString> keys;
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.key);
+        keys.insert(QLatin1String(row.key));
+        auto* label = qobject_cast<QLabel*>(widgets[2 * i]);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), Platform::localizedString(QLatin1String(row.label), VirtualTreeDiagramPane::StringsTable));
+        const qint64 stored = pane->valueForKey(QLatin1String(row.key)).toLongLong();
+        if (row.choices) {
+            auto* popup = qobject_cast<Platform::PopUpButton*>(widgets[2 * i + 1]);
+            ASSERT_NE(popup, nullptr);
+            EXPECT_EQ(popup->numberOfItems(), row.choices);
+            EXPECT_EQ(popup->indexOfSelectedItem(), stored);
+        } else {
+            auto* check = qobject_cast<Platform::Button*>(widgets[2 * i + 1]);
+            ASSERT_NE(check, nullptr);
+            EXPECT_EQ(check->state(), int(stored));
+        }
+    }
+    const QStringList engineKeys = VirtualTreeDiagramPane::engineSettingKeys();
+    EXPECT_EQ(keys, QSet<QString>(engineKeys.begin(), engineKeys.end()));
+
+    // Changes made in the popover.
+    engine->calls.clear();
+    qobject_cast<Platform::PopUpButton*>(widgets[2 * 10 + 1])->selectItemAtIndex(0);
+    auto* pictures = qobject_cast<Platform::Button*>(widgets[2 * 4 + 1]);
+    pictures->performClick();
+    qobject_cast<Platform::PopUpButton*>(widgets[2 * 12 + 1])->selectItemAtIndex(2);
+    Testing::advance(0.1);
+    EXPECT_EQ(engine->calls, (QStringList{QStringLiteral("setLightingMode:0"), QStringLiteral("setViewPersonPictures:1"),
+                                          QStringLiteral("setCollectMode:2")}));
+    Platform::UserDefaults* defaults = Platform::UserDefaults::standardUserDefaults();
+    EXPECT_EQ(defaults->objectForKey(kSettings + QStringLiteral("_lightingMode")).toLongLong(), 0);
+    EXPECT_EQ(defaults->objectForKey(kSettings + QStringLiteral("_viewPersonPictures")).toBool(), true);
+    EXPECT_EQ(defaults->objectForKey(kSettings + QStringLiteral("_collectMode")).toLongLong(), 2);
+    // The bar's menu marks the collect mode chosen in the popover.
+    Platform::MenuItem* three = collectModeItem(pane, "_CollectMode_ThreeGenerations");
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->state(), int(Platform::ControlStateValueOn));
+    EXPECT_EQ(collectModeItem(pane, "_CollectMode_AllGenerations")->state(), int(Platform::ControlStateValueOff));
 }
 
 TEST_F(VirtualTreeDiagramPaneTest, AnEmptyTreeShowsTheNoPersonsBadge)
