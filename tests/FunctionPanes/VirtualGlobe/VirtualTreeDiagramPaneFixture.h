@@ -42,6 +42,13 @@ public:
 class RecordingEngine : public VirtualTreeController {
 public:
     explicit RecordingEngine(Platform::ManagedObjectContext* context) : VirtualTreeController(context, RecordingTag{}) {}
+    ~RecordingEngine() override
+    {
+        if (lifeLog) *lifeLog << QStringLiteral("destroyed");
+    }
+
+    // Outlives the engine: its closing and its end.
+    std::shared_ptr<QStringList> lifeLog = std::make_shared<QStringList>();
 
     QStringList calls;
     QList<double> scaleFactors;
@@ -127,7 +134,11 @@ public:
     void setYRot(double v) override { yRot_ = v; }
     double mouseScale() const override { return mouseScale_; }
     void setMouseScale(double v) override { mouseScale_ = v; }
-    void prepareForClose() override { calls << QStringLiteral("prepareForClose"); }
+    void prepareForClose() override
+    {
+        calls << QStringLiteral("prepareForClose");
+        *lifeLog << QStringLiteral("prepareForClose");
+    }
 
     // As a click in the tree: the object becomes the selection and the pane hears of it.
     void pick(VirtualTreeObject* object)

@@ -13,6 +13,7 @@
 #include "OrvantaCore/Layers/ContentLayers.h"
 #include "OrvantaCore/Model/ContextAdditions.h"
 #include "OrvantaCore/Model/Family.h"
+#include "OrvantaCore/Services/VelmoraStats.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Events.h"
 #include "Classes/FunctionPanes/OptionsPresenter.h"
@@ -472,6 +473,32 @@ TEST_F(VirtualTreeDiagramPaneTest, TheOptionsOfferEverySettingAndReachTheEngine)
     ASSERT_NE(three, nullptr);
     EXPECT_EQ(three->state(), int(Platform::ControlStateValueOn));
     EXPECT_EQ(collectModeItem(pane, "_CollectMode_AllGenerations")->state(), int(Platform::ControlStateValueOff));
+}
+
+// One use counted per opening; closing asks the engine to let go of its
+// resources once, before it goes with the pane, and the view no longer
+// reaches it.
+TEST_F(VirtualTreeDiagramPaneTest, OpeningCountsAUseAndClosingPreparesTheEngineOnce)
+{
+    VelmoraStats* stats = VelmoraStats::sharedStats();
+    const bool allowed = stats->collectingStatsAllowed();
+    stats->setCollectingStatsAllowed(true);
+    const qint64 uses = stats->counterForStatsKey(QStringLiteral("VirtualTreeDiagramPane"));
+    const Tree tree = openFamily(QStringLiteral("Close"));
+    ASSERT_TRUE(tree.document && tree.anna);
+    VirtualTreeDiagramPane* pane = pushPane(tree.document, tree.anna);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(stats->counterForStatsKey(QStringLiteral("VirtualTreeDiagramPane")), uses + 1);
+    stats->setCollectingStatsAllowed(allowed);
+
+    const std::shared_ptr<QStringList> life = engine->lifeLog;
+    QPointer<VirtualTreeDiagramPane_MainOpenGLView> view = openGLView(pane);
+    ASSERT_FALSE(view.isNull());
+    EXPECT_TRUE(life->isEmpty());
+    tree.document->close();
+    Testing::advance(0.5);
+    EXPECT_EQ(*life, (QStringList{QStringLiteral("prepareForClose"), QStringLiteral("destroyed")}));
+    if (view) EXPECT_EQ(view->virtualTreeController(), nullptr);
 }
 
 TEST_F(VirtualTreeDiagramPaneTest, AnEmptyTreeShowsTheNoPersonsBadge)
