@@ -17,6 +17,8 @@
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Events.h"
 #include "Classes/FunctionPanes/OptionsPresenter.h"
+#include "Classes/SharedSubViews/AquaSelectionTopicTableView.h"
+#include "Classes/SharedSubViews/PersonScopeWidget.h"
 #include "Platform/UI/Button.h"
 #include "Platform/UI/Menu.h"
 #include "Platform/UI/PopUpButton.h"
@@ -25,6 +27,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace VirtualTreeDiagramPaneTestFile {
@@ -499,6 +503,45 @@ TEST_F(VirtualTreeDiagramPaneTest, OpeningCountsAUseAndClosingPreparesTheEngineO
     Testing::advance(0.5);
     EXPECT_EQ(*life, (QStringList{QStringLiteral("prepareForClose"), QStringLiteral("destroyed")}));
     if (view) EXPECT_EQ(view->virtualTreeController(), nullptr);
+}
+
+// The relatives button opens the scope of the list's person; a relative
+// chosen there becomes the list's person, and so the tree's.
+TEST_F(VirtualTreeDiagramPaneTest, ARelativeChosenInTheScopeBecomesTheListsPerson)
+{
+    const Tree tree = openFamily(QStringLiteral("Scope"));
+    ASSERT_TRUE(tree.document && tree.anna && tree.ben);
+    const BaseObjectRef made = ContextAdditions::createNewFamily(*tree.document->managedObjectContext());
+    held.append(made);
+    auto* family = dynamic_cast<Family*>(made.get());
+    ASSERT_NE(family, nullptr);
+    family->setMan(tree.ben);
+    family->addChildToFamily(tree.anna);
+    VirtualTreeDiagramPane* pane = pushPane(tree.document, tree.anna);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->personScopeButton(), nullptr);
+
+    pane->openPersonScopeWidget(pane->personScopeButton());
+    Testing::advance(0.2);
+    auto* widget = qobject_cast<PersonScopeWidget*>(BaseFloatingWidget::currentTopmostWidget());
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->personForScope(), tree.anna);
+    EXPECT_EQ(widget->commitTarget(), pane);
+    AquaSelectionTopicTableView* table = widget->tableView();
+    ASSERT_NE(table, nullptr);
+    // Row 0 is the parents' heading, row 1 the father.
+    const QRectF rect = table->rectOfRow(1);
+    ASSERT_FALSE(rect.isNull());
+    const QPointF p = QPointF(rect.center()) - QPointF(table->horizontalScrollBar()->value(), table->verticalScrollBar()->value());
+    engine->calls.clear();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, p, table->viewport()->mapToGlobal(p), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table->viewport(), &event);
+    }
+    Testing::advance(0.2);
+    EXPECT_EQ(pane->sectionedPersonList()->selectedPerson(), tree.ben);
+    EXPECT_EQ(engine->calls, QStringList{QStringLiteral("selectProperPersonObjectForPerson:Ben")});
 }
 
 TEST_F(VirtualTreeDiagramPaneTest, AnEmptyTreeShowsTheNoPersonsBadge)
