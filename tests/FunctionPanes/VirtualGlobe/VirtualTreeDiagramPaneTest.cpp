@@ -115,7 +115,9 @@ TEST_F(VirtualTreeDiagramPaneTest, StartHandsTheThirteenSettingsInOrderThenBuild
     EXPECT_EQ(engine->virtualTreeControllerDelegate(), pane);
     // Its sub-views: the tree, the list and the pads.
     EXPECT_NE(subView<VirtualTreeDiagramPane_Navigation>(pane, VirtualTreeDiagramPane::NavigationSubViewName), nullptr);
-    EXPECT_EQ(pane->searchField() != nullptr, true);
+    // The bar's search field is the list's.
+    ASSERT_NE(pane->searchField(), nullptr);
+    EXPECT_EQ(pane->sectionedPersonList()->externalProvidedSearchField(), pane->searchField());
 
     // A changed setting goes to the engine at once.
     engine->calls.clear();
