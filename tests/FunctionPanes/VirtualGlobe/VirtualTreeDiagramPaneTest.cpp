@@ -233,6 +233,14 @@ TEST_F(VirtualTreeDiagramPaneTest, DoubleClicksInTheTreeOpenTheEditPanes)
                   c.record);
         pane = nullptr;
     }
+
+    // The list's edit button opens the person's edit pane as well.
+    pane = pushPane(tree.document, tree.anna);
+    ASSERT_NE(pane, nullptr);
+    pane->personListDidClickEditButtonForPerson(Platform::toVariant(tree.anna));
+    Testing::advance(0.5);
+    const FunctionPaneDescriptionsSnapshot& shown = path->functionPaneDescriptionContainer()->functionPaneDescriptions();
+    EXPECT_EQ(shown.last()->functionPaneName(), QStringLiteral("EditPersonSheetPane"));
 }
 
 TEST_F(VirtualTreeDiagramPaneTest, CollectModeMarksFollowTheEnginesReadBack)
