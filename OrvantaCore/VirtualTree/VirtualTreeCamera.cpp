@@ -29,14 +29,14 @@ void VirtualTreeCamera::setExtents(double treeRadius, double centredObjectRadius
     const double farthest = std::max(reference_, treeRadius_ * (1 + 1.15 / std::tan(halfAngle)));
     // Nearest: the centred object's bounds and the near plane stay in front of the eye.
     const double nearest = std::min(reference_, 1.6 * objectRadius_);
-    minimumLevel_ = -10 * std::log(farthest / reference_);
-    maximumLevel_ = -10 * std::log(nearest / reference_);
+    minimumLevel_ = -20 * std::log(farthest / reference_);
+    maximumLevel_ = -20 * std::log(nearest / reference_);
     clampLevel();
 }
 
 void VirtualTreeCamera::clampLevel() { level_ = std::clamp(level_, minimumLevel_, maximumLevel_); }
 
-double VirtualTreeCamera::distance() const { return reference_ * std::exp(-level_ / 10); }
+double VirtualTreeCamera::distance() const { return reference_ * std::exp(-level_ / 20); }
 
 void VirtualTreeCamera::setViewportSize(const QSizeF& size)
 {

@@ -8,8 +8,8 @@
 // turn (xRot): degrees about the vertical axis, any value. tilt (yRot):
 // degrees above the horizontal plane, limited so that the tree is never seen
 // straight from above or below. level (mouseScale): 0 shows the tree from the
-// reference distance, each unit brings the camera 10 % closer
-// (distance = reference · e^(−level/10)), limited so that the tree never
+// reference distance, each unit brings the camera about 5 % closer
+// (distance = reference · e^(−level/20)), limited so that the tree never
 // vanishes and the camera never enters the centred object.
 
 #include "Platform/UI/OpenGL/Math/GLMath.h"

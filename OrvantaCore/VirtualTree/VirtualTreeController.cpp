@@ -729,7 +729,7 @@ void VirtualTreeController::scaleBy(double factor)
 {
     if (!(factor > 0) || !std::isfinite(factor) || factor == 1) return;
     const double from = d_->zooming ? d_->zoomTarget : d_->camera.level();
-    d_->zoomTarget = std::clamp(from + 10 * std::log(factor), d_->camera.minimumLevel(), d_->camera.maximumLevel());
+    d_->zoomTarget = std::clamp(from + 20 * std::log(factor), d_->camera.minimumLevel(), d_->camera.maximumLevel());
     d_->zooming = std::abs(d_->zoomTarget - d_->camera.level()) > 1e-9;
     d_->updateAnimating();
 }

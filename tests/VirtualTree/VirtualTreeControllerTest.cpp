@@ -387,10 +387,10 @@ TEST_F(VirtualTreeControllerTest, TheCameraStaysWithinItsLimits)
     engine->scaleBy(1.1);
     EXPECT_EQ(engine->mouseScale(), 0) << "not at once";
     runFor(1);
-    EXPECT_NEAR(engine->mouseScale(), 10 * std::log(1.1), 0.02);
+    EXPECT_NEAR(engine->mouseScale(), 20 * std::log(1.1), 0.02);
     engine->alternateScaleBy(-10);
     runFor(1);
-    EXPECT_LT(engine->mouseScale(), 10 * std::log(1.1) - 0.5);
+    EXPECT_LT(engine->mouseScale(), 20 * std::log(1.1) - 0.5);
     engine->scaleBy(0);
     engine->scaleBy(std::nan(""));
     runFor(0.2);
