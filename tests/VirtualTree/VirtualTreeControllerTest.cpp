@@ -527,7 +527,7 @@ TEST_F(VirtualTreeDrawingTest, GenderColoursFollowTheSetting)
 TEST_F(VirtualTreeDrawingTest, LabelsAreDrawnOnceAndAgainWhenTheirPersonChanges)
 {
     engine->rebuildForPerson(anna);
-    engine->setMouseScale(8);
+    engine->setMouseScale(16);
     runFor(2);
     frame();
     const int drawn = engine->statistics().labelRasterizations;
@@ -561,7 +561,7 @@ TEST_F(VirtualTreeDrawingTest, CardsShowThePersonsPictureOnceDecoded)
     engine->setViewPersonPictures(true);
     engine->rebuildForPerson(anna);
     engine->selectProperPersonObjectForPerson(first);
-    engine->setMouseScale(8);
+    engine->setMouseScale(16);
     runFor(2);
     // Left of the card's middle, where the picture sits.
     QPointF pictureArea;
