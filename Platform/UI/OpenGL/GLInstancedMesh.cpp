@@ -75,7 +75,8 @@ void main()
     vec4 color = vColor;
     if (uUseTexture != 0 && vHasTexture > 0.5) {
         vec4 texel = texture(uTexture, vTexCoord);
-        color = vec4(mix(color.rgb, texel.rgb, texel.a), color.a);
+        // A transparent instance shows the texture alone (a label over the scene).
+        color = vColor.a == 0.0 ? texel : vec4(mix(color.rgb, texel.rgb, texel.a), color.a);
     }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;

@@ -42,6 +42,8 @@ public:
         float color[4];
         // The rectangle of the bound texture the mesh's texture coordinates
         // 0…1 map to (s0, t0, s1, t1); s1 <= s0: no texture for the instance.
+        // The texel covers the instance's colour by its alpha; an instance of
+        // alpha 0 shows the texel alone, alpha too (a label to blend).
         float texRect[4];
     };
 
