@@ -24,7 +24,7 @@ InstancedMesh::Instance instance(float x, float y, float size, QColor color)
     i.color[0] = float(color.redF());
     i.color[1] = float(color.greenF());
     i.color[2] = float(color.blueF());
-    i.color[3] = 1;
+    i.color[3] = float(color.alphaF());
     return i;
 }
 
@@ -106,7 +106,8 @@ TEST_F(GLInstancedMeshTest, FadesTowardsTheColourWithDistanceAndLights)
 TEST_F(GLInstancedMeshTest, InstancesShowTheirRectangleOfTheTextureAndRegionsReplace)
 {
     ASSERT_TRUE(shown->view->makeCurrentContext());
-    QImage atlas(4, 2, QImage::Format_RGBA8888);
+    // Two columns of yellow, two of cyan, two left transparent.
+    QImage atlas(6, 2, QImage::Format_RGBA8888);
     atlas.fill(Qt::transparent);
     texture = Texture::create(atlas, TextureTarget::Texture2D);
     ASSERT_NE(texture, nullptr);
@@ -117,20 +118,27 @@ TEST_F(GLInstancedMeshTest, InstancesShowTheirRectangleOfTheTextureAndRegionsRep
     right.fill(Qt::cyan);
     ASSERT_TRUE(replaceTextureRegion(*texture, 0, 0, left));
     ASSERT_TRUE(replaceTextureRegion(*texture, 2, 0, right));
-    EXPECT_FALSE(replaceTextureRegion(*texture, 3, 0, right)) << "reaches past the texture";
+    EXPECT_FALSE(replaceTextureRegion(*texture, 5, 0, right)) << "reaches past the texture";
 
     mesh.setTriangles(InstancedMesh::square());
     auto a = instance(16, 32, 20, Qt::red);
-    a.texRect[0] = 0, a.texRect[1] = 0, a.texRect[2] = 0.5f, a.texRect[3] = 1;
+    a.texRect[0] = 0, a.texRect[1] = 0, a.texRect[2] = 2 / 6.f, a.texRect[3] = 1;
     auto b = instance(48, 32, 20, Qt::red);
-    b.texRect[0] = 0.5f, b.texRect[1] = 0, b.texRect[2] = 1, b.texRect[3] = 1;
+    b.texRect[0] = 2 / 6.f, b.texRect[1] = 0, b.texRect[2] = 4 / 6.f, b.texRect[3] = 1;
     auto none = instance(32, 8, 8, Qt::red);
-    mesh.setInstances({a, b, none});
+    // Transparent instances show the texture alone: a label's clear parts leave the scene be.
+    auto label = instance(16, 56, 8, QColor(255, 0, 0, 0));
+    label.texRect[0] = 0, label.texRect[1] = 0, label.texRect[2] = 2 / 6.f, label.texRect[3] = 1;
+    auto clear = instance(48, 56, 8, QColor(255, 0, 0, 0));
+    clear.texRect[0] = 4 / 6.f, clear.texRect[1] = 0, clear.texRect[2] = 1, clear.texRect[3] = 1;
+    mesh.setInstances({a, b, none, label, clear});
     mesh.setTexture(texture.get());
     const QImage image = frame();
     EXPECT_EQ(pixelFromBottom(image, 16, 32), QColor(Qt::yellow));
     EXPECT_EQ(pixelFromBottom(image, 48, 32), QColor(Qt::cyan));
     EXPECT_EQ(pixelFromBottom(image, 32, 8), QColor(Qt::red)) << "an instance without a rectangle keeps its colour";
+    EXPECT_EQ(pixelFromBottom(image, 16, 56), QColor(Qt::yellow));
+    EXPECT_EQ(pixelFromBottom(image, 48, 56), QColor(Qt::black));
 }
 
 TEST(GLInstancedMeshShapes, ShapesAreWholeTriangles)
