@@ -333,6 +333,16 @@ void GedcomRowWriter::abandon()
 
 bool GedcomRowWriter::flush(Platform::Error* error)
 {
+    return flush(error, true);
+}
+
+bool GedcomRowWriter::flushQueued(Platform::Error* error)
+{
+    return flush(error, false);
+}
+
+bool GedcomRowWriter::flush(Platform::Error* error, bool waitForStore)
+{
     handOver();
     drain();
     if (failed_) {
@@ -348,8 +358,9 @@ bool GedcomRowWriter::flush(Platform::Error* error)
     if (ok) ok = store_.commit(error);
     else store_.rollbackTransaction();
     // Written in the background, the commit is only queued: the answer
-    // waits until the store has really taken the rows (or refused them).
-    if (ok) ok = store_.finishQueuedWrites(error);
+    // waits until the store has really taken the rows (or refused them),
+    // unless the caller learns of a refusal later.
+    if (ok && waitForStore) ok = store_.finishQueuedWrites(error);
     if (!ok) failed_ = true;
     if (!ok && error) error_ = *error;
     return ok;
