@@ -524,6 +524,30 @@ TEST_F(VirtualTreeDrawingTest, GenderColoursFollowTheSetting)
     EXPECT_EQ(at(image, QPointF(2, 2)), QColor(Qt::white));
 }
 
+TEST_F(VirtualTreeDrawingTest, DistantObjectsFadeTowardsTheBackground)
+{
+    VirtualTreeController::setBuildFunctionForTesting([this](ManagedObjectContext* c, const PersonRef& root, const VirtualTreeLayoutOptions& o) {
+        auto built = smallBuild(c, root, o);
+        // Carl far behind Berta and beside her, both in view.
+        auto& carl = built->objects[size_t(built->indexOf(second->objectID()))];
+        carl->position = QVector3D(15, 5, -60);
+        built->boundsMin.setZ(-61);
+        return built;
+    });
+    engine->setPersonObjectRepresentation(1);
+    engine->setLightingMode(0);
+    engine->setBackgroundColorMode(0);
+    engine->setFamilyObjectRepresentation(0);
+    engine->rebuildForPerson(anna);
+    engine->selectProperPersonObjectForPerson(first);
+    runFor(2);
+    const QImage image = frame();
+    ASSERT_EQ(centres.size(), 3);
+    const QColor nearer = at(image, centres[1]), farther = at(image, centres[2]);
+    EXPECT_LT(farther.blue() + 40, nearer.blue()) << qPrintable(nearer.name()) << " " << qPrintable(farther.name());
+    EXPECT_GT(farther.blue(), 0) << "faded, not gone";
+}
+
 TEST_F(VirtualTreeDrawingTest, LabelsAreDrawnOnceAndAgainWhenTheirPersonChanges)
 {
     engine->rebuildForPerson(anna);
