@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -102,8 +103,13 @@ bool isAbandoned(const QString& stagingFolder)
     }
     // A staging folder gets its name only once it is locked, so one without a
     // lock file was left mid-way. A folder still being made may lack it for a
-    // moment: it waits a minute.
-    if (QFileInfo(stagingFolder).fileName().startsWith(StagedPackage::StagingFolderPrefix)) return true;
+    // moment: its name carries its maker's process number, and it goes at
+    // once when that process has ended (a kill between making and locking),
+    // else after a minute (the number may have been taken by another process).
+    const QString name = QFileInfo(stagingFolder).fileName();
+    if (name.startsWith(StagedPackage::StagingFolderPrefix)) return true;
+    if (const qint64 maker = StagedPackage::makerOfFolderName(name); maker > 0 && ::kill(pid_t(maker), 0) != 0 && errno == ESRCH)
+        return true;
     const QDateTime changed = QFileInfo(stagingFolder).lastModified().toUTC();
     return !changed.isValid() || changed.secsTo(QDateTime::currentDateTimeUtc()) > 60;
 }
@@ -127,7 +133,7 @@ std::unique_ptr<StagedPackage> StagedPackage::create(const QString& finalPath, P
     // its lock: one that a kill left without it could not be told from one
     // whose builder is about to lock it.
     const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString making = QDir(folder).filePath(MakingFolderPrefix + uuid);
+    const QString making = QDir(folder).filePath(MakingFolderPrefix + QString::number(::getpid()) + QLatin1Char('-') + uuid);
     const QString staging = QDir(folder).filePath(StagingFolderPrefix + uuid);
     if (::mkdir(QFile::encodeName(making).constData(), 0777) != 0) return fail(Detail::notCreated(target, Detail::systemReason(errno)));
     const QByteArray lockPath = QFile::encodeName(QDir(making).filePath(CoreDataPackageController::LockFileName));
@@ -211,9 +217,17 @@ void StagedPackage::releaseLock()
 
 bool StagedPackage::isStagingFolderName(const QString& name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\.orvanta-(staging|making)-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\.orvanta-(staging|making(-[1-9][0-9]{0,9})?)-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     return pattern.match(name).hasMatch();
+}
+
+qint64 StagedPackage::makerOfFolderName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\.orvanta-making-([1-9][0-9]{0,9})-[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
 int StagedPackage::removeAbandonedStagingFolders(const QString& folder)

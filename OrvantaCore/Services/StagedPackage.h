@@ -34,7 +34,8 @@ class StagedPackage {
 public:
     static inline const QString StagingFolderPrefix = QStringLiteral(".orvanta-staging-");
     // The name a staging folder has while it is made and locked, before it
-    // is renamed to its staging name.
+    // is renamed to its staging name: the prefix, the maker's process number,
+    // a dash and a UUID.
     static inline const QString MakingFolderPrefix = QStringLiteral(".orvanta-making-");
 
     // Makes the staging folder beside finalPath and locks it. Null, with
@@ -65,12 +66,14 @@ public:
     void discard();
 
     // Whether name is one a staging folder gets, or has while it is made (a
-    // prefix and a UUID).
+    // prefix, the maker's process number while made, and a UUID).
     static bool isStagingFolderName(const QString& name);
+    // The process number in the name of a folder being made; 0 when none.
+    static qint64 makerOfFolderName(const QString& name);
     // Removes the staging folders in folder whose builder is gone: the lock is
     // held by no running process or missing; a folder still being made (with
-    // the making prefix) without a lock only once it has not changed for a
-    // minute.
+    // the making prefix) without a lock once its maker's process has ended
+    // or it has not changed for a minute.
     // Folders of running builders, here or in other processes, are kept.
     // Answers how many were removed; each removal is logged.
     static int removeAbandonedStagingFolders(const QString& folder);

@@ -77,11 +77,14 @@ class HarnessListener : public ::testing::EmptyTestEventListener {
 // CI keeps only the head and tail of a long output: the failures are said
 // again, briefly, as the very last lines.
 class FailureSummaryListener : public ::testing::EmptyTestEventListener {
+    // The test's name is kept here: asking the framework for it while it
+    // reports a result would take its lock twice.
+    void OnTestStart(const ::testing::TestInfo& test) override { current_ = std::string(test.test_suite_name()) + "." + test.name(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { current_ = "(between tests)"; }
     void OnTestPartResult(const ::testing::TestPartResult& result) override
     {
         if (!result.failed()) return;
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string line = test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("(set-up)");
+        std::string line = current_;
         line += std::string(" at ") + (result.file_name() ? result.file_name() : "?") + ":" + std::to_string(result.line_number()) + ": ";
         std::string message = result.message();
         if (message.size() > 700) message = message.substr(0, 700) + "...";
@@ -95,6 +98,7 @@ class FailureSummaryListener : public ::testing::EmptyTestEventListener {
         std::fflush(stdout);
     }
     std::vector<std::string> failures_;
+    std::string current_ = "(set-up)";
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Platform/Store/ManagedObjectContext.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -65,13 +66,21 @@ void fill(StagedPackage& staged, const QStringList& names)
 
 // A lock as a process that has ended leaves it behind (the lock file's lines:
 // process ID, application, host; an empty host counts as this one).
-void writeLockOfEndedProcess(const QString& folder)
+// The number of a process that has ended (and was reaped).
+qint64 endedProcessID()
 {
     QProcess process;
     process.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(process.waitForStarted());
+    if (!process.waitForStarted()) return 0;
     const qint64 pid = process.processId();
-    ASSERT_TRUE(process.waitForFinished());
+    process.waitForFinished();
+    return pid;
+}
+
+void writeLockOfEndedProcess(const QString& folder)
+{
+    const qint64 pid = endedProcessID();
+    ASSERT_GT(pid, 0);
     QFile lock(QDir(folder).filePath(CoreDataPackageController::LockFileName));
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray::number(pid) + "\ntrue\n\n");
@@ -264,6 +273,11 @@ TEST_F(StagedPackageTest, OnlyStagingFoldersWhoseBuilderIsGoneAreRemoved)
          [](const QString& path) { QDir().mkpath(path + QStringLiteral("/Tree.qvzpkg")); }, true},
         {"one just being made", QStringLiteral(".orvanta-making-22222222-2222-4333-8444-555555555555"),
          [](const QString& path) { QDir().mkpath(path); }, false},
+        // Its name carries its maker's process number: a kill between making and locking is seen at once.
+        {"one being made by this process", QStringLiteral(".orvanta-making-%1-33333333-2222-4333-8444-555555555555").arg(QCoreApplication::applicationPid()),
+         [](const QString& path) { QDir().mkpath(path); }, false},
+        {"one being made by an ended process", QStringLiteral(".orvanta-making-%1-44444444-2222-4333-8444-555555555555").arg(sp::endedProcessID()),
+         [](const QString& path) { QDir().mkpath(path); }, true},
         {"one being made, unchanged for two minutes", QStringLiteral(".orvanta-making-aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee"),
          [](const QString& path) {
              QDir().mkpath(path);
@@ -276,7 +290,7 @@ TEST_F(StagedPackageTest, OnlyStagingFoldersWhoseBuilderIsGoneAreRemoved)
     };
     for (const Case& c : cases) c.make(QDir(folder).filePath(c.name));
 
-    EXPECT_EQ(StagedPackage::removeAbandonedStagingFolders(folder), 3);
+    EXPECT_EQ(StagedPackage::removeAbandonedStagingFolders(folder), 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QFileInfo info(QDir(folder).filePath(c.name));
