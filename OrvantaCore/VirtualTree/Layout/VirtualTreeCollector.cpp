@@ -1,9 +1,12 @@
 #include "OrvantaCore/VirtualTree/Layout/VirtualTreeCollector.h"
 
 #include "Platform/Store/DistinctValues.h"
+#include "Platform/Store/ManagedObject.h"
 #include "Platform/Store/ManagedObjectContext.h"
+#include "Platform/Store/ManagedObjectModel.h"
 
 #include <QHash>
+#include <QSet>
 #include <QVariantList>
 
 #include <algorithm>
@@ -12,53 +15,118 @@
 
 namespace VirtualTreeCollector {
 
+namespace {
+
+const QString FamilyEntity = QStringLiteral("Family");
+const QString ChildRelationEntity = QStringLiteral("ChildRelation");
+
+QStringList familyKeys()
+{
+    return {QStringLiteral("man"), QStringLiteral("woman"), QStringLiteral("cached_marriageDateAsDate"), QStringLiteral("isBookmarked")};
+}
+
+QStringList relationKeys()
+{
+    return {QStringLiteral("child"), QStringLiteral("family"), QStringLiteral("type")};
+}
+
+qint64 idOrZero(const QVariant& value)
+{
+    return value.isNull() ? 0 : value.toLongLong();
+}
+
+FamilyRecord familyFromRow(const QVariantList& row)
+{
+    FamilyRecord f;
+    f.id = row[0].toLongLong();
+    f.man = idOrZero(row[1]);
+    f.woman = idOrZero(row[2]);
+    if (!row[3].isNull()) {
+        f.hasMarriageDate = true;
+        f.marriageMs = row[3].toLongLong();
+    }
+    f.bookmarked = row[4].toBool();
+    return f;
+}
+
+// The row readColumns gives for an object of the context.
+QVariantList rowOfObject(const Platform::ManagedObject& object, const QStringList& keys)
+{
+    QVariantList row{object.objectID()};
+    for (const QString& key : keys) {
+        const Platform::EntityDescription::Property* property = object.entity()->property(key);
+        if (property && property->kind == Platform::EntityDescription::PropertyKind::ToOne) {
+            const Platform::ManagedObjectRef destination = object.objectForKey(key);
+            row << (destination ? QVariant(destination->objectID()) : QVariant());
+            continue;
+        }
+        const QVariant value = object.valueForKey(key);
+        if (value.typeId() == QMetaType::QDateTime) {
+            row << (value.toDateTime().isValid() ? QVariant(value.toDateTime().toMSecsSinceEpoch()) : QVariant());
+        } else {
+            row << value;
+        }
+    }
+    return row;
+}
+
+} // namespace
+
 bool FamilyGraph::read(Platform::ManagedObjectContext& context)
 {
     families_.clear();
     asPartner_.clear();
     asChild_.clear();
-    bool ok = Platform::readColumns(context,
-                                    {QStringLiteral("Family"),
-                                     {QStringLiteral("man"), QStringLiteral("woman"), QStringLiteral("cached_marriageDateAsDate"),
-                                      QStringLiteral("isBookmarked")},
-                                     {},
-                                     0},
-                                    [&](const QVariantList& row) {
-                                        FamilyRecord f;
-                                        f.id = row[0].toLongLong();
-                                        f.man = row[1].isNull() ? 0 : row[1].toLongLong();
-                                        f.woman = row[2].isNull() ? 0 : row[2].toLongLong();
-                                        if (!row[3].isNull()) {
-                                            f.hasMarriageDate = true;
-                                            f.marriageMs = row[3].typeId() == QMetaType::QDateTime
-                                                               ? row[3].toDateTime().toMSecsSinceEpoch()
-                                                               : row[3].toLongLong();
-                                        }
-                                        f.bookmarked = row[4].toBool();
-                                        families_.push_back(std::move(f));
-                                    });
-    if (!ok) return false;
+    struct Relation {
+        qint64 id, child, family, type;
+    };
+    std::vector<Relation> relations;
+    auto addFamily = [&](const QVariantList& row) { families_.push_back(familyFromRow(row)); };
+    auto addRelation = [&](const QVariantList& row) {
+        if (row[1].isNull() || row[2].isNull()) return;
+        relations.push_back({row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), idOrZero(row[3])});
+    };
+
+    // The saved rows, then the unsaved changes over them: reading a whole
+    // tree's families as objects only because one of them changed would
+    // fault a hundred thousand objects.
+    const bool saved = context.store() && Platform::readColumnsInStore(context, {FamilyEntity, familyKeys(), {}, 0}, addFamily) &&
+                       Platform::readColumnsInStore(context, {ChildRelationEntity, relationKeys(), {}, 0}, addRelation);
+    if (!saved) {
+        families_.clear();
+        relations.clear();
+        if (!Platform::readColumns(context, {FamilyEntity, familyKeys(), {}, 0}, addFamily) ||
+            !Platform::readColumns(context, {ChildRelationEntity, relationKeys(), {}, 0}, addRelation))
+            return false;
+    } else {
+        QSet<qint64> changed;
+        QList<Platform::ManagedObjectRef> current;
+        for (const QList<Platform::ManagedObjectRef>& list : {context.insertedObjects(), context.updatedObjects(), context.deletedObjects()})
+            for (const Platform::ManagedObjectRef& object : list) {
+                if (!object || !object->entity()) continue;
+                const QString& entity = object->entity()->name();
+                if (entity != FamilyEntity && entity != ChildRelationEntity) continue;
+                changed.insert(object->objectID());
+                if (!object->isDeleted()) current.append(object);
+            }
+        if (!changed.isEmpty()) {
+            families_.erase(std::remove_if(families_.begin(), families_.end(), [&](const FamilyRecord& f) { return changed.contains(f.id); }),
+                            families_.end());
+            relations.erase(std::remove_if(relations.begin(), relations.end(), [&](const Relation& r) { return changed.contains(r.id); }),
+                            relations.end());
+            for (const Platform::ManagedObjectRef& object : current) {
+                if (object->entity()->name() == FamilyEntity) addFamily(rowOfObject(*object, familyKeys()));
+                else addRelation(rowOfObject(*object, relationKeys()));
+            }
+        }
+    }
+
     // The store answers rows in its own order; IDs make it ours.
     std::sort(families_.begin(), families_.end(), [](const FamilyRecord& a, const FamilyRecord& b) { return a.id < b.id; });
     QHash<qint64, int> familyIndex;
     familyIndex.reserve(qsizetype(families_.size()));
     for (int i = 0; i < int(families_.size()); ++i) familyIndex.insert(families_[size_t(i)].id, i);
 
-    struct Relation {
-        qint64 id, child, family, type;
-    };
-    std::vector<Relation> relations;
-    ok = Platform::readColumns(context,
-                               {QStringLiteral("ChildRelation"),
-                                {QStringLiteral("child"), QStringLiteral("family"), QStringLiteral("type")},
-                                {},
-                                0},
-                               [&](const QVariantList& row) {
-                                   if (row[1].isNull() || row[2].isNull()) return;
-                                   relations.push_back({row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(),
-                                                        row[3].isNull() ? 0 : row[3].toLongLong()});
-                               });
-    if (!ok) return false;
     std::sort(relations.begin(), relations.end(), [](const Relation& a, const Relation& b) { return a.id < b.id; });
     for (const Relation& r : relations) {
         const auto found = familyIndex.constFind(r.family);
