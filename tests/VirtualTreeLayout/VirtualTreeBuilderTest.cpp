@@ -382,6 +382,49 @@ TEST_F(VirtualTreeBuilderTest, TheSameTreeGivesTheSameLayout)
     EXPECT_EQ(byLabel(*build(QStringLiteral("Root"), 0)), firstByLabel);
 }
 
+// The saved rows are read from the file and the unsaved changes laid over
+// them: a new child, a child taken out of its family, a changed marriage
+// date and a deleted person all show before the tree is saved.
+TEST_F(VirtualTreeBuilderTest, UnsavedChangesShowBeforeTheyAreSaved)
+{
+    makeFamily();
+    QMap<QString, qint64> ids;
+    for (auto it = people.begin(); it != people.end(); ++it) ids.insert(it.key(), it.value()->objectID());
+    people.clear();
+    reopen();
+    for (auto it = ids.begin(); it != ids.end(); ++it)
+        people.insert(it.key(), Platform::ref_cast<Person>(context->objectWithID(it.value())));
+    ASSERT_FALSE(context->hasChanges());
+    EXPECT_EQ(personNames(*build(QStringLiteral("Root"), 1)),
+              sorted({"Root", "Wife", "SecondWife", "Son", "Daughter", "Adopted", "Father", "Mother", "Sister", "Brother"}));
+
+    const Ref<Person> newChild = person(QStringLiteral("NewChild"), true, QStringLiteral("1951"));
+    const Ref<Person> root = people.value(QStringLiteral("Root"));
+    FamilyRef first, second;
+    for (const FamilyRef& f : PersonRelatives::familiesWithPersonAsParent(root.get()))
+        (f->partnerForPerson(root.get()) == people.value(QStringLiteral("Wife")) ? first : second) = f;
+    ASSERT_TRUE(first && second);
+    first->addChildToFamily(newChild.get());
+    const FamilyRef parents = PersonRelatives::familiesWithPersonAsChild(root.get()).value(0);
+    ASSERT_TRUE(parents->removeChild(people.value(QStringLiteral("Brother")).get()));
+    FamilyDates::setMarriageDate(second.get(), QStringLiteral("1940"));
+    ASSERT_TRUE(context->deleteObject(people.value(QStringLiteral("Mother")).get()));
+    ASSERT_TRUE(context->hasChanges());
+
+    const auto scene = build(QStringLiteral("Root"), 1);
+    EXPECT_EQ(personNames(*scene), sorted({"Root", "Wife", "SecondWife", "Son", "NewChild", "Daughter", "Adopted", "Father", "Sister"}));
+    auto x = [&](const char* name) { return object(*scene, QLatin1String(name)).position.x(); };
+    EXPECT_LT(x("Son"), x("NewChild"));
+    EXPECT_LT(x("NewChild"), x("Daughter"));
+    EXPECT_LT(x("SecondWife"), x("Wife")); // now the first marriage
+    const int parentsIndex = scene->indexOf(parents->objectID());
+    ASSERT_GE(parentsIndex, 0);
+    EXPECT_EQ(std::count_if(scene->links.begin(), scene->links.end(),
+                            [&](const VirtualTreeLink& l) { return l.to == parentsIndex && l.kind == VirtualTreeLink::Partner; }),
+              1);
+    EXPECT_TRUE(overlaps(*scene).isEmpty());
+}
+
 TEST_F(VirtualTreeBuilderTest, NoRootOrNoPersonsGiveAnEmptyTree)
 {
     for (Platform::ManagedObjectContext* given : {context.get(), static_cast<Platform::ManagedObjectContext*>(nullptr)}) {
