@@ -3,6 +3,7 @@
 #include "Classes/FunctionPanes/Edit/ClassesEditRegistration.h"
 #include "Classes/FunctionPanes/Reports/ClassesReportsRegistration.h"
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
+#include "Classes/FunctionPanes/VirtualGlobe/ClassesVirtualGlobeRegistration.h"
 #include "Classes/Media/ScanPictureSheet.h"
 #include "Classes/SharedSubViews/QuickAccess/ClassesQuickAccessRegistration.h"
 #include "OrvantaCore/Reports/OrvantaCoreReportsRegistration.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
         registerClassesToolsClasses();
         registerClassesEditClasses();
         registerClassesChartsClasses();
+        registerClassesVirtualGlobeClasses();
         registerClassesQuickAccessClasses();
         // Books list and make report generators by name from launch on.
         registerOrvantaCoreReportsClasses();
