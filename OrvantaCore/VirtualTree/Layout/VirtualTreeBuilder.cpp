@@ -95,8 +95,8 @@ public:
 
     bool personLess(qint64 a, qint64 b) const
     {
-        const PersonInfo& pa = persons[a];
-        const PersonInfo& pb = persons[b];
+        const PersonInfo& pa = *persons.constFind(a);
+        const PersonInfo& pb = *persons.constFind(b);
         if (pa.hasBirth != pb.hasBirth) return pa.hasBirth;
         if (pa.hasBirth && pa.birthMs != pb.birthMs) return pa.birthMs < pb.birthMs;
         if (const int c = QString::compare(pa.sortName, pb.sortName, Qt::CaseInsensitive)) return c < 0;
