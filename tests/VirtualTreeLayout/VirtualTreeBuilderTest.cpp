@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <map>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -599,6 +600,15 @@ TEST_F(VirtualTreeBuilderTest, ARealTreeBuildsWithoutOverlaps)
             ASSERT_LT(size_t(std::max(link.from, link.to)), scene->objects.size());
             EXPECT_NE(link.from, link.to);
         }
+        // One row per generation, ancestors above.
+        std::map<int, float> rowY;
+        for (const auto& o : scene->objects)
+            if (o->treeObjectType() != VirtualTreeObject::FamilyType) {
+                const auto [it, isNew] = rowY.emplace(o->generation, o->position.y());
+                if (!isNew) EXPECT_FLOAT_EQ(it->second, o->position.y());
+            }
+        EXPECT_GT(rowY.size(), size_t(3));
+        for (auto it = rowY.begin(); std::next(it) != rowY.end(); ++it) EXPECT_GT(it->second, std::next(it)->second);
     }
 }
 
