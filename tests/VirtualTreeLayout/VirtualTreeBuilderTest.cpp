@@ -426,6 +426,41 @@ TEST_F(VirtualTreeBuilderTest, UnsavedChangesShowBeforeTheyAreSaved)
     EXPECT_TRUE(overlaps(*scene).isEmpty());
 }
 
+// Imported trees can be inconsistent: a person who is its own grandparent,
+// a partner who is also a child of the same family, a family without
+// partners. Every build ends, and holds each person once, without overlaps.
+TEST_F(VirtualTreeBuilderTest, InconsistentTreesStillBuild)
+{
+    Person* a = person(QStringLiteral("A"), false, QStringLiteral("1900")).get();
+    Person* b = person(QStringLiteral("B"), true, QStringLiteral("1901")).get();
+    Person* c = person(QStringLiteral("C"), false).get();
+    Person* d = person(QStringLiteral("D"), true).get();
+    Person* e = person(QStringLiteral("E"), false).get();
+    Person* f = person(QStringLiteral("F"), true).get();
+    family(c, b, {a});          // A's parents C and B
+    family(a, d, {c});          // ... and A is C's father
+    const FamilyRef own = family(a, f, {e});
+    own->addChildToFamily(f);   // refused: F is a partner here
+    family(nullptr, nullptr, {a, e}); // a family of children only
+
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        for (Person* root : {a, c, e}) {
+            const auto scene = VirtualTreeBuilder::build(context.get(), PersonRef(root), {mode});
+            bool twice = false;
+            personNames(*scene, &twice);
+            EXPECT_FALSE(twice);
+            EXPECT_EQ(nameOf(*scene->objects[0]), root->firstName());
+            EXPECT_TRUE(overlaps(*scene).isEmpty()) << overlaps(*scene).join(' ').toStdString();
+            QSet<qint64> ids;
+            for (const auto& o : scene->objects) ids.insert(o->objectID);
+            EXPECT_EQ(ids.size(), qsizetype(scene->objects.size()));
+        }
+    }
+    const auto scene = VirtualTreeBuilder::build(context.get(), PersonRef(a), {});
+    EXPECT_EQ(personNames(*scene), sorted({"A", "B", "C", "D", "E", "F"}));
+}
+
 TEST_F(VirtualTreeBuilderTest, NoRootOrNoPersonsGiveAnEmptyTree)
 {
     for (Platform::ManagedObjectContext* given : {context.get(), static_cast<Platform::ManagedObjectContext*>(nullptr)}) {
