@@ -121,22 +121,24 @@ bool FamilyGraph::read(Platform::ManagedObjectContext& context)
         }
     }
 
-    // The store answers rows in its own order; IDs make it ours.
-    std::sort(families_.begin(), families_.end(), [](const FamilyRecord& a, const FamilyRecord& b) { return a.id < b.id; });
-    QHash<qint64, int> familyIndex;
-    familyIndex.reserve(qsizetype(families_.size()));
-    for (int i = 0; i < int(families_.size()); ++i) familyIndex.insert(families_[size_t(i)].id, i);
-
-    std::sort(relations.begin(), relations.end(), [](const Relation& a, const Relation& b) { return a.id < b.id; });
+    // The store answers rows in its own order (mostly by ID already); IDs
+    // make it ours.
+    const auto byFamilyID = [](const FamilyRecord& a, const FamilyRecord& b) { return a.id < b.id; };
+    if (!std::is_sorted(families_.begin(), families_.end(), byFamilyID)) std::sort(families_.begin(), families_.end(), byFamilyID);
+    const auto byRelationID = [](const Relation& a, const Relation& b) { return a.id < b.id; };
+    if (!std::is_sorted(relations.begin(), relations.end(), byRelationID)) std::sort(relations.begin(), relations.end(), byRelationID);
     for (const Relation& r : relations) {
-        const auto found = familyIndex.constFind(r.family);
-        if (found == familyIndex.constEnd()) continue;
-        auto& children = families_[size_t(found.value())].children;
+        const auto found = std::lower_bound(families_.begin(), families_.end(), r.family,
+                                            [](const FamilyRecord& f, qint64 id) { return f.id < id; });
+        if (found == families_.end() || found->id != r.family) continue;
+        auto& children = found->children;
         // A child related twice to one family is drawn once.
         if (std::any_of(children.begin(), children.end(), [&](const ChildEntry& e) { return e.child == r.child; })) continue;
         children.push_back({r.child, r.id, r.type});
     }
 
+    asPartner_.reserve(families_.size() * 2);
+    asChild_.reserve(relations.size());
     for (int i = 0; i < int(families_.size()); ++i) {
         const FamilyRecord& f = families_[size_t(i)];
         if (f.man) asPartner_.push_back({f.man, i});
