@@ -309,13 +309,17 @@ TEST_F(VirtualTreeBuilderTest, GenerationsStandOnLevelsInTheTreesOrder)
         for (const auto& o : scene->objects) {
             if (o->treeObjectType() == VirtualTreeObject::FamilyType) continue;
             if (!rowY.contains(o->generation)) rowY.insert(o->generation, o->position.y());
-            else EXPECT_FLOAT_EQ(rowY.value(o->generation), o->position.y());
+            else {
+                EXPECT_FLOAT_EQ(rowY.value(o->generation), o->position.y());
+            }
         }
         for (auto it = rowY.begin(); std::next(it) != rowY.end(); ++it) EXPECT_GT(it.value(), std::next(it).value());
         for (const auto& o : scene->objects) {
             if (o->treeObjectType() != VirtualTreeObject::FamilyType) continue;
             EXPECT_LT(o->position.y(), rowY.value(o->generation));
-            if (rowY.contains(o->generation + 1)) EXPECT_GT(o->position.y(), rowY.value(o->generation + 1));
+            if (rowY.contains(o->generation + 1)) {
+                EXPECT_GT(o->position.y(), rowY.value(o->generation + 1));
+            }
         }
 
         // These rows are narrow: they stay nearly straight, left to right.
@@ -540,7 +544,9 @@ TEST_F(VirtualTreeBuilderTest, SnapshotsAndSizesFollowThePersonsAndTheOptions)
         const QVector3D marked = object(*sized, QStringLiteral("Mother")).halfExtents;
         EXPECT_GT(plain.x(), 0);
         EXPECT_EQ(marked, c.enlarge ? plain * 1.5f : plain);
-        if (previous && c.persons != 0) EXPECT_NE(plain, *previous);
+        if (previous && c.persons != 0) {
+            EXPECT_NE(plain, *previous);
+        }
         previous = plain;
         EXPECT_TRUE(overlaps(*sized).isEmpty()) << overlaps(*sized).join(' ').toStdString();
     }
@@ -640,7 +646,9 @@ TEST_F(VirtualTreeBuilderTest, ARealTreeBuildsWithoutOverlaps)
         for (const auto& o : scene->objects)
             if (o->treeObjectType() != VirtualTreeObject::FamilyType) {
                 const auto [it, isNew] = rowY.emplace(o->generation, o->position.y());
-                if (!isNew) EXPECT_FLOAT_EQ(it->second, o->position.y());
+                if (!isNew) {
+                    EXPECT_FLOAT_EQ(it->second, o->position.y());
+                }
             }
         EXPECT_GT(rowY.size(), size_t(3));
         for (auto it = rowY.begin(); std::next(it) != rowY.end(); ++it) EXPECT_GT(it->second, std::next(it)->second);
