@@ -1944,7 +1944,12 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                 const std::shared_ptr<const Platform::ManagedObjectModel> model = orvantaModel();
                 GedcomRowWriter rows(*context.store(), *model);
                 // Rows first, then the objects they point at: one transaction each.
-                auto save = [&] { return rows.flush(&error) && context.save(&error); };
+                // The saves on the way only queue their commits, so that the
+                // store's thread and this one work at once; the last one waits
+                // and answers for every write before it.
+                auto save = [&](bool waitForStore) {
+                    return (waitForStore ? rows.flush(&error) : rows.flushQueued(&error)) && context.save(&error);
+                };
                 {
                     // The parsed file is let go before the save, which needs memory of its own.
                     GedcomParser parser;
@@ -1972,7 +1977,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                             // records); a context with fewer unsaved objects also stays fast.
                             if (builder.isFilling() && ++chunks % 8 == 0) {
                                 savedSome = true;
-                                if (!save()) {
+                                if (!save(false)) {
                                     job.error = Platform::Error(GedcomImportErrorDomain, GedcomImportSaveError,
                                                                 QStringLiteral("The imported tree could not be saved."), error.localizedDescription());
                                     built = false;
@@ -1991,7 +1996,7 @@ Platform::Error GedcomImporter::run(const QString& path, const QByteArray* bytes
                     progress.set(95);
                     // The rows commit apart from the objects: a failure removes both.
                     savedSome = true;
-                    const bool saved = save() && context.store()->endBackgroundWriting(&error);
+                    const bool saved = save(true) && context.store()->endBackgroundWriting(&error);
                     context.store()->endBackgroundWriting(nullptr);
                     phases.save = lap();
                     context.store()->setBulkLoading(false);

@@ -333,6 +333,16 @@ void GedcomRowWriter::abandon()
 
 bool GedcomRowWriter::flush(Platform::Error* error)
 {
+    return flush(error, true);
+}
+
+bool GedcomRowWriter::flushQueued(Platform::Error* error)
+{
+    return flush(error, false);
+}
+
+bool GedcomRowWriter::flush(Platform::Error* error, bool waitForStore)
+{
     handOver();
     drain();
     if (failed_) {
@@ -344,13 +354,20 @@ bool GedcomRowWriter::flush(Platform::Error* error)
     if (!inTransaction_) return true;
     inTransaction_ = false;
     // The IDs taken so far are spoken for, whatever the context saves next.
-    bool ok = store_.writeMetadata(QVariantMap(), error);
-    if (ok) ok = store_.commit(error);
+    // The store's error is kept even for a caller that does not ask for it,
+    // so that later flushes report it.
+    Platform::Error storeError;
+    bool ok = store_.writeMetadata(QVariantMap(), &storeError);
+    if (ok) ok = store_.commit(&storeError);
     else store_.rollbackTransaction();
     // Written in the background, the commit is only queued: the answer
-    // waits until the store has really taken the rows (or refused them).
-    if (ok) ok = store_.finishQueuedWrites(error);
-    if (!ok) failed_ = true;
-    if (!ok && error) error_ = *error;
+    // waits until the store has really taken the rows (or refused them),
+    // unless the caller learns of a refusal later.
+    if (ok && waitForStore) ok = store_.finishQueuedWrites(&storeError);
+    if (!ok) {
+        failed_ = true;
+        error_ = storeError;
+        if (error) *error = storeError;
+    }
     return ok;
 }

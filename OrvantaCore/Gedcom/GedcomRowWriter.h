@@ -28,7 +28,8 @@
 // not overlap); a row that is still unfinished at a flush stays in memory
 // until it is finished. While the store writes on a thread of its own, the
 // encoding runs on another thread too, so that the thread filling the rows
-// only fills them; batches keep their order, and a flush waits for them.
+// only fills them; batches keep their order, and a flush waits for them
+// (flushQueued only until they are queued in the store).
 class GedcomRowWriter {
 public:
     struct Row {
@@ -66,6 +67,13 @@ public:
     // Commits the rows written since the last flush, with the orders and the
     // ID sequence. False with error set when the store refused a row.
     bool flush(Platform::Error* error);
+    // The same, but while the store writes on its own thread the commit is
+    // only queued behind the rows: the caller goes on filling while the store
+    // catches up, instead of both taking turns. A refusal the store has not
+    // come to yet shows at a later flush or when its writing ends, and
+    // everything queued after it is skipped (the caller then discards what
+    // was saved, as for any failed fill).
+    bool flushQueued(Platform::Error* error);
     // Rolls back what was written since the last flush (an abandoned fill).
     void abandon();
 
@@ -98,6 +106,7 @@ private:
     static void discard(std::vector<Finished>& batch);
     // Waits until the encoder has handed over every batch it took; takes over its failure.
     void drain();
+    bool flush(Platform::Error* error, bool waitForStore);
     const Platform::EntityDescription::Property* propertyFor(const Platform::EntityDescription* e, const QString& key) const;
     struct PropertyCacheEntry {
         const Platform::EntityDescription* entity = nullptr;

@@ -712,3 +712,64 @@ TEST_F(SqliteStoreBackgroundWritingTest, RowWriterEncodingOnItsOwnThreadKeepsOrd
     }
     store->endBackgroundWriting(nullptr);
 }
+
+TEST_F(SqliteStoreBackgroundWritingTest, RowWriterQueuedFlushesCommitInOrderAndARefusalShowsByTheWaitingFlush)
+{
+    Platform::SqliteStore* store = context->store();
+    const std::shared_ptr<const Platform::ManagedObjectModel> model = orvantaModel();
+    const Platform::EntityDescription* note = context->entity(QStringLiteral("Note"));
+    auto write = [&](GedcomRowWriter& rows, int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            GedcomRowWriter::Row* row = rows.makeRow(QStringLiteral("Note"));
+            rows.setValue(row, QStringLiteral("text"), QStringLiteral("Note %1").arg(i));
+            rows.finish(row);
+        }
+    };
+    auto texts = [&] {
+        QStringList found;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(store->db(), "SELECT a_text FROM e_Note ORDER BY id", -1, &statement, nullptr) == SQLITE_OK)
+            while (sqlite3_step(statement) == SQLITE_ROW) found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return found;
+    };
+    const Platform::EntityDescription* source = context->entity(QStringLiteral("Source"));
+    const qint64 sourcesBefore = store->countRows(source, QString(), {}, nullptr);
+    // Transactions queued one behind the other, with objects saved between
+    // them as the import does, and the last flush waiting for all of them.
+    store->beginBackgroundWriting();
+    QStringList expected;
+    {
+        GedcomRowWriter rows(*store, *model);
+        Platform::Error error;
+        for (int part = 0; part < 5; ++part) {
+            write(rows, part * 1200, 1200);
+            ASSERT_TRUE(rows.flushQueued(&error)) << error.localizedDescription().toStdString();
+            context->insertNewObject(QStringLiteral("Source"));
+            ASSERT_TRUE(context->save(&error)) << error.localizedDescription().toStdString();
+        }
+        write(rows, 6000, 100);
+        ASSERT_TRUE(rows.flush(&error)) << error.localizedDescription().toStdString();
+    }
+    Platform::Error error;
+    ASSERT_TRUE(store->endBackgroundWriting(&error)) << error.localizedDescription().toStdString();
+    for (int i = 0; i < 6100; ++i) expected << QStringLiteral("Note %1").arg(i);
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(store->countRows(note, QString(), {}, nullptr), 6100);
+    EXPECT_EQ(store->countRows(source, QString(), {}, nullptr), sourcesBefore + 5);
+
+    // A refusal the store had not come to when the queued flush answered:
+    // the waiting flush reports it, and so does the end of the writing.
+    ASSERT_EQ(sqlite3_exec(store->db(), "DROP TABLE e_Note", nullptr, nullptr, nullptr), SQLITE_OK);
+    store->beginBackgroundWriting();
+    {
+        GedcomRowWriter rows(*store, *model);
+        write(rows, 0, 2000);
+        rows.flushQueued(nullptr); // true or false, whether or not the store came to the rows yet
+        write(rows, 2000, 600);
+        error = Platform::Error();
+        EXPECT_FALSE(rows.flush(&error));
+        EXPECT_EQ(error.domain(), Platform::StoreErrorDomain);
+    }
+    EXPECT_FALSE(store->endBackgroundWriting(&error));
+}
