@@ -72,6 +72,15 @@ using namespace VirtualTreeRendererDetail;
 
 struct VirtualTreeRenderer::Private {
     GL::InstancedMesh persons, labelled, families, tubes, labels, selection;
+    // Rounded shapes seen small are drawn with few triangles: the software
+    // renderer spends its time on vertices, and a ring a few pixels wide
+    // looks the same with a tenth of them.
+    GL::InstancedMesh personsFar, familiesFar;
+    std::vector<Instance> allPersons, allFamilies;
+    // The view the near and far sets were split for (split again when it moves).
+    GL::Matrix splitView{};
+    double splitScale = 0;
+    bool splitDirty = true;
     std::unique_ptr<GL::VertexBuffer> lines;
     int lineVertexCount = 0;
     VirtualTreeLabelAtlas atlas;
@@ -86,7 +95,8 @@ struct VirtualTreeRenderer::Private {
 
     Private()
     {
-        families.setTriangles(upright(GL::InstancedMesh::torus(1, 0.12f, 40, 10)));
+        families.setTriangles(upright(GL::InstancedMesh::torus(1, 0.12f, 32, 8)));
+        familiesFar.setTriangles(upright(GL::InstancedMesh::torus(1, 0.12f, 10, 4)));
         tubes.setTriangles(GL::InstancedMesh::cylinder(10));
         labels.setTriangles(GL::InstancedMesh::square());
         labels.setFacesEye(true);
@@ -197,7 +207,8 @@ int VirtualTreeRenderer::labelRasterizationCount() const { return d_->atlas.rast
 
 void VirtualTreeRenderer::releaseResources()
 {
-    for (GL::InstancedMesh* mesh : {&d_->persons, &d_->labelled, &d_->families, &d_->tubes, &d_->labels, &d_->selection})
+    for (GL::InstancedMesh* mesh : {&d_->persons, &d_->labelled, &d_->families, &d_->tubes, &d_->labels, &d_->selection,
+                                    &d_->personsFar, &d_->familiesFar})
         mesh->releaseResources();
     d_->lines.reset();
     d_->atlas.releaseResources();
@@ -215,6 +226,7 @@ void VirtualTreeRenderer::rebuildInstances(const std::vector<QVector3D>& positio
                                          : kind == 2 ? GL::InstancedMesh::box() : GL::InstancedMesh::square());
         d.labelled.setTriangles(kind == 2 ? GL::InstancedMesh::box() : GL::InstancedMesh::square());
         d.persons.setFacesEye(kind != 1 && kind != 2);
+        d.personsFar.setTriangles(GL::InstancedMesh::sphere(8, 5));
         d.labelled.setFacesEye(kind != 2);
     }
     const auto placeOf = [&](int i) {
@@ -239,12 +251,17 @@ void VirtualTreeRenderer::rebuildInstances(const std::vector<QVector3D>& positio
             persons.push_back(makeInstance(p, {2 * h.x(), 0, 0}, {0, 2 * h.y(), 0}, {0, 0, 1}, color));
         }
     }
-    d.persons.setInstances(std::move(persons));
+    d.allPersons = std::move(persons);
+    if (look_.personObject != 1) {
+        d.persons.setInstances(d.allPersons);
+        d.personsFar.setInstances({});
+    }
 
     std::vector<Instance> families;
     if (look_.familyObject == 1 || look_.familyObject == 2) {
         const bool linked = look_.familyObject == 2;
         d.families.setFacesEye(!linked);
+        d.familiesFar.setFacesEye(!linked);
         for (size_t i = 0; i < scene_->objects.size(); ++i) {
             const auto* family = dynamic_cast<const VirtualTreeFamilyObject*>(scene_->objects[i].get());
             if (!family) continue;
@@ -260,7 +277,8 @@ void VirtualTreeRenderer::rebuildInstances(const std::vector<QVector3D>& positio
             }
         }
     }
-    d.families.setInstances(std::move(families));
+    d.allFamilies = std::move(families);
+    d.splitDirty = true;
 
     std::vector<Instance> tubes;
     QByteArray lineData;
@@ -360,7 +378,28 @@ void VirtualTreeRenderer::draw(const std::vector<QVector3D>& positions, int sele
     const float start = float(camera.distance());
     const GL::InstancedMesh::Fade fade{{float(middle.redF()), float(middle.greenF()), float(middle.blueF())},
                                        start, start + std::max(2 * d.treeRadius, 6 * d.unit), 0.8f};
-    for (GL::InstancedMesh* mesh : {&d.persons, &d.labelled, &d.families, &d.tubes, &d.selection}) {
+    // Near and far rounded shapes, by their size on the screen.
+    const GL::Matrix m = camera.modelView();
+    const double pixelsPerUnitAtOne = camera.pixelsPerUnitAt(1);
+    const auto split = [&](const std::vector<Instance>& all, GL::InstancedMesh& nearMesh, GL::InstancedMesh& farMesh) {
+        std::vector<Instance> nearList, farList;
+        for (const Instance& in : all) {
+            const double dist = -(m[2] * in.origin[0] + m[6] * in.origin[1] + m[10] * in.origin[2] + m[14]);
+            const double radius = std::max({std::abs(in.axisX[0]), std::abs(in.axisX[1]), std::abs(in.axisX[2]), std::abs(in.axisY[1])});
+            (dist <= 0 || radius * pixelsPerUnitAtOne / dist >= 12 ? nearList : farList).push_back(in);
+        }
+        nearMesh.setInstances(std::move(nearList));
+        farMesh.setInstances(std::move(farList));
+    };
+    if (d.splitDirty || m != d.splitView || pixelsPerUnitAtOne != d.splitScale) {
+        split(d.allFamilies, d.families, d.familiesFar);
+        if (look_.personObject == 1) split(d.allPersons, d.persons, d.personsFar);
+        d.splitView = m;
+        d.splitScale = pixelsPerUnitAtOne;
+        d.splitDirty = false;
+    }
+
+    for (GL::InstancedMesh* mesh : {&d.persons, &d.labelled, &d.families, &d.tubes, &d.selection, &d.personsFar, &d.familiesFar}) {
         mesh->setLighting(lighting);
         mesh->setFade(fade);
     }
@@ -374,7 +413,9 @@ void VirtualTreeRenderer::draw(const std::vector<QVector3D>& positions, int sele
     }
     d.tubes.draw();
     d.families.draw();
+    d.familiesFar.draw();
     d.persons.draw();
+    d.personsFar.draw();
     drawLabels(selected, camera);
     d.selection.draw();
 }
@@ -395,7 +436,7 @@ void VirtualTreeRenderer::drawLabels(int selected, const VirtualTreeCamera& came
         int instance;
     };
     std::vector<Candidate> candidates;
-    const std::vector<Instance>& persons = d.persons.instances();
+    const std::vector<Instance>& persons = d.allPersons;
     for (size_t k = 0; k < persons.size(); ++k) {
         const Instance& in = persons[k];
         const double x = in.origin[0], y = in.origin[1], z = in.origin[2];
