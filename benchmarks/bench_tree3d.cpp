@@ -37,6 +37,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -165,7 +166,10 @@ int main(int argc, char** argv)
     // --- frames: the largest tree filling the view, orbiting
     engine.rebuildForPerson(largest);
     engine.handleWithTimeDelta(5); // motions of the build end
-    engine.setMouseScale(-1e9);    // as far as the camera goes: the whole tree in view
+    // The farthest view frames the tree's bounding sphere; the rings are flat,
+    // so from half as far the whole tree still fits and fills the view's width.
+    engine.setMouseScale(-1e9);
+    engine.setMouseScale(engine.mouseScale() + 20 * std::log(2.0));
     engine.setYRot(20);
     view->engine = &engine;
     const auto orbit = [&] {
