@@ -21,10 +21,13 @@ QImage VirtualTreeLabelAtlas::rasterize(const Content& content)
     Colors::setFill(Colors::colorWithCalibratedRed(1, 1, 1, 0));
     Drawing::rectFill(QRectF(0, 0, slotWidth, slotHeight));
     context.setCompositingOperation(CompositingOperation::SourceOver);
-    const auto attributes = [](const QFont& font, const QColor& color, TextAlignment alignment) {
+    // Names wrap at words onto a second line, which ends in an ellipsis when
+    // even that is too short: a name cut after its first word says little.
+    const auto attributes = [](const QFont& font, const QColor& color, TextAlignment alignment,
+                               LineBreakMode mode = LineBreakMode::WordWrapping) {
         return QVariantMap{{AttributeName::Font, font},
                            {AttributeName::ForegroundColor, color},
-                           {AttributeName::ParagraphStyle, StringDrawing::paragraphStyle(alignment, LineBreakMode::TruncatingTail)}};
+                           {AttributeName::ParagraphStyle, StringDrawing::paragraphStyle(alignment, mode)}};
     };
     switch (content.style) {
     case Card: {
@@ -40,14 +43,22 @@ QImage VirtualTreeLabelAtlas::rasterize(const Content& content)
         const QRectF panel(textLeft - 4, 10, slotWidth - textLeft - 6, slotHeight - 20);
         Colors::setFill(Colors::colorWithCalibratedRed(1, 1, 1, 0.55));
         Drawing::rectFill(panel);
-        const QFont nameFont = Fonts::boldSystemFontOfSize(22);
-        StringDrawing::drawWithRect(content.name, QRectF(textLeft, 16, panel.width() - 8, 60),
-                                    UsesLineFragmentOrigin | TruncatesLastVisibleLine,
-                                    attributes(nameFont, QColor(20, 20, 24), TextAlignment::Left));
+        // The largest size at which the name fits its two lines; a longer
+        // one is cut at the box.
+        const QRectF nameBox(textLeft, 14, panel.width() - 8, 54);
+        QVariantMap nameAttributes;
+        for (const double size : {20.0, 18.0, 16.0, 14.0}) {
+            nameAttributes = attributes(Fonts::boldSystemFontOfSize(size), QColor(20, 20, 24), TextAlignment::Left);
+            const QRectF needed = StringDrawing::boundingRectWithSize(content.name, QSizeF(nameBox.width(), 1e4),
+                                                                      UsesLineFragmentOrigin, nameAttributes);
+            if (needed.height() <= nameBox.height()) break;
+        }
+        StringDrawing::drawInRect(content.name, nameBox, nameAttributes);
         if (!content.lifeYears.isEmpty())
             StringDrawing::drawWithRect(content.lifeYears, QRectF(textLeft, 82, panel.width() - 8, 28),
                                         UsesLineFragmentOrigin | TruncatesLastVisibleLine,
-                                        attributes(Fonts::systemFontOfSize(18), QColor(40, 40, 48), TextAlignment::Left));
+                                        attributes(Fonts::systemFontOfSize(18), QColor(40, 40, 48), TextAlignment::Left,
+                                                   LineBreakMode::TruncatingTail));
         break;
     }
     case Label: {

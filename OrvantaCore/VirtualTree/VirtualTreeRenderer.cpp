@@ -458,6 +458,7 @@ void VirtualTreeRenderer::drawLabels(int selected, const VirtualTreeCamera& came
     d.atlas.beginFrame();
     int budget = 24;
     std::vector<Instance> labelled, labels;
+    std::vector<bool> hasLabel(persons.size(), false);
     for (size_t c = 0; c < shown; ++c) {
         const int k = candidates[c].instance;
         const int index = d.personIndices[size_t(k)];
@@ -496,7 +497,32 @@ void VirtualTreeRenderer::drawLabels(int selected, const VirtualTreeCamera& came
         } else {
             labelled.push_back(in);
         }
+        if (look_.personObject == 0) hasLabel[size_t(k)] = true;
         ++labelsShown_;
+    }
+    // Cards too small for a legible name still show their silhouette, from
+    // one shared slot per gender, rather than a bare coloured plate.
+    if (look_.personObject == 0) {
+        for (size_t k = 0; k < persons.size(); ++k) {
+            if (hasLabel[k]) continue;
+            const int index = d.personIndices[k];
+            const bool female = static_cast<const VirtualTreePersonObject&>(*scene_->objects[size_t(index)]).female;
+            const auto content = [&]() {
+                VirtualTreeLabelAtlas::Content content;
+                content.style = VirtualTreeLabelAtlas::Card;
+                QImage& silhouette = d.silhouettes[female ? 1 : 0];
+                if (silhouette.isNull())
+                    silhouette = Images::imageNamed(Person::genderIconForGender(female ? 1 : 0), QSizeF(96, 96));
+                content.picture = silhouette;
+                return content;
+            };
+            std::array<float, 4> rect;
+            // Keys below every object ID: 0 and -1 are no person's.
+            if (!d.atlas.slotFor(female ? -1 : 0, 0, content, budget, &rect)) continue;
+            Instance in = persons[k];
+            std::copy(rect.begin(), rect.end(), in.texRect);
+            labelled.push_back(in);
+        }
     }
     const GL::Texture* texture = d.atlas.texture();
     d.labelled.setTexture(texture);

@@ -24,7 +24,9 @@ QVector3D personHalfExtents(int representation)
     switch (representation) {
     case 1: return {0.6f, 0.6f, 0.6f};   // sphere, the name as a label beside it
     case 2: return {0.9f, 0.6f, 0.9f};   // box with the name on its faces
-    default: return {0.8f, 1.0f, 0.8f};  // card facing the camera: any turn fits
+    // A card facing the camera (any turn fits), twice as wide as high like
+    // its picture in the label atlas: picture or silhouette, name, years.
+    default: return {1.6f, 0.8f, 1.6f};
     }
 }
 

@@ -36,7 +36,7 @@ struct Metrics {
     // The arc length a wrapped row leaves open between its ends, which also
     // sets how quickly a widening row curves round (its radius is
     // (width + openArc) / 2π).
-    double openArc = 80;
+    double openArc = 160;
 };
 
 // Slot width of an object on its row: its horizontal extent widened so that
