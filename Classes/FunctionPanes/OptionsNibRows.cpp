@@ -1,5 +1,7 @@
 #include "Classes/FunctionPanes/OptionsNibRows.h"
 
+#include <algorithm>
+
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Bindings.h"
 #include "Platform/UI/Button.h"
@@ -38,15 +40,17 @@ OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QLis
     const auto text = [&table](const char* key) { return Platform::localizedString(QLatin1String(key), table); };
     // Rows are plain widgets placed from the top, so they stay at the top
     // when views are appended below.
+    // A wider view gives its room to the labels.
+    const int controlX = std::max(170, width - 130);
     int y = 6;
     for (const Option& option : options) {
         const QString keyPath = QStringLiteral("selection.") + QLatin1String(option.key);
         auto* label = new QLabel(text(option.title), rows.view);
-        label->setGeometry(10, y + 3, 150, 18);
+        label->setGeometry(10, y + 3, controlX - 20, 18);
         switch (option.kind) {
         case Kind::Integer: {
             auto* spin = new QSpinBox(rows.view);
-            spin->setGeometry(170, y, 90, 22);
+            spin->setGeometry(controlX, y, 90, 22);
             spin->setRange(option.minimum, option.maximum);
             spin->setKeyboardTracking(false);
             nib.bind(spin, Platform::ValueBinding, rows.controller, keyPath);
@@ -55,7 +59,7 @@ OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QLis
         }
         case Kind::Bool: {
             auto* check = new Platform::Button(QRectF(), rows.view);
-            placeFromTop(check, height, 170, y + 2, 120, 18);
+            placeFromTop(check, height, controlX, y + 2, 120, 18);
             check->setButtonType(Platform::ButtonType::Switch);
             nib.bind(check, Platform::ValueBinding, rows.controller, keyPath);
             rows.controls.insert(QLatin1String(option.key), check);
@@ -64,7 +68,7 @@ OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QLis
         case Kind::Choice:
         case Kind::PresenterChoice: {
             auto* popup = new Platform::PopUpButton(QRectF(), false, rows.view);
-            placeFromTop(popup, height, 170, y, 120, 22);
+            placeFromTop(popup, height, controlX, y, 120, 22);
             for (const char* choice : option.choices) popup->addItemWithTitle(text(choice));
             if (option.kind == Kind::Choice) nib.bind(popup, Platform::SelectedIndexBinding, rows.controller, keyPath);
             rows.controls.insert(QLatin1String(option.key), popup);

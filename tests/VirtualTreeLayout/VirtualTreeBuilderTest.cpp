@@ -576,8 +576,9 @@ TEST_F(VirtualTreeBuilderTest, AWideGenerationCurvesRoundTheAxis)
     }
     for (const auto& o : scene->objects)
         if (o->generation == 1) angles.push_back(std::atan2(o->position.x() - centroid.x(), o->position.z() - centroid.z()));
-    // Round the axis (the row's middle on it), deep rather than flat.
-    EXPECT_LT(centroid.length(), 1.5f);
+    // Back from the front plane, where the root stands, deep rather than flat.
+    EXPECT_NEAR(object(*scene, QStringLiteral("Root")).position.z(), 0.f, 1e-4f);
+    EXPECT_LE(maxZ, 1e-4f);
     EXPECT_GT(maxZ - minZ, 10.0f);
     // In birth order round the ring, and short of a full turn: one gap is
     // wider than every other step.

@@ -149,13 +149,10 @@ std::vector<QVector3D> wrap(const std::vector<double>& x, const std::vector<int>
     for (const auto& [row, e] : rows) {
         const double width = std::max(0.0, e.max - e.min);
         const double radius = (width + metrics.openArc) / (2 * pi);
-        const double span = width / radius;
-        const double middle = ((e.min + e.max) / 2 - x0) / radius;
-        // The arc's centre of mass lies radius·sin(s/2)/(s/2) from the
-        // circle's centre, towards the middle of the arc: put it on the axis.
-        const double half = span / 2;
-        const double toMass = half > 1e-9 ? radius * std::sin(half) / half : radius;
-        rings[row] = Ring{radius, -toMass * std::sin(middle), -toMass * std::cos(middle)};
+        // Every ring touches the front plane (z 0) at the column of x0, the
+        // build's person: what stands above or below it in the flat rows
+        // stays above or below it, and each row curves back from there.
+        rings[row] = Ring{radius, 0, -radius};
     }
     std::vector<QVector3D> out(x.size());
     for (size_t i = 0; i < x.size(); ++i) {

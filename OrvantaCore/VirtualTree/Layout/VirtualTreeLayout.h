@@ -65,10 +65,11 @@ public:
 
 // Wraps flat rows round the vertical axis. For each object: flat x, its row
 // (level) and its height y; slot as in Forest. x0 is the flat x that faces
-// the front (z+). Each row's arc keeps the flat distances as arc lengths,
-// spans 2π·w/(w + openArc) for a row of width w and has its centre of mass
-// on the axis, so a narrow row stays a nearly straight line through the
-// axis and a wide one curves round without its ends meeting.
+// the front. Each row's arc keeps the flat distances as arc lengths, spans
+// 2π·w/(w + openArc) for a row of width w and touches the plane z = 0 at x0,
+// curving back from there, so a narrow row stays a nearly straight line, a
+// wide one curves round without its ends meeting, and the column of x0 stays
+// vertical through every row.
 std::vector<QVector3D> wrap(const std::vector<double>& x, const std::vector<int>& level, const std::vector<double>& y,
                             const std::vector<double>& slot, double x0, const Metrics& metrics);
 
