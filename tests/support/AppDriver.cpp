@@ -19,6 +19,7 @@
 #include "Classes/FunctionPanes/ObjectEditFunctionPaneDescriptions.h"
 #include "Classes/FunctionPanes/PathPaneContainerController.h"
 #include "Classes/FunctionPanes/Tools/ClassesToolsRegistration.h"
+#include "Classes/FunctionPanes/VirtualGlobe/ClassesVirtualGlobeRegistration.h"
 #include "Classes/SharedSubViews/QuickAccess/ClassesQuickAccessRegistration.h"
 #include "OrvantaCore/Model/BaseObject.h"
 #include "OrvantaCore/Services/DatabasesManager.h"
@@ -161,6 +162,7 @@ void registerApplicationClasses()
     registerClassesToolsClasses();
     registerClassesEditClasses();
     registerClassesChartsClasses();
+    registerClassesVirtualGlobeClasses();
     registerClassesQuickAccessClasses();
     AppDriverDetail::installHooks();
 }
