@@ -405,6 +405,11 @@ void VirtualTreeRenderer::draw(const std::vector<QVector3D>& positions, int sele
     }
     d.labels.setFade(fade);
 
+    // Connections end at the middle of what they join. Cards are flat, so a
+    // line coming from nearer the eye would cross the card's face to reach
+    // it: with cards the connections lie under everything drawn after them.
+    const bool underlay = look_.personObject == 0;
+    if (underlay) GL::depthMask(false);
     if (d.lines) {
         GL::lineWidth(1);
         GL::disable(GL::Capability::Lighting);
@@ -412,6 +417,7 @@ void VirtualTreeRenderer::draw(const std::vector<QVector3D>& positions, int sele
         d.lines->draw(GL::Primitive::Lines, 0, d.lineVertexCount);
     }
     d.tubes.draw();
+    if (underlay) GL::depthMask(true);
     d.families.draw();
     d.familiesFar.draw();
     d.persons.draw();
