@@ -90,29 +90,6 @@ void main()
 }
 )";
 
-GLenum blendFactor(int factor)
-{
-    switch (static_cast<BlendFactor>(factor)) {
-    case BlendFactor::Zero: return GL_ZERO;
-    case BlendFactor::One: return GL_ONE;
-    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-    case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-    case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case BlendFactor::SrcColor: return GL_SRC_COLOR;
-    case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    }
-    return GL_ONE;
-}
-
-QMatrix4x4 toFloat(const Matrix& m)
-{
-    QMatrix4x4 out;
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) out(r, c) = float(m[size_t(c * 4 + r)]);
-    return out;
-}
-
 InstancedMesh::Vertex vertex(float x, float y, float z, float nx, float ny, float nz, float s, float t)
 {
     return InstancedMesh::Vertex{{x, y, z}, {nx, ny, nz}, {s, t}};
@@ -227,33 +204,13 @@ bool InstancedMesh::draw()
     }
 
     // The switches of the fixed-function state, as its own draws apply them.
-    f->glViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
-    if (state.on(int(Capability::DepthTest))) {
-        f->glEnable(GL_DEPTH_TEST);
-        f->glDepthFunc(GL_NEVER + GLenum(state.depthFunc));
-    } else {
-        f->glDisable(GL_DEPTH_TEST);
-    }
-    f->glDepthMask(state.depthMask ? GL_TRUE : GL_FALSE);
-    if (state.on(int(Capability::Blend))) {
-        f->glEnable(GL_BLEND);
-        f->glBlendFunc(blendFactor(state.blendSource), blendFactor(state.blendDestination));
-    } else {
-        f->glDisable(GL_BLEND);
-    }
-    if (state.on(int(Capability::CullFace))) {
-        f->glEnable(GL_CULL_FACE);
-        f->glCullFace(state.cullFace == 0 ? GL_FRONT : state.cullFace == 1 ? GL_BACK : GL_FRONT_AND_BACK);
-    } else {
-        f->glDisable(GL_CULL_FACE);
-    }
-    f->glFrontFace(state.frontFaceClockwise ? GL_CW : GL_CCW);
+    applySwitches(f, state, false);
 
     QOpenGLShaderProgram* program = d_->program.get();
     program->bind();
     const Matrix& modelView = state.modelView.back();
-    program->setUniformValue("uModelView", toFloat(modelView));
-    program->setUniformValue("uProjection", toFloat(state.projection.back()));
+    program->setUniformValue("uModelView", toFloatMatrix(modelView));
+    program->setUniformValue("uProjection", toFloatMatrix(state.projection.back()));
     Matrix inverse;
     QMatrix3x3 normalMatrix;
     if (invert(modelView, inverse))

@@ -359,7 +359,7 @@ qint64 Renderer::Private::stream(const void* bytes, qint64 size)
     return offset;
 }
 
-void Renderer::Private::applyState(const State& state, bool lines)
+void applySwitches(QOpenGLExtraFunctions* f, const State& state, bool lines)
 {
     f->glViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
     if (state.on(int(Capability::DepthTest))) {
@@ -388,6 +388,19 @@ void Renderer::Private::applyState(const State& state, bool lines)
         f->glDisable(GL_CULL_FACE);
     }
     f->glFrontFace(state.frontFaceClockwise ? GL_CW : GL_CCW);
+}
+
+QMatrix4x4 toFloatMatrix(const Matrix& m)
+{
+    QMatrix4x4 out;
+    float* data = out.data();
+    for (int i = 0; i < 16; ++i) data[i] = float(m[size_t(i)]);
+    return out;
+}
+
+void Renderer::Private::applyState(const State& state, bool lines)
+{
+    applySwitches(f, state, lines);
     if (polygonMode) polygonMode(GL_FRONT_AND_BACK, state.polygonLines && !lines ? GL_LINE : GL_FILL);
 }
 
@@ -411,15 +424,9 @@ QOpenGLShaderProgram* Renderer::Private::useTriangleProgram(const State& state)
         }
     }
     program->bind();
-    const auto toFloat = [](const Matrix& m) {
-        QMatrix4x4 out;
-        float* data = out.data();
-        for (int i = 0; i < 16; ++i) data[i] = float(m[i]);
-        return out;
-    };
     const Matrix& modelView = state.modelView.back();
-    program->setUniformValue("uModelView", toFloat(modelView));
-    program->setUniformValue("uProjection", toFloat(state.projection.back()));
+    program->setUniformValue("uModelView", toFloatMatrix(modelView));
+    program->setUniformValue("uProjection", toFloatMatrix(state.projection.back()));
     // Normals go through the inverse transpose of the model-view's 3×3 part
     // (rescaling and normalising are one in the shader's normalize).
     Matrix inverse;

@@ -10,7 +10,9 @@
 
 #include <memory>
 
+class QMatrix4x4;
 class QOpenGLContext;
+class QOpenGLExtraFunctions;
 
 namespace Platform::GL {
 
@@ -25,6 +27,13 @@ struct BufferArrays {
     };
     Array vertex, normal, texCoord, color;
 };
+
+// The state's switches (viewport, depth, blending, culling, winding) on the
+// current context, as every draw of the library applies them; lines leave
+// culling off and blend a smoothed line even with blending off.
+void applySwitches(QOpenGLExtraFunctions* functions, const State& state, bool lines);
+// A matrix of the state in single precision, column-major as OpenGL takes it.
+QMatrix4x4 toFloatMatrix(const Matrix& m);
 
 class Renderer {
 public:
