@@ -60,6 +60,10 @@ VirtualTreeDiagramPane_MainOpenGLView::VirtualTreeDiagramPane_MainOpenGLView(con
 VirtualTreeDiagramPane_MainOpenGLView::~VirtualTreeDiagramPane_MainOpenGLView()
 {
     stopRendering();
+    // The engine outlives a main view closed in the pane's layout: it must
+    // not report its motions to a view that is gone.
+    if (virtualTreeController_ && virtualTreeController_->virtualTreeControllerViewDelegate() == this)
+        virtualTreeController_->setVirtualTreeControllerViewDelegate(nullptr);
     for (auto& layer : shadowLayers_)
         if (layer) layer->removeFromSuperlayer();
 }

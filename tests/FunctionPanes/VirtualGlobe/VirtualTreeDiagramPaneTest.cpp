@@ -515,6 +515,23 @@ TEST_F(VirtualTreeDiagramPaneTest, OpeningCountsAUseAndClosingPreparesTheEngineO
     if (view) EXPECT_EQ(view->virtualTreeController(), nullptr);
 }
 
+// A main view that goes before its pane (closed in the pane's layout) takes
+// itself from the engine, which would otherwise report its next motion to it.
+TEST_F(VirtualTreeDiagramPaneTest, AMainViewGoneBeforeThePaneIsNoLongerTheEnginesView)
+{
+    const Tree tree = openFamily(QStringLiteral("Close"));
+    ASSERT_TRUE(tree.document && tree.anna);
+    VirtualTreeDiagramPane* pane = pushPane(tree.document, tree.anna);
+    ASSERT_NE(pane, nullptr);
+    QPointer<VirtualTreeDiagramPane_MainOpenGLView> view = openGLView(pane);
+    ASSERT_FALSE(view.isNull());
+    ASSERT_EQ(engine->virtualTreeControllerViewDelegate(), view.data());
+    delete view.data();
+    EXPECT_EQ(engine->virtualTreeControllerViewDelegate(), nullptr);
+    tree.document->close();
+    Testing::advance(0.5);
+}
+
 // The relatives button opens the scope of the list's person; a relative
 // chosen there becomes the list's person, and so the tree's.
 TEST_F(VirtualTreeDiagramPaneTest, ARelativeChosenInTheScopeBecomesTheListsPerson)
