@@ -80,7 +80,12 @@ void VirtualTreeDiagramPane_Navigation_BaseTrackingView::drawRect(const QRectF& 
     // A grey tint has no hue (Qt answers -1): the artwork stays as drawn.
     const double hue = std::max(0.0, double(tint.hueF()));
     if (!backgroundImage_.isNull()) {
-        const QImage image = NSImageAdditions::imageByApplyingHue(backgroundImage_, float(hue * 2 * std::numbers::pi));
+        // The hue turn is made once per tint, not on every tick's redraw.
+        if (tintedImage_.isNull() || tintedHue_ != hue) {
+            tintedImage_ = NSImageAdditions::imageByApplyingHue(backgroundImage_, float(hue * 2 * std::numbers::pi));
+            tintedHue_ = hue;
+        }
+        const QImage& image = tintedImage_;
         Platform::Shadow shadow;
         shadow.setShadowColor(Qt::black);
         shadow.setShadowBlurRadius(4);
@@ -92,11 +97,6 @@ void VirtualTreeDiagramPane_Navigation_BaseTrackingView::drawRect(const QRectF& 
         Platform::GraphicsContext::restoreGraphicsState();
     }
     Platform::View::drawRect(dirtyRect);
-}
-
-void VirtualTreeDiagramPane_Navigation_BaseTrackingView::drawBackgroundAndHighlights(const QRectF& dirtyRect)
-{
-    VirtualTreeDiagramPane_Navigation_BaseTrackingView::drawRect(dirtyRect);
     for (const Highlight& highlight : highlights())
         Platform::Images::drawInRect(Platform::Images::imageNamed(highlight.imageName), highlight.rect, QRectF(),
                                      Platform::CompositingOperation::SourceOver, highlight.opacity);

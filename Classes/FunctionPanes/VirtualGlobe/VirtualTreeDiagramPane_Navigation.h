@@ -68,17 +68,22 @@ public:
     void timerFired();
     void mouseDown(const Platform::Event& event) override;
     void mouseUp(const Platform::Event& event) override;
+    // The tinted background, then the pad's highlights.
     void drawRect(const QRectF& dirtyRect) override;
 
 protected:
-    // Draws the background (the base's drawRect) and then the highlights.
-    void drawBackgroundAndHighlights(const QRectF& dirtyRect);
-    void setBackgroundImage(const QImage& image) { backgroundImage_ = image; }
+    void setBackgroundImage(const QImage& image)
+    {
+        backgroundImage_ = image;
+        tintedImage_ = QImage();
+    }
 
 private:
     void stopTimer();
 
     QImage backgroundImage_;
+    QImage tintedImage_; // backgroundImage_ turned to tintedHue_
+    double tintedHue_ = -1;
     QPointer<QObject> trackingViewDelegate_;
     QPointF lastTrackingPoint_;
     std::shared_ptr<Platform::Timer> timer_;
@@ -91,7 +96,6 @@ public:
     using VirtualTreeDiagramPane_Navigation_BaseTrackingView::VirtualTreeDiagramPane_Navigation_BaseTrackingView;
     void awakeFromNib() override;
     QList<Highlight> highlights() const override;
-    void drawRect(const QRectF& dirtyRect) override { drawBackgroundAndHighlights(dirtyRect); }
 };
 
 // The zoom pad: y zooms (mouseScale); x is ignored.
@@ -101,7 +105,6 @@ public:
     using VirtualTreeDiagramPane_Navigation_BaseTrackingView::VirtualTreeDiagramPane_Navigation_BaseTrackingView;
     void awakeFromNib() override;
     QList<Highlight> highlights() const override;
-    void drawRect(const QRectF& dirtyRect) override { drawBackgroundAndHighlights(dirtyRect); }
 };
 
 // The navigation sub-view of the three-dimensional tree pane: the rotation
