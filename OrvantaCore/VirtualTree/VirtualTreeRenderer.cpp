@@ -93,6 +93,14 @@ struct VirtualTreeRenderer::Private {
     float treeRadius = 10;
     QImage silhouettes[2];
 
+    // The gender's silhouette for cards without a picture, loaded once.
+    const QImage& silhouette(bool female)
+    {
+        QImage& image = silhouettes[female ? 1 : 0];
+        if (image.isNull()) image = Images::imageNamed(Person::genderIconForGender(female ? 1 : 0), QSizeF(96, 96));
+        return image;
+    }
+
     Private()
     {
         families.setTriangles(upright(GL::InstancedMesh::torus(1, 0.12f, 32, 8)));
@@ -477,12 +485,7 @@ void VirtualTreeRenderer::drawLabels(int selected, const VirtualTreeCamera& came
             content.lifeYears = object.lifeYears;
             if (content.style == VirtualTreeLabelAtlas::Card) {
                 if (look_.pictures && pictureProvider_) content.picture = pictureProvider_(index);
-                if (content.picture.isNull()) {
-                    QImage& silhouette = d.silhouettes[object.female ? 1 : 0];
-                    if (silhouette.isNull())
-                        silhouette = Images::imageNamed(Person::genderIconForGender(object.female ? 1 : 0), QSizeF(96, 96));
-                    content.picture = silhouette;
-                }
+                if (content.picture.isNull()) content.picture = d.silhouette(object.female);
             }
             return content;
         };
@@ -516,10 +519,7 @@ void VirtualTreeRenderer::drawLabels(int selected, const VirtualTreeCamera& came
             const auto content = [&]() {
                 VirtualTreeLabelAtlas::Content content;
                 content.style = VirtualTreeLabelAtlas::Card;
-                QImage& silhouette = d.silhouettes[female ? 1 : 0];
-                if (silhouette.isNull())
-                    silhouette = Images::imageNamed(Person::genderIconForGender(female ? 1 : 0), QSizeF(96, 96));
-                content.picture = silhouette;
+                content.picture = d.silhouette(female);
                 return content;
             };
             std::array<float, 4> rect;
