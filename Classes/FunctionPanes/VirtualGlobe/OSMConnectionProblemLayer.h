@@ -5,8 +5,9 @@
 
 class OSMOpenGLView;
 
-// The notice that the map tiles cannot be loaded. An empty globe loads
-// nothing, so it has no problem to show: the layer is hidden.
+// The notice that map tiles could not be loaded. The tile loading sets it
+// when a tile fails and clears it when the connection is back; its picture
+// and the hover text come with the globe's overlays.
 class OSMConnectionProblemLayer : public Platform::Layer {
 public:
     explicit OSMConnectionProblemLayer(OSMOpenGLView* view);
@@ -14,7 +15,10 @@ public:
     OSMOpenGLView* openGLView() const { return view_; }
     // Its frame in the overlay for the view's bounds.
     QRectF frameForViewBounds(const QRectF& viewBounds) const;
+    bool isDisconnected() const { return disconnected_; }
+    void setDisconnected(bool disconnected) { disconnected_ = disconnected; }
 
 private:
     OSMOpenGLView* view_;
+    bool disconnected_ = false;
 };

@@ -4,7 +4,6 @@
 #include "Classes/FunctionPanes/VirtualGlobe/OSMCopyrightLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMInfoLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
-#include "Classes/FunctionPanes/VirtualGlobe/OSMQuadTreeNode.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMResponderLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTileLoadingController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTimelineLayer.h"
@@ -138,6 +137,21 @@ void OSMOpenGLView::adjustViewToShowAllPins()
 }
 
 // --- The globe's parts ------------------------------------------------------------------
+
+CartesianPoint OSMOpenGLView::sunDirectionCart() const
+{
+    return normalizedVector(polarToCartesian(sunDirectionPolar_));
+}
+
+void OSMOpenGLView::connectTileCacheObjectToNode(OSMQuadTreeNode& node)
+{
+    tileLoadingController_->connectTileCacheObjectToNode(node);
+}
+
+void OSMOpenGLView::tileCacheObjectInUse(OSMTileCacheObject& entry)
+{
+    tileLoadingController_->tileCacheObjectInUse(entry);
+}
 
 OSMTimelineLayer* OSMOpenGLView::timelineLayer() const
 {

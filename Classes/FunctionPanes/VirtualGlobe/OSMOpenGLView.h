@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/GlobeCamera.h"
+#include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMQuadTreeNode.h"
 #include "Classes/FunctionPanes/VirtualGlobe/GLEngineView.h"
 
 #include <QPointF>
@@ -14,7 +15,6 @@ class OSMConnectionProblemLayer;
 class OSMCopyrightLayer;
 class OSMInfoLayer;
 class OSMPinController;
-class OSMQuadTreeNode;
 class OSMTileLoadingController;
 class OSMTimelineLayer;
 class VirtualGlobeMainViewInterface;
@@ -30,7 +30,7 @@ class VirtualGlobeMainViewInterface;
 // Its creation makes the tile quadtree's root, the tile loading controller,
 // the pin controller, the timeline and the information, connection-problem
 // and attribution overlays, with the four edge shadows over them.
-class OSMOpenGLView : public GLEngineView {
+class OSMOpenGLView : public GLEngineView, public OSMQuadTreeHost {
     Q_OBJECT
 public:
     // The text of the map's attribution.
@@ -112,7 +112,26 @@ public:
     // Left, right, top, bottom.
     std::array<ImageLayer*, 4> shadowLayers() const;
     bool drawPins() const { return drawPins_; }
+    // Wireframe tiles instead of textures (nothing in the application sets it).
     bool isGridVisible() const { return isGridVisible_; }
+    void setIsGridVisible(bool visible) { isGridVisible_ = visible; }
+
+    // --- The frame's sun and sky ------------------------------------------------------
+    // The sun's direction (r = 1) and, from the clock, the local time of day
+    // in hours at the last update.
+    PolarLocation sunDirectionPolar() const { return sunDirectionPolar_; }
+    CartesianPoint sunDirectionCart() const override;
+    float currentTime() const { return currentTime_; }
+    // Whether this frame lights the globe by the clock (else by the camera).
+    bool viewCurrentTime() const { return viewCurrentTime_; }
+    float starfieldRotX() const { return starfieldRotX_; }
+    // Whether the last frame drew the globe (the root's tiles covered it).
+    bool globeDrawnInLastFrame() const { return globeDrawn_; }
+
+    // --- OSMQuadTreeHost ------------------------------------------------------------------
+    const GlobeCamera& quadTreeCamera() const override { return camera_; }
+    void connectTileCacheObjectToNode(OSMQuadTreeNode& node) override;
+    void tileCacheObjectInUse(OSMTileCacheObject& entry) override;
     Platform::Layer* hitLayer() const { return hitLayer_.get(); }
     bool timelineDragging() const { return timelineDragging_; }
     // Places the four overlays for the view's bounds.
@@ -160,6 +179,11 @@ private:
     bool drawPins_ = true;
     bool isGridVisible_ = false;
     bool pinUnderMouse_ = false;
+    PolarLocation sunDirectionPolar_{1, 0, 0};
+    float currentTime_ = 0;
+    bool viewCurrentTime_ = false;
+    float starfieldRotX_ = 0;
+    bool globeDrawn_ = false;
     QRectF hiDPiBounds_;
     float hiDPiScale_ = 1;
     // Where the last press or drag was, in the window's base space: the next

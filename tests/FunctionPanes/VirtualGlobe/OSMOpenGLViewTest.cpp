@@ -3,7 +3,7 @@
 #include "Classes/FunctionPanes/VirtualGlobe/OSMInfoLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
-#include "Classes/FunctionPanes/VirtualGlobe/OSMQuadTreeNode.h"
+#include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMQuadTreeNode.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMResponderLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTileLoadingController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTimelineLayer.h"
@@ -169,11 +169,11 @@ TEST(OSMOpenGLViewCreation, MakesTheEmptyGlobesPartsAndTheOverlaysInOrder)
 
     OSMQuadTreeNode* root = view->quadTreeRootNode();
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(std::vector<int>({root->tileX(), root->tileY(), root->zoom(), root->targetZoom(), root->xMin(),
-                                root->xMax(), root->yMin(), root->yMax()}),
+    EXPECT_EQ(std::vector<int>({root->nodeX(), root->nodeY(), root->nodeZ(), root->targetZoomLevel(), root->minX(),
+                                root->maxX(), root->minY(), root->maxY()}),
               std::vector<int>(8, 0));
-    EXPECT_EQ(root->parent(), nullptr);
-    EXPECT_EQ(root->openGLView(), view);
+    EXPECT_EQ(root->parentNode(), nullptr);
+    EXPECT_EQ(root->openGLMapView(), static_cast<OSMQuadTreeHost*>(view));
     EXPECT_EQ(root->childCount(), 0);
     ASSERT_NE(view->tileLoadingController(), nullptr);
     EXPECT_EQ(view->tileLoadingController()->openGLView(), view);
