@@ -440,23 +440,30 @@ std::vector<Label> placeLabels(const Topology& topology, int zoom)
     return placed;
 }
 
-void drawLabels(QPainter* painter, const std::vector<Label>& labels, const QRectF& tile)
+void drawLabel(QPainter* painter, const Label& label)
 {
-    for (const Label& label : labels) {
-        if (!label.rect.adjusted(-3, -3, 3, 3).intersects(tile)) continue;
-        const QFont font = labelFont(label.pixelSize);
-        const QFontMetricsF metrics(font);
-        QPainterPath text;
-        const QStringList lines = label.text.split(QLatin1Char('\n'));
-        double y = label.rect.top() + metrics.ascent();
-        for (const QString& line : lines) {
-            const double width = metrics.horizontalAdvance(line);
-            text.addText(QPointF(label.rect.center().x() - width / 2, y), font, line);
-            y += metrics.lineSpacing();
-        }
-        painter->strokePath(text, QPen(QColor(255, 255, 255, 190), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter->fillPath(text, kLabel);
+    const QFont font = labelFont(label.pixelSize);
+    const QFontMetricsF metrics(font);
+    QPainterPath text;
+    const QStringList lines = label.text.split(QLatin1Char('\n'));
+    double y = label.rect.top() + metrics.ascent();
+    for (const QString& line : lines) {
+        const double width = metrics.horizontalAdvance(line);
+        text.addText(QPointF(label.rect.center().x() - width / 2, y), font, line);
+        y += metrics.lineSpacing();
     }
+    painter->strokePath(text, QPen(QColor(255, 255, 255, 190), 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->fillPath(text, kLabel);
+}
+
+// The names on the tile, those across the antimeridian on both its sides.
+void drawLabels(QPainter* painter, const std::vector<Label>& labels, const QRectF& tile, double world)
+{
+    for (const Label& label : labels)
+        for (double dx : {-world, 0.0, world}) {
+            const Label copy{label.text, label.pixelSize, label.rect.translated(dx, 0)};
+            if (copy.rect.adjusted(-3, -3, 3, 3).intersects(tile)) drawLabel(painter, copy);
+        }
 }
 
 void drawGraticule(QPainter* painter, int zoom)
@@ -547,7 +554,7 @@ int drawTiles(const QString& out, const QString& countriesPath)
                     QPainter painter(&international);
                     painter.setRenderHint(QPainter::Antialiasing);
                     painter.translate(-tile.topLeft());
-                    drawLabels(&painter, labels, tile);
+                    drawLabels(&painter, labels, tile, world);
                 }
                 save(international, out, 1, zoom, row, column);
                 written += 2;
