@@ -48,7 +48,7 @@ const QColor kGraticule(0x8e, 0xb9, 0xc7);
 // Border widths and opacity per zoom level: thin at the whole world, nearly
 // the server's 1.2 pixels at zoom level 3.
 constexpr double kBorderWidth[kDeepestZoom + 1] = {0.5, 0.6, 0.8, 1.0};
-constexpr double kBorderOpacity[kDeepestZoom + 1] = {0.5, 0.55, 0.6, 0.65};
+constexpr double kBorderOpacity[kDeepestZoom + 1] = {0.4, 0.5, 0.6, 0.65};
 
 // Label sizes in pixels per zoom level, tried in order: the larger where the
 // country has room for it.
@@ -286,7 +286,11 @@ PolygonPaths polygonsPaths(const std::vector<Polygon>& polygons, const std::vect
     for (const Polygon& polygon : polygons) {
         std::vector<std::vector<QPointF>> rings;
         for (const Ring& ring : polygon.rings) rings.push_back(ringPoints(ring, arcs));
-        for (int dx : copiesFor(rings.front()))
+        // All rings decide: Antarctica's outer ring is a sliver around the
+        // pole and its coast a hole in it.
+        std::vector<QPointF> all;
+        for (const auto& points : rings) all.insert(all.end(), points.begin(), points.end());
+        for (int dx : copiesFor(all))
             for (const auto& points : rings) addPoints(&paths.copies[dx + 1], points, dx, scale, true);
     }
     return paths;
@@ -383,7 +387,10 @@ std::vector<Label> placeLabels(const Topology& topology, int zoom)
         const Polygon* largest = nullptr;
         double largestArea = 0;
         for (const Polygon& polygon : country.polygons) {
-            const double area = ringArea(polygon.rings.front(), topology.arcs);
+            // The largest ring's area: Antarctica's outer ring is a sliver
+            // around the pole, its land the "hole" of the coast.
+            double area = 0;
+            for (const Ring& ring : polygon.rings) area = std::max(area, ringArea(ring, topology.arcs));
             if (area > largestArea) largest = &polygon, largestArea = area;
         }
         if (largest) candidates.push_back({&country, largest, largestArea});
@@ -403,7 +410,8 @@ std::vector<Label> placeLabels(const Topology& topology, int zoom)
             for (int j = 0; j <= kGrid; ++j) {
                 const QPointF p(bounds.left() + bounds.width() * (i + 0.5) / (kGrid + 1),
                                 bounds.top() + bounds.height() * (j + 0.5) / (kGrid + 1));
-                if (!shape.contains(p)) continue;
+                // Only inside the square of the map (Antarctica reaches far below it).
+                if (p.y() < 10 || p.y() > world - 10 || !shape.contains(p)) continue;
                 double depth = std::numeric_limits<double>::max();
                 for (int k = 0; k < shape.elementCount(); ++k) {
                     const QPainterPath::Element a = shape.elementAt(k);
@@ -424,7 +432,7 @@ std::vector<Label> placeLabels(const Topology& topology, int zoom)
                     QRectF rect(QPointF(0, 0), text.size());
                     rect.moveCenter(anchor.second);
                     // The halo inside the country too, and a gap to the others.
-                    if (!shape.contains(rect.adjusted(-2, -1, 2, 1))) continue;
+                    if (rect.top() < 4 || rect.bottom() > world - 4 || !shape.contains(rect.adjusted(-2, -1, 2, 1))) continue;
                     const QRectF spaced = rect.adjusted(-4, -3, 4, 3);
                     if (std::any_of(placed.begin(), placed.end(), [&](const Label& l) { return l.rect.intersects(spaced); }))
                         continue;
