@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class GlobeCamera;
@@ -99,9 +100,28 @@ public:
     // Whether all four corners of the tile face away from the camera (never
     // for the root).
     bool isHidden() const;
-    // Hands the node's quads (when it draws itself) and then its children's,
-    // top-left, top-right, bottom-left, bottom-right, to the sink.
+    // Hands the node's quads (when it draws itself: it needs drawing, its
+    // texture is loaded, and intersects is true or it is not hidden) in one
+    // call, and then its children's, top-left, top-right, bottom-left,
+    // bottom-right, to the sink.
     void drawNode(OSMTileQuadSink& sink);
+
+    // The cells of the node's grid it draws: n × n quads cover the tile
+    // (n = 2^(gridZoomLevel − nodeZ), at least 1); rows r0 ≤ r < r1 and the
+    // columns of up to two spans [first, second) lie in the tile range. A
+    // range crossing the meridian gives the node one span on either side of
+    // it when the node holds both; otherwise the second span is empty (and
+    // an empty first span means nothing to draw).
+    struct GridRange {
+        int n = 1;
+        int r0 = 0;
+        int r1 = 0;
+        std::array<std::pair<int, int>, 2> spans{};
+    };
+    GridRange gridRange() const;
+    // Appends the node's quads (grid cells in the range, row by row from the
+    // north, and the polar caps of the first and last tile rows) to vertices.
+    void appendQuads(std::vector<GlobeTileVertex>& vertices) const;
 
     OSMTileCacheObject* tileCacheObject() const { return tileCacheObject_; }
     void setTileCacheObject(OSMTileCacheObject* entry) { tileCacheObject_ = entry; }

@@ -84,7 +84,12 @@ OSMTileCacheObject* OSMTileCache::addObject(const QString& key, TileKeyStruct ti
     if (OSMTileCacheObject* existing = entries_.value(key, nullptr)) removeObject(existing);
     auto* entry = new OSMTileCacheObject(key, tile);
     entry->node_ = node;
-    if (node) node->setTileCacheObject(entry);
+    if (node) {
+        // A node has one entry: the one it leaves must not detach it later
+        // (its eviction would take the node's new tile and texture).
+        if (OSMTileCacheObject* previous = node->tileCacheObject()) previous->node_ = nullptr;
+        node->setTileCacheObject(entry);
+    }
     append(entry);
     entries_.insert(key, entry);
     ++size_;
