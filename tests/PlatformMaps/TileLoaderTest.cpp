@@ -93,6 +93,11 @@ TEST(TileLoaderHarness, EveryTileSetPointsAtTheLocalMachine)
         for (const QString& urlTemplate : set.urlTemplates)
             EXPECT_EQ(QUrl(urlTemplate).host(), QStringLiteral("127.0.0.1")) << qPrintable(urlTemplate);
     }
+    for (int globeSet : {0, 1}) {
+        const Platform::TileSet set = Platform::globeTileSet(globeSet);
+        ASSERT_EQ(set.urlTemplates.size(), 1) << globeSet;
+        EXPECT_EQ(QUrl(set.urlTemplates.first()).host(), QStringLiteral("127.0.0.1")) << globeSet;
+    }
     EXPECT_TRUE(TileLoader::shared().cacheDirectory().startsWith(Testing::testRoot()));
 }
 
@@ -133,6 +138,45 @@ TEST(TileSets, TemplatesAttributionAndDepthComeFromTheSettings)
     EXPECT_EQ(hybrid.maxZoom, 14);
     EXPECT_TRUE(hybrid.attribution.contains(QStringLiteral("labels © OpenStreetMap contributors")));
     EXPECT_EQ(Platform::tileSetForMapType(7).identifier, QStringLiteral("Standard"));
+}
+
+TEST(TileSets, TheGlobesTwoSetsComeFromTheSettingsLikeTheMaps)
+{
+    Platform::UserDefaults* defaults = Platform::UserDefaults::standardUserDefaults();
+    // The built-in ones, templates aside (the harness replaces those).
+    struct Case {
+        int index;
+        const char* identifier;
+        int maxZoom;
+    } builtIn[] = {{0, "GlobeNational", 19}, {1, "GlobeInternational", 18}, {2, "GlobeNational", 19}, {-1, "GlobeNational", 19}};
+    for (const Case& c : builtIn) {
+        const Platform::TileSet set = Platform::globeTileSet(c.index);
+        EXPECT_EQ(set.identifier, QLatin1String(c.identifier)) << c.index;
+        EXPECT_EQ(set.maxZoom, c.maxZoom) << c.index;
+        EXPECT_EQ(set.attribution, QStringLiteral("© OpenStreetMap contributors")) << c.index;
+    }
+
+    defaults->setObject(QStringList{QStringLiteral("http://127.0.0.1:1/national/{z}/{y}/{x}.png")},
+                        QStringLiteral("MapTilesGlobeNationalURLTemplates"));
+    defaults->setObject(QStringList{QStringLiteral("http://127.0.0.1:1/international/{z}/{y}/{x}.png")},
+                        QStringLiteral("MapTilesGlobeInternationalURLTemplates"));
+    defaults->setObject(QStringLiteral("Our tiles"), QStringLiteral("MapTilesGlobeInternationalAttribution"));
+    defaults->setInteger(10, QStringLiteral("MapTilesGlobeInternationalMaxZoom"));
+    defaults->setInteger(-3, QStringLiteral("MapTilesGlobeNationalMaxZoom")); // out of range: ignored
+    defaults->setObject(QStringList(), QStringLiteral("MapTilesStandardURLTemplates"));
+
+    const Platform::TileSet national = Platform::globeTileSet(0);
+    EXPECT_EQ(national.urlTemplates, QStringList{QStringLiteral("http://127.0.0.1:1/national/{z}/{y}/{x}.png")});
+    EXPECT_EQ(national.maxZoom, 19);
+    const Platform::TileSet international = Platform::globeTileSet(1);
+    EXPECT_EQ(international.urlTemplates, QStringList{QStringLiteral("http://127.0.0.1:1/international/{z}/{y}/{x}.png")});
+    EXPECT_EQ(international.attribution, QStringLiteral("Our tiles"));
+    EXPECT_EQ(international.maxZoom, 10);
+    // The maps' sets do not see the globe's settings.
+    EXPECT_NE(Platform::tileSetForMapType(0).urlTemplates, national.urlTemplates);
+    // The globe's path order (zoom, row, column) fills like any template.
+    EXPECT_EQ(TileAddress({international.urlTemplates.first(), 4, 5, 3}).url(),
+              QStringLiteral("http://127.0.0.1:1/international/4/3/5.png"));
 }
 
 TEST(TileAddresses, URLsFillTheTemplateAndWrapAroundTheWorld)
@@ -179,6 +223,26 @@ TEST_F(TileLoaderTest, AFetchedTileIsKeptInMemoryAndOnDisk)
     EXPECT_EQ(colourOf(again->tile(address)), servedColour(3, 5, 2));
     settle(100);
     EXPECT_EQ(server.totalRequests(), 1);
+}
+
+// The tests' server lays the globe's sets out as zoom, row, column and can be
+// told to serve pictures of another size.
+TEST_F(TileLoaderTest, TheTestServerServesTheGlobesLayoutAndOtherSizes)
+{
+    auto loader = makeLoader(configuration());
+    for (int set : {0, 1}) {
+        const TileAddress address{server.globeURLTemplate(set), 4, 5, 3};
+        const QImage image = fetch(*loader, address);
+        EXPECT_EQ(image.size(), QSize(256, 256)) << set;
+        EXPECT_EQ(colourOf(image), servedColour(4, 5, 3)) << set;
+    }
+    EXPECT_EQ(server.requestCount(QStringLiteral("/national/4/3/5.png")), 1);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/international/4/3/5.png")), 1);
+
+    server.setImageSize(QSize(256, 128));
+    const QImage wide = fetch(*loader, at(2, 1, 1));
+    EXPECT_EQ(wide.size(), QSize(256, 128));
+    EXPECT_EQ(colourOf(wide), servedColour(2, 1, 1));
 }
 
 TEST_F(TileLoaderTest, AConfiguredUserAgentIsSent)

@@ -9,7 +9,10 @@
 //
 // Every GET of "/<z>/<x>/<y>.png" is answered with tileImage(z, x, y) as a PNG
 // (256 x 256, its colour made from z, x and y; generation() is mixed in, so a
-// changed generation serves different pictures). Other paths get 404.
+// changed generation serves different pictures). The globe's two tile sets
+// are served too, laid out as zoom, row, column: "/national/<z>/<y>/<x>.png"
+// and "/international/<z>/<y>/<x>.png" answer the same tileImage(z, x, y)
+// (globeURLTemplate(set) is the template of set 0 or 1). Other paths get 404.
 //
 // What it answers can be set at any time:
 //   setCacheControl("max-age=60")  sent as Cache-Control (empty: none)
@@ -23,6 +26,8 @@
 //   setBody("<html>")               every tile request gets status 200 with this
 //                                   body instead of its picture (empty: the picture)
 //   setDelayMs(200)                 each answer waits this long
+//   setImageSize(QSize(256, 128))   pictures of this size instead of 256 x 256
+//                                   (a server sending tiles the globe must drop)
 //   setGeneration(n)                changes the pictures served
 //   setDropConnections(true)        accepts each connection and closes it at
 //                                   once, unanswered (a network that fails)
@@ -49,6 +54,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -108,6 +114,12 @@ public:
     quint16 port() const { return port_; }
     QString baseURL() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
     QString urlTemplate() const { return baseURL() + QStringLiteral("/{z}/{x}/{y}.png"); }
+    // The globe's tile set (0 national, 1 international), paths zoom, row, column.
+    QString globeURLTemplate(int tileSet) const
+    {
+        return baseURL() + (tileSet == 1 ? QStringLiteral("/international") : QStringLiteral("/national")) +
+               QStringLiteral("/{z}/{y}/{x}.png");
+    }
 
     void setCacheControl(const QString& value) { cacheControl_ = value.toUtf8(); }
     void setExpires(const QString& value) { expires_ = value.toUtf8(); }
@@ -118,6 +130,7 @@ public:
     void setDelayMs(int ms) { delayMs_ = ms; }
     void setGeneration(int generation) { generation_ = generation; }
     void setDropConnections(bool drop) { dropConnections_ = drop; }
+    void setImageSize(const QSize& size) { imageSize_ = size; }
     int generation() const { return generation_; }
 
     int requestCount(const QString& path) const { return counts_.value(path); }
@@ -127,18 +140,18 @@ public:
     int connectionCount() const { return connections_; }
 
     // The picture served for a tile.
-    static QImage tileImage(int z, int x, int y, int generation = 0)
+    static QImage tileImage(int z, int x, int y, int generation = 0, QSize size = QSize(256, 256))
     {
-        QImage image(256, 256, QImage::Format_RGB32);
+        QImage image(size, QImage::Format_RGB32);
         image.fill(QColor((z * 40 + generation * 90) % 256, (x * 37) % 256, (y * 53 + generation * 20) % 256));
         return image;
     }
-    static QByteArray tilePNG(int z, int x, int y, int generation = 0)
+    static QByteArray tilePNG(int z, int x, int y, int generation = 0, QSize size = QSize(256, 256))
     {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        tileImage(z, x, y, generation).save(&buffer, "PNG");
+        tileImage(z, x, y, generation, size).save(&buffer, "PNG");
         return bytes;
     }
 
@@ -223,6 +236,12 @@ private:
             z = parts[1].toInt(&ok[0]);
             x = parts[2].toInt(&ok[1]);
             y = parts[3].chopped(4).toInt(&ok[2]);
+        } else if (parts.size() == 5 && parts[4].endsWith(QStringLiteral(".png")) &&
+                   (parts[1] == QLatin1String("national") || parts[1] == QLatin1String("international"))) {
+            // The globe's layout: zoom, row, column.
+            z = parts[2].toInt(&ok[0]);
+            y = parts[3].toInt(&ok[2]);
+            x = parts[4].chopped(4).toInt(&ok[1]);
         }
         if (request.method != "GET" || !(ok[0] && ok[1] && ok[2]))
             status = 404;
@@ -233,7 +252,7 @@ private:
         else if (!lastModified_.isEmpty() && request.headers.value("if-modified-since") == lastModified_)
             status = 304;
         else
-            body = body_.isEmpty() ? tilePNG(z, x, y, generation_) : body_;
+            body = body_.isEmpty() ? tilePNG(z, x, y, generation_, imageSize_) : body_;
 
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason(status) + "\r\n";
         if (status == 200 || status == 304) {
@@ -276,6 +295,7 @@ private:
     int maxInFlight_ = 0;
     int connections_ = 0;
     bool dropConnections_ = false;
+    QSize imageSize_{256, 256};
     QElapsedTimer clock_;
 };
 

@@ -1,7 +1,9 @@
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 
+#include "Classes/FunctionPanes/VirtualGlobe/Camera/GlobeFrame.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMConnectionProblemLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMCopyrightLayer.h"
+#include "Classes/FunctionPanes/VirtualGlobe/OSMGLTileTexture.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMInfoLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMResponderLayer.h"
@@ -15,6 +17,13 @@
 #include "Platform/UI/Images.h"
 #include "Platform/UI/OpenGL/GL.h"
 #include "Platform/UI/Window.h"
+#include "Platform/Base/Log.h"
+
+#include <QPainter>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
 
 using namespace Platform;
 
@@ -38,6 +47,40 @@ const ShadowSpec kShadows[4] = {
     {"PartialBottomShadow20", 0.15, kCALayerWidthSizable | kCALayerMinYMargin},
 };
 
+// The pane's defaults for the settings the frame reads.
+constexpr int kDefaultShowLights = 0;
+constexpr int kDefaultShowStars = 1;
+constexpr int kDefaultMapLanguage = 0;
+
+// Hands the quadtree's quads to OpenGL, each tile with its texture bound.
+class TileQuadDrawer : public OSMTileQuadSink {
+public:
+    void drawTileQuads(const OSMTileTexture& texture, const GlobeTileVertex* vertices, int vertexCount) override
+    {
+        const auto* glTexture = dynamic_cast<const OSMGLTileTexture*>(&texture);
+        GL::bindTexture(glTexture ? glTexture->glTexture() : nullptr);
+        GL::begin(GL::Primitive::Quads);
+        for (int i = 0; i < vertexCount; ++i) {
+            const GlobeTileVertex& v = vertices[i];
+            GL::color4f(v.r, v.g, v.b, v.a);
+            GL::texCoord2f(v.s, v.t);
+            GL::vertex3f(v.x, v.y, v.z);
+        }
+        GL::end();
+    }
+};
+
+void drawFrameQuads(const std::vector<GlobeFrame::FrameVertex>& vertices, bool textured)
+{
+    GL::begin(GL::Primitive::Quads);
+    for (const GlobeFrame::FrameVertex& v : vertices) {
+        GL::color4f(v.r, v.g, v.b, v.a);
+        if (textured) GL::texCoord2f(v.s, v.t);
+        GL::vertex3f(v.x, v.y, v.z);
+    }
+    GL::end();
+}
+
 } // namespace
 
 QString OSMOpenGLView::copyRightText()
@@ -45,7 +88,7 @@ QString OSMOpenGLView::copyRightText()
     return QStringLiteral("\u00a9 OpenStreetMap");
 }
 
-OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent)
+OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent, TileLoader* tileLoader)
     : GLEngineView(frame, true, parent)
 {
     camera_.setFramesPerSecondHandler([this](int framesPerSecond) { setForegroundFramesPerSecond(framesPerSecond); });
@@ -54,7 +97,7 @@ OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent)
 
     quadTreeRootNode_ = std::make_unique<OSMQuadTreeNode>(0, 0, 0, 0, 0, 0, 0, 0, nullptr, this);
     quadTreeRootNode_->buildQuadTree();
-    tileLoadingController_ = std::make_unique<OSMTileLoadingController>(this);
+    tileLoadingController_ = std::make_unique<OSMTileLoadingController>(this, tileLoader);
     pinController_ = std::make_unique<OSMPinController>(this);
 
     Layer* root = rootLayer();
@@ -100,6 +143,10 @@ OSMOpenGLView::~OSMOpenGLView()
         tileLoadingController_->setOpenGLView(nullptr);
     }
     if (pinController_) pinController_->prepareForClose();
+    if (starfieldTexture_) {
+        makeCurrentContext();
+        starfieldTexture_.reset();
+    }
     for (auto& layer : {timelineLayer_, infoLayer_, connectionProblemLayer_, copyRightLayer_})
         if (layer) layer->removeFromSuperlayer();
     for (auto& layer : shadowLayers_)
@@ -128,6 +175,7 @@ void OSMOpenGLView::prepareForClose()
     pinController_->prepareForClose();
     tileLoadingController_->prepareForClose();
     makeCurrentContext();
+    starfieldTexture_.reset();
 }
 
 void OSMOpenGLView::adjustViewToShowAllPins()
@@ -246,30 +294,222 @@ void OSMOpenGLView::handle(float seconds)
     pinController_->handle(seconds);
 }
 
+void OSMOpenGLView::prepareOpenGL()
+{
+    GLEngineView::prepareOpenGL();
+    // The texture lives in the share group: a context made again later
+    // (another window) finds it.
+    if (!starfieldTexture_) starfieldTexture_ = loadTextureForImageName(QStringLiteral("VirtualGlobeStarsTexture"));
+}
+
+std::unique_ptr<GL::Texture> OSMOpenGLView::loadTextureForImageName(const QString& name)
+{
+    makeCurrentContext();
+    const QImage image = Images::imageNamed(name);
+    if (image.isNull()) return nullptr;
+    // Drawn by copying into an RGBA bitmap of the image's whole size.
+    QImage bitmap(image.width(), image.height(), QImage::Format_RGBA8888);
+    bitmap.fill(Qt::transparent);
+    {
+        QPainter painter(&bitmap);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), image);
+    }
+    GL::pixelStoreUnpackAlignment(1);
+    QString error;
+    std::unique_ptr<GL::Texture> texture = GL::Texture::create(bitmap, GL::TextureTarget::Texture2D, &error);
+    GL::pixelStoreUnpackAlignment(4);
+    if (!texture) {
+        logf(QStringLiteral("OSMOpenGLView: the texture %@ could not be made: %@"), name, error);
+        return nullptr;
+    }
+    texture->setWrap(GL::TextureWrap::ClampToEdge, GL::TextureWrap::ClampToEdge);
+    texture->setFilter(GL::TextureFilter::Linear, GL::TextureFilter::Linear);
+    GL::texEnv(GL::TextureEnvironment::Decal);
+    return texture;
+}
+
+int OSMOpenGLView::integerSetting(const QString& key, int defaultValue) const
+{
+    const QVariant value = functionPaneSettingForKey(key);
+    return value.isValid() ? value.toInt() : defaultValue;
+}
+
+void OSMOpenGLView::renderSetup()
+{
+    GL::enable(GL::Capability::DepthTest);
+    GL::depthFunc(GL::DepthFunction::LessOrEqual);
+    // Multisampling is on whenever the surface has samples.
+    GL::enable(GL::Capability::Blend);
+    GL::blendFunc(GL::BlendFactor::SrcAlpha, GL::BlendFactor::OneMinusSrcAlpha);
+    GL::enable(GL::Capability::CullFace);
+    GL::cullFace(GL::Face::Back);
+    GL::frontFace(GL::Winding::CounterClockwise);
+    setSwapInterval(1);
+}
+
+void OSMOpenGLView::applyCameraRotations()
+{
+    const std::array<GlobeCamera::TransformStep, 6> steps = camera_.transformSteps();
+    for (const GlobeCamera::TransformStep& step : steps)
+        if (step.kind == GlobeCamera::TransformStep::Kind::Rotate) GL::rotate(step.angle, step.x, step.y, step.z);
+}
+
+GlobeProjection OSMOpenGLView::currentProjection() const
+{
+    int viewport[4];
+    GL::getViewport(viewport);
+    return GlobeProjection(GL::matrix(GL::MatrixMode::ModelView), GL::matrix(GL::MatrixMode::Projection),
+                           {viewport[0], viewport[1], viewport[2], viewport[3]}, hiDPiScale_);
+}
+
+void OSMOpenGLView::updateEarthShadowForDate(const QDateTime& date)
+{
+    if (viewCurrentTime_)
+        sunDirectionPolar_ = GlobeFrame::sunDirectionForDate(date, &currentTime_);
+    else
+        sunDirectionPolar_ = GlobeFrame::sunDirectionFollowingCamera(xRot(), yRot());
+}
+
+void OSMOpenGLView::setupLighting()
+{
+    GL::enable(GL::Capability::Lighting);
+    const float ambient[4] = {0, 0, 0, 1};
+    const float white[4] = {1, 1, 1, 1};
+    const CartesianPoint s = sunDirectionCart();
+    // Through the rotated model-view: far away in the sun's direction.
+    const float position[4] = {5000 * s.x, 5000 * s.y, 5000 * s.z, 1};
+    GL::light(GL::LightParameter::Ambient, ambient);
+    GL::light(GL::LightParameter::Diffuse, white);
+    GL::light(GL::LightParameter::Specular, white);
+    GL::light(GL::LightParameter::Position, position);
+    GL::lightf(GL::LightParameter::LinearAttenuation, 0);
+    GL::enable(GL::Capability::Light0);
+}
+
+void OSMOpenGLView::drawStarfield()
+{
+    GL::depthFunc(GL::DepthFunction::Always);
+    GL::enable(GL::Capability::Texture2D);
+    // The inside of the sphere faces the eye.
+    GL::cullFace(GL::Face::Front);
+    GL::pushMatrix();
+    starfieldRotX_ = GlobeFrame::advanceStarfieldRotation(starfieldRotX_, lastDelta());
+    const double turn = starfieldRotX_ + xRot();
+    const double turnRadians = turn * std::numbers::pi / 180.0;
+    GL::rotate(turn, 0, 1, 0);
+    GL::rotate(-yRot(), std::cos(turnRadians), 0, std::sin(turnRadians));
+    GL::rotate(zRot(), 0, 0, 1);
+    GL::bindTexture(starfieldTexture_.get());
+    drawFrameQuads(GlobeFrame::starfieldQuads(), true);
+    GL::popMatrix();
+    GL::cullFace(GL::Face::Back);
+}
+
+void OSMOpenGLView::drawAtmosphere()
+{
+    GL::depthFunc(GL::DepthFunction::Always);
+    GL::enable(GL::Capability::Blend);
+    GL::blendFunc(GL::BlendFactor::SrcAlpha, GL::BlendFactor::OneMinusSrcAlpha);
+    GL::disable(GL::Capability::Lighting);
+    GL::disable(GL::Capability::Texture2D);
+    const CartesianPoint sunInView = worldToViewDirection(sunDirectionCart(), xRot(), yRot());
+    drawFrameQuads(GlobeFrame::atmosphereQuads(sunInView, scale(), earthRadius(), zNear(), offsetToEarthSurface()),
+                   false);
+}
+
 void OSMOpenGLView::draw()
 {
+    // 1. The first frame without a restored camera frames the pins.
     if (camera_.firstRunInThisSession()) {
         camera_.setFirstRunInThisSession(false);
         adjustViewToShowAllPins();
     }
+    // 2. The pane's settings, read anew each frame.
+    viewCurrentTime_ = integerSetting(QStringLiteral("showLights"), kDefaultShowLights) != 0;
+    tileLoadingController_->setSelectedTileServer(integerSetting(QStringLiteral("mapLanguage"), kDefaultMapLanguage));
+
+    // 3. Fixed state and projection. The engine view cleared the colour and
+    // depth buffers to transparent black just before (the format has no
+    // stencil buffer).
     updateHiDPiBounds();
+    renderSetup();
     setupProjectionAndViewport();
+
+    // 4, 5. The star sky around the eye, before the globe's scale.
     GL::loadIdentity();
-    for (const GlobeCamera::TransformStep& step : camera_.transformSteps()) {
-        switch (step.kind) {
-        case GlobeCamera::TransformStep::Kind::Translate:
-            GL::translate(step.x, step.y, step.z);
-            break;
-        case GlobeCamera::TransformStep::Kind::Scale:
-            GL::scale(step.x, step.y, step.z);
-            break;
-        case GlobeCamera::TransformStep::Kind::Rotate:
-            GL::rotate(step.angle, step.x, step.y, step.z);
-            break;
-        }
+    GL::translate(0, 0, -offsetToEarthSurface());
+    if (integerSetting(QStringLiteral("showStars"), kDefaultShowStars) != 0) drawStarfield();
+
+    // 6. The globe's scale and place; the rotations on a pushed matrix.
+    GL::scale(scale(), scale(), scale());
+    GL::translate(0, 0, -earthRadius());
+    GL::pushMatrix();
+    applyCameraRotations();
+
+    // 7, 8. Level of detail and the area in view, with this frame's matrices.
+    const QRectF viewBounds(QPointF(0, 0), bounds().size());
+    const GlobeProjection projection = currentProjection();
+    GlobeFrame::applyLevelOfDetail(
+        camera_, GlobeFrame::texelsPerPixelForViewBounds(projection, viewBounds, earthRadius(), zoomLevel()),
+        hiDPiScale_);
+    camera_.setIntersects(GlobeFrame::mapBoundsForViewBounds(camera_, projection, viewBounds));
+    GlobeFrame::capZoomLevelWhenNotIntersecting(camera_);
+    // 9. Day and night only at the coarse zoom levels.
+    viewCurrentTime_ = GlobeFrame::viewCurrentTimeForFrame(viewCurrentTime_, zoomLevel());
+
+    // 10. Textures modulated by the vertex colours, or the wireframe.
+    GL::color4f(1, 1, 1, 1);
+    if (isGridVisible_) {
+        GL::disable(GL::Capability::Texture2D);
+        GL::polygonMode(GL::Face::FrontAndBack, GL::PolygonMode::Line);
+        GL::disable(GL::Capability::CullFace);
+        GL::depthMask(false);
+    } else {
+        GL::enable(GL::Capability::Texture2D);
+        GL::polygonMode(GL::Face::FrontAndBack, GL::PolygonMode::Fill);
     }
-    // Picking and the double-click cast their rays with this frame's matrices.
+    GL::texEnv(GL::TextureEnvironment::Modulate);
+
+    // 11-13. The tiles in view, the sun, the quadtree grown towards them.
+    const GlobeFrame::TileRange range = GlobeFrame::visibleTileRange(camera_, projection, viewBounds);
+    updateEarthShadowForDate(currentDateProvider_ ? currentDateProvider_() : QDateTime::currentDateTime());
+    const auto updateStart = std::chrono::steady_clock::now();
+    quadTreeRootNode_->updateNodeToTargetZoomLevel(zoomLevel(), range.minX, range.maxX, range.minY, range.maxY);
+
+    // 14. Only a globe wholly covered by loaded tiles is drawn.
+    globeDrawn_ = quadTreeRootNode_->isFullyOpaqueAndUpdate(lastDelta());
+    quadTreeUpdateMs_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - updateStart).count();
+    if (globeDrawn_) {
+        GL::enable(GL::Capability::Texture2D);
+        // Parents first, their children painted over them.
+        GL::depthFunc(GL::DepthFunction::Always);
+        TileQuadDrawer drawer;
+        quadTreeRootNode_->drawNode(drawer);
+        GL::bindTexture(nullptr);
+        if (drawPins_) {
+            setupLighting();
+            pinController_->drawPins();
+        }
+        GL::popMatrix();
+        drawAtmosphere();
+    } else {
+        GL::popMatrix();
+    }
+    if (isGridVisible_) {
+        // Leave the overlay the state it expects.
+        GL::polygonMode(GL::Face::FrontAndBack, GL::PolygonMode::Fill);
+        GL::enable(GL::Capability::CullFace);
+        GL::depthMask(true);
+    }
+
+    // 15. The rotated matrix for picking and the double-click.
+    applyCameraRotations();
     saveModelProjectionAndViewPortMatricesForProjection();
+
+    // 16.
+    checkPinUnderMouse();
 }
 
 // --- Mouse and wheel ---------------------------------------------------------------------------

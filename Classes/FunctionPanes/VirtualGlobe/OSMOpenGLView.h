@@ -4,10 +4,12 @@
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMQuadTreeNode.h"
 #include "Classes/FunctionPanes/VirtualGlobe/GLEngineView.h"
 
+#include <QDateTime>
 #include <QPointF>
 #include <QRectF>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class ImageLayer;
@@ -18,6 +20,12 @@ class OSMPinController;
 class OSMTileLoadingController;
 class OSMTimelineLayer;
 class VirtualGlobeMainViewInterface;
+namespace Platform {
+class TileLoader;
+namespace GL {
+class Texture;
+}
+} // namespace Platform
 
 // The OpenGL view of the virtual globe. The camera's state and rules live in
 // the GlobeCamera it owns; the view forwards its camera operations to it,
@@ -38,7 +46,10 @@ public:
     // The edge shadows' width in backing pixels.
     static constexpr double kShadowWidth = 8;
 
-    explicit OSMOpenGLView(const QRectF& frame = QRectF(), QWidget* parent = nullptr);
+    // tileLoader: where the tiles deeper than the resources come from (not
+    // owned; null: the application's shared loader).
+    explicit OSMOpenGLView(const QRectF& frame = QRectF(), QWidget* parent = nullptr,
+                           Platform::TileLoader* tileLoader = nullptr);
     ~OSMOpenGLView() override;
 
     // --- The pane -------------------------------------------------------------------
@@ -50,7 +61,8 @@ public:
     // Restores the camera the pane's main sub-view stored ("scale",
     // "rotationX", "rotationY"); without one the first frame frames the pins.
     void awakeFromNib();
-    // Before the pane closes: the controllers let go of their resources.
+    // Before the pane closes: the controllers let go of their resources and
+    // the star texture is deleted, the view's context current.
     void prepareForClose();
 
     // --- Camera ---------------------------------------------------------------------
@@ -127,6 +139,33 @@ public:
     float starfieldRotX() const { return starfieldRotX_; }
     // Whether the last frame drew the globe (the root's tiles covered it).
     bool globeDrawnInLastFrame() const { return globeDrawn_; }
+    // The date the sun is placed for, read each frame (the clock when none
+    // is set; tests fix one).
+    void setCurrentDateProvider(std::function<QDateTime()> provider) { currentDateProvider_ = std::move(provider); }
+    // How long the last frame's quadtree update took (the root's update to
+    // the target zoom and range and its opacity pass), for the benchmark.
+    double lastQuadTreeUpdateMilliseconds() const { return quadTreeUpdateMs_; }
+    // The star image as a texture (null until the view's context first
+    // exists, and after prepareForClose).
+    const Platform::GL::Texture* starfieldTexture() const { return starfieldTexture_.get(); }
+
+    // --- The frame's steps --------------------------------------------------------------
+    // Fixed state: depth test (less or equal), blending (source alpha, one
+    // minus source alpha), back faces culled with counter-clockwise fronts,
+    // swap interval 1.
+    void renderSetup();
+    // Light 0 far away towards the sun, for the pins.
+    void setupLighting();
+    // The sun for a date: from the clock while viewCurrentTime, else behind
+    // the camera.
+    void updateEarthShadowForDate(const QDateTime& date);
+    void drawStarfield();
+    void drawAtmosphere();
+    // The application's image of that name as a 2-D texture (clamped,
+    // linear), the view's context current; null when it cannot be made.
+    std::unique_ptr<Platform::GL::Texture> loadTextureForImageName(const QString& name);
+    // Hover picking of the pins: nothing until the pins can be picked.
+    void checkPinUnderMouse() {}
 
     // --- OSMQuadTreeHost ------------------------------------------------------------------
     const GlobeCamera& quadTreeCamera() const override { return camera_; }
@@ -140,8 +179,10 @@ public:
     // --- Engine view ----------------------------------------------------------------
     // The render loop's tick: the camera's animations and the pins.
     void handle(float seconds) override;
-    // The frame: the projection and the camera's transform (and, on the first
-    // frame without a restored camera, the framing of the pins).
+    // The frame: the settings, the projection and the camera's transform, the
+    // star sky, level of detail and tile range, the sun, the tile quadtree,
+    // the pins and the atmosphere (and, on the first frame without a restored
+    // camera, the framing of the pins).
     void draw() override;
     void frameDidChange(const Platform::Notification& notification) override;
     void viewDidChangeBackingProperties() override;
@@ -152,8 +193,16 @@ public:
     void mouseUp(const Platform::Event& event) override;
     void scrollWheel(const Platform::Event& event) override;
 
+protected:
+    void prepareOpenGL() override;
+
 private:
     void updateHiDPiBounds();
+    // The camera's rotations (after its translations and scale).
+    void applyCameraRotations();
+    // The current matrices as a projection, for the frame's ray casts.
+    GlobeProjection currentProjection() const;
+    int integerSetting(const QString& key, int defaultValue) const;
     // The event's point in the view (points, origin at the bottom left).
     QPointF pointForEvent(const Platform::Event& event) const;
     // The overlay layer at a point of the view, or null.
@@ -184,6 +233,9 @@ private:
     bool viewCurrentTime_ = false;
     float starfieldRotX_ = 0;
     bool globeDrawn_ = false;
+    std::unique_ptr<Platform::GL::Texture> starfieldTexture_;
+    std::function<QDateTime()> currentDateProvider_;
+    double quadTreeUpdateMs_ = 0;
     QRectF hiDPiBounds_;
     float hiDPiScale_ = 1;
     // Where the last press or drag was, in the window's base space: the next

@@ -30,6 +30,8 @@ public:
 
     // The render loop's tick.
     void handle(float seconds);
+    // Draws the pins in the frame, lit by the globe view's light (none yet).
+    void drawPins() {}
     void prepareForClose();
     bool isPreparedForClose() const { return preparedForClose_; }
 

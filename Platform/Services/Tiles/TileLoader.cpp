@@ -43,6 +43,13 @@ const char* const satelliteAttribution =
 // The built-in tile sets, free to use with their attribution. The test harness
 // replaces every template with one of its own through the environment, so
 // that no test can reach a real server whatever it does to the settings.
+TileSet underTestGuard(TileSet set)
+{
+    const QString testTemplate = qEnvironmentVariable(testTemplateVariable);
+    if (!testTemplate.isEmpty()) set.urlTemplates = QStringList(set.urlTemplates.size(), testTemplate);
+    return set;
+}
+
 TileSet builtInTileSet(int mapType)
 {
     TileSet set;
@@ -62,9 +69,24 @@ TileSet builtInTileSet(int mapType)
                QStringLiteral("© OpenStreetMap contributors"), 19};
         break;
     }
-    const QString testTemplate = qEnvironmentVariable(testTemplateVariable);
-    if (!testTemplate.isEmpty()) set.urlTemplates = QStringList(set.urlTemplates.size(), testTemplate);
-    return set;
+    return underTestGuard(std::move(set));
+}
+
+// The globe's two sets. Both are OpenStreetMap-based, free without a key
+// under the OpenStreetMap tile usage policy (a real User-Agent, moderate
+// use), data ODbL: the standard style, labelled in each country's own
+// languages, and the German community's style, whose labels are in Latin
+// script (transliterated where a country writes otherwise).
+TileSet builtInGlobeTileSet(int tileSetIndex)
+{
+    TileSet set;
+    if (tileSetIndex == 1)
+        set = {QStringLiteral("GlobeInternational"), {QStringLiteral("https://tile.openstreetmap.de/{z}/{x}/{y}.png")},
+               QStringLiteral("© OpenStreetMap contributors"), 18};
+    else
+        set = {QStringLiteral("GlobeNational"), {QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png")},
+               QStringLiteral("© OpenStreetMap contributors"), 19};
+    return underTestGuard(std::move(set));
 }
 
 constexpr qint64 maxTileBytes = 4 * 1024 * 1024;
@@ -418,9 +440,12 @@ void dropSharedLoader()
 
 } // namespace TileLoaderDetail
 
-TileSet tileSetForMapType(int mapType)
+namespace {
+
+// The settings "MapTiles<identifier>URLTemplates", "…Attribution" and
+// "…MaxZoom" over a built-in set; unusable values read as the built-in ones.
+TileSet withSettings(TileSet set)
 {
-    TileSet set = TileLoaderDetail::builtInTileSet(mapType);
     const UserDefaults* defaults = UserDefaults::standardUserDefaults();
     const QString prefix = QStringLiteral("MapTiles") + set.identifier;
     const QStringList templates = defaults->stringArrayForKey(prefix + QStringLiteral("URLTemplates"));
@@ -434,6 +459,18 @@ TileSet tileSetForMapType(int mapType)
         if (ok && level >= 0 && level <= 30) set.maxZoom = int(level);
     }
     return set;
+}
+
+} // namespace
+
+TileSet tileSetForMapType(int mapType)
+{
+    return withSettings(TileLoaderDetail::builtInTileSet(mapType));
+}
+
+TileSet globeTileSet(int tileSetIndex)
+{
+    return withSettings(TileLoaderDetail::builtInGlobeTileSet(tileSetIndex));
 }
 
 QString TileAddress::url() const

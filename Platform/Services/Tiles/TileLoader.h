@@ -31,6 +31,13 @@ struct TileSet {
 // reads as standard.
 TileSet tileSetForMapType(int mapType);
 
+// The virtual globe's two tile sets, read the same way from the settings
+// "MapTilesGlobeNational…" and "MapTilesGlobeInternational…" (URLTemplates,
+// Attribution, MaxZoom): 0 national (labels in each country's languages),
+// 1 international (labels in Latin script); anything else reads as national.
+// The globe uses the first template of a set.
+TileSet globeTileSet(int tileSetIndex);
+
 // When this environment variable holds a template, it replaces the built-in
 // templates of every tile set, and the loader fetches from 127.0.0.1 and
 // localhost only. The test harness sets it to a closed local port.
