@@ -364,7 +364,9 @@ TEST(GlobeFrameTest, TileRangeWithAPoleInView)
         if (c.north) expected.minY = 0;
         if (c.south) expected.maxY = 15;
         EXPECT_EQ(GlobeFrame::visibleTileRange(camera, projection, kViewBounds), expected);
-        if (c.north || c.south) EXPECT_FALSE(box == expected);
+        if (c.north || c.south) {
+            EXPECT_FALSE(box == expected);
+        }
     }
 }
 
@@ -511,7 +513,9 @@ TEST(GlobeFrameTest, AtmosphereRingAroundTheOutline)
             ASSERT_NEAR(v.g, blue[1], 1e-6);
             ASSERT_NEAR(v.b, blue[2], 1e-6);
         }
-        if (part == 0 && !outerCorner) ASSERT_EQ(v.a, 0);
+        if (part == 0 && !outerCorner) {
+            ASSERT_EQ(v.a, 0);
+        }
     }
     // Segment k runs from angle (k − 1)·2π/64 to k·2π/64, direction (sin a,
     // cos a): the first starts straight up.
