@@ -44,6 +44,8 @@ public:
     OSMOpenGLView* openGLView() const { return view_; }
     // The view going away: late answers then do nothing.
     void setOpenGLView(OSMOpenGLView* view) { view_ = view; }
+    // The loader in use (only while it exists: the shared one goes with the
+    // application object).
     Platform::TileLoader& tileLoader() const { return *loader_; }
 
     // --- Tile sets ----------------------------------------------------------------
@@ -107,14 +109,24 @@ public:
 private:
     void removePending(const QString& tileKey);
 
+    // The answer still belongs to the cache as it is (same set, not emptied
+    // since, the request the one pending for its key).
+    bool isCurrent(const PendingRequest& request) const;
+    void requestFromNetwork(const QString& key, TileKeyStruct tile);
+    void loadFromResources(const QString& key, TileKeyStruct tile);
+    void queueDecoding(const PendingRequest& request, const QByteArray& encoded);
+
     OSMOpenGLView* view_;
-    Platform::TileLoader* loader_;
+    // Null once the loader is gone (the shared one goes with the application).
+    QPointer<Platform::TileLoader> loader_;
     int selectedTileServer_ = 0;
     OSMTileCache tileCache_;
     // By tile key: one request per key at a time.
     QHash<QString, PendingRequest> pending_;
     std::unique_ptr<Platform::OperationQueue> decodeQueue_;
     QHash<QString, std::shared_ptr<Platform::Operation>> decodings_;
-    quint64 generation_ = 0;
+    // Starts at 1: a request made up with generation 0 is never current.
+    quint64 generation_ = 1;
     bool preparedForClose_ = false;
+    bool loggedDroppedTile_ = false;
 };
