@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kPinSetPi = 3.14159265358979323846;
 
-float degreesToRadians(double degrees)
+float pinDegreesToRadians(double degrees)
 {
     return static_cast<float>(degrees / 180.0 * kPinSetPi);
 }
@@ -62,8 +62,8 @@ void OSMPinSet::rebuildPinsArray()
                 const std::optional<OSMCoordinate> coordinate = event->coordinate();
                 // The chain goes on past an event without a place.
                 if (!coordinate) continue;
-                const PolarLocation location = {earthRadius_, degreesToRadians(coordinate->longitude),
-                                                degreesToRadians(coordinate->latitude)};
+                const PolarLocation location = {earthRadius_, pinDegreesToRadians(coordinate->longitude),
+                                                pinDegreesToRadians(coordinate->latitude)};
                 auto pin = std::make_unique<OSMPin>(location, this, earthRadius_);
                 pin->setDate(date);
                 pin->setRelatedEventObject(event);
@@ -153,8 +153,8 @@ OSMPinBox OSMPinSet::boxForPersons(const OSMPersonDicts& personDicts)
             if (!event) continue;
             const std::optional<OSMCoordinate> coordinate = event->coordinate();
             if (!coordinate) continue;
-            const float phi = degreesToRadians(coordinate->longitude);
-            const float theta = degreesToRadians(coordinate->latitude);
+            const float phi = pinDegreesToRadians(coordinate->longitude);
+            const float theta = pinDegreesToRadians(coordinate->latitude);
             if (first) {
                 box = {phi, phi, theta, theta};
                 first = false;
