@@ -302,6 +302,28 @@ TEST(OSMPinTest, ClusteringEarlierPinWins)
     }
 }
 
+TEST(OSMPinTest, ClusteringReusesItsStorageFromFrameToFrame)
+{
+    // Each frame's clusters go into the lists of the frame before: a
+    // representative's list and the answer keep their storage.
+    PinSetFixture f;
+    std::vector<OSMCoreDataObjectRef> events;
+    for (int i = 0; i < 40; ++i) events.push_back(eventAt(0.01 * i, 0));
+    events.push_back(eventAt(30, 0));
+    f.pins.setPersonDicts(dicts({{person(QStringLiteral("P")), events}}));
+    const std::vector<OSMPin*>& first = f.pins.getPinsForQueryRadius(0.05f, facingZero());
+    ASSERT_EQ(first.size(), 2u);
+    const OSMPin* const* answer = first.data();
+    const OSMPin* const* cluster = f.pin(0)->representedPins().data();
+    ASSERT_EQ(f.pin(0)->representedPins().size(), 39u);
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::vector<OSMPin*>& again = f.pins.getPinsForQueryRadius(0.05f, facingZero());
+        EXPECT_EQ(again.data(), answer);
+        EXPECT_EQ(f.pin(0)->representedPins().data(), cluster);
+        EXPECT_EQ(f.pin(0)->representedPins().size(), 39u);
+    }
+}
+
 TEST(OSMPinTest, AnInvisiblePinIsFoldedIntoALaterRepresentative)
 {
     PinSetFixture f;
