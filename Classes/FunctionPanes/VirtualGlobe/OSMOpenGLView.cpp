@@ -21,6 +21,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -53,21 +54,44 @@ constexpr int kDefaultShowStars = 1;
 constexpr int kDefaultMapLanguage = 0;
 
 // Hands the quadtree's quads to OpenGL, each tile with its texture bound.
+// Vertex colours are clamped to [0, 1] as OpenGL's fixed function clamps
+// them (the day side's shading reaches above 1). In grid mode each quad's
+// four edges are drawn as lines: quads become triangles here, and their
+// diagonals are no edges of the grid.
 class TileQuadDrawer : public OSMTileQuadSink {
 public:
+    explicit TileQuadDrawer(bool grid)
+        : grid_(grid)
+    {
+    }
+
     void drawTileQuads(const OSMTileTexture& texture, const GlobeTileVertex* vertices, int vertexCount) override
     {
         const auto* glTexture = dynamic_cast<const OSMGLTileTexture*>(&texture);
         GL::bindTexture(glTexture ? glTexture->glTexture() : nullptr);
-        GL::begin(GL::Primitive::Quads);
-        for (int i = 0; i < vertexCount; ++i) {
-            const GlobeTileVertex& v = vertices[i];
-            GL::color4f(v.r, v.g, v.b, v.a);
-            GL::texCoord2f(v.s, v.t);
-            GL::vertex3f(v.x, v.y, v.z);
+        if (!grid_) {
+            GL::begin(GL::Primitive::Quads);
+            for (int i = 0; i < vertexCount; ++i) putVertex(vertices[i]);
+            GL::end();
+            return;
         }
+        GL::begin(GL::Primitive::Lines);
+        for (int quad = 0; quad + 3 < vertexCount; quad += 4)
+            for (int edge = 0; edge < 4; ++edge) {
+                putVertex(vertices[quad + edge]);
+                putVertex(vertices[quad + (edge + 1) % 4]);
+            }
         GL::end();
     }
+
+private:
+    static void putVertex(const GlobeTileVertex& v)
+    {
+        GL::color4f(std::clamp(v.r, 0.0f, 1.0f), std::clamp(v.g, 0.0f, 1.0f), std::clamp(v.b, 0.0f, 1.0f), v.a);
+        GL::texCoord2f(v.s, v.t);
+        GL::vertex3f(v.x, v.y, v.z);
+    }
+    bool grid_;
 };
 
 void drawFrameQuads(const std::vector<GlobeFrame::FrameVertex>& vertices, bool textured)
@@ -485,7 +509,7 @@ void OSMOpenGLView::draw()
         GL::enable(GL::Capability::Texture2D);
         // Parents first, their children painted over them.
         GL::depthFunc(GL::DepthFunction::Always);
-        TileQuadDrawer drawer;
+        TileQuadDrawer drawer(isGridVisible_);
         quadTreeRootNode_->drawNode(drawer);
         GL::bindTexture(nullptr);
         if (drawPins_) {
