@@ -214,7 +214,9 @@ TEST_F(OSMQuadTreeNodeTest, ShapesOfTheTree)
         updated.updateNodeToTargetZoomLevel(c.z, c.minX, c.maxX, c.minY, c.maxY);
 
         EXPECT_EQ(built.subtreeNodeCount(), c.count);
-        if (!c.expected.isEmpty()) EXPECT_EQ(keysOfTree(built), c.expected);
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(keysOfTree(built), c.expected);
+        }
         EXPECT_EQ(keysOfTree(updated), keysOfTree(built));
         collect(updated, [&](const OSMQuadTreeNode& node) {
             EXPECT_EQ(node.targetZoomLevel(), c.z);
@@ -277,7 +279,9 @@ TEST_F(OSMQuadTreeNodeTest, ZoomingInAndOutFades)
         EXPECT_TRUE(wholeWorld(1)) << "frame " << i;
         EXPECT_EQ(root.childCount(), 4);
         collect(root, [&](const OSMQuadTreeNode& node) {
-            if (node.nodeZ() == 1) EXPECT_FLOAT_EQ(node.alpha(), rootFade[i]);
+            if (node.nodeZ() == 1) {
+                EXPECT_FLOAT_EQ(node.alpha(), rootFade[i]);
+            }
         });
         // Still drawn until the frame in which all children are opaque.
         EXPECT_EQ(root.needsDrawing(), i < 3) << "frame " << i;

@@ -96,5 +96,8 @@ const std::vector<FrameVertex>& starfieldQuads();
 // direction in the camera's frame).
 std::vector<FrameVertex> atmosphereQuads(const CartesianPoint& sunInView, float scale, float earthRadius,
                                          float zNear, float offsetToEarthSurface);
+// The same into out (cleared first), so a frame can reuse one buffer.
+void atmosphereQuads(std::vector<FrameVertex>& out, const CartesianPoint& sunInView, float scale, float earthRadius,
+                     float zNear, float offsetToEarthSurface);
 
 } // namespace GlobeFrame

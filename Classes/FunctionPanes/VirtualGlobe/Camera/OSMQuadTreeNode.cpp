@@ -76,7 +76,21 @@ GlobeTileVertex withT(GlobeTileVertex v, float t)
     return v;
 }
 
+// Slot i holds child (2x + i % 2, 2y + i / 2): top-left, top-right,
+// bottom-left, bottom-right.
+int childX(int x, int slot)
+{
+    return 2 * x + (slot & 1);
+}
+int childY(int y, int slot)
+{
+    return 2 * y + (slot >> 1);
+}
+
 } // namespace OSMQuadTreeNodeDrawing
+
+using OSMQuadTreeNodeDrawing::childX;
+using OSMQuadTreeNodeDrawing::childY;
 
 OSMQuadTreeNode::OSMQuadTreeNode(int x, int y, int z, int targetZoomLevel, int minX, int maxX, int minY, int maxY,
                                  OSMQuadTreeNode* parentNode, OSMQuadTreeHost* openGLMapView)
@@ -114,17 +128,6 @@ int OSMQuadTreeNode::subtreeNodeCount() const
     for (const auto& child : children_)
         if (child) count += child->subtreeNodeCount();
     return count;
-}
-
-// Slot i holds child (2x + i % 2, 2y + i / 2): top-left, top-right,
-// bottom-left, bottom-right.
-static inline int childX(int x, int slot)
-{
-    return 2 * x + (slot & 1);
-}
-static inline int childY(int y, int slot)
-{
-    return 2 * y + (slot >> 1);
 }
 
 void OSMQuadTreeNode::buildQuadTree()

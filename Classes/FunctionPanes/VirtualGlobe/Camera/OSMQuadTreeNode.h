@@ -94,8 +94,9 @@ public:
     // entered the range and drops what left it or has faded out.
     void updateNodeToTargetZoomLevel(int targetZoomLevel, int minX, int maxX, int minY, int maxY);
     // Once per frame on the root, dt seconds after the last: asks the
-    // children, requests the tiles of nodes that would be drawn, fades, and
-    // answers whether the node's area is covered by opaque loaded tiles.
+    // children, requests the tiles of nodes that would be drawn (and reports
+    // their entries as in use), fades, and answers whether the node's area is
+    // covered by opaque loaded tiles.
     bool isFullyOpaqueAndUpdate(double dt);
     // Whether all four corners of the tile face away from the camera (never
     // for the root).
