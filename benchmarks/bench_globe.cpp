@@ -3,7 +3,7 @@
 // renderer of a private X server). The camera flies from zoom level 0 down to
 // 12 over Europe, circles there, and climbs back to 0, turning all the way;
 // the tiles come from the tests' tile server on 127.0.0.1 through a tile
-// loader of the benchmark's own.
+// loader of the benchmark's own (the server in a child process).
 //
 //   quadtree-update-ms  the median per frame of the root's update to the
 //                       target zoom and range plus its opacity pass
@@ -36,14 +36,19 @@
 #include <QFileInfo>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QProcess>
 #include <QSet>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <vector>
+
+#include <unistd.h>
 
 namespace BenchGlobe {
 
@@ -101,6 +106,24 @@ void writeResourceTilesIfMissing(const QString& folder)
                 }
 }
 
+// The tile server runs in a child process of its own, as a real one would:
+// neither its memory nor its work counts as the globe's.
+int serveTiles(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Testing::TileServer server;
+    if (!server.isListening()) return 1;
+    printf("%d\n", int(server.port()));
+    fflush(stdout);
+    // Ends with its parent: standard input closes.
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[64];
+        if (read(0, buffer, sizeof buffer) <= 0) app.quit();
+    });
+    return app.exec();
+}
+
 double liveResidentMegabytes()
 {
     Platform::releaseFreeMemoryToSystem();
@@ -113,6 +136,7 @@ int main(int argc, char** argv)
 {
     using namespace BenchGlobe;
     using namespace Platform;
+    if (argc > 1 && qstrcmp(argv[1], "--serve-tiles") == 0) return serveTiles(argc, argv);
     QTemporaryDir dir;
     if (!dir.isValid()) qFatal("no temporary folder");
     Bench::redirectUserFolders(dir.path());
@@ -123,10 +147,13 @@ int main(int argc, char** argv)
     RunLoop::main().setVirtualClock(false);
     registerPlatformUIClasses();
 
-    Testing::TileServer server;
-    if (!server.isListening()) qFatal("the tile server could not listen");
+    QProcess server;
+    server.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--serve-tiles")});
+    if (!server.waitForReadyRead(10000)) qFatal("the tile server did not start");
+    const int port = server.readLine().trimmed().toInt();
+    if (port <= 0) qFatal("the tile server could not listen");
     // Only 127.0.0.1 is ever asked, whatever the settings say.
-    const QString national = server.globeURLTemplate(0);
+    const QString national = QStringLiteral("http://127.0.0.1:%1/national/{z}/{y}/{x}.png").arg(port);
     qputenv(testTemplateVariable, national.toUtf8());
     UserDefaults::standardUserDefaults()->setObject(QStringList{national},
                                                     QStringLiteral("MapTilesGlobeNationalURLTemplates"));
@@ -159,6 +186,7 @@ int main(int argc, char** argv)
     QSet<QString> usedTiles;
     double rssMegabytes = -1;
     int framesWithGlobe = 0;
+    int deepestZoomLevel = 0;
 
     // The globe whole before the flight: its resource tiles arrive.
     view->setXRot(float(-CentreLongitude));
@@ -189,8 +217,12 @@ int main(int argc, char** argv)
             zoom = 12;
         else
             zoom = 12.0 * (totalFrames - 1 - frame) / ClimbFrames;
-        const double scale = 0.1 * std::pow(2.0, zoom);
-        // About 60 points a frame along the heading (6.27 · scale points a degree).
+        // The level of detail measures longitude per point, which grows with
+        // latitude (by 1.6 at 50 degrees): this scale reaches zoom level 12
+        // over Europe.
+        const double scale = 0.25 * std::pow(2.0, zoom);
+        // About 60 points a frame along the heading (6.27 · scale points a
+        // degree of a great circle).
         const double step = std::min(2.0, 60.0 / (6.27 * scale));
         heading += 0.4;
         longitude += step * std::cos(heading * std::numbers::pi / 180) / std::cos(latitude * std::numbers::pi / 180);
@@ -202,6 +234,7 @@ int main(int argc, char** argv)
         view->handle(0.02f);
         view->readFrame();
         framesWithGlobe += view->globeDrawnInLastFrame();
+        deepestZoomLevel = std::max(deepestZoomLevel, view->zoomLevel());
         // Answers of the server and the loader, decoded tiles.
         QCoreApplication::processEvents();
         for (const QString& key : controller->tileCache().keysInOrder()) usedTiles.insert(key);
@@ -223,9 +256,11 @@ int main(int argc, char** argv)
         Bench::report(QStringLiteral("globe-rss-with-view-mb"), rssWithView, 1);
         Bench::report(QStringLiteral("globe-tiles-used"), double(usedTiles.size()), 0);
         Bench::report(QStringLiteral("globe-frames-drawn"), double(framesWithGlobe), 0);
-        Bench::report(QStringLiteral("globe-server-requests"), double(server.totalRequests()), 0);
+        Bench::report(QStringLiteral("globe-deepest-zoom"), double(deepestZoomLevel), 0);
     }
     view->prepareForClose();
+    server.closeWriteChannel();
+    server.waitForFinished(5000);
     Bench::report(QStringLiteral("peak-rss-mb"), Bench::peakRssMegabytes(), 1);
     return 0;
 }
