@@ -8,6 +8,7 @@
 #include "Platform/UI/Window.h"
 #include "PlatformMaps/TileServer.h"
 #include "PlatformOpenGL/OpenGLTestSupport.h"
+#include "VirtualGlobeTestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -304,7 +305,8 @@ TEST(OSMOpenGLViewFrame, TheGridDrawsTheTilesEdgesOnly)
     ResourceTiles tiles;
     FrameHost host;
     host.pane.settings.insert(QStringLiteral("showStars"), 0);
-    host.view->setScale(0.4f);
+    // The globe covers the middle of the view at either backing scale.
+    host.view->setScale(0.7f);
     ASSERT_TRUE(host.show()) << qPrintable(host.view->contextFailureReason());
     ASSERT_TRUE(host.frameUntilGlobeDrawn());
 
@@ -324,4 +326,15 @@ TEST(OSMOpenGLViewFrame, TheGridDrawsTheTilesEdgesOnly)
     const int grid = tilePixels();
     EXPECT_GT(grid, 0) << "the lines are drawn";
     EXPECT_LT(grid, area / 2) << "between them the background";
+}
+
+// The frame again at backing scale 2: the level of detail then divides its
+// measure by 1.5, and the pictures are twice the pixels.
+TEST(OSMOpenGLViewFrame, ChildProcessAtBackingScale2Passes)
+{
+    if (VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP();
+    VirtualGlobeTesting::expectPassingAtBackingScale2(
+        {QStringLiteral("OSMOpenGLViewFrame.NothingOfTheGlobeUntilTheRootTileIsLoadedThenItsColours"),
+         QStringLiteral("OSMOpenGLViewFrame.ByTheClockTheNightSideIsDarkUpToZoomLevel5"),
+         QStringLiteral("OSMOpenGLViewFrame.TheGridDrawsTheTilesEdgesOnly")});
 }
