@@ -289,6 +289,45 @@ TEST_F(GLDrawingTest, UnpackAlignmentPadsTheRows)
     texture.reset();
 }
 
+TEST_F(GLDrawingTest, SixteenBitStorageKeepsTheColoursToTheirStepsAndDrawsOpaque)
+{
+    ASSERT_TRUE(shown->view->makeCurrentContext());
+    // Two rows of 2 pixels: the top row a colour between the 5- and 6-bit
+    // steps, half transparent (the storage has no alpha: it draws opaque);
+    // the bottom row pure blue.
+    QByteArray bytes(16, char(0));
+    for (int x = 0; x < 2; ++x) {
+        bytes[x * 4 + 0] = char(200), bytes[x * 4 + 1] = char(100), bytes[x * 4 + 2] = char(50),
+                      bytes[x * 4 + 3] = char(128);
+        bytes[8 + x * 4 + 2] = char(255), bytes[8 + x * 4 + 3] = char(255);
+    }
+    QString error;
+    auto texture = Texture::createFromRGBA(bytes, 2, 2, TextureTarget::Texture2D, &error, Texture::Storage::RGB565);
+    ASSERT_NE(texture, nullptr) << qPrintable(error);
+    texture->setFilter(TextureFilter::Nearest, TextureFilter::Nearest);
+    texture->setWrap(TextureWrap::ClampToEdge, TextureWrap::ClampToEdge);
+    const QImage image = frame([&] {
+        enable(Capability::Texture2D);
+        enable(Capability::Blend);
+        blendFunc(BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha);
+        bindTexture(texture.get());
+        texEnv(TextureEnvironment::Replace);
+        texturedQuad(0, 0, side, side);
+        disable(Capability::Blend);
+        disable(Capability::Texture2D);
+    });
+    // Within one step of 5 bits (8 levels) of the colour, not blended with the black behind.
+    for (int x : {8, 56}) {
+        const QColor top = image.pixelColor(x, 8);
+        EXPECT_NEAR(top.red(), 200, 8);
+        EXPECT_NEAR(top.green(), 100, 4);
+        EXPECT_NEAR(top.blue(), 50, 8);
+        expectColorNear(image.pixelColor(x, 56), QColor(0, 0, 255));
+    }
+    ASSERT_TRUE(shown->view->makeCurrentContext());
+    texture.reset();
+}
+
 TEST_F(GLDrawingTest, ALitMeshIsBrighterFacingTheLight)
 {
     // Two quads in one vertex buffer (position 3, normal 3 floats each) under

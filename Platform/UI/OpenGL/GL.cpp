@@ -298,7 +298,7 @@ std::unique_ptr<Texture> Texture::create(const QImage& image, TextureTarget targ
 }
 
 std::unique_ptr<Texture> Texture::createFromRGBA(const QByteArray& bytes, int width, int height, TextureTarget target,
-                                                 QString* error)
+                                                 QString* error, Storage storage)
 {
     const int alignment = unpackAlignment();
     if (width <= 0 || height <= 0) {
@@ -313,7 +313,7 @@ std::unique_ptr<Texture> Texture::createFromRGBA(const QByteArray& bytes, int wi
                          .arg(bytes.size()).arg(width).arg(height).arg(alignment).arg(needed);
         return nullptr;
     }
-    return upload(reinterpret_cast<const uchar*>(bytes.constData()), width, height, alignment, target, error);
+    return upload(reinterpret_cast<const uchar*>(bytes.constData()), width, height, alignment, target, error, storage);
 }
 
 bool Texture::replaceFromRGBA(const QByteArray& bytes, QString* error)
@@ -350,7 +350,7 @@ bool Texture::replaceFromRGBA(const QByteArray& bytes, QString* error)
 }
 
 std::unique_ptr<Texture> Texture::upload(const uchar* bytes, int width, int height, int alignment,
-                                         TextureTarget target, QString* error)
+                                         TextureTarget target, QString* error, Storage storage)
 {
     QOpenGLContext* context = QOpenGLContext::currentContext();
     if (!context) {
@@ -379,7 +379,8 @@ std::unique_ptr<Texture> Texture::upload(const uchar* bytes, int width, int heig
     f->glBindTexture(glTarget, name);
     f->glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     // Row 0 of the bytes is the picture's top and goes to t = 0.
-    f->glTexImage2D(glTarget, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
+    const GLint internalFormat = storage == Storage::RGB565 ? GL_RGB565 : GL_RGBA8;
+    f->glTexImage2D(glTarget, 0, internalFormat, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes);
     f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     const GLenum wrap = target == TextureTarget::Rectangle ? GL_CLAMP_TO_EDGE : GL_REPEAT;
     f->glTexParameteri(glTarget, GL_TEXTURE_WRAP_S, wrap);

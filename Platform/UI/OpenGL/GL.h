@@ -141,8 +141,13 @@ public:
     static std::unique_ptr<Texture> create(const QImage& image, TextureTarget target, QString* error = nullptr);
     // From RGBA bytes whose rows are padded to the unpack alignment
     // (unpackAlignment()); bytes must hold height such rows.
+    // storage RGB565 keeps 16 bits a texel (red 5, green 6, blue 5, alpha 1):
+    // half the memory of RGBA8, for opaque pictures kept by the hundred
+    // (the globe's map tiles).
+    enum class Storage { RGBA8, RGB565 };
     static std::unique_ptr<Texture> createFromRGBA(const QByteArray& bytes, int width, int height,
-                                                   TextureTarget target, QString* error = nullptr);
+                                                   TextureTarget target, QString* error = nullptr,
+                                                   Storage storage = Storage::RGBA8);
 
     // Replaces every texel by RGBA bytes of the texture's size whose rows are
     // padded to the unpack alignment: cheaper than a new texture for a
@@ -161,7 +166,7 @@ public:
 private:
     Texture() = default;
     static std::unique_ptr<Texture> upload(const uchar* bytes, int width, int height, int alignment,
-                                           TextureTarget target, QString* error);
+                                           TextureTarget target, QString* error, Storage storage = Storage::RGBA8);
     TextureTarget target_ = TextureTarget::Texture2D;
     int width_ = 0;
     int height_ = 0;
