@@ -652,3 +652,31 @@ TEST_F(GLDrawingTest, WrapModesRepeatOrClampBeyondTheEdge)
         expectColorNear(pixelFromBottom(image, 40, 32), c.beyond);        // s = 1.25
     }
 }
+
+// A buffer uploaded before its first draw has its name at once, keeps it
+// through draws, and cannot be uploaded without a context.
+TEST_F(GLDrawingTest, AVertexBufferUploadedAheadKeepsItsName)
+{
+    const float triangle[9] = {8, 8, 0, 56, 8, 0, 8, 56, 0};
+    VertexBuffer buffer(QByteArray(reinterpret_cast<const char*>(triangle), sizeof triangle));
+    buffer.setVertexPointer(3, 0, 0);
+    EXPECT_EQ(buffer.name(), 0u);
+    ASSERT_TRUE(shown->view->makeCurrentContext());
+    ASSERT_TRUE(buffer.upload());
+    const unsigned name = buffer.name();
+    EXPECT_NE(name, 0u);
+    EXPECT_TRUE(buffer.upload());
+    EXPECT_EQ(buffer.name(), name);
+    const QImage image = frame([&] {
+        color3f(1, 0, 0);
+        EXPECT_TRUE(buffer.draw(Primitive::Triangles, 0, 3));
+    });
+    EXPECT_EQ(pixelFromBottom(image, 16, 16), QColor(255, 0, 0));
+    EXPECT_EQ(buffer.name(), name);
+
+    shown->view->clearCurrentContext();
+    VertexBuffer other(QByteArray(reinterpret_cast<const char*>(triangle), sizeof triangle));
+    EXPECT_FALSE(other.upload());
+    EXPECT_EQ(other.name(), 0u);
+    ASSERT_TRUE(shown->view->makeCurrentContext());
+}

@@ -452,6 +452,14 @@ void VertexBuffer::setColorPointer(int components, int stride, int offset)
     color_ = components < 0 ? Pointer{} : Pointer{components, stride, offset};
 }
 
+bool VertexBuffer::upload()
+{
+    Renderer* renderer = currentRenderer();
+    if (!renderer) return false;
+    renderer->uploadBuffer(name_, data_);
+    return name_ != 0;
+}
+
 bool VertexBuffer::draw(Primitive primitive, int first, int count)
 {
     Renderer* renderer = currentRenderer();

@@ -202,6 +202,12 @@ public:
     void setColorPointer(int components, int stride, int offset); // -1: the current colour
     int size() const { return data_.size(); }
 
+    // Makes the OpenGL buffer now rather than at the first draw, so that its
+    // name can be handed out. False without a current context.
+    bool upload();
+    // The OpenGL buffer's name in the share group (0 until uploaded).
+    unsigned name() const { return name_; }
+
     // Draws count vertices from first (Quads are not offered here). False
     // without a current context or when the arrays reach past the data.
     bool draw(Primitive primitive, int first, int count);

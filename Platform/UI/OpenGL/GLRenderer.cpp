@@ -608,18 +608,24 @@ void Renderer::Private::drawRibbons(const State& state, Primitive primitive, con
     ribbons->release();
 }
 
+void Renderer::uploadBuffer(unsigned& bufferName, const QByteArray& data)
+{
+    QOpenGLExtraFunctions* f = d_->f;
+    if (!f || bufferName) return;
+    GLuint name = 0;
+    f->glGenBuffers(1, &name);
+    f->glBindBuffer(GL_ARRAY_BUFFER, name);
+    f->glBufferData(GL_ARRAY_BUFFER, data.size(), data.constData(), GL_STATIC_DRAW);
+    f->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    bufferName = name;
+}
+
 void Renderer::drawBuffer(const State& state, Primitive primitive, unsigned& bufferName, const QByteArray& data,
                           const BufferArrays& arrays, int first, int count)
 {
     QOpenGLExtraFunctions* f = d_->f;
     if (!f) return;
-    if (!bufferName) {
-        GLuint name = 0;
-        f->glGenBuffers(1, &name);
-        f->glBindBuffer(GL_ARRAY_BUFFER, name);
-        f->glBufferData(GL_ARRAY_BUFFER, data.size(), data.constData(), GL_STATIC_DRAW);
-        bufferName = name;
-    }
+    uploadBuffer(bufferName, data);
     d_->applyState(state, isLine(primitive));
     QOpenGLShaderProgram* program = d_->useTriangleProgram(state);
     f->glBindVertexArray(d_->bufferArray);

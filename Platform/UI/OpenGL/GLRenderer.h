@@ -54,6 +54,8 @@ public:
     // vertexCount vertices of 12 floats: position 3, colour 4, texture coordinate 2, normal 3.
     void drawBatch(const State& state, Primitive primitive, const float* vertices, int vertexCount);
     // bufferName 0: the buffer is made from data now (in the share group).
+    // Makes the buffer of data when bufferName is still 0 (a shared object).
+    void uploadBuffer(unsigned& bufferName, const QByteArray& data);
     void drawBuffer(const State& state, Primitive primitive, unsigned& bufferName, const QByteArray& data,
                     const BufferArrays& arrays, int first, int count);
 
