@@ -118,6 +118,8 @@ OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent, TileLoader* t
     camera_.setFramesPerSecondHandler([this](int framesPerSecond) { setForegroundFramesPerSecond(framesPerSecond); });
     updateHiDPiBounds();
     makeCurrentContext();
+    // Lit by the camera until a frame reads "showLights".
+    updateEarthShadowForDate(QDateTime::currentDateTime());
 
     quadTreeRootNode_ = std::make_unique<OSMQuadTreeNode>(0, 0, 0, 0, 0, 0, 0, 0, nullptr, this);
     quadTreeRootNode_->buildQuadTree();

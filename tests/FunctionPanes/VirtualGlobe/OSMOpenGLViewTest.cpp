@@ -230,6 +230,13 @@ TEST(OSMOpenGLViewCreation, MakesTheEmptyGlobesPartsAndTheOverlaysInOrder)
     EXPECT_EQ(view->scale(), 0.1f);
     EXPECT_EQ(view->gridZoomLevel(), 6);
     EXPECT_TRUE(view->firstRunInThisSession());
+
+    // Lit by the camera from the start: the sun stands behind the viewer.
+    EXPECT_FALSE(view->viewCurrentTime());
+    const CartesianPoint sunInView = worldToViewDirection(view->sunDirectionCart(), view->xRot(), view->yRot());
+    EXPECT_NEAR(sunInView.x, 0, 1e-4);
+    EXPECT_NEAR(sunInView.y, 0, 1e-4);
+    EXPECT_NEAR(sunInView.z, 1, 1e-4);
 }
 
 TEST(OSMOpenGLViewCreation, DestructionAndCloseReachTheControllers)
