@@ -45,7 +45,18 @@ QImage decodeTile(const QByteArray& encoded, const Platform::Operation& operatio
     QImage image = reader.read();
     if (image.isNull() || image.width() > kMaxDecodedSide || image.height() > kMaxDecodedSide) return {};
     if (operation.isCancelled()) return {};
-    return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    // A tile without a single transparent pixel (what map servers send) is
+    // marked opaque, so that it is stored at 16 bits a texel: hundreds are
+    // kept at once, and their flat colours lose nothing visible.
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            if (row[4 * x + 3] != 255) return image;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGBX8888);
+    return image;
 }
 
 // The decoded tile as a 2-D texture, linear and clamped to the edge. The
@@ -60,7 +71,9 @@ std::shared_ptr<OSMGLTileTexture> uploadTile(const QImage& image, QString* error
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(image.constBits()),
                                                      qsizetype(image.sizeInBytes()));
     std::unique_ptr<GL::Texture> texture =
-        GL::Texture::createFromRGBA(bytes, image.width(), image.height(), GL::TextureTarget::Texture2D, error);
+        GL::Texture::createFromRGBA(bytes, image.width(), image.height(), GL::TextureTarget::Texture2D, error,
+                                    image.format() == QImage::Format_RGBX8888 ? GL::Texture::Storage::RGB565
+                                                                              : GL::Texture::Storage::RGBA8);
     GL::pixelStoreUnpackAlignment(alignment);
     if (!texture) return nullptr;
     texture->setWrap(GL::TextureWrap::ClampToEdge, GL::TextureWrap::ClampToEdge);
