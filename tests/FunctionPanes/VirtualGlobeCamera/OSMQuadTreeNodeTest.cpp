@@ -1,3 +1,4 @@
+#include "tests/FunctionPanes/VirtualGlobeCamera/FakeTileTexture.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/GlobeCamera.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMQuadTreeNode.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMTileCache.h"
@@ -20,17 +21,7 @@ constexpr double kPi = 3.141592653589793;
 // be 0.02; 0.05 makes the fades whole steps of a quarter).
 constexpr double kFrame = 0.05;
 
-class FakeTexture : public OSMTileTexture {
-public:
-    explicit FakeTexture(unsigned name)
-        : name_(name)
-    {
-    }
-    unsigned glName() const override { return name_; }
-
-private:
-    unsigned name_;
-};
+using FakeTexture = FakeTileTexture;
 
 // The globe as the quadtree sees it: a camera the test sets up, a fixed sun
 // and a tile cache. A connect records the request and, unless the test holds

@@ -1,3 +1,4 @@
+#include "tests/FunctionPanes/VirtualGlobeCamera/FakeTileTexture.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMQuadTreeNode.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMTileCache.h"
 
@@ -8,17 +9,7 @@
 
 namespace OSMTileCacheTestFile {
 
-class FakeTexture : public OSMTileTexture {
-public:
-    explicit FakeTexture(unsigned name)
-        : name_(name)
-    {
-    }
-    unsigned glName() const override { return name_; }
-
-private:
-    unsigned name_;
-};
+using FakeTexture = FakeTileTexture;
 
 // A cache whose entries belong to nodes (not in a tree: the cache only
 // needs somebody to detach).

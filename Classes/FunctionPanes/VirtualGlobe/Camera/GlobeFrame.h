@@ -75,18 +75,8 @@ bool viewCurrentTimeForFrame(bool showLights, int zoomLevel);
 // into [−180, 180] once.
 float advanceStarfieldRotation(float rotationDegrees, double dt);
 
-// A vertex of the sky or the atmosphere: position, texture coordinate, colour.
-struct FrameVertex {
-    float x = 0;
-    float y = 0;
-    float z = 0;
-    float s = 0;
-    float t = 0;
-    float r = 1;
-    float g = 1;
-    float b = 1;
-    float a = 1;
-};
+// A vertex of the sky or the atmosphere.
+using FrameVertex = GlobeVertex;
 // The sky: a sphere of radius 10 as 16 × 16 quads (four vertices each, in
 // drawing order), each showing the whole star image, opaque white.
 const std::vector<FrameVertex>& starfieldQuads();

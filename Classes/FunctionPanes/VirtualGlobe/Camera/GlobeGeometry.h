@@ -26,6 +26,20 @@ struct CartesianPoint {
     float z = 0;
 };
 
+// A vertex the globe draws (tiles, sky, atmosphere): model position, texture
+// coordinate and colour.
+struct GlobeVertex {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    float s = 0;
+    float t = 0;
+    float r = 1;
+    float g = 1;
+    float b = 1;
+    float a = 1;
+};
+
 // The longitudes and latitudes of a tile's edges.
 struct TileBounds {
     float west = 0;

@@ -12,20 +12,9 @@ class OSMQuadTreeNode;
 class OSMTileCacheObject;
 class OSMTileTexture;
 
-// One vertex of a tile quad: model position, texture coordinate (t = 0 is
-// the tile's northern edge) and colour (the day and night shading, the
-// node's fade as alpha).
-struct GlobeTileVertex {
-    float x = 0;
-    float y = 0;
-    float z = 0;
-    float s = 0;
-    float t = 0;
-    float r = 1;
-    float g = 1;
-    float b = 1;
-    float a = 1;
-};
+// One vertex of a tile quad (t = 0 is the tile's northern edge; the colour
+// is the day and night shading with the node's fade as alpha).
+using GlobeTileVertex = GlobeVertex;
 
 // Receives the quads a node draws: vertexCount / 4 quads, four vertices
 // each in drawing order, all with the node's texture.
