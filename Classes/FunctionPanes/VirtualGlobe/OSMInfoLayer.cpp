@@ -10,3 +10,9 @@ QRectF OSMInfoLayer::frameForViewBounds(const QRectF& viewBounds) const
     // No text: no room, at the top left.
     return QRectF(viewBounds.left(), viewBounds.bottom(), 0, 0);
 }
+
+void OSMInfoLayer::setInfoText(const QString& text)
+{
+    infoText_ = text;
+    setHidden(text.isEmpty());
+}

@@ -206,8 +206,9 @@ void OSMOpenGLView::prepareForClose()
 
 void OSMOpenGLView::adjustViewToShowAllPins()
 {
-    const std::array<float, 4> box = pinController_->boxForPersons(pinController_->personDicts());
-    camera_.adjustViewToShowAllPins(box[0], box[1], box[2], box[3]);
+    const OSMPinBox box =
+        pinController_->personDicts() ? pinController_->boxForPersons(*pinController_->personDicts()) : OSMPinBox();
+    camera_.adjustViewToShowAllPins(box.phiMin, box.phiMax, box.thetaMin, box.thetaMax);
 }
 
 // --- The globe's parts ------------------------------------------------------------------

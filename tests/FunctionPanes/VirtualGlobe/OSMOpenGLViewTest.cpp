@@ -179,8 +179,10 @@ TEST(OSMOpenGLViewCreation, MakesTheEmptyGlobesPartsAndTheOverlaysInOrder)
     EXPECT_EQ(view->tileLoadingController()->openGLView(), view);
     EXPECT_EQ(view->tileLoadingController()->cachedTileCount(), 0);
     ASSERT_NE(view->pinController(), nullptr);
-    EXPECT_TRUE(view->pinController()->personDicts().isEmpty());
-    EXPECT_EQ(view->pinController()->boxForPersons({}), (std::array<float, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(view->pinController()->personDicts(), nullptr);
+    const OSMPinBox none = view->pinController()->boxForPersons({});
+    EXPECT_EQ((std::array<float, 4>{none.phiMin, none.phiMax, none.thetaMin, none.thetaMax}),
+              (std::array<float, 4>{0, 0, 0, 0}));
     EXPECT_TRUE(view->drawPins());
     EXPECT_FALSE(view->isGridVisible());
     EXPECT_FALSE(view->hasPinUnderMouse());
