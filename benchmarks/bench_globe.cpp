@@ -11,13 +11,19 @@
 //                       overlay's drawing (stars and atmosphere on, no pins)
 //   globe-rss-mb        resident memory once the flight has used more than
 //                       2,000 different tiles and the cache holds 600
+//   globe-frame-10000-ms  the median frame of the same flight again with
+//                       10,000 pins of 2,500 persons at 10,000 places (the
+//                       maps benchmark's tree) and all their connection
+//                       lines, animated
 //
 // gl-renderer is printed first; with BENCH_VERBOSE the resident memory with
 // the view shown and nothing loaded, and the flight's tile counts follow.
 
 #include "BenchSupport.h"
+#include "GlobePinsBenchData.h"
 
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
+#include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTileLoadingController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobeMainViewInterface.h"
 #include "Platform/Base/Log.h"
@@ -45,6 +51,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -78,12 +85,14 @@ public:
     std::vector<double> frameTimes;
     std::vector<double> updateTimes;
     bool recording = false;
+    std::function<void()> frameObserver;
 
     void drawRect(const QRectF& dirtyRect) override
     {
         OSMOpenGLView::drawRect(dirtyRect);
         QOpenGLContext::currentContext()->functions()->glFinish();
         if (!recording) return;
+        if (frameObserver) frameObserver();
         frameTimes.push_back(Bench::millisecondsSince(tickStart));
         updateTimes.push_back(lastQuadTreeUpdateMilliseconds());
     }
@@ -204,45 +213,50 @@ int main(int argc, char** argv)
     // The camera circles the centre; its angular speed shrinks with the
     // scale, so the ground passes at about the same speed on screen at
     // every zoom level.
-    double heading = 0;
-    double longitude = CentreLongitude;
-    double latitude = CentreLatitude;
     const int totalFrames = DescentFrames + CircleFrames + ClimbFrames;
-    view->recording = true;
-    for (int frame = 0; frame < totalFrames; ++frame) {
-        double zoom;
-        if (frame < DescentFrames)
-            zoom = 12.0 * frame / DescentFrames;
-        else if (frame < DescentFrames + CircleFrames)
-            zoom = 12;
-        else
-            zoom = 12.0 * (totalFrames - 1 - frame) / ClimbFrames;
-        // The level of detail measures longitude per point, which grows with
-        // latitude (by 1.6 at 50 degrees): this scale reaches zoom level 12
-        // over Europe.
-        const double scale = 0.25 * std::pow(2.0, zoom);
-        // About 60 points a frame along the heading (6.27 · scale points a
-        // degree of a great circle).
-        const double step = std::min(2.0, 60.0 / (6.27 * scale));
-        heading += 0.4;
-        longitude += step * std::cos(heading * std::numbers::pi / 180) / std::cos(latitude * std::numbers::pi / 180);
-        latitude = std::clamp(latitude + step * std::sin(heading * std::numbers::pi / 180), 35.0, 65.0);
-        view->tickStart = std::chrono::steady_clock::now();
-        view->setScale(float(scale));
-        view->setXRot(float(-longitude));
-        view->setYRot(float(-latitude));
-        view->handle(0.02f);
-        view->readFrame();
-        framesWithGlobe += view->globeDrawnInLastFrame();
-        deepestZoomLevel = std::max(deepestZoomLevel, view->zoomLevel());
-        // Answers of the server and the loader, decoded tiles.
-        QCoreApplication::processEvents();
-        for (const QString& key : controller->tileCache().keysInOrder()) usedTiles.insert(key);
-        if (rssMegabytes < 0 && usedTiles.size() > DistinctTilesForMemory &&
-            controller->cachedTileCount() >= controller->tileCache().maxTileCacheSize())
-            rssMegabytes = liveResidentMegabytes();
-    }
-    view->recording = false;
+    const auto fly = [&] {
+        double heading = 0;
+        double longitude = CentreLongitude;
+        double latitude = CentreLatitude;
+        view->frameTimes.clear();
+        view->updateTimes.clear();
+        view->recording = true;
+        for (int frame = 0; frame < totalFrames; ++frame) {
+            double zoom;
+            if (frame < DescentFrames)
+                zoom = 12.0 * frame / DescentFrames;
+            else if (frame < DescentFrames + CircleFrames)
+                zoom = 12;
+            else
+                zoom = 12.0 * (totalFrames - 1 - frame) / ClimbFrames;
+            // The level of detail measures longitude per point, which grows with
+            // latitude (by 1.6 at 50 degrees): this scale reaches zoom level 12
+            // over Europe.
+            const double scale = 0.25 * std::pow(2.0, zoom);
+            // About 60 points a frame along the heading (6.27 · scale points a
+            // degree of a great circle).
+            const double step = std::min(2.0, 60.0 / (6.27 * scale));
+            heading += 0.4;
+            longitude += step * std::cos(heading * std::numbers::pi / 180) / std::cos(latitude * std::numbers::pi / 180);
+            latitude = std::clamp(latitude + step * std::sin(heading * std::numbers::pi / 180), 35.0, 65.0);
+            view->tickStart = std::chrono::steady_clock::now();
+            view->setScale(float(scale));
+            view->setXRot(float(-longitude));
+            view->setYRot(float(-latitude));
+            view->handle(0.02f);
+            view->readFrame();
+            framesWithGlobe += view->globeDrawnInLastFrame();
+            deepestZoomLevel = std::max(deepestZoomLevel, view->zoomLevel());
+            // Answers of the server and the loader, decoded tiles.
+            QCoreApplication::processEvents();
+            for (const QString& key : controller->tileCache().keysInOrder()) usedTiles.insert(key);
+            if (rssMegabytes < 0 && usedTiles.size() > DistinctTilesForMemory &&
+                controller->cachedTileCount() >= controller->tileCache().maxTileCacheSize())
+                rssMegabytes = liveResidentMegabytes();
+        }
+        view->recording = false;
+    };
+    fly();
 
     Bench::report(QStringLiteral("quadtree-update-ms"), Bench::median(view->updateTimes), 3);
     Bench::report(QStringLiteral("globe-frame-ms"), Bench::median(view->frameTimes), 1);
@@ -258,6 +272,27 @@ int main(int argc, char** argv)
         Bench::report(QStringLiteral("globe-frames-drawn"), double(framesWithGlobe), 0);
         Bench::report(QStringLiteral("globe-deepest-zoom"), double(deepestZoomLevel), 0);
     }
+
+    // The same flight with the pins of 2,500 persons at 10,000 places and
+    // every connection line, animated.
+    pane.settings.insert(QStringLiteral("showConnectionLines"), 1);
+    pane.settings.insert(QStringLiteral("animateConnectionLines"), true);
+    view->pinController()->setPersonDicts(GlobePinsBenchData::mapsBenchmarkPersons());
+    if (view->pinController()->pins().size() != 10000) qFatal("expected 10,000 pins");
+    int mostPinsDrawn = 0;
+    int mostSegments = 0;
+    view->frameObserver = [&] {
+        mostPinsDrawn = std::max(mostPinsDrawn, view->pinController()->lastDrawnPinCount());
+        mostSegments = std::max(mostSegments, view->pinController()->lastConnectionSegmentCount());
+    };
+    fly();
+    view->frameObserver = nullptr;
+    Bench::report(QStringLiteral("globe-frame-10000-ms"), Bench::median(view->frameTimes), 1);
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+        Bench::report(QStringLiteral("globe-frame-10000-max-pins-drawn"), double(mostPinsDrawn), 0);
+        Bench::report(QStringLiteral("globe-frame-10000-max-segments"), double(mostSegments), 0);
+    }
+
     view->prepareForClose();
     server.closeWriteChannel();
     server.waitForFinished(5000);
