@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kPinControllerPi = 3.14159265358979323846;
 constexpr int kDefaultShowConnectionLines = 1;
+constexpr size_t kSegmentsPerBatch = 16384;
 
 } // namespace
 
@@ -150,11 +151,6 @@ void OSMPinController::drawConnectionLines(int showConnectionLines, bool interse
     style.firstEventYear = pins_.firstEventYear();
     style.lastEventYear = pins_.lastEventYear();
     style.animate = animateConnectionLines_;
-    lineVertices_.clear();
-    for (const OSMPin* pin : linePins_)
-        lastSegments_ += appendConnectionLine(*pin, style, intersects ? &box_ : nullptr, lineVertices_);
-    if (lineVertices_.empty()) return;
-
     GL::enable(GL::Capability::DepthTest);
     GL::depthFunc(GL::DepthFunction::LessOrEqual);
     GL::disable(GL::Capability::Texture2D);
@@ -162,14 +158,25 @@ void OSMPinController::drawConnectionLines(int showConnectionLines, bool interse
     GL::enable(GL::Capability::LineSmooth);
     GL::cullFace(GL::Face::Front);
     GL::lineWidth(lineWidth(view_->scale(), view_->hiDPiScale()));
-    // Every line's segments in one batch: the ribbons of separate segments
-    // meet as a strip's do (each is extended by half the width at both ends).
-    GL::begin(GL::Primitive::Lines);
-    for (const LineVertex& v : lineVertices_) {
-        GL::color4f(v.r, v.g, v.b, v.a);
-        GL::vertex3f(v.x, v.y, v.z);
+    // The lines' segments go in batches: the ribbons of separate segments
+    // meet as a strip's do (each is extended by half the width at both
+    // ends), and a batch of bounded size keeps the frame's memory bounded.
+    const auto flush = [this] {
+        if (lineVertices_.empty()) return;
+        GL::begin(GL::Primitive::Lines);
+        for (const LineVertex& v : lineVertices_) {
+            GL::color4f(v.r, v.g, v.b, v.a);
+            GL::vertex3f(v.x, v.y, v.z);
+        }
+        GL::end();
+        lineVertices_.clear();
+    };
+    lineVertices_.clear();
+    for (const OSMPin* pin : linePins_) {
+        lastSegments_ += appendConnectionLine(*pin, style, intersects ? &box_ : nullptr, lineVertices_);
+        if (lineVertices_.size() >= kSegmentsPerBatch * 2) flush();
     }
-    GL::end();
+    flush();
     GL::lineWidth(1);
     GL::disable(GL::Capability::LineSmooth);
     GL::cullFace(GL::Face::Back);
