@@ -52,7 +52,7 @@ QString eventIconName(const BaseObject* event)
 
 } // namespace OSMPersonSelectionCellsFile
 
-using namespace OSMPersonSelectionCellsFile;
+namespace OSMCellsFile = OSMPersonSelectionCellsFile;
 
 // ================================================================ OSMPersonCell
 
@@ -71,7 +71,7 @@ OSMPersonCell::Layout OSMPersonCell::layoutForFrame(const QRectF& frame, qreal b
 QVariantMap OSMPersonCell::nameAttributes(bool highlighted)
 {
     return {{Platform::AttributeName::Font, Platform::Fonts::systemFontOfSize(13)},
-            {Platform::AttributeName::ForegroundColor, textColor(highlighted)},
+            {Platform::AttributeName::ForegroundColor, OSMCellsFile::textColor(highlighted)},
             {Platform::AttributeName::ParagraphStyle,
              Platform::StringDrawing::paragraphStyle(Platform::TextAlignment::Natural,
                                                      Platform::LineBreakMode::TruncatingMiddle)}};
@@ -95,7 +95,7 @@ QString OSMPersonCell::countText(const QVariant& objectValue)
 
 QString OSMPersonCell::nameText(const QVariant& objectValue)
 {
-    if (Person* person = personOf(objectValue)) return person->fullName();
+    if (Person* person = OSMCellsFile::personOf(objectValue)) return person->fullName();
     return Platform::localizedString(QStringLiteral("_VirtualGlobePane_AllPersons"), QStringLiteral("VirtualGlobePane"));
 }
 
@@ -103,7 +103,7 @@ void OSMPersonCell::drawWithFrame(const QRectF& cellFrame, QWidget*)
 {
     const QVariant value = objectValue();
     if (!value.isValid() || value.isNull()) return;
-    Person* person = personOf(value);
+    Person* person = OSMCellsFile::personOf(value);
     const bool highlighted = isHighlighted();
     const QString count = countText(value);
     const QImage icon = person ? Platform::Images::imageNamed(person->genderIcon()) : QImage();
@@ -162,22 +162,22 @@ QRectF OSMEventCell::descriptionRectForCellFrame(const QRectF& frame, const QStr
 
 void OSMEventCell::drawWithFrame(const QRectF& cellFrame, QWidget* controlView)
 {
-    BaseObject* event = eventOf(objectValue());
+    BaseObject* event = OSMCellsFile::eventOf(objectValue());
     if (!event) {
         Platform::Cell::drawWithFrame(cellFrame, controlView);
         return;
     }
-    const QString iconName = eventIconName(event);
+    const QString iconName = OSMCellsFile::eventIconName(event);
     if (!iconName.isEmpty()) {
         const QImage icon = Platform::Images::imageNamed(iconName);
         if (!icon.isNull()) Platform::Images::drawInRect(icon, iconRectForCellFrame(cellFrame));
     }
-    const QColor color = textColor(isHighlighted());
+    const QColor color = OSMCellsFile::textColor(isHighlighted());
     const QString date = event->dateStringForSearching();
     const QRectF dateRect = dateRectForCellFrame(cellFrame, date);
-    if (dateRect.height() > 0) Platform::StringDrawing::drawInRect(date, dateRect, withColor(dateStringAttributes(), color));
+    if (dateRect.height() > 0) Platform::StringDrawing::drawInRect(date, dateRect, OSMCellsFile::withColor(dateStringAttributes(), color));
     Platform::StringDrawing::drawInRect(event->objectDescription(), descriptionRectForCellFrame(cellFrame, date),
-                                        withColor(eventDescriptionStringAttributes(), color));
+                                        OSMCellsFile::withColor(eventDescriptionStringAttributes(), color));
 }
 
 // ================================================================ the outline
@@ -189,9 +189,9 @@ OSMPersonSelectionOutlineView::OSMPersonSelectionOutlineView(QWidget* parent)
 
 QString OSMPersonSelectionOutlineView::toolTipForItem(const QVariant& item)
 {
-    if (Person* person = personOf(item))
+    if (Person* person = OSMCellsFile::personOf(item))
         return Platform::format(QStringLiteral("%@ %@"), person->firstName(), person->lastName());
-    if (BaseObject* event = eventOf(item)) return event->objectDescription();
+    if (BaseObject* event = OSMCellsFile::eventOf(item)) return event->objectDescription();
     return QString();
 }
 
@@ -218,7 +218,7 @@ void OSMPersonSelectionOutlineView::highlightSelectionInClipRect(const QRectF& c
         const QRectF rect = rectOfRow(row);
         if (!rect.intersects(clipRect)) continue;
         const QVariant item = itemAtRow(int(row));
-        drawCellHighlighted(true, personOf(item) ? item : QVariant(), rect);
+        drawCellHighlighted(true, OSMCellsFile::personOf(item) ? item : QVariant(), rect);
     }
 }
 

@@ -112,14 +112,14 @@ protected:
 
 } // namespace VirtualGlobePersonSelectionFile
 
-using namespace VirtualGlobePersonSelectionFile;
+namespace PersonSelectionFile = VirtualGlobePersonSelectionFile;
 
 VirtualGlobePane_PersonSelection::TimeFrame VirtualGlobePane_PersonSelection::timeFrameFromSettings(
     const QString& minYearString, const QString& maxYearString, bool onlyShowEventsInTimeFrame)
 {
     TimeFrame frame;
-    frame.minDate = firstInstantOfYear(minYearString);
-    frame.maxDate = firstInstantOfYear(maxYearString);
+    frame.minDate = PersonSelectionFile::firstInstantOfYear(minYearString);
+    frame.maxDate = PersonSelectionFile::firstInstantOfYear(maxYearString);
     frame.onlyShowEventsInTimeFrame = onlyShowEventsInTimeFrame;
     return frame;
 }
@@ -151,8 +151,8 @@ VirtualGlobePane_PersonSelection::DataSource VirtualGlobePane_PersonSelection::d
     if (coordinateOfPlace.isEmpty()) return source;
 
     // The events with a place in one fetch; a date text is parsed once.
-    std::vector<LocatedEvent> located;
-    QHash<qint64, QList<const LocatedEvent*>> eventsOfOwner; // person and family IDs share one number space
+    std::vector<PersonSelectionFile::LocatedEvent> located;
+    QHash<qint64, QList<const PersonSelectionFile::LocatedEvent*>> eventsOfOwner; // by person ID
     {
         const QList<Platform::ManagedObjectRef> events = context->executeFetchRequest(Platform::FetchRequest(
             QStringLiteral("Event"), Platform::Predicate::predicateWithFormat(QStringLiteral("assignedPlace != NULL"))));
@@ -174,12 +174,11 @@ VirtualGlobePane_PersonSelection::DataSource VirtualGlobePane_PersonSelection::d
         }
     }
     if (located.empty()) return source;
-    QHash<const Platform::ManagedObject*, qint64> ownerKey;
     {
         const QString personKey = QStringLiteral("person");
         const QString familyKey = QStringLiteral("family");
-        QHash<qint64, QList<const LocatedEvent*>> eventsOfFamily;
-        for (const LocatedEvent& entry : located) {
+        QHash<qint64, QList<const PersonSelectionFile::LocatedEvent*>> eventsOfFamily;
+        for (const PersonSelectionFile::LocatedEvent& entry : located) {
             const bool family = entry.event->entity()->name() == QLatin1String("FamilyEvent");
             const Platform::ManagedObjectRef owner = entry.event->objectForKey(family ? familyKey : personKey);
             if (!owner || owner->isDeleted()) continue;
@@ -206,8 +205,8 @@ VirtualGlobePane_PersonSelection::DataSource VirtualGlobePane_PersonSelection::d
         if (found == eventsOfOwner.end() || object->isDeleted()) continue;
         auto* person = dynamic_cast<Person*>(object.get());
         if (!person) continue;
-        QList<const LocatedEvent*>& events = *found;
-        sortByDate(events);
+        QList<const PersonSelectionFile::LocatedEvent*>& events = *found;
+        PersonSelectionFile::sortByDate(events);
         const QString sortName = person->valueForKey(sortKey).toString();
         auto dict = Platform::make<VirtualGlobePersonDict>();
         auto allDict = Platform::make<VirtualGlobePersonDict>();
@@ -215,7 +214,7 @@ VirtualGlobePane_PersonSelection::DataSource VirtualGlobePane_PersonSelection::d
                                                                           std::nullopt, sortName);
         allDict->personObject = std::make_shared<VirtualGlobeCoreDataObject>(Platform::Ref<BaseObject>(person),
                                                                              std::nullopt, std::nullopt, sortName);
-        for (const LocatedEvent* entry : events) {
+        for (const PersonSelectionFile::LocatedEvent* entry : events) {
             if (frame.onlyShowEventsInTimeFrame && !frame.contains(entry->date)) continue;
             const std::optional<QDate> date = entry->date.isValid() ? std::optional<QDate>(entry->date.toUTC().date()) : std::nullopt;
             const Platform::Ref<BaseObject> event(entry->event.get());
@@ -658,7 +657,7 @@ void VirtualGlobePane_PersonSelection::registerNib()
 {
     if (Platform::Nib::hasNib(NibName)) return;
     Platform::Nib::registerNib(NibName, [](Platform::NibContext& nib) {
-        auto* content = nib.make<OutlineContentView>(QRectF(0, 0, 250, 400));
+        auto* content = nib.make<PersonSelectionFile::OutlineContentView>(QRectF(0, 0, 250, 400));
         content->setAutoresizingMask(Platform::ViewWidthSizable | Platform::ViewHeightSizable);
         nib.addTopLevelObject(content);
         auto* outline = new OSMPersonSelectionOutlineView(content);
