@@ -63,7 +63,6 @@ protected:
     {
         registerAllClasses();
         registerClassesVirtualGlobeClasses();
-        VirtualGlobePane::registerClasses(registry);
         const QString base = QStringLiteral("BaseFunctionPaneController");
         registry.registerClass<BaseFunctionPaneControllerClassOf<EditStandInPane>>(QStringLiteral("EditPersonSheetPane"), base);
         registerPlainPaneNib(QStringLiteral("VirtualGlobeEditStandInPane"));
