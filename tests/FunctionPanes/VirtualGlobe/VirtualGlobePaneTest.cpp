@@ -88,7 +88,8 @@ protected:
     }
 
     // Anna born 1900 in Berlin and dead 1990 in Rome; Ben born 1200 in Rome.
-    MyDocument* openGlobeTree(const QString& name)
+    // With acrossTheDateLine, Anna's places lie at 170° and Ben's at −160°.
+    MyDocument* openGlobeTree(const QString& name, bool acrossTheDateLine = false)
     {
         MyDocument* document = openTree(name, {QStringLiteral("Anna"), QStringLiteral("Ben")});
         if (!document) return nullptr;
@@ -108,12 +109,13 @@ protected:
             made->setObjectForKey(person, QStringLiteral("person"));
             made->setObjectForKey(at, QStringLiteral("assignedPlace"));
         };
-        Platform::Ref<Place> berlin = place("Berlin", 13.4, 52.5);
-        Platform::Ref<Place> rome = place("Rome", 12.5, 41.9);
+        Platform::Ref<Place> berlin = acrossTheDateLine ? place("Fiji", 170, -17) : place("Berlin", 13.4, 52.5);
+        Platform::Ref<Place> rome = acrossTheDateLine ? place("Samoa", -160, -13) : place("Rome", 12.5, 41.9);
+        Platform::Ref<Place> tonga = place("Tonga", 170, -21);
         anna = personNamed(document, QStringLiteral("Anna"));
         ben = personNamed(document, QStringLiteral("Ben"));
         event(anna, 0, "1900", berlin.get());
-        event(anna, 3, "1990", rome.get());
+        event(anna, 3, "1990", acrossTheDateLine ? tonga.get() : rome.get());
         event(ben, 0, "1200", rome.get());
         context->processPendingChanges();
         return document;
@@ -326,4 +328,37 @@ TEST_F(VirtualGlobePaneTest, TheOptionsPopoverOffersEverySettingAndRebuildsOnThe
                     .toBool());
     EXPECT_EQ(list->personDicts().size(), 1);
     EXPECT_EQ(list->personOutlineView()->selectedRowIndexes(), QList<int>{0});
+}
+
+// Choosing turns the globe: one event to its place, two persons to the middle
+// of their events, across the 180° meridian when that is the short way.
+TEST_F(VirtualGlobePaneTest, ChoosingAnEventOrPersonsTurnsTheGlobe)
+{
+    MyDocument* document = openGlobeTree(QStringLiteral("GlobeTurn"), true);
+    ASSERT_TRUE(document);
+    VirtualGlobePane* pane = pushPane(document);
+    ASSERT_NE(pane, nullptr);
+    VirtualGlobePane_PersonSelection* list = pane->personSelection();
+    OSMOpenGLView* view = pane->mainView()->openGLView();
+    ASSERT_TRUE(list && view && list->personOutlineView());
+    Platform::OutlineView* outline = list->personOutlineView();
+    ASSERT_EQ(list->personDicts().size(), 2);
+    VirtualGlobePersonDict* annaRow = list->personDicts()[0].get();
+    VirtualGlobePersonDict* benRow = list->personDicts()[1].get();
+
+    // Ben's birth at −160°, −13°: the camera turns to it (the rotation is the
+    // place's longitude and latitude turned under the viewer).
+    outline->expandItem(Platform::toVariant(benRow));
+    outline->selectRowIndexes({outline->rowForItem(Platform::toVariant(benRow->eventObjects.first()))}, false);
+    EXPECT_NEAR(view->camera().xRotT(), 160, 1e-3);
+    EXPECT_NEAR(view->camera().yRotT(), 13, 1e-3);
+
+    // Both persons: events at 170° and −160° centre on −175°, latitude between −21° and −13°.
+    outline->collapseItem(Platform::toVariant(benRow));
+    outline->selectRowIndexes({outline->rowForItem(Platform::toVariant(annaRow)), outline->rowForItem(Platform::toVariant(benRow))},
+                              false);
+    ASSERT_TRUE(list->givenPersonDicts());
+    EXPECT_EQ(list->givenPersonDicts()->size(), 2u);
+    EXPECT_NEAR(view->camera().xRotT(), 175, 1e-3);
+    EXPECT_NEAR(view->camera().yRotT(), 17, 1e-3);
 }
