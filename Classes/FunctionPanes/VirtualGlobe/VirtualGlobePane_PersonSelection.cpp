@@ -623,8 +623,13 @@ double VirtualGlobePane_PersonSelection::outlineViewHeightOfRowByItem(Platform::
             const int column = outlineView->columnWithIdentifier(PersonColumn);
             if (column >= 0) width = outlineView->tableColumns().at(column).width;
         }
-        BaseObject* object = event->eventObject->managedObject();
-        return OSMEventCell::heightOfCellForDate(object->dateStringForSearching(), object->objectDescription(), width);
+        if (event->measuredWidth != width) {
+            BaseObject* object = event->eventObject->managedObject();
+            event->measuredHeight =
+                OSMEventCell::heightOfCellForDate(object->dateStringForSearching(), object->objectDescription(), width);
+            event->measuredWidth = width;
+        }
+        return event->measuredHeight;
     }
     return 0;
 }

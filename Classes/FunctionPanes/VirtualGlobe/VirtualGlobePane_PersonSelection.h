@@ -59,6 +59,10 @@ class VirtualGlobeEventItem : public Platform::Object {
 public:
     explicit VirtualGlobeEventItem(VirtualGlobeCoreDataObjectRef event) : eventObject(std::move(event)) {}
     const VirtualGlobeCoreDataObjectRef eventObject;
+    // The row's height at the column width it was measured for (measuring
+    // text is the cost of expanding the all-persons row of a large tree).
+    double measuredWidth = -1;
+    double measuredHeight = 0;
 };
 
 // A person dictionary ("PersonObjectKey", "EventObjectsKey"): the all-persons
