@@ -370,7 +370,10 @@ void VirtualGlobePane_PersonSelection::awakeFromNib()
     if (outline) {
         outline->setAllowsMultipleSelection(true);
         outline->setAllowsEmptySelection(false);
-        outline->setIndentationPerLevel(1);
+        // The triangle takes one level's width here (in the classic outline
+        // it has a place of its own besides 1 point a level): 14 points show
+        // it before the person rows; event rows start at 0 regardless.
+        outline->setIndentationPerLevel(14);
         outline->header()->hide();
         outline->setTarget(this);
         outline->setDoubleAction(QStringLiteral("doubleClickedPersonSelection:"));
