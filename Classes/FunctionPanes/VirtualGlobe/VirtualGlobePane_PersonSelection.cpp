@@ -6,6 +6,7 @@
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/GlobeGeometry.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPersonSelectionCells.h"
+#include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_MainView.h"
 #include "OrvantaCore/Model/DateParser.h"
@@ -418,13 +419,15 @@ void VirtualGlobePane_PersonSelection::setup()
 void VirtualGlobePane_PersonSelection::givePersonDictsToPins(std::shared_ptr<const OSMPersonDicts> dicts)
 {
     givenPersonDicts_ = std::move(dicts);
-    // The pin controller takes them once it draws pins; until then the list
-    // keeps what it would hand over.
+    if (OSMOpenGLView* view = openGLView())
+        if (OSMPinController* pins = view->pinController()) pins->setPersonDicts(givenPersonDicts_);
 }
 
 void VirtualGlobePane_PersonSelection::giveSelectedEventToPins(OSMCoreDataObjectRef event)
 {
     givenSelectedEventObject_ = std::move(event);
+    if (OSMOpenGLView* view = openGLView())
+        if (OSMPinController* pins = view->pinController()) pins->setSelectedEventObject(givenSelectedEventObject_);
 }
 
 VirtualGlobePane_PersonSelection::RowKind VirtualGlobePane_PersonSelection::kindOfRow(int row) const

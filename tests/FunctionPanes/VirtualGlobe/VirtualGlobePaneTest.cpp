@@ -6,6 +6,7 @@
 #include "Classes/FunctionPanes/VirtualGlobe/ClassesVirtualGlobeRegistration.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPersonSelectionCells.h"
+#include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_MainView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_PersonSelection.h"
@@ -352,6 +353,11 @@ TEST_F(VirtualGlobePaneTest, ChoosingAnEventOrPersonsTurnsTheGlobe)
     outline->selectRowIndexes({outline->rowForItem(Platform::toVariant(benRow->eventObjects.first()))}, false);
     EXPECT_NEAR(view->camera().xRotT(), 160, 1e-3);
     EXPECT_NEAR(view->camera().yRotT(), 13, 1e-3);
+    // The globe's pins show Ben's events with his birth selected.
+    ASSERT_NE(view->pinController(), nullptr);
+    EXPECT_EQ(view->pinController()->personDicts(), list->givenPersonDicts());
+    ASSERT_EQ(view->pinController()->personDicts()->size(), 1u);
+    EXPECT_EQ(view->pinController()->selectedEventObject().get(), benRow->eventObjects.first()->eventObject.get());
 
     // Both persons: events at 170° and −160° centre on −175°, latitude between −21° and −13°.
     outline->collapseItem(Platform::toVariant(benRow));
@@ -361,4 +367,6 @@ TEST_F(VirtualGlobePaneTest, ChoosingAnEventOrPersonsTurnsTheGlobe)
     EXPECT_EQ(list->givenPersonDicts()->size(), 2u);
     EXPECT_NEAR(view->camera().xRotT(), 175, 1e-3);
     EXPECT_NEAR(view->camera().yRotT(), 17, 1e-3);
+    EXPECT_EQ(view->pinController()->personDicts(), list->givenPersonDicts());
+    EXPECT_FALSE(view->pinController()->selectedEventObject());
 }
