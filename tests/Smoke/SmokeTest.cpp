@@ -47,11 +47,14 @@ bool showsAPane(MyDocument* document)
 // no geolocated place to fit (the shared files have no coordinates).
 bool mayShowNothing(const QString& function, const QString& action)
 {
-    // The 3D tree's generations change only its OpenGL drawing, which the
-    // offscreen platform the smoke test runs on does not have.
+    // The 3D tree's generations and the globe's zoom change only their
+    // OpenGL drawing, which the offscreen platform the smoke test runs on
+    // does not have.
     return action == QLatin1String("scaleToFit:")
         || (function == QLatin1String("MapsDiagram") && action == QLatin1String("sizeToFit:"))
-        || (function == QLatin1String("NewVirtualTree") && action == QLatin1String("collectModeChanged:"));
+        || (function == QLatin1String("NewVirtualTree") && action == QLatin1String("collectModeChanged:"))
+        || (function == QLatin1String("NewVirtualGlobe")
+            && (action == QLatin1String("zoomIn:") || action == QLatin1String("zoomOut:")));
 }
 
 class SmokeTest : public ::testing::Test {
