@@ -676,6 +676,9 @@ void VirtualGlobePane_PersonSelection::registerNib()
         column.width = 250;
         column.minWidth = 20;
         outline->addTableColumn(column);
+        // The column follows the list's visible width, so the rows' count
+        // badges stay clear of the vertical scroller.
+        outline->setColumnAutoresizingStyle(Platform::TableColumnAutoresizingStyle::Uniform);
         outline->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         outline->setGeometry(QRect(0, 0, 250, 400));
         content->outline = outline;
