@@ -15,25 +15,38 @@
 //                       10,000 pins of 2,500 persons at 10,000 places (the
 //                       maps benchmark's tree) and all their connection
 //                       lines, animated
+//   open-100000-ms      the person list's first setup on the generated tree
+//                       of 100,000 persons (the benchmarks' tree), its
+//                       births, marriages and deaths at places with
+//                       coordinates: from the fetches until the list is
+//                       loaded, the all-persons row selected and the pins
+//                       rebuilt from the dictionaries given
 //
 // gl-renderer is printed first; with BENCH_VERBOSE the resident memory with
 // the view shown and nothing loaded, and the flight's tile counts follow.
 
 #include "BenchSupport.h"
 #include "GlobePinsBenchData.h"
+#include "TreeBenchData.h"
 
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
+#include "Classes/FunctionPanes/VirtualGlobe/OSMPersonSelectionCells.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTileLoadingController.h"
+#include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_PersonSelection.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobeMainViewInterface.h"
 #include "Platform/Base/Log.h"
 #include "Platform/Base/MemoryRelease.h"
 #include "Platform/Base/RunLoop.h"
 #include "Platform/Base/UserDefaults.h"
+#include "Platform/Store/ManagedObjectContext.h"
 #include "Platform/Services/Tiles/TileLoader.h"
 #include "Platform/UI/PlatformUIRegistration.h"
 #include "Platform/UI/View.h"
 #include "Platform/UI/Window.h"
+#include "OrvantaCore/Model/ModelClasses.h"
+#include "OrvantaCore/Model/OrvantaModel.h"
+#include "OrvantaCore/Model/Place.h"
 #include "PlatformMaps/TileServer.h"
 #include "support/PrivateXServer.h"
 
@@ -131,6 +144,45 @@ int serveTiles(int argc, char** argv)
         if (read(0, buffer, sizeof buffer) <= 0) app.quit();
     });
     return app.exec();
+}
+
+// The generated tree of 100,000 persons saved at path, every birth, death and
+// marriage event at one of a pool of places with coordinates (each village
+// its own cluster of places round a centre in Europe), so the list has every
+// event of the tree to show.
+constexpr int PlacesPerVillage = 40;
+
+void makeLocatedTree(const QString& path)
+{
+    using namespace Platform;
+    ManagedObjectContext context(orvantaModel());
+    if (!context.openStore(path, ManagedObjectContext::OpenMode::CreateIfMissing)) qFatal("cannot create the store");
+    TreeBench::TreeMaker(context).make();
+    std::vector<Ref<Place>> places;
+    for (int village = 0; village < TreeBench::Villages; ++village) {
+        const double longitude = -5 + 30.0 * (village % 8) / 7;
+        const double latitude = 40 + 20.0 * (village / 8) / 3;
+        for (int k = 0; k < PlacesPerVillage; ++k) {
+            Ref<Place> place(dynamic_cast<Place*>(context.insertNewObject(QStringLiteral("Place")).get()));
+            place->setPlace(QStringLiteral("Place %1-%2").arg(village).arg(k));
+            Ref<Coordinate> coordinate = place->createCoordinate();
+            coordinate->setLatitude(latitude + 0.05 * (k % 7) - 0.15);
+            coordinate->setLongitude(longitude + 0.05 * (k / 7) - 0.15);
+            places.push_back(place);
+        }
+    }
+    int located = 0;
+    for (const QString& entity : {QStringLiteral("PersonEvent"), QStringLiteral("FamilyEvent")})
+        for (const auto& event : context.executeFetchRequest(FetchRequest(entity))) {
+            const qint64 type = event->valueForKey(QStringLiteral("type")).toLongLong();
+            // Persons: 0 birth, 3 death; families: 0 marriage.
+            if (!(type == 0 || (type == 3 && entity == QLatin1String("PersonEvent")))) continue;
+            event->setObjectForKey(places[size_t(located++ % int(places.size()))].get(), QStringLiteral("assignedPlace"));
+        }
+    if (located < TreeBench::Persons) qFatal("only %d events were given places", located);
+    if (!context.save()) qFatal("save failed");
+    RunLoop::main().flushEndOfPass();
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) Bench::report(QStringLiteral("open-100000-located-events"), double(located), 0);
 }
 
 double liveResidentMegabytes()
@@ -291,6 +343,37 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
         Bench::report(QStringLiteral("globe-frame-10000-max-pins-drawn"), double(mostPinsDrawn), 0);
         Bench::report(QStringLiteral("globe-frame-10000-max-segments"), double(mostSegments), 0);
+    }
+
+    // The person list opening on the large tree, the globe view's pins
+    // rebuilt from what it gives.
+    registerModelClasses();
+    const QString treePath = dir.path() + QStringLiteral("/tree.sqlite");
+    makeLocatedTree(treePath);
+    {
+        ManagedObjectContext context(orvantaModel());
+        if (!context.openStore(treePath, ManagedObjectContext::OpenMode::OpenExisting)) qFatal("open failed");
+        OSMPersonSelectionOutlineView outline;
+        TableColumn column(VirtualGlobePane_PersonSelection::PersonColumn, QString(), QString());
+        column.width = 250;
+        outline.addTableColumn(column);
+        VirtualGlobePane_PersonSelection list;
+        list.setManagedObjectContext(&context);
+        list.setPersonOutlineView(&outline);
+        list.setOpenGLView(view);
+        const auto start = std::chrono::steady_clock::now();
+        list.awakeFromNib();
+        const double openMilliseconds = Bench::millisecondsSince(start);
+        if (list.personDicts().size() < 50000) qFatal("only %d persons listed", int(list.personDicts().size()));
+        if (outline.selectedRowIndexes() != QList<int>{0}) qFatal("the all-persons row is not selected");
+        if (list.givenPersonDicts() != view->pinController()->personDicts() || view->pinController()->pins().empty())
+            qFatal("the pins were not rebuilt from the list");
+        Bench::report(QStringLiteral("open-100000-ms"), openMilliseconds, 1);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+            Bench::report(QStringLiteral("open-100000-persons-listed"), double(list.personDicts().size()), 0);
+            Bench::report(QStringLiteral("open-100000-pins"), double(view->pinController()->pins().size()), 0);
+        }
+        view->pinController()->setPersonDicts(nullptr);
     }
 
     view->prepareForClose();
