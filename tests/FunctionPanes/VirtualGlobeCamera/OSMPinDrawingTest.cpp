@@ -1,3 +1,4 @@
+#include "tests/FunctionPanes/VirtualGlobeCamera/PinTestThing.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPinDrawing.h"
 
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPin.h"
@@ -15,28 +16,12 @@ namespace OSMPinDrawingTestFile {
 
 constexpr double kDrawingTestPi = 3.14159265358979323846;
 
-float rad(double degrees)
+inline float rad(double degrees)
 {
-    return static_cast<float>(degrees / 180.0 * kDrawingTestPi);
+    return pinTestRadians(degrees);
 }
 
-class Thing : public OSMCoreDataObject {
-public:
-    explicit Thing(QString name)
-        : name_(std::move(name))
-    {
-    }
-    std::optional<QDate> dateAsDate() const override { return date; }
-    std::optional<OSMCoordinate> coordinate() const override { return place; }
-    QString cachedFullNameForSorting() const override { return name_; }
-    QString description() const override { return name_; }
-
-    std::optional<QDate> date;
-    std::optional<OSMCoordinate> place;
-
-private:
-    QString name_;
-};
+using Thing = PinTestThing;
 
 std::shared_ptr<Thing> eventAt(double longitude, double latitude, int year = 0)
 {

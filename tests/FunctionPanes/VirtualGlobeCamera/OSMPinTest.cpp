@@ -1,3 +1,4 @@
+#include "tests/FunctionPanes/VirtualGlobeCamera/PinTestThing.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPin.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPinQuadTreeNode.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPinSet.h"
@@ -13,31 +14,13 @@ namespace OSMPinTestFile {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Degrees to radians as the pins convert them (double, stored as float), so
-// that box edges and pins on them compare exactly.
-float rad(double degrees)
+inline float rad(double degrees)
 {
-    return static_cast<float>(degrees / 180.0 * kPi);
+    return pinTestRadians(degrees);
 }
 
 // A person or an event with plain data.
-class Thing : public OSMCoreDataObject {
-public:
-    explicit Thing(QString name)
-        : name_(std::move(name))
-    {
-    }
-    std::optional<QDate> dateAsDate() const override { return date; }
-    std::optional<OSMCoordinate> coordinate() const override { return place; }
-    QString cachedFullNameForSorting() const override { return name_; }
-    QString description() const override { return name_; }
-
-    std::optional<QDate> date;
-    std::optional<OSMCoordinate> place;
-
-private:
-    QString name_;
-};
+using Thing = PinTestThing;
 
 using ThingRef = std::shared_ptr<Thing>;
 
