@@ -1,4 +1,5 @@
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
+#include "tests/FunctionPanes/VirtualGlobe/GlobeResourceTiles.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTileLoadingController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobeMainViewInterface.h"
 #include "Platform/Base/RunLoop.h"
@@ -34,30 +35,12 @@ public:
 const QColor kNationalColour(200, 60, 40);
 const QColor kInternationalColour(40, 90, 210);
 
-// The resource tiles of both sets (zoom 0 to 3), each set in one colour, in
-// a folder of the test's own.
-class ResourceTiles {
-public:
+// Every resource tile of both sets in one colour per set.
+struct ResourceTiles : GlobeResourceTiles {
     ResourceTiles()
+        : GlobeResourceTiles(kNationalColour, kInternationalColour)
     {
-        OSMTileLoadingController::setResourceTilesDirectoryForTesting(dir_.path());
-        const QColor colours[2] = {kNationalColour, kInternationalColour};
-        for (int set = 0; set < 2; ++set) {
-            QImage tile(256, 256, QImage::Format_RGB32);
-            tile.fill(colours[set]);
-            for (int z = 0; z <= OSMTileLoadingController::kMaxZoomLevelInResources; ++z)
-                for (int y = 0; y < (1 << z); ++y)
-                    for (int x = 0; x < (1 << z); ++x) {
-                        const QString path = OSMTileLoadingController::resourceTilePath(set, x, y, z);
-                        QDir().mkpath(QFileInfo(path).path());
-                        tile.save(path, "PNG");
-                    }
-        }
     }
-    ~ResourceTiles() { OSMTileLoadingController::setResourceTilesDirectoryForTesting(QString()); }
-
-private:
-    QTemporaryDir dir_;
 };
 
 // The tests' tile server as the globe's tile sets, through a loader of the

@@ -1,4 +1,6 @@
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPin.h"
+#include "tests/FunctionPanes/VirtualGlobe/GlobeResourceTiles.h"
+#include "tests/FunctionPanes/VirtualGlobeCamera/PinTestThing.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMInfoLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
@@ -33,46 +35,13 @@ public:
     QVariantMap localFunctionPaneAttributes() const override { return {}; }
 };
 
-// The resource tiles of both sets (zoom 0 to 3) in one colour, in a folder of
-// the test's own.
-class ResourceTiles {
-public:
+struct ResourceTiles : GlobeResourceTiles {
     ResourceTiles()
-    {
-        OSMTileLoadingController::setResourceTilesDirectoryForTesting(dir_.path());
-        QImage tile(256, 256, QImage::Format_RGB32);
-        tile.fill(kTileColour);
-        for (int set = 0; set < 2; ++set)
-            for (int z = 0; z <= OSMTileLoadingController::kMaxZoomLevelInResources; ++z)
-                for (int y = 0; y < (1 << z); ++y)
-                    for (int x = 0; x < (1 << z); ++x) {
-                        const QString path = OSMTileLoadingController::resourceTilePath(set, x, y, z);
-                        QDir().mkpath(QFileInfo(path).path());
-                        tile.save(path, "PNG");
-                    }
-    }
-    ~ResourceTiles() { OSMTileLoadingController::setResourceTilesDirectoryForTesting(QString()); }
-
-private:
-    QTemporaryDir dir_;
-};
-
-class PinTestThing : public OSMCoreDataObject {
-public:
-    explicit PinTestThing(QString name)
-        : name_(std::move(name))
+        : GlobeResourceTiles(kTileColour, kTileColour)
     {
     }
-    std::optional<QDate> dateAsDate() const override { return date; }
-    std::optional<OSMCoordinate> coordinate() const override { return place; }
-    QString description() const override { return name_; }
-
-    std::optional<QDate> date;
-    std::optional<OSMCoordinate> place;
-
-private:
-    QString name_;
 };
+
 
 std::shared_ptr<PinTestThing> pinTestEvent(double longitude, double latitude, int year)
 {
