@@ -441,8 +441,10 @@ void OSMOpenGLView::drawAtmosphere()
     GL::disable(GL::Capability::Lighting);
     GL::disable(GL::Capability::Texture2D);
     const CartesianPoint sunInView = worldToViewDirection(sunDirectionCart(), xRot(), yRot());
-    drawFrameQuads(GlobeFrame::atmosphereQuads(sunInView, scale(), earthRadius(), zNear(), offsetToEarthSurface()),
-                   false);
+    // Filled in place: the ring is made anew every frame.
+    GlobeFrame::atmosphereQuads(atmosphereVertices_, sunInView, scale(), earthRadius(), zNear(),
+                                offsetToEarthSurface());
+    drawFrameQuads(atmosphereVertices_, false);
 }
 
 void OSMOpenGLView::draw()

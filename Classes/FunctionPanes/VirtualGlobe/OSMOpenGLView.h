@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ImageLayer;
 class OSMConnectionProblemLayer;
@@ -233,6 +234,7 @@ private:
     bool viewCurrentTime_ = false;
     float starfieldRotX_ = 0;
     bool globeDrawn_ = false;
+    std::vector<GlobeVertex> atmosphereVertices_;
     std::unique_ptr<Platform::GL::Texture> starfieldTexture_;
     std::function<QDateTime()> currentDateProvider_;
     double quadTreeUpdateMs_ = 0;
