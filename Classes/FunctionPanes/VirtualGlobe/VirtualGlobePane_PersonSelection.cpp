@@ -14,9 +14,8 @@
 #include "OrvantaCore/Model/Place.h"
 #include "Platform/Base/Format.h"
 #include "Platform/Base/NotificationCenter.h"
+#include "Platform/Store/DistinctValues.h"
 #include "Platform/Store/ManagedObjectContext.h"
-#include "Platform/Store/ManagedObjectModel.h"
-#include "Platform/Store/Predicate.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/Images.h"
 #include "Platform/UI/TableModels.h"
@@ -27,6 +26,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <deque>
+#include <limits>
+#include <unordered_map>
 #include <cmath>
 
 // ================================================================ handles
@@ -38,7 +40,6 @@ VirtualGlobeCoreDataObject::VirtualGlobeCoreDataObject(Platform::Ref<BaseObject>
     , coordinate_(coordinate)
     , sortName_(std::move(sortName))
 {
-    if (date_) dateTime_ = QDateTime(*date_, QTime(0, 0), QTimeZone::utc());
 }
 
 VirtualGlobeCoreDataObject::~VirtualGlobeCoreDataObject() = default;
@@ -76,21 +77,28 @@ QDateTime firstInstantOfYear(const QString& text)
     return QDateTime(QDate(year, 1, 1), QTime(0, 0), QTimeZone::utc());
 }
 
+// A parsed date as the lists sort it: the instant in milliseconds, undated
+// before every date (as a sort by a missing date puts them). Comparing the
+// numbers is what makes sorting the events of a large tree cheap.
+constexpr qint64 UndatedKey = std::numeric_limits<qint64>::min();
+
+struct ParsedDate {
+    QDateTime date; // invalid for none
+    std::optional<QDate> day;
+    qint64 key = UndatedKey;
+};
+
 struct LocatedEvent {
-    Platform::Ref<BaseObject> event;
-    QDateTime date;
+    qint64 eventID;
+    const ParsedDate* date;
     OSMCoordinate coordinate;
 };
 
-// Date order with undated events first, as a sort by a missing date puts them;
-// equal dates keep their order.
+// Date order; equal dates keep their order.
 void sortByDate(QList<const LocatedEvent*>& events)
 {
-    std::stable_sort(events.begin(), events.end(), [](const LocatedEvent* a, const LocatedEvent* b) {
-        if (!a->date.isValid()) return b->date.isValid();
-        if (!b->date.isValid()) return false;
-        return a->date < b->date;
-    });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const LocatedEvent* a, const LocatedEvent* b) { return a->date->key < b->date->key; });
 }
 
 // The list's content: the outline fills it, its one column as wide as it.
@@ -134,96 +142,109 @@ VirtualGlobePane_PersonSelection::DataSource VirtualGlobePane_PersonSelection::d
     source.allPinPersonDicts = pinDicts;
     if (!context || !context->hasStore()) return source;
 
-    // The coordinates in one fetch, by the place they belong to.
-    const QString latitudeKey = QStringLiteral("latitude");
-    const QString longitudeKey = QStringLiteral("longitude");
+    // The tree is read as columns, not as objects: a large tree's events and
+    // persons become objects (faults, filled when a row shows them) only for
+    // what is listed. The readers see unsaved changes too.
+    using PersonSelectionFile::LocatedEvent;
+    using PersonSelectionFile::ParsedDate;
+    const auto idOf = [](const QVariant& value) { return value.isNull() ? qint64(0) : value.toLongLong(); };
+
+    // The coordinates, by the place they belong to.
     QHash<qint64, OSMCoordinate> coordinateOfPlace;
-    for (const Platform::ManagedObjectRef& object :
-         context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("Coordinate")))) {
-        auto* coordinate = dynamic_cast<Coordinate*>(object.get());
-        if (!coordinate || coordinate->isDeleted() || coordinate->isEmpty()) continue;
-        const QVariant latitude = coordinate->valueForKey(latitudeKey);
-        const QVariant longitude = coordinate->valueForKey(longitudeKey);
-        if (latitude.isNull() || longitude.isNull()) continue;
-        const Platform::ManagedObjectRef place = coordinate->objectForKey(QStringLiteral("place"));
-        if (!place || place->isDeleted()) continue;
-        coordinateOfPlace.insert(place->objectID(), OSMCoordinate{longitude.toDouble(), latitude.toDouble()});
-    }
+    const QStringList coordinateKeys{QStringLiteral("latitude"), QStringLiteral("longitude"), QStringLiteral("place")};
+    Platform::readColumns(*context, {QStringLiteral("Coordinate"), coordinateKeys, {}, 0},
+                          [&](const QVariantList& row) {
+                              if (!row[1].isValid() || row[1].isNull() || !row[2].isValid() || row[2].isNull()) return;
+                              if (const qint64 place = idOf(row[3]))
+                                  coordinateOfPlace.insert(place, OSMCoordinate{row[2].toDouble(), row[1].toDouble()});
+                          });
     if (coordinateOfPlace.isEmpty()) return source;
 
-    // The events with a place in one fetch; a date text is parsed once.
-    std::vector<PersonSelectionFile::LocatedEvent> located;
-    QHash<qint64, QList<const PersonSelectionFile::LocatedEvent*>> eventsOfOwner; // by person ID
-    {
-        const QList<Platform::ManagedObjectRef> events = context->executeFetchRequest(Platform::FetchRequest(
-            QStringLiteral("Event"), Platform::Predicate::predicateWithFormat(QStringLiteral("assignedPlace != NULL"))));
-        located.reserve(size_t(events.size()));
-        QHash<QString, QDateTime> dates;
-        const QString assignedPlaceKey = QStringLiteral("assignedPlace");
-        const QString dateKey = QStringLiteral("date");
-        for (const Platform::ManagedObjectRef& object : events) {
-            auto* event = dynamic_cast<BaseObject*>(object.get());
-            if (!event || event->isDeleted()) continue;
-            const Platform::ManagedObjectRef place = event->objectForKey(assignedPlaceKey);
-            if (!place) continue;
-            const auto coordinate = coordinateOfPlace.constFind(place->objectID());
-            if (coordinate == coordinateOfPlace.constEnd()) continue;
-            const QString text = event->valueForKey(dateKey).toString();
-            auto date = dates.constFind(text);
-            if (date == dates.constEnd()) date = dates.insert(text, DateParser::dateFromString(text));
-            located.push_back({Platform::Ref<BaseObject>(event), *date, *coordinate});
-        }
+    // The events with a located place; a date text is parsed once (the map's
+    // nodes stay where they are, so the events may point at them). Person
+    // events come first, then family events, each in store order: a person's
+    // events of one date keep that order.
+    std::unordered_map<QString, ParsedDate> dates;
+    std::deque<LocatedEvent> located;
+    QHash<qint64, QList<const LocatedEvent*>> eventsOfOwner; // by person ID
+    QHash<qint64, QList<const LocatedEvent*>> eventsOfFamily;
+    for (const bool family : {false, true}) {
+        const QString entity = family ? QStringLiteral("FamilyEvent") : QStringLiteral("PersonEvent");
+        const QString ownerKey = family ? QStringLiteral("family") : QStringLiteral("person");
+        Platform::readColumns(*context, {entity, {QStringLiteral("assignedPlace"), QStringLiteral("date"), ownerKey}, {}, 0},
+                              [&](const QVariantList& row) {
+                                  const qint64 owner = idOf(row[3]);
+                                  if (!owner) return;
+                                  const auto coordinate = coordinateOfPlace.constFind(idOf(row[1]));
+                                  if (coordinate == coordinateOfPlace.constEnd()) return;
+                                  const QString text = row[2].toString();
+                                  auto date = dates.find(text);
+                                  if (date == dates.end()) {
+                                      ParsedDate parsed;
+                                      parsed.date = DateParser::dateFromString(text);
+                                      if (parsed.date.isValid()) {
+                                          parsed.day = parsed.date.toUTC().date();
+                                          parsed.key = parsed.date.toMSecsSinceEpoch();
+                                      }
+                                      date = dates.emplace(text, std::move(parsed)).first;
+                                  }
+                                  located.push_back({row[0].toLongLong(), &date->second, *coordinate});
+                                  (family ? eventsOfFamily : eventsOfOwner)[owner].append(&located.back());
+                              });
     }
     if (located.empty()) return source;
-    {
-        const QString personKey = QStringLiteral("person");
-        const QString familyKey = QStringLiteral("family");
-        QHash<qint64, QList<const PersonSelectionFile::LocatedEvent*>> eventsOfFamily;
-        for (const PersonSelectionFile::LocatedEvent& entry : located) {
-            const bool family = entry.event->entity()->name() == QLatin1String("FamilyEvent");
-            const Platform::ManagedObjectRef owner = entry.event->objectForKey(family ? familyKey : personKey);
-            if (!owner || owner->isDeleted()) continue;
-            (family ? eventsOfFamily : eventsOfOwner)[owner->objectID()].append(&entry);
-        }
-        if (!eventsOfFamily.isEmpty()) {
-            for (const Platform::ManagedObjectRef& family :
-                 context->executeFetchRequest(Platform::FetchRequest(QStringLiteral("Family")))) {
-                const auto events = eventsOfFamily.constFind(family->objectID());
-                if (events == eventsOfFamily.constEnd() || family->isDeleted()) continue;
-                for (const QString& partnerKey : {QStringLiteral("man"), QStringLiteral("woman")})
-                    if (const Platform::ManagedObjectRef partner = family->objectForKey(partnerKey))
-                        eventsOfOwner[partner->objectID()].append(*events);
-            }
-        }
+    if (!eventsOfFamily.isEmpty()) {
+        Platform::readColumns(*context, {QStringLiteral("Family"), {QStringLiteral("man"), QStringLiteral("woman")}, {}, 0},
+                              [&](const QVariantList& row) {
+                                  const auto events = eventsOfFamily.constFind(row[0].toLongLong());
+                                  if (events == eventsOfFamily.constEnd()) return;
+                                  for (int partner : {1, 2})
+                                      if (const qint64 id = idOf(row[partner])) eventsOfOwner[id].append(*events);
+                              });
     }
 
+    // The persons with located events, by sort name (binary order, none
+    // first, as the store sorts them; the ID breaks ties).
     const QString sortKey = QStringLiteral("cached_fullNameForSorting");
-    const QList<Platform::ManagedObjectRef> persons = context->executeFetchRequest(
-        Platform::FetchRequest(QStringLiteral("Person"), Platform::Predicate(), {Platform::SortDescriptor(sortKey)}));
+    struct ListedPerson {
+        QString sortName;
+        bool named;
+        qint64 id;
+    };
+    std::vector<ListedPerson> persons;
+    persons.reserve(size_t(eventsOfOwner.size()));
+    Platform::readColumns(*context, {QStringLiteral("Person"), {sortKey}, {}, 0}, [&](const QVariantList& row) {
+        const qint64 id = row[0].toLongLong();
+        if (eventsOfOwner.contains(id)) persons.push_back({row[1].toString(), !row[1].isNull(), id});
+    });
+    std::sort(persons.begin(), persons.end(), [](const ListedPerson& a, const ListedPerson& b) {
+        if (a.named != b.named) return !a.named;
+        if (const int order = QString::compare(a.sortName, b.sortName, Qt::CaseSensitive)) return order < 0;
+        return a.id < b.id;
+    });
+
     QList<Platform::Ref<VirtualGlobeEventItem>> allEvents;
-    for (const Platform::ManagedObjectRef& object : persons) {
-        const auto found = eventsOfOwner.find(object->objectID());
-        if (found == eventsOfOwner.end() || object->isDeleted()) continue;
-        auto* person = dynamic_cast<Person*>(object.get());
+    std::vector<std::pair<qint64, qsizetype>> allEventOrder; // (date key, index in allEvents)
+    for (const ListedPerson& listed : persons) {
+        Platform::Ref<BaseObject> person(dynamic_cast<Person*>(context->objectWithID(listed.id).get()));
         if (!person) continue;
-        QList<const PersonSelectionFile::LocatedEvent*>& events = *found;
+        QList<const LocatedEvent*>& events = eventsOfOwner[listed.id];
         PersonSelectionFile::sortByDate(events);
-        const QString sortName = person->valueForKey(sortKey).toString();
         auto dict = Platform::make<VirtualGlobePersonDict>();
         auto allDict = Platform::make<VirtualGlobePersonDict>();
-        dict->personObject = std::make_shared<VirtualGlobeCoreDataObject>(Platform::Ref<BaseObject>(person), std::nullopt,
-                                                                          std::nullopt, sortName);
-        allDict->personObject = std::make_shared<VirtualGlobeCoreDataObject>(Platform::Ref<BaseObject>(person),
-                                                                             std::nullopt, std::nullopt, sortName);
+        dict->personObject = std::make_shared<VirtualGlobeCoreDataObject>(person, std::nullopt, std::nullopt, listed.sortName);
+        allDict->personObject = std::make_shared<VirtualGlobeCoreDataObject>(person, std::nullopt, std::nullopt, listed.sortName);
         for (const PersonSelectionFile::LocatedEvent* entry : events) {
-            if (frame.onlyShowEventsInTimeFrame && !frame.contains(entry->date)) continue;
-            const std::optional<QDate> date = entry->date.isValid() ? std::optional<QDate>(entry->date.toUTC().date()) : std::nullopt;
-            const Platform::Ref<BaseObject> event(entry->event.get());
+            if (frame.onlyShowEventsInTimeFrame && !frame.contains(entry->date->date)) continue;
+            const std::optional<QDate>& date = entry->date->day;
+            const Platform::Ref<BaseObject> event(dynamic_cast<BaseObject*>(context->objectWithID(entry->eventID).get()));
+            if (!event) continue;
             dict->eventObjects.append(Platform::make<VirtualGlobeEventItem>(
                 std::make_shared<VirtualGlobeCoreDataObject>(event, date, entry->coordinate, QString())));
             auto shared = Platform::make<VirtualGlobeEventItem>(
                 std::make_shared<VirtualGlobeCoreDataObject>(event, date, entry->coordinate, QString()));
             allDict->eventObjects.append(shared);
+            allEventOrder.emplace_back(entry->date->key, allEvents.size());
             allEvents.append(shared);
         }
         if (dict->eventObjects.isEmpty()) continue;
@@ -231,14 +252,11 @@ VirtualGlobePane_PersonSelection::DataSource VirtualGlobePane_PersonSelection::d
         source.allPersonDicts.append(allDict);
         pinDicts->push_back(allDict->pinDict());
     }
-    std::stable_sort(allEvents.begin(), allEvents.end(), [](const auto& a, const auto& b) {
-        const QDateTime& da = a->eventObject->dateTime();
-        const QDateTime& db = b->eventObject->dateTime();
-        if (!da.isValid()) return db.isValid();
-        if (!db.isValid()) return false;
-        return da < db;
-    });
-    source.allEventObjectsDict->eventObjects = std::move(allEvents);
+    // By date, equal dates in person order (the index breaks ties).
+    std::sort(allEventOrder.begin(), allEventOrder.end());
+    QList<Platform::Ref<VirtualGlobeEventItem>>& sorted = source.allEventObjectsDict->eventObjects;
+    sorted.reserve(allEvents.size());
+    for (const auto& [key, index] : allEventOrder) sorted.append(std::move(allEvents[index]));
     return source;
 }
 

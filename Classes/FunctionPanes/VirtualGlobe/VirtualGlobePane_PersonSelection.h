@@ -35,8 +35,6 @@ public:
     ~VirtualGlobeCoreDataObject() override;
 
     BaseObject* managedObject() const { return managedObject_.get(); }
-    // The parsed date as the store parses it (UTC midnight); invalid for none.
-    QDateTime dateTime() const { return dateTime_; }
 
     std::optional<QDate> dateAsDate() const override { return date_; }
     std::optional<OSMCoordinate> coordinate() const override { return coordinate_; }
@@ -46,7 +44,6 @@ public:
 private:
     Platform::Ref<BaseObject> managedObject_;
     std::optional<QDate> date_;
-    QDateTime dateTime_;
     std::optional<OSMCoordinate> coordinate_;
     QString sortName_;
 };

@@ -79,20 +79,35 @@ TEST_F(VirtualGlobePersonListTest, ListsLocatedEventsOfPersonsAndTheirFamiliesWi
          {"marriage 1990", "death 2000-01-01"},
          {"marriage 1990", "marriage 1990", "death 2000-01-01"}},
     };
-    for (const FrameCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PersonSelection::DataSource source = PersonSelection::dataSourceForContext(
-            context.get(),
-            PersonSelection::timeFrameFromSettings(QStringLiteral("1500"), QStringLiteral("2000"), c.onlyShowEventsInTimeFrame));
-        EXPECT_EQ(names(source.personDicts), c.persons);
-        EXPECT_EQ(names(source.allPersonDicts), c.persons);
-        ASSERT_FALSE(source.personDicts.isEmpty());
-        EXPECT_EQ(eventLabels(source.personDicts.first().get()), c.eventsOfAnna);
-        EXPECT_EQ(eventLabels(source.allPersonDicts.first().get()), c.eventsOfAnna);
-        ASSERT_TRUE(source.allEventObjectsDict);
-        EXPECT_TRUE(source.allEventObjectsDict->isAllPersons());
-        EXPECT_EQ(eventLabels(source.allEventObjectsDict.get()), c.allEvents);
+    // The tree as the user has it before and after saving: the list reads
+    // unsaved objects and saved rows alike.
+    for (const bool saved : {false, true}) {
+        if (saved) ASSERT_TRUE(context->save());
+        for (const FrameCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (saved ? ", saved" : ", unsaved"));
+            const PersonSelection::DataSource source = PersonSelection::dataSourceForContext(
+                context.get(),
+                PersonSelection::timeFrameFromSettings(QStringLiteral("1500"), QStringLiteral("2000"), c.onlyShowEventsInTimeFrame));
+            EXPECT_EQ(names(source.personDicts), c.persons);
+            EXPECT_EQ(names(source.allPersonDicts), c.persons);
+            ASSERT_FALSE(source.personDicts.isEmpty());
+            EXPECT_EQ(eventLabels(source.personDicts.first().get()), c.eventsOfAnna);
+            EXPECT_EQ(eventLabels(source.allPersonDicts.first().get()), c.eventsOfAnna);
+            ASSERT_TRUE(source.allEventObjectsDict);
+            EXPECT_TRUE(source.allEventObjectsDict->isAllPersons());
+            EXPECT_EQ(eventLabels(source.allEventObjectsDict.get()), c.allEvents);
+        }
     }
+
+    // A deletion not yet saved counts: Bert, whose only event it was, leaves
+    // the list.
+    ASSERT_TRUE(context->deleteObject(bert.get()));
+    const PersonSelection::DataSource source = PersonSelection::dataSourceForContext(
+        context.get(), PersonSelection::timeFrameFromSettings(QStringLiteral("1500"), QStringLiteral("2000"), false));
+    EXPECT_EQ(names(source.personDicts), (QStringList{"Anna", "Dirk"}));
+    EXPECT_EQ(eventLabels(source.allEventObjectsDict.get()),
+              (QStringList{"residence undated", "birth 1200", "marriage 1990", "marriage 1990", "death 2000-01-01",
+                           "burial 2000-01-02"}));
 }
 
 TEST_F(VirtualGlobePersonListTest, AllPersonsEventsAreTheAllPersonDictsHandlesAndThePersonRowsHaveTheirOwn)
