@@ -35,17 +35,27 @@ OptionsNibRows::Rows OptionsNibRows::build(Platform::NibContext& nib, const QLis
     rows.controller = nib.make<Platform::ObjectController>();
     nib.addTopLevelObject(rows.controller);
     const int height = int(options.size()) * kRowHeight + 8 + extraHeight;
+    const auto text = [&table](const char* key) { return Platform::localizedString(QLatin1String(key), table); };
+    // A wider view gives its room to the labels, and the view widens until
+    // the longest label fits (a translation may be longer than the English).
+    QList<QLabel*> labels;
+    int widestLabel = 0;
+    for (const Option& option : options) {
+        labels.append(new QLabel(text(option.title)));
+        widestLabel = std::max(widestLabel, labels.last()->sizeHint().width());
+    }
+    const int controlX = std::max({170, width - 130, widestLabel + 20});
+    width = std::max(width, controlX + 130);
     rows.view = nib.make<Platform::View>(QRectF(0, 0, width, height));
     nib.addTopLevelObject(rows.view);
-    const auto text = [&table](const char* key) { return Platform::localizedString(QLatin1String(key), table); };
     // Rows are plain widgets placed from the top, so they stay at the top
     // when views are appended below.
-    // A wider view gives its room to the labels.
-    const int controlX = std::max(170, width - 130);
     int y = 6;
-    for (const Option& option : options) {
+    for (qsizetype index = 0; index < options.size(); ++index) {
+        const Option& option = options[index];
         const QString keyPath = QStringLiteral("selection.") + QLatin1String(option.key);
-        auto* label = new QLabel(text(option.title), rows.view);
+        QLabel* label = labels[index];
+        label->setParent(rows.view);
         label->setGeometry(10, y + 3, controlX - 20, 18);
         switch (option.kind) {
         case Kind::Integer: {

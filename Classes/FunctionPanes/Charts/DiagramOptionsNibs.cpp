@@ -70,7 +70,7 @@ void build(Platform::NibContext& nib, const OptionsNib& description)
                                                             description.eventSelection ? kEventSelectorHeight : 0);
     if (description.eventSelection) {
         // Frames of views count from the bottom: the selector fills the lower part.
-        EventSelectorView* selector = EventSelectorView::create(QRectF(0, 0, kWidth, kEventSelectorHeight), rows.view);
+        EventSelectorView* selector = EventSelectorView::create(QRectF(0, 0, rows.view->frame().width(), kEventSelectorHeight), rows.view);
         selector->setAutoresizingMask(Platform::ViewMinYMargin);
         // Presenters without event selection leave the selector unbound.
         if (nib.owner() && nib.owner()->metaObject()->indexOfProperty("eventSelectorView") >= 0)

@@ -127,6 +127,8 @@ void build(Platform::NibContext& nib, const OptionsNib& description)
                                                             extraHeight, kinship ? kKinshipDiagramWidth : kWidth);
     // Frames of views count from the bottom: the list fills the lower part,
     // given to the presenter's outlet when it has one.
+    // The rows may have widened the view for a long label.
+    const qreal width = rows.view->frame().width();
     const auto connect = [&nib](const char* outlet, QObject* view) {
         if (nib.owner() && nib.owner()->metaObject()->indexOfProperty(outlet) >= 0)
             nib.connectOutlet(nib.owner(), QLatin1String(outlet), view);
@@ -135,16 +137,16 @@ void build(Platform::NibContext& nib, const OptionsNib& description)
         // The history categories at the bottom, the event types above them.
         const bool history = description.extra == Extra::EventAndHistorySelectors;
         EventSelectorView* selector =
-            EventSelectorView::create(QRectF(0, history ? kHistorySelectorHeight : 0, kWidth, kEventSelectorHeight), rows.view);
+            EventSelectorView::create(QRectF(0, history ? kHistorySelectorHeight : 0, width, kEventSelectorHeight), rows.view);
         selector->setAutoresizingMask(Platform::ViewMinYMargin);
         connect("eventSelectorView", static_cast<QObject*>(selector));
         if (history) {
-            auto* categories = new HistoryDatabaseCategorySelectorView(QRectF(0, 0, kWidth, kHistorySelectorHeight), rows.view);
+            auto* categories = new HistoryDatabaseCategorySelectorView(QRectF(0, 0, width, kHistorySelectorHeight), rows.view);
             categories->setAutoresizingMask(Platform::ViewMinYMargin);
             connect("historyDatabaseCategorySelectorView", static_cast<QObject*>(categories));
         }
     } else if (description.extra == Extra::AnalyzerList) {
-        auto* list = new CheckBoxSelectionView(QRectF(0, 0, kWidth, kAnalyzerListHeight), rows.view);
+        auto* list = new CheckBoxSelectionView(QRectF(0, 0, width, kAnalyzerListHeight), rows.view);
         list->setAutoresizingMask(Platform::ViewMinYMargin);
         connect("analyzerClassCheckBoxView", static_cast<QObject*>(list));
     }

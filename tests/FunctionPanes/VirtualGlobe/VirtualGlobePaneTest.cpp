@@ -303,6 +303,10 @@ TEST_F(VirtualGlobePaneTest, TheOptionsPopoverOffersEverySettingAndRebuildsOnThe
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), Platform::localizedString(QLatin1String(row.label), VirtualGlobePane::StringsTable));
         EXPECT_NE(label->text(), QLatin1String(row.label)) << "the table has the text";
+        // The whole label shows, left of its control, within the popover.
+        EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_LE(label->geometry().right(), widgets[2 * i + 1]->geometry().left());
+        EXPECT_LE(widgets[2 * i + 1]->geometry().right(), int(view->frame().width()));
         if (row.choices > 0) {
             auto* popup = qobject_cast<Platform::PopUpButton*>(widgets[2 * i + 1]);
             ASSERT_NE(popup, nullptr);
