@@ -24,7 +24,7 @@
 
 #include <cmath>
 
-using namespace Platform;
+namespace GL = Platform::GL;
 
 namespace {
 
@@ -36,26 +36,26 @@ constexpr double fadeReservationSeconds = 10;
 
 QList<int> GLEngineView::pixelFormatAttributes()
 {
-    return {OpenGLPixelFormat::Window, OpenGLPixelFormat::Accelerated, OpenGLPixelFormat::DoubleBuffer,
-            OpenGLPixelFormat::DepthSize, 32, OpenGLPixelFormat::ColorSize, 24, OpenGLPixelFormat::AlphaSize, 8,
-            OpenGLPixelFormat::SampleBuffers, 1, OpenGLPixelFormat::Samples, 4, OpenGLPixelFormat::End};
+    return {Platform::OpenGLPixelFormat::Window, Platform::OpenGLPixelFormat::Accelerated, Platform::OpenGLPixelFormat::DoubleBuffer,
+            Platform::OpenGLPixelFormat::DepthSize, 32, Platform::OpenGLPixelFormat::ColorSize, 24, Platform::OpenGLPixelFormat::AlphaSize, 8,
+            Platform::OpenGLPixelFormat::SampleBuffers, 1, Platform::OpenGLPixelFormat::Samples, 4, Platform::OpenGLPixelFormat::End};
 }
 
 GLEngineView::GLEngineView(const QRectF& frame, bool useOverlay, QWidget* parent)
-    : OpenGLView(frame, OpenGLPixelFormat(pixelFormatAttributes()), parent)
+    : OpenGLView(frame, Platform::OpenGLPixelFormat(pixelFormatAttributes()), parent)
     , textures_(std::make_unique<GLEngineTextureList>())
     , useOverlay_(useOverlay)
 {
-    startDate_ = RunLoop::main().now();
+    startDate_ = Platform::RunLoop::main().now();
     setFocusPolicy(Qt::StrongFocus);
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.addObserver(this, ApplicationWillResignActiveNotification, QVariant(),
-                       [this](const Notification& n) { applicationWillResign(n); });
-    center.addObserver(this, ApplicationWillBecomeActiveNotification, QVariant(),
-                       [this](const Notification& n) { applicationWillActivate(n); });
+    Platform::NotificationCenter& center = Platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, Platform::ApplicationWillResignActiveNotification, QVariant(),
+                       [this](const Platform::Notification& n) { applicationWillResign(n); });
+    center.addObserver(this, Platform::ApplicationWillBecomeActiveNotification, QVariant(),
+                       [this](const Platform::Notification& n) { applicationWillActivate(n); });
     setPostsFrameChangedNotifications(true);
     center.addObserver(this, viewFrameDidChangeNotification, QVariant::fromValue(static_cast<QObject*>(this)),
-                       [this](const Notification& n) { frameDidChange(n); });
+                       [this](const Platform::Notification& n) { frameDidChange(n); });
     initCARendererIfNecessary();
     // The rate stays the timer's own until the first change (the foreground
     // rate is recorded, not passed).
@@ -66,7 +66,7 @@ GLEngineView::GLEngineView(const QRectF& frame, bool useOverlay, QWidget* parent
 
 GLEngineView::~GLEngineView()
 {
-    NotificationCenter::defaultCenter().removeObserver(this);
+    Platform::NotificationCenter::defaultCenter().removeObserver(this);
     if (timer_) timer_->stopTimer();
     timer_.reset();
     if (windowForFullScreen_) {
@@ -89,13 +89,13 @@ GLEngineView::~GLEngineView()
 
 double GLEngineView::totalTimeElapsed() const
 {
-    return startDate_ - RunLoop::main().now();
+    return startDate_ - Platform::RunLoop::main().now();
 }
 
 void GLEngineView::resetTiming()
 {
     lastTimeSinceReferenceDate_ = 0;
-    startDate_ = RunLoop::main().now();
+    startDate_ = Platform::RunLoop::main().now();
 }
 
 void GLEngineView::timerFired()
@@ -104,7 +104,7 @@ void GLEngineView::timerFired()
     if (!shouldCallHandleWhenNotVisible() && isHiddenOrHasHiddenAncestor()) return;
     if (handleLock_) return;
     handleLock_ = true;
-    const double t = RunLoop::main().now();
+    const double t = Platform::RunLoop::main().now();
     if (lastTimeSinceReferenceDate_ == 0) lastTimeSinceReferenceDate_ = t;
     double delta = t - lastTimeSinceReferenceDate_;
     // A long gap in the first second (the view was being set up or shown)
@@ -131,12 +131,12 @@ void GLEngineView::setForegroundFramesPerSecond(qint64 framesPerSecond)
     if (timer_) timer_->setNewFrameRate(framesPerSecond);
 }
 
-void GLEngineView::applicationWillResign(const Notification&)
+void GLEngineView::applicationWillResign(const Platform::Notification&)
 {
     if (timer_) timer_->setNewFrameRate(InactiveFramesPerSecond);
 }
 
-void GLEngineView::applicationWillActivate(const Notification&)
+void GLEngineView::applicationWillActivate(const Platform::Notification&)
 {
     if (timer_) timer_->setNewFrameRate(foregroundFramesPerSecond_);
 }
@@ -252,7 +252,7 @@ void GLEngineView::reshape()
     reshapeCARenderer();
 }
 
-void GLEngineView::frameDidChange(const Notification&)
+void GLEngineView::frameDidChange(const Platform::Notification&)
 {
     // The surface follows the frame by itself; the viewport and overlay follow here.
     reshape();
@@ -278,16 +278,16 @@ void GLEngineView::logPixelFormatDifferenceOnce()
     pixelFormatChecked_ = true;
     // Once per process: every engine view asks for the same format.
     static bool logged = false;
-    const OpenGLPixelFormat& asked = pixelFormat();
+    const Platform::OpenGLPixelFormat& asked = pixelFormat();
     if (logged || (depthBufferSize() >= asked.depthSize() && samples() == asked.samples())) return;
     logged = true;
-    logf(QStringLiteral("GLEngineView: asked for a %d-bit depth buffer and %d samples, the system gave %d and %d"),
+    Platform::logf(QStringLiteral("GLEngineView: asked for a %d-bit depth buffer and %d samples, the system gave %d and %d"),
          asked.depthSize(), asked.samples(), depthBufferSize(), samples());
 }
 
-void GLEngineView::keyDown(const Event& event)
+void GLEngineView::keyDown(const Platform::Event& event)
 {
-    if (event.keyCode() == KeyCodeEscape) {
+    if (event.keyCode() == Platform::KeyCodeEscape) {
         switchBackToWindowed();
         return;
     }
@@ -296,17 +296,17 @@ void GLEngineView::keyDown(const Event& event)
 
 // --- The layer overlay ----------------------------------------------------------------
 
-Layer* GLEngineView::caRendererRootLayer() const { return caRendererRootLayer_.get(); }
+Platform::Layer* GLEngineView::caRendererRootLayer() const { return caRendererRootLayer_.get(); }
 
-Layer* GLEngineView::rootLayer() const { return rootLayer_.get(); }
+Platform::Layer* GLEngineView::rootLayer() const { return rootLayer_.get(); }
 
 void GLEngineView::initCARendererIfNecessary()
 {
     if (!useCALayerOverlay() || caRenderer_) return;
-    rootLayer_ = Layer::layer();
-    caRendererRootLayer_ = Layer::layer();
+    rootLayer_ = Platform::Layer::layer();
+    caRendererRootLayer_ = Platform::Layer::layer();
     caRendererRootLayer_->addSublayer(rootLayer_.get());
-    caRenderer_ = std::make_unique<LayerRenderer>(caRendererRootLayer_.get());
+    caRenderer_ = std::make_unique<Platform::LayerRenderer>(caRendererRootLayer_.get());
     viewDidChangeBackingProperties();
 }
 
@@ -314,8 +314,8 @@ void GLEngineView::deallocCARenderer()
 {
     caRenderer_.reset();
     if (rootLayer_) rootLayer_->removeFromSuperlayer();
-    rootLayer_ = Ref<Layer>();
-    caRendererRootLayer_ = Ref<Layer>();
+    rootLayer_ = Platform::Ref<Platform::Layer>();
+    caRendererRootLayer_ = Platform::Ref<Platform::Layer>();
 }
 
 void GLEngineView::viewDidChangeBackingProperties()
@@ -331,8 +331,8 @@ void GLEngineView::reshapeCARenderer()
     if (!caRenderer_) return;
     const double f = backingScaleFactor();
     const QRectF b = bounds();
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    Platform::Transaction::begin();
+    Platform::Transaction::setDisableActions(true);
     // The renderer works in backing-store pixels; the root layer covers the
     // view in points and is scaled onto those pixels from its bottom left.
     caRenderer_->setBackingScale(1);
@@ -352,7 +352,7 @@ void GLEngineView::reshapeCARenderer()
         const QRectF rb = caRendererRootLayer_->bounds();
         rootLayer_->setFrame(QRectF(0, 0, rb.width(), rb.height()));
     }
-    Transaction::commit();
+    Platform::Transaction::commit();
 }
 
 void GLEngineView::renderCARenderer()
@@ -375,7 +375,7 @@ void GLEngineView::renderCARenderer()
     GL::disable(GL::Capability::Lighting);
     GL::color4f(1, 1, 1, 1);
     GL::clear(GL::DepthBufferBit);
-    caRenderer_->beginFrameAtTime(RunLoop::main().now());
+    caRenderer_->beginFrameAtTime(Platform::RunLoop::main().now());
     caRenderer_->render();
     caRenderer_->endFrame();
 }
@@ -385,7 +385,7 @@ void GLEngineView::renderCARenderer()
 void GLEngineView::runRunLoopForSeconds(double seconds)
 {
     // Under the virtual clock time moves only when a test moves it.
-    if (RunLoop::main().usesVirtualClock()) {
+    if (Platform::RunLoop::main().usesVirtualClock()) {
         QCoreApplication::processEvents();
         return;
     }
@@ -399,11 +399,11 @@ void GLEngineView::openAsFullScreen()
     if (isFullScreen()) return;
     if (!superview()) {
         // It comes back into its superview: without one it would have no place to return to.
-        log(QStringLiteral("GLEngineView: a view without a superview does not go to full screen"));
+        Platform::log(QStringLiteral("GLEngineView: a view without a superview does not go to full screen"));
         return;
     }
     previousSuperView_ = superview();
-    DisplayFadeReservation reservation(fadeReservationSeconds);
+    Platform::DisplayFadeReservation reservation(fadeReservationSeconds);
     reservation.fade(fullScreenFadeSeconds, 0, 1, Qt::black, true);
 
     windowForFullScreen_ = std::make_unique<GLEngineFullScreenWindow>();
@@ -411,7 +411,7 @@ void GLEngineView::openAsFullScreen()
     removeFromSuperview();
     movingToFullScreen_ = false;
     windowForFullScreen_->setContentView(this);
-    frameDidChange(Notification());
+    frameDidChange(Platform::Notification());
     windowForFullScreen_->makeFirstResponder(this);
     windowForFullScreen_->makeKeyAndOrderFront();
     setNeedsDisplay(true);
@@ -422,17 +422,17 @@ void GLEngineView::openAsFullScreen()
     reservation.release();
     makeCurrentContext();
     QVariantMap attributes;
-    attributes.insert(AttributeName::Font, Fonts::boldSystemFontOfSize(24));
-    attributes.insert(AttributeName::ForegroundColor, QColor(Qt::white));
+    attributes.insert(Platform::AttributeName::Font, Platform::Fonts::boldSystemFontOfSize(24));
+    attributes.insert(Platform::AttributeName::ForegroundColor, QColor(Qt::white));
     pressEscToReturnString_ = std::make_unique<GLEngineString>(
-        localizedString(QStringLiteral("_GLEngineView_PressEscToQuitFullscreen")), attributes);
+        Platform::localizedString(QStringLiteral("_GLEngineView_PressEscToQuitFullscreen")), attributes);
     resetTiming();
 }
 
 void GLEngineView::switchBackToWindowed()
 {
     if (!isFullScreen()) return;
-    DisplayFadeReservation reservation(fadeReservationSeconds);
+    Platform::DisplayFadeReservation reservation(fadeReservationSeconds);
     reservation.fade(fullScreenFadeSeconds, 0, 1, Qt::black, true);
 
     std::unique_ptr<GLEngineFullScreenWindow> window = std::move(windowForFullScreen_);

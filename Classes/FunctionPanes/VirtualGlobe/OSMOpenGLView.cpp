@@ -26,7 +26,7 @@
 #include <cmath>
 #include <numbers>
 
-using namespace Platform;
+namespace GL = Platform::GL;
 
 namespace {
 
@@ -42,10 +42,10 @@ struct ShadowSpec {
 
 // Left, right, top, bottom.
 const ShadowSpec kShadows[4] = {
-    {"PartialLeftShadow20", 0.25, kCALayerMaxXMargin | kCALayerHeightSizable},
-    {"PartialRightShadow20", 0.125, kCALayerMinXMargin | kCALayerHeightSizable},
-    {"PartialTopShadow20", 0.1, kCALayerWidthSizable | kCALayerMaxYMargin},
-    {"PartialBottomShadow20", 0.15, kCALayerWidthSizable | kCALayerMinYMargin},
+    {"PartialLeftShadow20", 0.25, Platform::kCALayerMaxXMargin | Platform::kCALayerHeightSizable},
+    {"PartialRightShadow20", 0.125, Platform::kCALayerMinXMargin | Platform::kCALayerHeightSizable},
+    {"PartialTopShadow20", 0.1, Platform::kCALayerWidthSizable | Platform::kCALayerMaxYMargin},
+    {"PartialBottomShadow20", 0.15, Platform::kCALayerWidthSizable | Platform::kCALayerMinYMargin},
 };
 
 // The pane's defaults for the settings the frame reads.
@@ -112,7 +112,7 @@ QString OSMOpenGLView::copyRightText()
     return QStringLiteral("\u00a9 OpenStreetMap");
 }
 
-OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent, TileLoader* tileLoader)
+OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent, Platform::TileLoader* tileLoader)
     : GLEngineView(frame, true, parent)
 {
     camera_.setFramesPerSecondHandler([this](int framesPerSecond) { setForegroundFramesPerSecond(framesPerSecond); });
@@ -126,7 +126,7 @@ OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent, TileLoader* t
     tileLoadingController_ = std::make_unique<OSMTileLoadingController>(this, tileLoader);
     pinController_ = std::make_unique<OSMPinController>(this);
 
-    Layer* root = rootLayer();
+    Platform::Layer* root = rootLayer();
     timelineLayer_ =
         make<OSMTimelineLayer>(pinController_->firstEventYear(), pinController_->lastEventYear(), this);
     root->addSublayer(timelineLayer_.get());
@@ -134,7 +134,7 @@ OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent, TileLoader* t
     root->addSublayer(infoLayer_.get());
     connectionProblemLayer_ = make<OSMConnectionProblemLayer>(this);
     root->addSublayer(connectionProblemLayer_.get());
-    Ref<OSMCopyrightLayer> copyRight = make<OSMCopyrightLayer>(this);
+    Platform::Ref<OSMCopyrightLayer> copyRight = make<OSMCopyrightLayer>(this);
     copyRight->setCopyRightText(copyRightText());
     copyRightLayer_ = copyRight;
     root->addSublayer(copyRightLayer_.get());
@@ -148,8 +148,8 @@ OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent, TileLoader* t
         QRectF(0, h - kShadowWidth, w, kShadowWidth),
     };
     for (int i = 0; i < 4; ++i) {
-        Ref<ImageLayer> shadow = ImageLayer::layer();
-        shadow->setImage(Images::imageNamed(QString::fromLatin1(kShadows[i].image)));
+        Platform::Ref<ImageLayer> shadow = ImageLayer::layer();
+        shadow->setImage(Platform::Images::imageNamed(QString::fromLatin1(kShadows[i].image)));
         shadow->setImageScaling(1);
         shadow->setShouldFlipImage(false);
         shadow->setFrame(frames[i]);
@@ -261,13 +261,13 @@ void OSMOpenGLView::adjustLayerFrames()
     // The overlay's root scales its layers from points onto the backing
     // pixels, so the overlays are placed for the bounds in points.
     const QRectF bounds(QPointF(0, 0), this->bounds().size());
-    Transaction::begin();
-    Transaction::setDisableActions(true);
+    Platform::Transaction::begin();
+    Platform::Transaction::setDisableActions(true);
     timelineLayer_->setFrame(timelineLayer()->frameForViewBounds(bounds));
     infoLayer_->setFrame(infoLayer()->frameForViewBounds(bounds));
     connectionProblemLayer_->setFrame(connectionProblemLayer()->frameForViewBounds(bounds));
     copyRightLayer_->setFrame(openStreetMapCopyRightLayer()->frameForViewBounds(bounds));
-    Transaction::commit();
+    Platform::Transaction::commit();
 }
 
 // --- Backing scale and projection ---------------------------------------------------------
@@ -278,7 +278,7 @@ void OSMOpenGLView::updateHiDPiBounds()
     hiDPiScale_ = hiDPIScaling();
 }
 
-void OSMOpenGLView::frameDidChange(const Notification& notification)
+void OSMOpenGLView::frameDidChange(const Platform::Notification& notification)
 {
     GLEngineView::frameDidChange(notification);
     updateHiDPiBounds();
@@ -332,7 +332,7 @@ void OSMOpenGLView::prepareOpenGL()
 std::unique_ptr<GL::Texture> OSMOpenGLView::loadTextureForImageName(const QString& name)
 {
     makeCurrentContext();
-    const QImage image = Images::imageNamed(name);
+    const QImage image = Platform::Images::imageNamed(name);
     if (image.isNull()) return nullptr;
     // Drawn by copying into an RGBA bitmap of the image's whole size.
     QImage bitmap(image.width(), image.height(), QImage::Format_RGBA8888);
@@ -347,7 +347,7 @@ std::unique_ptr<GL::Texture> OSMOpenGLView::loadTextureForImageName(const QStrin
     std::unique_ptr<GL::Texture> texture = GL::Texture::create(bitmap, GL::TextureTarget::Texture2D, &error);
     GL::pixelStoreUnpackAlignment(4);
     if (!texture) {
-        logf(QStringLiteral("OSMOpenGLView: the texture %@ could not be made: %@"), name, error);
+        Platform::logf(QStringLiteral("OSMOpenGLView: the texture %@ could not be made: %@"), name, error);
         return nullptr;
     }
     texture->setWrap(GL::TextureWrap::ClampToEdge, GL::TextureWrap::ClampToEdge);
@@ -543,14 +543,14 @@ void OSMOpenGLView::draw()
 
 // --- Mouse and wheel ---------------------------------------------------------------------------
 
-QPointF OSMOpenGLView::pointForEvent(const Event& event) const
+QPointF OSMOpenGLView::pointForEvent(const Platform::Event& event) const
 {
     return convertPointFromView(event.locationInWindow(), nullptr);
 }
 
-Layer* OSMOpenGLView::overlayHitTest(const QPointF& viewPoint) const
+Platform::Layer* OSMOpenGLView::overlayHitTest(const QPointF& viewPoint) const
 {
-    Layer* root = caRendererRootLayer();
+    Platform::Layer* root = caRendererRootLayer();
     if (!root) return nullptr;
     // The overlay's root covers the bounds in points, scaled by the backing
     // scale from its bottom-left corner: its superlayer's space is pixels.
@@ -566,14 +566,14 @@ bool OSMOpenGLView::sendToCopyRightHitLayer(const QPointF& viewPoint, Send send)
     return true;
 }
 
-void OSMOpenGLView::mouseDown(const Event& event)
+void OSMOpenGLView::mouseDown(const Platform::Event& event)
 {
     const QPointF point = pointForEvent(event);
     lastMouseLocation_ = event.locationInWindow();
     if (sendToCopyRightHitLayer(point, [](OSMResponderLayer* l, const QPointF& p) { l->selectionDownAtPoint(p); }))
         return;
     if (!timelineLayer()->timelineHidden()) {
-        hitLayer_ = Ref<Layer>(overlayHitTest(point));
+        hitLayer_ = Platform::Ref<Platform::Layer>(overlayHitTest(point));
         if (auto* responder = dynamic_cast<OSMResponderLayer*>(hitLayer_.get())) {
             timelineDragging_ = true;
             responder->selectionDownAtPoint(responder->convertPointFromLayer(point, caRendererRootLayer()));
@@ -583,7 +583,7 @@ void OSMOpenGLView::mouseDown(const Event& event)
     camera_.mouseDown();
 }
 
-void OSMOpenGLView::mouseDragged(const Event& event)
+void OSMOpenGLView::mouseDragged(const Platform::Event& event)
 {
     const QPointF point = pointForEvent(event);
     // The drag's step as the desktop's mouse deltas give it: points, x to the
@@ -595,7 +595,7 @@ void OSMOpenGLView::mouseDragged(const Event& event)
     if (sendToCopyRightHitLayer(point, [](OSMResponderLayer* l, const QPointF& p) { l->selectionDraggedToPoint(p); }))
         return;
     if (!timelineLayer()->timelineHidden()) {
-        if (!timelineDragging_) hitLayer_ = Ref<Layer>(overlayHitTest(point));
+        if (!timelineDragging_) hitLayer_ = Platform::Ref<Platform::Layer>(overlayHitTest(point));
         if (auto* responder = dynamic_cast<OSMResponderLayer*>(hitLayer_.get())) {
             responder->selectionDraggedToPoint(responder->convertPointFromLayer(point, caRendererRootLayer()));
             return;
@@ -604,10 +604,10 @@ void OSMOpenGLView::mouseDragged(const Event& event)
     camera_.mouseDragged(deltaX, deltaY, hiDPiScale_, event.timestamp());
 }
 
-bool OSMOpenGLView::isDoubleClickInView(const Event& event, const QPointF& viewPoint) const
+bool OSMOpenGLView::isDoubleClickInView(const Platform::Event& event, const QPointF& viewPoint) const
 {
     if (event.clickCount() != 2) return false;
-    auto* window = qobject_cast<const Window*>(QWidget::window());
+    auto* window = qobject_cast<const Platform::Window*>(QWidget::window());
     // The borderless full-screen window is never key by the desktop's rules.
     if (window && !window->isKeyWindow() && window->styleMask() != 0) return false;
     const QRectF b = bounds();
@@ -615,13 +615,13 @@ bool OSMOpenGLView::isDoubleClickInView(const Event& event, const QPointF& viewP
            viewPoint.y() < b.bottom();
 }
 
-void OSMOpenGLView::mouseUp(const Event& event)
+void OSMOpenGLView::mouseUp(const Platform::Event& event)
 {
     const QPointF point = pointForEvent(event);
     if (sendToCopyRightHitLayer(point, [](OSMResponderLayer* l, const QPointF& p) { l->selectionUpAtPoint(p); }))
         return;
     if (!timelineLayer()->timelineHidden()) {
-        if (!timelineDragging_) hitLayer_ = Ref<Layer>(overlayHitTest(point));
+        if (!timelineDragging_) hitLayer_ = Platform::Ref<Platform::Layer>(overlayHitTest(point));
         timelineDragging_ = false;
         if (auto* responder = dynamic_cast<OSMResponderLayer*>(hitLayer_.get())) {
             responder->selectionUpAtPoint(responder->convertPointFromLayer(point, caRendererRootLayer()));
@@ -636,14 +636,14 @@ void OSMOpenGLView::mouseUp(const Event& event)
         if (projection.intersectionPoints(hits, float(point.x()), float(point.y()), CartesianPoint{0, 0, 0},
                                           camera_.doubleClickRadius(pinController_->pinHeight())))
             nearHit = hits[1];
-        camera_.doubleClick(nearHit, (event.modifierFlags() & EventModifierShift) != 0);
+        camera_.doubleClick(nearHit, (event.modifierFlags() & Platform::EventModifierShift) != 0);
         return;
     }
     // A release on a pin selects its event: the pins come later, none is hovered.
     camera_.mouseUp(event.timestamp());
 }
 
-void OSMOpenGLView::scrollWheel(const Event& event)
+void OSMOpenGLView::scrollWheel(const Platform::Event& event)
 {
     camera_.scrollWheel(event.scrollingDeltaY(), event.hasPreciseScrollingDeltas());
 }
