@@ -1,5 +1,9 @@
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_MainView.h"
 
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
+
+#include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_PersonSelection.h"
+
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane.h"
@@ -57,6 +61,12 @@ void VirtualGlobePane_MainView::subViewDidAddToContainerView()
     BaseFunctionPaneContainerSubViewController::subViewDidAddToContainerView();
     // The description is known now: the view takes the stored camera.
     if (OSMOpenGLView* view = openGLView()) view->awakeFromNib();
+    // Added after the list (reopened, or stored in that order): the list
+    // gives its choice to this globe.
+    if (FunctionPaneContainerView* container = functionPaneContainerView())
+        if (auto* list = qobject_cast<VirtualGlobePane_PersonSelection*>(
+                container->functionPaneSubViewControllerWithName(VirtualGlobePane_PersonSelection::SubViewName)))
+            list->setOpenGLView(openGLView());
 }
 
 void VirtualGlobePane_MainView::subViewWillBeRemoved()

@@ -10,6 +10,7 @@
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_MainView.h"
 #include "OrvantaCore/Model/DateParser.h"
+#include "OrvantaCore/Model/Event.h"
 #include "OrvantaCore/Model/Person.h"
 #include "OrvantaCore/Model/Place.h"
 #include "Platform/Base/Format.h"
@@ -155,8 +156,10 @@ VirtualGlobePane_PersonSelection::DataSource VirtualGlobePane_PersonSelection::d
     Platform::readColumns(*context, {QStringLiteral("Coordinate"), coordinateKeys, {}, 0},
                           [&](const QVariantList& row) {
                               if (!row[1].isValid() || row[1].isNull() || !row[2].isValid() || row[2].isNull()) return;
-                              if (const qint64 place = idOf(row[3]))
-                                  coordinateOfPlace.insert(place, OSMCoordinate{row[2].toDouble(), row[1].toDouble()});
+                              const OSMCoordinate coordinate{row[2].toDouble(), row[1].toDouble()};
+                              // A damaged number is no position.
+                              if (!std::isfinite(coordinate.longitude) || !std::isfinite(coordinate.latitude)) return;
+                              if (const qint64 place = idOf(row[3])) coordinateOfPlace.insert(place, coordinate);
                           });
     if (coordinateOfPlace.isEmpty()) return source;
 
@@ -357,7 +360,14 @@ OSMOpenGLView* VirtualGlobePane_PersonSelection::openGLView() const
 
 void VirtualGlobePane_PersonSelection::setOpenGLView(OSMOpenGLView* view)
 {
+    if (openGLView_ == view) return;
     openGLView_ = view;
+    // A globe that comes (back) after the list was set up shows what the
+    // list has chosen.
+    if (givenPersonDicts_) {
+        giveSelectedEventToPins(givenSelectedEventObject_);
+        givePersonDictsToPins(givenPersonDicts_);
+    }
 }
 
 void VirtualGlobePane_PersonSelection::subViewDidAddToContainerView()
@@ -393,6 +403,14 @@ void VirtualGlobePane_PersonSelection::awakeFromNib()
         // it has a place of its own besides 1 point a level): 14 points show
         // it before the person rows; event rows start at 0 regardless.
         outline->setIndentationPerLevel(14);
+        // A double-click opens a person's edit pane and does nothing else:
+        // expanding the all-persons row would list every event of the tree.
+        outline->setExpandsOnDoubleClick(false);
+        // Rows that fill nothing themselves stand on white, whatever the
+        // desktop's colours, as the cells draw in black.
+        QPalette palette = outline->palette();
+        palette.setColor(QPalette::Base, Qt::white);
+        outline->setPalette(palette);
         outline->header()->hide();
         outline->setTarget(this);
         outline->setDoubleAction(QStringLiteral("doubleClickedPersonSelection:"));
@@ -519,6 +537,7 @@ void VirtualGlobePane_PersonSelection::doubleClickedPersonSelection(QObject*)
     if (!outline || outline->clickedColumn() != 0) return;
     auto* dict = Platform::objectFromVariant<VirtualGlobePersonDict>(outline->itemAtRow(outline->clickedRow()));
     if (!dict || !dict->personObject) return;
+    if (BaseObject* person = dict->personObject->managedObject(); !person || person->isDeleted()) return;
     if (auto* pane = qobject_cast<VirtualGlobePane*>(functionPane()))
         pane->personSelectionDoubleClickedPerson(dict->personObject->managedObject());
 }
@@ -529,7 +548,11 @@ void VirtualGlobePane_PersonSelection::objectsDidChange(const Platform::Notifica
     for (const QString& key :
          {Platform::InsertedObjectsKey, Platform::DeletedObjectsKey, Platform::UpdatedObjectsKey}) {
         for (const QVariant& value : info.value(key).toList()) {
-            if (Platform::objectFromVariant<Coordinate>(value)) {
+            // A moved pin, or a listed person or event gone (whose row would
+            // stay, blank, and open an edit pane on a deleted person).
+            const bool gone = key == Platform::DeletedObjectsKey
+                && (Platform::objectFromVariant<Person>(value) || Platform::objectFromVariant<::Event>(value));
+            if (gone || Platform::objectFromVariant<Coordinate>(value)) {
                 setup();
                 return;
             }

@@ -7,6 +7,7 @@
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPersonSelectionCells.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_MainView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_PersonSelection.h"
@@ -226,8 +227,10 @@ TEST_F(VirtualGlobePaneTest, DoubleClickingAPersonRowOpensItsEditPane)
     PathPaneContainerController* path = document->pathPaneContainerController();
     const int shownBefore = path->functionPaneDescriptionContainer()->functionPaneDescriptions().size();
 
-    // The all-persons row and an event: nothing.
+    // The all-persons row and an event: nothing (the row does not open to
+    // every event of the tree either).
     doubleClickRow(outline, 0);
+    EXPECT_FALSE(outline->isItemExpanded(outline->itemAtRow(0)));
     outline->expandItem(Platform::toVariant(list->personDicts().first()));
     doubleClickRow(outline, 2);
     Testing::advance(0.5);
@@ -373,4 +376,37 @@ TEST_F(VirtualGlobePaneTest, ChoosingAnEventOrPersonsTurnsTheGlobe)
     EXPECT_NEAR(view->camera().yRotT(), 17, 1e-3);
     EXPECT_EQ(view->pinController()->personDicts(), list->givenPersonDicts());
     EXPECT_FALSE(view->pinController()->selectedEventObject());
+}
+
+// The globe closed and opened again in the pane (its layout's menu) is a new
+// view: it shows what the list has chosen, and follows its next choice.
+TEST_F(VirtualGlobePaneTest, AGlobeOpenedAgainShowsTheListsChoice)
+{
+    MyDocument* document = openGlobeTree(QStringLiteral("GlobeReopen"), true);
+    ASSERT_TRUE(document);
+    VirtualGlobePane* pane = pushPane(document);
+    ASSERT_NE(pane, nullptr);
+    VirtualGlobePane_PersonSelection* list = pane->personSelection();
+    ASSERT_TRUE(list && list->personOutlineView());
+    Platform::OutlineView* outline = list->personOutlineView();
+    outline->selectRowIndexes({outline->rowForItem(Platform::toVariant(list->personDicts()[1]))}, false);
+    const std::shared_ptr<const OSMPersonDicts> chosen = list->givenPersonDicts();
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(chosen->size(), 1u);
+
+    auto* container = qobject_cast<FunctionPaneContainerView*>(pane->contentView());
+    ASSERT_NE(container, nullptr);
+    container->closeFunctionPaneWithName(VirtualGlobePane_MainView::SubViewName);
+    Testing::advance(0.2);
+    EXPECT_EQ(pane->mainView(), nullptr);
+    container->openFunctionPaneWithName(VirtualGlobePane_MainView::SubViewName, false);
+    Testing::advance(0.2);
+    ASSERT_TRUE(pane->mainView());
+    OSMOpenGLView* view = pane->mainView()->openGLView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->pinController()->personDicts(), chosen);
+
+    outline->selectRowIndexes({0}, false);
+    EXPECT_EQ(view->pinController()->personDicts(), list->givenPersonDicts());
+    EXPECT_EQ(list->givenPersonDicts()->size(), 2u);
 }

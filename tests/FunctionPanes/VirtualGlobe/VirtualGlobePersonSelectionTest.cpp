@@ -176,4 +176,11 @@ TEST_F(VirtualGlobePersonSelectionTest, ACoordinateEditRebuildsTheList)
     bert->setValueForKey(QStringLiteral("Bertram"), QStringLiteral("nameMiddle"));
     context->processPendingChanges();
     EXPECT_EQ(dictOf(QStringLiteral("Anna")), kept);
+
+    // A listed person deleted leaves the list, and the pins with it.
+    ASSERT_TRUE(context->deleteObject(cleo.get()));
+    context->processPendingChanges();
+    EXPECT_EQ(names(list->personDicts()), (QStringList{"Anna", "Bert"}));
+    ASSERT_TRUE(list->givenPersonDicts());
+    EXPECT_EQ(list->givenPersonDicts()->size(), 2u);
 }

@@ -3,6 +3,7 @@
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPinQuadTreeNode.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPinSet.h"
 
+#include <limits>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,7 +168,7 @@ TEST(OSMPinTest, ChainsSkipEventsWithoutCoordinate)
     EXPECT_EQ(found[0], third);
 }
 
-TEST(OSMPinTest, YearRangeIgnoresUndatedPins)
+TEST(OSMPinTest, YearRangeIgnoresUndatedPinsAndEventsWithoutAPin)
 {
     struct Case {
         const char* name;
@@ -193,6 +194,24 @@ TEST(OSMPinTest, YearRangeIgnoresUndatedPins)
         for (std::size_t i = 0; i < c.years.size(); ++i) EXPECT_EQ(f.pin(int(i))->year(), c.years[i]) << c.name;
         EXPECT_EQ(f.timelineUpdates, 1) << c.name;
     }
+
+    // Events that make no pin do not span the years either: one without a
+    // place, and ones whose numbers are damaged (which must not hang the
+    // quadtree either, even when more than a leaf holds share them).
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    PinSetFixture f;
+    std::vector<OSMCoreDataObjectRef> events{event(QStringLiteral("no place"), std::nullopt, 1200), eventAt(0, 0, 1800)};
+    for (int i = 0; i < 25; ++i) events.push_back(event(QStringLiteral("damaged"), OSMCoordinate{nan, nan}, 1100));
+    events.push_back(event(QStringLiteral("infinite"), OSMCoordinate{inf, 10}, 1000));
+    events.push_back(eventAt(1, 1, 1900));
+    f.pins.setPersonDicts(dicts({{person(QStringLiteral("P")), events}}));
+    ASSERT_EQ(f.pins.pins().size(), 2u);
+    EXPECT_EQ(f.pins.firstEventYear(), 1800);
+    EXPECT_EQ(f.pins.lastEventYear(), 1900);
+    EXPECT_EQ(f.pin(1)->prevPin(), f.pin(0)) << "the chain goes on past them";
+    const OSMPinBox box = OSMPinSet::boxForPersons(*f.pins.personDicts());
+    EXPECT_TRUE(std::isfinite(box.phiMin) && std::isfinite(box.phiMax) && std::isfinite(box.thetaMin) && std::isfinite(box.thetaMax));
 }
 
 TEST(OSMPinTest, SameArrayAgainDoesNotRebuild)

@@ -4,6 +4,7 @@
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPinQuadTreeNode.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -12,6 +13,14 @@ constexpr double kPinSetPi = 3.14159265358979323846;
 float pinDegreesToRadians(double degrees)
 {
     return static_cast<float>(degrees / 180.0 * kPinSetPi);
+}
+
+// A position the pins can stand on: a coordinate whose numbers are finite.
+// (Comparisons with NaN are all false, so such pins would never settle in the
+// quadtree.)
+bool isOnTheGlobe(const std::optional<OSMCoordinate>& coordinate)
+{
+    return coordinate && std::isfinite(coordinate->longitude) && std::isfinite(coordinate->latitude);
 }
 
 } // namespace
@@ -55,13 +64,10 @@ void OSMPinSet::rebuildPinsArray()
                 if (!event) continue;
                 std::optional<QDate> date = event->dateAsDate();
                 if (date && !date->isValid()) date.reset();
-                if (!dated && date) {
-                    firstEventYear_ = lastEventYear_ = date->year();
-                    dated = true;
-                }
                 const std::optional<OSMCoordinate> coordinate = event->coordinate();
-                // The chain goes on past an event without a place.
-                if (!coordinate) continue;
+                // The chain goes on past an event without a place (a damaged
+                // number is none: it has no place on the globe or in the tree).
+                if (!isOnTheGlobe(coordinate)) continue;
                 const PolarLocation location = {earthRadius_, pinDegreesToRadians(coordinate->longitude),
                                                 pinDegreesToRadians(coordinate->latitude)};
                 auto pin = std::make_unique<OSMPin>(location, this, earthRadius_);
@@ -73,7 +79,11 @@ void OSMPinSet::rebuildPinsArray()
                     previous->setNextPin(pin.get());
                 }
                 previous = addPin(std::move(pin));
-                if (date) {
+                // Only pins span the years: the first dated one sets both ends.
+                if (date && !dated) {
+                    firstEventYear_ = lastEventYear_ = date->year();
+                    dated = true;
+                } else if (date) {
                     firstEventYear_ = std::min(firstEventYear_, date->year());
                     lastEventYear_ = std::max(lastEventYear_, date->year());
                 }
@@ -152,7 +162,7 @@ OSMPinBox OSMPinSet::boxForPersons(const OSMPersonDicts& personDicts)
         for (const OSMCoreDataObjectRef& event : dict.events) {
             if (!event) continue;
             const std::optional<OSMCoordinate> coordinate = event->coordinate();
-            if (!coordinate) continue;
+            if (!isOnTheGlobe(coordinate)) continue;
             const float phi = pinDegreesToRadians(coordinate->longitude);
             const float theta = pinDegreesToRadians(coordinate->latitude);
             if (first) {
