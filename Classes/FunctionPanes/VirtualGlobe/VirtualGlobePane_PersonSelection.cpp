@@ -558,6 +558,28 @@ void VirtualGlobePane_PersonSelection::objectsDidChange(const Platform::Notifica
             }
         }
     }
+    // An edited date or description changes an event row's height.
+    QSet<const BaseObject*> edited;
+    for (const QVariant& value : info.value(Platform::UpdatedObjectsKey).toList())
+        if (auto* event = Platform::objectFromVariant<::Event>(value)) edited.insert(event);
+    if (!edited.isEmpty()) remeasureEventRows(edited);
+}
+
+void VirtualGlobePane_PersonSelection::remeasureEventRows(const QSet<const BaseObject*>& events)
+{
+    Platform::OutlineView* outline = personOutlineView_.data();
+    QList<int> rows;
+    const auto remeasure = [&](const QList<Platform::Ref<VirtualGlobeEventItem>>& items) {
+        for (const Platform::Ref<VirtualGlobeEventItem>& item : items) {
+            if (!events.contains(item->eventObject->managedObject())) continue;
+            item->measuredWidth = -1;
+            if (!outline) continue;
+            if (const int row = outline->rowForItem(Platform::toVariant(item)); row >= 0) rows.append(row);
+        }
+    };
+    if (dataSource_.allEventObjectsDict) remeasure(dataSource_.allEventObjectsDict->eventObjects);
+    for (const Platform::Ref<VirtualGlobePersonDict>& dict : dataSource_.personDicts) remeasure(dict->eventObjects);
+    if (outline && !rows.isEmpty()) outline->noteHeightOfRowsWithIndexesChanged(rows);
 }
 
 // ---------------------------------------------------------------- outline

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QPointer>
 
 #include <functional>
@@ -179,6 +180,8 @@ public:
     void handleMultiplePersonSelection();
     Q_INVOKABLE void doubleClickedPersonSelection(QObject* sender);
     void objectsDidChange(const Platform::Notification& notification);
+    // The rows of these events measure their height again when next asked.
+    void remeasureEventRows(const QSet<const BaseObject*>& events);
 
     // --- outline data source and delegate
     int outlineViewNumberOfChildrenOfItem(Platform::OutlineView* outlineView, const QVariant& item) override;

@@ -78,6 +78,7 @@ TEST_F(VirtualGlobePersonRowsTest, EventRowsAreTheirTextsHighAtLeast24AndPersonR
     Platform::Ref<Place> place = newPlace(QStringLiteral("Mill"), 10, 50);
     Platform::Ref<Person> anna = newPerson(QStringLiteral("Anna"), QStringLiteral("Adler"));
     personEvent(anna.get(), 0, QString(), place.get());
+    context->processPendingChanges();
     PersonSelection list;
     list.setManagedObjectContext(context.get());
     OSMPersonSelectionOutlineView outline;
@@ -89,11 +90,21 @@ TEST_F(VirtualGlobePersonRowsTest, EventRowsAreTheirTextsHighAtLeast24AndPersonR
     const QVariant all = Platform::toVariant(list.allEventObjectsDict());
     EXPECT_EQ(list.outlineViewHeightOfRowByItem(&outline, all), 30);
     EXPECT_EQ(list.outlineViewHeightOfRowByItem(&outline, Platform::toVariant(list.personDicts().first())), 30);
-    const auto& event = list.personDicts().first()->eventObjects.first();
+    const Platform::Ref<VirtualGlobeEventItem> event = list.personDicts().first()->eventObjects.first();
     BaseObject* model = event->eventObject->managedObject();
     EXPECT_EQ(list.outlineViewHeightOfRowByItem(&outline, Platform::toVariant(event)),
               OSMEventCell::heightOfCellForDate(model->dateStringForSearching(), model->objectDescription(), width));
     EXPECT_EQ(list.outlineViewHeightOfRowByItem(&outline, QVariant(5)), 0);
+
+    // A date given later (no place moves, so the list stays): the row is
+    // measured again, with its date line.
+    const double dateless = list.outlineViewHeightOfRowByItem(&outline, Platform::toVariant(event));
+    model->setValueForKey(QStringLiteral("1 JAN 1900"), QStringLiteral("date"));
+    context->processPendingChanges();
+    ASSERT_EQ(list.personDicts().first()->eventObjects.first(), event) << "the list was not rebuilt";
+    EXPECT_EQ(list.outlineViewHeightOfRowByItem(&outline, Platform::toVariant(event)),
+              OSMEventCell::heightOfCellForDate(model->dateStringForSearching(), model->objectDescription(), width));
+    EXPECT_GT(list.outlineViewHeightOfRowByItem(&outline, Platform::toVariant(event)), dateless);
     list.setPersonOutlineView(nullptr);
 }
 
