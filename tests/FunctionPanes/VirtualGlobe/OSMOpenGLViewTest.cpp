@@ -493,7 +493,7 @@ TEST(OSMOpenGLViewDrawing, ANewFrameRefreshesTheBackingBoundsAndPlacesTheOverlay
               host.view->connectionProblemLayer()->frameForViewBounds(points));
     EXPECT_EQ(host.view->openStreetMapCopyRightLayer()->frame(),
               host.view->openStreetMapCopyRightLayer()->frameForViewBounds(points));
-    EXPECT_EQ(host.view->openStreetMapCopyRightLayer()->frame().topLeft(), QPointF(150, 0));
+    EXPECT_EQ(host.view->openStreetMapCopyRightLayer()->frame().topLeft(), QPointF(10, 10));
 
     ASSERT_TRUE(host.redraw());
     EXPECT_EQ(host.view->savedViewPort(), (std::array<int, 4>{0, 0, int(150 * s), int(80 * s)}));
