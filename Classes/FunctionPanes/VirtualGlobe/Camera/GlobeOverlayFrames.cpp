@@ -1,5 +1,6 @@
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/GlobeOverlayFrames.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace GlobeOverlayFrames {
@@ -49,7 +50,7 @@ QRectF connectionProblemTextFrame(const QRectF& bounds, bool showInfoText, doubl
 QRectF copyrightFrame(const QRectF& viewBounds, const QSizeF& textSize)
 {
     return QRectF(std::round(viewBounds.x() + kBorder), std::round(viewBounds.y() + kBorder),
-                  std::ceil(textSize.width()), std::ceil(textSize.height()));
+                  std::ceil(std::max(0.0, textSize.width())), std::ceil(std::max(0.0, textSize.height())));
 }
 
 } // namespace GlobeOverlayFrames

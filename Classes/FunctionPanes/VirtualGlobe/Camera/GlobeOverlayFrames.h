@@ -42,7 +42,8 @@ QRectF connectionProblemIconFrame(const QRectF& bounds);
 QRectF connectionProblemTextFrame(const QRectF& bounds, bool showInfoText, double textWidth, double textHeight);
 
 // --- The attribution: its text one border in from the view's bottom-left
-// corner, as large as the text (rounded up).
+// corner, as large as the text (rounded up); no text (an empty or invalid
+// size) takes no room.
 QRectF copyrightFrame(const QRectF& viewBounds, const QSizeF& textSize);
 
 } // namespace GlobeOverlayFrames
