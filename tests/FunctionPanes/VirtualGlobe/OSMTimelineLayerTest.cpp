@@ -103,6 +103,21 @@ void expectPointerAt(const OSMTimelineDiagramLayer* diagram, double y)
     EXPECT_NEAR(diagram->currentYearTextLayer()->frame().center().y(), y, 1e-3);
 }
 
+// A responder recording what reaches it.
+class RecordingResponder : public OSMResponderLayer {
+public:
+    QStringList calls;
+    void selectionDownAtPoint(const QPointF& p) override { record("down", p); }
+    void selectionDraggedToPoint(const QPointF& p) override { record("dragged", p); }
+    void selectionUpAtPoint(const QPointF& p) override { record("up", p); }
+
+private:
+    void record(const char* what, const QPointF& p)
+    {
+        calls << QStringLiteral("%1 %2 %3").arg(QLatin1String(what)).arg(p.x()).arg(p.y());
+    }
+};
+
 } // namespace OSMTimelineLayerTestFile
 
 using namespace OSMTimelineLayerTestFile;
@@ -315,4 +330,25 @@ TEST(OSMTimelineLayer, TheColourScaleRunsFromBlueToRedWithAWhiteLinePerEvent)
     ImageFocus focus(QSize(26, 204));
     host.diagram()->drawLayer(host.diagram()->pointerLayer(), focus.context());
     EXPECT_EQ(focus.image().pixelColor(5, 100).alpha(), 0);
+}
+
+TEST(OSMResponderLayer, APlainResponderPassesThePointsToAResponderAboveIt)
+{
+    Ref<RecordingResponder> outer = make<RecordingResponder>();
+    outer->setFrame(QRectF(0, 0, 100, 100));
+    Ref<OSMResponderLayer> inner = OSMResponderLayer::layer();
+    inner->setFrame(QRectF(20, 30, 10, 10));
+    outer->addSublayer(inner.get());
+    inner->selectionDownAtPoint({1, 2});
+    inner->selectionDraggedToPoint({3, 4});
+    inner->selectionUpAtPoint({5, 6});
+    EXPECT_EQ(outer->calls, QStringList({"down 21 32", "dragged 23 34", "up 25 36"}));
+
+    // Under a plain layer, or none, the points go nowhere.
+    Ref<Layer> plain = Layer::layer();
+    inner->removeFromSuperlayer();
+    inner->selectionDownAtPoint({1, 2});
+    plain->addSublayer(inner.get());
+    inner->selectionUpAtPoint({1, 2});
+    EXPECT_EQ(outer->calls.size(), 3);
 }
