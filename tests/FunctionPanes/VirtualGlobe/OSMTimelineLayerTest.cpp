@@ -9,6 +9,7 @@
 #include "Platform/UI/Window.h"
 #include "PlatformOpenGL/OpenGLTestSupport.h"
 #include "tests/FunctionPanes/VirtualGlobeCamera/PinTestThing.h"
+#include "VirtualGlobeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,7 @@ TEST(OSMTimelineLayer, DraggingAboveTheTopShowsLaterYearsAndTheReleaseSnapsToThe
 {
     TimelineHost host;
     ASSERT_TRUE(host.show()) << qPrintable(host.view->contextFailureReason());
+    EXPECT_EQ(host.view->hiDPiScale(), VirtualGlobeTesting::isBackingScale2Child() ? 2.0f : 1.0f);
     Tree tree;
     host.pins()->setPersonDicts(tree.dicts());
     OSMTimelineDiagramLayer* diagram = host.diagram();
@@ -252,6 +254,16 @@ TEST(OSMTimelineLayer, DraggingAboveTheTopShowsLaterYearsAndTheReleaseSnapsToThe
     EXPECT_EQ(host.selections, QStringList({"b1900 Ben", "a1875 Anna"}));
     expectPointerAt(diagram, at1875);
     EXPECT_EQ(diagram->currentYearTextLayer()->string(), QStringLiteral("1875"));
+}
+
+// The overlay's root scales points onto backing pixels: the mouse finds the
+// scale and the pointer at backing scale 2 as well.
+TEST(OSMTimelineLayer, ChildProcessAtBackingScale2Passes)
+{
+    if (VirtualGlobeTesting::isBackingScale2Child()) GTEST_SKIP();
+    VirtualGlobeTesting::expectPassingAtBackingScale2(
+        {QStringLiteral("OSMTimelineLayer.DraggingAboveTheTopShowsLaterYearsAndTheReleaseSnapsToTheLatestEvent"),
+         QStringLiteral("OSMTimelineLayer.HiddenItTakesNoMouseAndWithoutPersonsTheReleaseSelectsNothing")});
 }
 
 TEST(OSMTimelineLayer, HiddenItTakesNoMouseAndWithoutPersonsTheReleaseSelectsNothing)
