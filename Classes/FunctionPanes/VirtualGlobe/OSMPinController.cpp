@@ -3,6 +3,7 @@
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPin.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMInfoLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
+#include "Classes/FunctionPanes/VirtualGlobe/OSMTimelineLayer.h"
 #include "OrvantaCore/Engine/GLEngine3DSMeshImporter.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/OpenGL/GL.h"
@@ -23,8 +24,11 @@ OSMPinController::OSMPinController(OSMOpenGLView* view)
     , pins_(view ? view->earthRadius() : 2)
     , meshImporter_(std::make_unique<GLEngine3DSMeshImporter>())
 {
-    // The timeline shows no years yet: nothing to update until it does.
-    pins_.setTimelineUpdateHandler([] {});
+    // The view makes its timeline after this controller: nothing to update
+    // before it exists.
+    pins_.setTimelineUpdateHandler([this] {
+        if (view_ && view_->timelineLayer()) view_->timelineLayer()->updateLayer();
+    });
     pins_.setNoPersonsHandler([this](bool noPersonsPresent) {
         if (!view_ || !view_->infoLayer()) return;
         view_->infoLayer()->setInfoText(noPersonsPresent ? Platform::localizedString(

@@ -189,7 +189,7 @@ TEST(OSMOpenGLViewCreation, MakesTheEmptyGlobesPartsAndTheOverlaysInOrder)
 
     ASSERT_NE(view->timelineLayer(), nullptr);
     EXPECT_TRUE(view->timelineLayer()->timelineHidden());
-    EXPECT_TRUE(view->timelineLayer()->isHidden());
+    EXPECT_EQ(view->timelineLayer()->opacity(), 0);
     EXPECT_EQ(view->timelineLayer()->openGLView(), view);
     EXPECT_EQ(view->openStreetMapCopyRightLayer()->copyRightText(), QStringLiteral("\u00a9 OpenStreetMap"));
 
