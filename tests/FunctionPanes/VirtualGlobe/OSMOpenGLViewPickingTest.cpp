@@ -233,6 +233,32 @@ TEST_F(OSMOpenGLViewPickingTest, TheBalloonFollowsTheHoveredPinAfterAFifthOfASec
     EXPECT_EQ(view->lastPinUnderMouse(), nullptr);
     frame(0.3);
     EXPECT_TRUE(balloons().isEmpty());
+
+    // A pin whose handles carry no model object: hovered, but no empty balloon.
+    auto bare = std::make_shared<OSMPersonDicts>();
+    bare->push_back({std::make_shared<VirtualGlobeCoreDataObject>(Platform::Ref<BaseObject>(), std::nullopt, std::nullopt,
+                                                                  QStringLiteral("Nobody")),
+                     {std::make_shared<VirtualGlobeCoreDataObject>(Platform::Ref<BaseObject>(), QDate(1900, 1, 1),
+                                                                   OSMCoordinate{20, 10}, QString())}});
+    view->pinController()->setPersonDicts(bare);
+    frame();
+    frame();
+    ASSERT_NE(view->pinUnderMouse(), nullptr);
+    frame(0.3);
+    EXPECT_EQ(view->nameLayer(), nullptr);
+    EXPECT_TRUE(balloons().isEmpty());
+}
+
+TEST_F(OSMOpenGLViewPickingTest, ClosingTheViewCancelsAPendingBalloon)
+{
+    ASSERT_TRUE(showGlobe()) << qPrintable(view->contextFailureReason());
+    pointAt(pointOf(annaPin));
+    frame();
+    ASSERT_EQ(view->pinUnderMouse(), annaPin);
+    view->prepareForClose();
+    Platform::RunLoop::main().advance(0.5);
+    EXPECT_EQ(view->nameLayer(), nullptr);
+    EXPECT_TRUE(balloons().isEmpty());
 }
 
 TEST_F(OSMOpenGLViewPickingTest, NoPinWhileDraggingAndNothingButTheNoticeInAnInactiveWindow)
