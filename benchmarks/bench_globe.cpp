@@ -15,6 +15,9 @@
 //                       10,000 pins of 2,500 persons at 10,000 places (the
 //                       maps benchmark's tree) and all their connection
 //                       lines, animated
+//   pick-us             the median hover test (the ray at the pointer and the
+//                       nearest pin, up to the balloon) with those 10,000
+//                       pins framed, at 1,000 pointer positions on the globe
 //   open-100000-ms      the person list's first setup on the generated tree
 //                       of 100,000 persons (the benchmarks' tree), its
 //                       births, marriages and deaths at places with
@@ -63,6 +66,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <numbers>
@@ -261,6 +265,47 @@ int main(int argc, char** argv)
             return view->globeDrawnInLastFrame();
         },
         "the globe's first tiles", 30);
+
+    // The hover test with the 10,000 pins framed: the pointer at 1,000 places
+    // on the globe, each test timed alone. Measured before the flights, so
+    // the first flight still has no pins.
+    {
+        view->pinController()->setPersonDicts(GlobePinsBenchData::mapsBenchmarkPersons());
+        view->adjustViewToShowAllPins();
+        view->advanceAnimationsBy(10);
+        view->handle(0.02f);
+        view->readFrame(); // the clustering pass the picking reads
+        window.makeKeyAndOrderFront();
+        const GlobeProjection projection = view->savedProjection();
+        std::vector<QPointF> positions;
+        std::uint32_t seed = 12345;
+        const auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return double(seed >> 8) / double(1u << 24);
+        };
+        CartesianPoint hits[2];
+        while (positions.size() < 1000) {
+            const QPointF p(1 + next() * (Width - 2), 1 + next() * (Height - 2));
+            if (projection.intersectionPoints(hits, float(p.x()), float(p.y()), {0, 0, 0}, view->earthRadius()))
+                positions.push_back(p);
+        }
+        std::vector<double> times;
+        int withPin = 0;
+        for (const QPointF& p : positions) {
+            View::setCursorPositionForTesting(container->mapToGlobal(QPoint(qRound(p.x()), qRound(Height - p.y()))));
+            const auto start = std::chrono::steady_clock::now();
+            view->checkPinUnderMouse();
+            times.push_back(Bench::millisecondsSince(start) * 1000);
+            withPin += view->pinUnderMouse() != nullptr;
+        }
+        View::setCursorPositionForTesting(std::nullopt);
+        if (withPin == 0) qFatal("no pointer position found a pin");
+        Bench::report(QStringLiteral("pick-us"), Bench::median(times), 2);
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+            Bench::report(QStringLiteral("pick-positions-on-a-pin"), double(withPin), 0);
+        view->pinController()->setPersonDicts(nullptr);
+        view->checkPinUnderMouse();
+    }
 
     // The camera circles the centre; its angular speed shrinks with the
     // scale, so the ground passes at about the same speed on screen at

@@ -1,6 +1,10 @@
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 
+#include "Classes/FunctionPanes/FunctionPaneContainerView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/GlobeFrame.h"
+#include "Classes/FunctionPanes/VirtualGlobe/Camera/GlobePicking.h"
+#include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPin.h"
+#include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPinSet.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMConnectionProblemLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMCopyrightLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMGLTileTexture.h"
@@ -10,7 +14,11 @@
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTileLoadingController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTimelineLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobeMainViewInterface.h"
+#include "Classes/FunctionPanes/VirtualGlobe/VirtualGlobePane_PersonSelection.h"
 #include "OrvantaCore/Layers/ContentLayers.h"
+#include "OrvantaCore/Layers/ObjectInfoLayer.h"
+#include "OrvantaCore/Model/BaseObject.h"
+#include "Platform/Base/RunLoop.h"
 #include "OrvantaCore/Layers/EngineViewAdditions.h"
 #include "Platform/UI/Animation.h"
 #include "Platform/UI/Events.h"
@@ -107,6 +115,23 @@ void drawFrameQuads(const std::vector<GlobeFrame::FrameVertex>& vertices, bool t
 
 } // namespace
 
+namespace OSMOpenGLViewFile {
+
+// The key of the pending balloon among the view's delayed calls.
+const QString kDelayedShowNameLayerKey = QStringLiteral("delayedShowNameLayer");
+constexpr double kNameLayerDelay = 0.2;
+
+// Folds or unfolds the connection notice's text, where the layer has that
+// operation.
+template <class NoticeLayer>
+void setShowInfoText(NoticeLayer* layer, bool show)
+{
+    if constexpr (requires { layer->setShowInfoText(show); }) layer->setShowInfoText(show);
+    // MERGE: connection notice folding: layer->setShowInfoText(show) once the notice has it.
+}
+
+} // namespace OSMOpenGLViewFile
+
 QString OSMOpenGLView::copyRightText()
 {
     return QStringLiteral("\u00a9 OpenStreetMap");
@@ -198,6 +223,7 @@ void OSMOpenGLView::awakeFromNib()
 
 void OSMOpenGLView::prepareForClose()
 {
+    Platform::RunLoop::main().cancelPreviousPerformRequests(this, OSMOpenGLViewFile::kDelayedShowNameLayerKey);
     pinController_->prepareForClose();
     tileLoadingController_->prepareForClose();
     makeCurrentContext();
@@ -479,9 +505,11 @@ void OSMOpenGLView::draw()
     // 7, 8. Level of detail and the area in view, with this frame's matrices.
     const QRectF viewBounds(QPointF(0, 0), bounds().size());
     const GlobeProjection projection = currentProjection();
-    GlobeFrame::applyLevelOfDetail(
-        camera_, GlobeFrame::texelsPerPixelForViewBounds(projection, viewBounds, earthRadius(), zoomLevel()),
-        hiDPiScale_);
+    // A frame whose rays miss the globe keeps the last measure, and so its zoom level.
+    lastTexelsPerPixel_ = GlobeFrame::texelsPerPixelForViewBounds(
+        projection, viewBounds, earthRadius(), zoomLevel(), float(tileLoadingController_->tileSize().width()),
+        lastTexelsPerPixel_);
+    GlobeFrame::applyLevelOfDetail(camera_, lastTexelsPerPixel_, hiDPiScale_);
     camera_.setIntersects(GlobeFrame::mapBoundsForViewBounds(camera_, projection, viewBounds));
     GlobeFrame::capZoomLevelWhenNotIntersecting(camera_);
     // 9. Day and night only at the coarse zoom levels.
@@ -639,11 +667,134 @@ void OSMOpenGLView::mouseUp(const Platform::Event& event)
         camera_.doubleClick(nearHit, (event.modifierFlags() & Platform::EventModifierShift) != 0);
         return;
     }
-    // A release on a pin selects its event: the pins come later, none is hovered.
+    // A release on a pin selects its event in the person list.
+    if (OSMPin* pin = pinUnderMouse()) {
+        // Held: the list's selection rebuilds the pins.
+        const OSMCoreDataObjectRef eventObject = pin->relatedEventObject();
+        const OSMCoreDataObjectRef personObject = pin->relatedPersonObject();
+        selectEventObject(eventObject, personObject);
+    }
     camera_.mouseUp(event.timestamp());
 }
 
 void OSMOpenGLView::scrollWheel(const Platform::Event& event)
 {
     camera_.scrollWheel(event.scrollingDeltaY(), event.hasPreciseScrollingDeltas());
+}
+
+// --- Picking ---------------------------------------------------------------------------------
+
+OSMPin* OSMOpenGLView::pinUnderMouse() const
+{
+    return pinUnderMouseGeneration_ == pinController_->pinSet().generation() ? pinUnderMouse_ : nullptr;
+}
+
+void OSMOpenGLView::setPinUnderMouse(OSMPin* pin)
+{
+    pinUnderMouse_ = pin;
+    pinUnderMouseGeneration_ = pinController_->pinSet().generation();
+}
+
+OSMPin* OSMOpenGLView::lastPinUnderMouse() const
+{
+    return lastPinUnderMouseGeneration_ == pinController_->pinSet().generation() ? lastPinUnderMouse_ : nullptr;
+}
+
+void OSMOpenGLView::setLastPinUnderMouse(OSMPin* pin)
+{
+    lastPinUnderMouse_ = pin;
+    lastPinUnderMouseGeneration_ = pinController_->pinSet().generation();
+}
+
+ObjectInfoLayer* OSMOpenGLView::nameLayer() const
+{
+    return static_cast<ObjectInfoLayer*>(nameLayer_.get());
+}
+
+OSMPin* OSMOpenGLView::findPinAt(const PolarLocation& location)
+{
+    hitPoint_ = PolarLocation{earthRadius(), location.phi, location.theta};
+    return GlobePicking::findPinAt(pinController_->pinSet().rootPinQuadTreeNode(), hitPoint_,
+                                   pinController_->pinRadius(), earthRadius(), pickCandidates_);
+}
+
+void OSMOpenGLView::checkPinUnderMouse()
+{
+    auto* window = qobject_cast<const Platform::Window*>(QWidget::window());
+    if (!window) return;
+    const QPointF p = convertPointFromView(window->mouseLocationOutsideOfEventStream(), nullptr);
+    OSMOpenGLViewFile::setShowInfoText(connectionProblemLayer(), connectionProblemLayer_->frame().contains(p));
+    // An inactive titled window keeps its hover state; the borderless
+    // full-screen window is never key by the desktop's rules.
+    if (!window->isKeyWindow() && window->styleMask() != 0) return;
+    const QRectF b = bounds();
+    if (!(p.x() > b.left() && p.x() < b.right() && p.y() > b.top() && p.y() < b.bottom())) return;
+
+    // The last frame's matrices: the test renders nothing.
+    const GlobeProjection projection = savedProjection();
+    const float radius = (pinController_->pinHeight() * 0.5f + 1) * earthRadius();
+    CartesianPoint hits[2];
+    OSMPin* pin = nullptr;
+    if (projection.intersectionPoints(hits, float(p.x()), float(p.y()), CartesianPoint{0, 0, 0}, radius))
+        pin = findPinAt(cartesianToPolar(hits[1]));
+    if (pin && !dragging()) {
+        setLastPinUnderMouse(pinUnderMouse());
+        lastPinUnderMouseLocation_ = pinUnderMouseLocation_;
+        setPinUnderMouse(pin);
+        const CartesianPoint top = polarToCartesian(PolarLocation{radius, pin->location().phi, pin->location().theta});
+        const CartesianPoint v = projection.getViewPositionForX(top.x, top.y, top.z);
+        pinUnderMouseLocation_ = QPointF(v.x, v.y);
+    } else {
+        setPinUnderMouse(nullptr);
+    }
+    updateNameLayer();
+}
+
+void OSMOpenGLView::updateNameLayer()
+{
+    OSMPin* pin = pinUnderMouse();
+    if (pin && pin == lastPinUnderMouse()) return;
+    if (nameLayer_) {
+        Platform::Transaction::begin();
+        nameLayer_->removeFromSuperlayer();
+        Platform::Transaction::commit();
+        nameLayer_ = nullptr;
+    }
+    // A balloon still waiting goes as soon as its pin is left.
+    Platform::RunLoop::main().cancelPreviousPerformRequests(this, OSMOpenGLViewFile::kDelayedShowNameLayerKey);
+    if (pin)
+        Platform::RunLoop::main().performAfterDelay(this, OSMOpenGLViewFile::kDelayedShowNameLayerKey,
+                                                    OSMOpenGLViewFile::kNameLayerDelay,
+                                                    [this] { delayedShowNameLayer(); });
+}
+
+void OSMOpenGLView::delayedShowNameLayer()
+{
+    if (nameLayer_) return;
+    OSMPin* pin = pinUnderMouse();
+    if (!pin) return;
+    QList<Platform::Ref<BaseObject>> objects;
+    for (const OSMPersonDict& dict : pin->pinInformation())
+        for (const OSMCoreDataObjectRef& event : dict.events) {
+            auto* object = event ? dynamic_cast<BaseObject*>(event->modelObject()) : nullptr;
+            if (!object) continue;
+            const Platform::Ref<BaseObject> ref(object);
+            if (!objects.contains(ref)) objects.append(ref);
+        }
+    // Nothing to list (handles over plain data): no balloon at all.
+    if (objects.isEmpty()) return;
+    Platform::Layer* root = rootLayer();
+    Platform::Ref<ObjectInfoLayer> balloon = ObjectInfoLayer::layerWithObjects(objects);
+    balloon->setMaximumHeight(root->bounds().height() - 32);
+    balloon->presentInfoLayerInSuperlayer(root, root->bounds(), pinUnderMouseLocation_);
+    nameLayer_ = balloon;
+}
+
+void OSMOpenGLView::selectEventObject(const OSMCoreDataObjectRef& eventObject, const OSMCoreDataObjectRef& personObject)
+{
+    FunctionPaneContainerView* container = mainView_ ? mainView_->functionPaneContainerView() : nullptr;
+    if (!container) return;
+    if (auto* list = qobject_cast<VirtualGlobePane_PersonSelection*>(
+            container->functionPaneSubViewControllerWithName(VirtualGlobePane_PersonSelection::SubViewName)))
+        list->selectEvent(eventObject, personObject);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/GlobeCamera.h"
+#include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMCoreDataObject.h"
 #include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMQuadTreeNode.h"
 #include "Classes/FunctionPanes/VirtualGlobe/GLEngineView.h"
 
@@ -14,7 +15,9 @@
 #include <vector>
 
 class ImageLayer;
+class ObjectInfoLayer;
 class OSMConnectionProblemLayer;
+class OSMPin;
 class OSMCopyrightLayer;
 class OSMInfoLayer;
 class OSMPinController;
@@ -100,9 +103,10 @@ public:
     bool dragging() const { return camera_.dragging(); }
     bool shiftModifierKeyPressed() const { return camera_.shiftModifierKeyPressed(); }
     // Whether a pin is under the mouse: the render loop stays at 50 frames a
-    // second while one is. The hover picking sets it; without pins nothing does.
-    bool hasPinUnderMouse() const { return pinUnderMouse_; }
-    void setHasPinUnderMouse(bool hovered) { pinUnderMouse_ = hovered; }
+    // second while one is.
+    bool hasPinUnderMouse() const { return pinUnderMouse() || hoverForced_; }
+    // Holds the render loop as a hovered pin would (for tests of the rate).
+    void setHasPinUnderMouse(bool hovered) { hoverForced_ = hovered; }
 
     // --- Projection -----------------------------------------------------------------
     // With the context current: the viewport over hiDPiBounds and the
@@ -165,8 +169,39 @@ public:
     // The application's image of that name as a 2-D texture (clamped,
     // linear), the view's context current; null when it cannot be made.
     std::unique_ptr<Platform::GL::Texture> loadTextureForImageName(const QString& name);
-    // Hover picking of the pins: nothing until the pins can be picked.
-    void checkPinUnderMouse() {}
+
+    // --- Picking --------------------------------------------------------------------------
+    // The hover test at the end of every frame: the connection notice folds
+    // or unfolds under the pointer; in the key window (or a borderless one)
+    // with the pointer strictly inside the view, the pin under it (none while
+    // dragging) becomes pinUnderMouse, and the balloon follows.
+    void checkPinUnderMouse();
+    // The nearest pin within the pins' radius of a location that the last
+    // clustering pass left visible and unfolded; null when none.
+    OSMPin* findPinAt(const PolarLocation& location);
+    // The balloon: gone at once when the hovered pin changes; a new one is
+    // shown 0.2 s after a pin came under the pointer.
+    void updateNameLayer();
+    void delayedShowNameLayer();
+    // Selects the event of that person in the pane's person list (a click on
+    // a pin, the timeline).
+    void selectEventObject(const OSMCoreDataObjectRef& eventObject, const OSMCoreDataObjectRef& personObject);
+
+    // The pins of this and the previous hover test (null: none) and their
+    // points in the view, half a pin above the globe. Pins live until the
+    // pin controller next rebuilds them: after that these answer null.
+    OSMPin* pinUnderMouse() const;
+    void setPinUnderMouse(OSMPin* pin);
+    OSMPin* lastPinUnderMouse() const;
+    void setLastPinUnderMouse(OSMPin* pin);
+    QPointF pinUnderMouseLocation() const { return pinUnderMouseLocation_; }
+    void setPinUnderMouseLocation(const QPointF& point) { pinUnderMouseLocation_ = point; }
+    QPointF lastPinUnderMouseLocation() const { return lastPinUnderMouseLocation_; }
+    void setLastPinUnderMouseLocation(const QPointF& point) { lastPinUnderMouseLocation_ = point; }
+    // The location of the last pin query, on the globe's surface.
+    PolarLocation hitPoint() const { return hitPoint_; }
+    // The balloon shown, null when none.
+    ObjectInfoLayer* nameLayer() const;
 
     // --- OSMQuadTreeHost ------------------------------------------------------------------
     const GlobeCamera& quadTreeCamera() const override { return camera_; }
@@ -228,7 +263,19 @@ private:
     bool timelineDragging_ = false;
     bool drawPins_ = true;
     bool isGridVisible_ = false;
-    bool pinUnderMouse_ = false;
+    bool hoverForced_ = false;
+    // The hovered pins with the pin set's generation they belong to.
+    OSMPin* pinUnderMouse_ = nullptr;
+    OSMPin* lastPinUnderMouse_ = nullptr;
+    quint64 pinUnderMouseGeneration_ = 0;
+    quint64 lastPinUnderMouseGeneration_ = 0;
+    QPointF pinUnderMouseLocation_;
+    QPointF lastPinUnderMouseLocation_;
+    PolarLocation hitPoint_{0, 0, 0};
+    std::vector<OSMPin*> pickCandidates_;
+    Platform::Ref<Platform::Layer> nameLayer_;
+    // The last level-of-detail measure: a frame whose rays miss keeps it.
+    float lastTexelsPerPixel_ = 1;
     PolarLocation sunDirectionPolar_{1, 0, 0};
     float currentTime_ = 0;
     bool viewCurrentTime_ = false;

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+class FunctionPaneContainerView;
+
 // What the globe view reads from the pane it shows in, through its main
 // sub-view controller: the pane's settings by key and the camera the sub-view
 // stored in the pane description's local attributes ("rotationX",
@@ -22,4 +24,7 @@ public:
     virtual VirtualGlobeFunctionPaneInterface* functionPane() const = 0;
     // The pane description's local attributes.
     virtual QVariantMap localFunctionPaneAttributes() const = 0;
+    // The container of the pane's sub-views, where the globe finds the person
+    // list; null without one.
+    virtual FunctionPaneContainerView* functionPaneContainerView() const { return nullptr; }
 };

@@ -36,6 +36,10 @@ public:
     // VirtualGlobeMainViewInterface
     VirtualGlobeFunctionPaneInterface* functionPane() const override;
     QVariantMap localFunctionPaneAttributes() const override;
+    FunctionPaneContainerView* functionPaneContainerView() const override
+    {
+        return BaseFunctionPaneContainerSubViewController::functionPaneContainerView();
+    }
 
     static void registerNib();
 

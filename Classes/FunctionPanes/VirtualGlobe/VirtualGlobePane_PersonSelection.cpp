@@ -50,6 +50,11 @@ QString VirtualGlobeCoreDataObject::description() const
     return managedObject_ ? managedObject_->description() : QStringLiteral("<none>");
 }
 
+Platform::Object* VirtualGlobeCoreDataObject::modelObject() const
+{
+    return managedObject_.get();
+}
+
 OSMPersonDict VirtualGlobePersonDict::pinDict() const
 {
     OSMPersonDict dict;

@@ -41,6 +41,7 @@ public:
     std::optional<OSMCoordinate> coordinate() const override { return coordinate_; }
     QString cachedFullNameForSorting() const override { return sortName_; }
     QString description() const override;
+    Platform::Object* modelObject() const override;
 
 private:
     Platform::Ref<BaseObject> managedObject_;

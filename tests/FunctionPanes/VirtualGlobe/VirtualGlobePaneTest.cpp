@@ -3,6 +3,7 @@
 #include "Classes/Application/ApplicationMain.h"
 #include "Classes/FunctionPanes/FunctionPaneDescription.h"
 #include "Classes/FunctionPanes/FunctionPaneDescriptionsContainer.h"
+#include "Classes/FunctionPanes/VirtualGlobe/Camera/OSMPin.h"
 #include "Classes/FunctionPanes/VirtualGlobe/ClassesVirtualGlobeRegistration.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPersonSelectionCells.h"
@@ -18,6 +19,8 @@
 #include "Classes/FunctionPanes/OptionsPresenter.h"
 #include "Platform/Base/Localization.h"
 #include "Platform/UI/Button.h"
+#include "Platform/UI/Events.h"
+#include "Platform/UI/Window.h"
 #include "Platform/UI/Nib.h"
 #include "Platform/UI/PopUpButton.h"
 
@@ -409,4 +412,45 @@ TEST_F(VirtualGlobePaneTest, AGlobeOpenedAgainShowsTheListsChoice)
     outline->selectRowIndexes({0}, false);
     EXPECT_EQ(view->pinController()->personDicts(), list->givenPersonDicts());
     EXPECT_EQ(list->givenPersonDicts()->size(), 2u);
+}
+
+// A click on a hovered pin selects the pin's event in the person list, through
+// the pane's container.
+TEST_F(VirtualGlobePaneTest, ClickingAPinSelectsItsEventInTheList)
+{
+    MyDocument* document = openGlobeTree(QStringLiteral("GlobeClick"));
+    ASSERT_TRUE(document);
+    VirtualGlobePane* pane = pushPane(document);
+    ASSERT_NE(pane, nullptr);
+    VirtualGlobePane_PersonSelection* list = pane->personSelection();
+    OSMOpenGLView* view = pane->mainView()->openGLView();
+    ASSERT_TRUE(list && view && list->personOutlineView());
+    Platform::OutlineView* outline = list->personOutlineView();
+    ASSERT_TRUE(list->givenPersonDicts());
+    ASSERT_EQ(list->givenPersonDicts()->size(), 2u) << "all persons' pins";
+
+    OSMPin* benBirth = nullptr;
+    for (const auto& pin : view->pinController()->pins())
+        if (pin->relatedPersonObject()->modelObject() == ben) benBirth = pin.get();
+    ASSERT_NE(benBirth, nullptr);
+    const OSMCoreDataObjectRef event = benBirth->relatedEventObject();
+    auto* window = qobject_cast<Platform::Window*>(view->QWidget::window());
+    ASSERT_NE(window, nullptr);
+    const QPointF inWindow = view->convertPointToView(QPointF(view->bounds().width() / 2, view->bounds().height() / 2), nullptr);
+    const auto mouse = [&](Platform::EventType type, double time) {
+        return Platform::Event::mouseEvent(type, inWindow, 0, time, window, 1);
+    };
+    const auto selectedEvent = [&]() -> const OSMCoreDataObject* {
+        const QList<int> rows = outline->selectedRowIndexes();
+        if (rows.size() != 1) return nullptr;
+        auto* item = Platform::objectFromVariant<VirtualGlobeEventItem>(outline->itemAtRow(rows.first()));
+        return item ? item->eventObject.get() : nullptr;
+    };
+    ASSERT_EQ(selectedEvent(), nullptr);
+
+    view->setPinUnderMouse(benBirth);
+    view->mouseDown(mouse(Platform::EventType::LeftMouseDown, 50));
+    view->mouseUp(mouse(Platform::EventType::LeftMouseUp, 50.05));
+    EXPECT_EQ(selectedEvent(), event.get());
+    EXPECT_EQ(view->pinController()->selectedEventObject().get(), event.get());
 }

@@ -143,7 +143,7 @@ TEST(GlobeFrameTest, TexelsPerPixelAtTheCentre)
                 2 * GlobeFrame::texelsPerPixelForViewBounds(projection, kViewBounds, 2, 3), 1e-4);
 }
 
-TEST(GlobeFrameTest, TexelsPerPixelIsNeutralWhenARayMisses)
+TEST(GlobeFrameTest, TexelsPerPixelAnswersThePreviousMeasureWhenARayMisses)
 {
     GlobeCamera camera = cameraLookingAt(0, 0, 0.1f);
     const GlobeProjection projection = viewProjection(camera);
@@ -158,6 +158,12 @@ TEST(GlobeFrameTest, TexelsPerPixelIsNeutralWhenARayMisses)
     EXPECT_EQ(GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(edge - 10, 290, 20, 20), 2, 0), 1);
     // A step to the left both hit: a real measure, far above one texel.
     EXPECT_GT(GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(edge - 11, 290, 20, 20), 2, 0), 1.5f);
+    // The frame passes its previous measure: a miss answers it, a hit does not.
+    EXPECT_EQ(GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(edge - 10, 290, 20, 20), 2, 0, 256, 0.7f),
+              0.7f);
+    EXPECT_EQ(GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(0, 0, 20, 20), 2, 0, 256, 3.5f), 3.5f);
+    EXPECT_EQ(GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(edge - 11, 290, 20, 20), 2, 0, 256, 0.7f),
+              GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(edge - 11, 290, 20, 20), 2, 0));
 }
 
 // --- The area in view ---------------------------------------------------------------------

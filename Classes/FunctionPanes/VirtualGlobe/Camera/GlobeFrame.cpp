@@ -31,17 +31,17 @@ constexpr int kAtmosphereSegments = 64;
 } // namespace
 
 float texelsPerPixelForViewBounds(const GlobeProjection& projection, const QRectF& viewBounds, float earthRadius,
-                                  int zoomLevel, float tileWidth)
+                                  int zoomLevel, float tileWidth, float valueOnMiss)
 {
     const float cx = static_cast<float>(viewBounds.x() + viewBounds.width() / 2);
     const float cy = static_cast<float>(viewBounds.y() + viewBounds.height() / 2);
     CartesianPoint centreHits[2];
     CartesianPoint besideHits[2];
-    // A ray beside the globe has no texels under it: neutral, so the zoom
-    // level stays where it is.
+    // A ray beside the globe has no texels under it: the caller's value, so
+    // the zoom level stays where it is.
     if (!projection.intersectionPoints(centreHits, cx, cy, {0, 0, 0}, earthRadius)
         || !projection.intersectionPoints(besideHits, cx + 1, cy, {0, 0, 0}, earthRadius))
-        return 1;
+        return valueOnMiss;
     const PolarLocation centre = cartesianToPolar(centreHits[1]);
     const PolarLocation beside = cartesianToPolar(besideHits[1]);
     const TileBounds tile =

@@ -21,10 +21,11 @@ namespace GlobeFrame {
 // --- Level of detail --------------------------------------------------------------------
 // The tile texels one view point covers at the view's centre (rays at the
 // centre and one point to its right against the globe, at the camera's zoom
-// level, tiles tileWidth texels wide). 1 when either ray misses the globe:
-// a neutral measure that changes no zoom level.
+// level, tiles tileWidth texels wide). When either ray misses the globe it
+// answers valueOnMiss: the frame passes the previous measure, so the zoom
+// level stays where it was (1 by default, neutral as well).
 float texelsPerPixelForViewBounds(const GlobeProjection& projection, const QRectF& viewBounds, float earthRadius,
-                                  int zoomLevel, float tileWidth = 256);
+                                  int zoomLevel, float tileWidth = 256, float valueOnMiss = 1);
 // Applies a measure to the camera: t = measured / 1.5 when hiDPiScale is
 // exactly 2, else measured; texelsPerPixel = t; one zoom level coarser when
 // t > 1.4, else one finer when t < 0.6; maxScaleReached = (zoom 12 and

@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+namespace Platform {
+class Object;
+}
+
 // A place's coordinate in degrees (east and north positive).
 struct OSMCoordinate {
     double longitude = 0;
@@ -34,6 +38,9 @@ public:
     virtual QString cachedFullNameForSorting() const { return {}; }
     // The model object's own one-line description, for diagnostics.
     virtual QString description() const = 0;
+    // The model object behind the handle (the hover balloon lists them);
+    // null for a handle over plain data.
+    virtual Platform::Object* modelObject() const { return nullptr; }
 
 protected:
     OSMCoreDataObject() = default;

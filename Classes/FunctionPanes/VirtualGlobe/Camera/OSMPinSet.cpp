@@ -106,6 +106,7 @@ void OSMPinSet::removeAllPins()
     representatives_.clear();
     root_ = makeRoot();
     pins_.clear();
+    ++generation_;
 }
 
 void OSMPinSet::setSelectedEventObject(OSMCoreDataObjectRef event)

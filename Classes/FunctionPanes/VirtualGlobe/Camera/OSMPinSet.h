@@ -65,6 +65,10 @@ public:
     OSMPin* addPin(std::unique_ptr<OSMPin> pin);
     // Drops every pin and starts an empty quadtree.
     void removeAllPins();
+    // Counts removeAllPins (and so every rebuild): whoever keeps a pin
+    // pointer between frames (the hovered pin) keeps this with it and drops
+    // the pointer once it changed.
+    quint64 generation() const { return generation_; }
 
     // Every pin in the order of creation. A rebuild destroys them: nothing
     // may keep a pin across setPersonDicts.
@@ -121,6 +125,7 @@ private:
     int lastEventYear_ = 0;
     float pinHeight_ = 0;
     float pinRadius_ = 0;
+    quint64 generation_ = 0;
     std::function<void()> timelineUpdate_;
     std::function<void(bool)> noPersons_;
 };
