@@ -121,15 +121,6 @@ namespace OSMOpenGLViewFile {
 const QString kDelayedShowNameLayerKey = QStringLiteral("delayedShowNameLayer");
 constexpr double kNameLayerDelay = 0.2;
 
-// Folds or unfolds the connection notice's text, where the layer has that
-// operation.
-template <class NoticeLayer>
-void setShowInfoText(NoticeLayer* layer, bool show)
-{
-    if constexpr (requires { layer->setShowInfoText(show); }) layer->setShowInfoText(show);
-    // MERGE: connection notice folding: layer->setShowInfoText(show) once the notice has it.
-}
-
 } // namespace OSMOpenGLViewFile
 
 QString OSMOpenGLView::copyRightText()
@@ -155,6 +146,9 @@ OSMOpenGLView::OSMOpenGLView(const QRectF& frame, QWidget* parent, Platform::Til
     timelineLayer_ =
         make<OSMTimelineLayer>(pinController_->firstEventYear(), pinController_->lastEventYear(), this);
     root->addSublayer(timelineLayer_.get());
+    // An event chosen on the timeline is selected in the person list, as a picked pin is.
+    timelineLayer()->setEventSelectionHandler(
+        [this](const OSMCoreDataObjectRef& event, const OSMCoreDataObjectRef& person) { selectEventObject(event, person); });
     infoLayer_ = make<OSMInfoLayer>(this);
     root->addSublayer(infoLayer_.get());
     connectionProblemLayer_ = make<OSMConnectionProblemLayer>(this);
@@ -723,7 +717,7 @@ void OSMOpenGLView::checkPinUnderMouse()
     auto* window = qobject_cast<const Platform::Window*>(QWidget::window());
     if (!window) return;
     const QPointF p = convertPointFromView(window->mouseLocationOutsideOfEventStream(), nullptr);
-    OSMOpenGLViewFile::setShowInfoText(connectionProblemLayer(), connectionProblemLayer_->frame().contains(p));
+    connectionProblemLayer()->setShowInfoText(connectionProblemLayer_->frame().contains(p));
     // An inactive titled window keeps its hover state; the borderless
     // full-screen window is never key by the desktop's rules.
     if (!window->isKeyWindow() && window->styleMask() != 0) return;

@@ -224,6 +224,10 @@ TEST(GlobeOverlays, TheConnectionNoticeFoldsAnimated)
     ASSERT_TRUE(host.showAndDraw()) << qPrintable(host.view->contextFailureReason());
     OSMConnectionProblemLayer* notice = host.view->connectionProblemLayer();
     notice->setDisconnected(true);
+    // Unfolded, as under the pointer (the view's frames fold it when the
+    // pointer is elsewhere).
+    notice->setShowInfoText(true);
+    Platform::Transaction::flush();
     ASSERT_TRUE(notice->rootLayer()->hasDisplayRequestHandler()) << "the overlay is hosted";
     const bool wasImmediate = Platform::Layer::animationsCompleteImmediately();
     Platform::Layer::setAnimationsCompleteImmediately(false);

@@ -33,14 +33,6 @@ public:
     QVariantMap localFunctionPaneAttributes() const override { return {}; }
 };
 
-// Whether the connection notice shows its text, where it can say so.
-template <class NoticeLayer>
-std::optional<bool> noticeUnfolded(NoticeLayer* layer)
-{
-    if constexpr (requires { layer->showInfoText(); }) return layer->showInfoText();
-    else return std::nullopt;
-}
-
 class OSMOpenGLViewPickingTest : public VirtualGlobePersonListFixture {
 protected:
     void SetUp() override
@@ -293,7 +285,11 @@ TEST_F(OSMOpenGLViewPickingTest, NoPinWhileDraggingAndNothingButTheNoticeInAnIna
     other.makeKeyAndOrderFront();
     ASSERT_FALSE(window->isKeyWindow());
     ASSERT_NE(window->styleMask(), 0u) << "a titled window";
+    // The notice is there: a tile failed.
+    view->connectionProblemLayer()->setDisconnected(true);
+    frame();
     const QRectF notice = view->connectionProblemLayer()->frame();
+    ASSERT_FALSE(notice.isEmpty());
     for (const QPointF& p : {QPointF(120, 80), pointOf(benPin), notice.center()}) {
         pointAt(p);
         frame();
@@ -302,9 +298,7 @@ TEST_F(OSMOpenGLViewPickingTest, NoPinWhileDraggingAndNothingButTheNoticeInAnIna
         EXPECT_EQ(view->nameLayer(), shown);
         EXPECT_EQ(balloons().size(), 1);
         // ...but the connection notice still unfolds under the pointer.
-        if (const std::optional<bool> unfolded = noticeUnfolded(view->connectionProblemLayer());
-            unfolded && !notice.isEmpty())
-            EXPECT_EQ(*unfolded, view->connectionProblemLayer()->frame().contains(p));
+        EXPECT_EQ(view->connectionProblemLayer()->showInfoText(), view->connectionProblemLayer()->frame().contains(p));
     }
     // A pointer outside the view changes nothing either, even in the key window.
     window->makeKeyAndOrderFront();
