@@ -30,6 +30,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -592,8 +593,12 @@ void OSMOpenGLView::mouseDown(const Platform::Event& event)
 {
     const QPointF point = pointForEvent(event);
     lastMouseLocation_ = event.locationInWindow();
-    if (sendToCopyRightHitLayer(point, [](OSMResponderLayer* l, const QPointF& p) { l->selectionDownAtPoint(p); }))
-        return;
+    // The attribution takes a press that begins on it, and only such a press:
+    // a drag of the globe that ends over it opens nothing.
+    copyRightPressed_ =
+        sendToCopyRightHitLayer(point, [](OSMResponderLayer* l, const QPointF& p) { l->selectionDownAtPoint(p); });
+    if (copyRightPressed_) return;
+    timelineDragging_ = false;
     if (!timelineLayer()->timelineHidden()) {
         hitLayer_ = Platform::Ref<Platform::Layer>(overlayHitTest(point));
         if (auto* responder = dynamic_cast<OSMResponderLayer*>(hitLayer_.get())) {
@@ -614,8 +619,10 @@ void OSMOpenGLView::mouseDragged(const Platform::Event& event)
     const double deltaX = location.x() - lastMouseLocation_.x();
     const double deltaY = -(location.y() - lastMouseLocation_.y());
     lastMouseLocation_ = location;
-    if (sendToCopyRightHitLayer(point, [](OSMResponderLayer* l, const QPointF& p) { l->selectionDraggedToPoint(p); }))
+    if (copyRightPressed_) {
+        sendToCopyRightHitLayer(point, [](OSMResponderLayer* l, const QPointF& p) { l->selectionDraggedToPoint(p); });
         return;
+    }
     if (!timelineLayer()->timelineHidden()) {
         if (!timelineDragging_) hitLayer_ = Platform::Ref<Platform::Layer>(overlayHitTest(point));
         if (auto* responder = dynamic_cast<OSMResponderLayer*>(hitLayer_.get())) {
@@ -640,11 +647,15 @@ bool OSMOpenGLView::isDoubleClickInView(const Platform::Event& event, const QPoi
 void OSMOpenGLView::mouseUp(const Platform::Event& event)
 {
     const QPointF point = pointForEvent(event);
-    if (sendToCopyRightHitLayer(point, [](OSMResponderLayer* l, const QPointF& p) { l->selectionUpAtPoint(p); }))
+    if (copyRightPressed_) {
+        copyRightPressed_ = false;
+        sendToCopyRightHitLayer(point, [](OSMResponderLayer* l, const QPointF& p) { l->selectionUpAtPoint(p); });
         return;
+    }
+    // Ends with every release, even when the timeline hid meanwhile.
+    const bool timelineDragging = std::exchange(timelineDragging_, false);
     if (!timelineLayer()->timelineHidden()) {
-        if (!timelineDragging_) hitLayer_ = Platform::Ref<Platform::Layer>(overlayHitTest(point));
-        timelineDragging_ = false;
+        if (!timelineDragging) hitLayer_ = Platform::Ref<Platform::Layer>(overlayHitTest(point));
         if (auto* responder = dynamic_cast<OSMResponderLayer*>(hitLayer_.get())) {
             responder->selectionUpAtPoint(responder->convertPointFromLayer(point, caRendererRootLayer()));
             return;
@@ -661,14 +672,16 @@ void OSMOpenGLView::mouseUp(const Platform::Event& event)
         camera_.doubleClick(nearHit, (event.modifierFlags() & Platform::EventModifierShift) != 0);
         return;
     }
-    // A release on a pin selects its event in the person list.
+    // A release on a pin selects its event in the person list, after the
+    // release has stopped the animations: the selection turns the globe to
+    // the event.
+    OSMCoreDataObjectRef eventObject, personObject; // held: the selection rebuilds the pins
     if (OSMPin* pin = pinUnderMouse()) {
-        // Held: the list's selection rebuilds the pins.
-        const OSMCoreDataObjectRef eventObject = pin->relatedEventObject();
-        const OSMCoreDataObjectRef personObject = pin->relatedPersonObject();
-        selectEventObject(eventObject, personObject);
+        eventObject = pin->relatedEventObject();
+        personObject = pin->relatedPersonObject();
     }
     camera_.mouseUp(event.timestamp());
+    if (eventObject) selectEventObject(eventObject, personObject);
 }
 
 void OSMOpenGLView::scrollWheel(const Platform::Event& event)
@@ -722,7 +735,11 @@ void OSMOpenGLView::checkPinUnderMouse()
     // full-screen window is never key by the desktop's rules.
     if (!window->isKeyWindow() && window->styleMask() != 0) return;
     const QRectF b = bounds();
-    if (!(p.x() > b.left() && p.x() < b.right() && p.y() > b.top() && p.y() < b.bottom())) return;
+    if (!(p.x() > b.left() && p.x() < b.right() && p.y() > b.top() && p.y() < b.bottom())) {
+        // No pin is under a pointer outside: a balloon still to come is not shown.
+        Platform::RunLoop::main().cancelPreviousPerformRequests(this, OSMOpenGLViewFile::kDelayedShowNameLayerKey);
+        return;
+    }
 
     // The last frame's matrices: the test renders nothing.
     const GlobeProjection projection = savedProjection();

@@ -261,6 +261,7 @@ private:
     std::array<Platform::Ref<Platform::Layer>, 4> shadowLayers_;
     Platform::Ref<Platform::Layer> hitLayer_;
     bool timelineDragging_ = false;
+    bool copyRightPressed_ = false; // the press began on the attribution
     bool drawPins_ = true;
     bool isGridVisible_ = false;
     bool hoverForced_ = false;

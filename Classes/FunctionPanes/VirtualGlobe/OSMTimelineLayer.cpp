@@ -7,6 +7,7 @@
 #include "Platform/UI/GraphicsContext.h"
 #include "Platform/UI/TextLayer.h"
 
+#include <algorithm>
 #include <QPainter>
 
 namespace OSMTimelineLayerFile {
@@ -172,6 +173,9 @@ OSMTimelineDiagramLayer::OSMTimelineDiagramLayer(OSMTimelineLayer* timelineLayer
     lastYearText_ = text();
     Platform::Ref<OSMGradientLayer> gradient = Platform::make<OSMGradientLayer>(this);
     gradient->setNeedsDisplayOnBoundsChange(true);
+    // Event lines outside the years (a last day of December, say) stay off
+    // the labels.
+    gradient->setMasksToBounds(true);
     gradient_ = gradient;
     Platform::Ref<OSMPointerLayer> pointer = Platform::make<OSMPointerLayer>(this);
     pointer->setBackgroundColor(QColor::fromRgbF(0.102f, 0.345f, 0.678f, 0.9f));
@@ -300,6 +304,8 @@ void OSMTimelineDiagramLayer::animateSublayersToNewState()
 
 void OSMTimelineDiagramLayer::updatePointerPosition(double p, bool animated)
 {
+    // The pointer stays on the scale, as the event lines do.
+    p = std::clamp(p, 0.0, 1.0);
     OSMTimelineLayerFile::inTransaction(animated, [&] {
         pointer_->setFrame(pointerLayerFrameForPosition(p));
         currentYearText_->setFrame(currentYearTextLayerFrameForPosition(p));
@@ -332,6 +338,9 @@ void OSMTimelineDiagramLayer::snapPointerToNearestEventForPosition(double y)
     // Held: the selection below may replace the dictionaries.
     const OSMCoreDataObjectRef event = dict.events[found->event];
     const OSMCoreDataObjectRef person = dict.person;
+    // The label showed the dragged year: it shows the event's now, even when
+    // the event was already selected (which changes nothing else).
+    currentYearTextLayer()->setString(OSMTimelineLayerFile::yearText(event->dateAsDate()->year()));
     updatePointerPosition(timelineLayer_->floatYearDateForDate(*event->dateAsDate(), true), true);
     timelineLayer_->selectEventObject(event, person);
 }

@@ -300,6 +300,14 @@ TEST(GlobeOverlays, AClickOnTheAttributionOpensTheCopyrightPageOnce)
     host.view->mouseUp(host.mouse(EventType::LeftMouseUp, beside + QPointF(30, 0), 2.06));
     EXPECT_EQ(recorder.opened.size(), 1);
     EXPECT_NE(host.view->xRot(), xRot);
+
+    // A drag of the globe that ends over the attribution opens nothing
+    // either, and the release ends the drag.
+    host.view->mouseDown(host.mouse(EventType::LeftMouseDown, beside, 3));
+    host.view->mouseDragged(host.mouse(EventType::LeftMouseDragged, inside, 3.05));
+    host.view->mouseUp(host.mouse(EventType::LeftMouseUp, inside, 3.06));
+    EXPECT_EQ(recorder.opened.size(), 1);
+    EXPECT_FALSE(host.view->dragging());
 }
 
 // The page's address comes from the setting; only web addresses are

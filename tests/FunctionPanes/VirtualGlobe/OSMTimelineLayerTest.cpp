@@ -254,6 +254,14 @@ TEST(OSMTimelineLayer, DraggingAboveTheTopShowsLaterYearsAndTheReleaseSnapsToThe
     EXPECT_EQ(host.selections, QStringList({"b1900 Ben", "a1875 Anna"}));
     expectPointerAt(diagram, at1875);
     EXPECT_EQ(diagram->currentYearTextLayer()->string(), QStringLiteral("1875"));
+
+    // Dragged away and back to the event already selected: the label shows
+    // its year again, not the dragged one.
+    host.view->mouseDown(host.mouse(EventType::LeftMouseDown, at1875 + 40, 3));
+    EXPECT_EQ(diagram->currentYearTextLayer()->string(), QStringLiteral("1886"));
+    host.view->mouseUp(host.mouse(EventType::LeftMouseUp, at1875 + 3, 3.1));
+    EXPECT_EQ(host.pins()->selectedEventObject(), tree.a1875);
+    EXPECT_EQ(diagram->currentYearTextLayer()->string(), QStringLiteral("1875"));
 }
 
 // The overlay's root scales points onto backing pixels: the mouse finds the

@@ -453,4 +453,7 @@ TEST_F(VirtualGlobePaneTest, ClickingAPinSelectsItsEventInTheList)
     view->mouseUp(mouse(Platform::EventType::LeftMouseUp, 50.05));
     EXPECT_EQ(selectedEvent(), event.get());
     EXPECT_EQ(view->pinController()->selectedEventObject().get(), event.get());
+    // ...and the globe turns to it (the release's stop of the animations
+    // comes first).
+    EXPECT_TRUE(view->camera().animatingXRot() || view->camera().animatingYRot());
 }
