@@ -501,10 +501,8 @@ void OSMOpenGLView::draw()
     const QRectF viewBounds(QPointF(0, 0), bounds().size());
     const GlobeProjection projection = currentProjection();
     // A frame whose rays miss the globe keeps the last measure, and so its zoom level.
-    lastTexelsPerPixel_ = GlobeFrame::texelsPerPixelForViewBounds(
-        projection, viewBounds, earthRadius(), zoomLevel(), float(tileLoadingController_->tileSize().width()),
-        lastTexelsPerPixel_);
-    GlobeFrame::applyLevelOfDetail(camera_, lastTexelsPerPixel_, hiDPiScale_);
+    GlobeFrame::updateLevelOfDetail(camera_, projection, viewBounds, earthRadius(),
+                                    float(tileLoadingController_->tileSize().width()), hiDPiScale_, lastTexelsPerPixel_);
     camera_.setIntersects(GlobeFrame::mapBoundsForViewBounds(camera_, projection, viewBounds));
     GlobeFrame::capZoomLevelWhenNotIntersecting(camera_);
     // 9. Day and night only at the coarse zoom levels.

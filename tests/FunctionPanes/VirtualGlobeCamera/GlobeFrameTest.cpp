@@ -164,6 +164,17 @@ TEST(GlobeFrameTest, TexelsPerPixelAnswersThePreviousMeasureWhenARayMisses)
     EXPECT_EQ(GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(0, 0, 20, 20), 2, 0, 256, 3.5f), 3.5f);
     EXPECT_EQ(GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(edge - 11, 290, 20, 20), 2, 0, 256, 0.7f),
               GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(edge - 11, 290, 20, 20), 2, 0));
+
+    // A frame's update on a miss leaves the zoom level and the last measure
+    // alone, however coarse that measure was; on a hit it keeps the new one.
+    camera.setZoomLevel(5);
+    float last = 2.5f;
+    EXPECT_FALSE(GlobeFrame::updateLevelOfDetail(camera, projection, QRectF(0, 0, 20, 20), 2, 256, 1, last));
+    EXPECT_FALSE(GlobeFrame::updateLevelOfDetail(camera, projection, QRectF(0, 0, 20, 20), 2, 256, 1, last));
+    EXPECT_EQ(camera.zoomLevel(), 5);
+    EXPECT_EQ(last, 2.5f);
+    EXPECT_TRUE(GlobeFrame::updateLevelOfDetail(camera, projection, QRectF(edge - 11, 290, 20, 20), 2, 256, 1, last));
+    EXPECT_EQ(last, GlobeFrame::texelsPerPixelForViewBounds(projection, QRectF(edge - 11, 290, 20, 20), 2, 5));
 }
 
 // --- The area in view ---------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 
 namespace GlobeFrame {
@@ -47,6 +48,17 @@ float texelsPerPixelForViewBounds(const GlobeProjection& projection, const QRect
     const TileBounds tile =
         tileBounds(tileXForLongitude(zoomLevel, centre.phi), tileYForLatitude(zoomLevel, centre.theta), zoomLevel);
     return std::fabs(shortestArc(centre.phi, beside.phi)) / (tile.east - tile.west) * tileWidth;
+}
+
+bool updateLevelOfDetail(GlobeCamera& camera, const GlobeProjection& projection, const QRectF& viewBounds,
+                         float earthRadius, float tileWidth, float hiDPiScale, float& lastMeasure)
+{
+    const float measure = texelsPerPixelForViewBounds(projection, viewBounds, earthRadius, camera.zoomLevel(), tileWidth,
+                                                      std::numeric_limits<float>::quiet_NaN());
+    if (std::isnan(measure)) return false;
+    lastMeasure = measure;
+    applyLevelOfDetail(camera, measure, hiDPiScale);
+    return true;
 }
 
 void applyLevelOfDetail(GlobeCamera& camera, float measuredTexelsPerPixel, float hiDPiScale)

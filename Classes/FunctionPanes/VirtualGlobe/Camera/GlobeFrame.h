@@ -31,6 +31,12 @@ float texelsPerPixelForViewBounds(const GlobeProjection& projection, const QRect
 // t > 1.4, else one finer when t < 0.6; maxScaleReached = (zoom 12 and
 // t < 1), minScaleReached = (zoom 0 and t > 1).
 void applyLevelOfDetail(GlobeCamera& camera, float measuredTexelsPerPixel, float hiDPiScale);
+// A frame's level of detail: measures at the camera's zoom level and applies
+// the measure, keeping it in lastMeasure. When a ray misses, nothing changes:
+// applying the previous measure again would step the zoom level each frame.
+// Answers whether the rays hit.
+bool updateLevelOfDetail(GlobeCamera& camera, const GlobeProjection& projection, const QRectF& viewBounds,
+                         float earthRadius, float tileWidth, float hiDPiScale, float& lastMeasure);
 
 // --- The area in view --------------------------------------------------------------------
 // Casts rays at the six probe points of viewBounds (corners, top and bottom
