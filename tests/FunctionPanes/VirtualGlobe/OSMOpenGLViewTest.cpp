@@ -1,3 +1,4 @@
+#include "tests/FunctionPanes/VirtualGlobe/RecordingResponderLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMConnectionProblemLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMCopyrightLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMInfoLayer.h"
@@ -43,21 +44,6 @@ public:
         return const_cast<TestPane*>(this);
     }
     QVariantMap localFunctionPaneAttributes() const override { return attributes; }
-};
-
-// A responder layer recording the points it was handed.
-class RecordingResponderLayer : public OSMResponderLayer {
-public:
-    QStringList calls;
-    void selectionDownAtPoint(const QPointF& p) override { record("down", p); }
-    void selectionDraggedToPoint(const QPointF& p) override { record("dragged", p); }
-    void selectionUpAtPoint(const QPointF& p) override { record("up", p); }
-
-private:
-    void record(const char* what, const QPointF& p)
-    {
-        calls << QStringLiteral("%1 %2 %3").arg(QLatin1String(what)).arg(p.x()).arg(p.y());
-    }
 };
 
 // A window holding a container (not flipped) that holds the globe view at
@@ -381,7 +367,7 @@ TEST(OSMOpenGLViewMouse, TheAttributionsHitLayerTakesThePressBeforeTheGlobe)
     ASSERT_TRUE(host.showAndDraw()) << qPrintable(host.view->contextFailureReason());
     const double s = VirtualGlobeTesting::isBackingScale2Child() ? 2 : 1;
     ASSERT_EQ(host.view->hiDPiScale(), float(s));
-    Ref<RecordingResponderLayer> hit = make<RecordingResponderLayer>();
+    Ref<VirtualGlobeTesting::RecordingResponderLayer> hit = make<VirtualGlobeTesting::RecordingResponderLayer>();
     hit->setName(QStringLiteral("CopyRightHitLayer"));
     hit->setFrame(QRectF(150, 0, 50, 20));
     host.view->rootLayer()->addSublayer(hit.get());

@@ -1,3 +1,4 @@
+#include "tests/FunctionPanes/VirtualGlobe/RecordingResponderLayer.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMOpenGLView.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMPinController.h"
 #include "Classes/FunctionPanes/VirtualGlobe/OSMTimelineLayer.h"
@@ -103,21 +104,6 @@ void expectPointerAt(const OSMTimelineDiagramLayer* diagram, double y)
     EXPECT_NEAR(diagram->pointerLayer()->frame().center().y(), y, 1e-3);
     EXPECT_NEAR(diagram->currentYearTextLayer()->frame().center().y(), y, 1e-3);
 }
-
-// A responder recording what reaches it.
-class RecordingResponder : public OSMResponderLayer {
-public:
-    QStringList calls;
-    void selectionDownAtPoint(const QPointF& p) override { record("down", p); }
-    void selectionDraggedToPoint(const QPointF& p) override { record("dragged", p); }
-    void selectionUpAtPoint(const QPointF& p) override { record("up", p); }
-
-private:
-    void record(const char* what, const QPointF& p)
-    {
-        calls << QStringLiteral("%1 %2 %3").arg(QLatin1String(what)).arg(p.x()).arg(p.y());
-    }
-};
 
 } // namespace OSMTimelineLayerTestFile
 
@@ -354,7 +340,7 @@ TEST(OSMTimelineLayer, TheColourScaleRunsFromBlueToRedWithAWhiteLinePerEvent)
 
 TEST(OSMResponderLayer, APlainResponderPassesThePointsToAResponderAboveIt)
 {
-    Ref<RecordingResponder> outer = make<RecordingResponder>();
+    Ref<VirtualGlobeTesting::RecordingResponderLayer> outer = make<VirtualGlobeTesting::RecordingResponderLayer>();
     outer->setFrame(QRectF(0, 0, 100, 100));
     Ref<OSMResponderLayer> inner = OSMResponderLayer::layer();
     inner->setFrame(QRectF(20, 30, 10, 10));
